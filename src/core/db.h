@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qz::db {
+
+// A statement or connection failure, with SQLite's own message and result code.
+class DbError : public Error {
+ public:
+  DbError(const QString& Message, int Code) : Error(Message), code_(Code) {}
+  int code() const noexcept { return code_; }
+  QString kind() const override { return QStringLiteral("DatabaseError"); }
+
+ private:
+  int code_;
+};
+
+// A value bound to or read from a statement. Null is std::monostate-like: an invalid QVariant.
+using Value = QVariant;
+
+struct OpenOptions {
+  bool ForeignKeys = false;    // only some stores switch enforcement on
+  int BusyTimeoutMs = 5000;
+  bool ReadOnly = false;
+  bool CreateIfMissing = true;
+};
+
+class Statement;
+
+// One open SQLite connection, closed by the destructor. Each repository operation opens its
+// own, runs in one transaction and closes it again.
+class Connection {
+ public:
+  explicit Connection(const QString& Path, const OpenOptions& Options = {});
+  ~Connection();
+  Connection(Connection&& Other) noexcept;
+  Connection& operator=(Connection&& Other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs one or more statements without parameters (constant SQL text only).
+  void exec(const QString& Sql);
+  Statement prepare(const QString& Sql);
+  // Prepares, binds the positional parameters, and steps to completion.
+  void run(const QString& Sql, const std::vector<Value>& Params = {});
+  std::int64_t last_insert_rowid() const;
+  int changes() const;
+  // Names of the table's columns in table order (from PRAGMA table_info); empty when absent.
+  std::vector<QString> column_names(const QString& Table);
+  bool table_exists(const QString& Table);
+  bool in_transaction() const;
+
+  sqlite3* handle() const { return Db; }
+  const QString& path() const { return Path; }
+
+ private:
+  sqlite3* Db = nullptr;
+  QString Path;
+};
+
+// A prepared statement; rows are read by column name, never by position, because the column
+// order of some tables depends on how the table was created.
+class Statement {
+ public:
+  Statement(Connection& Conn, const QString& Sql);
+  ~Statement();
+  Statement(Statement&& Other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Binding: positions start at 1, like SQLite's own.
+  Statement& bind(int Position, const Value& V);
+  Statement& bind_all(const std::vector<Value>& Params);
+  Statement& bind_null(int Position);
+
+  // Steps once; true while a row is available.
+  bool step();
+  // Steps until done.
+  void run();
+  void reset();
+
+  bool has_column(const QString& Name) const;
+  bool is_null(const QString& Name) const;
+  QString text(const QString& Name) const;
+  std::optional<QString> optional_text(const QString& Name) const;
+  std::int64_t integer(const QString& Name) const;
+  std::optional<std::int64_t> optional_integer(const QString& Name) const;
+  double real(const QString& Name) const;
+  std::optional<double> optional_real(const QString& Name) const;
+  QByteArray blob(const QString& Name) const;
+  Value value(const QString& Name) const;
+  int column_count() const;
+  QString column_name(int Index) const;
+  Value value_at(int Index) const;
+
+ private:
+  int index_of(const QString& Name) const;
+  void fail(int Code) const;
+
+  sqlite3_stmt* Stmt = nullptr;
+  Connection* Conn = nullptr;
+  QString Sql;
+  mutable std::unordered_map<std::string, int> Columns;
+};
+
+// BEGIN on construction, ROLLBACK on destruction unless commit() ran. The default mode
+// takes the write lock at once, so two writers wait on the busy time-out instead of failing
+// part-way.
+class Transaction {
+ public:
+  enum class Mode { Deferred, Immediate, Exclusive };
+  explicit Transaction(Connection& Conn, Mode M = Mode::Immediate);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Connection& Conn;
+  bool Done = false;
+};
+
+// Quotes an identifier for SQL text built from constants (table names in PRAGMA calls).
+QString quote_identifier(const QString& Name);
+
+}  // namespace qz::db
