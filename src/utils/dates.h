@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Dates and times written and read in fixed, English, locale-independent forms. QLocale and the
+// C library's strftime follow the user's language; the texts this program stores and prints
+// ("07 March 2025", "2025-03-07T10:00:00") must not.
+namespace qz::dates {
+
+// "January" .. "December" for 1 .. 12; empty text outside that range.
+QString month_name(int Month);
+// "Jan" .. "Dec" for 1 .. 12; empty text outside that range.
+QString month_abbr(int Month);
+// "Monday" .. "Sunday" for 1 .. 7 (QDate::dayOfWeek numbering); empty text outside that range.
+QString day_name(int DayOfWeek);
+// "Mon" .. "Sun" for 1 .. 7; empty text outside that range.
+QString day_abbr(int DayOfWeek);
+
+// The value's own date and time fields written by a strftime pattern, as the C library does in
+// the "C" locale. Directives: %Y year (not padded), %y two-digit year, %m month, %d day, %e day
+// padded with a space, %j day of the year (3 digits), %H hour, %I hour on the 12-hour clock,
+// %p "AM"/"PM", %M minute, %S second, %f microseconds (6 digits), %B/%b month name/abbreviation,
+// %A/%a day name/abbreviation, %% a percent sign. Any other "%x", and a "%" at the very end, is
+// copied unchanged. "%d %B %Y" gives "07 March 2025".
+QString strftime(const QDateTime& Value, const QString& Format);
+// The same for a date; the time directives read midnight.
+QString strftime(const QDate& Value, const QString& Format);
+
+// A date in any form Python 3.11's date.fromisoformat reads: "2025-03-07", "20250307", and the
+// week forms "2025-W10", "2025W10", "2025-W10-3", "2025W103". Anything else, or a date that does
+// not exist (2025-02-29, year 0), gives nothing. Only ASCII digits count.
+std::optional<QDate> parse_iso_date(const QString& Text);
+
+// A date and time in any form Python 3.11's datetime.fromisoformat reads: one of the date forms
+// above, optionally followed by any one separator character ("T", a space, ...) and a time
+// "HH", "HH:MM", "HHMM", "HH:MM:SS" or "HHMMSS" with an optional fraction after "." or ","
+// (digits past the sixth are ignored), then optionally "Z" or an offset "+HH", "+HH:MM",
+// "+HHMM", "+HH:MM:SS" ("-" likewise). Without an offset the result is local time
+// (Qt::LocalTime); "Z" or a zero offset gives Qt::UTC, any other offset Qt::OffsetFromUTC. The
+// fraction is kept to the millisecond and an offset to the second, as far as QDateTime holds them.
+std::optional<QDateTime> parse_iso_datetime(const QString& Text);
+
+// "2025-03-07": four-digit year (zero-padded), month and day.
+QString iso_date(const QDate& Value);
+
+// Python's datetime.isoformat(): "2025-03-07T10:00:00", then ".ffffff" when the fraction is not
+// zero, then the UTC offset "+HH:MM" (with ":SS" when it has seconds) unless the value is in
+// local time (Qt::LocalTime), which stands for a time without a zone.
+QString isoformat(const QDateTime& Value);
+
+// The value as local wall-clock time to the whole second, without fraction or zone:
+// "2025-03-07T10:00:00". The form of the time stamps the program stores.
+QString iso_seconds(const QDateTime& Value);
+
+// The value in UTC with its offset written out: "2025-03-07T10:00:00+00:00", or with
+// ".123000" when the milliseconds are not zero. Never the "Z" that Qt writes.
+QString iso_utc(const QDateTime& Value);
+
+}  // namespace qz::dates

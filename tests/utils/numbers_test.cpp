@@ -1,0 +1,164 @@
+#include "utils/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace qz {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+const double NOT_A_NUMBER = std::nan("");
+
+// Expected texts throughout were produced by the reference formatter (round(), format(), repr()).
+
+TEST(NumbersTest, RoundHalfEvenDecidesOnTheExactBinaryValue) {
+  struct Case {
+    double Value;
+    int Places;
+    const char* Expected;  // repr of the result
+  };
+  const Case Cases[] = {
+      {0.125, 2, "0.12"},   // exact tie, to even
+      {0.375, 2, "0.38"},   // exact tie, to even upwards
+      {2.5, 0, "2.0"},      {3.5, 0, "4.0"},  {-2.5, 0, "-2.0"},
+      {10.25, 1, "10.2"},   {72.5, 0, "72.0"},
+      {0.285, 2, "0.28"},   // stored as 0.28499999...
+      {1.005, 2, "1.0"},    // stored as 1.00499999...
+      {2.675, 2, "2.67"},
+      {-0.4, 0, "-0.0"},    // the sign survives
+      {1250.0, -2, "1200.0"}, {1350.0, -2, "1400.0"}, {5.0, -1, "0.0"},
+      {123.456, 400, "123.456"},  // more places than a double has
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(numbers::repr(numbers::round_half_even(C.Value, C.Places)), QString::fromLatin1(C.Expected))
+        << C.Value << " to " << C.Places;
+  }
+  EXPECT_TRUE(std::isnan(numbers::round_half_even(NOT_A_NUMBER, 2)));
+  EXPECT_EQ(numbers::round_half_even(-INF, 2), -INF);
+}
+
+TEST(NumbersTest, RoundToIntTiesToEvenAndStaysInRange) {
+  struct Case {
+    double Value;
+    long long Expected;
+  };
+  const Case Cases[] = {{72.5, 72},   {73.5, 74},  {-0.5, 0}, {-1.5, -2},
+                        {2.4999999999999996, 2},   {1e18, 1000000000000000000LL}};
+  for (const Case& C : Cases) {
+    EXPECT_EQ(numbers::round_to_int(C.Value), C.Expected) << C.Value;
+  }
+  EXPECT_EQ(numbers::round_to_int(NOT_A_NUMBER), 0);
+  EXPECT_EQ(numbers::round_to_int(INF), std::numeric_limits<long long>::max());
+  EXPECT_EQ(numbers::round_to_int(-1e300), std::numeric_limits<long long>::min());
+}
+
+TEST(NumbersTest, FormatFixedWritesTheExactValue) {
+  struct Case {
+    double Value;
+    int Places;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {0.285, 2, "0.28"},   {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {1.005, 2, "1.00"},
+      {-0.001, 2, "-0.00"}, {-0.0, 2, "-0.00"}, {2.5, 0, "2"},      {1.0 / 3.0, 5, "0.33333"},
+      {1e22, 1, "10000000000000000000000.0"},   {123.456, -1, "123"},
+      {INF, 2, "inf"},      {-INF, 2, "-inf"},  {NOT_A_NUMBER, 2, "nan"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(numbers::format_fixed(C.Value, C.Places), QString::fromLatin1(C.Expected))
+        << C.Value << " with " << C.Places;
+  }
+}
+
+TEST(NumbersTest, ReprIsTheShortestRoundTrip) {
+  struct Case {
+    double Value;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {98.0, "98.0"},     {4.5, "4.5"},
+      {0.1, "0.1"},       {0.1 + 0.2, "0.30000000000000004"},
+      {1e15, "1000000000000000.0"},  // last exponent in fixed notation
+      {1e16, "1e+16"},    {123456789012345680.0, "1.2345678901234568e+17"},
+      {0.0001, "0.0001"}, {1e-5, "1e-05"},
+      {1.5e300, "1.5e+300"}, {5e-324, "5e-324"},
+      {0.0, "0.0"},       {-0.0, "-0.0"},
+      {INF, "inf"},       {-INF, "-inf"},    {NOT_A_NUMBER, "nan"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(numbers::repr(C.Value), QString::fromLatin1(C.Expected)) << C.Expected;
+  }
+}
+
+TEST(NumbersTest, FormatGUsesSignificantDigitsWithoutTrailingZeros) {
+  struct Case {
+    double Value;
+    int Precision;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {12.0, 6, "12"},         {10.5, 6, "10.5"},
+      {113.38582677165354, 6, "113.386"}, {75.59055118110236, 6, "75.5906"},
+      {100000.0, 6, "100000"}, {1234567.0, 6, "1.23457e+06"},
+      {999999.5, 6, "1e+06"},  // rounding carries into the next exponent
+      {0.0001, 6, "0.0001"},   {1e-5, 6, "1e-05"},  {0.000123456789, 3, "0.000123"},
+      {2.5, 1, "2"},           // tie to even
+      {0.5, 0, "0.5"},         // precision 0 counts as 1
+      {-0.0, 6, "-0"},         {INF, 6, "inf"},     {NOT_A_NUMBER, 6, "nan"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(numbers::format_g(C.Value, C.Precision), QString::fromLatin1(C.Expected))
+        << C.Value << " with " << C.Precision;
+  }
+}
+
+TEST(NumbersTest, GroupingByThrees) {
+  EXPECT_EQ(numbers::group_int(0), QStringLiteral("0"));
+  EXPECT_EQ(numbers::group_int(999), QStringLiteral("999"));
+  EXPECT_EQ(numbers::group_int(1000), QStringLiteral("1,000"));
+  EXPECT_EQ(numbers::group_int(12345), QStringLiteral("12,345"));
+  EXPECT_EQ(numbers::group_int(-1234567), QStringLiteral("-1,234,567"));
+  EXPECT_EQ(numbers::group_int(std::numeric_limits<long long>::min()),
+            QStringLiteral("-9,223,372,036,854,775,808"));
+  EXPECT_EQ(numbers::group_int(1234567, QChar(0x202F)), QStringLiteral("1\u202F234\u202F567"));
+
+  EXPECT_EQ(numbers::format_grouped_fixed(1234567.891, 2), QStringLiteral("1,234,567.89"));
+  EXPECT_EQ(numbers::format_grouped_fixed(-1234.5, 0), QStringLiteral("-1,234"));
+  EXPECT_EQ(numbers::format_grouped_fixed(999.995, 2), QStringLiteral("1,000.00"));
+  EXPECT_EQ(numbers::format_grouped_fixed(0.5, 2), QStringLiteral("0.50"));
+  EXPECT_EQ(numbers::format_grouped_fixed(1234567.891, 2, QLatin1Char('.'), QLatin1Char(',')),
+            QStringLiteral("1.234.567,89"));
+  EXPECT_EQ(numbers::format_grouped_fixed(-INF, 2), QStringLiteral("-inf"));
+}
+
+// A German user's machine: Qt's default locale and the C library's locale both write a decimal
+// comma and group with dots; the texts here must not change.
+TEST(NumbersTest, IndependentOfTheSystemLocale) {
+  const QLocale PreviousDefault;
+  const std::string PreviousC = std::setlocale(LC_ALL, nullptr);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const bool HasGermanC = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr ||
+                          std::setlocale(LC_ALL, "de_DE.utf8") != nullptr ||
+                          std::setlocale(LC_ALL, "de_DE") != nullptr;
+
+  EXPECT_EQ(numbers::format_fixed(1234.5, 2), QStringLiteral("1234.50"));
+  EXPECT_EQ(numbers::repr(0.5), QStringLiteral("0.5"));
+  EXPECT_EQ(numbers::format_g(1.5e-7), QStringLiteral("1.5e-07"));
+  EXPECT_EQ(numbers::round_half_even(0.125, 2), 0.12);
+  EXPECT_EQ(numbers::format_grouped_fixed(1234567.891, 2), QStringLiteral("1,234,567.89"));
+
+  std::setlocale(LC_ALL, PreviousC.c_str());
+  QLocale::setDefault(PreviousDefault);
+  if (!HasGermanC) {
+    GTEST_SKIP() << "no German C locale installed; checked under the Qt default locale only";
+  }
+}
+
+}  // namespace
+}  // namespace qz
