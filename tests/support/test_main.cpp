@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
   ::setenv("TMPDIR", Sub("tmp").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("LC_ALL", "C.UTF-8", 0);
+#ifdef QZ_TEST_LOCPATH
+  // Locales compiled by the build (de_DE.UTF-8) for the tests that prove the system locale is ignored.
+  if (std::filesystem::is_directory(QZ_TEST_LOCPATH)) ::setenv("LOCPATH", QZ_TEST_LOCPATH, 1);
+#endif
   // Environment overrides of the real program must not leak into tests from the developer's shell.
   ::unsetenv("QUILLORA_ACCOUNT_API_BASE_URL");
   ::unsetenv("TARNWELL_ACCOUNT_API_BASE_URL");
