@@ -1,6 +1,6 @@
 #include "core/dev_env.h"
 
-#include "core/white_space.h"
+#include "utils/text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,7 +103,7 @@ DotEnvValues parse_dotenv(const QString& Path_) {
   while (Start <= Text.size()) {
     qsizetype End = Start;
     while (End < Text.size() && Text[End] != QLatin1Char('\n') && Text[End] != QLatin1Char('\r')) ++End;
-    const QString Line = white_space::strip(QStringView(Text).mid(Start, End - Start));
+    const QString Line = text::strip(QStringView(Text).mid(Start, End - Start).toString());
     qsizetype Next = End + 1;
     if (End + 1 < Text.size() && Text[End] == QLatin1Char('\r') && Text[End + 1] == QLatin1Char('\n')) ++Next;
     Start = Next;
@@ -111,7 +111,7 @@ DotEnvValues parse_dotenv(const QString& Path_) {
     if (Line.isEmpty() || Line.startsWith(QLatin1Char('#'))) continue;
     const qsizetype Equals = Line.indexOf(QLatin1Char('='));
     if (Equals < 0) continue;
-    Values[white_space::strip(QStringView(Line).left(Equals))] = white_space::strip(QStringView(Line).mid(Equals + 1));
+    Values[text::strip(Line.left(Equals))] = text::strip(Line.mid(Equals + 1));
   }
   return Values;
 }

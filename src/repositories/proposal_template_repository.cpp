@@ -1,5 +1,7 @@
 #include "repositories/proposal_template_repository.h"
 
+#include "utils/text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
@@ -39,54 +41,14 @@ std::optional<Json> parse_json_text(const QByteArray& Bytes, QString* Reason) {
   }
 }
 
-// The program's white-space set (it includes U+001C..U+001F and U+0085 and excludes U+200B),
-// kept here until the shared text layer provides it.
-bool is_white_space(char32_t C) {
-  return (C >= 0x09 && C <= 0x0D) || (C >= 0x1C && C <= 0x20) || C == 0x85 || C == 0xA0 || C == 0x1680 ||
-         (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F ||
-         C == 0x3000;
-}
-
-// The pieces of Text between runs of white space; never an empty piece. Every white-space
-// character lies in the Basic Multilingual Plane, so UTF-16 units can be tested one by one.
-QStringList split_words(const QString& Text) {
-  QStringList Words;
-  qsizetype Start = -1;
-  for (qsizetype I = 0; I <= Text.size(); ++I) {
-    const bool IsBreak = I == Text.size() || is_white_space(Text[I].unicode());
-    if (IsBreak && Start >= 0) {
-      Words.append(Text.mid(Start, I - Start));
-      Start = -1;
-    } else if (!IsBreak && Start < 0) {
-      Start = I;
-    }
-  }
-  return Words;
-}
-
 // A decimal whole number written as text: white space around it and one sign allowed, digits
 // of any script (Arabic-Indic and Devanagari digits read like ASCII ones), nothing else.
 std::optional<int> parse_whole_number(const QString& Text) {
-  const QList<uint> Points = Text.toUcs4();
-  qsizetype Begin = 0;
-  qsizetype End = Points.size();
-  while (Begin < End && is_white_space(Points[Begin])) ++Begin;
-  while (End > Begin && is_white_space(Points[End - 1])) --End;
-  bool IsNegative = false;
-  if (Begin < End && (Points[Begin] == U'+' || Points[Begin] == U'-')) {
-    IsNegative = Points[Begin] == U'-';
-    ++Begin;
+  const std::optional<long long> Value = text::parse_int(text::strip(Text));
+  if (!Value || *Value > std::numeric_limits<int>::max() || *Value < std::numeric_limits<int>::min()) {
+    return std::nullopt;
   }
-  if (Begin == End) return std::nullopt;
-  std::int64_t Value = 0;
-  for (qsizetype I = Begin; I < End; ++I) {
-    if (QChar::category(Points[I]) != QChar::Number_DecimalDigit) return std::nullopt;
-    Value = Value * 10 + QChar::digitValue(Points[I]);
-    if (Value > std::int64_t(std::numeric_limits<int>::max()) + 1) return std::nullopt;
-  }
-  if (IsNegative) Value = -Value;
-  if (Value > std::numeric_limits<int>::max() || Value < std::numeric_limits<int>::min()) return std::nullopt;
-  return int(Value);
+  return int(*Value);
 }
 
 [[noreturn]] void format_fault(const QString& Where, const QString& What) {
@@ -292,7 +254,7 @@ std::optional<ProposalTemplate> ProposalTemplateRepository::get_by_id(const QStr
 
 QList<ProposalTemplate> ProposalTemplateRepository::search(const QString& Text, const QString& CategoryKey,
                                                            bool IsFunderFormatOnly) const {
-  const QStringList Words = split_words(Text.toLower());
+  const QStringList Words = text::split(Text.toLower());
   QList<ProposalTemplate> Kept;
   for (ProposalTemplate& Template : list_templates()) {
     if (!CategoryKey.isEmpty() && Template.Category != CategoryKey) continue;
