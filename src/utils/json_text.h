@@ -1,0 +1,94 @@
+#pragma once
+
+// JSON text with exact byte layouts. Every file and column the program writes as JSON goes
+// through dumps(), which produces the same bytes as Python 3.11's json.dumps with the matching
+// options (the layout files written by earlier releases have), and every JSON text the program
+// reads goes through loads(), which accepts exactly what Python's json.loads accepts from a
+// UTF-8 text. Values are nlohmann's ordered_json, so objects keep their member order.
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz::json_text {
+
+using Json = nlohmann::ordered_json;
+
+// The options of one written layout, named after json.dumps's arguments.
+struct Layout {
+  // -1 writes everything on one line; N >= 0 puts every member and element on a line of its
+  // own, indented by N spaces per level (0 gives line breaks without indentation).
+  int Indent = -1;
+  // Every character outside ASCII as \uXXXX (lower-case hex, a surrogate pair beyond U+FFFF);
+  // when false such characters are written as UTF-8.
+  bool EnsureAscii = true;
+  // Written between two members or elements. With Indent >= 0 the default ", " is written as
+  // "," (json.dumps drops the blank when an indent is given without explicit separators); any
+  // other separator is written as given, followed by the line break.
+  std::string ItemSeparator = ", ";
+  std::string KeySeparator = ": ";
+  // Members in code-point order of their keys instead of their stored order.
+  bool SortKeys = false;
+
+  // One line, ", " and ": " (json.dumps with no options).
+  static Layout compact() { return {}; }
+  // One line, "," and ":" with no blanks.
+  static Layout compact_tight() {
+    Layout L;
+    L.ItemSeparator = ",";
+    L.KeySeparator = ":";
+    return L;
+  }
+  // One member per line, Spaces per level, ": " after keys, "," at line ends.
+  static Layout indented(int Spaces) {
+    Layout L;
+    L.Indent = Spaces;
+    return L;
+  }
+  Layout with_ensure_ascii(bool Value) const {
+    Layout L = *this;
+    L.EnsureAscii = Value;
+    return L;
+  }
+};
+
+// The JSON text of Value in Layout, with no line break after the last character. Numbers
+// with a fraction or exponent are written as Python's float repr ("98.0", "1e+16", "NaN",
+// "Infinity", "-Infinity"). A text holding bytes that are not UTF-8 has each bad sequence
+// written as U+FFFD. Throws std::invalid_argument for nlohmann's binary values, which JSON
+// cannot hold.
+std::string dumps(const Json& Value, const Layout& Options = {});
+QString dumps_q(const Json& Value, const Layout& Options = {});
+
+// Parses a whole JSON text. Rejects what json.loads rejects: a leading byte-order mark, bytes
+// that are not UTF-8, an empty text, anything after the value but blanks; accepts NaN,
+// Infinity and -Infinity and any value at the top level. Duplicate keys keep their first
+// position and the last value. A \u escape of a lone surrogate reads as U+FFFD, since the
+// value's texts are UTF-8. On failure gives nothing and, when Error is given, sets it to a
+// message in json.loads's form ("Expecting value: line 1 column 1 (char 0)").
+std::optional<Json> loads(std::string_view Utf8, QString* Error = nullptr);
+std::optional<Json> loads(const QByteArray& Utf8, QString* Error = nullptr);
+std::optional<Json> loads(const char* Utf8, QString* Error = nullptr);
+std::optional<Json> loads(const QString& Text, QString* Error = nullptr);
+
+}  // namespace qz::json_text
+
+// QString converts to and from a JSON string (UTF-8) like std::string does.
+namespace nlohmann {
+template <>
+struct adl_serializer<QString> {
+  template <class BasicJson>
+  static void to_json(BasicJson& J, const QString& Text) {
+    J = Text.toStdString();
+  }
+  template <class BasicJson>
+  static void from_json(const BasicJson& J, QString& Text) {
+    Text = QString::fromStdString(J.template get_ref<const std::string&>());
+  }
+};
+}  // namespace nlohmann
