@@ -1,5 +1,6 @@
 #include "repositories/proposal_template_repository.h"
 
+#include "utils/json_text.h"
 #include "utils/text.h"
 
 #include <nlohmann/json.hpp>
@@ -21,25 +22,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Parses one whole JSON document from UTF-8 bytes. A byte-order mark, bytes that are not UTF-8
-// and anything but white space after the document are refused; `Reason` says why. Kept apart so
-// the program's shared strict JSON reader can take its place.
-std::optional<Json> parse_json_text(const QByteArray& Bytes, QString* Reason) {
-  // The parser would skip a UTF-8 byte-order mark silently; the catalogue must not carry one.
-  if (Bytes.startsWith("\xEF\xBB\xBF")) {
-    *Reason = QStringLiteral("the file begins with a byte-order mark");
-    return std::nullopt;
-  }
-  try {
-    // Strict mode: text after the document is an error, invalid UTF-8 in a string is an error,
-    // and any other non-ASCII byte outside a string is a syntax error anyway.
-    return Json::parse(Bytes.constBegin(), Bytes.constEnd(), nullptr, /*allow_exceptions=*/true,
-                       /*ignore_comments=*/false);
-  } catch (const Json::exception& E) {
-    *Reason = QString::fromUtf8(E.what());
-    return std::nullopt;
-  }
-}
 
 // A decimal whole number written as text: white space around it and one sign allowed, digits
 // of any script (Arabic-Indic and Devanagari digits read like ASCII ones), nothing else.
@@ -166,7 +148,7 @@ std::shared_ptr<const Json> ProposalTemplateRepository::raw() const {
   const QByteArray Bytes = File.readAll();
   if (File.error() != QFileDevice::NoError) throw TemplateCatalogueError(path, File.errorString());
   QString Reason;
-  std::optional<Json> Document = parse_json_text(Bytes, &Reason);
+  std::optional<Json> Document = json_text::loads(Bytes, &Reason);
   if (!Document) throw TemplateCatalogueError(path, Reason);
   auto Shared = std::make_shared<const Json>(std::move(*Document));
   Cache.insert(path, Shared);

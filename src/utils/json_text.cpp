@@ -1,5 +1,7 @@
 #include "utils/json_text.h"
 
+#include "utils/numbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -143,54 +145,11 @@ void write_string(std::string& Out, std::string_view Text, bool EnsureAscii) {
   Out += '"';
 }
 
-// Python's float repr: the shortest digits that read back as the same double, in fixed
-// notation when the decimal exponent is in -4..15 (with ".0" for whole numbers) and in
-// scientific notation with a signed, at least two-digit exponent otherwise.
-std::string python_float_repr(double Value) {
+// JSON has no words for the non-finite values; they are written as Python's json writes them.
+std::string float_text(double Value) {
   if (std::isnan(Value)) return "NaN";
   if (std::isinf(Value)) return Value > 0 ? "Infinity" : "-Infinity";
-  char Buffer[64];
-  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::scientific);
-  const std::string_view Sci(Buffer, static_cast<size_t>(Result.ptr - Buffer));
-  const size_t E = Sci.find('e');
-  std::string_view Mantissa = Sci.substr(0, E);
-  int Exponent = 0;
-  std::from_chars(Sci.data() + E + 1 + (Sci[E + 1] == '+' ? 1 : 0), Sci.data() + Sci.size(), Exponent);
-  std::string Out;
-  if (!Mantissa.empty() && Mantissa.front() == '-') {
-    Out += '-';
-    Mantissa.remove_prefix(1);
-  }
-  std::string Digits;
-  for (char C : Mantissa)
-    if (C != '.') Digits += C;
-  const int Point = Exponent + 1;  // digits before the decimal point
-  const int Count = static_cast<int>(Digits.size());
-  if (Point > -4 && Point <= 16) {
-    if (Point <= 0) {
-      Out += "0.";
-      Out.append(static_cast<size_t>(-Point), '0');
-      Out += Digits;
-    } else if (Point >= Count) {
-      Out += Digits;
-      Out.append(static_cast<size_t>(Point - Count), '0');
-      Out += ".0";
-    } else {
-      Out += Digits.substr(0, static_cast<size_t>(Point));
-      Out += '.';
-      Out += Digits.substr(static_cast<size_t>(Point));
-    }
-    return Out;
-  }
-  Out += Digits[0];
-  if (Count > 1) {
-    Out += '.';
-    Out += Digits.substr(1);
-  }
-  char Exp[16];
-  std::snprintf(Exp, sizeof Exp, "e%c%02d", Exponent < 0 ? '-' : '+', std::abs(Exponent));
-  Out += Exp;
-  return Out;
+  return numbers::repr(Value).toStdString();
 }
 
 class Writer {
@@ -205,7 +164,7 @@ class Writer {
       case Json::value_t::boolean: Out += Value.get<bool>() ? "true" : "false"; return;
       case Json::value_t::number_integer: Out += std::to_string(Value.get<std::int64_t>()); return;
       case Json::value_t::number_unsigned: Out += std::to_string(Value.get<std::uint64_t>()); return;
-      case Json::value_t::number_float: Out += python_float_repr(Value.get<double>()); return;
+      case Json::value_t::number_float: Out += float_text(Value.get<double>()); return;
       case Json::value_t::string: write_string(Out, Value.get_ref<const std::string&>(), Options.EnsureAscii); return;
       case Json::value_t::array: write_array(Value, Level); return;
       case Json::value_t::object: write_object(Value, Level); return;
