@@ -1,0 +1,38 @@
+#include "repositories/db_location.h"
+
+#include <QDir>
+#include <mutex>
+
+#include "core/app_paths.h"
+
+namespace qz::db_location {
+namespace {
+
+std::mutex& lookup_mutex() {
+  static std::mutex M;
+  return M;
+}
+
+std::function<QString()>& lookup() {
+  static std::function<QString()> Lookup;
+  return Lookup;
+}
+
+}  // namespace
+
+QString preferences_db_path() {
+  std::function<QString()> Current;
+  {
+    const std::lock_guard<std::mutex> Lock(lookup_mutex());
+    Current = lookup();
+  }
+  if (Current) return Current();
+  return QDir(app_paths::data_dir()).filePath(QStringLiteral("proposals.db"));
+}
+
+void set_preferences_db_path_lookup(std::function<QString()> Lookup) {
+  const std::lock_guard<std::mutex> Lock(lookup_mutex());
+  lookup() = std::move(Lookup);
+}
+
+}  // namespace qz::db_location

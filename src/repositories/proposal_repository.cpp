@@ -1,0 +1,441 @@
+#include "repositories/proposal_repository.h"
+
+#include <zlib.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/db.h"
+#include "repositories/db_location.h"
+#include "repositories/schema_sql.h"
+
+namespace qz {
+namespace {
+
+// Local wall-clock time to the second, no fraction, no zone: the stored form of every time here.
+QString now_text() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+
+// A JSON array of texts with ", " between items and every non-ASCII character as a \u escape.
+QString section_names_to_json(const QStringList& Names) {
+  std::string Out = "[";
+  for (qsizetype I = 0; I < Names.size(); ++I) {
+    if (I > 0) Out += ", ";
+    Out += nlohmann::ordered_json(Names[I].toStdString()).dump(-1, ' ', true);
+  }
+  Out += "]";
+  return QString::fromStdString(Out);
+}
+
+QStringList section_names_from_json(const QString& Text) {
+  QStringList Names;
+  if (Text.isEmpty()) return Names;
+  const auto Parsed = nlohmann::ordered_json::parse(Text.toStdString());
+  for (const std::string& Name : Parsed.get<std::vector<std::string>>()) Names << QString::fromStdString(Name);
+  return Names;
+}
+
+// Never binds NULL for a text the record holds, also when the QString is a null one.
+db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
+
+db::Value flag_value(bool Flag) { return db::Value(qlonglong(Flag ? 1 : 0)); }
+
+// The column's value; Default when the row has no such column (a table from an older build that
+// this process has not yet brought up to date) or when the value is NULL.
+db::Value column(const db::Statement& Row, const QString& Name, const db::Value& Default) {
+  if (!Row.has_column(Name) || Row.is_null(Name)) return Default;
+  return Row.value(Name);
+}
+
+// White space as Unicode defines it: the space separators, tab, line and paragraph breaks,
+// the information separators U+001C..U+001F and NEL.
+bool is_white_space(char32_t C) {
+  if ((C >= 0x09 && C <= 0x0D) || (C >= 0x1C && C <= 0x20)) return true;
+  switch (C) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return C >= 0x2000 && C <= 0x200A;
+  }
+}
+
+// Maximal runs of non-white-space characters in the text as stored, markup included.
+std::int64_t count_words(const QString& Text) {
+  std::int64_t Count = 0;
+  bool InWord = false;
+  for (const char32_t C : Text.toUcs4()) {
+    const bool Space = is_white_space(C);
+    if (!Space && !InWord) ++Count;
+    InWord = !Space;
+  }
+  return Count;
+}
+
+// One zlib stream (RFC 1950) at zlib's default level.
+QByteArray compress_text(const QString& Text) {
+  const QByteArray Source = Text.toUtf8();
+  uLongf Size = compressBound(static_cast<uLong>(Source.size()));
+  QByteArray Out(static_cast<qsizetype>(Size), Qt::Uninitialized);
+  const int Code = compress2(reinterpret_cast<Bytef*>(Out.data()), &Size,
+                             reinterpret_cast<const Bytef*>(Source.constData()), static_cast<uLong>(Source.size()), 6);
+  if (Code != Z_OK) throw Error(QStringLiteral("Could not compress the version snapshot (zlib error %1).").arg(Code));
+  Out.resize(static_cast<qsizetype>(Size));
+  return Out;
+}
+
+QString inflate_text(const QByteArray& Compressed) {
+  z_stream Stream{};
+  if (inflateInit(&Stream) != Z_OK) throw Error(QStringLiteral("Could not start zlib to read a version snapshot."));
+  Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Compressed.constData()));
+  Stream.avail_in = static_cast<uInt>(Compressed.size());
+  QByteArray Out;
+  char Buffer[16384];
+  int Code = Z_OK;
+  while (Code == Z_OK) {
+    Stream.next_out = reinterpret_cast<Bytef*>(Buffer);
+    Stream.avail_out = sizeof Buffer;
+    Code = inflate(&Stream, Z_NO_FLUSH);
+    Out.append(Buffer, static_cast<qsizetype>(sizeof Buffer - Stream.avail_out));
+    if (Code == Z_BUF_ERROR && Stream.avail_in == 0) break;  // input ended before the stream did
+  }
+  inflateEnd(&Stream);
+  if (Code != Z_STREAM_END)
+    throw Error(
+        QStringLiteral("A stored version snapshot is damaged and cannot be decompressed (zlib error %1).").arg(Code));
+  QStringDecoder Decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString Text = Decoder(Out);
+  if (Decoder.hasError())
+    throw Error(QStringLiteral("A stored version snapshot is not valid UTF-8 text and cannot be read."));
+  return Text;
+}
+
+}  // namespace
+
+ProposalRepository::ProposalRepository(const std::optional<QString>& Path)
+    : DbPath(Path && !Path->isEmpty() ? *Path : db_location::preferences_db_path()) {
+  const QString Folder = QFileInfo(DbPath).absolutePath();
+  if (!QDir().mkpath(Folder))
+    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+  db::Connection Conn = connect();
+  // Not inside a transaction: each statement takes effect as it runs and all are idempotent.
+  Conn.exec(schema_sql::proposals_table_store());
+  Conn.exec(schema_sql::proposal_versions_table());
+  ensure_added_columns(Conn);
+}
+
+db::Connection ProposalRepository::connect() const { return db::Connection(DbPath); }
+
+void ProposalRepository::ensure_added_columns(db::Connection& Conn) {
+  schema_sql::add_missing_columns(Conn, QStringLiteral("proposals"), schema_sql::proposals_added_columns(), true);
+}
+
+Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
+  using namespace proposal;
+  Proposal P;
+  P.Id = Row.integer(QStringLiteral("Id"));
+  P.OrganizationId = Row.text(QStringLiteral("OrganizationId"));
+  P.GrantCallId = Row.optional_integer(QStringLiteral("GrantCallId"));
+  P.Title = Row.text(QStringLiteral("Title"));
+  P.DonorName = Row.text(QStringLiteral("DonorName"));
+  P.ContentHtml = Row.text(QStringLiteral("ContentHtml"));
+  P.Status = Row.text(QStringLiteral("Status"));
+  P.ThemeName = resolve_theme_name(Row.text(QStringLiteral("ThemeName")));
+  P.CustomSectionNames = section_names_from_json(Row.text(QStringLiteral("CustomSectionNames")));
+  P.MarginTopCm = Row.optional_real(QStringLiteral("MarginTopCm")).value_or(DEFAULT_MARGIN_TOP_CM);
+  P.MarginBottomCm = Row.optional_real(QStringLiteral("MarginBottomCm")).value_or(DEFAULT_MARGIN_BOTTOM_CM);
+  P.MarginLeftCm = Row.optional_real(QStringLiteral("MarginLeftCm")).value_or(DEFAULT_MARGIN_LEFT_CM);
+  P.MarginRightCm = Row.optional_real(QStringLiteral("MarginRightCm")).value_or(DEFAULT_MARGIN_RIGHT_CM);
+  P.HeaderText = column(Row, QStringLiteral("HeaderText"), QString::fromUtf8(DEFAULT_HEADER_TEXT)).toString();
+  P.FooterText = column(Row, QStringLiteral("FooterText"), QString::fromUtf8(DEFAULT_FOOTER_TEXT)).toString();
+  P.ShowPageNumbers =
+      column(Row, QStringLiteral("ShowPageNumbers"), qlonglong(DEFAULT_SHOW_PAGE_NUMBERS ? 1 : 0)).toLongLong() != 0;
+  P.ImportedFrom = column(Row, QStringLiteral("ImportedFrom"), QString::fromUtf8(DEFAULT_IMPORTED_FROM)).toString();
+  P.PreserveSourceFormatting =
+      column(Row, QStringLiteral("PreserveSourceFormatting"), qlonglong(DEFAULT_PRESERVE_SOURCE_FORMATTING ? 1 : 0))
+          .toLongLong() != 0;
+  P.ImportKind = column(Row, QStringLiteral("ImportKind"), QString()).toString();
+  P.ImportPlanJson = column(Row, QStringLiteral("ImportPlanJson"), QString()).toString();
+  P.TemplateId = column(Row, QStringLiteral("TemplateId"), QString()).toString();
+  P.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
+  P.UpdatedAt = Row.text(QStringLiteral("UpdatedAt"));
+  return P;
+}
+
+std::int64_t ProposalRepository::save(const Proposal& Record) const {
+  const QString Now = now_text();
+  const QString SectionNames = section_names_to_json(Record.CustomSectionNames);
+  std::vector<db::Value> Values{
+      text_value(Record.OrganizationId),
+      Record.GrantCallId ? db::Value(qlonglong(*Record.GrantCallId)) : db::Value(),
+      text_value(Record.Title),
+      text_value(Record.DonorName),
+      text_value(Record.ContentHtml),
+      text_value(Record.Status),
+      text_value(Record.ThemeName),
+      SectionNames,
+      Record.MarginTopCm,
+      Record.MarginBottomCm,
+      Record.MarginLeftCm,
+      Record.MarginRightCm,
+      text_value(Record.HeaderText),
+      text_value(Record.FooterText),
+      flag_value(Record.ShowPageNumbers),
+      text_value(Record.ImportedFrom),
+      flag_value(Record.PreserveSourceFormatting),
+      text_value(Record.ImportKind),
+      text_value(Record.ImportPlanJson),
+      text_value(Record.TemplateId),
+  };
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  std::int64_t Id = 0;
+  if (!Record.Id) {
+    Values.push_back(Record.CreatedAt.isEmpty() ? Now : Record.CreatedAt);
+    Values.push_back(Now);
+    Conn.run(QStringLiteral("INSERT INTO proposals (OrganizationId, GrantCallId, Title, DonorName, ContentHtml, "
+                            "Status, ThemeName, CustomSectionNames, MarginTopCm, MarginBottomCm, MarginLeftCm, "
+                            "MarginRightCm, HeaderText, FooterText, ShowPageNumbers, ImportedFrom, "
+                            "PreserveSourceFormatting, ImportKind, ImportPlanJson, TemplateId, CreatedAt, UpdatedAt) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             Values);
+    Id = Conn.last_insert_rowid();
+  } else {
+    Id = *Record.Id;
+    Values.push_back(Now);
+    Values.push_back(qlonglong(Id));
+    Conn.run(QStringLiteral("UPDATE proposals SET OrganizationId=?, GrantCallId=?, Title=?, DonorName=?, "
+                            "ContentHtml=?, Status=?, ThemeName=?, CustomSectionNames=?, MarginTopCm=?, "
+                            "MarginBottomCm=?, MarginLeftCm=?, MarginRightCm=?, HeaderText=?, FooterText=?, "
+                            "ShowPageNumbers=?, ImportedFrom=?, PreserveSourceFormatting=?, ImportKind=?, "
+                            "ImportPlanJson=?, TemplateId=?, UpdatedAt=? WHERE Id=?"),
+             Values);
+    // An update that matches no row would otherwise report success and drop the user's edits.
+    if (Conn.changes() == 0)
+      throw ProposalNotFoundError(
+          QStringLiteral("The proposal could not be saved because it no longer exists in the database (id %1); it "
+                         "may have been deleted. Your changes were not stored: copy your text into a new proposal "
+                         "to keep it.")
+              .arg(Id));
+  }
+  T.commit();
+  return Id;
+}
+
+std::optional<Proposal> ProposalRepository::get_by_id(std::int64_t Id) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Row = Conn.prepare(QStringLiteral("SELECT * FROM proposals WHERE Id=?"));
+  Row.bind(1, qlonglong(Id));
+  if (!Row.step()) return std::nullopt;
+  return row_to_proposal(Row);
+}
+
+std::optional<Proposal> ProposalRepository::get_by_grant_call_id(std::int64_t GrantCallId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Row =
+      Conn.prepare(QStringLiteral("SELECT * FROM proposals WHERE GrantCallId=? ORDER BY UpdatedAt DESC LIMIT 1"));
+  Row.bind(1, qlonglong(GrantCallId));
+  if (!Row.step()) return std::nullopt;
+  return row_to_proposal(Row);
+}
+
+std::vector<Proposal> ProposalRepository::list_all(const QString& OrganizationId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  const bool Filtered = !OrganizationId.isEmpty();
+  auto Rows =
+      Conn.prepare(Filtered ? QStringLiteral("SELECT * FROM proposals WHERE OrganizationId=? ORDER BY UpdatedAt DESC")
+                            : QStringLiteral("SELECT * FROM proposals ORDER BY UpdatedAt DESC"));
+  if (Filtered) Rows.bind(1, OrganizationId);
+  std::vector<Proposal> Out;
+  while (Rows.step()) Out.push_back(row_to_proposal(Rows));
+  return Out;
+}
+
+std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QString& OrganizationId) const {
+  const QString Organization =
+      OrganizationId.isEmpty() ? QString::fromLatin1(proposal::DEFAULT_ORGANIZATION_ID) : OrganizationId;
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  std::vector<std::int64_t> Ids;
+  {
+    auto Rows = Conn.prepare(QStringLiteral("SELECT Id FROM proposals WHERE OrganizationId=?"));
+    Rows.bind(1, Organization);
+    while (Rows.step()) Ids.push_back(Rows.integer(QStringLiteral("Id")));
+  }
+  if (!Ids.empty()) {
+    auto DeleteVersions = Conn.prepare(QStringLiteral("DELETE FROM proposal_versions WHERE ProposalId=?"));
+    for (const std::int64_t Id : Ids) {
+      DeleteVersions.reset();
+      DeleteVersions.bind(1, qlonglong(Id)).run();
+    }
+    auto DeleteProposals = Conn.prepare(QStringLiteral("DELETE FROM proposals WHERE Id=?"));
+    for (const std::int64_t Id : Ids) {
+      DeleteProposals.reset();
+      DeleteProposals.bind(1, qlonglong(Id)).run();
+    }
+  }
+  T.commit();
+  return Ids;
+}
+
+void ProposalRepository::update_import_plan(std::int64_t ProposalId, const QString& PlanJson) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("UPDATE proposals SET ImportPlanJson=? WHERE Id=?"),
+           {text_value(PlanJson), qlonglong(ProposalId)});
+  T.commit();
+}
+
+// ---- version history ----
+
+ProposalVersion ProposalRepository::row_to_version(const db::Statement& Row) {
+  ProposalVersion V;
+  V.Id = Row.integer(QStringLiteral("Id"));
+  V.ProposalId = Row.integer(QStringLiteral("ProposalId"));
+  V.VersionNumber = Row.integer(QStringLiteral("VersionNumber"));
+  V.Label = Row.text(QStringLiteral("Label"));
+  V.CreatedBy = Row.text(QStringLiteral("CreatedBy"));
+  V.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
+  V.Trigger = Row.text(QStringLiteral("Trigger"));
+  V.ContentHtml = inflate_text(Row.blob(QStringLiteral("ContentCompressed")));
+  V.WordCount = Row.integer(QStringLiteral("WordCount"));
+  V.IsPinned = Row.integer(QStringLiteral("IsPinned")) != 0;
+  V.IsManual = Row.integer(QStringLiteral("IsManual")) != 0;
+  return V;
+}
+
+ProposalVersion ProposalRepository::create_version(const Proposal& Record, const QString& Label, const QString& Trigger,
+                                                   const QString& CreatedBy, bool IsManual, bool IsPinned) const {
+  if (!Record.Id) throw ProposalArgumentError(QStringLiteral("Cannot version an unsaved proposal."));
+  const QString Now = now_text();
+  const std::int64_t Words = count_words(Record.ContentHtml);
+  const QByteArray Compressed = compress_text(Record.ContentHtml);
+
+  ProposalVersion V;
+  {
+    db::Connection Conn = connect();
+    db::Transaction T(Conn);
+    auto Next = Conn.prepare(QStringLiteral(
+        "SELECT COALESCE(MAX(VersionNumber), 0) + 1 AS NextNumber FROM proposal_versions WHERE ProposalId=?"));
+    Next.bind(1, qlonglong(*Record.Id));
+    Next.step();
+    V.VersionNumber = Next.integer(QStringLiteral("NextNumber"));
+    Conn.run(QStringLiteral("INSERT INTO proposal_versions (ProposalId, VersionNumber, Label, CreatedBy, CreatedAt, "
+                            "Trigger, ContentCompressed, WordCount, IsPinned, IsManual) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {qlonglong(*Record.Id), qlonglong(V.VersionNumber), text_value(Label), text_value(CreatedBy), Now,
+              text_value(Trigger), Compressed, qlonglong(Words), flag_value(IsPinned), flag_value(IsManual)});
+    V.Id = Conn.last_insert_rowid();
+    T.commit();
+  }
+  prune_auto_versions(*Record.Id);
+
+  V.ProposalId = *Record.Id;
+  V.Label = Label;
+  V.CreatedBy = CreatedBy;
+  V.CreatedAt = Now;
+  V.Trigger = Trigger;
+  V.ContentHtml = Record.ContentHtml;
+  V.WordCount = Words;
+  V.IsPinned = IsPinned;
+  V.IsManual = IsManual;
+  return V;
+}
+
+void ProposalRepository::prune_auto_versions(std::int64_t ProposalId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  std::vector<std::int64_t> Ids;
+  {
+    auto Rows =
+        Conn.prepare(QStringLiteral("SELECT Id FROM proposal_versions WHERE ProposalId=? AND IsManual=0 "
+                                    "AND IsPinned=0 ORDER BY VersionNumber ASC"));
+    Rows.bind(1, qlonglong(ProposalId));
+    while (Rows.step()) Ids.push_back(Rows.integer(QStringLiteral("Id")));
+  }
+  const auto Excess = static_cast<std::ptrdiff_t>(Ids.size()) - proposal::MAX_AUTO_VERSIONS_PER_PROPOSAL;
+  if (Excess > 0) {
+    auto Delete = Conn.prepare(QStringLiteral("DELETE FROM proposal_versions WHERE Id=?"));
+    for (std::ptrdiff_t I = 0; I < Excess; ++I) {
+      Delete.reset();
+      Delete.bind(1, qlonglong(Ids[static_cast<std::size_t>(I)])).run();
+    }
+  }
+  T.commit();
+}
+
+std::vector<ProposalVersion> ProposalRepository::list_versions(std::int64_t ProposalId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Rows =
+      Conn.prepare(QStringLiteral("SELECT * FROM proposal_versions WHERE ProposalId=? ORDER BY VersionNumber DESC"));
+  Rows.bind(1, qlonglong(ProposalId));
+  std::vector<ProposalVersion> Out;
+  while (Rows.step()) Out.push_back(row_to_version(Rows));
+  return Out;
+}
+
+std::optional<ProposalVersion> ProposalRepository::get_version(std::int64_t VersionId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Row = Conn.prepare(QStringLiteral("SELECT * FROM proposal_versions WHERE Id=?"));
+  Row.bind(1, qlonglong(VersionId));
+  if (!Row.step()) return std::nullopt;
+  return row_to_version(Row);
+}
+
+void ProposalRepository::rename_version(std::int64_t VersionId, const QString& NewLabel) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("UPDATE proposal_versions SET Label=? WHERE Id=?"),
+           {text_value(NewLabel), qlonglong(VersionId)});
+  T.commit();
+}
+
+void ProposalRepository::set_pinned(std::int64_t VersionId, bool IsPinned) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("UPDATE proposal_versions SET IsPinned=? WHERE Id=?"),
+           {flag_value(IsPinned), qlonglong(VersionId)});
+  T.commit();
+}
+
+void ProposalRepository::delete_version(std::int64_t VersionId) const {
+  const std::optional<ProposalVersion> Version = get_version(VersionId);
+  if (!Version) return;
+  if (!Version->IsManual) throw VersionNotDeletableError(QStringLiteral("Only manual versions can be deleted."));
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("DELETE FROM proposal_versions WHERE Id=?"), {qlonglong(VersionId)});
+  T.commit();
+}
+
+Proposal ProposalRepository::restore_version(std::int64_t ProposalId, std::int64_t VersionId,
+                                             const QString& CreatedBy) const {
+  const std::optional<Proposal> Current = get_by_id(ProposalId);
+  const std::optional<ProposalVersion> Version = get_version(VersionId);
+  if (!Current || !Version) throw ProposalArgumentError(QStringLiteral("Proposal or version not found."));
+  create_version(*Current, QStringLiteral("Before restore (safety snapshot)"),
+                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_RESTORE_SAFETY), CreatedBy);
+  Proposal Restored = *Current;
+  Restored.ContentHtml = Version->ContentHtml;
+  save(Restored);
+  create_version(Restored, QStringLiteral("Restored from v") + QString::number(Version->VersionNumber),
+                 QString::fromLatin1(proposal::VERSION_TRIGGER_RESTORED), CreatedBy);
+  return Restored;
+}
+
+}  // namespace qz

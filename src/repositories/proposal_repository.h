@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/errors.h"
+#include "models/proposal.h"
+
+namespace qz {
+
+namespace db {
+class Connection;
+class Statement;
+}  // namespace db
+
+// Only manual snapshots may be deleted.
+QZ_DECLARE_ERROR(VersionNotDeletableError, UserError);
+// A save addressed a proposal whose row no longer exists; the edits were not stored.
+QZ_DECLARE_ERROR(ProposalNotFoundError, UserError);
+// An argument the store cannot act on (an unsaved proposal to snapshot, a missing restore source).
+QZ_DECLARE_ERROR(ProposalArgumentError, Error);
+
+// The one store of the `proposals` and `proposal_versions` tables. Holds only the database path:
+// every operation opens its own connection and runs in one transaction, so store objects may be
+// made freely and used from any thread.
+class ProposalRepository {
+ public:
+  // Without a path (or with an empty one) the preferences' database is used. Creates the file's
+  // folder, both tables and any column an older `proposals` lacks; database errors propagate.
+  explicit ProposalRepository(const std::optional<QString>& Path = std::nullopt);
+
+  // The database path in use.
+  const QString DbPath;
+
+  // Inserts when the record has no Id, else updates that row; returns the row's id. The record is
+  // not changed. Raises ProposalNotFoundError when the Id names no row.
+  std::int64_t save(const Proposal& Record) const;
+  std::optional<Proposal> get_by_id(std::int64_t Id) const;
+  // Of the proposals linked to the grant call, the one saved last.
+  std::optional<Proposal> get_by_grant_call_id(std::int64_t GrantCallId) const;
+  // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.
+  std::vector<Proposal> list_all(const QString& OrganizationId = {}) const;
+  // Deletes the organisation's proposals and their snapshots in one transaction; returns the ids.
+  // An empty organisation means the default one.
+  std::vector<std::int64_t> delete_for_organization(
+      const QString& OrganizationId = QString::fromLatin1(proposal::DEFAULT_ORGANIZATION_ID)) const;
+  // Stores the import plan alone; UpdatedAt and so the listing order stay.
+  void update_import_plan(std::int64_t ProposalId, const QString& PlanJson) const;
+
+  // Version history.
+  ProposalVersion create_version(const Proposal& Record, const QString& Label, const QString& Trigger,
+                                 const QString& CreatedBy, bool IsManual = false, bool IsPinned = false) const;
+  // Highest VersionNumber first.
+  std::vector<ProposalVersion> list_versions(std::int64_t ProposalId) const;
+  std::optional<ProposalVersion> get_version(std::int64_t VersionId) const;
+  void rename_version(std::int64_t VersionId, const QString& NewLabel) const;
+  void set_pinned(std::int64_t VersionId, bool IsPinned) const;
+  // Raises VersionNotDeletableError for an automatic snapshot; a missing id does nothing.
+  void delete_version(std::int64_t VersionId) const;
+  // Snapshots the current content, puts the version's content into the proposal, saves it and
+  // snapshots the result; returns the restored proposal.
+  Proposal restore_version(std::int64_t ProposalId, std::int64_t VersionId, const QString& CreatedBy) const;
+
+ private:
+  db::Connection connect() const;
+  static void ensure_added_columns(db::Connection& Conn);
+  static Proposal row_to_proposal(const db::Statement& Row);
+  static ProposalVersion row_to_version(const db::Statement& Row);
+  void prune_auto_versions(std::int64_t ProposalId) const;
+};
+
+}  // namespace qz

@@ -1,0 +1,218 @@
+#include "repositories/proposal_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "core/db.h"
+#include "migrations/schema_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace qz {
+namespace {
+
+using test::scalar_text;
+
+Proposal full_record() {
+  Proposal P;
+  P.OrganizationId = QStringLiteral("org1");
+  P.GrantCallId = 7;
+  P.Title = QStringLiteral("Clean water for Kisumu");
+  P.DonorName = QStringLiteral("Rivers Fund");
+  P.ContentHtml = QStringLiteral("<p>Body</p>");
+  P.Status = QStringLiteral("Submitted");
+  P.ThemeName = QStringLiteral("Modern Blue");
+  P.CustomSectionNames = {QStringLiteral("Annexe é"), QStringLiteral("Partners \"A\"")};
+  P.MarginTopCm = 1.5;
+  P.MarginBottomCm = 2.0;
+  P.MarginLeftCm = 3.25;
+  P.MarginRightCm = 4.0;
+  P.HeaderText = QStringLiteral("{title}");
+  P.FooterText = QStringLiteral("{page} / {pages}");
+  P.ShowPageNumbers = false;
+  P.ImportedFrom = QStringLiteral("call.docx");
+  P.PreserveSourceFormatting = true;
+  P.ImportKind = QStringLiteral("template");
+  P.ImportPlanJson = QStringLiteral("{\"items\": []}");
+  P.TemplateId = QStringLiteral("T020");
+  return P;
+}
+
+bool is_stored_time(const QString& Text) {
+  static const QRegularExpression Pattern(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+  return Pattern.match(Text).hasMatch();
+}
+
+// The store must work the same on a table the chain built (other column order, other default).
+class ProposalStoreTest : public test::TempDirTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) test::build_chain_database(Db);
+  }
+  void set_updated_at(std::int64_t Id, const char* When) {
+    db::Connection(Db).run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"),
+                           {QString::fromLatin1(When), qlonglong(Id)});
+  }
+
+  const QString Db = path(QStringLiteral("proposals.db"));
+};
+
+TEST_P(ProposalStoreTest, SaveInsertsThenUpdatesAndReadsBackByName) {
+  ProposalRepository Repo(Db);
+  const Proposal Record = full_record();
+  const std::int64_t Id = Repo.save(Record);
+  EXPECT_EQ(Record.Id, std::nullopt);
+
+  db::Connection Conn(Db);
+  EXPECT_EQ(scalar_text(Conn, "SELECT CustomSectionNames FROM proposals"),
+            QStringLiteral("[\"Annexe \\u00e9\", \"Partners \\\"A\\\"\"]"));
+  const std::optional<Proposal> Stored = Repo.get_by_id(Id);
+  ASSERT_TRUE(Stored);
+  EXPECT_TRUE(is_stored_time(Stored->CreatedAt)) << Stored->CreatedAt.toStdString();
+  EXPECT_EQ(Stored->UpdatedAt, Stored->CreatedAt);
+  Proposal Expected = Record;
+  Expected.Id = Id;
+  Expected.CreatedAt = Stored->CreatedAt;
+  Expected.UpdatedAt = Stored->UpdatedAt;
+  EXPECT_EQ(*Stored, Expected);
+
+  // An update rewrites every column but CreatedAt and moves UpdatedAt to the save time.
+  set_updated_at(Id, "2001-01-01T00:00:00");
+  Proposal Edited = *Stored;
+  Edited.Title = QStringLiteral("Renamed");
+  Edited.CreatedAt = QStringLiteral("1999-09-09T09:09:09");
+  Edited.GrantCallId.reset();
+  EXPECT_EQ(Repo.save(Edited), Id);
+  const Proposal Reread = *Repo.get_by_id(Id);
+  EXPECT_EQ(Reread.Title, QStringLiteral("Renamed"));
+  EXPECT_EQ(Reread.GrantCallId, std::nullopt);
+  EXPECT_EQ(Reread.CreatedAt, Stored->CreatedAt);
+  EXPECT_NE(Reread.UpdatedAt, QStringLiteral("2001-01-01T00:00:00"));
+
+  // A record's own CreatedAt is kept on insert; empty texts are stored as text, never NULL.
+  Proposal Blank;
+  Blank.Title = QStringLiteral("Blank");
+  Blank.CreatedAt = QStringLiteral("2020-05-05T10:00:00");
+  const std::int64_t BlankId = Repo.save(Blank);
+  auto Row = Conn.prepare(QStringLiteral(
+      "SELECT CreatedAt, typeof(ImportKind) || typeof(ImportPlanJson) || typeof(TemplateId) || typeof(DonorName) "
+      "AS Kinds, CustomSectionNames FROM proposals WHERE Id=?"));
+  Row.bind(1, qlonglong(BlankId));
+  ASSERT_TRUE(Row.step());
+  EXPECT_EQ(Row.text("CreatedAt"), QStringLiteral("2020-05-05T10:00:00"));
+  EXPECT_EQ(Row.text("Kinds"), QStringLiteral("texttexttexttext"));
+  EXPECT_EQ(Row.text("CustomSectionNames"), QStringLiteral("[]"));
+  EXPECT_EQ(Repo.get_by_id(BlankId)->ThemeName, QStringLiteral("Classic"));
+
+  EXPECT_EQ(Repo.get_by_id(9999), std::nullopt);
+}
+
+// A save whose row has gone would otherwise report success and lose the edits.
+TEST_P(ProposalStoreTest, SaveOfAnIdNoRowHoldsRaisesNotFound) {
+  ProposalRepository Repo(Db);
+  Proposal Gone = full_record();
+  Gone.Id = Repo.save(Gone);
+  Repo.delete_for_organization(QStringLiteral("org1"));
+  try {
+    Repo.save(Gone);
+    FAIL() << "save of a deleted proposal succeeded";
+  } catch (const ProposalNotFoundError& E) {
+    EXPECT_TRUE(E.message().contains(QStringLiteral("no longer exists"))) << E.what();
+    EXPECT_TRUE(E.message().contains(QStringLiteral("new proposal"))) << E.what();
+  }
+  EXPECT_TRUE(Repo.list_all().empty());
+}
+
+TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
+  ProposalRepository Repo(Db);
+  Proposal P;
+  P.OrganizationId = QStringLiteral("a");
+  P.GrantCallId = 5;
+  const std::int64_t First = Repo.save(P);
+  const std::int64_t Second = Repo.save(P);
+  P.OrganizationId = QStringLiteral("b");
+  P.GrantCallId.reset();
+  const std::int64_t Other = Repo.save(P);
+  set_updated_at(First, "2024-03-01T10:00:00");
+  set_updated_at(Second, "2024-01-01T10:00:00");
+  set_updated_at(Other, "2024-02-01T10:00:00");
+
+  const auto ids = [](const std::vector<Proposal>& List) {
+    std::vector<std::int64_t> Ids;
+    for (const Proposal& Item : List) Ids.push_back(*Item.Id);
+    return Ids;
+  };
+  EXPECT_EQ(ids(Repo.list_all(QStringLiteral("a"))), (std::vector<std::int64_t>{First, Second}));
+  EXPECT_EQ(ids(Repo.list_all()), (std::vector<std::int64_t>{First, Other, Second}));
+  EXPECT_EQ(Repo.get_by_grant_call_id(5)->Id, First);
+  EXPECT_EQ(Repo.get_by_grant_call_id(6), std::nullopt);
+
+  // Storing a plan touches nothing else, so the listing order stays.
+  Repo.update_import_plan(Second, QStringLiteral("{\"checked\": true}"));
+  EXPECT_EQ(Repo.get_by_id(Second)->UpdatedAt, QStringLiteral("2024-01-01T10:00:00"));
+  EXPECT_EQ(Repo.get_by_id(Second)->ImportPlanJson, QStringLiteral("{\"checked\": true}"));
+  EXPECT_EQ(ids(Repo.list_all()), (std::vector<std::int64_t>{First, Other, Second}));
+}
+
+TEST_P(ProposalStoreTest, DeletesAnOrganizationsProposalsWithTheirVersionsOnly) {
+  ProposalRepository Repo(Db);
+  Proposal Mine;
+  Mine.Id = Repo.save(Mine);
+  const std::int64_t MineToo = Repo.save(Proposal{});
+  Proposal Theirs;
+  Theirs.OrganizationId = QStringLiteral("other");
+  Theirs.Id = Repo.save(Theirs);
+  Repo.create_version(Mine, QStringLiteral("v"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), {});
+  Repo.create_version(Theirs, QStringLiteral("v"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), {});
+
+  EXPECT_EQ(Repo.delete_for_organization(QString()), (std::vector<std::int64_t>{*Mine.Id, MineToo}));
+  EXPECT_EQ(Repo.delete_for_organization(QStringLiteral("nobody")), std::vector<std::int64_t>{});
+  EXPECT_EQ(Repo.get_by_id(*Mine.Id), std::nullopt);
+  EXPECT_TRUE(Repo.list_versions(*Mine.Id).empty());
+  EXPECT_TRUE(Repo.get_by_id(*Theirs.Id));
+  EXPECT_EQ(Repo.list_versions(*Theirs.Id).size(), 1u);
+  EXPECT_GT(Repo.save(Proposal{}), *Theirs.Id);  // ids are never given out again
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoads, ProposalStoreTest, ::testing::Values(false, true),
+                         [](const auto& Info) { return Info.param ? "ChainBuilt" : "StoreBuilt"; });
+
+class ProposalStoreSchemaTest : public test::TempDirTest {};
+
+TEST_F(ProposalStoreSchemaTest, ConstructionExtendsAnOldTableAndOldRowsReadWithDefaults) {
+  const QString Db = path(QStringLiteral("nested/folders/proposals.db"));
+  QDir().mkpath(path(QStringLiteral("nested/folders")));
+  {
+    db::Connection Conn(Db);
+    Conn.exec(schema_sql::proposals_table_chain());  // the eleven columns of the first schema
+    Conn.exec(QStringLiteral(
+        "INSERT INTO proposals (OrganizationId, Title, ThemeName, CustomSectionNames, DonorName, CreatedAt, UpdatedAt) "
+        "VALUES ('default', 'old', 'NGO Classic', NULL, NULL, 't', 't'), ('default', 'old2', 'Sepia', '', '', 't', "
+        "'t')"));
+  }
+  ProposalRepository Repo(Db);
+  db::Connection Conn(Db);
+  EXPECT_EQ(test::column_order(Conn, QStringLiteral("proposals")).size(), 23u);
+
+  const Proposal Old = *Repo.get_by_id(1);
+  Proposal Expected;
+  Expected.Id = 1;
+  Expected.Title = QStringLiteral("old");
+  Expected.CreatedAt = Expected.UpdatedAt = QStringLiteral("t");
+  EXPECT_EQ(Old, Expected);  // 2.5 cm margins, page numbers on, theme "Classic", everything else empty
+  EXPECT_EQ(Repo.get_by_id(2)->ThemeName, QStringLiteral("Sepia"));
+  EXPECT_TRUE(Repo.get_by_id(2)->CustomSectionNames.isEmpty());
+
+  const QString Before = test::dump(Db);
+  ProposalRepository Again(Db);
+  EXPECT_EQ(test::dump(Db), Before);
+
+  const QString Fresh = path(QStringLiteral("a/b/c/fresh.db"));
+  ProposalRepository Created(Fresh);
+  EXPECT_EQ(Created.DbPath, Fresh);
+  EXPECT_TRUE(QFileInfo::exists(Fresh));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "core/db.h"
+#include "repositories/proposal_repository.h"
+#include "support/temp_dir.h"
+
+namespace qz {
+namespace {
+
+using namespace proposal;
+
+class VersionHistoryTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    Doc.Title = QStringLiteral("Doc");
+    Doc.ContentHtml = QStringLiteral("current");
+    Doc.Id = Repo.save(Doc);
+  }
+
+  ProposalVersion snapshot(const QString& Content, bool IsManual = false, bool IsPinned = false) {
+    Proposal Copy = Doc;
+    Copy.ContentHtml = Content;
+    return Repo.create_version(Copy, QStringLiteral("label"), QString::fromLatin1(VERSION_TRIGGER_AUTO_POLISH),
+                               QStringLiteral("You"), IsManual, IsPinned);
+  }
+
+  std::vector<std::int64_t> numbers() const {
+    std::vector<std::int64_t> Out;
+    for (const ProposalVersion& V : Repo.list_versions(*Doc.Id)) Out.push_back(V.VersionNumber);
+    return Out;
+  }
+
+  static std::vector<std::int64_t> range_down(std::int64_t From, std::int64_t To) {
+    std::vector<std::int64_t> Out;
+    for (std::int64_t N = From; N >= To; --N) Out.push_back(N);
+    return Out;
+  }
+
+  const QString Db = path(QStringLiteral("proposals.db"));
+  ProposalRepository Repo{Db};
+  Proposal Doc;
+};
+
+TEST_F(VersionHistoryTest, SnapshotIsNumberedCompressedAsZlibAndCountsRunsOfTheHtml) {
+  try {
+    Repo.create_version(Proposal{}, {}, QString::fromLatin1(VERSION_TRIGGER_MANUAL), {});
+    FAIL();
+  } catch (const ProposalArgumentError& E) {
+    EXPECT_EQ(E.message(), QStringLiteral("Cannot version an unsaved proposal."));
+  }
+
+  // Markup counts: "class" and "id" add runs. No-break and em spaces separate; a zero-width space does not.
+  const QString Html = QStringLiteral("<p class=\"x\" id=\"y\">Hello world</p>\na\u00a0b\u2003c\u200bd");
+  const ProposalVersion First = snapshot(Html, true);
+  EXPECT_EQ(First.VersionNumber, 1);
+  EXPECT_EQ(First.WordCount, 7);
+  EXPECT_EQ(First.ContentHtml, Html);
+  EXPECT_TRUE(First.IsManual);
+  EXPECT_FALSE(First.IsPinned);
+  EXPECT_EQ(Repo.get_version(*First.Id), First);
+
+  QByteArray Blob;
+  {
+    db::Connection Conn(Db);
+    auto Row = Conn.prepare(QStringLiteral("SELECT ContentCompressed FROM proposal_versions WHERE Id=?"));
+    Row.bind(1, qlonglong(*First.Id));
+    ASSERT_TRUE(Row.step());
+    Blob = Row.blob("ContentCompressed");
+  }
+  ASSERT_GE(Blob.size(), 2);
+  EXPECT_EQ(static_cast<unsigned char>(Blob[0]), 0x78);
+  EXPECT_EQ(static_cast<unsigned char>(Blob[1]), 0x9C);
+  const QByteArray Utf8 = Html.toUtf8();
+  QByteArray Plain(Utf8.size(), '\0');
+  uLongf Size = static_cast<uLongf>(Plain.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(Plain.data()), &Size, reinterpret_cast<const Bytef*>(Blob.constData()),
+                       static_cast<uLong>(Blob.size())),
+            Z_OK);
+  EXPECT_EQ(Plain, Utf8);
+
+  // The next number follows the highest present, so a freed top number is given again.
+  const ProposalVersion Second = snapshot(QStringLiteral("two"), true);
+  EXPECT_EQ(Second.VersionNumber, 2);
+  Repo.delete_version(*Second.Id);
+  EXPECT_EQ(snapshot(QStringLiteral("again"), true).VersionNumber, 2);
+
+  EXPECT_TRUE(Repo.list_versions(12345).empty());
+  EXPECT_EQ(Repo.get_version(12345), std::nullopt);
+}
+
+TEST_F(VersionHistoryTest, KeepsTheTwentyNewestAutomaticUnpinnedSnapshots) {
+  const ProposalVersion Pinned = snapshot(QStringLiteral("pinned"), false, true);  // number 1
+  for (int I = 0; I < 20; ++I) snapshot(QStringLiteral("auto"));                   // 2 to 21
+  EXPECT_EQ(numbers(), range_down(21, 1));
+  snapshot(QStringLiteral("manual"), true);  // 22: neither counted nor pruning anything
+  EXPECT_EQ(numbers(), range_down(22, 1));
+
+  snapshot(QStringLiteral("auto"));  // 23: the oldest unpinned automatic one (2) goes
+  std::vector<std::int64_t> Expected = range_down(23, 3);
+  Expected.push_back(1);
+  EXPECT_EQ(numbers(), Expected);
+
+  // Once unpinned it counts again and, being the oldest, goes at the next snapshot with 3.
+  Repo.set_pinned(*Pinned.Id, false);
+  EXPECT_EQ(numbers().size(), 22u);  // pinning alone prunes nothing
+  snapshot(QStringLiteral("auto"));  // 24
+  EXPECT_EQ(numbers(), range_down(24, 4));
+}
+
+TEST_F(VersionHistoryTest, OnlyManualSnapshotsCanBeDeletedAndLabelsReadBackAsStored) {
+  const ProposalVersion Auto = snapshot(QStringLiteral("a"));
+  const ProposalVersion PinnedAuto = snapshot(QStringLiteral("b"), false, true);
+  for (const ProposalVersion& V : {Auto, PinnedAuto}) {
+    try {
+      Repo.delete_version(*V.Id);
+      FAIL();
+    } catch (const VersionNotDeletableError& E) {
+      EXPECT_EQ(E.message(), QStringLiteral("Only manual versions can be deleted."));
+    }
+    EXPECT_TRUE(Repo.get_version(*V.Id));
+  }
+  const ProposalVersion PinnedManual = snapshot(QStringLiteral("c"), true, true);
+  Repo.delete_version(*PinnedManual.Id);
+  EXPECT_EQ(Repo.get_version(*PinnedManual.Id), std::nullopt);
+  Repo.delete_version(999);  // nothing there: nothing happens
+  Repo.rename_version(999, QStringLiteral("x"));
+
+  Repo.rename_version(*Auto.Id, QString());
+  EXPECT_EQ(Repo.get_version(*Auto.Id)->Label, QString());
+  db::Connection(Db).run(QStringLiteral("UPDATE proposal_versions SET Label=NULL, CreatedBy=NULL WHERE Id=?"),
+                         {qlonglong(*PinnedAuto.Id)});
+  EXPECT_EQ(Repo.get_version(*PinnedAuto.Id)->Label, QString());
+  EXPECT_EQ(Repo.get_version(*PinnedAuto.Id)->CreatedBy, QString());
+}
+
+TEST_F(VersionHistoryTest, RestoreTakesASafetySnapshotThenRecordsTheRestoredContent) {
+  std::vector<ProposalVersion> Taken;
+  for (int I = 1; I <= 7; ++I) Taken.push_back(snapshot(QStringLiteral("c%1").arg(I)));
+
+  const Proposal Before = *Repo.get_by_id(*Doc.Id);
+  const Proposal Restored = Repo.restore_version(*Doc.Id, *Taken[2].Id, QStringLiteral("You"));
+  Proposal Expected = Before;
+  Expected.ContentHtml = QStringLiteral("c3");
+  EXPECT_EQ(Restored, Expected);
+
+  const Proposal Row = *Repo.get_by_id(*Doc.Id);
+  EXPECT_EQ(Row.ContentHtml, QStringLiteral("c3"));
+  EXPECT_EQ(Row.Title, Before.Title);
+  EXPECT_EQ(Row.CreatedAt, Before.CreatedAt);
+
+  const std::vector<ProposalVersion> History = Repo.list_versions(*Doc.Id);
+  ASSERT_EQ(History.size(), 9u);
+  const ProposalVersion& Restore = History[0];
+  const ProposalVersion& Safety = History[1];
+  EXPECT_EQ(Safety.VersionNumber, 8);
+  EXPECT_EQ(Safety.Label, QStringLiteral("Before restore (safety snapshot)"));
+  EXPECT_EQ(Safety.Trigger, QStringLiteral("auto-before-restore"));
+  EXPECT_EQ(Safety.ContentHtml, QStringLiteral("current"));
+  EXPECT_EQ(Restore.VersionNumber, 9);
+  EXPECT_EQ(Restore.Label, QStringLiteral("Restored from v3"));
+  EXPECT_EQ(Restore.Trigger, QStringLiteral("restored"));
+  EXPECT_EQ(Restore.ContentHtml, QStringLiteral("c3"));
+  EXPECT_EQ(Restore.CreatedBy, QStringLiteral("You"));
+  EXPECT_FALSE(Restore.IsManual || Restore.IsPinned || Safety.IsManual || Safety.IsPinned);
+  EXPECT_EQ(Repo.get_version(*Taken[2].Id), Taken[2]);  // the source stays as it was
+
+  for (const auto& [ProposalId, VersionId] :
+       {std::pair{*Doc.Id, std::int64_t{999}}, std::pair{std::int64_t{999}, *Taken[0].Id}}) {
+    try {
+      Repo.restore_version(ProposalId, VersionId, QStringLiteral("You"));
+      FAIL();
+    } catch (const ProposalArgumentError& E) {
+      EXPECT_EQ(E.message(), QStringLiteral("Proposal or version not found."));
+    }
+  }
+  EXPECT_EQ(Repo.list_versions(*Doc.Id).size(), 9u);
+}
+
+TEST_F(VersionHistoryTest, DamagedSnapshotFailsToReadAndIsLeftAlone) {
+  const ProposalVersion V = snapshot(QStringLiteral("fine"));
+  QByteArray NotUtf8(64, '\0');
+  uLongf Size = static_cast<uLongf>(NotUtf8.size());
+  const char Bad[] = "\xff\xfe broken";
+  compress(reinterpret_cast<Bytef*>(NotUtf8.data()), &Size, reinterpret_cast<const Bytef*>(Bad), sizeof Bad - 1);
+  NotUtf8.resize(static_cast<qsizetype>(Size));
+  for (const QByteArray& Blob : {QByteArray("\x00\x11\x22\x33", 4), NotUtf8}) {
+    db::Connection(Db).run(QStringLiteral("UPDATE proposal_versions SET ContentCompressed=? WHERE Id=?"),
+                           {Blob, qlonglong(*V.Id)});
+    EXPECT_THROW(Repo.get_version(*V.Id), Error);
+    EXPECT_THROW(Repo.list_versions(*Doc.Id), Error);
+  }
+}
+
+}  // namespace
+}  // namespace qz
