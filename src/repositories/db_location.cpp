@@ -1,9 +1,8 @@
 #include "repositories/db_location.h"
 
-#include <QDir>
 #include <mutex>
 
-#include "core/app_paths.h"
+#include "config.h"
 
 namespace qz::db_location {
 namespace {
@@ -27,7 +26,7 @@ QString preferences_db_path() {
     Current = lookup();
   }
   if (Current) return Current();
-  return QDir(app_paths::data_dir()).filePath(QStringLiteral("proposals.db"));
+  return AppConfig::load().db_path;
 }
 
 void set_preferences_db_path_lookup(std::function<QString()> Lookup) {

@@ -6,35 +6,35 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/db.h"
 #include "repositories/db_location.h"
 #include "repositories/schema_sql.h"
+#include "utils/dates.h"
+#include "utils/json_text.h"
+#include "utils/text.h"
 
 namespace qz {
 namespace {
 
 // Local wall-clock time to the second, no fraction, no zone: the stored form of every time here.
-QString now_text() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+QString now_text() { return dates::iso_seconds(QDateTime::currentDateTime()); }
 
 // A JSON array of texts with ", " between items and every non-ASCII character as a \u escape.
 QString section_names_to_json(const QStringList& Names) {
-  std::string Out = "[";
-  for (qsizetype I = 0; I < Names.size(); ++I) {
-    if (I > 0) Out += ", ";
-    Out += nlohmann::ordered_json(Names[I].toStdString()).dump(-1, ' ', true);
-  }
-  Out += "]";
-  return QString::fromStdString(Out);
+  json_text::Json Array = json_text::Json::array();
+  for (const QString& Name : Names) Array.push_back(Name.toStdString());
+  return json_text::dumps_q(Array);
 }
 
 QStringList section_names_from_json(const QString& Text) {
   QStringList Names;
   if (Text.isEmpty()) return Names;
-  const auto Parsed = nlohmann::ordered_json::parse(Text.toStdString());
-  for (const std::string& Name : Parsed.get<std::vector<std::string>>()) Names << QString::fromStdString(Name);
+  QString Reason;
+  const auto Parsed = json_text::loads(Text, &Reason);
+  if (!Parsed) throw Error(QStringLiteral("The stored section names cannot be read: ") + Reason);
+  for (const std::string& Name : Parsed->get<std::vector<std::string>>()) Names << QString::fromStdString(Name);
   return Names;
 }
 
@@ -50,36 +50,8 @@ db::Value column(const db::Statement& Row, const QString& Name, const db::Value&
   return Row.value(Name);
 }
 
-// White space as Unicode defines it: the space separators, tab, line and paragraph breaks,
-// the information separators U+001C..U+001F and NEL.
-bool is_white_space(char32_t C) {
-  if ((C >= 0x09 && C <= 0x0D) || (C >= 0x1C && C <= 0x20)) return true;
-  switch (C) {
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return C >= 0x2000 && C <= 0x200A;
-  }
-}
-
 // Maximal runs of non-white-space characters in the text as stored, markup included.
-std::int64_t count_words(const QString& Text) {
-  std::int64_t Count = 0;
-  bool InWord = false;
-  for (const char32_t C : Text.toUcs4()) {
-    const bool Space = is_white_space(C);
-    if (!Space && !InWord) ++Count;
-    InWord = !Space;
-  }
-  return Count;
-}
+std::int64_t count_words(const QString& Text) { return text::split(Text).size(); }
 
 // One zlib stream (RFC 1950) at zlib's default level.
 QByteArray compress_text(const QString& Text) {

@@ -1,5 +1,7 @@
 #include "repositories/schema_sql.h"
 
+#include "utils/numbers.h"
+
 #include <charconv>
 #include <set>
 #include <utility>
@@ -57,15 +59,7 @@ const ColumnList& timestamp_columns() {
 
 }  // namespace
 
-QString real_literal(double Value) {
-  char Buffer[64];
-  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  QString Text = QString::fromLatin1(Buffer, static_cast<qsizetype>(Result.ptr - Buffer));
-  // A whole number keeps its ".0" so the text still reads as a real.
-  if (!Text.contains(QLatin1Char('.')) && !Text.contains(QLatin1Char('e')) && !Text.contains(QLatin1Char('n')))
-    Text += QStringLiteral(".0");
-  return Text;
-}
+QString real_literal(double Value) { return numbers::repr(Value); }
 
 const QString& ngo_profiles_table() {
   static const ColumnList Columns{
