@@ -1,5 +1,7 @@
 #include "utils/dates.h"
 
+#include "support/locale_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -40,25 +42,21 @@ TEST(DatesTest, StrftimeDirectives) {
 }
 
 TEST(DatesTest, NamesAreEnglishWhateverTheLocale) {
-  const QLocale PreviousDefault;
-  const std::string PreviousC = std::setlocale(LC_ALL, nullptr);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  const bool HasGermanC = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr ||
-                          std::setlocale(LC_ALL, "de_DE.utf8") != nullptr ||
-                          std::setlocale(LC_ALL, "de_DE") != nullptr;
+  bool HasGermanC = false;
+  {
+    const qz::test::GermanLocale German;
+    HasGermanC = German.has_c_locale();
 
-  EXPECT_EQ(dates::month_name(3), QStringLiteral("March"));
-  EXPECT_EQ(dates::month_abbr(12), QStringLiteral("Dec"));
-  EXPECT_EQ(dates::day_name(4), QStringLiteral("Thursday"));
-  EXPECT_EQ(dates::day_abbr(7), QStringLiteral("Sun"));
-  EXPECT_EQ(dates::strftime(FRIDAY_AFTERNOON, QStringLiteral("%a %d %B %Y %p")),
-            QStringLiteral("Fri 07 March 2025 PM"));
-  EXPECT_TRUE(dates::month_name(0).isEmpty());
-  EXPECT_TRUE(dates::month_abbr(13).isEmpty());
-  EXPECT_TRUE(dates::day_name(8).isEmpty());
-
-  std::setlocale(LC_ALL, PreviousC.c_str());
-  QLocale::setDefault(PreviousDefault);
+    EXPECT_EQ(dates::month_name(3), QStringLiteral("March"));
+    EXPECT_EQ(dates::month_abbr(12), QStringLiteral("Dec"));
+    EXPECT_EQ(dates::day_name(4), QStringLiteral("Thursday"));
+    EXPECT_EQ(dates::day_abbr(7), QStringLiteral("Sun"));
+    EXPECT_EQ(dates::strftime(FRIDAY_AFTERNOON, QStringLiteral("%a %d %B %Y %p")),
+              QStringLiteral("Fri 07 March 2025 PM"));
+    EXPECT_TRUE(dates::month_name(0).isEmpty());
+    EXPECT_TRUE(dates::month_abbr(13).isEmpty());
+    EXPECT_TRUE(dates::day_name(8).isEmpty());
+  }
   if (!HasGermanC) {
     GTEST_SKIP() << "no German C locale installed; checked under the Qt default locale only";
   }

@@ -1,5 +1,7 @@
 #include "utils/numbers.h"
 
+#include "support/locale_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -140,21 +142,17 @@ TEST(NumbersTest, GroupingByThrees) {
 // A German user's machine: Qt's default locale and the C library's locale both write a decimal
 // comma and group with dots; the texts here must not change.
 TEST(NumbersTest, IndependentOfTheSystemLocale) {
-  const QLocale PreviousDefault;
-  const std::string PreviousC = std::setlocale(LC_ALL, nullptr);
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  const bool HasGermanC = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr ||
-                          std::setlocale(LC_ALL, "de_DE.utf8") != nullptr ||
-                          std::setlocale(LC_ALL, "de_DE") != nullptr;
+  bool HasGermanC = false;
+  {
+    const qz::test::GermanLocale German;
+    HasGermanC = German.has_c_locale();
 
-  EXPECT_EQ(numbers::format_fixed(1234.5, 2), QStringLiteral("1234.50"));
-  EXPECT_EQ(numbers::repr(0.5), QStringLiteral("0.5"));
-  EXPECT_EQ(numbers::format_g(1.5e-7), QStringLiteral("1.5e-07"));
-  EXPECT_EQ(numbers::round_half_even(0.125, 2), 0.12);
-  EXPECT_EQ(numbers::format_grouped_fixed(1234567.891, 2), QStringLiteral("1,234,567.89"));
-
-  std::setlocale(LC_ALL, PreviousC.c_str());
-  QLocale::setDefault(PreviousDefault);
+    EXPECT_EQ(numbers::format_fixed(1234.5, 2), QStringLiteral("1234.50"));
+    EXPECT_EQ(numbers::repr(0.5), QStringLiteral("0.5"));
+    EXPECT_EQ(numbers::format_g(1.5e-7), QStringLiteral("1.5e-07"));
+    EXPECT_EQ(numbers::round_half_even(0.125, 2), 0.12);
+    EXPECT_EQ(numbers::format_grouped_fixed(1234567.891, 2), QStringLiteral("1,234,567.89"));
+  }
   if (!HasGermanC) {
     GTEST_SKIP() << "no German C locale installed; checked under the Qt default locale only";
   }
