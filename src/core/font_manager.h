@@ -1,0 +1,141 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+// The interface's three text sizes and its font family. Screens take their sizes from here
+// ("small", "medium", "large") instead of writing pixel sizes of their own, so the whole type
+// scale follows the user's preferences from one place. Decorative icon and emoji glyphs have a
+// separate fixed scale, ICON_SIZES, so that shrinking text never breaks an icon's layout.
+
+namespace qz {
+
+struct AppConfig;
+
+// A size tier other than "small", "medium" or "large".
+QZ_DECLARE_ERROR(UnknownFontTierError, Error);
+
+// Tier name to pixel size, in the order small, medium, large. Looking up a tier the table
+// does not hold throws UnknownFontTierError.
+class FontSizeTable {
+ public:
+  using Entry = std::pair<QString, int>;
+
+  FontSizeTable() = default;
+  FontSizeTable(std::initializer_list<Entry> Entries) : Entries_(Entries) {}
+
+  int at(const QString& Tier) const;
+  int operator[](const QString& Tier) const { return at(Tier); }
+  bool contains(const QString& Tier) const;
+
+  // Replaces the size of an existing tier in place, or appends a new one.
+  void set(const QString& Tier, int Px);
+  void clear() { Entries_.clear(); }
+
+  qsizetype size() const { return qsizetype(Entries_.size()); }
+  bool empty() const { return Entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return Entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return Entries_.end(); }
+
+  bool operator==(const FontSizeTable&) const = default;
+
+ private:
+  std::vector<Entry> Entries_;
+};
+
+}  // namespace qz
+
+namespace qz::font_manager {
+
+// ALLOWED_FONT_SIZES sorted ascending, paired with small, medium, large: 12, 16, 18.
+const FontSizeTable& DEFAULT_SIZES();
+// Pixel sizes of decorative icon and emoji glyphs: 22, 32, 40. Not configurable.
+const FontSizeTable& ICON_SIZES();
+// The family choices of the settings screen; the empty text is the designed face.
+const QStringList& AVAILABLE_FONT_FAMILIES();
+// Display names of the choices not shown under their own name: "" -> "Modern".
+const QHash<QString, QString>& FONT_FAMILY_DISPLAY_NAMES();
+// Candidates for the designed face, most preferred first; the same on every platform.
+const QStringList& DESIGNED_FAMILY_STACK();
+// Tracking of upper-case labels, as a percentage of normal letter spacing.
+inline constexpr int CAPS_LETTER_SPACING_PERCENT = 105;
+
+// The shared size table every screen reads. It is one object for the life of the process:
+// FontManager::reload refills it in place, so a reference taken once always reads the current
+// sizes. The first use loads the stored preferences (and passes on an error doing so).
+const FontSizeTable& FONTS();
+
+namespace testing {
+// Stands in for the families of the platform's font database; nullopt asks Qt again.
+void set_installed_families(std::optional<QStringList> Families);
+// Pretends the GUI application object is absent (false) or present (true); nullopt asks Qt.
+void set_application_present(std::optional<bool> IsPresent);
+// Back to the state of a fresh process: default sizes, preferences not yet read, designed
+// face not resolved.
+void reset();
+}  // namespace testing
+
+}  // namespace qz::font_manager
+
+namespace qz {
+
+// Never instantiated; the state is process-wide and touched on the GUI thread only.
+class FontManager {
+ public:
+  FontManager() = delete;
+
+  // Refills FONTS in place and takes the family and the default tier from Config. The resolved
+  // designed face is kept.
+  static void reload(const AppConfig& Config);
+  // reload with the stored preferences. When loading them throws, nothing changes and the
+  // error reaches the caller.
+  static void reload();
+
+  // The first installed face of DESIGNED_FAMILY_STACK, resolved once per process; empty when
+  // none is installed. Asked before the GUI application exists it answers empty without
+  // remembering, since the font database is empty until then.
+  static QString designed_family();
+  // The family the interface is drawn in: the user's named family unchanged (installed or
+  // not), else the designed face.
+  static QString family();
+  // "Modern (<designed face>)", or "Modern" when no designed face is installed.
+  static QString modern_style_name();
+
+  // The tier's pixel size; throws UnknownFontTierError.
+  static int size(const QString& Tier = QStringLiteral("medium"));
+  // "font-size:<px>px;" for inline style sheets; throws UnknownFontTierError.
+  static QString css(const QString& Tier = QStringLiteral("medium"));
+  // A new font of the interface family at the tier's pixel size; throws UnknownFontTierError.
+  static QFont create_font(const QString& Tier = QStringLiteral("medium"), bool IsBold = false);
+  // create_font at the user's default tier, not bold: the application font.
+  static QFont create_default_font();
+
+  // Digits of one shared width, for amounts that line up or change in place. A widget without
+  // a font of its own keeps inheriting family and size from its parent. The feature needs
+  // Qt 6.7; on older Qt the widget's font is left as it was.
+  static void apply_tabular_figures(QWidget* Widget);
+  // Draws the widget's text in capitals with CAPS_LETTER_SPACING_PERCENT tracking; the text
+  // itself (what the user typed, what a screen reader reads) keeps its case, and size and
+  // weight are left where the widget's own font or style sheet put them.
+  static void apply_small_caps_label(QWidget* Widget);
+
+ private:
+  static QString resolve_designed_family();
+  static void polish(QFont& Font);
+  // A copy of the widget's own font, or a blank font that resolves nothing, so that what the
+  // widget inherits keeps coming from its parent.
+  static QFont own_font_or_blank(const QWidget* Widget);
+};
+
+}  // namespace qz
