@@ -169,8 +169,9 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
   message_label->setAccessibleName(Message);
   Layout->addWidget(message_label, 1);
 
+  QPushButton* Action = nullptr;
   if (!ActionText.isEmpty() && OnAction) {
-    auto* Action = new QPushButton(ActionText);
+    Action = new QPushButton(ActionText);
     Action->setFlat(true);
     Action->setCursor(Qt::PointingHandCursor);
     Action->setStyleSheet(QStringLiteral("QPushButton{background:transparent; border:none; color:") + Accent +
@@ -185,6 +186,16 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
     connect(Action, &QPushButton::clicked, this, &Toast::dismiss);
     Layout->addWidget(Action);
   }
+
+  // A word-wrapped label sizes itself to a "pleasant" ratio and would break even a short
+  // message over two lines; ask for one line as long as it fits in the maximum width.
+  int Chrome = 12 + 12 + Glyph->sizeHint().width() + 8;
+  if (Action != nullptr) Chrome += 8 + Action->sizeHint().width();
+  int LongestLine = 0;
+  for (const QString& Line : Message.split(QLatin1Char('\n'))) {
+    LongestLine = std::max(LongestLine, message_label->fontMetrics().horizontalAdvance(Line) + 1);
+  }
+  message_label->setMinimumWidth(std::max(0, std::min(LongestLine, TOAST_MAX_WIDTH_PX - Chrome)));
 
   timer = new QTimer(this);
   timer->setSingleShot(true);

@@ -247,7 +247,9 @@ TEST_F(FeedbackTest, ToastFollowsItsParentUntilItLeaves) {
 
 TEST_F(FeedbackTest, LongMessageWrapsWithinTheMaximumWidth) {
   const QString Long = QStringLiteral("The budget template could not be saved because ").repeated(6);
-  Toast* Short = show_toast(&Parent, QStringLiteral("Saved"));
+  Toast* Short = show_toast(&Parent, QStringLiteral("Email address copied."));
+  QLabel* ShortMessage = labels_of(Short)[1];
+  EXPECT_LT(ShortMessage->height(), 2 * ShortMessage->fontMetrics().lineSpacing());  // one line
   Toast* T = show_toast(&Parent, Long);
   EXPECT_LE(T->width(), 460);
   EXPECT_GT(T->height(), Short->height());
@@ -291,6 +293,7 @@ TEST_F(FeedbackTest, BannerActionKeepsItVisibleAndDismissHidesIt) {
   auto* Layout = new QVBoxLayout(&Parent);
   auto* B = new Banner(nullptr, QStringLiteral("Sample figures"), QStringLiteral("warning"), QStringLiteral("Edit data"));
   Layout->addWidget(B);
+  B->show();
   int Actions = 0, Dismissals = 0;
   bool WasHiddenWhenDismissed = false;
   QObject::connect(B, &Banner::ActionTriggered, [&] { ++Actions; });
@@ -343,6 +346,8 @@ class FieldErrorTest : public FeedbackTest {
     Layout->addWidget(Field);
     Layout->addWidget(Error);
     Layout->addWidget(Other);
+    Field->show();
+    Other->show();
   }
 
   QString marked_sheet() const {

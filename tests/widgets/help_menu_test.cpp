@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -212,6 +213,20 @@ TEST_F(HelpMenuTest, CopyEmailPutsTheBareAddressOnTheClipboardAndConfirms) {
   EXPECT_EQ(Texts, (QStringList{QStringLiteral("i"), QStringLiteral("Email address copied.")}));
   EXPECT_EQ(Confirmation->findChild<QTimer*>()->interval(), feedback::TOAST_DURATION_MS);
   EXPECT_TRUE(Dialog.isVisible());
+}
+
+// Run with --gtest_also_run_disabled_tests; writes about.png and contact.png into QZ_SCREENSHOT_DIR.
+TEST_F(HelpMenuTest, DISABLED_Screenshots) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  AboutDialog About;
+  About.show();
+  ContactDialog Contact;
+  Contact.show();
+  Contact.copy_button->click();
+  test::spin(30);
+  ASSERT_TRUE(About.grab().save(Folder.filePath(QStringLiteral("about.png"))));
+  ASSERT_TRUE(Contact.grab().save(Folder.filePath(QStringLiteral("contact.png"))));
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }
 
 }  // namespace
