@@ -10,6 +10,8 @@ inline constexpr const char* APP_NAME = "Quillora - Scrivanta";
 inline constexpr const char* APP_VERSION = "1.0.0";
 inline constexpr const char* APP_TAGLINE = "Offline-first grant proposals";
 inline constexpr const char* VENDOR_NAME = "Orvessa Foundation";
+// One line, shown muted in the About dialog.
+inline constexpr const char* APP_COPYRIGHT = "Copyright \u00A9 2025 Orvessa Foundation";
 // The settings store's names; the organisation is the display name on purpose.
 inline constexpr const char* ORGANIZATION_NAME = APP_DISPLAY_NAME;
 inline constexpr const char* APPLICATION_NAME = "Scrivanta";

@@ -1,0 +1,325 @@
+#include "widgets/feedback.h"
+
+#include "core/font_manager.h"
+#include "core/guarded.h"
+#include "core/theme.h"
+#include "utils/text.h"
+#include "widgets/motion.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+#include <QTimer>
+
+#include <utility>
+
+namespace qz {
+
+namespace {
+
+constexpr int TOAST_MARGIN_PX = 16;
+constexpr int TOAST_MAX_WIDTH_PX = 460;
+// Width of the focus border the application style sheet draws on inputs; a marked field keeps it.
+constexpr int FOCUS_RING_WIDTH = 2;
+
+struct KindStyle {
+  const char* Kind;
+  QString Glyph;
+  const char* AccentToken;
+  const char* SoftToken;
+};
+
+// "error" draws with the danger tokens; there is no kind "danger". The last row, "info", is
+// the fallback for any kind text not in the table.
+const KindStyle& kind_style(const QString& Kind) {
+  static const KindStyle Styles[] = {
+      {"success", QStringLiteral("\u2713"), "success", "success_soft"},
+      {"error", QStringLiteral("\u2715"), "danger", "danger_soft"},
+      {"warning", QStringLiteral("!"), "warning", "warning_soft"},
+      {"info", QStringLiteral("i"), "info", "info_soft"},
+  };
+  for (const KindStyle& Style : Styles) {
+    if (Kind == QLatin1String(Style.Kind)) return Style;
+  }
+  return Styles[3];
+}
+
+QString color(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
+
+// (accent, soft) colour values of a kind.
+std::pair<QString, QString> kind_colors(const QString& Kind) {
+  const KindStyle& Style = kind_style(Kind);
+  return {color(Style.AccentToken), color(Style.SoftToken)};
+}
+
+// Toasts are shown from error paths too, including ones where the preferences failed to load;
+// a feedback widget that failed while reporting a failure would turn a handled problem into a
+// crash. So the small font and its size never fail.
+class FontManagerSafe {
+ public:
+  FontManagerSafe() = delete;
+
+  static QFont small() {
+    try {
+      return FontManager::create_font(QStringLiteral("small"));
+    } catch (...) {
+      return QFont();
+    }
+  }
+
+  static int small_px() {
+    try {
+      return font_manager::FONTS().at(QStringLiteral("small"));
+    } catch (...) {
+      return 12;
+    }
+  }
+};
+
+QLabel* glyph_label(const QString& Kind, const QString& Accent) {
+  auto* Label = new QLabel(kind_style(Kind).Glyph);
+  Label->setTextFormat(Qt::PlainText);
+  Label->setStyleSheet(QStringLiteral("color:") + Accent + QStringLiteral("; font-weight:700; background:transparent;"));
+  return Label;
+}
+
+// The message of a toast or banner: a caller's text, which may carry a file name or a call
+// title, so it is never read as rich text.
+QLabel* message_label_for(const QString& Message) {
+  auto* Label = new QLabel(Message);
+  Label->setTextFormat(Qt::PlainText);
+  Label->setWordWrap(true);
+  Label->setFont(FontManagerSafe::small());
+  Label->setStyleSheet(QStringLiteral("color:") + color("text") + QStringLiteral("; background:transparent;"));
+  return Label;
+}
+
+void repolish(QWidget* Widget) {
+  Widget->style()->unpolish(Widget);
+  Widget->style()->polish(Widget);
+}
+
+// Marks or clears a field. The property records the state; the sheet shows it. Cleared, the
+// field gets RestoredStyleSheet back: the sheet it carried before it was marked.
+void mark_field_invalid(QWidget* Field, bool IsInvalid, const QString& RestoredStyleSheet) {
+  Field->setProperty("IsInvalid", IsInvalid);
+  if (IsInvalid) {
+    const QString Class = QString::fromLatin1(Field->metaObject()->className());
+    Field->setStyleSheet(Class + QStringLiteral("{border:1px solid ") + color("danger") +
+                         QStringLiteral("; background-color:") + color("danger_soft") + QStringLiteral(";}") + Class +
+                         QStringLiteral(":focus{border:") + QString::number(FOCUS_RING_WIDTH) +
+                         QStringLiteral("px solid ") + color("focus_ring") + QStringLiteral(";}"));
+  } else {
+    Field->setStyleSheet(RestoredStyleSheet);
+  }
+  repolish(Field);
+}
+
+}  // namespace
+
+// ---- Toast ---------------------------------------------------------------------------------
+
+namespace feedback {
+
+Toast* show_toast(QWidget* Parent, const QString& Message, const QString& Kind, const QString& ActionText,
+                  std::function<void()> OnAction, int DurationMs) {
+  if (Parent == nullptr) {
+    throw ToastParentMissingError(QStringLiteral("A toast needs a widget to be shown over."));
+  }
+  return new Toast(Parent, Message, Kind, ActionText, std::move(OnAction), DurationMs);
+}
+
+QString build_error_details(const QString& Summary, const QString& Cause, const QString& NextStep) {
+  QStringList Parts{text::strip(Summary)};
+  for (const QString* Part : {&Cause, &NextStep}) {
+    const QString Stripped = text::strip(*Part);
+    if (!Stripped.isEmpty()) Parts.append(Stripped);
+  }
+  return Parts.join(QStringLiteral("\n\n"));
+}
+
+}  // namespace feedback
+
+Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const QString& ActionText,
+             std::function<void()> OnAction, int DurationMs)
+    : QFrame(Parent) {
+  const auto [Accent, Soft] = kind_colors(Kind);
+
+  setObjectName(QStringLiteral("Toast"));
+  setFrameShape(QFrame::NoFrame);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setFocusPolicy(Qt::NoFocus);
+  setMaximumWidth(TOAST_MAX_WIDTH_PX);
+  setStyleSheet(QStringLiteral("#Toast{background-color:") + Soft + QStringLiteral("; border:1px solid ") + Accent +
+                QStringLiteral("; border-radius:6px;}"));
+
+  auto* Layout = new QHBoxLayout(this);
+  Layout->setContentsMargins(12, 8, 12, 8);
+  Layout->setSpacing(8);
+
+  QLabel* Glyph = glyph_label(Kind, Accent);
+  Glyph->setFont(FontManagerSafe::small());
+  Glyph->setAccessibleName(Kind + QStringLiteral(" notification"));
+  Layout->addWidget(Glyph);
+
+  message_label = message_label_for(Message);
+  message_label->setAccessibleName(Message);
+  Layout->addWidget(message_label, 1);
+
+  QPushButton* Action = nullptr;
+  if (!ActionText.isEmpty() && OnAction) {
+    Action = new QPushButton(ActionText);
+    Action->setFlat(true);
+    Action->setCursor(Qt::PointingHandCursor);
+    Action->setStyleSheet(QStringLiteral("QPushButton{background:transparent; border:none; color:") + Accent +
+                          QStringLiteral("; font-weight:600; font-size:") +
+                          QString::number(FontManagerSafe::small_px()) +
+                          QStringLiteral("px;}QPushButton:hover{text-decoration:underline;}"));
+    Action->setAccessibleName(ActionText);
+    // The action runs first, then the toast leaves.
+    connect(Action, &QPushButton::clicked, this, [OnAction = std::move(OnAction)] {
+      guarded(QStringLiteral("toast action"), [&] { OnAction(); });
+    });
+    connect(Action, &QPushButton::clicked, this, &Toast::dismiss);
+    Layout->addWidget(Action);
+  }
+
+  // A word-wrapped label sizes itself to a "pleasant" ratio and would break even a short
+  // message over two lines; ask for one line as long as it fits in the maximum width.
+  int Chrome = 12 + 12 + Glyph->sizeHint().width() + 8;
+  if (Action != nullptr) Chrome += 8 + Action->sizeHint().width();
+  int LongestLine = 0;
+  for (const QString& Line : Message.split(QLatin1Char('\n'))) {
+    LongestLine = std::max(LongestLine, message_label->fontMetrics().horizontalAdvance(Line) + 1);
+  }
+  message_label->setMinimumWidth(std::max(0, std::min(LongestLine, TOAST_MAX_WIDTH_PX - Chrome)));
+
+  timer = new QTimer(this);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, this, &Toast::dismiss);
+  if (DurationMs > 0) timer->start(DurationMs);
+
+  Parent->installEventFilter(this);
+  IsDismissing = false;
+
+  adjustSize();
+  reposition();
+  show();
+  raise();
+  MotionFactory::fade_in(this, motion::TOAST_FADE_MS);
+}
+
+void Toast::dismiss() {
+  if (IsDismissing) return;
+  IsDismissing = true;
+  timer->stop();
+  if (QWidget* Parent = parentWidget()) Parent->removeEventFilter(this);
+  Q_EMIT Dismissed();
+  MotionFactory::fade_out(this, [Self = QPointer<Toast>(this)] {
+    if (Self) Self->deleteLater();
+  }, motion::TOAST_FADE_MS);
+}
+
+bool Toast::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Resize && Watched == parentWidget()) reposition();
+  return false;
+}
+
+void Toast::reposition() {
+  QWidget* Parent = parentWidget();
+  if (Parent == nullptr) return;
+  adjustSize();
+  const int X = Parent->width() - width() - TOAST_MARGIN_PX;
+  const int Y = Parent->height() - height() - TOAST_MARGIN_PX;
+  move(std::max(TOAST_MARGIN_PX, X), std::max(TOAST_MARGIN_PX, Y));
+}
+
+// ---- Banner --------------------------------------------------------------------------------
+
+Banner::Banner(QWidget* Parent, const QString& Message, const QString& Kind, const QString& ActionText,
+               bool IsDismissible)
+    : QFrame(Parent) {
+  const auto [Accent, Soft] = kind_colors(Kind);
+
+  setObjectName(QStringLiteral("Banner"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("#Banner{background-color:") + Soft + QStringLiteral("; border:1px solid ") + Accent +
+                QStringLiteral("; border-radius:4px;}"));
+
+  auto* Layout = new QHBoxLayout(this);
+  Layout->setContentsMargins(12, 6, 12, 6);
+  Layout->setSpacing(8);
+
+  Layout->addWidget(glyph_label(Kind, Accent));
+
+  message_label = message_label_for(Message);
+  Layout->addWidget(message_label, 1);
+
+  if (!ActionText.isEmpty()) {
+    action_button = new QPushButton(ActionText);
+    action_button->setAccessibleName(ActionText);
+    connect(action_button, &QPushButton::clicked, this, &Banner::ActionTriggered);
+    Layout->addWidget(action_button);
+  }
+
+  if (IsDismissible) {
+    auto* Dismiss = new QPushButton(QStringLiteral("\u2715"));
+    Dismiss->setFlat(true);
+    Dismiss->setFixedWidth(24);
+    Dismiss->setAccessibleName(QStringLiteral("Dismiss this message"));
+    Dismiss->setToolTip(QStringLiteral("Dismiss"));
+    Dismiss->setStyleSheet(QStringLiteral("QPushButton{background:transparent; border:none; color:") +
+                           color("text_muted") + QStringLiteral(";}"));
+    connect(Dismiss, &QPushButton::clicked, this, &Banner::on_dismiss);
+    Layout->addWidget(Dismiss);
+  }
+}
+
+void Banner::set_message(const QString& Message) {
+  message_label->setText(Message);
+  message_label->setAccessibleName(Message);
+}
+
+void Banner::on_dismiss() {
+  hide();
+  Q_EMIT Dismissed();
+}
+
+// ---- FieldError ----------------------------------------------------------------------------
+
+FieldError::FieldError(QWidget* Field, QWidget* Parent) : QLabel(QString(), Parent), field(Field) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setFont(FontManagerSafe::small());
+  setStyleSheet(QStringLiteral("color:") + color("danger") + QStringLiteral("; background:transparent;"));
+  setAccessibleName(QStringLiteral("Validation message"));
+  hide();
+}
+
+void FieldError::show_for(const QString& Message, bool MoveFocus) {
+  setText(kind_style(QStringLiteral("error")).Glyph + QStringLiteral(" ") + Message);
+  setAccessibleName(Message);
+  show();
+  if (!field) return;
+  // Remembered only on the first marking: a second show_for would otherwise remember the
+  // marking sheet itself.
+  if (!FieldOwnStyleSheet) FieldOwnStyleSheet = field->styleSheet();
+  mark_field_invalid(field, true, {});
+  field->setAccessibleDescription(Message);
+  if (MoveFocus) field->setFocus(Qt::OtherFocusReason);
+}
+
+void FieldError::clear_error() {
+  setText(QString());
+  hide();
+  if (!field) return;
+  // A field that was never marked keeps whatever sheet it has.
+  mark_field_invalid(field, false, FieldOwnStyleSheet.value_or(field->styleSheet()));
+  FieldOwnStyleSheet.reset();
+  field->setAccessibleDescription(QString());
+}
+
+}  // namespace qz

@@ -1,0 +1,105 @@
+#include "widgets/motion.h"
+
+#include "core/guarded.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace qz {
+
+namespace {
+
+// Ties a widget to its current fade, so a newer fade can stop an older one.
+constexpr const char* ANIMATION_PROPERTY = "_MotionAnimation";
+
+}  // namespace
+
+std::optional<bool> MotionFactory::IsReducedMotion;
+
+bool MotionFactory::is_enabled() {
+  if (!IsReducedMotion.has_value()) IsReducedMotion = read_os_reduce_motion();
+  return !*IsReducedMotion;
+}
+
+void MotionFactory::set_reduced_motion(std::optional<bool> IsReduced) { IsReducedMotion = IsReduced; }
+
+int MotionFactory::clamp(int DurationMs) { return std::max(0, std::min(DurationMs, motion::MAX_DURATION_MS)); }
+
+bool MotionFactory::read_os_reduce_motion() {
+#ifdef Q_OS_WIN
+  // SPI_GETCLIENTAREAANIMATION; a failed call leaves the value at TRUE, which means "not set".
+  BOOL IsAnimating = TRUE;
+  ::SystemParametersInfoW(0x1042, 0, &IsAnimating, 0);
+  return IsAnimating == FALSE;
+#else
+  // No reliable setting to read here; motion is short and optional, so "not set" is safe.
+  return false;
+#endif
+}
+
+void MotionFactory::fade_in(QWidget* Widget, int DurationMs, int DelayMs) {
+  fade(Widget, 0.0, 1.0, DurationMs, DelayMs, {}, false);
+}
+
+void MotionFactory::fade_out(QWidget* Widget, std::function<void()> OnFinished, int DurationMs) {
+  fade(Widget, 1.0, 0.0, DurationMs, 0, std::move(OnFinished), true);
+}
+
+void MotionFactory::fade(QWidget* Widget, double Start, double End, int DurationMs, int DelayMs,
+                         std::function<void()> OnFinished, bool IsKeepingEffect) {
+  if (Widget == nullptr) return;
+  if (!is_enabled()) {
+    if (OnFinished) OnFinished();
+    return;
+  }
+
+  // A fade stopped before its end emits no finished signal, so its end step never runs.
+  const auto Previous = Widget->property(ANIMATION_PROPERTY).value<QPointer<QObject>>();
+  if (auto* Running = qobject_cast<QPropertyAnimation*>(Previous.data())) Running->stop();
+
+  // Installing the effect replaces (and deletes) whatever effect the widget carried before.
+  auto* Effect = new QGraphicsOpacityEffect(Widget);
+  Effect->setOpacity(Start);
+  Widget->setGraphicsEffect(Effect);
+
+  auto* Animation = new QPropertyAnimation(Effect, "opacity", Widget);
+  Animation->setDuration(clamp(DurationMs));
+  Animation->setStartValue(Start);
+  Animation->setEndValue(End);
+  Animation->setEasingCurve(QEasingCurve::OutCubic);
+  Widget->setProperty(ANIMATION_PROPERTY, QVariant::fromValue(QPointer<QObject>(Animation)));
+
+  QObject::connect(Animation, &QPropertyAnimation::finished, Animation,
+                   [Target = QPointer<QWidget>(Widget), Fx = QPointer<QGraphicsOpacityEffect>(Effect),
+                    IsKeepingEffect, OnFinished = std::move(OnFinished)] {
+                     guarded(QStringLiteral("fade end"), [&] {
+                       if (Target) {
+                         if (!IsKeepingEffect && Fx && Target->graphicsEffect() == Fx.data()) {
+                           Target->setGraphicsEffect(nullptr);
+                         }
+                         Target->setProperty(ANIMATION_PROPERTY, QVariant());
+                       }
+                       if (OnFinished) OnFinished();
+                     });
+                   });
+
+  if (DelayMs > 0) {
+    // The animation is the timer's context: destroyed with its widget, the start never comes.
+    QTimer::singleShot(DelayMs, Animation, [Animation] { Animation->start(QAbstractAnimation::DeleteWhenStopped); });
+  } else {
+    Animation->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+}
+
+}  // namespace qz
