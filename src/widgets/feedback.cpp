@@ -1,5 +1,7 @@
 #include "widgets/feedback.h"
 
+#include "core/stylesheet.h"
+
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/theme.h"
@@ -22,8 +24,8 @@ namespace {
 
 constexpr int TOAST_MARGIN_PX = 16;
 constexpr int TOAST_MAX_WIDTH_PX = 460;
-// Width of the focus border the application style sheet draws on inputs; a marked field keeps it.
-constexpr int FOCUS_RING_WIDTH = 2;
+// A marked field keeps the focus border width the application style sheet draws on inputs.
+using stylesheet::FOCUS_RING_WIDTH;
 
 struct KindStyle {
   const char* Kind;
