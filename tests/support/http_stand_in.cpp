@@ -100,6 +100,12 @@ void StandInServer::start() {
   Port = Server->bind_to_any_port("127.0.0.1");
   if (Port <= 0) throw std::runtime_error("stand-in server: cannot bind 127.0.0.1");
   Thread = std::thread([this] { Server->listen_after_bind(); });
+  // stop() is a no-op until the listen loop runs; a test that makes no request would otherwise
+  // hang in the destructor.
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Server->is_running() && std::chrono::steady_clock::now() < Until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void StandInServer::stop() {
