@@ -1,58 +1,125 @@
-#include "config.h"
-#include "core/app_paths.h"
+// The start-up sequence: from the process's start to a shown main window. Everything before the
+// splash is cheap set-up; the database work runs in the splash's pipeline, and the heavy
+// loading (compiled images, the registration of the main window and its screens) waits until
+// the pipeline has finished.
+#include "constants.h"
 #include "core/branding.h"
 #include "core/crash_logger.h"
 #include "core/errors.h"
-#include "migrations/runner.h"
+#include "core/font_manager.h"
+#include "core/guarded_application.h"
+#include "core/macos_app_name.h"
+#include "core/registries.h"
+#include "core/settings_migration.h"
+#include "core/stylesheet.h"
+#include "views/permission_wizard.h"
+#include "views/splash.h"
+#include "views/startup_failure.h"
+#include "views/startup_sequence.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMainWindow>
-#include <QMessageBox>
+#include <QString>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
-// Preferences and the database schema, before any window: a fresh data folder ends with
-// config.json and proposals.db at the newest revision.
-void prepare_data() {
-  const qz::AppConfig Config = qz::AppConfig::load();
-  QDir().mkpath(QFileInfo(Config.db_path).absolutePath());
-  qz::MigrationRunner Runner(qz::RunnerConfig::for_database(Config.db_path));
-  Runner.upgrade();
+// Cancels a model download, unloads the model and stops a server the application started; does
+// nothing when no model manager was created. The local model manager is not part of this build
+// yet, so there is nothing to stop.
+void shutdown_model_manager() {}
+
+// The font files kept from earlier document imports, registered for this process. The font
+// import is not part of this build yet, so there are none.
+void register_saved_fonts() {}
+
+// The application-wide event filters (hand cursor and bold-on-hover; derived accessible names).
+// Not part of this build yet.
+void install_interaction_polish(QApplication& /*App*/) {}
+void install_accessibility(QApplication& /*App*/) {}
+
+// The main view model and the main window (which brings in the seven content screens). Until
+// the main window module is part of the build, a plain window with the program's title stands
+// in under the same names.
+class StandInMainViewModel : public qz::ViewModel {};
+
+void register_main_window() {
+  qz::registries::register_viewmodel<StandInMainViewModel>(QStringLiteral("MainViewModel"));
+  qz::registries::register_view(
+      QStringLiteral("MainWindow"),
+      [](std::shared_ptr<qz::ViewModel>) -> QWidget* {
+        auto* Window = new QMainWindow();
+        Window->setWindowTitle(qz::branding::build_window_title());
+        Window->resize(1200, 800);
+        return Window;
+      },
+      QStringLiteral("OuterMostWindow.ui"), QStringLiteral("MainViewModel"));
+}
+
+// True when the user may go on to the main window. A kept session goes straight through;
+// otherwise the sign-in window decides. The account service is not part of this build yet,
+// so every start goes through.
+bool run_auth_gate(QApplication& /*App*/) { return true; }
+
+int run_with(qz::GuardedApplication& App) {
+  QObject::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });
+  std::atexit(&shutdown_model_manager);
+
+  QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
+  QCoreApplication::setApplicationName(QString::fromUtf8(qz::constants::APPLICATION_NAME));
+  qz::settings_migration::migrate_qsettings(QString::fromUtf8(qz::constants::ORGANIZATION_NAME),
+                                            QString::fromUtf8(qz::constants::APPLICATION_NAME));
+  QApplication::setFont(qz::FontManager::create_default_font());
+  register_saved_fonts();
+  App.setStyleSheet(qz::stylesheet::app_stylesheet());
+  install_interaction_polish(App);
+  install_accessibility(App);
+
+  qz::startup_sequence::MainWindowSlot MainWindow;
+  const qz::startup_sequence::LaunchSteps Steps{
+      &register_main_window, [&App] { return run_auth_gate(App); },
+      [] { qz::permission_wizard::maybe_run_permission_wizard(); }};
+  qz::StartupSplashScreen Splash;
+  Splash.show();
+  QApplication::processEvents();
+
+  // Queued, so the launch and the report run from the event loop itself rather than inside the
+  // splash's repaint of its last step.
+  QObject::connect(
+      &Splash, &qz::StartupSplashScreen::Finished, &App,
+      [&] { qz::startup_sequence::launch_main_window(App, Splash, MainWindow, Steps); }, Qt::QueuedConnection);
+  QObject::connect(
+      &Splash, &qz::StartupSplashScreen::Failed, &App,
+      [&App, &Splash](const QString& ErrorMessage) {
+        qz::startup_failure::on_startup_failed(App, &Splash, ErrorMessage);
+      },
+      Qt::QueuedConnection);
+  Splash.start();
+
+  const int Status = QApplication::exec();
+  MainWindow.Window.reset();
+  return Status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The data folder is resolved first, so a former folder is moved before any log lands in it.
-  QString StartupError;
+  qz::crash_logger::install_segfault_handler();
+  qz::crash_logger::install_global_excepthook();
+  // An error that escapes the start-up itself is logged under "Unhandled exception", shown
+  // while the application object exists, and ends the process with a failure status.
   try {
-    qz::app_paths::data_dir();
-  } catch (const std::exception& E) {
-    StartupError = qz::describe_exception(E);
-  }
-  QApplication App(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quillora"));
-
-  if (StartupError.isEmpty()) {
+    qz::macos_app_name::set_macos_menu_bar_name(QString::fromUtf8(qz::constants::APP_DISPLAY_NAME));
+    qz::GuardedApplication App(argc, argv);
     try {
-      prepare_data();
-    } catch (const std::exception& E) {
-      qz::log_exception(QStringLiteral("startup"), E);
-      StartupError = qz::describe_exception(E);
+      return run_with(App);
+    } catch (...) {
+      qz::crash_logger::handle_current_exception();
+      return 1;
     }
-  }
-  if (!StartupError.isEmpty()) {
-    QMessageBox::critical(nullptr, QStringLiteral("Quillora could not start"),
-                          QStringLiteral("Quillora could not open its data.\n\n") + StartupError +
-                              QStringLiteral("\n\nDetails are in:\n") + qz::crash_logger::log_file());
+  } catch (...) {
+    qz::crash_logger::handle_current_exception();
     return 1;
   }
-
-  QMainWindow Window;
-  Window.setWindowTitle(qz::branding::build_window_title());
-  Window.resize(1200, 800);
-  Window.show();
-  return QApplication::exec();
 }

@@ -4,21 +4,57 @@
 
 #include <exception>
 
-// The local crash log: every unexpected error that any part of the program reports lands in
-// "logs/crash.log" under the data folder, which is what the user sends when something fails.
+// The local crash and fault logs. The program has no telemetry: every unexpected error that
+// any part of the program reports lands in "logs/crash.log" under the data folder, and a native
+// fault (segmentation fault, bus error, ...) leaves a stack dump in "logs/segfault.log". These
+// two files are what the user sends when something fails.
 namespace qz::crash_logger {
 
-// Full path of the crash log ("<data folder>/logs/crash.log"); composing it creates nothing.
-QString log_file();
+// "<data folder>/logs/crash.log"; composing it touches nothing on disk.
+QString LOG_FILE();
+// "<data folder>/logs/segfault.log"; composed the same way.
+QString SEGFAULT_LOG_FILE();
+// The same as LOG_FILE().
+inline QString log_file() { return LOG_FILE(); }
+
+// The trace written below an entry's time line: "<Kind>: <message>", then one "Caused by: "
+// line per nested error (std::nested_exception), innermost last. Every line ends with "\n".
+QString format_trace(const std::exception& Error);
+
+// Opens the fault log for the rest of the run, appends the session line and arms the native
+// fault handler. A second call does nothing; a file-system failure leaves the run without a
+// fault log, says nothing, and lets a later call try again.
+void install_segfault_handler();
+
+// Makes the "Unexpected Error" handling the process-wide treatment of errors that nothing
+// caught: errors escaping event handlers (see GuardedApplication), errors that guarded()
+// reports, and std::terminate (which logs before the process dies). Needs Qt Widgets.
+void install_global_excepthook();
+
+// What happens to an error that nothing caught: one crash-log entry with the context
+// "Unhandled exception", then the "Unexpected Error" box (skipped without an application
+// object). Callable on any thread; the box is always shown on the interface thread.
+void handle(const std::exception& Error) noexcept;
+// The same for the exception being handled now (inside a catch block), whatever its type.
+void handle_current_exception() noexcept;
+// The box alone, for an error that has already been logged. Any thread.
+void show_unexpected_error_box(const QString& Message) noexcept;
+
+namespace testing {
+// Disarms the fault handler, restores the signal actions it replaced and closes the fault log,
+// as in a fresh process.
+void reset_segfault_handler();
+bool is_segfault_log_open();
+}  // namespace testing
 
 }  // namespace qz::crash_logger
 
 namespace qz {
 
-// Appends "[<local time>] <Context>\n<kind>: <message>\n\n" to the crash log. Safe on any
-// thread; never fails towards its caller (an unwritable folder costs the entry, nothing else).
+// Appends "[<local time>] <Context>\n<trace>\n" to the crash log. Safe on any thread; never
+// fails towards its caller (an unwritable folder costs the entry, nothing else).
 void log_exception(const QString& Context, const std::exception& Error) noexcept;
-// For errors that are not std::exception (caught with `catch (...)`).
+// For errors that are not std::exception (caught with `catch (...)`): Details is the trace.
 void log_exception(const QString& Context, const QString& Details) noexcept;
 
 }  // namespace qz

@@ -276,4 +276,19 @@ QString quote_identifier(const QString& Name) {
   return QLatin1Char('"') + Quoted + QLatin1Char('"');
 }
 
+void copy_database(Connection& Source, Connection& Destination) {
+  sqlite3_backup* Backup = sqlite3_backup_init(Destination.handle(), "main", Source.handle(), "main");
+  if (Backup == nullptr) {
+    const int Code = sqlite3_errcode(Destination.handle());
+    throw DbError(message_of(Destination.handle(), Code), Code);
+  }
+  const int StepCode = sqlite3_backup_step(Backup, -1);
+  // finish() releases the copy on every path.
+  const int FinishCode = sqlite3_backup_finish(Backup);
+  if (StepCode != SQLITE_DONE) {
+    throw DbError(QString::fromUtf8(sqlite3_errstr(StepCode)), StepCode);
+  }
+  if (FinishCode != SQLITE_OK) throw DbError(message_of(Destination.handle(), FinishCode), FinishCode);
+}
+
 }  // namespace qz::db

@@ -137,4 +137,9 @@ class Transaction {
 // Quotes an identifier for SQL text built from constants (table names in PRAGMA calls).
 QString quote_identifier(const QString& Name);
 
+// Copies the whole main database of Source into Destination with SQLite's online backup, all
+// pages in one step; safe while other connections hold the source open (a busy source is
+// waited for up to the connections' busy time-out). Throws DbError.
+void copy_database(Connection& Source, Connection& Destination);
+
 }  // namespace qz::db

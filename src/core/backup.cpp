@@ -1,0 +1,215 @@
+#include "core/backup.h"
+
+#include "core/app_paths.h"
+#include "core/db.h"
+#include "core/errors.h"
+#include "utils/dates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace qz::backup {
+namespace {
+
+std::function<QDateTime()>& clock_override() {
+  static std::function<QDateTime()> Now;
+  return Now;
+}
+
+std::function<void()>& after_copy_hook() {
+  static std::function<void()> Hook;
+  return Hook;
+}
+
+QDateTime now() {
+  const auto& Override = clock_override();
+  return Override ? Override() : QDateTime::currentDateTime();
+}
+
+QString today_name() { return now().date().toString(Qt::ISODate); }
+
+QString today_folder() { return QDir(backups_dir()).filePath(today_name()); }
+
+// The file name split as "proposals" + ".db": the suffix starts at the last dot, unless that
+// dot begins the name or ends it (".hidden" and "name." have no suffix).
+struct NameParts {
+  QString Stem;
+  QString Suffix;
+};
+
+NameParts split_name(const QString& FileName) {
+  const qsizetype Dot = FileName.lastIndexOf(QLatin1Char('.'));
+  if (Dot <= 0 || Dot == FileName.size() - 1) return {FileName, QString()};
+  return {FileName.left(Dot), FileName.mid(Dot)};
+}
+
+bool fits_pattern(const QString& Name, const NameParts& Parts) {
+  return Name.size() >= Parts.Stem.size() + Parts.Suffix.size() && Name.startsWith(Parts.Stem) &&
+         Name.endsWith(Parts.Suffix);
+}
+
+bool entry_exists(const QString& Path) {
+  std::error_code Ignored;
+  return std::filesystem::symlink_status(QFile::encodeName(Path).toStdString(), Ignored).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+// The database's own name when it is free, else "<stem>_HHMMSS<suffix>", else that stem with
+// "_2", "_3", ...: a backup never lands on an existing file, even three within one second.
+QString free_backup_name(const QDir& Folder, const QString& FileName) {
+  if (!entry_exists(Folder.filePath(FileName))) return FileName;
+  const NameParts Parts = split_name(FileName);
+  const QString Stamped = Parts.Stem + QLatin1Char('_') + dates::strftime(now(), QStringLiteral("%H%M%S"));
+  QString Candidate = Stamped + Parts.Suffix;
+  for (int Number = 2; entry_exists(Folder.filePath(Candidate)); ++Number) {
+    Candidate = Stamped + QLatin1Char('_') + QString::number(Number) + Parts.Suffix;
+  }
+  return Candidate;
+}
+
+void remove_copy(const QString& Path) {
+  QFile::remove(Path);
+  QFile::remove(Path + QStringLiteral("-journal"));
+}
+
+void online_backup(const QString& SourcePath, const QString& DestinationPath) {
+  db::OpenOptions SourceOptions;
+  SourceOptions.CreateIfMissing = false;
+  db::Connection Source(SourcePath, SourceOptions);
+  db::Connection Destination(DestinationPath);
+  db::copy_database(Source, Destination);
+  // Destination closes first, then Source, on every path (reverse order of construction).
+}
+
+QString integrity_of(const QString& Path) {
+  db::OpenOptions Options;
+  Options.ReadOnly = true;
+  db::Connection Conn(Path, Options);
+  db::Statement S = Conn.prepare(QStringLiteral("PRAGMA integrity_check"));
+  if (!S.step()) return {};
+  return S.value_at(0).toString();
+}
+
+void prune_old_backups() {
+  const QString Root = backups_dir();
+  if (!QFileInfo(Root).isDir()) return;
+  std::error_code Error;
+  std::filesystem::directory_iterator It(QFile::encodeName(Root).toStdString(), Error);
+  if (Error) {
+    throw OsError(QStringLiteral("[Errno %1] %2: '%3'")
+                      .arg(Error.value())
+                      .arg(QString::fromLocal8Bit(Error.message().c_str()), Root),
+                  Error.value());
+  }
+  std::vector<QString> DatedFolders;
+  for (const auto& Entry : It) {
+    std::error_code Ignored;
+    if (Entry.is_directory(Ignored)) DatedFolders.push_back(QFile::decodeName(Entry.path().filename().c_str()));
+  }
+  // Plain comparison of character codes, newest ISO date first.
+  std::sort(DatedFolders.begin(), DatedFolders.end(), [](const QString& A, const QString& B) { return B < A; });
+  const QString TodayName = today_name();
+  for (size_t I = BACKUP_RETENTION_DAYS; I < DatedFolders.size(); ++I) {
+    if (DatedFolders[I] == TodayName) continue;
+    // Whatever cannot be removed (a file in use) stays; the rest goes.
+    QDir(QDir(Root).filePath(DatedFolders[I])).removeRecursively();
+  }
+}
+
+}  // namespace
+
+QString backups_dir() { return app_paths::data_subdir(QStringLiteral("backups")); }
+
+bool has_backed_up_today(const QString& DbPath) {
+  const QDir Today(today_folder());
+  if (!Today.exists()) return false;
+  const NameParts Parts = split_name(QFileInfo(DbPath).fileName());
+  const QStringList Names = Today.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return std::any_of(Names.begin(), Names.end(), [&](const QString& Name) { return fits_pattern(Name, Parts); });
+}
+
+std::optional<QString> backup_if_needed_today(const QString& DbPath) {
+  if (has_backed_up_today(DbPath)) return std::nullopt;
+  return create_backup(DbPath);
+}
+
+std::optional<QString> create_backup(const QString& DbPath) {
+  if (!QFileInfo::exists(DbPath)) return std::nullopt;
+  const QDir Today(app_paths::data_subdir({QStringLiteral("backups"), today_name()}));
+  const QString FileName = QFileInfo(DbPath).fileName();
+  // The copy is made under a name that does not fit "<stem>*<suffix>", so an interrupted copy
+  // can never pass for the day's backup; it takes its backup name only once it is verified.
+  const QString Partial = Today.filePath(QLatin1Char('.') + FileName + QStringLiteral(".partial"));
+  remove_copy(Partial);
+  try {
+    online_backup(DbPath, Partial);
+  } catch (...) {
+    remove_copy(Partial);
+    throw;
+  }
+  bool IsVerified = false;
+  try {
+    if (after_copy_hook()) after_copy_hook()();
+    IsVerified = testing::verify_backup(DbPath, Partial);
+  } catch (...) {
+    remove_copy(Partial);
+    throw;
+  }
+  if (!IsVerified) {
+    remove_copy(Partial);
+    return std::nullopt;
+  }
+  const QString Destination = Today.filePath(free_backup_name(Today, FileName));
+  // QFile::rename never replaces an existing file.
+  if (!QFile::rename(Partial, Destination)) {
+    remove_copy(Partial);
+    throw OsError(QStringLiteral("Could not store the verified backup as '%1'").arg(Destination));
+  }
+  prune_old_backups();
+  return Destination;
+}
+
+namespace testing {
+
+void set_clock(std::function<QDateTime()> Now) { clock_override() = std::move(Now); }
+
+void set_after_copy_hook(std::function<void()> Hook) { after_copy_hook() = std::move(Hook); }
+
+std::map<QString, long long> table_row_counts(const QString& DbPath) {
+  db::OpenOptions Options;
+  Options.ReadOnly = true;
+  db::Connection Conn(DbPath, Options);
+  std::vector<QString> TableNames;
+  {
+    db::Statement S = Conn.prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+    while (S.step()) TableNames.push_back(S.value_at(0).toString());
+  }
+  std::map<QString, long long> Counts;
+  for (const QString& Name : TableNames) {
+    db::Statement S = Conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_identifier(Name));
+    Counts[Name] = S.step() ? S.value_at(0).toLongLong() : 0;
+  }
+  return Counts;
+}
+
+bool verify_backup(const QString& SourcePath, const QString& BackupPath) {
+  try {
+    if (integrity_of(BackupPath) != QLatin1String("ok")) return false;
+    const auto BackupCounts = table_row_counts(BackupPath);
+    const auto SourceCounts = table_row_counts(SourcePath);
+    return BackupCounts == SourceCounts;
+  } catch (const db::DbError&) {
+    return false;
+  }
+}
+
+}  // namespace testing
+
+}  // namespace qz::backup

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+// Verified copies of the user's database, the only code that creates or deletes them. A copy is
+// made with SQLite's online backup (safe while other connections hold the database open),
+// checked before it counts, and kept in one folder per local date under "backups" in the data
+// folder: the first copy of a date carries the database's own name ("proposals.db"), later
+// ones the stem, "_", the local time HHMMSS and the suffix ("proposals_090507.db").
+namespace qz::backup {
+
+// Day folders kept by pruning (folders, not calendar days), besides today's.
+inline constexpr int BACKUP_RETENTION_DAYS = 14;
+
+// The backups folder; it and the data folder are created when missing. Throws OsError.
+QString backups_dir();
+
+// Whether today's folder holds an entry named <stem>*<suffix> ("proposals*.db").
+bool has_backed_up_today(const QString& DbPath);
+
+// create_backup on the first call of a date; none afterwards that day.
+std::optional<QString> backup_if_needed_today(const QString& DbPath);
+
+// The path of a new, verified copy; none when the database file does not exist or the copy
+// failed verification (the copy is then gone). A copy never replaces an existing file: it is
+// written under a temporary name, verified and only then renamed to a free backup name, so a
+// failed or interrupted copy never counts as the day's backup. Errors creating the folder or
+// copying reach the caller (the partial copy is deleted first). Prunes after a good copy.
+std::optional<QString> create_backup(const QString& DbPath);
+
+namespace testing {
+// Replaces the clock that names the day folder and the time stamp; an empty function restores
+// the system's local time.
+void set_clock(std::function<QDateTime()> Now);
+// Runs between the copy and its verification (a test stands in for a write that lands there).
+void set_after_copy_hook(std::function<void()> Hook);
+// Table name -> row count of every ordinary table (not views, indexes or sqlite_ tables).
+std::map<QString, long long> table_row_counts(const QString& DbPath);
+// Integrity "ok" and the same tables with the same row counts as the source.
+bool verify_backup(const QString& SourcePath, const QString& BackupPath);
+}  // namespace testing
+
+}  // namespace qz::backup

@@ -1,0 +1,65 @@
+#include "core/migrations.h"
+
+#include "core/backup.h"
+#include "migrations/runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace qz::migrations {
+namespace {
+
+std::function<std::optional<QString>(const QString&)>& backup_override() {
+  static std::function<std::optional<QString>(const QString&)> Backup;
+  return Backup;
+}
+
+std::optional<QString> take_backup(const QString& DbPath) {
+  const auto& Override = backup_override();
+  return Override ? Override(DbPath) : backup::create_backup(DbPath);
+}
+
+RunnerConfig migration_config(const QString& DbPath) {
+  return RunnerConfig::for_database(DbPath, MIGRATIONS_INI_PATH());
+}
+
+// Whether the revision recorded in the file differs from the newest one. The connection that
+// reads the record is closed before this returns, on every path, so nothing holds the file
+// while the backup and the upgrade run.
+bool has_pending_migrations(const QString& DbPath, RunnerConfig& Config) {
+  const QString HeadRevision = MigrationRunner(Config).head();
+  const std::optional<QString> CurrentRevision = runner::current_revision(DbPath);
+  return CurrentRevision != HeadRevision;
+}
+
+}  // namespace
+
+QString MIGRATIONS_INI_PATH() {
+  const QString Folder =
+      QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+  return QDir(Folder).filePath(QStringLiteral("migrations.ini"));
+}
+
+void run_migrations(const QString& DbPath) {
+  RunnerConfig Config = migration_config(DbPath);
+  if (QFileInfo::exists(DbPath) && has_pending_migrations(DbPath, Config)) {
+    if (!take_backup(DbPath)) {
+      throw MigrationBackupFailedError(QStringLiteral("Could not create/verify a safety backup of ") + DbPath +
+                                       QStringLiteral(" -- migration aborted."));
+    }
+  }
+  const QString Folder = QFileInfo(DbPath).absolutePath();
+  if (!QDir().mkpath(Folder)) {
+    throw OsError(QStringLiteral("Could not create the database folder '%1'").arg(Folder));
+  }
+  MigrationRunner(std::move(Config)).upgrade();
+}
+
+namespace testing {
+void set_backup_function(std::function<std::optional<QString>(const QString&)> Backup) {
+  backup_override() = std::move(Backup);
+}
+}  // namespace testing
+
+}  // namespace qz::migrations

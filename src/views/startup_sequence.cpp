@@ -1,0 +1,64 @@
+#include "views/startup_sequence.h"
+
+#include "core/crash_logger.h"
+#include "core/errors.h"
+#include "core/registries.h"
+#include "resources/resources_rc.h"
+#include "views/startup_failure.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QSplashScreen>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace qz::startup_sequence {
+
+void console_line(const QString& Line) {
+  std::fputs((Line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+void load_compiled_resources() {
+  if (resources_rc::qInitResources()) {
+    console_line(QStringLiteral("\u2705 Resources loaded successfully"));
+    return;
+  }
+  console_line(QStringLiteral("\u26A0\uFE0F Resource import warning: the compiled image collection \":/images/\" "
+                              "is not available"));
+  console_line(QStringLiteral("   Icons may not show until fixed."));
+}
+
+void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot& Slot, const LaunchSteps& Steps) {
+  const auto report_failure = [&](const QString& Description) {
+    // Without the report the splash may already be gone and no window would ever appear.
+    Slot.Window.reset();
+    Slot.Model.reset();
+    startup_failure::on_startup_failed(App, &Splash, Description);
+  };
+  try {
+    load_compiled_resources();
+    if (Steps.RegisterViews) Steps.RegisterViews();
+    Splash.close();
+    if (Steps.AuthGate && !Steps.AuthGate()) {
+      QMetaObject::invokeMethod(&App, &QCoreApplication::quit, Qt::QueuedConnection);
+      return;
+    }
+    if (Steps.PermissionWizard) Steps.PermissionWizard();
+    auto [Window, Model] = registries::create_view_with_viewmodel(Steps.ViewName);
+    Slot.Window.reset(Window);
+    Slot.Model = std::move(Model);
+    Slot.Window->show();
+    console_line(QStringLiteral("\U0001F680 Quillora started successfully!"));
+    console_line(QStringLiteral("\U0001F4CB View-ViewModel registry loaded"));
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("startup"), E);
+    report_failure(describe_exception(E));
+  } catch (...) {
+    log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
+    report_failure(QStringLiteral("Error: unknown error"));
+  }
+}
+
+}  // namespace qz::startup_sequence

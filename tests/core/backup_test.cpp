@@ -1,0 +1,175 @@
+#include "core/backup.h"
+
+#include "core/app_paths.h"
+#include "core/db.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qz {
+namespace {
+
+const QDateTime NOON(QDate(2026, 3, 14), QTime(9, 5, 7));
+
+class BackupTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    backup::testing::set_clock([this] { return Now; });
+    Db = path(QStringLiteral("proposals.db"));
+    db::Connection Conn(Db);
+    Conn.exec(QStringLiteral("CREATE TABLE proposals (id INTEGER PRIMARY KEY, title TEXT);"
+                             "CREATE TABLE \"odd \"\"name\" (x);"
+                             "CREATE VIEW titles AS SELECT title FROM proposals;"
+                             "INSERT INTO proposals (title) VALUES ('Water'), ('Schools');"
+                             "INSERT INTO \"odd \"\"name\" VALUES (1)"));
+  }
+  void TearDown() override { backup::testing::set_clock({}); }
+
+  QDir today() const { return QDir(QDir(backup::backups_dir()).filePath(QStringLiteral("2026-03-14"))); }
+  QStringList today_entries() const {
+    return today().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  // A file at an absolute place (inside the backups folder).
+  static void put(const QString& FullPath, const QByteArray& Bytes) {
+    QDir().mkpath(QFileInfo(FullPath).absolutePath());
+    QFile F(FullPath);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+  }
+
+  QDateTime Now = NOON;
+  QString Db;
+};
+
+TEST_F(BackupTest, NamesOfTheBackupsOfOneDay) {
+  struct Step {
+    const char* What;
+    const char* Expected;  // nullptr: no backup
+    bool IsDaily;
+  };
+  const Step Steps[] = {
+      {"first of the day", "proposals.db", true},
+      {"daily check again the same day", nullptr, true},
+      {"second", "proposals_090507.db", false},
+      {"third in the same second", "proposals_090507_2.db", false},
+      {"fourth in the same second", "proposals_090507_3.db", false},
+  };
+  for (const Step& S : Steps) {
+    const std::optional<QString> Made = S.IsDaily ? backup::backup_if_needed_today(Db) : backup::create_backup(Db);
+    if (S.Expected == nullptr) {
+      EXPECT_FALSE(Made.has_value()) << S.What;
+      continue;
+    }
+    ASSERT_TRUE(Made.has_value()) << S.What;
+    EXPECT_EQ(*Made, today().filePath(QString::fromLatin1(S.Expected))) << S.What;
+    EXPECT_EQ(backup::testing::table_row_counts(*Made), backup::testing::table_row_counts(Db)) << S.What;
+  }
+  // Every copy is still there: none was written over another.
+  EXPECT_EQ(today_entries(), (QStringList{"proposals.db", "proposals_090507.db", "proposals_090507_2.db",
+                                          "proposals_090507_3.db"}));
+}
+
+TEST_F(BackupTest, DailyCheckLooksForThisDatabasesNamePattern) {
+  EXPECT_FALSE(backup::has_backed_up_today(Db));
+  QDir().mkpath(today().path());
+  EXPECT_FALSE(backup::has_backed_up_today(Db));  // an empty folder: an earlier copy failed
+  put(today().filePath(QStringLiteral("grants.db")), "x");
+  EXPECT_FALSE(backup::has_backed_up_today(Db));
+  put(today().filePath(QStringLiteral("proposals_231500.db")), "x");
+  EXPECT_TRUE(backup::has_backed_up_today(Db));
+}
+
+TEST_F(BackupTest, FailedCopyLeavesNothingThatPassesForTheDaysBackup) {
+  // A copy interrupted earlier (the process was killed) and a source that is not a database.
+  put(today().filePath(QStringLiteral(".proposals.db.partial")), "half a copy");
+  const QString Good = Db;
+  Db = write_file(QStringLiteral("broken/proposals.db"), QByteArray(4096, 'x'));
+  EXPECT_THROW(backup::backup_if_needed_today(Db), db::DbError);
+  EXPECT_TRUE(today_entries().isEmpty()) << today_entries().join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(backup::has_backed_up_today(Good));
+
+  const std::optional<QString> Made = backup::backup_if_needed_today(Good);
+  ASSERT_TRUE(Made.has_value());
+  EXPECT_EQ(QFileInfo(*Made).fileName(), QStringLiteral("proposals.db"));
+  EXPECT_EQ(today_entries(), QStringList{QStringLiteral("proposals.db")});
+}
+
+TEST_F(BackupTest, CopyThatFailsVerificationIsDeleted) {
+  // A write between the copy and the count: the copy no longer matches its source.
+  db::Connection Writer(Db);
+  backup::testing::set_after_copy_hook([&] { Writer.exec(QStringLiteral("INSERT INTO proposals (title) VALUES ('Late')")); });
+  EXPECT_FALSE(backup::create_backup(Db).has_value());
+  backup::testing::set_after_copy_hook({});
+  EXPECT_TRUE(today().exists());
+  EXPECT_TRUE(today_entries().isEmpty());
+}
+
+TEST_F(BackupTest, VerificationComparesIntegrityTablesAndRowCounts) {
+  const auto copy_with = [&](const QString& Name, const QString& Change) {
+    const QString Copy = path(Name);
+    db::Connection Source(Db);
+    db::Connection Target(Copy);
+    db::copy_database(Source, Target);
+    if (!Change.isEmpty()) Target.exec(Change);
+    return Copy;
+  };
+  struct Case {
+    const char* Name;
+    QString Change;
+    bool Expected;
+  };
+  const Case Cases[] = {
+      {"same", QString(), true},
+      {"extra view only", QStringLiteral("CREATE VIEW more AS SELECT 1"), true},
+      {"table missing", QStringLiteral("DROP TABLE \"odd \"\"name\""), false},
+      {"extra table", QStringLiteral("CREATE TABLE notes (x)"), false},
+      {"row missing", QStringLiteral("DELETE FROM proposals WHERE title = 'Water'"), false},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(backup::testing::verify_backup(Db, copy_with(QString::fromLatin1(C.Name) + ".db", C.Change)), C.Expected)
+        << C.Name;
+  }
+  EXPECT_FALSE(backup::testing::verify_backup(Db, write_file(QStringLiteral("garbage.db"), QByteArray(4096, 'x'))));
+  EXPECT_FALSE(backup::testing::verify_backup(Db, path(QStringLiteral("missing.db"))));
+}
+
+TEST_F(BackupTest, MissingDatabaseMakesNoFolder) {
+  EXPECT_FALSE(backup::backup_if_needed_today(path(QStringLiteral("none.db"))).has_value());
+  EXPECT_FALSE(today().exists());
+}
+
+TEST_F(BackupTest, PruningKeepsFourteenNewestFoldersAndToday) {
+  const QDir Root(backup::backups_dir());
+  // 16 consecutive dates up to today, two names that sort above any date, and a loose file.
+  for (int Day = 0; Day < 16; ++Day) {
+    put(Root.filePath(NOON.date().addDays(-Day).toString(Qt::ISODate) + QStringLiteral("/proposals.db")), "x");
+  }
+  put(Root.filePath(QStringLiteral("notes.txt")), "kept");
+  backup::create_backup(Db);
+  QStringList Folders = Root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+  ASSERT_EQ(Folders.size(), 14);
+  EXPECT_EQ(Folders.front(), QStringLiteral("2026-03-14"));
+  EXPECT_EQ(Folders.back(), QStringLiteral("2026-03-01"));
+  EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("notes.txt"))));
+
+  // Fourteen folders that sort above today: today's folder still survives.
+  for (const char* Name : {"2026-04-01", "2026-04-02", "2026-04-03", "2026-04-04", "2026-04-05", "2026-04-06",
+                           "2026-04-07", "2026-04-08", "2026-04-09", "2026-04-10", "2026-04-11", "2026-04-12",
+                           "2026-04-13", "zz-notes"}) {
+    QDir().mkpath(Root.filePath(QString::fromLatin1(Name)));
+  }
+  backup::create_backup(Db);
+  Folders = Root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+  EXPECT_EQ(Folders.size(), 15);
+  EXPECT_TRUE(Folders.contains(QStringLiteral("2026-03-14")));
+  EXPECT_FALSE(Folders.contains(QStringLiteral("2026-03-13")));
+  EXPECT_TRUE(Folders.contains(QStringLiteral("zz-notes")));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,88 @@
+#include "core/app_paths.h"
+#include "core/crash_logger.h"
+#include "core/errors.h"
+#include "core/guarded.h"
+
+#include "widgets/event_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <thread>
+
+namespace qz {
+namespace {
+
+QZ_DECLARE_ERROR(ButtonFailureError, Error);
+
+struct SeenBox {
+  int Count = 0;
+  QString Title;
+  QString Text;
+};
+
+// Closes every message box that opens while the test runs, remembering the last one.
+class BoxCloser {
+ public:
+  BoxCloser() {
+    QObject::connect(&Poll, &QTimer::timeout, [this] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (Box == nullptr) return;
+      ++Seen.Count;
+      Seen.Title = Box->windowTitle();
+      Seen.Text = Box->text();
+      Box->done(QMessageBox::Ok);
+    });
+    Poll.start(5);
+  }
+  SeenBox Seen;
+
+ private:
+  QTimer Poll;
+};
+
+QString read_log() {
+  QFile F(crash_logger::LOG_FILE());
+  return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+}
+
+class UnexpectedErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    crash_logger::install_global_excepthook();
+  }
+  void TearDown() override { set_unexpected_error_handler({}); }
+};
+
+TEST_F(UnexpectedErrorTest, UnhandledErrorIsLoggedAndShownAndTheProgramGoesOn) {
+  BoxCloser Closer;
+  crash_logger::handle(ButtonFailureError(QStringLiteral("the template list is empty")));
+  EXPECT_EQ(Closer.Seen.Count, 1);
+  EXPECT_EQ(Closer.Seen.Title, QStringLiteral("Unexpected Error"));
+  EXPECT_EQ(Closer.Seen.Text, QStringLiteral("Something went wrong and has been logged to:\n") +
+                                  crash_logger::LOG_FILE() +
+                                  QStringLiteral("\n\nYou can email this file for support.\n\nthe template list is empty"));
+  EXPECT_TRUE(read_log().contains(
+      QStringLiteral("] Unhandled exception\nButtonFailureError: the template list is empty\n\n")));
+}
+
+TEST_F(UnexpectedErrorTest, ErrorOfAWorkerThreadIsShownOnTheInterfaceThread) {
+  BoxCloser Closer;
+  std::thread Worker([] {
+    guarded(QStringLiteral("import worker"), [] { throw std::runtime_error("section 3 could not be read"); });
+  });
+  Worker.join();
+  EXPECT_EQ(Closer.Seen.Count, 0);  // queued to the interface thread, not shown from the worker
+  ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 1; }));
+  EXPECT_TRUE(Closer.Seen.Text.endsWith(QStringLiteral("\n\nsection 3 could not be read")));
+  EXPECT_TRUE(read_log().contains(QStringLiteral("] import worker\nRuntimeError: section 3 could not be read\n")));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,198 @@
+#include "views/splash.h"
+
+#include "config.h"
+#include "core/app_paths.h"
+#include "core/crash_logger.h"
+#include "core/db.h"
+#include "core/locale_service.h"
+#include "core/migrations.h"
+#include "core/theme.h"
+#include "migrations/runner.h"
+#include "support/http_stand_in.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace qz {
+namespace {
+
+const QString OPENING = QStringLiteral("Opening database\u2026");
+const QString MIGRATING = QStringLiteral("Applying migrations\u2026");
+const QString PROFILES = QStringLiteral("Loading profiles\u2026");
+
+TEST(SplashPictureTest, LogoOrFallback) {
+  QTemporaryDir Dir;
+  QImage Wide(100, 50, QImage::Format_ARGB32);
+  Wide.fill(Qt::red);
+  const QString WidePath = Dir.filePath(QStringLiteral("wide.png"));
+  ASSERT_TRUE(Wide.save(WidePath));
+  const QString NotAPicture = Dir.filePath(QStringLiteral("logo.png"));
+  QFile F(NotAPicture);
+  ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+  F.write("not a picture");
+  F.close();
+
+  EXPECT_EQ(splash::splash_pixmap(WidePath).size(), QSize(480, 240));
+  for (const QString& Missing : {NotAPicture, Dir.filePath(QStringLiteral("none.png"))}) {
+    const QImage Fallback = splash::splash_pixmap(Missing).toImage();
+    EXPECT_EQ(Fallback.size(), QSize(480, 260));
+    EXPECT_EQ(Fallback.pixelColor(240, 130), QColor(theme::COLORS().at(QStringLiteral("hero"))));
+  }
+  // The shipped logo is found beside the program or in the source tree.
+  EXPECT_EQ(splash::splash_pixmap().width(), 480);
+  EXPECT_EQ(splash::status_text(QStringLiteral("Ready")), QStringLiteral("Quillora - Scrivanta v1.0.0\nReady"));
+}
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    locale_service::testing::reset_shared_instance();
+    // The region lookup goes to a stand-in, never to the network.
+    Env.set("QUILLORA_ACCOUNT_API_BASE_URL", Server.base_url());
+    Server.route("GET", "/geo", test::StandInReply::json(R"({"country": "KE"})"));
+    splash::testing::set_profile_step([this](const QString&) { ++ProfileSteps; });
+  }
+  void TearDown() override {
+    splash::testing::set_profile_step({});
+    migrations::testing::set_backup_function({});
+    locale_service::testing::reset_shared_instance();
+  }
+
+  struct Outcome {
+    QStringList Steps;
+    int Finished = 0;
+    QStringList Failures;
+  };
+  static Outcome run_worker() {
+    Outcome Out;
+    StartupPipelineWorker Worker;
+    QObject::connect(&Worker, &StartupPipelineWorker::StepStarted, [&](const QString& S) { Out.Steps << S; });
+    QObject::connect(&Worker, &StartupPipelineWorker::Finished, [&] { ++Out.Finished; });
+    QObject::connect(&Worker, &StartupPipelineWorker::Failed, [&](const QString& E) { Out.Failures << E; });
+    Worker.run();
+    return Out;
+  }
+  static QString db_path() { return AppConfig::load().db_path; }
+  static QString crash_log() {
+    QFile F(crash_logger::LOG_FILE());
+    return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+  }
+
+  test::StandInServer Server;
+  test::ScopedEnv Env;
+  int ProfileSteps = 0;
+};
+
+TEST_F(PipelineTest, StepsInOrderThenFinished) {
+  const Outcome Out = run_worker();
+  EXPECT_EQ(Out.Steps, (QStringList{OPENING, MIGRATING, PROFILES, QStringLiteral("Ready")}));
+  EXPECT_EQ(Out.Finished, 1);
+  EXPECT_TRUE(Out.Failures.isEmpty());
+  EXPECT_EQ(ProfileSteps, 1);
+  EXPECT_EQ(runner::current_revision(db_path()), runner::head_revision());
+  // The region was unsettled: guessed and adopted.
+  EXPECT_EQ(AppConfig::load().region_source, QStringLiteral("detected"));
+  EXPECT_EQ(AppConfig::load().currency_territory, QStringLiteral("KE"));
+}
+
+TEST_F(PipelineTest, SettledRegionOrFailedLookupIsSilent) {
+  struct Case {
+    const char* Source;
+    test::StandInReply Reply;
+    std::size_t ExpectedLookups;
+    const char* ExpectedSource;
+  };
+  const Case Cases[] = {
+      {"user", test::StandInReply::json(R"({"country": "KE"})"), 0, "user"},
+      {"detected", test::StandInReply::json(R"({"country": "KE"})"), 0, "detected"},
+      {"default", test::StandInReply::json("{}", 500), 1, "default"},
+  };
+  for (const Case& C : Cases) {
+    locale_service::testing::reset_shared_instance();
+    AppConfig Config = AppConfig::load();
+    Config.region_source = QString::fromLatin1(C.Source);
+    Config.save();
+    Server.clear_requests();
+    Server.route("GET", "/geo", C.Reply);
+    const Outcome Out = run_worker();
+    EXPECT_EQ(Out.Finished, 1) << C.Source;
+    EXPECT_EQ(Server.requests().size(), C.ExpectedLookups) << C.Source;
+    EXPECT_EQ(AppConfig::load().region_source, QString::fromLatin1(C.ExpectedSource)) << C.Source;
+  }
+}
+
+TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Arrange;
+    QString ExpectedFailure;
+    QString LastStep;
+  };
+  const QString Db = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("proposals.db"));
+  const Case Cases[] = {
+      {"corrupt database",
+       [&] {
+         QDir().mkpath(app_paths::data_dir_path());
+         QFile F(Db);
+         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+         F.write(QByteArray(8192, '\x5a'));
+       },
+       QStringLiteral("DatabaseError: file is not a database"), MIGRATING},
+      {"mandatory backup fails",
+       [&] {
+         QDir().mkpath(app_paths::data_dir_path());
+         db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
+         migrations::testing::set_backup_function([](const QString&) { return std::nullopt; });
+       },
+       QStringLiteral("MigrationBackupFailedError: Could not create/verify a safety backup of ") + Db +
+           QStringLiteral(" -- migration aborted."),
+       MIGRATING},
+      {"profile store fails",
+       [&] {
+         splash::testing::set_profile_step(
+             [](const QString&) { throw db::DbError(QStringLiteral("no such table: ngo_profiles"), 1); });
+       },
+       QStringLiteral("DatabaseError: no such table: ngo_profiles"), PROFILES},
+  };
+  for (const Case& C : Cases) {
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    ProfileSteps = 0;
+    C.Arrange();
+    const Outcome Out = run_worker();
+    EXPECT_EQ(Out.Failures, QStringList{C.ExpectedFailure}) << C.Name;
+    EXPECT_EQ(Out.Finished, 0) << C.Name;
+    EXPECT_EQ(Out.Steps.last(), C.LastStep) << C.Name;
+    EXPECT_EQ(ProfileSteps, 0) << C.Name;
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.ExpectedFailure + QLatin1Char('\n'))) << C.Name;
+    migrations::testing::set_backup_function({});
+    splash::testing::set_profile_step([this](const QString&) { ++ProfileSteps; });
+  }
+}
+
+TEST_F(PipelineTest, SplashShowsEachStepAndReportsAfterItsThreadEnded) {
+  StartupSplashScreen Splash;
+  EXPECT_EQ(Splash.message(), splash::status_text(QStringLiteral("Starting\u2026")));
+  QStringList Messages;
+  bool WasRunningAtReport = true;
+  int Finished = 0;
+  QObject::connect(&Splash, &QSplashScreen::messageChanged, [&](const QString& M) { Messages << M; });
+  QObject::connect(&Splash, &StartupSplashScreen::Finished, [&] {
+    ++Finished;
+    WasRunningAtReport = Splash.is_pipeline_running();
+  });
+  Splash.start();
+  ASSERT_TRUE(test::wait_until([&] { return Finished == 1; }, 10000));
+  EXPECT_FALSE(WasRunningAtReport);
+  EXPECT_EQ(Messages, (QStringList{splash::status_text(OPENING), splash::status_text(MIGRATING),
+                                   splash::status_text(PROFILES), splash::status_text(QStringLiteral("Ready"))}));
+}
+
+}  // namespace
+}  // namespace qz

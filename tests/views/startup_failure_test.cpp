@@ -1,0 +1,143 @@
+#include "views/startup_failure.h"
+
+#include "constants.h"
+#include "core/app_paths.h"
+#include "core/crash_logger.h"
+#include "utils/reveal.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplashScreen>
+#include <QTimer>
+
+#include <optional>
+
+namespace qz {
+namespace {
+
+TEST(StartupFailureTextTest, HeadlineAndNextStep) {
+  const auto [Headline, NextStep] = startup_failure::startup_failure_text(QStringLiteral("~/Quillora_Data/logs/crash.log"),
+                                                                         QStringLiteral("help@maker.org"));
+  EXPECT_EQ(Headline, QStringLiteral("Quillora couldn't start."));
+  EXPECT_EQ(NextStep, QStringLiteral("Close it and open it again. If this keeps happening, email the file crash.log to "
+                                     "help@maker.org so we can fix it. It's saved at:\n~/Quillora_Data/logs/crash.log"));
+}
+
+TEST(StartupFailureTextTest, ShownLogPath) {
+  struct Case {
+    const char* Path;
+    const char* Home;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"/home/ana/Quillora_Data/logs/crash.log", "/home/ana", "~/Quillora_Data/logs/crash.log"},
+      {"/home/ana/Quillora_Data/logs/crash.log", "/home/ana/", "~/Quillora_Data/logs/crash.log"},
+      {"/home/ana/x/home/ana/crash.log", "/home/ana", "~/x/home/ana/crash.log"},  // first occurrence only
+      {"C:\\Users\\Ana\\Quillora_Data\\logs\\crash.log", "C:\\Users\\Ana", "~\\Quillora_Data\\logs\\crash.log"},
+      {"/home/ana2/Quillora_Data/logs/crash.log", "/home/ana", "/home/ana2/Quillora_Data/logs/crash.log"},
+      {"/srv/home/ana/crash.log", "/home/ana", "/srv/home/ana/crash.log"},
+      {"/var/log/crash.log", "/", "/var/log/crash.log"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(startup_failure::shown_log_path(QString::fromLatin1(C.Path), QString::fromLatin1(C.Home)),
+              QString::fromLatin1(C.Expected))
+        << C.Path;
+  }
+}
+
+class FailureReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    reveal::testing::set_launcher([this](const reveal::RevealCommand& C) {
+      Revealed = C.Arguments.join(QLatin1Char(' '));
+      return true;
+    });
+  }
+  void TearDown() override { reveal::testing::set_launcher({}); }
+
+  // Runs the report, answering it with the button that Choose picks.
+  void run_report(const std::function<QAbstractButton*(QMessageBox&)>& Choose) {
+    QSplashScreen Splash;
+    Splash.show();
+    QTimer::singleShot(0, [&] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(Box, nullptr);
+      SplashWasVisible = Splash.isVisible();
+      Details = Box->detailedText();
+      if (QAbstractButton* Button = Choose(*Box)) {
+        Button->click();
+      } else {
+        Box->reject();
+      }
+    });
+    startup_failure::on_startup_failed(*qApp, &Splash, QStringLiteral("DatabaseError: file is not a database"));
+  }
+
+  static QAbstractButton* button(QMessageBox& Box, const QString& Text) {
+    for (QAbstractButton* B : Box.buttons()) {
+      if (B->text() == Text) return B;
+    }
+    return nullptr;
+  }
+
+  std::optional<QString> Revealed;
+  bool SplashWasVisible = true;
+  QString Details;
+};
+
+TEST_F(FailureReportTest, BoxSaysWhatToDoAndHidesTheRawError) {
+  const startup_failure::FailureBox Report = startup_failure::build_failure_box(QStringLiteral("OSError: disk full"));
+  QMessageBox& Box = *Report.Box;
+  EXPECT_EQ(Box.windowTitle(), QStringLiteral("Quillora couldn't start"));
+  EXPECT_EQ(Box.icon(), QMessageBox::Critical);
+  EXPECT_EQ(Box.text(), QStringLiteral("Quillora couldn't start."));
+  EXPECT_EQ(Box.informativeText(),
+            startup_failure::startup_failure_text(QStringLiteral("~/Quillora_Data/logs/crash.log"),
+                                                  QString::fromUtf8(constants::SUPPORT_EMAIL))
+                .second);
+  EXPECT_EQ(Box.detailedText(), QStringLiteral("OSError: disk full"));
+  EXPECT_EQ(Report.RevealButton->text(), reveal::REVEAL_ACTION_LABEL());
+  EXPECT_EQ(Box.buttonRole(Report.RevealButton), QMessageBox::ActionRole);
+  EXPECT_EQ(Report.QuitButton->text(), QStringLiteral("Quit"));
+  EXPECT_EQ(Box.buttonRole(Report.QuitButton), QMessageBox::AcceptRole);
+  EXPECT_EQ(Box.defaultButton(), Report.QuitButton);
+  EXPECT_EQ(Box.escapeButton(), Report.QuitButton);
+}
+
+TEST_F(FailureReportTest, RevealShowsTheLogOrItsFolder) {
+  run_report([](QMessageBox& Box) { return button(Box, reveal::REVEAL_ACTION_LABEL()); });
+  EXPECT_FALSE(SplashWasVisible);
+  EXPECT_EQ(Details, QStringLiteral("DatabaseError: file is not a database"));
+  // No crash.log yet: the logs folder is shown instead (on Linux, the folder that holds it).
+  EXPECT_FALSE(Revealed.has_value());  // the logs folder does not exist either
+  QDir().mkpath(QFileInfo(crash_logger::LOG_FILE()).absolutePath());
+  run_report([](QMessageBox& Box) { return button(Box, reveal::REVEAL_ACTION_LABEL()); });
+  ASSERT_TRUE(Revealed.has_value());
+  EXPECT_EQ(*Revealed, reveal::reveal_command(QFileInfo(crash_logger::LOG_FILE()).absolutePath(),
+                                              reveal::current_platform()).Arguments.join(QLatin1Char(' ')));
+
+  log_exception(QStringLiteral("startup"), std::runtime_error("boom"));
+  Revealed.reset();
+  run_report([](QMessageBox& Box) { return button(Box, reveal::REVEAL_ACTION_LABEL()); });
+  ASSERT_TRUE(Revealed.has_value());
+  EXPECT_EQ(*Revealed,
+            reveal::reveal_command(crash_logger::LOG_FILE(), reveal::current_platform()).Arguments.join(QLatin1Char(' ')));
+}
+
+TEST_F(FailureReportTest, QuitOrClosingRevealsNothing) {
+  QDir().mkpath(QFileInfo(crash_logger::LOG_FILE()).absolutePath());
+  log_exception(QStringLiteral("startup"), std::runtime_error("boom"));
+  run_report([](QMessageBox& Box) { return button(Box, QStringLiteral("Quit")); });
+  run_report([](QMessageBox&) { return nullptr; });
+  EXPECT_FALSE(Revealed.has_value());
+}
+
+}  // namespace
+}  // namespace qz
