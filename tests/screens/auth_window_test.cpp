@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -53,6 +54,14 @@ TEST(AuthServiceTest, SignOutWithoutSessionIsHarmless) {
   AuthService::instance().sign_out();
   EXPECT_EQ(&AuthService::instance(), &AuthService::instance());
   EXPECT_EQ(AuthService::instance().resolve_gate(), QLatin1String(auth_service::GATE_SIGNUP));
+}
+
+// Run with --gtest_also_run_disabled_tests; writes auth_window.png into QZ_SCREENSHOT_DIR.
+TEST(AuthWindowTest, DISABLED_Screenshot) {
+  AuthWindow Window;
+  Window.show();
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
+  ASSERT_TRUE(Window.grab().save(QDir(Folder).filePath(QStringLiteral("auth_window.png"))));
 }
 
 }  // namespace
