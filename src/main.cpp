@@ -3,6 +3,8 @@
 // loading (compiled images, the registration of the main window and its screens) waits until
 // the pipeline has finished.
 #include "constants.h"
+#include "core/ai_model_manager.h"
+#include "core/auth_service.h"
 #include "core/branding.h"
 #include "core/crash_logger.h"
 #include "core/errors.h"
@@ -12,6 +14,8 @@
 #include "core/registries.h"
 #include "core/settings_migration.h"
 #include "core/stylesheet.h"
+#include "screens/auth/auth_window.h"
+#include "viewmodels/main_viewmodel.h"
 #include "views/permission_wizard.h"
 #include "views/splash.h"
 #include "views/startup_failure.h"
@@ -25,10 +29,7 @@
 
 namespace {
 
-// Cancels a model download, unloads the model and stops a server the application started; does
-// nothing when no model manager was created. The local model manager is not part of this build
-// yet, so there is nothing to stop.
-void shutdown_model_manager() {}
+void shutdown_model_manager() { qz::AiModelManager::shutdown_shared_instance(); }
 
 // The font files kept from earlier document imports, registered for this process. The font
 // import is not part of this build yet, so there are none.
@@ -41,11 +42,9 @@ void install_accessibility(QApplication& /*App*/) {}
 
 // The main view model and the main window (which brings in the seven content screens). Until
 // the main window module is part of the build, a plain window with the program's title stands
-// in under the same names.
-class StandInMainViewModel : public qz::ViewModel {};
-
+// in under the main window's names.
 void register_main_window() {
-  qz::registries::register_viewmodel<StandInMainViewModel>(QStringLiteral("MainViewModel"));
+  qz::main_viewmodel::register_main_viewmodel();
   qz::registries::register_view(
       QStringLiteral("MainWindow"),
       [](std::shared_ptr<qz::ViewModel>) -> QWidget* {
@@ -54,13 +53,16 @@ void register_main_window() {
         Window->resize(1200, 800);
         return Window;
       },
-      QStringLiteral("OuterMostWindow.ui"), QStringLiteral("MainViewModel"));
+      QStringLiteral("OuterMostWindow.ui"), QString::fromLatin1(qz::main_viewmodel::VIEWMODEL_NAME));
 }
 
-// True when the user may go on to the main window. A kept session goes straight through;
-// otherwise the sign-in window decides. The account service is not part of this build yet,
-// so every start goes through.
-bool run_auth_gate(QApplication& /*App*/) { return true; }
+// True when the user may go on to the main window: at once with a kept session, otherwise when
+// the sign-in window was accepted (signed in or signed up).
+bool run_auth_gate(QApplication& /*App*/) {
+  if (qz::AuthService::instance().resolve_gate() == QLatin1String(qz::auth_service::GATE_SIGNED_IN)) return true;
+  qz::AuthWindow Window;
+  return Window.exec() == QDialog::Accepted;
+}
 
 int run_with(qz::GuardedApplication& App) {
   QObject::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });

@@ -1,9 +1,9 @@
 #include "views/permission_wizard.h"
 
 #include "config.h"
+#include "core/ai_model_manager.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
-#include "core/secure_http.h"
 #include "core/theme.h"
 
 #include <QDir>
@@ -25,24 +25,6 @@ struct NetworkProbes {
 NetworkProbes& probe_overrides() {
   static NetworkProbes Probes;
   return Probes;
-}
-
-// Stand-ins for the model manager's machine probes: one HTTPS request to the model registry
-// within 4 s, and a GET of the local model server's root within 2 s that must answer 200.
-bool internet_reachable() {
-  try {
-    return secure_http::urlopen(QStringLiteral("https://registry.ollama.ai"), 4.0, 1024).status() < 400;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool local_server_responding() {
-  try {
-    return secure_http::urlopen(QStringLiteral("http://127.0.0.1:11434"), 2.0, 1024).status() == 200;
-  } catch (...) {
-    return false;
-  }
 }
 
 QString title_style() {
@@ -119,8 +101,8 @@ QString network_reachability_message(bool HasInternet, bool HasOllama) {
 
 RequestResult check_network_reachability() {
   const NetworkProbes& Probes = probe_overrides();
-  const bool HasInternet = Probes.Internet ? Probes.Internet() : internet_reachable();
-  const bool HasOllama = Probes.LocalServer ? Probes.LocalServer() : local_server_responding();
+  const bool HasInternet = Probes.Internet ? Probes.Internet() : ai_model_manager::is_internet_reachable();
+  const bool HasOllama = Probes.LocalServer ? Probes.LocalServer() : ai_model_manager::is_server_responding();
   return {true, network_reachability_message(HasInternet, HasOllama)};
 }
 

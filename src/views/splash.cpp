@@ -9,6 +9,8 @@
 #include "core/migrations.h"
 #include "core/region_detect.h"
 #include "core/theme.h"
+#include "models/organization.h"
+#include "repositories/ngo_profile_repository.h"
 
 #include <QApplication>
 #include <QColor>
@@ -70,8 +72,7 @@ void load_default_profile(const QString& DbPath) {
     Override(DbPath);
     return;
   }
-  // The organisation profile store is not part of this build yet; its get_or_create for the
-  // default organisation goes here.
+  NGOProfileRepository(DbPath).get_or_create(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID));
 }
 
 namespace testing {

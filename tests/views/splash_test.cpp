@@ -8,6 +8,7 @@
 #include "core/migrations.h"
 #include "core/theme.h"
 #include "migrations/runner.h"
+#include "repositories/ngo_profile_repository.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -57,7 +58,6 @@ class PipelineTest : public ::testing::Test {
     // The region lookup goes to a stand-in, never to the network.
     Env.set("QUILLORA_ACCOUNT_API_BASE_URL", Server.base_url());
     Server.route("GET", "/geo", test::StandInReply::json(R"({"country": "KE"})"));
-    splash::testing::set_profile_step([this](const QString&) { ++ProfileSteps; });
   }
   void TearDown() override {
     splash::testing::set_profile_step({});
@@ -87,16 +87,27 @@ class PipelineTest : public ::testing::Test {
 
   test::StandInServer Server;
   test::ScopedEnv Env;
-  int ProfileSteps = 0;
 };
+
+// Whether any organisation has a profile row, looked at without creating anything.
+bool has_profile_row(const QString& Db) {
+  try {
+    db::Connection Conn(Db);
+    if (!Conn.table_exists(QStringLiteral("ngo_profiles"))) return false;
+    db::Statement S = Conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ngo_profiles"));
+    return S.step() && S.value_at(0).toInt() > 0;
+  } catch (const db::DbError&) {
+    return false;
+  }
+}
 
 TEST_F(PipelineTest, StepsInOrderThenFinished) {
   const Outcome Out = run_worker();
   EXPECT_EQ(Out.Steps, (QStringList{OPENING, MIGRATING, PROFILES, QStringLiteral("Ready")}));
   EXPECT_EQ(Out.Finished, 1);
   EXPECT_TRUE(Out.Failures.isEmpty());
-  EXPECT_EQ(ProfileSteps, 1);
   EXPECT_EQ(runner::current_revision(db_path()), runner::head_revision());
+  EXPECT_TRUE(NGOProfileRepository(db_path()).get_by_organization(QStringLiteral("default")).has_value());
   // The region was unsettled: guessed and adopted.
   EXPECT_EQ(AppConfig::load().region_source, QStringLiteral("detected"));
   EXPECT_EQ(AppConfig::load().currency_territory, QStringLiteral("KE"));
@@ -163,16 +174,15 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
   };
   for (const Case& C : Cases) {
     QDir(app_paths::data_dir_path()).removeRecursively();
-    ProfileSteps = 0;
     C.Arrange();
     const Outcome Out = run_worker();
     EXPECT_EQ(Out.Failures, QStringList{C.ExpectedFailure}) << C.Name;
     EXPECT_EQ(Out.Finished, 0) << C.Name;
     EXPECT_EQ(Out.Steps.last(), C.LastStep) << C.Name;
-    EXPECT_EQ(ProfileSteps, 0) << C.Name;
+    EXPECT_FALSE(has_profile_row(Db)) << C.Name;
     EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.ExpectedFailure + QLatin1Char('\n'))) << C.Name;
     migrations::testing::set_backup_function({});
-    splash::testing::set_profile_step([this](const QString&) { ++ProfileSteps; });
+    splash::testing::set_profile_step({});
   }
 }
 
