@@ -1,5 +1,7 @@
 #include "widgets/close_tab_button.h"
 
+#include "core/font_manager.h"
+
 #include "core/theme.h"
 #include "widgets/tooltip_text.h"
 
@@ -23,9 +25,8 @@ std::optional<double>& ratio_override() {
   return Ratio;
 }
 
-// The small text tier in px, read when a button is built. Stands in for the font manager's size
-// table ("small", default 12) until that is available here.
-int small_tier_px() { return 12; }
+// The small text tier in px, read when a button is built.
+int small_tier_px() { return FontManager::size(QStringLiteral("small")); }
 
 double primary_screen_ratio() {
   if (ratio_override().has_value()) return *ratio_override();
