@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "models/organization.h"
+
 // The in-memory shape of a proposal and its version snapshots, the document themes and the
 // standard sections. Pure data: nothing here touches a file, the database or the interface.
 
@@ -14,7 +16,7 @@ namespace qz {
 
 namespace proposal {
 
-inline constexpr const char* DEFAULT_ORGANIZATION_ID = "default";
+using organization::DEFAULT_ORGANIZATION_ID;
 inline constexpr const char* DEFAULT_THEME_NAME = "Classic";
 inline constexpr int MINIMUM_EXPORT_WORD_COUNT = 1000;
 inline constexpr int MIN_SECTION_WORD_COUNT = 250;

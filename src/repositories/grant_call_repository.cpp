@@ -1,0 +1,224 @@
+#include "repositories/grant_call_repository.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/db.h"
+#include "repositories/db_location.h"
+#include "repositories/schema_sql.h"
+#include "utils/dataclass_json.h"
+#include "utils/dates.h"
+#include "utils/json_text.h"
+
+namespace qz {
+namespace {
+
+QString default_organization() { return QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID); }
+
+// Never binds NULL for a text the record holds, also when the QString is a null one.
+db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
+
+template <class List>
+QString list_to_json(const List& Items) {
+  return json_text::dumps_q(dataclass_json::to_json_safe(Items));
+}
+
+// A list column: NULL or empty reads as "[]"; text that is no JSON array fails the read.
+template <class List>
+List list_from_column(const db::Statement& Row, const QString& Column) {
+  QString Text = Row.text(Column);
+  if (Text.isEmpty()) Text = QStringLiteral("[]");
+  QString Reason;
+  const std::optional<json_text::Json> Parsed = json_text::loads(Text, &Reason);
+  if (!Parsed) throw RecordJsonError(Column + QStringLiteral(": ") + Reason);
+  try {
+    return dataclass_json::from_json_safe<List>(*Parsed);
+  } catch (const RecordJsonError& E) {
+    throw RecordJsonError(Column + QStringLiteral(": ") + E.message());
+  }
+}
+
+// The column's text when the row has the column and it is not empty; Fallback otherwise.
+QString added_text(const db::Statement& Row, const QString& Column, const QString& Fallback) {
+  if (!Row.has_column(Column)) return Fallback;
+  const QString Text = Row.text(Column);
+  return Text.isEmpty() ? Fallback : Text;
+}
+
+// Stored flags are 1 or 0; anything else counts by its own emptiness.
+bool flag_from(const db::Value& Stored) {
+  if (!Stored.isValid()) return false;
+  switch (Stored.typeId()) {
+    case QMetaType::LongLong:
+      return Stored.toLongLong() != 0;
+    case QMetaType::Double:
+      return Stored.toDouble() != 0.0;
+    case QMetaType::QByteArray:
+      return !Stored.toByteArray().isEmpty();
+    default:
+      return !Stored.toString().isEmpty();
+  }
+}
+
+}  // namespace
+
+GrantCallRepository::GrantCallRepository(const std::optional<QString>& Path)
+    : DbPath(Path && !Path->isEmpty() ? *Path : db_location::preferences_db_path()) {
+  const QString Folder = QFileInfo(DbPath).absolutePath();
+  if (!QDir().mkpath(Folder))
+    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+  db::Connection Conn = connect();
+  // The table, the column guard, then the index: on an older table it is the guard that adds
+  // OrganizationId. Every step is idempotent, so a later construction completes a failed one.
+  schema_sql::create_grant_call_store_schema(Conn);
+}
+
+db::Connection GrantCallRepository::connect() const { return db::Connection(DbPath); }
+
+GrantCall GrantCallRepository::row_to_model(const db::Statement& Row) {
+  GrantCall Call;
+  Call.Id = Row.integer(QStringLiteral("Id"));
+  Call.Title = Row.text(QStringLiteral("Title"));
+  Call.DonorName = Row.text(QStringLiteral("DonorName"));
+  Call.FocusAreas = list_from_column<QStringList>(Row, QStringLiteral("FocusAreas"));
+  Call.MaxFunding = Row.text(QStringLiteral("MaxFunding"));
+  if (Row.has_column(QStringLiteral("MaxFundingAmount")))
+    Call.MaxFundingAmount = Row.optional_real(QStringLiteral("MaxFundingAmount"));
+  Call.MaxFundingCurrency = added_text(Row, QStringLiteral("MaxFundingCurrency"), QString());
+  const QString Deadline = Row.text(QStringLiteral("Deadline"));
+  if (!Deadline.isEmpty()) {
+    Call.Deadline = dates::parse_iso_date(Deadline);
+    if (!Call.Deadline)
+      throw RecordJsonError(QStringLiteral("Deadline: Invalid isoformat string: '%1'").arg(Deadline));
+  }
+  Call.RequiredDocuments = list_from_column<QStringList>(Row, QStringLiteral("RequiredDocuments"));
+  Call.Description = added_text(Row, QStringLiteral("Description"), QString());
+  Call.KeyPoints = Row.text(QStringLiteral("KeyPoints"));
+  Call.Checklist = list_from_column<std::vector<json_text::Json>>(Row, QStringLiteral("Checklist"));
+  if (Row.has_column(QStringLiteral("Sdgs"))) Call.Sdgs = list_from_column<QStringList>(Row, QStringLiteral("Sdgs"));
+  Call.IsSdgSelectionManual = Row.has_column(QStringLiteral("IsSdgSelectionManual")) &&
+                              flag_from(Row.value(QStringLiteral("IsSdgSelectionManual")));
+  Call.Status = Row.text(QStringLiteral("Status"));
+  Call.OrganizationId = added_text(Row, QStringLiteral("OrganizationId"), default_organization());
+  // A stamp that cannot be read is tolerated: the rest of the row still reads.
+  const QString UpdatedAt = added_text(Row, QStringLiteral("UpdatedAt"), QString());
+  if (!UpdatedAt.isEmpty()) Call.UpdatedAt = dates::parse_iso_datetime(UpdatedAt);
+  return Call;
+}
+
+std::int64_t GrantCallRepository::save(const GrantCall& Call) const {
+  const QString Now = dates::iso_seconds(QDateTime::currentDateTime());
+  std::vector<db::Value> Values{
+      text_value(Call.Title),
+      text_value(Call.DonorName),
+      list_to_json(Call.FocusAreas),
+      text_value(Call.MaxFunding),
+      Call.MaxFundingAmount ? db::Value(*Call.MaxFundingAmount) : db::Value(),
+      text_value(Call.MaxFundingCurrency),
+      Call.Deadline && Call.Deadline->isValid() ? db::Value(dates::iso_date(*Call.Deadline)) : db::Value(),
+      list_to_json(Call.RequiredDocuments),
+      text_value(Call.KeyPoints),
+      list_to_json(Call.Checklist),
+      text_value(Call.Status),
+      Call.OrganizationId.isEmpty() ? default_organization() : Call.OrganizationId,
+      text_value(Call.Description),
+      list_to_json(Call.Sdgs),
+      db::Value(qlonglong(Call.IsSdgSelectionManual ? 1 : 0)),
+  };
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  std::int64_t Id = 0;
+  if (!Call.Id) {
+    Values.push_back(Now);
+    Values.push_back(Now);
+    Conn.run(QStringLiteral("INSERT INTO grant_calls (Title, DonorName, FocusAreas, MaxFunding, MaxFundingAmount, "
+                            "MaxFundingCurrency, Deadline, RequiredDocuments, KeyPoints, Checklist, Status, "
+                            "OrganizationId, Description, Sdgs, IsSdgSelectionManual, CreatedAt, UpdatedAt) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             Values);
+    Id = Conn.last_insert_rowid();
+  } else {
+    Id = *Call.Id;
+    Values.push_back(Now);
+    Values.push_back(qlonglong(Id));
+    Conn.run(QStringLiteral("UPDATE grant_calls SET Title=?, DonorName=?, FocusAreas=?, MaxFunding=?, "
+                            "MaxFundingAmount=?, MaxFundingCurrency=?, Deadline=?, RequiredDocuments=?, KeyPoints=?, "
+                            "Checklist=?, Status=?, OrganizationId=?, Description=?, Sdgs=?, "
+                            "IsSdgSelectionManual=?, UpdatedAt=? WHERE Id=?"),
+             Values);
+    // An update that matches no row would otherwise report success and drop the user's edits.
+    if (Conn.changes() == 0)
+      throw GrantCallNotFoundError(
+          QStringLiteral("The grant call could not be saved because it no longer exists in the database (id %1); "
+                         "it may have been deleted. Your changes were not stored: enter them as a new grant call "
+                         "to keep them.")
+              .arg(Id));
+  }
+  T.commit();
+  return Id;
+}
+
+std::vector<GrantCall> GrantCallRepository::select(const QString& Sql, const std::vector<db::Value>& Params) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Rows = Conn.prepare(Sql);
+  Rows.bind_all(Params);
+  std::vector<GrantCall> Out;
+  while (Rows.step()) Out.push_back(row_to_model(Rows));
+  return Out;
+}
+
+std::optional<GrantCall> GrantCallRepository::get_by_id(std::int64_t Id) const {
+  std::vector<GrantCall> Found = select(QStringLiteral("SELECT * FROM grant_calls WHERE Id=?"), {qlonglong(Id)});
+  if (Found.empty()) return std::nullopt;
+  return std::move(Found.front());
+}
+
+std::vector<GrantCall> GrantCallRepository::list_all() const {
+  return select(QStringLiteral("SELECT * FROM grant_calls ORDER BY UpdatedAt DESC"), {});
+}
+
+std::vector<GrantCall> GrantCallRepository::list_by_organization(const QString& OrganizationId) const {
+  return select(QStringLiteral("SELECT * FROM grant_calls WHERE OrganizationId=? ORDER BY CreatedAt ASC, Id ASC"),
+                {text_value(OrganizationId)});
+}
+
+std::int64_t GrantCallRepository::count_by_organization(const QString& OrganizationId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Row = Conn.prepare(QStringLiteral("SELECT COUNT(*) AS Total FROM grant_calls WHERE OrganizationId=?"));
+  Row.bind(1, text_value(OrganizationId));
+  Row.step();
+  return Row.integer(QStringLiteral("Total"));
+}
+
+std::vector<GrantCall> GrantCallRepository::list_unedited_drafts(const QString& OrganizationId) const {
+  return select(QStringLiteral("SELECT * FROM grant_calls WHERE OrganizationId=? AND Status='draft' "
+                               "AND CreatedAt=UpdatedAt ORDER BY Id ASC"),
+                {OrganizationId.isEmpty() ? default_organization() : OrganizationId});
+}
+
+std::int64_t GrantCallRepository::delete_many(const std::vector<std::int64_t>& Ids) const {
+  if (Ids.empty()) return 0;
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  std::int64_t Deleted = 0;
+  auto Delete = Conn.prepare(QStringLiteral("DELETE FROM grant_calls WHERE Id=?"));
+  for (const std::int64_t Id : Ids) {
+    Delete.reset();
+    Delete.bind(1, qlonglong(Id)).run();
+    Deleted += Conn.changes();
+  }
+  T.commit();
+  return Deleted;
+}
+
+void GrantCallRepository::delete_(std::int64_t Id) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("DELETE FROM grant_calls WHERE Id=?"), {qlonglong(Id)});
+  T.commit();
+}
+
+}  // namespace qz

@@ -1,0 +1,125 @@
+#include "repositories/ngo_profile_repository.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/db.h"
+#include "repositories/db_location.h"
+#include "repositories/schema_sql.h"
+#include "utils/dates.h"
+#include "utils/json_text.h"
+#include "utils/text.h"
+
+namespace qz {
+namespace {
+
+// The stored document: one line, ", " and ": ", members in field order, pure ASCII.
+QString to_data_json(const NGOProfile& Profile) {
+  return json_text::dumps_q(dataclass_json::to_json_safe(Profile));
+}
+
+// Never binds NULL for a text the caller holds, also when the QString is a null one.
+db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
+
+}  // namespace
+
+NGOProfileRepository::NGOProfileRepository(const std::optional<QString>& Path)
+    : DbPath(Path && !Path->isEmpty() ? *Path : db_location::preferences_db_path()) {
+  const QString Folder = QFileInfo(DbPath).absolutePath();
+  if (!QDir().mkpath(Folder))
+    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+  db::Connection Conn = connect();
+  schema_sql::create_ngo_profile_store_schema(Conn);
+}
+
+db::Connection NGOProfileRepository::connect() const { return db::Connection(DbPath); }
+
+NGOProfile NGOProfileRepository::row_to_model(const db::Statement& Row) {
+  QString Reason;
+  const std::optional<json_text::Json> Document = json_text::loads(Row.text(QStringLiteral("DataJson")), &Reason);
+  if (!Document) throw RecordJsonError(QStringLiteral("DataJson: ") + Reason);
+  NGOProfile Profile = dataclass_json::from_json_safe<NGOProfile>(*Document);
+  Profile.Id = Row.integer(QStringLiteral("Id"));
+  // The row's column decides the organisation: a document that lacks the member must not turn
+  // into the default organisation's profile, which its next save would then overwrite.
+  Profile.OrganizationId = Row.text(QStringLiteral("OrganizationId"));
+  return Profile;
+}
+
+std::optional<NGOProfile> NGOProfileRepository::get_by_organization(const QString& OrganizationId) const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Row = Conn.prepare(QStringLiteral("SELECT * FROM ngo_profiles WHERE OrganizationId=?"));
+  Row.bind(1, text_value(OrganizationId));
+  if (!Row.step()) return std::nullopt;
+  return row_to_model(Row);
+}
+
+NGOProfile NGOProfileRepository::get_or_create(const QString& OrganizationId) const {
+  if (std::optional<NGOProfile> Stored = get_by_organization(OrganizationId)) return std::move(*Stored);
+  NGOProfile Profile;
+  Profile.OrganizationId = OrganizationId;
+  Profile.Id = save(Profile);
+  return Profile;
+}
+
+std::vector<NGOProfile> NGOProfileRepository::list_all() const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Rows = Conn.prepare(QStringLiteral("SELECT * FROM ngo_profiles ORDER BY Id"));
+  std::vector<NGOProfile> Out;
+  while (Rows.step()) Out.push_back(row_to_model(Rows));
+  return Out;
+}
+
+QStringList NGOProfileRepository::list_organization_ids() const {
+  db::Connection Conn = connect();
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  auto Rows = Conn.prepare(QStringLiteral("SELECT OrganizationId FROM ngo_profiles"));
+  QStringList Out;
+  while (Rows.step()) Out << Rows.text(QStringLiteral("OrganizationId"));
+  return Out;
+}
+
+std::int64_t NGOProfileRepository::save(const NGOProfile& Profile) const {
+  const QString Now = dates::iso_seconds(QDateTime::currentDateTime());
+  const QString Document = to_data_json(Profile);
+  const db::Value Organization = text_value(Profile.OrganizationId);
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  std::optional<std::int64_t> Found;
+  {
+    auto Row = Conn.prepare(QStringLiteral("SELECT Id FROM ngo_profiles WHERE OrganizationId=?"));
+    Row.bind(1, Organization);
+    if (Row.step()) Found = Row.integer(QStringLiteral("Id"));
+  }
+  std::int64_t Id = 0;
+  if (!Found) {
+    Conn.run(QStringLiteral("INSERT INTO ngo_profiles (OrganizationId, DataJson, CreatedAt, UpdatedAt) "
+                            "VALUES (?, ?, ?, ?)"),
+             {Organization, Document, Now, Now});
+    Id = Conn.last_insert_rowid();
+  } else {
+    Id = *Found;
+    Conn.run(QStringLiteral("UPDATE ngo_profiles SET DataJson=?, UpdatedAt=? WHERE Id=?"),
+             {Document, Now, qlonglong(Id)});
+  }
+  T.commit();
+  return Id;
+}
+
+bool NGOProfileRepository::delete_(const QString& OrganizationId, const QString& ConfirmationNgoName) const {
+  const std::optional<NGOProfile> Profile = get_by_organization(OrganizationId);
+  if (!Profile) return false;
+  if (text::strip(ConfirmationNgoName) != text::strip(Profile->NGOName))
+    throw OrganizationNameMismatchError(
+        QStringLiteral("Typed name does not match the organization name on this profile."));
+  db::Connection Conn = connect();
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("DELETE FROM ngo_profiles WHERE OrganizationId=?"), {text_value(OrganizationId)});
+  T.commit();
+  return true;
+}
+
+}  // namespace qz
