@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+// One contract for saving what the user has not saved yet before sign-out or close. A screen
+// that can hold unsaved work also derives from SavesPendingWork; the window hands every screen
+// to save_all_pending_work and never needs to know what a screen keeps or how it saves it.
+
+namespace qz {
+
+class SavesPendingWork {
+ public:
+  virtual ~SavesPendingWork() = default;
+  // Persists everything unsaved, silently (no dialogs). One short readable name per item that
+  // was not saved; empty when nothing was lost. May throw.
+  virtual QStringList save_pending_changes() = 0;
+
+ protected:
+  SavesPendingWork() = default;
+  SavesPendingWork(const SavesPendingWork&) = default;
+  SavesPendingWork& operator=(const SavesPendingWork&) = default;
+};
+
+}  // namespace qz
+
+namespace qz::unsaved_work {
+
+// The dynamic class name of Screen without its namespace ("GrantCallIntakeScreen").
+QString screen_class_name(const QObject* Screen);
+
+// Visits Screens in order, skipping those that do not implement SavesPendingWork, and gathers
+// the names of everything not saved. A screen whose save throws is logged to the crash log as
+// "save_pending_changes:<class>" and counted as "changes in <class without "Screen">"; names it
+// returned before failing are dropped, and the next screen still saves.
+QStringList save_all_pending_work(const QList<QObject*>& Screens);
+
+}  // namespace qz::unsaved_work
