@@ -1,0 +1,96 @@
+#include "widgets/chip_field.h"
+
+#include "core/theme.h"
+#include "utils/flow_layout.h"
+#include "utils/text.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qz {
+namespace {
+
+QString token(const char* Name) { return theme::COLORS().at(QLatin1String(Name)); }
+
+}  // namespace
+
+ChipField::ChipField(const QString& PlaceholderText, QWidget* parent) : QWidget(parent) {
+  flow_layout = new utils::FlowLayout(this, 0, 6);
+  input = new QLineEdit();
+  input->setPlaceholderText(PlaceholderText);
+  input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid ") + token("border") +
+                       QStringLiteral("; border-radius:8px; padding:4px 8px;}"));
+  connect(input, &QLineEdit::returnPressed, this, &ChipField::on_enter_pressed);
+  flow_layout->addWidget(input);
+}
+
+void ChipField::on_enter_pressed() {
+  const QString Text = text::strip(input->text());
+  if (!Text.isEmpty()) add_chip(Text);
+  input->clear();
+}
+
+void ChipField::add_chip(const QString& Text) {
+  if (values().contains(Text)) return;
+  auto* Chip = new QPushButton(Text + QStringLiteral("   \u00d7"), this);
+  Chip->setProperty(chip_field::CHIP_TEXT_PROPERTY, Text);
+  Chip->setCursor(Qt::PointingHandCursor);
+  Chip->setStyleSheet(QStringLiteral("QPushButton{background-color:") + token("accent_soft") +
+                      QStringLiteral("; color:") + token("accent") +
+                      QStringLiteral("; border:1px solid transparent; border-radius:12px; padding:4px 10px;}"
+                                     "QPushButton:hover{border-color:") +
+                      token("accent") + QStringLiteral(";}"));
+  connect(Chip, &QPushButton::clicked, this, [this, Chip] { remove_chip_widget(Chip); });
+  // The line edit stays the last item: take it out, append the chip, put it back.
+  QLayoutItem* InputItem = flow_layout->takeAt(flow_layout->count() - 1);
+  flow_layout->addWidget(Chip);
+  if (InputItem != nullptr) flow_layout->addItem(InputItem);
+  flow_layout->update();
+  emit_values_changed();
+}
+
+QStringList ChipField::values() const {
+  QStringList Out;
+  for (int I = 0; I < flow_layout->count(); ++I) {
+    auto* Chip = qobject_cast<QPushButton*>(flow_layout->itemAt(I)->widget());
+    if (Chip != nullptr) Out << Chip->property(chip_field::CHIP_TEXT_PROPERTY).toString();
+  }
+  return Out;
+}
+
+void ChipField::remove_chip_widget(QPushButton* ChipButton) {
+  for (int I = 0; I < flow_layout->count(); ++I) {
+    if (flow_layout->itemAt(I)->widget() == ChipButton) {
+      delete flow_layout->takeAt(I);
+      break;
+    }
+  }
+  // Deferred: a click removal runs inside the button's own clicked notification.
+  ChipButton->deleteLater();
+  flow_layout->update();
+  emit_values_changed();
+}
+
+void ChipField::emit_values_changed() {
+  if (!IsBulkUpdating) Q_EMIT ValuesChanged();
+}
+
+void ChipField::set_values(const QStringList& Values) {
+  struct BulkScope {
+    bool& Flag;
+    explicit BulkScope(bool& F) : Flag(F) { Flag = true; }
+    ~BulkScope() { Flag = false; }
+  };
+  {
+    BulkScope Scope(IsBulkUpdating);
+    QList<QWidget*> Widgets;
+    for (int I = 0; I < flow_layout->count(); ++I) Widgets << flow_layout->itemAt(I)->widget();
+    for (QWidget* W : Widgets) {
+      if (auto* Chip = qobject_cast<QPushButton*>(W)) remove_chip_widget(Chip);
+    }
+    for (const QString& Value : Values) add_chip(Value);
+  }
+  Q_EMIT ValuesChanged();
+}
+
+}  // namespace qz

@@ -1,0 +1,101 @@
+#include "widgets/currency_input.h"
+
+#include "core/font_manager.h"
+#include "core/locale_service.h"
+#include "utils/text.h"
+
+#include <QFocusEvent>
+
+namespace qz {
+
+CurrencyInput::CurrencyInput(QWidget* Parent, double SampleAmount)
+    : QLineEdit(Parent), locale(LocaleService::instance()), sample_amount(SampleAmount) {
+  setClearButtonEnabled(true);
+  FontManager::apply_tabular_figures(this);
+  apply_placeholder();
+  connect(this, &QLineEdit::editingFinished, this, &CurrencyInput::on_editing_finished);
+  // The service outlives every field; with the field as context the connection ends with it.
+  connect(&locale, &LocaleService::CurrencyChanged, this, &CurrencyInput::on_currency_changed);
+}
+
+QString CurrencyInput::currency_code() const { return locale.currency_code(); }
+
+QString CurrencyInput::display_text() const {
+  return Amount ? locale.format_currency(*Amount) : unparsed_text;
+}
+
+void CurrencyInput::set_amount(std::optional<double> Value) {
+  Amount = Value;
+  unparsed_text.clear();
+  render();
+}
+
+void CurrencyInput::set_text_value(const QString& Text) {
+  const QString Trimmed = text::strip(Text);
+  if (Trimmed.isEmpty()) {
+    clear_value();
+    return;
+  }
+  Amount = locale.parse_currency(Trimmed);
+  unparsed_text = Amount ? QString() : Trimmed;
+  render();
+}
+
+void CurrencyInput::clear_value() {
+  Amount.reset();
+  unparsed_text.clear();
+  render();
+}
+
+void CurrencyInput::apply_placeholder() { setPlaceholderText(locale.sample_amount_hint(sample_amount)); }
+
+void CurrencyInput::render() {
+  QString Shown;
+  if (Amount) {
+    Shown = IsEditing ? locale.format_amount_for_editing(*Amount) : locale.format_currency(*Amount);
+  } else {
+    Shown = unparsed_text;
+  }
+  // Written only on a change, so cursor, selection and undo history survive a no-op render.
+  if (Shown != text()) setText(Shown);
+}
+
+void CurrencyInput::commit() {
+  const QString Text = text::strip(text());
+  const std::optional<double> Previous = Amount;
+  if (Text.isEmpty()) {
+    Amount.reset();
+    unparsed_text.clear();
+  } else {
+    Amount = locale.parse_currency(Text);
+    unparsed_text = Amount ? QString() : Text;
+  }
+  if (Amount != Previous) Q_EMIT AmountChanged();
+}
+
+void CurrencyInput::on_editing_finished() {
+  commit();
+  if (!hasFocus()) IsEditing = false;
+  render();
+}
+
+void CurrencyInput::on_currency_changed() {
+  apply_placeholder();
+  render();
+}
+
+void CurrencyInput::focusInEvent(QFocusEvent* Event) {
+  IsEditing = true;
+  render();
+  QLineEdit::focusInEvent(Event);
+  selectAll();
+}
+
+void CurrencyInput::focusOutEvent(QFocusEvent* Event) {
+  commit();
+  IsEditing = false;
+  render();
+  QLineEdit::focusOutEvent(Event);
+}
+
+}  // namespace qz

@@ -1,0 +1,373 @@
+#include "widgets/searchable_combo_box.h"
+
+#include "utils/text.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace qz::searchable_combo_box {
+namespace {
+
+// Read by the application-wide interaction polish: a box that shows a popup of its own only
+// gets the cursor treatment, and its popup is left alone.
+constexpr auto CUSTOM_DROPDOWN_POPUP_PROPERTY = "HasCustomDropdownPopup";
+
+constexpr int POPUP_MIN_WIDTH_PX = 320;
+constexpr int POPUP_MAX_HEIGHT_PX = 360;
+// Search field, margins and spacing above and around the list's rows.
+constexpr int POPUP_CHROME_HEIGHT_PX = 44;
+constexpr int POPUP_VISIBLE_ROWS = 8;
+constexpr int ROW_MIN_HEIGHT_PX = 28;
+constexpr int ROW_SIDE_INSET_PX = 8;
+constexpr int SECONDARY_GAP_PX = 12;
+
+bool is_enabled_row(const QModelIndex& Index) { return Index.flags().testFlag(Qt::ItemIsEnabled); }
+
+}  // namespace
+
+QString normalize_for_search(const QString& Text) {
+  const QString Decomposed = Text.normalized(QString::NormalizationForm_KD);
+  QString Kept;
+  Kept.reserve(Decomposed.size());
+  for (qsizetype I = 0; I < Decomposed.size(); ++I) {
+    const QChar C = Decomposed.at(I);
+    if (C.isHighSurrogate() && I + 1 < Decomposed.size() && Decomposed.at(I + 1).isLowSurrogate()) {
+      const char32_t Code = QChar::surrogateToUcs4(C, Decomposed.at(I + 1));
+      if (QChar::combiningClass(Code) == 0) Kept.append(Decomposed.mid(I, 2));
+      ++I;
+    } else if (QChar::combiningClass(C.unicode()) == 0) {
+      Kept.append(C);
+    }
+  }
+  return Kept.toLower();
+}
+
+}  // namespace qz::searchable_combo_box
+
+namespace qz {
+
+using namespace searchable_combo_box;
+
+// Keeps the rows whose search text contains the normalized search text. The no-match row (the
+// only row that is not enabled) always passes, so a search that finds nothing shows it alone.
+class SearchableComboBox::FilterProxyModel : public QSortFilterProxyModel {
+ public:
+  explicit FilterProxyModel(QObject* Parent = nullptr) : QSortFilterProxyModel(Parent) {}
+
+  void set_filter_text(const QString& Text) {
+    needle = normalize_for_search(Text);
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int SourceRow, const QModelIndex& SourceParent) const override {
+    if (needle.isEmpty()) return true;
+    const QModelIndex Index = sourceModel()->index(SourceRow, 0, SourceParent);
+    if (!is_enabled_row(Index)) return true;
+    return Index.data(ROLE_SEARCH_TEXT).toString().contains(needle);
+  }
+
+ private:
+  QString needle;
+};
+
+// Paints a row as its label on the left, with the first match of the typed text in bold, and
+// the secondary text greyed at the right. The secondary text always gets its full width; the
+// label is cut at its own area's edge so the two never overlap.
+class SearchableComboBox::RowDelegate : public QStyledItemDelegate {
+ public:
+  explicit RowDelegate(QObject* Parent = nullptr) : QStyledItemDelegate(Parent) {}
+
+  // The search text as typed; normalized only when compared.
+  QString HighlightText;
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    if (!is_enabled_row(Index)) {
+      QStyledItemDelegate::paint(Painter, Option, Index);
+      return;
+    }
+    Painter->save();
+    Painter->setClipRect(Option.rect);
+
+    QStyleOptionViewItem Panel(Option);
+    initStyleOption(&Panel, Index);
+    const QWidget* Owner = qobject_cast<const QWidget*>(parent());
+    QStyle* Style = Option.widget != nullptr ? Option.widget->style()
+                    : Owner != nullptr       ? Owner->style()
+                                             : QApplication::style();
+    Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Panel, Painter, Option.widget);
+
+    const QString Label = Index.data(Qt::DisplayRole).toString();
+    const QString Secondary = Index.data(ROLE_SECONDARY_TEXT).toString();
+    const bool IsHighlighted = Option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+    const QColor TextColor = Option.palette.color(QPalette::Text);
+    const QColor SecondaryColor = Option.palette.color(QPalette::PlaceholderText);
+
+    QFont RowFont = Option.font;
+    if (IsHighlighted) RowFont.setBold(true);
+    Painter->setFont(RowFont);
+
+    const QRect TextArea = Option.rect.adjusted(ROW_SIDE_INSET_PX, 0, -ROW_SIDE_INSET_PX, 0);
+    const int SecondaryWidth = Secondary.isEmpty() ? 0 : Painter->fontMetrics().horizontalAdvance(Secondary);
+    QRect LabelArea = TextArea;
+    if (!Secondary.isEmpty()) {
+      Painter->setPen(SecondaryColor);
+      const QRect SecondaryArea(TextArea.left() + TextArea.width() - SecondaryWidth, TextArea.top(), SecondaryWidth,
+                                TextArea.height());
+      Painter->drawText(SecondaryArea, Qt::AlignRight | Qt::AlignVCenter, Secondary);
+      LabelArea.setRight(LabelArea.right() - SecondaryWidth - SECONDARY_GAP_PX);
+    }
+    draw_label_with_bold_match(Painter, LabelArea, Label, TextColor);
+    Painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
+    Size.setHeight(std::max(Size.height(), ROW_MIN_HEIGHT_PX));
+    return Size;
+  }
+
+ private:
+  // The match is found in the normalized label and its code-point positions are used on the
+  // label as shown; where normalization changed the length (a ligature, a separate accent) the
+  // bold piece shifts, which is accepted.
+  void draw_label_with_bold_match(QPainter* Painter, const QRect& Rect, const QString& Label,
+                                  const QColor& Color) const {
+    const QString Needle = normalize_for_search(HighlightText);
+    const QString NormalizedLabel = normalize_for_search(Label);
+    const QFont Normal = Painter->font();
+    Painter->setPen(Color);
+    const qsizetype Found = Needle.isEmpty() ? -1 : NormalizedLabel.indexOf(Needle);
+    if (Found < 0) {
+      Painter->setFont(Normal);
+      Painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter, Label);
+      return;
+    }
+    const qsizetype Start = text::code_point_length(NormalizedLabel.left(Found));
+    const qsizetype Length = text::code_point_length(Needle);
+    const QString Before = text::cut(Label, Start);
+    const QString Matched = text::cut(Label.mid(Before.size()), Length);
+    const QString After = Label.mid(Before.size() + Matched.size());
+
+    QFont Bold = Normal;
+    Bold.setBold(true);
+    int X = Rect.left();
+    const std::pair<const QString*, const QFont*> Pieces[] = {{&Before, &Normal}, {&Matched, &Bold}, {&After, &Normal}};
+    for (const auto& [Piece, Font] : Pieces) {
+      if (Piece->isEmpty()) continue;
+      Painter->setFont(*Font);
+      QRect Area = Rect;
+      Area.setLeft(X);
+      if (Area.width() > 0) Painter->drawText(Area, Qt::AlignLeft | Qt::AlignVCenter, *Piece);
+      X += Painter->fontMetrics().horizontalAdvance(*Piece);
+    }
+  }
+};
+
+SearchableComboBox::SearchableComboBox(const QString& NoMatchTemplate, QWidget* Parent)
+    : QComboBox(Parent), no_match_template(NoMatchTemplate) {
+  setEditable(false);
+  setInsertPolicy(QComboBox::NoInsert);
+  setProperty(CUSTOM_DROPDOWN_POPUP_PROPERTY, true);
+  source_model = new QStandardItemModel(this);
+  setModel(source_model);
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT CurrentValueChanged(current_value()); });
+}
+
+SearchableComboBox::~SearchableComboBox() {
+  // While shown the model owns the no-match row; otherwise the box does.
+  if (no_match_item != nullptr && no_match_item->model() == nullptr) delete no_match_item;
+}
+
+bool SearchableComboBox::is_no_match_row_shown() const {
+  return no_match_item != nullptr && no_match_item->model() == source_model;
+}
+
+void SearchableComboBox::add_item(const QString& Label, const QVariant& Value, const QString& SecondaryText,
+                                  const QString& ExtraSearchText) {
+  auto* Item = new QStandardItem(Label);
+  Item->setEditable(false);
+  Item->setData(Value, ROLE_VALUE);
+  Item->setData(SecondaryText, ROLE_SECONDARY_TEXT);
+  QStringList Parts;
+  for (const QString* Part : {&Label, &SecondaryText, &ExtraSearchText}) {
+    if (!Part->isEmpty()) Parts << normalize_for_search(*Part);
+  }
+  Item->setData(Parts.join(u' '), ROLE_SEARCH_TEXT);
+  // The no-match row, when a closed popup left it in the model, stays the last row.
+  if (is_no_match_row_shown()) {
+    source_model->insertRow(no_match_item->row(), Item);
+  } else {
+    source_model->appendRow(Item);
+  }
+}
+
+QVariant SearchableComboBox::current_value() const {
+  const int Index = currentIndex();
+  if (Index < 0) return {};
+  return source_model->index(Index, 0).data(ROLE_VALUE);
+}
+
+bool SearchableComboBox::set_current_value(const QVariant& Value) {
+  for (int Row = 0; Row < source_model->rowCount(); ++Row) {
+    const QModelIndex Index = source_model->index(Row, 0);
+    // The no-match row carries no value, so a null Value would otherwise select it.
+    if (!is_enabled_row(Index)) continue;
+    if (Index.data(ROLE_VALUE) == Value) {
+      setCurrentIndex(Row);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SearchableComboBox::showPopup() {
+  if (source_model->rowCount() == 0) return;
+  ensure_popup_built();
+  search_edit->clear();
+  proxy_model->set_filter_text(QString());
+  sync_list_selection_to_current();
+  position_and_show_popup();
+  search_edit->setFocus(Qt::PopupFocusReason);
+}
+
+void SearchableComboBox::ensure_popup_built() {
+  if (popup != nullptr) return;
+  popup = new QFrame(this, Qt::Popup);
+  popup->setFrameShape(QFrame::StyledPanel);
+  popup->setAttribute(Qt::WA_WindowPropagation);
+
+  auto* Layout = new QVBoxLayout(popup);
+  Layout->setContentsMargins(4, 4, 4, 4);
+  Layout->setSpacing(4);
+
+  search_edit = new QLineEdit(popup);
+  search_edit->setPlaceholderText(QStringLiteral("Type to search\u2026"));
+  connect(search_edit, &QLineEdit::textChanged, this, &SearchableComboBox::on_search_text_changed);
+  search_edit->installEventFilter(this);
+  Layout->addWidget(search_edit);
+
+  proxy_model = new FilterProxyModel(popup);
+  proxy_model->setSourceModel(source_model);
+  delegate = new RowDelegate(popup);
+
+  list_view = new QListView(popup);
+  list_view->setModel(proxy_model);
+  list_view->setItemDelegate(delegate);
+  list_view->setUniformItemSizes(true);
+  list_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_view->setMouseTracking(true);
+  list_view->viewport()->setCursor(Qt::PointingHandCursor);
+  connect(list_view, &QListView::clicked, this, &SearchableComboBox::on_row_activated);
+  list_view->installEventFilter(this);
+  Layout->addWidget(list_view, 1);
+
+  no_match_item = new QStandardItem();
+  no_match_item->setFlags(Qt::NoItemFlags);
+}
+
+void SearchableComboBox::on_search_text_changed(const QString& Text) {
+  delegate->HighlightText = Text;
+  proxy_model->set_filter_text(Text);
+  int Matches = 0;
+  for (int Row = 0; Row < proxy_model->rowCount(); ++Row) {
+    if (is_enabled_row(proxy_model->mapToSource(proxy_model->index(Row, 0)))) ++Matches;
+  }
+  if (Matches == 0 && !Text.isEmpty()) {
+    no_match_item->setText(QString(no_match_template).replace(QStringLiteral("{}"), Text));
+    if (!is_no_match_row_shown()) source_model->appendRow(no_match_item);
+  } else if (is_no_match_row_shown()) {
+    source_model->takeRow(no_match_item->row());
+  }
+  list_view->viewport()->update();
+  // A row that is not enabled is refused, so the no-match row alone leaves no current row.
+  if (proxy_model->rowCount() > 0) list_view->setCurrentIndex(proxy_model->index(0, 0));
+}
+
+void SearchableComboBox::sync_list_selection_to_current() {
+  const QModelIndex Mapped = proxy_model->mapFromSource(source_model->index(currentIndex(), 0));
+  if (Mapped.isValid()) list_view->setCurrentIndex(Mapped);
+}
+
+void SearchableComboBox::position_and_show_popup() {
+  popup->ensurePolished();
+  const int Width = std::max(width(), POPUP_MIN_WIDTH_PX);
+  const int Height =
+      std::min(POPUP_MAX_HEIGHT_PX, POPUP_CHROME_HEIGHT_PX + POPUP_VISIBLE_ROWS * list_view->sizeHintForRow(0));
+  popup->setFixedSize(Width, Height);
+
+  // Below the box; above it when there is no room below; always inside the screen's work area.
+  // Positions are those of the window frame, which popups rarely have but some platforms draw.
+  (void)popup->winId();  // the native window, so its frame margins are known
+  const QMargins Frame = popup->windowHandle() != nullptr ? popup->windowHandle()->frameMargins() : QMargins();
+  const int OuterWidth = Width + Frame.left() + Frame.right();
+  const int OuterHeight = Height + Frame.top() + Frame.bottom();
+  QPoint Pos = mapToGlobal(QPoint(0, height()));
+  QScreen* Screen = QGuiApplication::screenAt(Pos);
+  if (Screen == nullptr) Screen = screen();
+  if (Screen != nullptr) {
+    const QRect Area = Screen->availableGeometry();
+    const int Above = mapToGlobal(QPoint(0, 0)).y() - OuterHeight;
+    if (Pos.y() + OuterHeight > Area.bottom() + 1 && Above >= Area.top()) Pos.setY(Above);
+    Pos.setX(std::clamp(Pos.x(), Area.left(), std::max(Area.left(), Area.right() + 1 - OuterWidth)));
+    Pos.setY(std::clamp(Pos.y(), Area.top(), std::max(Area.top(), Area.bottom() + 1 - OuterHeight)));
+  }
+  // setGeometry places the client area, unlike move(), whose frame handling varies by platform.
+  popup->setGeometry(QRect(Pos + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
+  popup->show();
+}
+
+void SearchableComboBox::on_row_activated(const QModelIndex& ProxyIndex) { commit_proxy_index(ProxyIndex); }
+
+void SearchableComboBox::commit_proxy_index(const QModelIndex& ProxyIndex) {
+  if (!ProxyIndex.isValid()) return;
+  const QModelIndex Source = proxy_model->mapToSource(ProxyIndex);
+  if (!Source.isValid() || !is_enabled_row(Source)) return;
+  setCurrentIndex(Source.row());
+  close_popup();
+}
+
+void SearchableComboBox::close_popup() {
+  if (popup != nullptr) popup->hide();
+}
+
+bool SearchableComboBox::eventFilter(QObject* Watched, QEvent* Event) {
+  const bool IsOurs = popup != nullptr && (Watched == search_edit || Watched == list_view);
+  if (!IsOurs || Event->type() != QEvent::KeyPress) return QComboBox::eventFilter(Watched, Event);
+  switch (static_cast<QKeyEvent*>(Event)->key()) {
+    case Qt::Key_Escape:
+      close_popup();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      commit_proxy_index(list_view->currentIndex());
+      return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+      if (Watched != search_edit) break;
+      const int Step = static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Down ? 1 : -1;
+      const int Current = list_view->currentIndex().isValid() ? list_view->currentIndex().row() : -1;
+      const int Row = std::max(std::min(Current + Step, proxy_model->rowCount() - 1), 0);
+      list_view->setCurrentIndex(proxy_model->index(Row, 0));
+      return true;
+    }
+    default:
+      break;
+  }
+  return QComboBox::eventFilter(Watched, Event);
+}
+
+}  // namespace qz
