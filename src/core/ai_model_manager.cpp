@@ -1,0 +1,87 @@
+#include "core/ai_model_manager.h"
+
+#include "core/errors.h"
+#include "core/secure_http.h"
+
+#include <atomic>
+
+namespace qz::ai_model_manager {
+namespace {
+
+// The reason of a failed connection, in the words the readiness diagnosis keys its texts on.
+QString classify_connection_failure(const UrlError& Failure) {
+  const QString Text = (Failure.reason().isEmpty() ? QString::fromUtf8(Failure.what()) : Failure.reason()).toLower();
+  const auto Has = [&Text](const char* Part) { return Text.contains(QLatin1String(Part)); };
+  if (dynamic_cast<const UrlTimeoutError*>(&Failure) != nullptr || Has("timed out")) return QStringLiteral("timeout");
+  if (Has("name or service not known") || Has("nodename nor servname") || Has("getaddrinfo") || Has("name resolution")) {
+    return QStringLiteral("dns");
+  }
+  if (Has("certificate") || Has("ssl")) return QStringLiteral("tls");
+  if (Has("refused")) return QStringLiteral("refused");
+  if (Has("unreachable") || Has("no route")) return QStringLiteral("unreachable");
+  return QStringLiteral("network");
+}
+
+}  // namespace
+
+std::pair<bool, QString> probe_host(const QString& Url, double TimeoutSeconds) {
+  try {
+    HttpResponse Response = secure_http::urlopen(Url, TimeoutSeconds, 0);
+    Response.close();
+    return {true, QString()};
+  } catch (const HttpError& Failure) {
+    return {false, QStringLiteral("http_") + QString::number(Failure.code())};
+  } catch (const UrlError& Failure) {
+    return {false, classify_connection_failure(Failure)};
+  } catch (const std::exception&) {
+    return {false, QStringLiteral("timeout")};  // dropped or stalled while the answer was awaited
+  }
+}
+
+bool is_internet_reachable() { return probe_host(QString::fromLatin1(INTERNET_CHECK_HOST)).first; }
+
+bool is_server_responding() { return is_server_responding(QString::fromLatin1(OLLAMA_HOST)); }
+
+bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds) {
+  try {
+    HttpResponse Response = secure_http::urlopen(BaseUrl, TimeoutSeconds, 0);
+    Response.close();
+    return Response.status() == 200;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace qz::ai_model_manager
+
+namespace qz {
+namespace {
+
+// Written on the GUI thread by instance(); read again at process exit.
+std::atomic<AiModelManager*> SharedInstance{nullptr};
+
+}  // namespace
+
+AiModelManager* AiModelManager::instance() {
+  AiModelManager* Current = SharedInstance.load();
+  if (Current == nullptr) {
+    Current = new AiModelManager();
+    SharedInstance.store(Current);
+  }
+  return Current;
+}
+
+bool AiModelManager::has_shared_instance() { return SharedInstance.load() != nullptr; }
+
+void AiModelManager::shutdown_shared_instance() noexcept {
+  if (AiModelManager* Current = SharedInstance.load()) Current->shutdown();
+}
+
+void AiModelManager::shutdown() noexcept {
+  if (IsShutDown) return;
+  IsShutDown = true;
+  // Nothing is downloaded, loaded or started by this application yet; the release of each
+  // lands here with the part that acquires it.
+}
+
+}  // namespace qz

@@ -1,0 +1,237 @@
+#include "services/connectivity_monitor.h"
+
+#include "core/account_api.h"
+#include "core/errors.h"
+#include "core/guarded.h"
+#include "core/secure_http.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkInformation>
+
+#include <mutex>
+
+namespace qz::connectivity_monitor {
+namespace {
+
+std::mutex ProbeMutex;
+Probe& installed_probe() {
+  static Probe Installed;
+  return Installed;
+}
+
+}  // namespace
+
+QString state_value(ConnectivityState State) {
+  switch (State) {
+    case ConnectivityState::CONNECTED:
+      return QStringLiteral("connected");
+    case ConnectivityState::DISCONNECTED:
+      return QStringLiteral("disconnected");
+    case ConnectivityState::TRYING:
+      break;
+  }
+  return QStringLiteral("trying");
+}
+
+bool head_reachable(double Timeout) {
+  HttpRequest Request;
+  Request.Url = account_api::base_url() + QStringLiteral("/");
+  Request.Method = QStringLiteral("HEAD");
+  Request.Headers.emplace_back("User-Agent", "Quillora-Desktop");
+  try {
+    HttpResponse Response = secure_http::urlopen(Request, Timeout);
+    Response.close();
+    return true;
+  } catch (const HttpError&) {
+    return true;  // any status proves that a server across the network answered
+  } catch (const UrlError&) {
+    return false;
+  } catch (const OsError&) {
+    return false;
+  } catch (const std::exception&) {
+    return false;  // an address that cannot be made into a request: unreachable, not an error
+  }
+}
+
+void set_probe(Probe Replacement) {
+  std::lock_guard Lock(ProbeMutex);
+  installed_probe() = std::move(Replacement);
+}
+
+bool run_probe() {
+  Probe Current;
+  {
+    std::lock_guard Lock(ProbeMutex);
+    Current = installed_probe();
+  }
+  if (!Current) return head_reachable();
+  try {
+    return Current();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace qz::connectivity_monitor
+
+namespace qz {
+
+using namespace connectivity_monitor;
+
+void ConnectivityProbeThread::run() {
+  bool IsReachable = false;
+  guarded(QStringLiteral("connectivity_probe"), [&] { IsReachable = connectivity_monitor::run_probe(); });
+  Q_EMIT Result(IsReachable);
+}
+
+ConnectivityMonitor::ConnectivityMonitor(QObject* Parent) : QObject(Parent) {
+  qRegisterMetaType<ConnectivityState>();
+  RetryTimer = new QTimer(this);
+  RetryTimer->setSingleShot(true);
+  connect(RetryTimer, &QTimer::timeout, this, [this] { guarded(QStringLiteral("connectivity_retry"), [this] { run_probe(); }); });
+  Clock = new QTimer(this);
+  Clock->setInterval(CLOCK_INTERVAL_MS);
+  connect(Clock, &QTimer::timeout, this, &ConnectivityMonitor::on_clock_tick);
+}
+
+// A probe still running keeps going on its own: it has no parent, deletes itself when it
+// ends, and its result is dropped with this receiver.
+ConnectivityMonitor::~ConnectivityMonitor() = default;
+
+ConnectivityMonitor* ConnectivityMonitor::instance() {
+  static ConnectivityMonitor* Instance = [] {
+    auto* Monitor = new ConnectivityMonitor();
+    // Closing the main window stops the monitor; this covers a quit that closes no window.
+    if (QCoreApplication* App = QCoreApplication::instance()) {
+      QObject::connect(App, &QCoreApplication::aboutToQuit, Monitor, &ConnectivityMonitor::stop);
+    }
+    return Monitor;
+  }();
+  return Instance;
+}
+
+void ConnectivityMonitor::start() {
+  if (IsStarted) return;
+  IsStarted = true;
+  Clock->start();
+  load_network_information();
+  evaluate();
+}
+
+void ConnectivityMonitor::stop() {
+  IsStarted = false;
+  RetryTimer->stop();
+  Clock->stop();
+  if (ProbeThread && ProbeThread->isRunning()) ProbeThread->wait(QDeadlineTimer(STOP_WAIT_MS));
+}
+
+std::optional<int> ConnectivityMonitor::seconds_since_last_success() const {
+  if (!LastSuccessfulCheckMs) return std::nullopt;
+  return int(std::max<qint64>(0, (ClockMs - *LastSuccessfulCheckMs) / 1000));
+}
+
+void ConnectivityMonitor::request_check(bool IsForced) {
+  if (!IsStarted) {
+    start();
+    return;
+  }
+  if (State_ == ConnectivityState::TRYING) return;
+  if (!IsForced && ClockMs - LastProbeStartedMs < MIN_RECHECK_INTERVAL_MS) return;
+  evaluate();
+}
+
+void ConnectivityMonitor::load_network_information() {
+  if (NetworkInformation != nullptr) return;
+  if (!QNetworkInformation::loadDefaultBackend()) return;  // no backend: the probe decides
+  NetworkInformation = QNetworkInformation::instance();
+  if (NetworkInformation == nullptr) return;
+  connect(NetworkInformation, &QNetworkInformation::reachabilityChanged, this,
+          [this] { guarded(QStringLiteral("connectivity_change"), [this] { on_reachability_changed(); }); });
+}
+
+std::optional<bool> ConnectivityMonitor::is_reachable_according_to_os() const {
+  if (NetworkInformation == nullptr) return std::nullopt;
+  switch (NetworkInformation->reachability()) {
+    case QNetworkInformation::Reachability::Online:
+      return true;
+    case QNetworkInformation::Reachability::Disconnected:
+    case QNetworkInformation::Reachability::Local:  // a network with no route out of it
+    case QNetworkInformation::Reachability::Site:
+      return false;
+    case QNetworkInformation::Reachability::Unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
+void ConnectivityMonitor::on_reachability_changed() {
+  RetryTimer->stop();
+  evaluate();
+}
+
+void ConnectivityMonitor::on_clock_tick() { ClockMs += CLOCK_INTERVAL_MS; }
+
+void ConnectivityMonitor::evaluate() {
+  const std::optional<bool> Opinion = is_reachable_according_to_os();
+  if (!Opinion) {
+    begin_probe_cycle();
+  } else if (*Opinion) {
+    RetryTimer->stop();
+    LastSuccessfulCheckMs = ClockMs;
+    set_state(ConnectivityState::CONNECTED);
+  } else {
+    RetryTimer->stop();
+    set_state(ConnectivityState::DISCONNECTED);
+  }
+}
+
+void ConnectivityMonitor::begin_probe_cycle() {
+  CycleElapsedMs = 0;
+  set_state(ConnectivityState::TRYING);
+  run_probe();
+}
+
+void ConnectivityMonitor::run_probe() {
+  // A probe counts as in flight until its result has arrived, not until its thread has ended:
+  // a retry due just after a result must not find the finishing thread and give up the cycle.
+  if (IsProbeInFlight) return;
+  LastProbeStartedMs = ClockMs;
+  // Parentless: it deletes itself once run() has returned, so no running thread is ever
+  // destroyed with its owner.
+  auto* Thread = new ConnectivityProbeThread();
+  ProbeThread = Thread;
+  IsProbeInFlight = true;
+  connect(Thread, &ConnectivityProbeThread::Result, this, [this](bool IsReachable) {
+    guarded(QStringLiteral("connectivity_result"), [&] { on_probe_result(IsReachable); });
+  });
+  connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+  Thread->start();
+}
+
+void ConnectivityMonitor::on_probe_result(bool IsReachable) {
+  IsProbeInFlight = false;
+  // The operating system has given its opinion since this probe started; it is believed, and a
+  // late failure must not restart the retry cycle behind its back.
+  if (is_reachable_according_to_os().has_value()) return;
+  if (IsReachable) {
+    RetryTimer->stop();
+    LastSuccessfulCheckMs = ClockMs;
+    set_state(ConnectivityState::CONNECTED);
+  } else if (CycleElapsedMs >= RETRY_CYCLE_MS) {
+    RetryTimer->stop();
+    set_state(ConnectivityState::DISCONNECTED);
+  } else if (IsStarted) {
+    // A stopped monitor schedules no further probe: stop() runs at exit.
+    CycleElapsedMs += RETRY_INTERVAL_MS;
+    RetryTimer->start(RetryDelayMs);
+  }
+}
+
+void ConnectivityMonitor::set_state(ConnectivityState NewState) {
+  if (NewState == State_) return;
+  State_ = NewState;
+  Q_EMIT StateChanged(NewState);
+}
+
+}  // namespace qz

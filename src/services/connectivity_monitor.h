@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QNetworkInformation;
+
+namespace qz {
+
+// The process-wide answer to "is the internet reachable". TRYING is also the state before the
+// first decision.
+enum class ConnectivityState { CONNECTED, DISCONNECTED, TRYING };
+
+}  // namespace qz
+
+namespace qz::connectivity_monitor {
+
+inline constexpr int RETRY_INTERVAL_MS = 5000;
+inline constexpr int RETRY_CYCLE_MS = 60000;
+inline constexpr int MIN_RECHECK_INTERVAL_MS = 10000;
+// The longest stop() waits for a probe still in flight.
+inline constexpr int STOP_WAIT_MS = 5000;
+inline constexpr int CLOCK_INTERVAL_MS = 1000;
+inline constexpr double REQUEST_TIMEOUT_SECONDS = 3;
+
+// "connected", "disconnected", "trying".
+QString state_value(ConnectivityState State);
+
+// HEAD <account server>/ with a 3 s time-out; true on any answer, an HTTP error status
+// included (a 404 still proves a server across the network answered). False on every other
+// failure. The address is probed as configured, whatever its scheme. Never throws, logs nothing.
+bool head_reachable(double Timeout = REQUEST_TIMEOUT_SECONDS);
+
+// What a probe runs: head_reachable unless a replacement is installed. The probe thread looks
+// it up each time it runs, so a replacement takes effect from the next probe on. An empty
+// function restores head_reachable. Thread-safe.
+using Probe = std::function<bool()>;
+void set_probe(Probe Replacement);
+bool run_probe();
+
+}  // namespace qz::connectivity_monitor
+
+namespace qz {
+
+// One probe on its own short-lived thread; reports through Result only.
+class ConnectivityProbeThread : public QThread {
+  Q_OBJECT
+ public:
+  using QThread::QThread;
+
+ Q_SIGNALS:
+  void Result(bool IsReachable);
+
+ protected:
+  void run() override;
+};
+
+// The one judge of whether the internet is reachable. The operating system's reachability
+// opinion comes first; only when it has none does the monitor probe the account server, and a
+// failed probe cycle retries every 5 s for 60 s of pauses before it settles on DISCONNECTED.
+// There is no periodic poll: a check runs at start(), at an operating-system change and at
+// request_check(). Everything runs on the GUI thread except the probe itself.
+class ConnectivityMonitor : public QObject {
+  Q_OBJECT
+ public:
+  explicit ConnectivityMonitor(QObject* Parent = nullptr);
+  ~ConnectivityMonitor() override;
+
+  // Created on the first call, without a parent, on the GUI thread; lives until the process ends.
+  static ConnectivityMonitor* instance();
+
+  // The launch trigger; does nothing when already started. Listeners connect first: when the
+  // operating system has an opinion, StateChanged is emitted inside this call.
+  void start();
+  // Stops both timers and waits at most STOP_WAIT_MS for a probe still running.
+  void stop();
+
+  ConnectivityState state() const { return State_; }
+  bool is_online() const { return State_ == ConnectivityState::CONNECTED; }
+  std::optional<int> seconds_since_last_success() const;
+  // The trigger before an online action; cheap enough to call on every button press.
+  void request_check(bool IsForced = false);
+  bool is_started() const { return IsStarted; }
+
+ Q_SIGNALS:
+  // Emitted only when the state really changes.
+  void StateChanged(qz::ConnectivityState State);
+
+ protected:
+  // The operating system's reachability source; the default loads Qt's network-information
+  // backend and subscribes to its changes. Tests replace both.
+  virtual void load_network_information();
+  // true, false, or no opinion.
+  virtual std::optional<bool> is_reachable_according_to_os() const;
+  void on_reachability_changed();
+  void on_clock_tick();
+  // How long the retry timer actually waits (RETRY_INTERVAL_MS; shortened by tests). The cycle
+  // is counted in RETRY_INTERVAL_MS steps whatever this is.
+  int RetryDelayMs = connectivity_monitor::RETRY_INTERVAL_MS;
+  QTimer* retry_timer() const { return RetryTimer; }
+  ConnectivityProbeThread* probe_thread() const { return ProbeThread; }
+
+ private:
+  void evaluate();
+  void begin_probe_cycle();
+  void run_probe();
+  void on_probe_result(bool IsReachable);
+  void set_state(ConnectivityState NewState);
+
+  ConnectivityState State_ = ConnectivityState::TRYING;
+  QNetworkInformation* NetworkInformation = nullptr;
+  QPointer<ConnectivityProbeThread> ProbeThread;
+  qint64 CycleElapsedMs = 0;
+  qint64 LastProbeStartedMs = 0;
+  std::optional<qint64> LastSuccessfulCheckMs;
+  bool IsStarted = false;
+  bool IsProbeInFlight = false;
+  QTimer* RetryTimer = nullptr;
+  QTimer* Clock = nullptr;
+  qint64 ClockMs = 0;
+};
+
+}  // namespace qz
+
+Q_DECLARE_METATYPE(qz::ConnectivityState)

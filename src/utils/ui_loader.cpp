@@ -1,0 +1,51 @@
+#include "utils/ui_loader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUiLoader>
+
+#include <cerrno>
+
+namespace qz::ui_loader {
+
+QString ui_dir() {
+  const QString BesideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ui"));
+  if (QFileInfo(BesideProgram).isDir()) return BesideProgram;
+  const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(QStringLiteral("ui"));
+  if (QFileInfo(InSources).isDir()) return InSources;
+  return BesideProgram;
+}
+
+LoadedForms load_all_uis(const std::optional<QString>& UiDir, std::ostream& Out) {
+  const QString Folder = UiDir.value_or(ui_dir());
+  if (!QFileInfo(Folder).isDir()) {
+    throw UiDirectoryNotFoundError(QStringLiteral("UI directory not found: ") + QDir::toNativeSeparators(Folder), ENOENT);
+  }
+  LoadedForms Forms;
+  QUiLoader Loader;
+  const QFileInfoList Files =
+      QDir(Folder).entryInfoList(QStringList{QStringLiteral("*.ui")}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QFileInfo& Info : Files) {
+    const std::string Name = Info.fileName().toUtf8().toStdString();
+    QFile File(Info.absoluteFilePath());
+    std::unique_ptr<QWidget> Widget;
+    QString Problem;
+    if (File.open(QIODevice::ReadOnly)) {
+      Widget.reset(Loader.load(&File, nullptr));
+      if (!Widget) Problem = Loader.errorString();
+    } else {
+      Problem = File.errorString();
+    }
+    if (!Widget) {
+      Out << "\u274C Failed to load " << Name << ": " << Problem.toUtf8().toStdString() << "\n";
+      continue;
+    }
+    Forms[Info.completeBaseName()] = std::move(Widget);
+    Out << "\u2705 Loaded: " << Name << "\n";
+  }
+  return Forms;
+}
+
+}  // namespace qz::ui_loader

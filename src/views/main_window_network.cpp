@@ -1,0 +1,156 @@
+#include "views/main_window_network.h"
+
+#include "constants.h"
+#include "core/account_api.h"
+#include "core/guarded.h"
+#include "core/theme.h"
+#include "services/connectivity_monitor.h"
+#include "widgets/connectivity_indicator.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qz::main_window_network {
+namespace {
+
+// How long quitting waits for an update check still in flight: its request times out after 3 s.
+constexpr int QUIT_WAIT_MS = int(update_check::REQUEST_TIMEOUT_SECONDS * 1000) + 500;
+
+QString color(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
+
+// The answer's value as banner text: a text as it is, a number as written, anything else empty.
+QString text_of(const update_check::Json& Answer, const char* Key) {
+  const auto Found = Answer.find(Key);
+  if (Found == Answer.end()) return QString();
+  if (Found->is_string()) return QString::fromStdString(Found->get<std::string>());
+  if (Found->is_number()) return QString::fromStdString(json_text::dumps(*Found));
+  return QString();
+}
+
+}  // namespace
+
+QString search_field_stylesheet() {
+  return QStringLiteral("QLineEdit{padding-left:20px; border:1px solid ") + color("border") +
+         QStringLiteral("; border-radius:10px; background-color:") + color("surface") +
+         QStringLiteral(";}QLineEdit:hover{border-color:") + color("border_strong") +
+         QStringLiteral(";}QLineEdit:focus{border:2px solid ") + color("focus_ring") + QStringLiteral("; padding-left:19px;}");
+}
+
+void prepare_search_field(QLineEdit* SearchField) {
+  SearchField->setMinimumWidth(TOP_PANEL_SEARCH_MIN_WIDTH);
+  SearchField->setVisible(false);
+  SearchField->setStyleSheet(search_field_stylesheet());
+}
+
+ConnectivityIndicatorWidget* setup_connectivity_indicator(QWidget* TopPanel, QWidget* ExistingContent,
+                                                          QLineEdit* SearchField, ConnectivityMonitor* Monitor) {
+  prepare_search_field(SearchField);
+  ConnectivityIndicatorWidget* Indicator = ConnectivityIndicatorFactory::attach_to_top_panel(TopPanel, ExistingContent, Monitor);
+  // The application-start trigger of the connectivity check; nothing else starts the monitor.
+  Monitor->start();
+  return Indicator;
+}
+
+bool is_openable_download_url(const QString& Url) {
+  if (Url.isEmpty()) return false;
+  const QUrl Parsed(Url, QUrl::StrictMode);
+  if (!Parsed.isValid() || Parsed.isRelative() || Parsed.host().isEmpty()) return false;
+  if (!Parsed.userInfo().isEmpty() || Url.contains(QLatin1Char('@'))) return false;
+  if (Parsed.scheme() == QLatin1String("https")) return true;
+  // Plain http only to this machine, under the same rule as every account-server address.
+  return account_api::is_allowed_base_url(Url);
+}
+
+void start_detached(QThread* Thread) {
+  QObject::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+  if (QCoreApplication* App = QCoreApplication::instance()) {
+    QObject::connect(App, &QCoreApplication::aboutToQuit, Thread, [Thread] {
+      if (Thread->isRunning()) Thread->wait(QDeadlineTimer(QUIT_WAIT_MS));
+    });
+  }
+  Thread->start();
+}
+
+UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread::Check Check) {
+  auto* Banner = new UpdateBanner();
+  VerticalLayout->insertWidget(1, Banner);
+  auto* Thread = new UpdateCheckThread(std::move(Check));
+  Banner->set_update_check_thread(Thread);
+  // The banner is the receiver: once it is gone with its window, a late result goes nowhere.
+  QObject::connect(Thread, &UpdateCheckThread::Result, Banner, [Banner](const UpdateAnswer& Answer) {
+    guarded(QStringLiteral("update_check_result"), [&] { Banner->on_update_check_result(Answer); });
+  });
+  start_detached(Thread);
+  return Banner;
+}
+
+}  // namespace qz::main_window_network
+
+namespace qz {
+
+using namespace main_window_network;
+
+UpdateCheckThread::UpdateCheckThread(Check Fn) : QThread(nullptr), Fn_(std::move(Fn)) {
+  qRegisterMetaType<UpdateAnswer>();
+}
+
+void UpdateCheckThread::run() {
+  UpdateAnswer Answer;
+  guarded(QStringLiteral("update_check"), [&] { Answer = Fn_ ? Fn_() : update_check::check_for_update(); });
+  Q_EMIT Result(Answer);
+}
+
+UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {
+  setObjectName(QStringLiteral("UpdateBanner"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* Layout = new QHBoxLayout(this);
+  Layout->setContentsMargins(16, 8, 16, 8);
+  Layout->setSpacing(8);
+
+  Label = new QLabel(this);
+  Label->setWordWrap(true);
+  Layout->addWidget(Label, 1);
+
+  DownloadButton = new QPushButton(QStringLiteral("Download\u2026"), this);
+  DownloadButton->setCursor(Qt::PointingHandCursor);
+  connect(DownloadButton, &QPushButton::clicked, this,
+          [this] { guarded(QStringLiteral("update_download"), [this] { on_update_download_clicked(); }); });
+  Layout->addWidget(DownloadButton);
+
+  DismissButton = new QPushButton(QStringLiteral("Dismiss"), this);
+  DismissButton->setCursor(Qt::PointingHandCursor);
+  connect(DismissButton, &QPushButton::clicked, this, [this] { hide(); });
+  Layout->addWidget(DismissButton);
+
+  setStyleSheet(QStringLiteral("#UpdateBanner{background-color:") + theme::COLORS().at(QStringLiteral("accent_soft")) +
+                QStringLiteral("; border-bottom:1px solid ") + theme::COLORS().at(QStringLiteral("border")) +
+                QStringLiteral(";}"));
+  hide();
+  Opener_ = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+}
+
+void UpdateBanner::on_update_check_result(const UpdateAnswer& Answer) {
+  if (!Answer || !Answer->is_object() || Answer->empty()) return;
+  const auto Available = Answer->find("update_available");
+  if (Available == Answer->end() || !Available->is_boolean() || !Available->get<bool>()) return;
+
+  const QString Offered = text_of(*Answer, "download_url");
+  DownloadUrl = is_openable_download_url(Offered) ? Offered : QString();
+  Label->setText(QString::fromUtf8(constants::APP_DISPLAY_NAME) + QLatin1Char(' ') + text_of(*Answer, "latest_version") +
+                 QStringLiteral(" is available."));
+  DownloadButton->setEnabled(!DownloadUrl.isEmpty());
+  show();
+}
+
+void UpdateBanner::on_update_download_clicked() {
+  if (DownloadUrl.isEmpty() || !Opener_) return;
+  // The browser downloads; this program never does. Whether it opened is not checked.
+  Opener_(QUrl(DownloadUrl, QUrl::StrictMode));
+}
+
+}  // namespace qz

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "services/update_check.h"
+
+#include <QMetaType>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qz {
+class ConnectivityMonitor;
+class ConnectivityIndicatorWidget;
+}  // namespace qz
+
+// The two pieces of the main window's chrome that face the network: the connectivity globe in
+// the top panel and the notify-only update banner below it. The window's set-up steps call
+// setup_connectivity_indicator and setup_update_banner; everything else is theirs.
+namespace qz::main_window_network {
+
+// The least width of the top panel's search field, which stays hidden: the window offers no search.
+inline constexpr int TOP_PANEL_SEARCH_MIN_WIDTH = 220;
+
+// The update answer, or nothing when the check failed.
+using UpdateAnswer = std::optional<update_check::Json>;
+
+QString search_field_stylesheet();
+// Minimum width, the theme's field sheet, and hidden for good.
+void prepare_search_field(QLineEdit* SearchField);
+
+// Hides and restyles SearchField, attaches the indicator to TopPanel beside ExistingContent,
+// then starts Monitor: the indicator is connected before the first StateChanged. Returns the
+// indicator, which follows the monitor by itself from then on.
+ConnectivityIndicatorWidget* setup_connectivity_indicator(QWidget* TopPanel, QWidget* ExistingContent,
+                                                          QLineEdit* SearchField, ConnectivityMonitor* Monitor);
+
+// Whether the server's download address may be handed to the browser: a valid https address
+// with a host and no user info, or an account-server address on this machine (the stand-in).
+// Anything else (another scheme, a file or javascript address, http to another host) is refused,
+// since the answer comes from the network.
+bool is_openable_download_url(const QString& Url);
+
+// Starts a thread that belongs to nothing: it deletes itself when run() returns, so it outlives
+// whatever started it and a running thread is never destroyed with its owner. At quit it is
+// waited for a bounded time, so the process does not exit under a request still in flight.
+void start_detached(QThread* Thread);
+
+}  // namespace qz::main_window_network
+
+Q_DECLARE_METATYPE(qz::main_window_network::UpdateAnswer)
+
+namespace qz {
+
+// Runs the blocking update check once and reports through Result. Touches no widget.
+class UpdateCheckThread : public QThread {
+  Q_OBJECT
+ public:
+  using Check = std::function<main_window_network::UpdateAnswer()>;
+  // Check empty: update_check::check_for_update with its 3 s time-out.
+  explicit UpdateCheckThread(Check Fn = {});
+
+ Q_SIGNALS:
+  void Result(const qz::main_window_network::UpdateAnswer& Answer);
+
+ protected:
+  void run() override;
+
+ private:
+  Check Fn_;
+};
+
+// The banner between the top panel and the content area: hidden until an answer reports an
+// update, then "Quillora <version> is available." with Download… and Dismiss. It never blocks,
+// asks or updates anything itself.
+class UpdateBanner : public QWidget {
+  Q_OBJECT
+ public:
+  using Opener = std::function<bool(const QUrl&)>;
+
+  explicit UpdateBanner(QWidget* Parent = nullptr);
+
+  QLabel* label() const { return Label; }
+  QPushButton* download_button() const { return DownloadButton; }
+  QPushButton* dismiss_button() const { return DismissButton; }
+  // The accepted download address; "" until an answer names one.
+  const QString& download_url() const { return DownloadUrl; }
+  // The running check's thread while it exists; never used to control it.
+  QThread* update_check_thread() const { return CheckThread.data(); }
+  void set_update_check_thread(QThread* Thread) { CheckThread = Thread; }
+  // What opens the download page; QDesktopServices::openUrl unless replaced.
+  void set_opener(Opener Fn) { Opener_ = std::move(Fn); }
+
+  void on_update_check_result(const main_window_network::UpdateAnswer& Answer);
+  void on_update_download_clicked();
+
+ private:
+  QLabel* Label = nullptr;
+  QPushButton* DownloadButton = nullptr;
+  QPushButton* DismissButton = nullptr;
+  QString DownloadUrl;
+  QPointer<QThread> CheckThread;
+  Opener Opener_;
+};
+
+namespace main_window_network {
+
+// Builds the hidden banner, inserts it into VerticalLayout at index 1 (below the top panel,
+// above the content area) and starts the once-per-launch check on a detached thread. A result
+// that arrives after the banner is gone is dropped.
+UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread::Check Check = {});
+
+}  // namespace main_window_network
+
+}  // namespace qz

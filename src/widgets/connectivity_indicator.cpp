@@ -1,0 +1,204 @@
+#include "widgets/connectivity_indicator.h"
+
+#include "core/guarded.h"
+#include "core/theme.h"
+
+#include <QBoxLayout>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace qz::connectivity_indicator {
+
+QString TOOLTIPS(ConnectivityState State) {
+  switch (State) {
+    case ConnectivityState::CONNECTED:
+      return QStringLiteral("Connected \u2014 online features available");
+    case ConnectivityState::DISCONNECTED:
+      return QStringLiteral("Offline \u2014 app fully functional, sync paused");
+    case ConnectivityState::TRYING:
+      break;
+  }
+  return QStringLiteral("Trying to connect\u2026");
+}
+
+}  // namespace qz::connectivity_indicator
+
+namespace qz {
+namespace {
+
+using namespace connectivity_indicator;
+
+const char* const GLOBE_SVG_TEMPLATE =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\" viewBox=\"0 0 20 20\">"
+    "<circle cx=\"10\" cy=\"10\" r=\"8\" fill=\"none\" stroke=\"{GlobeColor}\" stroke-width=\"1.7\"/>"
+    "<path d=\"M2 10h16M10 2c2.6 2.5 2.6 13.5 0 16M10 2c-2.6 2.5-2.6 13.5 0 16\" stroke=\"{GlobeColor}\" "
+    "stroke-width=\"1.3\" fill=\"none\"/>"
+    "{SlashMarkup}"
+    "</svg>";
+const char* const SLASH_MARKUP =
+    "<path d=\"M2 2l16 16\" stroke=\"{SlashColor}\" stroke-width=\"1.8\" stroke-linecap=\"round\"/>";
+
+QString state_token(ConnectivityState State) {
+  switch (State) {
+    case ConnectivityState::CONNECTED:
+      return QStringLiteral("success");
+    case ConnectivityState::DISCONNECTED:
+      return QStringLiteral("text_disabled");
+    case ConnectivityState::TRYING:
+      break;
+  }
+  return QStringLiteral("warning");
+}
+
+QHash<QString, QPixmap>& cache() {
+  static QHash<QString, QPixmap> Cache;
+  return Cache;
+}
+
+QString ratio_key(double DevicePixelRatio) { return QString::number(std::round(DevicePixelRatio * 100) / 100, 'f', 2); }
+
+int device_edge(int SizePx, double DevicePixelRatio) { return int(std::trunc(SizePx * DevicePixelRatio)); }
+
+}  // namespace
+
+QString ConnectivityIconFactory::svg_source(ConnectivityState State) {
+  QString Slash;
+  if (State == ConnectivityState::DISCONNECTED) {
+    Slash = QString::fromLatin1(SLASH_MARKUP);
+    Slash.replace(QStringLiteral("{SlashColor}"), ThemeManager::color(QStringLiteral("danger")));
+  }
+  QString Source = QString::fromLatin1(GLOBE_SVG_TEMPLATE);
+  Source.replace(QStringLiteral("{GlobeColor}"), ThemeManager::color(state_token(State)));
+  Source.replace(QStringLiteral("{SlashMarkup}"), Slash);
+  return Source;
+}
+
+QPixmap ConnectivityIconFactory::pixmap(ConnectivityState State, int SizePx, double DevicePixelRatio) {
+  const QString Key = connectivity_monitor::state_value(State) + QLatin1Char('|') + QString::number(SizePx) +
+                      QLatin1Char('|') + ratio_key(DevicePixelRatio) + QLatin1Char('|') + ThemeManager::theme_name();
+  auto Found = cache().constFind(Key);
+  if (Found != cache().constEnd()) return *Found;
+  QPixmap Rendered = render(State, SizePx, DevicePixelRatio);
+  cache().insert(Key, Rendered);
+  return Rendered;
+}
+
+QPixmap ConnectivityIconFactory::blank_pixmap(int SizePx, double DevicePixelRatio) {
+  const QString Key = QStringLiteral("blank|") + QString::number(SizePx) + QLatin1Char('|') + ratio_key(DevicePixelRatio);
+  auto Found = cache().constFind(Key);
+  if (Found != cache().constEnd()) return *Found;
+  const int Edge = device_edge(SizePx, DevicePixelRatio);
+  QPixmap Blank(Edge, Edge);
+  Blank.setDevicePixelRatio(DevicePixelRatio);
+  Blank.fill(Qt::transparent);
+  cache().insert(Key, Blank);
+  return Blank;
+}
+
+QPixmap ConnectivityIconFactory::render(ConnectivityState State, int SizePx, double DevicePixelRatio) {
+  const int Edge = device_edge(SizePx, DevicePixelRatio);
+  QPixmap Pixmap(Edge, Edge);
+  Pixmap.setDevicePixelRatio(DevicePixelRatio);
+  Pixmap.fill(Qt::transparent);
+  QSvgRenderer Renderer(svg_source(State).toUtf8());
+  QPainter Painter(&Pixmap);
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  // The view box covers the whole pixmap in logical pixels, drawn at full device resolution.
+  Renderer.render(&Painter, QRectF(0, 0, SizePx, SizePx));
+  Painter.end();
+  return Pixmap;
+}
+
+ConnectivityIndicatorWidget::ConnectivityIndicatorWidget(ConnectivityMonitor* Monitor, QWidget* Parent)
+    : QLabel(Parent), Monitor_(Monitor != nullptr ? Monitor : ConnectivityMonitor::instance()) {
+  setObjectName(QStringLiteral("ConnectivityIndicator"));
+  setFixedSize(ICON_SIZE_PX, ICON_SIZE_PX);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAlignment(Qt::AlignCenter);
+  setAccessibleName(QString::fromLatin1(ACCESSIBLE_NAME));
+
+  BlinkTimer = new QTimer(this);
+  BlinkTimer->setInterval(BLINK_INTERVAL_MS);
+  connect(BlinkTimer, &QTimer::timeout, this, [this] { guarded(QStringLiteral("connectivity_blink"), [this] { on_blink_tick(); }); });
+  BlinkStopTimer = new QTimer(this);
+  BlinkStopTimer->setSingleShot(true);
+  BlinkStopTimer->setInterval(BLINK_TIMEOUT_MS);
+  connect(BlinkStopTimer, &QTimer::timeout, this,
+          [this] { guarded(QStringLiteral("connectivity_blink"), [this] { stop_blinking(); }); });
+
+  connect(Monitor_, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState State) {
+    guarded(QStringLiteral("connectivity_indicator"), [&] { apply_state(State); });
+  });
+  apply_state(Monitor_->state());
+}
+
+bool ConnectivityIndicatorWidget::IsBlinking() const { return BlinkTimer->isActive(); }
+
+void ConnectivityIndicatorWidget::apply_state(ConnectivityState State) {
+  State_ = State;
+  IsBlinkOn = true;
+  setPixmap(current_pixmap(State));
+  const QString Text = TOOLTIPS(State);
+  setToolTip(Text);
+  setAccessibleDescription(Text);
+  if (State == ConnectivityState::TRYING) {
+    BlinkTimer->start();
+    BlinkStopTimer->start();
+  } else {
+    BlinkTimer->stop();
+    BlinkStopTimer->stop();
+  }
+}
+
+void ConnectivityIndicatorWidget::on_blink_tick() {
+  IsBlinkOn = !IsBlinkOn;
+  setPixmap(IsBlinkOn ? current_pixmap(State_) : ConnectivityIconFactory::blank_pixmap(ICON_SIZE_PX, devicePixelRatioF()));
+}
+
+void ConnectivityIndicatorWidget::stop_blinking() {
+  BlinkTimer->stop();
+  IsBlinkOn = true;
+  setPixmap(current_pixmap(State_));
+}
+
+QPixmap ConnectivityIndicatorWidget::current_pixmap(ConnectivityState State) const {
+  return ConnectivityIconFactory::pixmap(State, ICON_SIZE_PX, devicePixelRatioF());
+}
+
+ConnectivityIndicatorWidget* ConnectivityIndicatorFactory::create(ConnectivityMonitor* Monitor, QWidget* Parent) {
+  return new ConnectivityIndicatorWidget(Monitor, Parent);
+}
+
+ConnectivityIndicatorWidget* ConnectivityIndicatorFactory::attach_to_top_panel(QWidget* TopPanel, QWidget* ExistingContent,
+                                                                               ConnectivityMonitor* Monitor) {
+  auto* Layout = qobject_cast<QBoxLayout*>(TopPanel->layout());
+  QLayout* Existing = TopPanel->layout();
+  if (Existing == nullptr) {
+    auto* Row = new QHBoxLayout(TopPanel);
+    Row->setContentsMargins(10, 0, 12, 0);
+    Row->setSpacing(8);
+    if (ExistingContent != nullptr) {
+      // Released from the form's fixed geometry, the content follows the window's width and
+      // nothing at the right end is clipped on a narrow window.
+      ExistingContent->setMinimumSize(0, 0);
+      ExistingContent->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      Row->addWidget(ExistingContent, 1);
+    }
+    Layout = Row;
+    Existing = Row;
+  }
+  ConnectivityIndicatorWidget* Indicator = create(Monitor, TopPanel);
+  if (Layout != nullptr) {
+    Layout->addWidget(Indicator, 0, Qt::AlignVCenter);
+  } else {
+    Existing->addWidget(Indicator);
+    Existing->setAlignment(Indicator, Qt::AlignVCenter);
+  }
+  return Indicator;
+}
+
+}  // namespace qz

@@ -1,0 +1,16 @@
+// The UI path fixer's command: fix_ui_paths [--ui-dir UI_DIR] [--root ROOT]
+#include "utils/fix_ui_paths.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  QCoreApplication App(argc, argv);
+  try {
+    return qz::fix_ui_paths::main(QCoreApplication::arguments());
+  } catch (const std::exception& E) {
+    std::cout << "\u274C " << E.what() << "\n";
+    return 1;
+  }
+}
