@@ -14,7 +14,6 @@
 #include "widgets/help_menu.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QFile>
 #include <QHBoxLayout>
@@ -252,23 +251,6 @@ void MainWindow::refresh_screen_heading(int PageIndex) {
   label_4->setText(Heading.Heading);
   label_5->setText(Heading.Purpose);
   label_4->setAccessibleName(Heading.Heading.isEmpty() ? QString() : QStringLiteral("Current screen: ") + Heading.Heading);
-}
-
-// The thread belongs to no one: owned by the window it would be destroyed with it while still
-// blocked in its request, which aborts the process. It deletes itself once run() returns, and a
-// result sent to a window that is gone is dropped with the connection. At quit the event loop
-// is ending, so it is asked to stop and waited for a bounded time instead of being left running.
-QThread* MainWindow::start_detached(QThread* Thread) {
-  Thread->setParent(nullptr);
-  connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
-  if (auto* App = QCoreApplication::instance()) {
-    connect(App, &QCoreApplication::aboutToQuit, Thread, [Thread] {
-      Thread->requestInterruption();
-      Thread->wait(QDeadlineTimer(4000));
-    });
-  }
-  Thread->start();
-  return Thread;
 }
 
 }  // namespace qz

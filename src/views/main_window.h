@@ -8,8 +8,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -42,6 +40,7 @@ class FunderFinderScreen;
 class GrantCallIntakeScreen;
 class NGOProfileScreen;
 class SettingsScreen;
+class UpdateBanner;
 class ViewModel;
 class ZozozuviVazazScreen;
 }  // namespace qz
@@ -85,7 +84,6 @@ inline constexpr int NAV_DOCK_TOGGLE_ICON_SIZE = 26;
 inline constexpr int NAV_DOCK_CHROME_FALLBACK_WIDTH = 0;
 // A measured dock frame wider than this is a measurement taken at the wrong moment.
 inline constexpr int NAV_DOCK_CHROME_MAX_WIDTH = 80;
-inline constexpr int TOP_PANEL_SEARCH_MIN_WIDTH = 220;
 
 // The rows built in code below Dashboard, in rail order.
 struct NavEntry {
@@ -199,20 +197,6 @@ namespace qz {
 // The form lacks an object the window needs, or cannot be read.
 QZ_DECLARE_ERROR(MainWindowFormError, Error);
 
-// Runs the update check once, off the interface thread, and reports the answer (a map, or an
-// invalid QVariant when the check failed).
-class UpdateCheckThread : public QThread {
-  Q_OBJECT
- public:
-  UpdateCheckThread() = default;
-
- Q_SIGNALS:
-  void Result(const QVariant& Answer);
-
- protected:
-  void run() override;
-};
-
 // The application's one top-level window: the seven content screens in one page stack behind a
 // collapsible two-column navigation rail, with the open screen named in the top panel.
 class MainWindow : public QMainWindow {
@@ -292,7 +276,9 @@ class MainWindow : public QMainWindow {
   QPushButton* pushButtonBudgetTemplates = nullptr;
   QToolButton* toolButtonFunders = nullptr;
 
+  // The top panel's connectivity globe and the hidden update banner below the panel.
   QWidget* connectivity_indicator = nullptr;
+  UpdateBanner* update_banner = nullptr;
   QMenu* help_menu = nullptr;
 
  protected:
@@ -333,15 +319,12 @@ class MainWindow : public QMainWindow {
   void collapse_nav_dock();
   void wire_import_collapses_nav();
 
-  // Top panel network pieces and title bar (main_window_chrome.cpp).
+  // Top panel network pieces, title bar and account session (main_window_chrome.cpp).
   void setup_connectivity_indicator();
   void setup_update_banner();
-  void on_update_check_result(const QVariant& Result);
-  void on_update_download_clicked();
   void stop_connectivity_monitor();
   void apply_left_aligned_title(const QString& Title);
   static void end_account_session();
-  static QThread* start_detached(QThread* Thread);
 
   // Window title, page stack and heading (main_window.cpp).
   void refresh_window_title();
@@ -400,12 +383,6 @@ class MainWindow : public QMainWindow {
   bool is_pending_work_saved = false;
 
   ConnectivityMonitor* connectivity_monitor = nullptr;
-  QWidget* update_banner = nullptr;
-  QLabel* update_banner_label = nullptr;
-  QPushButton* update_banner_download_button = nullptr;
-  QPushButton* update_banner_dismiss_button = nullptr;
-  QString update_download_url;
-  QPointer<UpdateCheckThread> update_check_thread;
 
   ExitQuestion exit_question;
   SessionEnder end_session;

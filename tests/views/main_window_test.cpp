@@ -7,7 +7,9 @@
 #include "core/stylesheet.h"
 #include "core/registries.h"
 #include "core/theme.h"
+#include "support/http_stand_in.h"
 #include "resources/resources_rc.h"
+#include "support/scoped_env.h"
 #include "screens/budget_templates/budget_templates_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/funder_finder/funder_finder_screen.h"
@@ -15,6 +17,8 @@
 #include "screens/ngo_profile/ngo_profile_screen.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/settings_screen/settings_screen.h"
+#include "services/connectivity_monitor.h"
+#include "viewmodels/main_viewmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +139,22 @@ class FakeFinder : public FunderFinderScreen {
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The window's connectivity monitor and update check ask the account server: here a port
+    // that refuses at once, and the monitor's probe answers offline without asking anyone.
+    Env = new test::ScopedEnv;
+    Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(test::refused_port()));
+    connectivity_monitor::set_probe([] { return false; });
     resources_rc::qInitResources();
     QApplication::setQuitOnLastWindowClosed(false);
     main_window::register_main_window();
   }
-  static void TearDownTestSuite() { QApplication::setQuitOnLastWindowClosed(true); }
+  static void TearDownTestSuite() {
+    QApplication::setQuitOnLastWindowClosed(true);
+    ConnectivityMonitor::instance()->stop();
+    connectivity_monitor::set_probe({});
+    delete Env;
+  }
+  static inline test::ScopedEnv* Env = nullptr;
 
   void SetUp() override {
     script() = Script();
@@ -283,14 +298,13 @@ TEST_F(MainWindowTest, AFormWithoutANeededObjectEndsTheConstruction) {
 }
 
 TEST_F(MainWindowTest, RegisteredWindowIsBuiltOnItsViewModel) {
-  struct StandInViewModel : ViewModel {};
-  registries::register_viewmodel<StandInViewModel>(QStringLiteral("MainViewModel"));
+  main_viewmodel::register_main_viewmodel();
   const auto [View, Model] = registries::create_view_with_viewmodel(QStringLiteral("MainWindow"));
   std::unique_ptr<QWidget> Owned(View);
   auto* Window = qobject_cast<MainWindow*>(View);
   ASSERT_NE(Window, nullptr);
   EXPECT_EQ(Window->viewmodel, Model);
-  EXPECT_NE(dynamic_cast<StandInViewModel*>(Model.get()), nullptr);
+  EXPECT_NE(dynamic_cast<MainViewModel*>(Model.get()), nullptr);
   for (const char* Name : {"Dashboard", "NGOProfile", "GrantCallIntake", "ZozozuviVazaz", "BudgetTemplates", "Settings", "FunderFinder"}) {
     EXPECT_TRUE(ScreenFactory::is_registered(QString::fromLatin1(Name))) << Name;
   }
