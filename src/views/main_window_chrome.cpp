@@ -1,0 +1,32 @@
+// The window's ties to the network pieces of its top panel, to the macOS title bar and to the
+// account session.
+#include "views/main_window.h"
+
+#include "core/auth_service.h"
+#include "core/macos_title_bar.h"
+#include "services/connectivity_monitor.h"
+#include "views/main_window_network.h"
+#include "widgets/connectivity_indicator.h"
+
+#include <QVBoxLayout>
+
+namespace qz {
+
+void MainWindow::setup_connectivity_indicator() {
+  connectivity_monitor = ConnectivityMonitor::instance();
+  connectivity_indicator =
+      main_window_network::setup_connectivity_indicator(widgetTopSearchPanel, layoutWidget, lineEdit, connectivity_monitor);
+}
+
+void MainWindow::setup_update_banner() { update_banner = main_window_network::setup_update_banner(verticalLayout_2); }
+
+// Its timers stop, and a probe still in flight is waited for (bounded), so no thread outlives the program.
+void MainWindow::stop_connectivity_monitor() {
+  if (connectivity_monitor != nullptr) connectivity_monitor->stop();
+}
+
+void MainWindow::apply_left_aligned_title(const QString& Title) { macos_title_bar::set_left_aligned_title(this, Title); }
+
+void MainWindow::end_account_session() { AuthService::instance().sign_out(); }
+
+}  // namespace qz

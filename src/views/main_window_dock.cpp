@@ -1,0 +1,142 @@
+// The navigation dock collapses to its icon column and expands to exactly what its widest label
+// needs. Every way of moving it goes through the toggle in the top panel, so the toggle's check
+// state, drawing and accessible text always match the dock. Widths are measured from the live
+// widgets, never stored between runs.
+#include "views/main_window.h"
+
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "widgets/panel_toggle_icons.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qz {
+
+using namespace main_window;
+
+void MainWindow::setup_nav_dock_collapse() {
+  IsNavDockCollapsed = false;
+  nav_dock_expanded_width = NAV_DOCK_MIN_WIDTH;
+  nav_dock_max_width = dockWidgetIcon->maximumWidth();
+  nav_dock_chrome_width.reset();
+
+  dockWidgetIcon->setTitleBarWidget(new QWidget(dockWidgetIcon));
+  // Minimising does nothing to a docked dock; the width change below takes its place.
+  disconnect(toolButtonMenuBread, SIGNAL(toggled(bool)), dockWidgetIcon, SLOT(showMinimized()));
+
+  // One icon with both drawings: the checkable button swaps them by itself.
+  const int IconSize = nav_dock_toggle_icon_size();
+  toolButtonMenuBread->setText(QString());
+  toolButtonMenuBread->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolButtonMenuBread->setIcon(PanelToggleIconFactory::dock_toggle_icon(IconSize));
+  toolButtonMenuBread->setIconSize(QSize(IconSize, IconSize));
+  toolButtonMenuBread->setAutoRaise(true);
+
+  connect(toolButtonMenuBread, &QToolButton::toggled, this, &MainWindow::on_nav_dock_toggled);
+  apply_nav_dock_collapsed(toolButtonMenuBread->isChecked());
+}
+
+// As tall as the two-line heading beside it, measured once from the labels' own fonts.
+int MainWindow::nav_dock_toggle_icon_size() const {
+  const int Heading = label_4->sizeHint().height() + verticalLayout_16->spacing() + label_5->sizeHint().height();
+  return std::max(Heading, NAV_DOCK_TOGGLE_ICON_SIZE);
+}
+
+void MainWindow::on_nav_dock_toggled(bool IsCollapsed) { apply_nav_dock_collapsed(IsCollapsed); }
+
+// The one place where either state is realised.
+void MainWindow::apply_nav_dock_collapsed(bool IsCollapsed) {
+  IsNavDockCollapsed = IsCollapsed;
+  widgetLeftSideIconsText->setVisible(!IsCollapsed);
+  const int Width = IsCollapsed ? collapsed_nav_dock_width() : nav_dock_expanded_width;
+  dockWidgetIcon->setMinimumWidth(Width);
+  dockWidgetIcon->setMaximumWidth(IsCollapsed ? Width : nav_dock_max_width.value_or(QWIDGETSIZE_MAX));
+  resizeDocks({dockWidgetIcon}, {Width}, Qt::Horizontal);
+  describe_nav_dock_toggle(IsCollapsed);
+}
+
+// The toggle has no text; its name says what the next press does, matching the drawing.
+void MainWindow::describe_nav_dock_toggle(bool IsCollapsed) {
+  const QString Text = IsCollapsed ? QStringLiteral("Show navigation labels") : QStringLiteral("Hide navigation labels");
+  toolButtonMenuBread->setAccessibleName(Text);
+  toolButtonMenuBread->setToolTip(Text);
+}
+
+int MainWindow::collapsed_nav_dock_width() {
+  const QMargins Margins = horizontalLayout->contentsMargins();
+  return widgetLeftSideIcons->maximumWidth() + Margins.left() + Margins.right() + nav_dock_chrome();
+}
+
+int MainWindow::expanded_nav_dock_width() {
+  return collapsed_nav_dock_width() + horizontalLayout->spacing() + widgetLeftSideIconsText->minimumSizeHint().width();
+}
+
+// Measured once, while the dock is visible: measured after a collapse it would fold the width
+// already applied back in and let the collapsed width creep on every toggle.
+int MainWindow::nav_dock_chrome() {
+  if (nav_dock_chrome_width) return *nav_dock_chrome_width;
+  const int Measured = dockWidgetIcon->width() - dockWidgetContents->width();
+  if (dockWidgetIcon->isVisible() && Measured >= 0 && Measured <= NAV_DOCK_CHROME_MAX_WIDTH) {
+    nav_dock_chrome_width = Measured;
+    return Measured;
+  }
+  return NAV_DOCK_CHROME_FALLBACK_WIDTH;
+}
+
+void MainWindow::refresh_nav_dock_width() {
+  nav_dock_expanded_width = expanded_nav_dock_width();
+  if (!IsNavDockCollapsed) apply_nav_dock_collapsed(false);
+}
+
+// The rows work as a toggle for the labels: a second click on the open row hides them, and
+// while collapsed any click on the icon column brings them back.
+void MainWindow::setup_nav_icon_column_expands() {
+  IsNavRowCheckedOnPress = false;
+  for (const auto& [Label, Glyph] : nav_button_pairs()) {
+    for (QAbstractButton* Button : {static_cast<QAbstractButton*>(Label), static_cast<QAbstractButton*>(Glyph)}) {
+      connect(Button, &QAbstractButton::pressed, this, [this, Button] { remember_nav_row_state(Button); });
+      connect(Button, &QAbstractButton::clicked, this, [this] { on_nav_row_clicked(); });
+    }
+  }
+  widgetLeftSideIcons->installEventFilter(this);
+  label->installEventFilter(this);
+}
+
+void MainWindow::remember_nav_row_state(QAbstractButton* Button) { IsNavRowCheckedOnPress = Button->isChecked(); }
+
+// A press comes before the check change; toggled (page switch, mirror) comes before clicked.
+void MainWindow::on_nav_row_clicked() {
+  if (IsNavDockCollapsed) {
+    expand_nav_dock();
+  } else if (IsNavRowCheckedOnPress) {
+    collapse_nav_dock();
+  }
+  IsNavRowCheckedOnPress = false;
+}
+
+bool MainWindow::eventFilter(QObject* Object, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonPress && (Object == widgetLeftSideIcons || Object == label)) expand_nav_dock();
+  return QMainWindow::eventFilter(Object, Event);
+}
+
+void MainWindow::expand_nav_dock() {
+  if (IsNavDockCollapsed) toolButtonMenuBread->setChecked(false);
+}
+
+void MainWindow::collapse_nav_dock() {
+  if (!IsNavDockCollapsed) toolButtonMenuBread->setChecked(true);
+}
+
+// An import gets the page's full width.
+void MainWindow::wire_import_collapses_nav() {
+  connect(proposal_maker_screen, &ZozozuviVazazScreen::ImportDocumentStarted, this, &MainWindow::collapse_nav_dock);
+}
+
+}  // namespace qz

@@ -1,0 +1,70 @@
+// Sign-out and close both save every screen's pending work first, silently; the user is asked
+// only when something could not be saved, the one moment work is about to be lost.
+#include "views/main_window.h"
+
+#include "core/crash_logger.h"
+#include "core/unsaved_work.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace qz {
+
+void MainWindow::wire_sign_out_button() {
+  is_pending_work_saved = false;
+  // An action, not a page: unchecked, a click never takes the highlight from the open screen.
+  for (QAbstractButton* Button : {static_cast<QAbstractButton*>(pushButton_9), static_cast<QAbstractButton*>(toolButton_7)}) {
+    Button->setCheckable(false);
+    Button->setToolTip(QStringLiteral("Save everything and close Quillora"));
+    connect(Button, &QAbstractButton::clicked, this, &MainWindow::on_sign_out_clicked);
+  }
+}
+
+// Once everything is saved, or the user chose to leave anyway, later calls pass at once: sign-out
+// closes the window, and the close must not save and ask a second time.
+bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
+  if (is_pending_work_saved) return true;
+  QList<QObject*> Screens;
+  for (int Page = 0; Page < main_output_stack->count(); ++Page) Screens.append(main_output_stack->widget(Page));
+  const QStringList NotSaved = unsaved_work::save_all_pending_work(Screens);
+  if (!NotSaved.isEmpty()) {
+    QMessageBox Box(this);
+    Box.setIcon(QMessageBox::Warning);
+    Box.setWindowTitle(ActionName + QStringLiteral("?"));
+    Box.setText(QStringLiteral("Some changes could not be saved: ") + NotSaved.join(QStringLiteral(", ")) + QStringLiteral("."));
+    Box.setInformativeText(ActionName + QStringLiteral(" anyway and lose them, or stay and save them yourself?"));
+    QPushButton* Leave = Box.addButton(ActionName + QStringLiteral(" anyway"), QMessageBox::DestructiveRole);
+    QPushButton* Stay = Box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    Box.setDefaultButton(Stay);
+    Box.setEscapeButton(Stay);
+    if (exit_question(Box) != Leave) return false;
+  }
+  is_pending_work_saved = true;
+  return true;
+}
+
+void MainWindow::on_sign_out_clicked() {
+  if (!save_pending_work_before_exit(QStringLiteral("Sign out"))) return;
+  try {
+    if (end_session) end_session();
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("sign_out"), E);
+  } catch (...) {
+    log_exception(QStringLiteral("sign_out"), QStringLiteral("unknown error"));
+  }
+  close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* Event) {
+  if (!save_pending_work_before_exit(QStringLiteral("Close"))) {
+    Event->ignore();
+    return;
+  }
+  stop_connectivity_monitor();
+  QMainWindow::closeEvent(Event);
+}
+
+}  // namespace qz

@@ -1,0 +1,67 @@
+// The window takes its size and place from the display it is on: a share of the usable area
+// when it is built, then only fitted back into view, so a size the user chose stays.
+#include "views/main_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+namespace qz {
+
+using namespace main_window;
+
+void MainWindow::fit_to_available_screen() {
+  QScreen* Screen = screen();
+  if (Screen == nullptr) Screen = QGuiApplication::primaryScreen();
+  if (Screen == nullptr) return;
+  apply_screen_geometry(Screen->availableGeometry(), /*IsInitial=*/true);
+  watch_screen(Screen);
+}
+
+void MainWindow::apply_screen_geometry(const QRect& Available, bool IsInitial) {
+  // The dock follows its labels as they measure now, and with it the window's floor, rather
+  // than the form's large minimum width.
+  refresh_nav_dock_width();
+  const QSize Target = target_window_size(Available, size(), minimumSizeHint(), IsInitial);
+  if (Target != size()) resize(Target);
+  if (IsInitial || !Available.contains(frameGeometry())) move(centred_position(Available, Target));
+}
+
+void MainWindow::watch_screen(QScreen* Screen) {
+  if (Screen == watched_screen) return;
+  if (watched_screen != nullptr) {
+    disconnect(watched_screen, &QScreen::availableGeometryChanged, this, &MainWindow::on_available_geometry_changed);
+  }
+  watched_screen = Screen;
+  connect(Screen, &QScreen::availableGeometryChanged, this, &MainWindow::on_available_geometry_changed);
+}
+
+void MainWindow::on_screen_changed(QScreen* Screen) {
+  if (Screen == nullptr) return;
+  watch_screen(Screen);
+  apply_screen_geometry(Screen->availableGeometry(), /*IsInitial=*/false);
+}
+
+void MainWindow::on_available_geometry_changed(const QRect& Available) {
+  apply_screen_geometry(Available, /*IsInitial=*/false);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* Event) {
+  QMainWindow::resizeEvent(Event);
+  // A narrowed window shortens its left-aligned title instead of overflowing.
+  if (isVisible()) apply_left_aligned_title(windowTitle());
+}
+
+// The native window, and with it its display-change signal, exists only once shown.
+void MainWindow::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  apply_left_aligned_title(windowTitle());
+  QWindow* Handle = windowHandle();
+  if (Handle == nullptr || screen_signal_connected) return;
+  screen_signal_connected = true;
+  connect(Handle, &QWindow::screenChanged, this, &MainWindow::on_screen_changed);
+  if (QScreen* Screen = Handle->screen()) watch_screen(Screen);
+}
+
+}  // namespace qz

@@ -1,0 +1,714 @@
+#include "views/main_window.h"
+
+#include "../widgets/event_wait.h"
+#include "core/app_paths.h"
+#include "core/crash_logger.h"
+#include "core/font_manager.h"
+#include "core/stylesheet.h"
+#include "core/registries.h"
+#include "core/theme.h"
+#include "support/http_stand_in.h"
+#include "resources/resources_rc.h"
+#include "support/scoped_env.h"
+#include "screens/budget_templates/budget_templates_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/funder_finder/funder_finder_screen.h"
+#include "screens/grant_call_intake/grant_call_intake_screen.h"
+#include "screens/ngo_profile/ngo_profile_screen.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/settings_screen/settings_screen.h"
+#include "services/connectivity_monitor.h"
+#include "viewmodels/main_viewmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using namespace main_window;
+
+QString color(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
+
+// What the stand-in screens answer and what they were asked, in order.
+struct Script {
+  bool OpenCallResult = false;
+  bool OpenProposalResult = false;
+  bool OpenFromCallResult = false;
+  bool IsImporting = false;
+  int InitialTabs = 0;
+  QString DashboardOrganization = QStringLiteral("default");
+  QStringList IntakeNotSaved;
+  QStringList BudgetNotSaved;
+  bool BudgetThrows = false;
+  bool DashboardRefreshThrows = false;
+  QStringList Calls;
+};
+Script& script() {
+  static Script S;
+  return S;
+}
+void note(const QString& Call) { script().Calls.append(Call); }
+
+class FakeDashboard : public DashboardScreen {
+ public:
+  QString current_organization_id() const override { return script().DashboardOrganization; }
+  void refresh() override {
+    note(QStringLiteral("dashboard.refresh"));
+    if (script().DashboardRefreshThrows) throw UserError(QStringLiteral("summary unavailable"));
+  }
+};
+
+class FakeIntake : public GrantCallIntakeScreen {
+ public:
+  FakeIntake() {
+    for (int I = 0; I < script().InitialTabs; ++I) tab_widget->addTab(new QWidget, QStringLiteral("Call"));
+  }
+  bool open_grant_call(int Id) override {
+    note(QStringLiteral("intake.open:") + QString::number(Id));
+    return script().OpenCallResult;
+  }
+  bool ensure_grant_call(int Id) override {
+    note(QStringLiteral("intake.ensure:") + QString::number(Id));
+    tab_widget->addTab(new QWidget, QString::number(Id));
+    Q_EMIT TabCountChanged(tab_widget->count());
+    return true;
+  }
+  void drop_grant_calls(const QList<int>& Ids) override { note(QStringLiteral("intake.drop:") + QString::number(Ids.size())); }
+  void set_organization(const QString& Id) override {
+    note(QStringLiteral("intake.organization:") + Id);
+    OrganizationId = Id;
+  }
+  QStringList save_pending_changes() override {
+    note(QStringLiteral("intake.save"));
+    return script().IntakeNotSaved;
+  }
+};
+
+class FakeMaker : public ZozozuviVazazScreen {
+ public:
+  bool open_new_from_grant_call(int Id) override {
+    note(QStringLiteral("maker.from_call:") + QString::number(Id));
+    return script().OpenFromCallResult;
+  }
+  bool open_saved_proposal(int Id) override {
+    note(QStringLiteral("maker.open:") + QString::number(Id));
+    return script().OpenProposalResult;
+  }
+  void close_after_reset() override { note(QStringLiteral("maker.close_after_reset")); }
+  bool is_importing() const override { return script().IsImporting; }
+};
+
+class FakeBudget : public BudgetTemplatesScreen {
+ public:
+  void refresh() override { note(QStringLiteral("budget.refresh")); }
+  QStringList save_pending_changes() override {
+    note(QStringLiteral("budget.save"));
+    if (script().BudgetThrows) throw UserError(QStringLiteral("disk full"));
+    return script().BudgetNotSaved;
+  }
+};
+
+class FakeFinder : public FunderFinderScreen {
+ public:
+  void set_organization(const QString& Id) override {
+    note(QStringLiteral("finder.organization:") + Id);
+    FunderFinderScreen::set_organization(Id);
+  }
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The window's connectivity monitor and update check ask the account server: here a port
+    // that refuses at once, and the monitor's probe answers offline without asking anyone.
+    Env = new test::ScopedEnv;
+    Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(test::refused_port()));
+    connectivity_monitor::set_probe([] { return false; });
+    resources_rc::qInitResources();
+    QApplication::setQuitOnLastWindowClosed(false);
+    main_window::register_main_window();
+  }
+  static void TearDownTestSuite() {
+    QApplication::setQuitOnLastWindowClosed(true);
+    ConnectivityMonitor::instance()->stop();
+    connectivity_monitor::set_probe({});
+    delete Env;
+  }
+  static inline test::ScopedEnv* Env = nullptr;
+
+  void SetUp() override {
+    script() = Script();
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    using registries::register_screen;
+    register_screen(QStringLiteral("Dashboard"), [] { return static_cast<QWidget*>(new FakeDashboard); });
+    register_screen(QStringLiteral("GrantCallIntake"), [] { return static_cast<QWidget*>(new FakeIntake); });
+    register_screen(QStringLiteral("ZozozuviVazaz"), [] { return static_cast<QWidget*>(new FakeMaker); });
+    register_screen(QStringLiteral("BudgetTemplates"), [] { return static_cast<QWidget*>(new FakeBudget); });
+    register_screen(QStringLiteral("FunderFinder"), [] { return static_cast<QWidget*>(new FakeFinder); });
+  }
+
+  // A window whose exit question records the box and answers with Answer ("leave" or "stay").
+  std::unique_ptr<MainWindow> make_window() {
+    auto Window = std::make_unique<MainWindow>(nullptr);
+    Window->set_exit_question([this](QMessageBox& Box) -> QAbstractButton* {
+      Questions.push_back({Box.windowTitle(), Box.text(), Box.informativeText()});
+      // "<text>:<role>", the default button first.
+      QStringList Labels{Box.defaultButton()->text()};
+      for (QAbstractButton* B : Box.buttons()) Labels << B->text() + QStringLiteral(":") + QString::number(Box.buttonRole(B));
+      Labels.sort();
+      QuestionButtons = Labels;
+      for (QAbstractButton* B : Box.buttons()) {
+        if (Answer == QLatin1String("leave") && Box.buttonRole(B) == QMessageBox::DestructiveRole) return B;
+      }
+      return nullptr;  // dismissed counts as Stay
+    });
+    Window->set_session_ender([this] {
+      ++SessionsEnded;
+      if (SessionEndThrows) throw UserError(QStringLiteral("state file is read-only"));
+    });
+    return Window;
+  }
+
+  static int page(const MainWindow& W) { return W.main_output_stack->currentIndex(); }
+
+  struct Question {
+    QString Title, Text, Informative;
+  };
+  std::vector<Question> Questions;
+  QStringList QuestionButtons;
+  QString Answer = QStringLiteral("stay");
+  int SessionsEnded = 0;
+  bool SessionEndThrows = false;
+};
+
+QStringList label_texts(QVBoxLayout* Layout) {
+  QStringList Texts;
+  for (int I = 0; I < Layout->count(); ++I) {
+    if (auto* Button = qobject_cast<QPushButton*>(Layout->itemAt(I)->widget())) Texts << Button->text();
+  }
+  return Texts;
+}
+
+TEST_F(MainWindowTest, ConstructionAdoptsTheFormAndRunsEverySetupStep) {
+  auto W = make_window();
+  // The form's parts now belong to this window.
+  EXPECT_EQ(W->centralWidget(), W->centralwidget);
+  EXPECT_EQ(W->centralwidget->objectName(), QStringLiteral("centralwidget"));
+  EXPECT_EQ(W->dockWidgetArea(W->dockWidgetIcon), Qt::LeftDockWidgetArea);
+  EXPECT_EQ(W->menuBar()->objectName(), QStringLiteral("menubar"));
+  EXPECT_EQ(W->statusBar()->objectName(), QStringLiteral("statusbar"));
+  EXPECT_EQ(W->findChild<QWidget*>(QStringLiteral("widgetLeftSideIconsText"))->window(), W.get());
+  EXPECT_FALSE(W->isVisible());
+  ASSERT_NE(W->help_menu, nullptr);
+  EXPECT_TRUE(W->menuBar()->actions().contains(W->help_menu->menuAction()));
+  EXPECT_EQ(W->windowTitle(), QStringLiteral("Quillora V1"));
+
+  // Seven pages in creation order, Dashboard shown and named.
+  ASSERT_EQ(W->main_output_stack->count(), 7);
+  const std::vector<std::pair<int, QWidget*>> Pages{
+      {DASHBOARD_PAGE_INDEX, W->dashboard_screen},       {NGO_PROFILE_PAGE_INDEX, W->ngo_profile_screen},
+      {GRANT_CALL_INTAKE_PAGE_INDEX, W->grant_call_intake_screen}, {PROPOSAL_MAKER_PAGE_INDEX, W->proposal_maker_screen},
+      {BUDGET_TEMPLATES_PAGE_INDEX, W->budget_templates_screen},   {SETTINGS_PAGE_INDEX, W->settings_screen},
+      {FUNDER_FINDER_PAGE_INDEX, W->funder_finder_screen}};
+  for (const auto& [Index, Screen] : Pages) {
+    ASSERT_NE(Screen, nullptr) << Index;
+    EXPECT_EQ(W->main_output_stack->indexOf(Screen), Index);
+  }
+  EXPECT_EQ(page(*W), DASHBOARD_PAGE_INDEX);
+  EXPECT_EQ(W->label_4->text(), QStringLiteral("Dashboard"));
+  EXPECT_EQ(W->label_5->text(), QStringLiteral("Welcome to Quillora"));
+  EXPECT_EQ(W->label_4->accessibleName(), QStringLiteral("Current screen: Dashboard"));
+  EXPECT_TRUE(W->pushButton->isChecked());
+  EXPECT_TRUE(W->toolButton->isChecked());
+
+  // Sheets and colours: frame in chrome, content in window, the form's unscoped sheets scoped.
+  EXPECT_EQ(W->centralwidget->styleSheet(), QStringLiteral("#centralwidget{background-color:") + color("chrome") + QStringLiteral(";}"));
+  EXPECT_EQ(W->widgetMainOutPutArea->styleSheet(),
+            QStringLiteral("#widgetMainOutPutArea{background-color:") + color("window") + QStringLiteral("; border-radius:10px;}"));
+  EXPECT_EQ(W->menuBar()->styleSheet(), QStringLiteral("QMenuBar{background-color:") + color("chrome") + QStringLiteral(";}"));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(color("window")));
+
+  // The rail: built rows under Dashboard, the form's rows below, a glyph in every row.
+  EXPECT_EQ(label_texts(W->verticalLayout_14),
+            (QStringList{QStringLiteral("Dashboard"), QStringLiteral("Profile"), QStringLiteral("Funders"), QStringLiteral("Call Intake"),
+                         QStringLiteral("Proposal Maker"), QStringLiteral("Budget")}));
+  EXPECT_EQ(W->pushButton_9->text(), QStringLiteral("Sign Out"));
+  EXPECT_EQ(W->verticalLayout_3->indexOf(W->toolButtonFunders), W->verticalLayout_3->indexOf(W->toolButton_5) + 1);
+  EXPECT_EQ(W->toolButtonFunders->parentWidget(), W->toolButton_5->parentWidget());
+  for (const auto& [Label, Glyph] : W->nav_button_pairs()) {
+    ASSERT_NE(Label, nullptr);
+    ASSERT_NE(Glyph, nullptr);
+    EXPECT_EQ(Glyph->toolTip(), Label->objectName() == QLatin1String("pushButton_9") ? QStringLiteral("Save everything and close Quillora")
+                                                                                      : Label->text());
+    EXPECT_EQ(Glyph->accessibleName(), Label->text());
+    EXPECT_EQ(Label->minimumHeight(), NAV_ROW_HEIGHT);
+    EXPECT_EQ(Label->maximumHeight(), NAV_ROW_HEIGHT);
+    EXPECT_FALSE(Glyph->icon().isNull()) << Glyph->objectName().toStdString();
+  }
+  EXPECT_TRUE(W->label_3->isHidden());
+  EXPECT_EQ(W->toolButtonMenuBread->toolTip(), QStringLiteral("Hide navigation labels"));
+}
+
+TEST_F(MainWindowTest, AFormWithoutANeededObjectEndsTheConstruction) {
+  QTemporaryDir Dir;
+  QFile Original(form_path());
+  ASSERT_TRUE(Original.open(QIODevice::ReadOnly));
+  QByteArray Form = Original.readAll();
+  Form.replace("name=\"toolButton_7\"", "name=\"toolButtonSignOut\"");
+  QFile Broken(Dir.filePath(QStringLiteral("OuterMostWindow.ui")));
+  ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
+  Broken.write(Form);
+  Broken.close();
+
+  const qsizetype TopLevels = QApplication::topLevelWidgets().size();
+  const auto message = [](const QString& Path) {
+    main_window::testing::set_form_path(Path);
+    std::string Message = "(no error)";
+    try {
+      MainWindow Window(nullptr);
+    } catch (const MainWindowFormError& E) {
+      Message = E.message().toStdString();
+    }
+    main_window::testing::set_form_path(std::nullopt);
+    return Message;
+  };
+  EXPECT_EQ(message(Broken.fileName()), "The main window form has no QToolButton named toolButton_7.");
+  EXPECT_EQ(message(Dir.filePath(QStringLiteral("missing.ui"))).rfind("Cannot read the main window form ", 0), 0u);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), TopLevels) << "no half-built window remains";
+}
+
+TEST_F(MainWindowTest, RegisteredWindowIsBuiltOnItsViewModel) {
+  main_viewmodel::register_main_viewmodel();
+  const auto [View, Model] = registries::create_view_with_viewmodel(QStringLiteral("MainWindow"));
+  std::unique_ptr<QWidget> Owned(View);
+  auto* Window = qobject_cast<MainWindow*>(View);
+  ASSERT_NE(Window, nullptr);
+  EXPECT_EQ(Window->viewmodel, Model);
+  EXPECT_NE(dynamic_cast<MainViewModel*>(Model.get()), nullptr);
+  for (const char* Name : {"Dashboard", "NGOProfile", "GrantCallIntake", "ZozozuviVazaz", "BudgetTemplates", "Settings", "FunderFinder"}) {
+    EXPECT_TRUE(ScreenFactory::is_registered(QString::fromLatin1(Name))) << Name;
+  }
+}
+
+TEST(MainWindowTables, DesignerSheetsAreScopedOnlyWhenTheyHaveNoSelector) {
+  struct Case {
+    QString Sheet;
+    QString Expected;
+    bool IsStyled;
+  };
+  const Case Cases[] = {
+      {QStringLiteral("background-color: #fbfbfd;"), QStringLiteral("#panel{background-color:#f2f2f2;}"), true},
+      {QStringLiteral("QPushButton{color:red;}"), QStringLiteral("QPushButton{color:red;}"), false},
+      {QStringLiteral(" \n\t"), QStringLiteral(" \n\t"), false},
+  };
+  for (const Case& C : Cases) {
+    QWidget Panel;
+    Panel.setObjectName(QStringLiteral("panel"));
+    Panel.setStyleSheet(C.Sheet);
+    scope_designer_stylesheet(&Panel, QStringLiteral("#f2f2f2"));
+    EXPECT_EQ(Panel.styleSheet(), C.Expected);
+    EXPECT_EQ(Panel.testAttribute(Qt::WA_StyledBackground), C.IsStyled);
+  }
+}
+
+TEST(MainWindowTables, PillMarginsAddUpToTheRowPitch) {
+  EXPECT_EQ(NAV_ICON_BUTTON_WIDTH, 36);
+  EXPECT_EQ(NAV_ICON_TILE_MARGIN_V, 12);
+  const std::pair<int, const char*> Margins[] = {{18, "margin:17px 0px 17px 2px;"}, {19, "margin:16px 0px 16px 2px;"},
+                                                 {51, "margin:0px 0px 0px 2px;"},   {70, "margin:0px 0px 0px 2px;"}};
+  for (const auto& [Height, Margin] : Margins) {
+    EXPECT_TRUE(nav_button_stylesheet(Height).contains(QString::fromLatin1(Margin))) << Height;
+  }
+  EXPECT_EQ(NAV_BUTTON_STYLESHEET(),
+            QStringLiteral("QPushButton{text-align:left; height:18px; margin:17px 0px 17px 2px; padding:4px 8px; border-radius:8px; "
+                           "background-color:transparent; border:none; color:") +
+                color("text_muted") + QStringLiteral(";}QPushButton:hover{background-color:") + color("surface_sunken") +
+                QStringLiteral(";}QPushButton:checked{background-color:") + color("surface_sunken") + QStringLiteral("; color:") +
+                color("text") + QStringLiteral(";}"));
+  EXPECT_EQ(nav_icon_button_stylesheet(QStringLiteral("nav_budget_soft")),
+            QStringLiteral("QToolButton{border:none; background-color:transparent; margin:12px 0px; padding:0px;}"
+                           "QToolButton:hover{border-radius:8px; background-color:") +
+                color("surface_sunken") + QStringLiteral(";}QToolButton:checked{border:none; border-radius:8px; background-color:") +
+                color("nav_budget_soft") + QStringLiteral(";}"));
+  EXPECT_EQ(nav_row_color_token(QStringLiteral("toolButtonNew")), QStringLiteral("text_muted"));
+  EXPECT_EQ(nav_row_fill_token(QStringLiteral("text_muted")), QStringLiteral("surface_sunken"));
+  EXPECT_EQ(nav_row_fill_token(QStringLiteral("nav_sign_out")), QStringLiteral("nav_sign_out_soft"));
+}
+
+TEST(MainWindowTables, FitsTheWindowIntoTheUsableArea) {
+  struct Case {
+    QRect Available;
+    QSize Current, Floor;
+    bool IsInitial;
+    QSize Size;
+    QPoint Centre;
+  };
+  const Case Cases[] = {
+      {{0, 0, 1920, 1040}, {640, 480}, {900, 600}, true, {1689, 915}, {115, 62}},
+      {{1920, 25, 1440, 875}, {640, 480}, {900, 600}, true, {1267, 770}, {2006, 77}},
+      {{0, 0, 1920, 1040}, {640, 480}, {1800, 950}, true, {1800, 950}, {60, 45}},
+      {{0, 0, 1280, 720}, {640, 480}, {1400, 800}, true, {1280, 720}, {0, 0}},
+      {{0, 0, 1920, 1040}, {1000, 700}, {900, 600}, false, {1000, 700}, {460, 170}},  // a user's size stays
+      {{0, 0, 1280, 720}, {1600, 900}, {900, 600}, false, {1280, 720}, {0, 0}},       // too large: shrinks to the area
+      {{0, 0, 1920, 1040}, {700, 500}, {900, 600}, false, {900, 600}, {510, 220}},    // grows to its floor
+  };
+  for (const Case& C : Cases) {
+    const QSize Size = target_window_size(C.Available, C.Current, C.Floor, C.IsInitial);
+    EXPECT_EQ(Size, C.Size);
+    EXPECT_EQ(centred_position(C.Available, Size), C.Centre);
+  }
+}
+
+// The form's own selector-less backgrounds are gone for good: screens added after the rescoping
+// show the content colour, not the frame's.
+TEST_F(MainWindowTest, ScreensPaintTheContentColourNotTheFormsOldBackground) {
+  registries::register_screen(QStringLiteral("Dashboard"), [] { return static_cast<QWidget*>(new DashboardScreen); });
+  auto W = make_window();
+  W->show();
+  test::spin(20);
+  QLabel* Heading = static_cast<PlaceholderScreen*>(W->dashboard_screen)->heading_label;
+  const QImage Shot = W->grab().toImage();
+  const QPoint Edge = Heading->mapTo(W.get(), QPoint(1, Heading->height() / 2));
+  EXPECT_EQ(Shot.pixelColor(Edge * Shot.devicePixelRatio()).name(), color("window"));
+}
+
+TEST_F(MainWindowTest, HeadingFollowsThePageStack) {
+  auto W = make_window();
+  const std::vector<std::tuple<int, QString, QString>> Cases{
+      {GRANT_CALL_INTAKE_PAGE_INDEX, QStringLiteral("Call Intake"), QStringLiteral("Import a donor's call and check you are eligible")},
+      {FUNDER_FINDER_PAGE_INDEX, QStringLiteral("Funders"), QStringLiteral("Open funds and grants for your organisation's country")},
+      {-1, QString(), QString()},
+  };
+  for (const auto& [Index, Heading, Purpose] : Cases) {
+    Q_EMIT W->main_output_stack->currentChanged(Index);
+    EXPECT_EQ(W->label_4->text(), Heading);
+    EXPECT_EQ(W->label_5->text(), Purpose);
+    EXPECT_EQ(W->label_4->accessibleName(), Heading.isEmpty() ? QString() : QStringLiteral("Current screen: ") + Heading);
+  }
+}
+
+// Collapsed: the icon column, the margins around it and the dock's frame. Expanded: that, the
+// column gap and what the widest label needs. Both measured here from the live widgets.
+TEST_F(MainWindowTest, DockWidthsFollowTheLiveWidgetsThroughManyToggles) {
+  auto W = make_window();
+  W->show();
+  test::spin(20);
+  QDockWidget* Dock = W->dockWidgetIcon;
+  const int Chrome = Dock->width() - W->dockWidgetContents->width();
+  const int Collapsed = W->widgetLeftSideIcons->maximumWidth() + 2 * NAV_DOCK_MARGIN + Chrome;
+  EXPECT_EQ(W->widgetLeftSideIcons->maximumWidth(), 44);
+  const int Expanded = Collapsed + NAV_DOCK_COLUMN_SPACING + W->widgetLeftSideIconsText->minimumSizeHint().width();
+  EXPECT_EQ(Dock->width(), Expanded);
+  for (int Round = 0; Round < 3; ++Round) {
+    W->toolButtonMenuBread->click();
+    test::spin(5);
+    EXPECT_TRUE(W->is_nav_dock_collapsed());
+    EXPECT_EQ(Dock->width(), Collapsed) << Round;
+    EXPECT_FALSE(W->widgetLeftSideIconsText->isVisible());
+    EXPECT_EQ(W->toolButtonMenuBread->accessibleName(), QStringLiteral("Show navigation labels"));
+    W->toolButtonMenuBread->click();
+    test::spin(5);
+    EXPECT_EQ(Dock->width(), Expanded) << Round;
+    EXPECT_EQ(W->toolButtonMenuBread->toolTip(), QStringLiteral("Hide navigation labels"));
+  }
+  // A longer Call Intake label widens the expanded rail; measured again, not a fixed figure.
+  Q_EMIT W->grant_call_intake_screen->TabCountChanged(150);
+  test::spin(5);
+  EXPECT_EQ(Dock->width(), Collapsed + NAV_DOCK_COLUMN_SPACING + W->widgetLeftSideIconsText->minimumSizeHint().width());
+  EXPECT_GT(Dock->width(), Expanded);
+  EXPECT_GE(W->toolButtonMenuBread->iconSize().width(), NAV_DOCK_TOGGLE_ICON_SIZE);
+
+  // The open row is drawn bold; its pill keeps room for the bold text.
+  for (QPushButton* Open : {W->pushButton, W->pushButtonCallIntake}) {
+    Open->setChecked(true);
+    test::spin(5);
+    QFont Bold = Open->font();
+    Bold.setBold(true);
+    EXPECT_GE(Open->width(), QFontMetrics(Bold).horizontalAdvance(Open->text()) + 2 * NAV_PILL_PADDING_H + NAV_PILL_INDENT)
+        << Open->text().toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, RowsActAsAToggleForTheLabels) {
+  auto W = make_window();
+  W->show();
+  test::spin(20);
+  W->pushButton->click();  // the open row's label: hides the labels
+  EXPECT_TRUE(W->is_nav_dock_collapsed());
+  EXPECT_EQ(page(*W), DASHBOARD_PAGE_INDEX);
+  W->toolButton->click();  // the open row's glyph while collapsed: brings them back, no second collapse
+  EXPECT_FALSE(W->is_nav_dock_collapsed());
+  W->pushButtonNgoProfile->click();  // another row: navigates, labels stay
+  EXPECT_FALSE(W->is_nav_dock_collapsed());
+  EXPECT_EQ(page(*W), NGO_PROFILE_PAGE_INDEX);
+  W->toolButtonMenuBread->click();
+  W->toolButton_2->click();  // another glyph while collapsed: expands and navigates
+  EXPECT_FALSE(W->is_nav_dock_collapsed());
+  EXPECT_EQ(page(*W), BUDGET_TEMPLATES_PAGE_INDEX);
+  EXPECT_TRUE(W->pushButtonBudgetTemplates->isChecked());
+  EXPECT_FALSE(W->pushButtonNgoProfile->isChecked());
+  EXPECT_FALSE(W->toolButton_5->isChecked());
+
+  W->toolButtonMenuBread->click();
+  QMouseEvent Press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W->widgetLeftSideIcons, &Press);  // the bare icon column
+  EXPECT_FALSE(W->is_nav_dock_collapsed());
+  QApplication::sendEvent(W->label, &Press);  // its logo, while expanded: nothing
+  EXPECT_FALSE(W->is_nav_dock_collapsed());
+
+  Q_EMIT W->proposal_maker_screen->ImportDocumentStarted();
+  EXPECT_TRUE(W->is_nav_dock_collapsed());
+  Q_EMIT W->proposal_maker_screen->ImportDocumentStarted();
+  EXPECT_TRUE(W->is_nav_dock_collapsed());
+}
+
+// Each screen request: what the target screen was asked, and where the window ends up. The
+// row is checked only when the target's open operation succeeded.
+TEST_F(MainWindowTest, RoutesRequestsAndNavigatesOnlyOnSuccess) {
+  struct Case {
+    const char* Name;
+    std::function<void(MainWindow&)> Emit;
+    bool Succeeds;
+    QString Call;
+    int Page;
+  };
+  const std::vector<Case> Cases{
+      {"dashboard call ok", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenGrantCallRequested(5); }, true,
+       QStringLiteral("intake.open:5"), GRANT_CALL_INTAKE_PAGE_INDEX},
+      {"dashboard call gone", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenGrantCallRequested(5); }, false,
+       QStringLiteral("intake.open:5"), DASHBOARD_PAGE_INDEX},
+      {"dashboard proposal ok", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenProposalRequested(9); }, true,
+       QStringLiteral("maker.open:9"), PROPOSAL_MAKER_PAGE_INDEX},
+      {"dashboard proposal gone", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenProposalRequested(9); }, false,
+       QStringLiteral("maker.open:9"), DASHBOARD_PAGE_INDEX},
+      {"use in proposal ok", [](MainWindow& W) { Q_EMIT W.grant_call_intake_screen->UseInProposalRequested(3); }, true,
+       QStringLiteral("maker.from_call:3"), PROPOSAL_MAKER_PAGE_INDEX},
+      {"use in proposal refused", [](MainWindow& W) { Q_EMIT W.grant_call_intake_screen->UseInProposalRequested(3); }, false,
+       QStringLiteral("maker.from_call:3"), DASHBOARD_PAGE_INDEX},
+      {"new proposal", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenNewProposalRequested(); }, true, QString(),
+       PROPOSAL_MAKER_PAGE_INDEX},
+      {"profile", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenNgoProfileRequested(); }, true, QString(), NGO_PROFILE_PAGE_INDEX},
+      {"finder profile", [](MainWindow& W) { Q_EMIT W.funder_finder_screen->OpenProfileRequested(); }, true, QString(),
+       NGO_PROFILE_PAGE_INDEX},
+      {"finder settings", [](MainWindow& W) { Q_EMIT W.funder_finder_screen->OpenSettingsRequested(); }, true, QString(),
+       SETTINGS_PAGE_INDEX},
+      {"finder call ok", [](MainWindow& W) { Q_EMIT W.funder_finder_screen->OpenCallIntakeRequested(4); }, true,
+       QStringLiteral("intake.open:4"), GRANT_CALL_INTAKE_PAGE_INDEX},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    script() = Script();
+    script().OpenCallResult = script().OpenProposalResult = script().OpenFromCallResult = C.Succeeds;
+    auto W = make_window();
+    C.Emit(*W);
+    EXPECT_EQ(page(*W), C.Page);
+    if (!C.Call.isEmpty()) {
+      EXPECT_TRUE(script().Calls.contains(C.Call)) << script().Calls.join(QStringLiteral(" ")).toStdString();
+    }
+    // The highlighted row in both columns matches the page.
+    for (const auto& [Label, Glyph] : W->nav_button_pairs()) EXPECT_EQ(Label->isChecked(), Glyph->isChecked());
+    const bool DashboardShown = C.Page == DASHBOARD_PAGE_INDEX;
+    EXPECT_EQ(W->pushButton->isChecked(), DashboardShown);
+  }
+}
+
+TEST_F(MainWindowTest, FunderFinderHandsOverItsOrganisationAndKeepsTheOthersInStep) {
+  script().OpenCallResult = true;
+  script().DashboardOrganization = QStringLiteral("org-7");
+  auto W = make_window();
+  W->pushButtonFunderFinder->click();
+  EXPECT_EQ(page(*W), FUNDER_FINDER_PAGE_INDEX);
+  EXPECT_EQ(W->funder_finder_screen->organization_id(), QStringLiteral("org-7"));
+  EXPECT_TRUE(script().Calls.contains(QStringLiteral("finder.organization:org-7")));
+
+  // Calls created for another organisation than the intake shows add no tab.
+  Q_EMIT W->funder_finder_screen->CallsEnsured({11, 12});
+  EXPECT_FALSE(script().Calls.contains(QStringLiteral("intake.ensure:11")));
+
+  // Opening one aligns the intake first, then opens and shows it.
+  script().Calls.clear();
+  Q_EMIT W->funder_finder_screen->OpenCallIntakeRequested(11);
+  EXPECT_EQ(script().Calls, (QStringList{QStringLiteral("intake.organization:org-7"), QStringLiteral("intake.open:11")}));
+  EXPECT_EQ(page(*W), GRANT_CALL_INTAKE_PAGE_INDEX);
+
+  // Now the same organisation: one tab each, the count follows, the page stays.
+  W->pushButtonFunderFinder->click();
+  Q_EMIT W->funder_finder_screen->CallsEnsured({11, 12});
+  EXPECT_TRUE(script().Calls.contains(QStringLiteral("intake.ensure:12")));
+  EXPECT_EQ(W->pushButtonCallIntake->text(), QStringLiteral("Call Intake (2)"));
+  EXPECT_EQ(page(*W), FUNDER_FINDER_PAGE_INDEX);
+
+  // After a reset every screen lets go, and a failing summary refresh is swallowed.
+  script().Calls.clear();
+  script().DashboardRefreshThrows = true;
+  Q_EMIT W->funder_finder_screen->ResetCompleted({}, {1});
+  EXPECT_EQ(script().Calls, (QStringList{QStringLiteral("intake.drop:0"), QStringLiteral("maker.close_after_reset"),
+                                         QStringLiteral("dashboard.refresh")}));
+  EXPECT_FALSE(QFile::exists(crash_logger::log_file()));
+}
+
+TEST_F(MainWindowTest, StartFreshPreflightWaitsForImportsAndUnsavedTabs) {
+  auto W = make_window();
+  const auto& Preflight = W->funder_finder_screen->reset_preflight();
+  ASSERT_TRUE(Preflight);
+  EXPECT_EQ(Preflight(), QString());
+  script().IntakeNotSaved = {QStringLiteral("grant call “A”"), QStringLiteral("grant call “B”")};
+  EXPECT_EQ(Preflight(), QStringLiteral("Some Call Intake tabs could not be saved (grant call “A”, grant call “B”). "
+                                        "Fix them or close them, then try again."));
+  script().Calls.clear();
+  script().IsImporting = true;
+  EXPECT_EQ(Preflight(), QStringLiteral("A proposal import is still running. Start fresh once it has finished."));
+  EXPECT_FALSE(script().Calls.contains(QStringLiteral("intake.save"))) << "unsaved tabs stay unsaved during an import";
+}
+
+TEST_F(MainWindowTest, CallIntakeRowCountsOpenCalls) {
+  script().InitialTabs = 3;
+  auto W = make_window();
+  EXPECT_EQ(W->pushButtonCallIntake->text(), QStringLiteral("Call Intake (3)")) << "tabs loaded before the window was wired";
+  const std::tuple<int, const char*, const char*> Cases[] = {
+      {0, "Call Intake", "Call Intake"},
+      {1, "Call Intake (1)", "Call Intake, 1 open"},
+      {99, "Call Intake (99)", "Call Intake, 99 open"},
+      {100, "Call Intake (99+)", "Call Intake, 100 open"},
+      {150, "Call Intake (99+)", "Call Intake, 150 open"},
+  };
+  for (const auto& [Count, Text, Name] : Cases) {
+    Q_EMIT W->grant_call_intake_screen->TabCountChanged(Count);
+    EXPECT_EQ(W->pushButtonCallIntake->text(), QString::fromUtf8(Text));
+    EXPECT_EQ(W->pushButtonCallIntake->accessibleName(), QString::fromUtf8(Name));
+  }
+}
+
+// Leaving Settings makes the budget templates re-read; their open edits are saved first, and
+// when that fails the re-read is skipped so the edits are not thrown away.
+TEST_F(MainWindowTest, LeavingSettingsSavesBudgetEditsBeforeTheirRefresh) {
+  struct Case {
+    const char* Name;
+    QStringList NotSaved;
+    bool Throws;
+    QStringList Calls;
+  };
+  const std::vector<Case> Cases{
+      {"saved", {}, false, {QStringLiteral("budget.save"), QStringLiteral("budget.refresh")}},
+      {"name taken", {QStringLiteral("budget template “Core”")}, false, {QStringLiteral("budget.save")}},
+      {"save fails", {}, true, {QStringLiteral("budget.save")}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto W = make_window();
+    script() = Script();
+    script().BudgetNotSaved = C.NotSaved;
+    script().BudgetThrows = C.Throws;
+    W->pushButton_8->click();
+    EXPECT_EQ(page(*W), SETTINGS_PAGE_INDEX);
+    EXPECT_TRUE(script().Calls.isEmpty()) << "entering Settings refreshes nothing";
+    W->pushButtonNgoProfile->click();
+    EXPECT_EQ(script().Calls, C.Calls);
+    EXPECT_EQ(page(*W), NGO_PROFILE_PAGE_INDEX);
+  }
+}
+
+TEST_F(MainWindowTest, CloseAsksOnlyWhenWorkWasNotSavedAndStayKeepsTheWindow) {
+  auto W = make_window();
+  W->show();
+  W->close();  // nothing pending: no question
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_FALSE(W->isVisible());
+
+  auto W2 = make_window();
+  W2->show();
+  script().IntakeNotSaved = {QStringLiteral("grant call “Water for all”")};
+  script().BudgetThrows = true;
+  W2->close();
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0].Title, QStringLiteral("Close?"));
+  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: grant call “Water for all”, changes in FakeBudget."));
+  EXPECT_EQ(Questions[0].Informative, QStringLiteral("Close anyway and lose them, or stay and save them yourself?"));
+  const QString Destructive = QString::number(QMessageBox::DestructiveRole), Reject = QString::number(QMessageBox::RejectRole);
+  EXPECT_EQ(QuestionButtons, (QStringList{QStringLiteral("Close anyway:") + Destructive, QStringLiteral("Stay"),
+                                          QStringLiteral("Stay:") + Reject}))
+      << "a destructive leave button, and Stay as the default";
+  EXPECT_TRUE(W2->isVisible()) << "Stay keeps the window open";
+
+  Answer = QStringLiteral("leave");
+  W2->close();
+  EXPECT_EQ(Questions.size(), 2u) << "the next attempt saves and asks again";
+  EXPECT_FALSE(W2->isVisible());
+}
+
+TEST_F(MainWindowTest, SignOutSavesAsksOnceEndsTheSessionAndCloses) {
+  script().IntakeNotSaved = {QStringLiteral("grant call “X”")};
+  auto W = make_window();
+  W->show();
+  W->pushButtonNgoProfile->click();
+  EXPECT_FALSE(W->pushButton_9->isCheckable());
+  EXPECT_FALSE(W->toolButton_7->isCheckable());
+
+  W->toolButton_7->click();  // Stay
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0].Title, QStringLiteral("Sign out?"));
+  EXPECT_TRUE(QuestionButtons.first().startsWith(QStringLiteral("Sign out anyway:")));
+  EXPECT_EQ(SessionsEnded, 0);
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_EQ(page(*W), NGO_PROFILE_PAGE_INDEX);
+  EXPECT_TRUE(W->pushButtonNgoProfile->isChecked());
+  EXPECT_FALSE(W->toolButton_7->isChecked());
+
+  Answer = QStringLiteral("leave");
+  SessionEndThrows = true;
+  W->pushButton_9->click();
+  EXPECT_EQ(Questions.size(), 2u) << "the close that follows sign-out asks nothing more";
+  EXPECT_EQ(SessionsEnded, 1);
+  EXPECT_FALSE(W->isVisible());
+  QFile Log(crash_logger::log_file());
+  ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(Log.readAll()).contains(QStringLiteral("] sign_out\nUserError: state file is read-only\n")));
+}
+
+// Run with --gtest_also_run_disabled_tests; writes main_window_expanded.png and
+// main_window_collapsed.png into QZ_SCREENSHOT_DIR.
+TEST_F(MainWindowTest, DISABLED_Screenshots) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  // As the application looks: its font and style sheet.
+  const QFont OldFont = QApplication::font();
+  QApplication::setFont(FontManager::create_default_font());
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  registries::register_screen(QStringLiteral("Dashboard"), [] { return static_cast<QWidget*>(new DashboardScreen); });
+  script().InitialTabs = 4;
+  auto W = make_window();
+  W->resize(1100, 720);
+  W->show();
+  test::spin(60);
+  ASSERT_TRUE(W->grab().save(Folder.filePath(QStringLiteral("main_window_expanded.png"))));
+  W->toolButtonMenuBread->click();
+  W->pushButtonCallIntake->setChecked(true);
+  test::spin(60);
+  ASSERT_TRUE(W->grab().save(Folder.filePath(QStringLiteral("main_window_collapsed.png"))));
+  W.reset();
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(OldFont);
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
+}
+
+}  // namespace
+}  // namespace qz
