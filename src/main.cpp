@@ -5,7 +5,6 @@
 #include "constants.h"
 #include "core/ai_model_manager.h"
 #include "core/auth_service.h"
-#include "core/branding.h"
 #include "core/crash_logger.h"
 #include "core/errors.h"
 #include "core/font_manager.h"
@@ -16,12 +15,12 @@
 #include "core/stylesheet.h"
 #include "screens/auth/auth_window.h"
 #include "viewmodels/main_viewmodel.h"
+#include "views/main_window.h"
 #include "views/permission_wizard.h"
 #include "views/splash.h"
 #include "views/startup_failure.h"
 #include "views/startup_sequence.h"
 
-#include <QMainWindow>
 #include <QString>
 
 #include <cstdlib>
@@ -40,20 +39,10 @@ void register_saved_fonts() {}
 void install_interaction_polish(QApplication& /*App*/) {}
 void install_accessibility(QApplication& /*App*/) {}
 
-// The main view model and the main window (which brings in the seven content screens). Until
-// the main window module is part of the build, a plain window with the program's title stands
-// in under the main window's names.
+// The main view model and the main window, which registers the seven content screens first.
 void register_main_window() {
   qz::main_viewmodel::register_main_viewmodel();
-  qz::registries::register_view(
-      QStringLiteral("MainWindow"),
-      [](std::shared_ptr<qz::ViewModel>) -> QWidget* {
-        auto* Window = new QMainWindow();
-        Window->setWindowTitle(qz::branding::build_window_title());
-        Window->resize(1200, 800);
-        return Window;
-      },
-      QStringLiteral("OuterMostWindow.ui"), QString::fromLatin1(qz::main_viewmodel::VIEWMODEL_NAME));
+  qz::main_window::register_main_window();
 }
 
 // True when the user may go on to the main window: at once with a kept session, otherwise when
