@@ -3,6 +3,10 @@
 #include <mutex>
 
 #include "config.h"
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace qz::db_location {
 namespace {
@@ -27,6 +31,15 @@ QString preferences_db_path() {
   }
   if (Current) return Current();
   return AppConfig::load().db_path;
+}
+
+QString store_path(const std::optional<QString>& Path) {
+  const QString DbPath = Path && !Path->isEmpty() ? *Path : preferences_db_path();
+  const QString Folder = QFileInfo(DbPath).absolutePath();
+  if (!QDir().mkpath(Folder)) {
+    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+  }
+  return DbPath;
 }
 
 void set_preferences_db_path_lookup(std::function<QString()> Lookup) {

@@ -64,10 +64,7 @@ bool flag_from(const db::Value& Stored) {
 }  // namespace
 
 GrantCallRepository::GrantCallRepository(const std::optional<QString>& Path)
-    : DbPath(Path && !Path->isEmpty() ? *Path : db_location::preferences_db_path()) {
-  const QString Folder = QFileInfo(DbPath).absolutePath();
-  if (!QDir().mkpath(Folder))
-    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+    : DbPath(db_location::store_path(Path)) {
   db::Connection Conn = connect();
   // The table, the column guard, then the index: on an older table it is the guard that adds
   // OrganizationId. Every step is idempotent, so a later construction completes a failed one.

@@ -25,10 +25,7 @@ db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QSt
 }  // namespace
 
 NGOProfileRepository::NGOProfileRepository(const std::optional<QString>& Path)
-    : DbPath(Path && !Path->isEmpty() ? *Path : db_location::preferences_db_path()) {
-  const QString Folder = QFileInfo(DbPath).absolutePath();
-  if (!QDir().mkpath(Folder))
-    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+    : DbPath(db_location::store_path(Path)) {
   db::Connection Conn = connect();
   schema_sql::create_ngo_profile_store_schema(Conn);
 }

@@ -95,10 +95,7 @@ QString inflate_text(const QByteArray& Compressed) {
 }  // namespace
 
 ProposalRepository::ProposalRepository(const std::optional<QString>& Path)
-    : DbPath(Path && !Path->isEmpty() ? *Path : db_location::preferences_db_path()) {
-  const QString Folder = QFileInfo(DbPath).absolutePath();
-  if (!QDir().mkpath(Folder))
-    throw OsError(QStringLiteral("Could not create the database folder %1.").arg(QDir::toNativeSeparators(Folder)));
+    : DbPath(db_location::store_path(Path)) {
   db::Connection Conn = connect();
   // Not inside a transaction: each statement takes effect as it runs and all are idempotent.
   Conn.exec(schema_sql::proposals_table_store());
