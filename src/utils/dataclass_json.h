@@ -43,6 +43,7 @@
 // unconverted).
 
 #include "core/errors.h"
+#include "utils/dates.h"
 #include "utils/json_text.h"
 
 #include <QDate>
@@ -97,11 +98,10 @@ constexpr void for_each_field(Fn&& Visit) {
   std::apply([&](const auto&... Descriptor) { (Visit(Descriptor), ...); }, Record::fields());
 }
 
-// ISO 8601 texts as Python's isoformat writes them; a null date or date-time gives "".
-QString iso_date(const QDate& Date);
-QString iso_date_time(const QDateTime& Moment);
-// Python 3.11 date.fromisoformat: nothing for text that is not a date.
-std::optional<QDate> parse_iso_date(const QString& Text);
+// ISO 8601 texts as Python's isoformat writes and date.fromisoformat reads them (utils/dates).
+using dates::iso_date;
+using dates::parse_iso_date;
+inline QString iso_date_time(const QDateTime& Moment) { return dates::isoformat(Moment); }
 
 namespace detail {
 
