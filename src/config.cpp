@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "core/atomic_file.h"
+
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "utils/json_text.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -153,13 +154,6 @@ FileState read_config_file(const QString& Dir) {
   return Result;
 }
 
-void write_file(const QString& Path, const QByteArray& Bytes) {
-  QSaveFile File(Path);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit()) {
-    throw OsError(QStringLiteral("Could not write '%1': %2").arg(QDir::toNativeSeparators(Path), File.errorString()));
-  }
-}
-
 }  // namespace
 
 AppConfig::AppConfig(QString DbPath, QString ResourcesPath)
@@ -217,9 +211,9 @@ void AppConfig::save() {
       throw OsError(QStringLiteral("Could not keep a copy of the unreadable '%1'; it was not replaced")
                         .arg(QDir::toNativeSeparators(Path)));
     }
-    write_file(Copy, *Current.Bytes);
+    atomic_file::write(Copy, *Current.Bytes);
   }
-  write_file(Path, file_text(Out).toUtf8());
+  atomic_file::write(Path, file_text(Out).toUtf8());
   Synced = Mine;
 }
 

@@ -1,5 +1,7 @@
 #include "services/secure_storage.h"
 
+#include "core/atomic_file.h"
+
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "services/fernet.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -147,10 +148,7 @@ QByteArray SecureStorage::seal(const QMap<QString, QString>& Data) const {
 }
 
 void SecureStorage::write_token(const QByteArray& Token) const {
-  QSaveFile File(SecureFile);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Token) != Token.size() || !File.commit()) {
-    throw OsError(QStringLiteral("Could not write '%1': %2").arg(SecureFile, File.errorString()));
-  }
+  atomic_file::write(SecureFile, Token);
 }
 
 void SecureStorage::move_unreadable_aside() const {

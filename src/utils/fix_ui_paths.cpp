@@ -1,5 +1,7 @@
 #include "utils/fix_ui_paths.h"
 
+#include "core/atomic_file.h"
+
 #include "constants.h"
 #include "utils/regex.h"
 
@@ -8,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUtf8StringView>
 
 #include <algorithm>
@@ -55,10 +56,7 @@ QString read_form(const QString& UiPath) {
 
 void write_form(const QString& UiPath, const QString& Content) {
   // Written beside the form and renamed over it, so a failed write leaves the form as it was.
-  QSaveFile File(UiPath);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Content.toUtf8()) < 0 || !File.commit()) {
-    throw OsError(QStringLiteral("Cannot write ") + UiPath + QStringLiteral(": ") + File.errorString());
-  }
+  atomic_file::write(UiPath, Content.toUtf8());
 }
 
 bool fix_ui_file(const QString& UiPath, const QString& ProjectRoot, std::ostream& Out) {
