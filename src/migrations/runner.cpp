@@ -8,6 +8,7 @@
 #include "migrations/env.h"
 #include "migrations/versions/versions.h"
 #include "repositories/schema_sql.h"
+#include "utils/text.h"
 
 namespace qz {
 namespace {
@@ -50,16 +51,16 @@ std::map<QString, std::map<QString, QString>> read_settings_file(const QString& 
   QTextStream In(&File);
   QString Current;
   while (!In.atEnd()) {
-    const QString Line = In.readLine().trimmed();
+    const QString Line = text::strip(In.readLine());
     if (Line.isEmpty() || Line.startsWith(QLatin1Char('#')) || Line.startsWith(QLatin1Char(';'))) continue;
     if (Line.startsWith(QLatin1Char('[')) && Line.endsWith(QLatin1Char(']'))) {
-      Current = Line.mid(1, Line.size() - 2).trimmed();
+      Current = text::strip(Line.mid(1, Line.size() - 2));
       Sections[Current];
       continue;
     }
     const qsizetype Eq = Line.indexOf(QLatin1Char('='));
     if (Eq <= 0 || Current.isEmpty()) continue;
-    Sections[Current][Line.left(Eq).trimmed()] = Line.mid(Eq + 1).trimmed();
+    Sections[Current][text::strip(Line.left(Eq))] = text::strip(Line.mid(Eq + 1));
   }
   return Sections;
 }
