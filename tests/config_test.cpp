@@ -1,7 +1,7 @@
 #include "config.h"
 
 #include "core/app_paths.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "utils/json_text.h"
 
 #include <gtest/gtest.h>

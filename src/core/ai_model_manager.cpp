@@ -1,6 +1,6 @@
 #include "core/ai_model_manager.h"
 
-#include "core/errors.h"
+#include "errors.h"
 #include "core/secure_http.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "core/app_paths.h"
 
-#include "core/errors.h"
+#include "errors.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "core/atomic_file.h"
 
-#include "core/errors.h"
+#include "errors.h"
 
 #include <QDir>
 #include <QSaveFile>

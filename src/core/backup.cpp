@@ -2,7 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/db.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "utils/dates.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/crash_logger.h"
 
 #include "core/app_paths.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "utils/dates.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // because the non-widget library never links Qt Widgets.
 #include "core/crash_logger.h"
 
-#include "core/errors.h"
+#include "errors.h"
 #include "core/guarded.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "errors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +22,7 @@ class DbError : public Error {
  public:
   DbError(const QString& Message, int Code) : Error(Message), code_(Code) {}
   int code() const noexcept { return code_; }
-  QString kind() const override { return QStringLiteral("DatabaseError"); }
+  QString kind() const override { return QStringLiteral("DbError"); }
 
  private:
   int code_;

@@ -1,7 +1,7 @@
 #include "core/region_detect.h"
 
 #include "core/currency_data.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/secure_http.h"
 #include "utils/regex.h"
 #include "utils/text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "errors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -72,7 +72,7 @@ class UrlError : public Error {
  public:
   explicit UrlError(const QString& Reason) : Error(Reason), Reason(Reason) {}
   const QString& reason() const { return Reason; }
-  QString kind() const override { return QStringLiteral("URLError"); }
+  QString kind() const override { return QStringLiteral("UrlError"); }
 
  protected:
   UrlError(const QString& Message, const QString& Reason) : Error(Message), Reason(Reason) {}
@@ -89,7 +89,7 @@ class HttpError : public UrlError {
   int code() const { return Code; }
   // The error response itself (headers and body), for callers that read the server's detail.
   const HttpResponse& response() const { return Response; }
-  QString kind() const override { return QStringLiteral("HTTPError"); }
+  QString kind() const override { return QStringLiteral("HttpError"); }
 
  private:
   int Code;
@@ -100,7 +100,7 @@ class HttpError : public UrlError {
 class UrlTimeoutError : public UrlError {
  public:
   UrlTimeoutError() : UrlError(QStringLiteral("timed out")) {}
-  QString kind() const override { return QStringLiteral("TimeoutError"); }
+  QString kind() const override { return QStringLiteral("UrlTimeoutError"); }
 };
 
 }  // namespace qz

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/db.h"
-#include "core/errors.h"
+#include "errors.h"
 
 // The schema-revision runner: the revisions are compiled in (migrations/versions), ordered by their
 // parent links, and applied one transaction per revision; the id of the last applied revision is

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "config.h"
-#include "core/errors.h"
+#include "errors.h"
 
 #include <QDir>
 #include <QFileInfo>

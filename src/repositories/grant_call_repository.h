@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/errors.h"
+#include "errors.h"
 #include "models/grant_call.h"
 
 namespace qz {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/errors.h"
+#include "errors.h"
 #include "models/ngo_profile.h"
 
 namespace qz {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/errors.h"
+#include "errors.h"
 #include "models/proposal.h"
 
 namespace qz {

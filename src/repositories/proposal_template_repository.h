@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "errors.h"
 #include "models/proposal_template.h"
 
 #include <nlohmann/json_fwd.hpp>

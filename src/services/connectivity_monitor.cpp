@@ -1,7 +1,7 @@
 #include "services/connectivity_monitor.h"
 
 #include "core/account_api.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/guarded.h"
 #include "core/secure_http.h"
 

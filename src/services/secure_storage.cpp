@@ -3,7 +3,7 @@
 #include "core/atomic_file.h"
 
 #include "core/app_paths.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "services/fernet.h"
 
 #include <QDir>

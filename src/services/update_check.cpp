@@ -1,7 +1,7 @@
 #include "services/update_check.h"
 
 #include "constants.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/secure_http.h"
 
 #include <QUrl>

@@ -42,7 +42,7 @@
 // fails. Map values are read by their declared type (use Json as the value type to keep them
 // unconverted).
 
-#include "core/errors.h"
+#include "errors.h"
 #include "utils/dates.h"
 #include "utils/json_text.h"
 

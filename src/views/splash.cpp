@@ -4,7 +4,7 @@
 #include "constants.h"
 #include "core/backup.h"
 #include "core/crash_logger.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/locale_service.h"
 #include "core/migrations.h"
 #include "core/region_detect.h"

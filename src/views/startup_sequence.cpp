@@ -1,7 +1,7 @@
 #include "views/startup_sequence.h"
 
 #include "core/crash_logger.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/registries.h"
 #include "resources/resources_rc.h"
 #include "views/startup_failure.h"

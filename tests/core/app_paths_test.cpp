@@ -1,5 +1,5 @@
 #include "core/app_paths.h"
-#include "core/errors.h"
+#include "errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/guarded.h"
 
 #include "widgets/event_wait.h"
@@ -81,7 +81,7 @@ TEST_F(UnexpectedErrorTest, ErrorOfAWorkerThreadIsShownOnTheInterfaceThread) {
   EXPECT_EQ(Closer.Seen.Count, 0);  // queued to the interface thread, not shown from the worker
   ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 1; }));
   EXPECT_TRUE(Closer.Seen.Text.endsWith(QStringLiteral("\n\nsection 3 could not be read")));
-  EXPECT_TRUE(read_log().contains(QStringLiteral("] import worker\nRuntimeError: section 3 could not be read\n")));
+  EXPECT_TRUE(read_log().contains(QStringLiteral("] import worker\nstd::runtime_error: section 3 could not be read\n")));
 }
 
 }  // namespace

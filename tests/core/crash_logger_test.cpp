@@ -1,6 +1,6 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/guarded.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST_F(CrashLoggerTest, EntriesHaveTimeContextTraceAndOneBlankLineBetween) {
   static const QRegularExpression Shape(QStringLiteral(
       "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] startup\nSampleFailureError: disk is full\n\n"
       "\\[[-0-9: ]{19}\\] Unhandled exception\nSampleFailureError: could not read the row\n"
-      "Caused by: IndexError: index 4\n\n$"));
+      "Caused by: std::out_of_range: index 4\n\n$"));
   const QString Log = read_log();
   EXPECT_TRUE(Shape.match(Log).hasMatch()) << Log.toStdString();
 }
@@ -89,7 +89,7 @@ TEST_F(CrashLoggerTest, GuardedLogsReportsAndReturnsNothing) {
   EXPECT_FALSE(Value.has_value());
   EXPECT_EQ(SeenContext, QStringLiteral("timer"));
   EXPECT_EQ(SeenText, QStringLiteral("index 4"));
-  EXPECT_TRUE(read_log().contains(QStringLiteral("] timer\nIndexError: index 4\n\n")));
+  EXPECT_TRUE(read_log().contains(QStringLiteral("] timer\nstd::out_of_range: index 4\n\n")));
 
   EXPECT_EQ(guarded(QStringLiteral("ok"), [] { return 7; }), std::optional<int>(7));
   EXPECT_TRUE(guarded(QStringLiteral("ok"), [] {}));

@@ -73,10 +73,10 @@ TEST_F(SecureStorageTest, RoundTripAddReplaceAndSaveWhole) {
 
   const QString Secret = QStringLiteral("Kontonr. \u00fc\u00e9 \U0001F512 \"q\"");
   Store.add_sensitive_field(QStringLiteral("donor"), Secret);
-  Store.add_sensitive_field(QStringLiteral("api"), QStringLiteral("k-1"));
-  Store.add_sensitive_field(QStringLiteral("api"), QStringLiteral("k-2"));
-  EXPECT_EQ(Store.load_sensitive(), (Fields{{"donor", Secret}, {"api", "k-2"}}));
-  EXPECT_FALSE(read(Store.secure_file()).contains("k-2"));
+  Store.add_sensitive_field(QStringLiteral("api"), QStringLiteral("api-key-one"));
+  Store.add_sensitive_field(QStringLiteral("api"), QStringLiteral("api-key-two"));
+  EXPECT_EQ(Store.load_sensitive(), (Fields{{"donor", Secret}, {"api", "api-key-two"}}));
+  EXPECT_FALSE(read(Store.secure_file()).contains("api-key-two"));
   EXPECT_FALSE(read(Store.secure_file()).endsWith('\n'));
 
   Store.save_sensitive(Fields{{"only", "this"}});

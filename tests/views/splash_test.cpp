@@ -155,7 +155,7 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          ASSERT_TRUE(F.open(QIODevice::WriteOnly));
          F.write(QByteArray(8192, '\x5a'));
        },
-       QStringLiteral("DatabaseError: file is not a database"), MIGRATING},
+       QStringLiteral("DbError: file is not a database"), MIGRATING},
       {"mandatory backup fails",
        [&] {
          QDir().mkpath(app_paths::data_dir_path());
@@ -170,7 +170,7 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          splash::testing::set_profile_step(
              [](const QString&) { throw db::DbError(QStringLiteral("no such table: ngo_profiles"), 1); });
        },
-       QStringLiteral("DatabaseError: no such table: ngo_profiles"), PROFILES},
+       QStringLiteral("DbError: no such table: ngo_profiles"), PROFILES},
   };
   for (const Case& C : Cases) {
     QDir(app_paths::data_dir_path()).removeRecursively();

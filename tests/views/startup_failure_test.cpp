@@ -77,7 +77,7 @@ class FailureReportTest : public ::testing::Test {
         Box->reject();
       }
     });
-    startup_failure::on_startup_failed(*qApp, &Splash, QStringLiteral("DatabaseError: file is not a database"));
+    startup_failure::on_startup_failed(*qApp, &Splash, QStringLiteral("DbError: file is not a database"));
   }
 
   static QAbstractButton* button(QMessageBox& Box, const QString& Text) {
@@ -93,7 +93,7 @@ class FailureReportTest : public ::testing::Test {
 };
 
 TEST_F(FailureReportTest, BoxSaysWhatToDoAndHidesTheRawError) {
-  const startup_failure::FailureBox Report = startup_failure::build_failure_box(QStringLiteral("OSError: disk full"));
+  const startup_failure::FailureBox Report = startup_failure::build_failure_box(QStringLiteral("OsError: disk full"));
   QMessageBox& Box = *Report.Box;
   EXPECT_EQ(Box.windowTitle(), QStringLiteral("Quillora couldn't start"));
   EXPECT_EQ(Box.icon(), QMessageBox::Critical);
@@ -102,7 +102,7 @@ TEST_F(FailureReportTest, BoxSaysWhatToDoAndHidesTheRawError) {
             startup_failure::startup_failure_text(QStringLiteral("~/Quillora_Data/logs/crash.log"),
                                                   QString::fromUtf8(constants::SUPPORT_EMAIL))
                 .second);
-  EXPECT_EQ(Box.detailedText(), QStringLiteral("OSError: disk full"));
+  EXPECT_EQ(Box.detailedText(), QStringLiteral("OsError: disk full"));
   EXPECT_EQ(Report.RevealButton->text(), reveal::REVEAL_ACTION_LABEL());
   EXPECT_EQ(Box.buttonRole(Report.RevealButton), QMessageBox::ActionRole);
   EXPECT_EQ(Report.QuitButton->text(), QStringLiteral("Quit"));
@@ -114,7 +114,7 @@ TEST_F(FailureReportTest, BoxSaysWhatToDoAndHidesTheRawError) {
 TEST_F(FailureReportTest, RevealShowsTheLogOrItsFolder) {
   run_report([](QMessageBox& Box) { return button(Box, reveal::REVEAL_ACTION_LABEL()); });
   EXPECT_FALSE(SplashWasVisible);
-  EXPECT_EQ(Details, QStringLiteral("DatabaseError: file is not a database"));
+  EXPECT_EQ(Details, QStringLiteral("DbError: file is not a database"));
   // No crash.log yet: the logs folder is shown instead (on Linux, the folder that holds it).
   EXPECT_FALSE(Revealed.has_value());  // the logs folder does not exist either
   QDir().mkpath(QFileInfo(crash_logger::LOG_FILE()).absolutePath());

@@ -2,7 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
-#include "core/errors.h"
+#include "errors.h"
 #include "core/registries.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "errors.h"
 
 #include <new>
 #include <system_error>
@@ -11,17 +11,17 @@ QString describe_exception(const std::exception& E) {
   }
   QString Kind = QStringLiteral("std::exception");
   if (dynamic_cast<const std::bad_alloc*>(&E)) {
-    Kind = QStringLiteral("MemoryError");
+    Kind = QStringLiteral("std::bad_alloc");
   } else if (dynamic_cast<const std::system_error*>(&E)) {
-    Kind = QStringLiteral("OSError");
+    Kind = QStringLiteral("std::system_error");
   } else if (dynamic_cast<const std::out_of_range*>(&E)) {
-    Kind = QStringLiteral("IndexError");
+    Kind = QStringLiteral("std::out_of_range");
   } else if (dynamic_cast<const std::invalid_argument*>(&E)) {
-    Kind = QStringLiteral("ValueError");
+    Kind = QStringLiteral("std::invalid_argument");
   } else if (dynamic_cast<const std::runtime_error*>(&E)) {
-    Kind = QStringLiteral("RuntimeError");
+    Kind = QStringLiteral("std::runtime_error");
   } else if (dynamic_cast<const std::logic_error*>(&E)) {
-    Kind = QStringLiteral("LogicError");
+    Kind = QStringLiteral("std::logic_error");
   }
   return Kind + QStringLiteral(": ") + QString::fromUtf8(E.what());
 }

@@ -32,7 +32,7 @@ class OsError : public Error {
  public:
   OsError(const QString& Message, int Errno = 0) : Error(Message), errno_(Errno) {}
   int error_number() const noexcept { return errno_; }
-  QString kind() const override { return QStringLiteral("OSError"); }
+  QString kind() const override { return QStringLiteral("OsError"); }
 
  private:
   int errno_;
