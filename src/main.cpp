@@ -6,6 +6,7 @@
 #include "core/ai_model_manager.h"
 #include "core/auth_service.h"
 #include "core/crash_logger.h"
+#include "core/crash_logger_widgets.h"
 #include "errors.h"
 #include "core/font_manager.h"
 #include "core/guarded_application.h"

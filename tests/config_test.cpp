@@ -15,7 +15,8 @@ namespace {
 
 using json_text::Json;
 
-// What Python's json.dumps(..., indent=4) gives for the defaults, with the two paths in.
+// The defaults in the preferences file's layout (four-space indent, ": " after keys, "," at line
+// ends, no line break at the end), with the two paths in.
 const char* const DEFAULT_FILE = R"({
     "db_path": "@DB@",
     "resources_path": "@RES@",

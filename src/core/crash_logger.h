@@ -7,7 +7,9 @@
 // The local crash and fault logs. The program has no telemetry: every unexpected error that
 // any part of the program reports lands in "logs/crash.log" under the data folder, and a native
 // fault (segmentation fault, bus error, ...) leaves a stack dump in "logs/segfault.log". These
-// two files are what the user sends when something fails.
+// two files are what the user sends when something fails. The "Unexpected Error" box and the
+// process-wide handling of errors that nothing caught are in core/crash_logger_widgets.h, which
+// only the widget library compiles.
 namespace qz::crash_logger {
 
 // "<data folder>/logs/crash.log"; composing it touches nothing on disk.
@@ -25,20 +27,6 @@ QString format_trace(const std::exception& Error);
 // fault handler. A second call does nothing; a file-system failure leaves the run without a
 // fault log, says nothing, and lets a later call try again.
 void install_segfault_handler();
-
-// Makes the "Unexpected Error" handling the process-wide treatment of errors that nothing
-// caught: errors escaping event handlers (see GuardedApplication), errors that guarded()
-// reports, and std::terminate (which logs before the process dies). Needs Qt Widgets.
-void install_global_excepthook();
-
-// What happens to an error that nothing caught: one crash-log entry with the context
-// "Unhandled exception", then the "Unexpected Error" box (skipped without an application
-// object). Callable on any thread; the box is always shown on the interface thread.
-void handle(const std::exception& Error) noexcept;
-// The same for the exception being handled now (inside a catch block), whatever its type.
-void handle_current_exception() noexcept;
-// The box alone, for an error that has already been logged. Any thread.
-void show_unexpected_error_box(const QString& Message) noexcept;
 
 namespace testing {
 // Disarms the fault handler, restores the signal actions it replaced and closes the fault log,

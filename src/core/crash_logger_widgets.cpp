@@ -1,7 +1,6 @@
-// The crash logger's "Unexpected Error" box. It lives apart from the rest of the crash logger
-// because the non-widget library never links Qt Widgets.
-#include "core/crash_logger.h"
+#include "core/crash_logger_widgets.h"
 
+#include "core/crash_logger.h"
 #include "errors.h"
 #include "core/guarded.h"
 

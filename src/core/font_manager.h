@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-class QWidget;
-
 // The interface's three text sizes and its font family. Screens take their sizes from here
 // ("small", "medium", "large") instead of writing pixel sizes of their own, so the whole type
 // scale follows the user's preferences from one place. Decorative icon and emoji glyphs have a
 // separate fixed scale, ICON_SIZES, so that shrinking text never breaks an icon's layout.
+// What the font manager does to widgets is declared in core/font_manager_widgets.h, which only
+// the widget library compiles.
 
 namespace qz {
 
@@ -121,21 +121,9 @@ class FontManager {
   // create_font at the user's default tier, not bold: the application font.
   static QFont create_default_font();
 
-  // Digits of one shared width, for amounts that line up or change in place. A widget without
-  // a font of its own keeps inheriting family and size from its parent. The feature needs
-  // Qt 6.7; on older Qt the widget's font is left as it was.
-  static void apply_tabular_figures(QWidget* Widget);
-  // Draws the widget's text in capitals with CAPS_LETTER_SPACING_PERCENT tracking; the text
-  // itself (what the user typed, what a screen reader reads) keeps its case, and size and
-  // weight are left where the widget's own font or style sheet put them.
-  static void apply_small_caps_label(QWidget* Widget);
-
  private:
   static QString resolve_designed_family();
   static void polish(QFont& Font);
-  // A copy of the widget's own font, or a blank font that resolves nothing, so that what the
-  // widget inherits keeps coming from its parent.
-  static QFont own_font_or_blank(const QWidget* Widget);
 };
 
 }  // namespace qz

@@ -1,16 +1,22 @@
-// The font manager's operations on widgets. They live apart from the rest of the font manager
-// because the non-widget library never links Qt Widgets.
+#include "core/font_manager_widgets.h"
+
 #include "core/font_manager.h"
 
+#include <QFont>
 #include <QWidget>
 
-namespace qz {
+namespace qz::font_manager {
+namespace {
 
-QFont FontManager::own_font_or_blank(const QWidget* Widget) {
+// A copy of the widget's own font, or a blank font that resolves nothing, so that what the
+// widget inherits keeps coming from its parent.
+QFont own_font_or_blank(const QWidget* Widget) {
   return Widget->testAttribute(Qt::WA_SetFont) ? Widget->font() : QFont();
 }
 
-void FontManager::apply_tabular_figures(QWidget* Widget) {
+}  // namespace
+
+void apply_tabular_figures(QWidget* Widget) {
   if (Widget == nullptr) return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
   QFont Font = own_font_or_blank(Widget);
@@ -22,12 +28,12 @@ void FontManager::apply_tabular_figures(QWidget* Widget) {
 #endif
 }
 
-void FontManager::apply_small_caps_label(QWidget* Widget) {
+void apply_small_caps_label(QWidget* Widget) {
   if (Widget == nullptr) return;
   QFont Font = own_font_or_blank(Widget);
   Font.setCapitalization(QFont::AllUppercase);
-  Font.setLetterSpacing(QFont::PercentageSpacing, font_manager::CAPS_LETTER_SPACING_PERCENT);
+  Font.setLetterSpacing(QFont::PercentageSpacing, CAPS_LETTER_SPACING_PERCENT);
   Widget->setFont(Font);
 }
 
-}  // namespace qz
+}  // namespace qz::font_manager

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QNetworkInformation>
 
+#include <iterator>
 #include <mutex>
 
 namespace qz::connectivity_monitor {
@@ -20,19 +21,25 @@ Probe& installed_probe() {
   return Installed;
 }
 
+constexpr StateInfo STATES[] = {
+    {ConnectivityState::CONNECTED, "connected", "Connected \u2014 online features available", "success", false, false},
+    {ConnectivityState::DISCONNECTED, "disconnected", "Offline \u2014 app fully functional, sync paused",
+     "text_disabled", true, false},
+    {ConnectivityState::TRYING, "trying", "Trying to connect\u2026", "warning", false, true},
+};
+// A value outside the enumeration reads as the undecided state, the last entry.
+static_assert(STATES[std::size(STATES) - 1].State == ConnectivityState::TRYING);
+
 }  // namespace
 
-QString state_value(ConnectivityState State) {
-  switch (State) {
-    case ConnectivityState::CONNECTED:
-      return QStringLiteral("connected");
-    case ConnectivityState::DISCONNECTED:
-      return QStringLiteral("disconnected");
-    case ConnectivityState::TRYING:
-      break;
+const StateInfo& state_info(ConnectivityState State) {
+  for (const StateInfo& Info : STATES) {
+    if (Info.State == State) return Info;
   }
-  return QStringLiteral("trying");
+  return STATES[std::size(STATES) - 1];
 }
+
+QString state_value(ConnectivityState State) { return QString::fromLatin1(state_info(State).Value); }
 
 bool head_reachable(double Timeout) {
   HttpRequest Request;

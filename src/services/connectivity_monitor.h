@@ -29,6 +29,26 @@ inline constexpr int STOP_WAIT_MS = 5000;
 inline constexpr int CLOCK_INTERVAL_MS = 1000;
 inline constexpr double REQUEST_TIMEOUT_SECONDS = 3;
 
+// Everything the program says or shows about one state. This table is the one place that
+// maps a state to its name, its words and its globe; the indicator and every other reader
+// take them from here instead of switching over the state themselves.
+struct StateInfo {
+  ConnectivityState State;
+  // "connected", "disconnected", "trying": the state's name in logs and cache keys.
+  const char* Value;
+  // The tooltip and accessible description, UTF-8.
+  const char* Description;
+  // The theme colour token the globe is drawn in.
+  const char* GlobeColorToken;
+  // The globe is struck through (in the theme's "danger" colour).
+  bool IsSlashed;
+  // The globe blinks, for at most the indicator's blink time-out.
+  bool IsBlinking;
+};
+
+// The entry of State; a value outside the enumeration reads as TRYING, the undecided state.
+const StateInfo& state_info(ConnectivityState State);
+
 // "connected", "disconnected", "trying".
 QString state_value(ConnectivityState State);
 

@@ -117,7 +117,9 @@ QString tidy_line(const QString& Line) {
   return text::rstrip(Tidied);
 }
 
-// Python's str() of a mapping value, for the kinds a facts mapping holds.
+// A facts value as text: a text as it is, a truth value as "True" or "False", an integer in
+// decimal digits, a floating-point number in its shortest round-trip form ("98.0"), anything
+// else as its one-line JSON text.
 QString value_text(const json_text::Json& Value) {
   if (Value.is_string()) return QString::fromStdString(Value.get<std::string>());
   if (Value.is_boolean()) return Value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
@@ -127,7 +129,7 @@ QString value_text(const json_text::Json& Value) {
   return json_text::dumps_q(Value);
 }
 
-// Python's falsy values: null, false, zero, and an empty text, list or mapping.
+// The values that count as no detail: null, false, zero, and an empty text, list or mapping.
 bool is_empty_value(const json_text::Json& Value) {
   if (Value.is_null()) return true;
   if (Value.is_boolean()) return !Value.get<bool>();

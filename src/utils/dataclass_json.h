@@ -98,10 +98,10 @@ constexpr void for_each_field(Fn&& Visit) {
   std::apply([&](const auto&... Descriptor) { (Visit(Descriptor), ...); }, Record::fields());
 }
 
-// ISO 8601 texts as Python's isoformat writes and date.fromisoformat reads them (utils/dates).
+// ISO 8601 dates and date-times, written and read by the rules of utils/dates.
 using dates::iso_date;
+using dates::iso_date_time;
 using dates::parse_iso_date;
-inline QString iso_date_time(const QDateTime& Moment) { return dates::isoformat(Moment); }
 
 namespace detail {
 
@@ -134,7 +134,7 @@ struct Path {
 };
 [[noreturn]] void fail(const Path* At, const QString& Message);
 QString kind_name(const Json& Data);
-bool is_empty_value(const Json& Data);  // Python's falsy JSON values: false, 0, "", [], {}
+bool is_empty_value(const Json& Data);  // null, false, 0, "", [] and {}
 std::string key_text(const std::string& Key);
 std::string key_text(const QString& Key);
 

@@ -39,10 +39,10 @@ QString date_and_time(const QDate& Date, const QTime& Time, bool IsFractionWritt
   return Out;
 }
 
-// ---- Reading ISO 8601, after CPython 3.11's C implementation of fromisoformat ----
+// ---- Reading the ISO 8601 forms of parse_iso_date and parse_iso_datetime ----
 //
 // The text is held as code points followed by a few zeros, so that looking one character past
-// the end, as the parser does, reads a terminator just like the C original reads its NUL.
+// the end, as the parser does, reads a terminator instead of running off the text.
 struct Cursor {
   std::vector<char32_t> Text;
   qsizetype Length = 0;
@@ -394,7 +394,7 @@ QString iso_date(const QDate& Value) {
          padded(Value.day(), 2);
 }
 
-QString isoformat(const QDateTime& Value) {
+QString iso_date_time(const QDateTime& Value) {
   QString Out = date_and_time(Value.date(), Value.time(), true);
   if (Value.timeSpec() != Qt::LocalTime) {
     Out += signed_offset(Value.offsetFromUtc());
@@ -407,6 +407,6 @@ QString iso_seconds(const QDateTime& Value) {
   return date_and_time(Local.date(), Local.time(), false);
 }
 
-QString iso_utc(const QDateTime& Value) { return isoformat(Value.toUTC()); }
+QString iso_utc(const QDateTime& Value) { return iso_date_time(Value.toUTC()); }
 
 }  // namespace qz::dates

@@ -30,27 +30,27 @@ QString strftime(const QDateTime& Value, const QString& Format);
 // The same for a date; the time directives read midnight.
 QString strftime(const QDate& Value, const QString& Format);
 
-// A date in any form Python 3.11's date.fromisoformat reads: "2025-03-07", "20250307", and the
+// A date in one of the ISO 8601 calendar forms "2025-03-07" and "20250307", or one of the
 // week forms "2025-W10", "2025W10", "2025-W10-3", "2025W103". Anything else, or a date that does
 // not exist (2025-02-29, year 0), gives nothing. Only ASCII digits count.
 std::optional<QDate> parse_iso_date(const QString& Text);
 
-// A date and time in any form Python 3.11's datetime.fromisoformat reads: one of the date forms
-// above, optionally followed by any one separator character ("T", a space, ...) and a time
-// "HH", "HH:MM", "HHMM", "HH:MM:SS" or "HHMMSS" with an optional fraction after "." or ","
-// (digits past the sixth are ignored), then optionally "Z" or an offset "+HH", "+HH:MM",
-// "+HHMM", "+HH:MM:SS" ("-" likewise). Without an offset the result is local time
-// (Qt::LocalTime); "Z" or a zero offset gives Qt::UTC, any other offset Qt::OffsetFromUTC. The
-// fraction is kept to the millisecond and an offset to the second, as far as QDateTime holds them.
+// A date and time: one of the date forms above, optionally followed by any one separator
+// character ("T", a space, ...) and a time "HH", "HH:MM", "HHMM", "HH:MM:SS" or "HHMMSS" with
+// an optional fraction after "." or "," (digits past the sixth are ignored), then optionally
+// "Z" or an offset "+HH", "+HH:MM", "+HHMM", "+HH:MM:SS" ("-" likewise). Without an offset the
+// result is local time (Qt::LocalTime); "Z" or a zero offset gives Qt::UTC, any other offset
+// Qt::OffsetFromUTC. The fraction is kept to the millisecond and an offset to the second, as
+// far as QDateTime holds them.
 std::optional<QDateTime> parse_iso_datetime(const QString& Text);
 
 // "2025-03-07": four-digit year (zero-padded), month and day.
 QString iso_date(const QDate& Value);
 
-// Python's datetime.isoformat(): "2025-03-07T10:00:00", then ".ffffff" when the fraction is not
+// The value as ISO 8601 text: "2025-03-07T10:00:00", then ".ffffff" when the fraction is not
 // zero, then the UTC offset "+HH:MM" (with ":SS" when it has seconds) unless the value is in
 // local time (Qt::LocalTime), which stands for a time without a zone.
-QString isoformat(const QDateTime& Value);
+QString iso_date_time(const QDateTime& Value);
 
 // The value as local wall-clock time to the whole second, without fraction or zone:
 // "2025-03-07T10:00:00". The form of the time stamps the program stores.

@@ -24,7 +24,7 @@ struct Utf8Step {
 
 // Length of the sequence a lead byte starts (0 for a byte no sequence starts with) and the
 // range its second byte must lie in; the tighter ranges exclude overlong forms, encoded
-// surrogates and values beyond U+10FFFF, as Python's strict codec does.
+// surrogates and values beyond U+10FFFF, none of which is UTF-8.
 int sequence_length(unsigned char Lead, unsigned char& Low, unsigned char& High) {
   Low = 0x80;
   High = 0xBF;
@@ -58,7 +58,8 @@ Utf8Step decode_utf8(std::string_view Text, size_t Pos) {
   return {Value, Length};
 }
 
-// The reason Python's codec gives for the bad sequence at Pos.
+// Why the bytes at Pos are not UTF-8, in the words of the read error: a byte no sequence starts
+// with, a text that ends inside a sequence, or a byte that cannot continue the sequence.
 const char* utf8_fault(std::string_view Text, size_t Pos) {
   unsigned char Low, High;
   const int Length = sequence_length(static_cast<unsigned char>(Text[Pos]), Low, High);
@@ -117,7 +118,8 @@ void write_string(std::string& Out, std::string_view Text, bool EnsureAscii) {
         case '\t': Out += "\\t"; continue;
         default: break;
       }
-      // json.dumps's ASCII mode escapes everything outside ' '..'~', DEL included.
+      // Control characters are always escaped; in ASCII mode DEL is too, so that only ' '..'~'
+      // is written as it is.
       if (Byte < 0x20 || (EnsureAscii && Byte == 0x7F)) {
         append_u_escape(Out, Byte);
       } else {
@@ -145,7 +147,8 @@ void write_string(std::string& Out, std::string_view Text, bool EnsureAscii) {
   Out += '"';
 }
 
-// JSON has no words for the non-finite values; they are written as Python's json writes them.
+// JSON has no words for the non-finite values; they are written as the bare words NaN,
+// Infinity and -Infinity, which loads() reads back.
 std::string float_text(double Value) {
   if (std::isnan(Value)) return "NaN";
   if (std::isinf(Value)) return Value > 0 ? "Infinity" : "-Infinity";
@@ -216,7 +219,7 @@ class Writer {
     Members.reserve(Value.size());
     for (auto It = Value.begin(); It != Value.end(); ++It) Members.emplace_back(&It.key(), &It.value());
     if (Options.SortKeys) {
-      // Byte order of UTF-8 is code-point order, the order of Python's sorted() on str keys.
+      // Keys in code-point order, which for UTF-8 is plain byte order.
       std::stable_sort(Members.begin(), Members.end(),
                        [](const auto& A, const auto& B) { return A.first->compare(*B.first) < 0; });
     }
@@ -239,8 +242,7 @@ class Writer {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-// Python's recursion limit stops json.loads at about this depth; the limit also keeps a
-// hostile document from exhausting the stack.
+// Deeper nesting is rejected, so that a hostile document cannot exhaust the stack.
 constexpr int MAX_DEPTH = 1000;
 
 struct ParseFailure {
@@ -309,7 +311,7 @@ class Parser {
       if (!at(':')) fail("Expecting ':' delimiter", Pos);
       ++Pos;
       skip_blanks();
-      // A repeated key keeps its first place and takes the later value, as a Python dict does.
+      // A repeated key keeps its first place and takes the later value.
       Object[std::move(Key)] = parse_value(Depth);
       skip_blanks();
       if (at('}')) {
@@ -448,7 +450,7 @@ class Parser {
     const char* Last = Literal.data() + Literal.size();
     if (IsInteger) {
       // Like nlohmann's own parser: negative numbers signed, the others unsigned. Integers
-      // beyond 64 bits become doubles (Python would keep them exact).
+      // beyond 64 bits become doubles and lose their exactness.
       if (Literal.front() == '-') {
         std::int64_t Value = 0;
         if (std::from_chars(First, Last, Value).ec == std::errc()) return Json(Value);
@@ -463,8 +465,8 @@ class Parser {
     return Json(Value);
   }
 
-  // What Python's float() gives for a literal beyond the double range: infinity when its
-  // magnitude is too large, zero when it is too small, with the literal's sign.
+  // A literal beyond the double range reads as infinity when its magnitude is too large and
+  // as zero when it is too small, with the literal's sign.
   static double out_of_range_value(std::string_view Literal) {
     const bool Negative = Literal.front() == '-';
     const size_t ExpAt = Literal.find_first_of("eE");
@@ -499,7 +501,7 @@ class Parser {
 };
 
 QString position_text(std::string_view Text, size_t BytePos) {
-  // json.loads counts characters, not bytes; the text is UTF-8 by now.
+  // Positions in messages count characters, not bytes; the text is UTF-8 by now.
   long long Char = 0, Line = 1, LineStart = 0;
   for (size_t I = 0; I < BytePos && I < Text.size(); ++I) {
     const unsigned char C = static_cast<unsigned char>(Text[I]);
@@ -535,7 +537,8 @@ std::optional<Json> loads(std::string_view Utf8, QString* Error) {
     }
     const Utf8Step Step = decode_utf8(Utf8, Pos);
     if (Step.Length == 0) {
-      // Python names the whole cut-off sequence when the text ends inside one.
+      // A text that ends inside a sequence of two or more bytes has the whole cut-off run
+      // named ("bytes in position 4-5"); any other fault names its one byte.
       const QString Fault = QString::fromLatin1(utf8_fault(Utf8, Pos));
       if (Fault == QLatin1String("unexpected end of data") && Utf8.size() - 1 > Pos) {
         return Report(QStringLiteral("'utf-8' codec can't decode bytes in position %1-%2: %3")

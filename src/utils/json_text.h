@@ -1,10 +1,10 @@
 #pragma once
 
 // JSON text with exact byte layouts. Every file and column the program writes as JSON goes
-// through dumps(), which produces the same bytes as Python 3.11's json.dumps with the matching
-// options (the layout files written by earlier releases have), and every JSON text the program
-// reads goes through loads(), which accepts exactly what Python's json.loads accepts from a
-// UTF-8 text. Values are nlohmann's ordered_json, so objects keep their member order.
+// through dumps(), which writes one of the byte layouts Layout describes (the layouts of the
+// files earlier releases wrote), and every JSON text the program reads goes through loads(),
+// which reads standard JSON in UTF-8 plus the words NaN, Infinity and -Infinity. Values are
+// nlohmann's ordered_json, so objects keep their member order.
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +19,7 @@ namespace qz::json_text {
 
 using Json = nlohmann::ordered_json;
 
-// The options of one written layout, named after json.dumps's arguments.
+// The options of one written layout.
 struct Layout {
   // -1 writes everything on one line; N >= 0 puts every member and element on a line of its
   // own, indented by N spaces per level (0 gives line breaks without indentation).
@@ -28,14 +28,14 @@ struct Layout {
   // when false such characters are written as UTF-8.
   bool EnsureAscii = true;
   // Written between two members or elements. With Indent >= 0 the default ", " is written as
-  // "," (json.dumps drops the blank when an indent is given without explicit separators); any
-  // other separator is written as given, followed by the line break.
+  // ",", so that no line ends in a blank; any other separator is written as given, followed by
+  // the line break.
   std::string ItemSeparator = ", ";
   std::string KeySeparator = ": ";
   // Members in code-point order of their keys instead of their stored order.
   bool SortKeys = false;
 
-  // One line, ", " and ": " (json.dumps with no options).
+  // One line, ", " and ": ": the default layout.
   static Layout compact() { return {}; }
   // One line, "," and ":" with no blanks.
   static Layout compact_tight() {
@@ -58,19 +58,20 @@ struct Layout {
 };
 
 // The JSON text of Value in Layout, with no line break after the last character. Numbers
-// with a fraction or exponent are written as Python's float repr ("98.0", "1e+16", "NaN",
-// "Infinity", "-Infinity"). A text holding bytes that are not UTF-8 has each bad sequence
-// written as U+FFFD. Throws std::invalid_argument for nlohmann's binary values, which JSON
-// cannot hold.
+// held as floating point are written in their shortest round-trip form (numbers::repr: "98.0",
+// "1e+16"); the non-finite ones as the words "NaN", "Infinity" and "-Infinity". A text holding
+// bytes that are not UTF-8 has each bad sequence written as U+FFFD. Throws
+// std::invalid_argument for nlohmann's binary values, which JSON cannot hold.
 std::string dumps(const Json& Value, const Layout& Options = {});
 QString dumps_q(const Json& Value, const Layout& Options = {});
 
-// Parses a whole JSON text. Rejects what json.loads rejects: a leading byte-order mark, bytes
-// that are not UTF-8, an empty text, anything after the value but blanks; accepts NaN,
-// Infinity and -Infinity and any value at the top level. Duplicate keys keep their first
-// position and the last value. A \u escape of a lone surrogate reads as U+FFFD, since the
+// Parses a whole JSON text. Rejects a leading byte-order mark, bytes that are not UTF-8, an
+// empty text, anything after the value but blanks, and nesting deeper than 1000 levels;
+// accepts NaN, Infinity and -Infinity and any value at the top level. Duplicate keys keep
+// their first position and the last value. A \u escape of a lone surrogate reads as U+FFFD, since the
 // value's texts are UTF-8. On failure gives nothing and, when Error is given, sets it to a
-// message in json.loads's form ("Expecting value: line 1 column 1 (char 0)").
+// message that names the fault and where it is, the line and column counted from 1 and the
+// offset from 0, all in characters: "Expecting value: line 1 column 1 (char 0)".
 std::optional<Json> loads(std::string_view Utf8, QString* Error = nullptr);
 std::optional<Json> loads(const QByteArray& Utf8, QString* Error = nullptr);
 std::optional<Json> loads(const char* Utf8, QString* Error = nullptr);

@@ -69,7 +69,8 @@ Match SequenceMatcher<T>::find_longest_match(int Alo, int Ahi, int Blo, int Bhi)
   int BestSize = 0;
 
   // Row I holds, for each j touched, the length of the junk-free match ending at a[I], b[j].
-  // Two dense rows plus the lists of touched positions stand in for the per-row dictionaries.
+  // Two dense rows hold it; each is cleared through the list of positions it touched, so a row
+  // costs what it touches, not the length of b.
   std::vector<int> Previous(B_.size() + 1, 0);
   std::vector<int> Current(B_.size() + 1, 0);
   std::vector<int> PreviousTouched;

@@ -8,10 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
-// Ratcliff/Obershelp "gestalt" matching of two sequences, with exactly the results of Python's
-// difflib.SequenceMatcher: the same longest-match tie rules, the same junk and popular-element
-// heuristics, hence the same matching blocks, opcodes and ratios. Word diffs and similarity scores
-// elsewhere are defined by those results, so nothing here may be "improved".
+// Ratcliff/Obershelp "gestalt" matching of two sequences: the longest matching block first
+// (ties to the earliest in a, then the earliest in b), then the same search on the parts left
+// and right of it; junk and popular elements of b start no match (see SequenceMatcher). Word
+// diffs and similarity scores elsewhere are defined by exactly the blocks, opcodes and ratios
+// these rules give, so nothing here may be "improved".
 namespace qz::sequence_match {
 
 // a[A, A + Size) equals b[B, B + Size).
@@ -48,10 +49,10 @@ struct ElementHash<QString> {
 // T = char32_t (the code points of a text; see text_matcher).
 //
 // IsJunk, when given, names elements of b that no match is built on; equal junk at the two ends
-// of a match is still absorbed into it. With AutoJunk, a b of 200 or more elements has its "popular" elements
-// (those occurring more than len(b) / 100 + 1 times, rounded down) left out of the index too,
-// though a match still grows over them. The matching blocks are computed once and cached, so one
-// instance belongs to one thread.
+// of a match is still absorbed into it. With AutoJunk, a b of 200 or more elements has its
+// "popular" elements (those occurring more than n / 100 + 1 times, n the length of b, the
+// quotient rounded down) left out of the index too, though a match still grows over them. The
+// matching blocks are computed once and cached, so one instance belongs to one thread.
 template <class T>
 class SequenceMatcher {
  public:
@@ -65,7 +66,8 @@ class SequenceMatcher {
   // the sequence's length.
   Match find_longest_match(int Alo = 0, int Ahi = -1, int Blo = 0, int Bhi = -1) const;
 
-  // The non-adjacent matching blocks in increasing order, ending with (len(a), len(b), 0).
+  // The non-adjacent matching blocks in increasing order, ending with (length of a, length of
+  // b, 0).
   const std::vector<Match>& get_matching_blocks() const;
 
   // The edit steps from a to b, covering both sequences in order.

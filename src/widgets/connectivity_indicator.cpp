@@ -14,15 +14,7 @@
 namespace qz::connectivity_indicator {
 
 QString TOOLTIPS(ConnectivityState State) {
-  switch (State) {
-    case ConnectivityState::CONNECTED:
-      return QStringLiteral("Connected \u2014 online features available");
-    case ConnectivityState::DISCONNECTED:
-      return QStringLiteral("Offline \u2014 app fully functional, sync paused");
-    case ConnectivityState::TRYING:
-      break;
-  }
-  return QStringLiteral("Trying to connect\u2026");
+  return QString::fromUtf8(connectivity_monitor::state_info(State).Description);
 }
 
 }  // namespace qz::connectivity_indicator
@@ -42,18 +34,6 @@ const char* const GLOBE_SVG_TEMPLATE =
 const char* const SLASH_MARKUP =
     "<path d=\"M2 2l16 16\" stroke=\"{SlashColor}\" stroke-width=\"1.8\" stroke-linecap=\"round\"/>";
 
-QString state_token(ConnectivityState State) {
-  switch (State) {
-    case ConnectivityState::CONNECTED:
-      return QStringLiteral("success");
-    case ConnectivityState::DISCONNECTED:
-      return QStringLiteral("text_disabled");
-    case ConnectivityState::TRYING:
-      break;
-  }
-  return QStringLiteral("warning");
-}
-
 QHash<QString, QPixmap>& cache() {
   static QHash<QString, QPixmap> Cache;
   return Cache;
@@ -66,13 +46,14 @@ int device_edge(int SizePx, double DevicePixelRatio) { return int(std::trunc(Siz
 }  // namespace
 
 QString ConnectivityIconFactory::svg_source(ConnectivityState State) {
+  const connectivity_monitor::StateInfo& Info = connectivity_monitor::state_info(State);
   QString Slash;
-  if (State == ConnectivityState::DISCONNECTED) {
+  if (Info.IsSlashed) {
     Slash = QString::fromLatin1(SLASH_MARKUP);
     Slash.replace(QStringLiteral("{SlashColor}"), ThemeManager::color(QStringLiteral("danger")));
   }
   QString Source = QString::fromLatin1(GLOBE_SVG_TEMPLATE);
-  Source.replace(QStringLiteral("{GlobeColor}"), ThemeManager::color(state_token(State)));
+  Source.replace(QStringLiteral("{GlobeColor}"), ThemeManager::color(QString::fromLatin1(Info.GlobeColorToken)));
   Source.replace(QStringLiteral("{SlashMarkup}"), Slash);
   return Source;
 }
@@ -145,7 +126,7 @@ void ConnectivityIndicatorWidget::apply_state(ConnectivityState State) {
   const QString Text = TOOLTIPS(State);
   setToolTip(Text);
   setAccessibleDescription(Text);
-  if (State == ConnectivityState::TRYING) {
+  if (connectivity_monitor::state_info(State).IsBlinking) {
     BlinkTimer->start();
     BlinkStopTimer->start();
   } else {

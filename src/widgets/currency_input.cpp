@@ -1,6 +1,6 @@
 #include "widgets/currency_input.h"
 
-#include "core/font_manager.h"
+#include "core/font_manager_widgets.h"
 #include "core/locale_service.h"
 #include "utils/text.h"
 
@@ -11,7 +11,7 @@ namespace qz {
 CurrencyInput::CurrencyInput(QWidget* Parent, double SampleAmount)
     : QLineEdit(Parent), locale(LocaleService::instance()), sample_amount(SampleAmount) {
   setClearButtonEnabled(true);
-  FontManager::apply_tabular_figures(this);
+  font_manager::apply_tabular_figures(this);
   apply_placeholder();
   connect(this, &QLineEdit::editingFinished, this, &CurrencyInput::on_editing_finished);
   // The service outlives every field; with the field as context the connection ends with it.

@@ -1,6 +1,6 @@
 #include "widgets/stable_width.h"
 
-#include "core/font_manager.h"
+#include "core/font_manager_widgets.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -25,7 +25,7 @@ int reserve_width_for(QWidget* Widget, const QStringList& Samples) {
 namespace detail {
 
 QWidget* make_stable_number_widget(QWidget* Widget, const QStringList& Samples) {
-  FontManager::apply_tabular_figures(Widget);
+  font_manager::apply_tabular_figures(Widget);
   reserve_width_for(Widget, Samples);
   return Widget;
 }

@@ -1,5 +1,6 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
+#include "core/crash_logger_widgets.h"
 #include "errors.h"
 #include "core/guarded.h"
 

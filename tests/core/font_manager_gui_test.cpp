@@ -1,6 +1,7 @@
-#include "core/font_manager.h"
+#include "core/font_manager_widgets.h"
 
 #include "config.h"
+#include "core/font_manager.h"
 #include "support/fonts.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ class FontManagerWidgetTest : public ::testing::Test {
 };
 
 TEST_F(FontManagerWidgetTest, SmallCapsDrawCapitalsAndKeepWhatTheLabelInherits) {
-  FontManager::apply_small_caps_label(Inheriting);
+  font_manager::apply_small_caps_label(Inheriting);
   EXPECT_EQ(Inheriting->text(), "Budget Lines");
   EXPECT_EQ(Inheriting->font().capitalization(), QFont::AllUppercase);
   EXPECT_EQ(Inheriting->font().letterSpacingType(), QFont::PercentageSpacing);
@@ -47,20 +48,20 @@ TEST_F(FontManagerWidgetTest, SmallCapsDrawCapitalsAndKeepWhatTheLabelInherits) 
 
 TEST_F(FontManagerWidgetTest, LabelsWithTheirOwnFontKeepIt) {
   Owning->setFont(FontManager::create_font(QStringLiteral("small"), true));
-  FontManager::apply_tabular_figures(Owning);
-  FontManager::apply_small_caps_label(Owning);
+  font_manager::apply_tabular_figures(Owning);
+  font_manager::apply_small_caps_label(Owning);
   EXPECT_EQ(Owning->font().family(), Family);
   EXPECT_EQ(Owning->font().pixelSize(), 12);
   EXPECT_TRUE(Owning->font().bold());
   EXPECT_EQ(Owning->font().capitalization(), QFont::AllUppercase);
 
-  FontManager::apply_tabular_figures(Inheriting);
+  font_manager::apply_tabular_figures(Inheriting);
   Parent.setFont(FontManager::create_font(QStringLiteral("large")));
   EXPECT_EQ(Inheriting->font().family(), Family);
   EXPECT_EQ(Inheriting->font().pixelSize(), 18);
 
-  FontManager::apply_tabular_figures(nullptr);
-  FontManager::apply_small_caps_label(nullptr);
+  font_manager::apply_tabular_figures(nullptr);
+  font_manager::apply_small_caps_label(nullptr);
 }
 
 }  // namespace

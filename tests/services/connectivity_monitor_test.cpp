@@ -241,5 +241,34 @@ TEST(ConnectivityStateTest, Values) {
   EXPECT_EQ(connectivity_monitor::state_value(ConnectivityState::TRYING), QStringLiteral("trying"));
 }
 
+// The one table of the states: each state finds its own entry (not a neighbour's), only
+// DISCONNECTED is struck through, only TRYING blinks, and a value outside the enumeration reads
+// as TRYING, the undecided state.
+TEST(ConnectivityStateTest, EachStateHasItsOwnEntryAndUnknownReadsAsTrying) {
+  using connectivity_monitor::state_info;
+  const struct {
+    ConnectivityState State;
+    const char* Value;
+    const char* Token;
+    bool IsSlashed;
+    bool IsBlinking;
+  } Cases[] = {
+      {ConnectivityState::CONNECTED, "connected", "success", false, false},
+      {ConnectivityState::DISCONNECTED, "disconnected", "text_disabled", true, false},
+      {ConnectivityState::TRYING, "trying", "warning", false, true},
+  };
+  for (const auto& C : Cases) {
+    const connectivity_monitor::StateInfo& Info = state_info(C.State);
+    EXPECT_EQ(Info.State, C.State) << C.Value;
+    EXPECT_STREQ(Info.Value, C.Value);
+    EXPECT_STREQ(Info.GlobeColorToken, C.Token) << C.Value;
+    EXPECT_EQ(Info.IsSlashed, C.IsSlashed) << C.Value;
+    EXPECT_EQ(Info.IsBlinking, C.IsBlinking) << C.Value;
+    EXPECT_FALSE(QString::fromUtf8(Info.Description).isEmpty()) << C.Value;
+  }
+  EXPECT_EQ(state_info(static_cast<ConnectivityState>(7)).State, ConnectivityState::TRYING);
+  EXPECT_EQ(connectivity_monitor::state_value(static_cast<ConnectivityState>(7)), QStringLiteral("trying"));
+}
+
 }  // namespace
 }  // namespace qz

@@ -147,7 +147,7 @@ TEST(DataclassJsonTest, MismatchesFailWithTheMemberPath) {
   EXPECT_EQ(Numbers.Id, -4);
 }
 
-// Python 3.11 date.fromisoformat on the same texts.
+// The calendar and week forms of dates::parse_iso_date, and texts that are no date.
 TEST(DataclassJsonTest, DatesReadTheIsoForms) {
   const struct {
     const char* Text;

@@ -13,7 +13,8 @@
 namespace qz {
 namespace {
 
-// Expected texts were produced by the reference strftime and fromisoformat (Python 3.11).
+// Expected texts follow the rules utils/dates.h states: English names whatever the locale, and
+// the ISO forms it lists, read leniently where it says so and rejected otherwise.
 
 const QDateTime FRIDAY_AFTERNOON(QDate(2025, 3, 7), QTime(14, 5, 9, 123), Qt::LocalTime);
 
@@ -90,10 +91,10 @@ TEST(DatesTest, ParseIsoDateAcceptsTheIsoForms) {
   }
 }
 
-TEST(DatesTest, ParseIsoDatetimeAsLenientAsTheReference) {
+TEST(DatesTest, ParseIsoDatetimeReadsEveryIsoFormAndRejectsTheRest) {
   struct Case {
     const char* Text;
-    const char* Expected;  // isoformat of the result; empty: rejected
+    const char* Expected;  // the result as dates::iso_date_time writes it; empty: rejected
   };
   const Case Cases[] = {
       {"2025-03-07", "2025-03-07T00:00:00"},
@@ -128,10 +129,10 @@ TEST(DatesTest, ParseIsoDatetimeAsLenientAsTheReference) {
       EXPECT_FALSE(Got.has_value()) << C.Text;
     } else {
       ASSERT_TRUE(Got.has_value()) << C.Text;
-      EXPECT_EQ(dates::isoformat(*Got), QString::fromLatin1(C.Expected)) << C.Text;
+      EXPECT_EQ(dates::iso_date_time(*Got), QString::fromLatin1(C.Expected)) << C.Text;
     }
   }
-  // The kind of time: naive is local, "Z" is UTC, an offset stays an offset.
+  // The kind of time: no zone is local, "Z" is UTC, an offset stays an offset.
   EXPECT_EQ(dates::parse_iso_datetime(QStringLiteral("2025-03-07T10:00"))->timeSpec(), Qt::LocalTime);
   EXPECT_EQ(dates::parse_iso_datetime(QStringLiteral("2025-03-07T10:00Z"))->timeSpec(), Qt::UTC);
   const QDateTime Offset = *dates::parse_iso_datetime(QStringLiteral("2025-03-07T10:00+05:30"));
@@ -142,14 +143,14 @@ TEST(DatesTest, ParseIsoDatetimeAsLenientAsTheReference) {
 TEST(DatesTest, IsoWriters) {
   EXPECT_EQ(dates::iso_date(QDate(33, 1, 5)), QStringLiteral("0033-01-05"));
   EXPECT_EQ(dates::iso_seconds(FRIDAY_AFTERNOON), QStringLiteral("2025-03-07T14:05:09"));
-  EXPECT_EQ(dates::isoformat(FRIDAY_AFTERNOON), QStringLiteral("2025-03-07T14:05:09.123000"));
+  EXPECT_EQ(dates::iso_date_time(FRIDAY_AFTERNOON), QStringLiteral("2025-03-07T14:05:09.123000"));
 
   const QDateTime Utc(QDate(2025, 3, 7), QTime(10, 0), Qt::UTC);
   EXPECT_EQ(dates::iso_utc(Utc), QStringLiteral("2025-03-07T10:00:00+00:00"));
   EXPECT_EQ(dates::iso_utc(Utc.addMSecs(123)), QStringLiteral("2025-03-07T10:00:00.123000+00:00"));
   const QDateTime India(QDate(2025, 3, 7), QTime(10, 0), Qt::OffsetFromUTC, 19800);
   EXPECT_EQ(dates::iso_utc(India), QStringLiteral("2025-03-07T04:30:00+00:00"));
-  EXPECT_EQ(dates::isoformat(India), QStringLiteral("2025-03-07T10:00:00+05:30"));
+  EXPECT_EQ(dates::iso_date_time(India), QStringLiteral("2025-03-07T10:00:00+05:30"));
   // A stored stamp read back gives the same text.
   EXPECT_EQ(dates::iso_seconds(*dates::parse_iso_datetime(QStringLiteral("2026-03-31T14:05:09"))),
             QStringLiteral("2026-03-31T14:05:09"));

@@ -13,8 +13,8 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-// Every expected text below is what Python 3.11's json.dumps / json.loads give for the same
-// value and options.
+// Every expected text below is the exact byte layout utils/json_text.h states for the value and
+// options, or, for a text that loads() rejects, the fault and its place in the form it states.
 
 Json parse(const char* Text) { return Json::parse(Text); }
 
@@ -42,7 +42,7 @@ Layout with(Layout L, int Indent, const char* Item, const char* Key, bool Sort, 
   return L;
 }
 
-TEST(JsonTextTest, DumpsWritesPythonLayouts) {
+TEST(JsonTextTest, DumpsWritesEachLayoutByteForByte) {
   const Layout tight_indent_2 = with({}, 2, ";", "=", false, true);
   const Layout sorted_indent_2 = with({}, 2, ", ", ": ", true, true);
   const Layout utf8_sorted = with({}, -1, ", ", ": ", true, false);
@@ -102,8 +102,8 @@ TEST(JsonTextTest, DumpsReplacesBytesThatAreNotUtf8) {
   EXPECT_THROW(dumps(Json::binary({1, 2})), std::invalid_argument);
 }
 
-// Input bytes -> "OK:" and json.dumps of what json.loads gives, or "ERR:" and its message.
-TEST(JsonTextTest, LoadsAcceptsAndRejectsWhatPythonDoes) {
+// Input bytes -> "OK:" and the default dumps() of what loads() gives, or "ERR:" and its message.
+TEST(JsonTextTest, LoadsReadsValidTextAndNamesWhereInvalidTextFails) {
   const struct {
     std::string_view Input;
     std::string Expected;
@@ -175,7 +175,7 @@ TEST(JsonTextTest, LoadsKeepsOrderTypesAndSurrogates) {
   EXPECT_TRUE((*Value)["a"].is_number_integer());
   EXPECT_TRUE((*Value)["m"].is_number_float());
   EXPECT_EQ((*Value)["big"].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
-  // Beyond 64 bits an integer becomes a double; Python would keep it exact.
+  // Beyond 64 bits an integer becomes a double and loses its exactness.
   EXPECT_TRUE(loads("18446744073709551616")->is_number_float());
   // A lone surrogate escape cannot live in UTF-8 and reads as U+FFFD.
   EXPECT_EQ(loads(R"("\ud800x\udc00")")->get<std::string>(), "\xef\xbf\xbdx\xef\xbf\xbd");

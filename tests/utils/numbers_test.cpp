@@ -17,13 +17,14 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 const double NOT_A_NUMBER = std::nan("");
 
-// Expected texts throughout were produced by the reference formatter (round(), format(), repr()).
+// Expected texts throughout follow the rules utils/numbers.h states: ties to even on the exact
+// binary value, fixed digits of that value, and the shortest text that reads back the same.
 
 TEST(NumbersTest, RoundHalfEvenDecidesOnTheExactBinaryValue) {
   struct Case {
     double Value;
     int Places;
-    const char* Expected;  // repr of the result
+    const char* Expected;  // the result as numbers::repr writes it
   };
   const Case Cases[] = {
       {0.125, 2, "0.12"},   // exact tie, to even

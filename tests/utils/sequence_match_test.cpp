@@ -13,7 +13,9 @@ using sequence_match::OpTag;
 using sequence_match::SequenceMatcher;
 using sequence_match::text_matcher;
 
-// Expected blocks, opcodes and ratios were produced by the reference matcher (difflib).
+// Expected blocks, opcodes and ratios follow the rules of utils/sequence_match.h: the longest
+// matching block first, ties to the earliest in a and then in b, junk and popular elements of b
+// starting no match.
 
 std::vector<QString> words(const QString& Text) {
   const QStringList Parts = Text.split(QLatin1Char(' '), Qt::SkipEmptyParts);

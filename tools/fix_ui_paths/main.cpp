@@ -1,5 +1,5 @@
 // The UI path fixer's command: fix_ui_paths [--ui-dir UI_DIR] [--root ROOT]
-#include "utils/fix_ui_paths.h"
+#include "fix_ui_paths/fix_ui_paths.h"
 
 #include <QCoreApplication>
 

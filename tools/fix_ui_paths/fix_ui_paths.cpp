@@ -1,4 +1,4 @@
-#include "utils/fix_ui_paths.h"
+#include "fix_ui_paths/fix_ui_paths.h"
 
 #include "core/atomic_file.h"
 

@@ -1,5 +1,5 @@
-#include "utils/fix_ui_paths.h"
-#include "utils/fix_ui_paths_qt.h"
+#include "fix_ui_paths/fix_ui_paths.h"
+#include "fix_ui_paths/fix_ui_paths_qt.h"
 
 #include "support/temp_dir.h"
 

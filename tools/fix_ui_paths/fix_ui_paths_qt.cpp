@@ -1,6 +1,6 @@
-#include "utils/fix_ui_paths_qt.h"
+#include "fix_ui_paths/fix_ui_paths_qt.h"
 
-#include "utils/fix_ui_paths.h"
+#include "fix_ui_paths/fix_ui_paths.h"
 #include "utils/regex.h"
 
 #include <QFileInfo>
