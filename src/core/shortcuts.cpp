@@ -91,9 +91,8 @@ QShortcut* bind(QObject* Owner, Action TheAction, std::function<void()> Slot, Qt
   auto* Shortcut = new QShortcut(Sequence, Owner);
   Shortcut->setContext(Context);
   const QString Where = QStringLiteral("shortcut ") + value(TheAction);
-  qz::connect(Shortcut, &QShortcut::activated, Shortcut, [Slot = std::move(Slot)] {
-    if (Slot) Slot();
-  }, Where);
+  qz::connect(
+      Shortcut, &QShortcut::activated, Shortcut, [Slot = std::move(Slot)] { if (Slot) Slot(); }, Where);
   return Shortcut;
 }
 

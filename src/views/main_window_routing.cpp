@@ -27,7 +27,7 @@ void MainWindow::wire_settings_nav_button() {
 
 void MainWindow::wire_use_in_proposal_flow() {
   qz::connect(grant_call_intake_screen, &GrantCallIntakeScreen::UseInProposalRequested, this,
-          &MainWindow::on_use_in_proposal_requested);
+              &MainWindow::on_use_in_proposal_requested);
 }
 
 // The screen loaded its tabs before this connection existed, so the count is taken once now.
