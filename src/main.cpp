@@ -7,6 +7,7 @@
 #include "core/auth_service.h"
 #include "core/crash_logger.h"
 #include "core/crash_logger_widgets.h"
+#include "core/qt_connect.h"
 #include "errors.h"
 #include "core/font_manager.h"
 #include "core/guarded_application.h"
@@ -55,7 +56,7 @@ bool run_auth_gate(QApplication& /*App*/) {
 }
 
 int run_with(qz::GuardedApplication& App) {
-  QObject::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });
+  qz::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });
   std::atexit(&shutdown_model_manager);
 
   QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
@@ -78,10 +79,10 @@ int run_with(qz::GuardedApplication& App) {
 
   // Queued, so the launch and the report run from the event loop itself rather than inside the
   // splash's repaint of its last step.
-  QObject::connect(
+  qz::connect(
       &Splash, &qz::StartupSplashScreen::Finished, &App,
       [&] { qz::startup_sequence::launch_main_window(App, Splash, MainWindow, Steps); }, Qt::QueuedConnection);
-  QObject::connect(
+  qz::connect(
       &Splash, &qz::StartupSplashScreen::Failed, &App,
       [&App, &Splash](const QString& ErrorMessage) {
         qz::startup_failure::on_startup_failed(App, &Splash, ErrorMessage);

@@ -49,7 +49,9 @@ void show_unexpected_error_box(const QString& Message) noexcept {
     QCoreApplication* App = QCoreApplication::instance();
     if (qobject_cast<QApplication*>(App) == nullptr) return;
     if (QThread::currentThread() != App->thread()) {
-      QMetaObject::invokeMethod(App, [Message] { show_unexpected_error_box(Message); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          App, [Message] { guarded(QStringLiteral("Unexpected Error box"), [&] { show_unexpected_error_box(Message); }); },
+          Qt::QueuedConnection);
       return;
     }
     show_box_here(Message);

@@ -1,5 +1,7 @@
 #include "core/macos_title_bar.h"
 
+#include "core/qt_connect.h"
+
 #include <QGuiApplication>
 #include <QObject>
 #include <QWidget>
@@ -36,7 +38,7 @@ void TitleLabels::store(QObject* Window, void* Label) {
   remove(Window);
   Entries.push_back(Entry{Window, Label});
   const void* Key = Window;
-  QObject::connect(Window, &QObject::destroyed, Guard.get(), [this, Key] { remove(Key); });
+  qz::connect(Window, &QObject::destroyed, Guard.get(), [this, Key] { remove(Key); });
 }
 
 void TitleLabels::remove(const void* Key) {

@@ -1,6 +1,7 @@
 #include "core/shortcuts.h"
 
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 
 #include <QAction>
 #include <QShortcut>
@@ -90,9 +91,8 @@ QShortcut* bind(QObject* Owner, Action TheAction, std::function<void()> Slot, Qt
   auto* Shortcut = new QShortcut(Sequence, Owner);
   Shortcut->setContext(Context);
   const QString Where = QStringLiteral("shortcut ") + value(TheAction);
-  QObject::connect(Shortcut, &QShortcut::activated, Shortcut, [Where, Slot = std::move(Slot)] {
-    if (Slot) guarded(Where, Slot);
-  });
+  qz::connect(
+      Shortcut, &QShortcut::activated, Shortcut, [Slot = std::move(Slot)] { if (Slot) Slot(); }, Where);
   return Shortcut;
 }
 

@@ -1,6 +1,7 @@
 #include "services/connectivity_monitor.h"
 
 #include "core/account_api.h"
+#include "core/qt_connect.h"
 #include "errors.h"
 #include "core/guarded.h"
 #include "core/secure_http.h"
@@ -96,10 +97,10 @@ ConnectivityMonitor::ConnectivityMonitor(QObject* Parent) : QObject(Parent) {
   qRegisterMetaType<ConnectivityState>();
   RetryTimer = new QTimer(this);
   RetryTimer->setSingleShot(true);
-  connect(RetryTimer, &QTimer::timeout, this, [this] { guarded(QStringLiteral("connectivity_retry"), [this] { run_probe(); }); });
+  qz::connect(RetryTimer, &QTimer::timeout, this, &ConnectivityMonitor::run_probe, QStringLiteral("connectivity_retry"));
   Clock = new QTimer(this);
   Clock->setInterval(CLOCK_INTERVAL_MS);
-  connect(Clock, &QTimer::timeout, this, &ConnectivityMonitor::on_clock_tick);
+  qz::connect(Clock, &QTimer::timeout, this, &ConnectivityMonitor::on_clock_tick);
 }
 
 // A probe still running keeps going on its own: it has no parent, deletes itself when it
@@ -111,7 +112,7 @@ ConnectivityMonitor* ConnectivityMonitor::instance() {
     auto* Monitor = new ConnectivityMonitor();
     // Closing the main window stops the monitor; this covers a quit that closes no window.
     if (QCoreApplication* App = QCoreApplication::instance()) {
-      QObject::connect(App, &QCoreApplication::aboutToQuit, Monitor, &ConnectivityMonitor::stop);
+      qz::connect(App, &QCoreApplication::aboutToQuit, Monitor, &ConnectivityMonitor::stop);
     }
     return Monitor;
   }();
@@ -153,8 +154,8 @@ void ConnectivityMonitor::load_network_information() {
   if (!QNetworkInformation::loadDefaultBackend()) return;  // no backend: the probe decides
   NetworkInformation = QNetworkInformation::instance();
   if (NetworkInformation == nullptr) return;
-  connect(NetworkInformation, &QNetworkInformation::reachabilityChanged, this,
-          [this] { guarded(QStringLiteral("connectivity_change"), [this] { on_reachability_changed(); }); });
+  qz::connect(NetworkInformation, &QNetworkInformation::reachabilityChanged, this,
+              &ConnectivityMonitor::on_reachability_changed, QStringLiteral("connectivity_change"));
 }
 
 std::optional<bool> ConnectivityMonitor::is_reachable_according_to_os() const {
@@ -209,10 +210,9 @@ void ConnectivityMonitor::run_probe() {
   auto* Thread = new ConnectivityProbeThread();
   ProbeThread = Thread;
   IsProbeInFlight = true;
-  connect(Thread, &ConnectivityProbeThread::Result, this, [this](bool IsReachable) {
-    guarded(QStringLiteral("connectivity_result"), [&] { on_probe_result(IsReachable); });
-  });
-  connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+  qz::connect(Thread, &ConnectivityProbeThread::Result, this, &ConnectivityMonitor::on_probe_result,
+              QStringLiteral("connectivity_result"));
+  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
   Thread->start();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/branding.h"
 #include "core/font_manager.h"
+#include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/theme.h"
 #include "screens/budget_templates/budget_templates_screen.h"
@@ -224,7 +225,7 @@ void MainWindow::setup_main_output_area() {
   main_output_stack->addWidget(funder_finder_screen);
 
   apply_content_color_role();
-  connect(main_output_stack, &QStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
+  qz::connect(main_output_stack, &QStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
   main_output_stack->setCurrentIndex(DASHBOARD_PAGE_INDEX);
   // Page 0 became current when the first screen was added, before the connection existed.
   refresh_screen_heading(DASHBOARD_PAGE_INDEX);

@@ -372,6 +372,7 @@ class MainWindow : public QMainWindow {
   bool save_pending_work_before_exit(const QString& ActionName);
 
   QPointer<QScreen> watched_screen;
+  QMetaObject::Connection watched_screen_connection;
   bool screen_signal_connected = false;
   bool IsNavDockCollapsed = false;
   int nav_dock_expanded_width = main_window::NAV_DOCK_MIN_WIDTH;

@@ -4,6 +4,8 @@
 // widgets, never stored between runs.
 #include "views/main_window.h"
 
+#include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/panel_toggle_icons.h"
 
@@ -39,7 +41,7 @@ void MainWindow::setup_nav_dock_collapse() {
   toolButtonMenuBread->setIconSize(QSize(IconSize, IconSize));
   toolButtonMenuBread->setAutoRaise(true);
 
-  connect(toolButtonMenuBread, &QToolButton::toggled, this, &MainWindow::on_nav_dock_toggled);
+  qz::connect(toolButtonMenuBread, &QToolButton::toggled, this, &MainWindow::on_nav_dock_toggled);
   apply_nav_dock_collapsed(toolButtonMenuBread->isChecked());
 }
 
@@ -101,8 +103,8 @@ void MainWindow::setup_nav_icon_column_expands() {
   IsNavRowCheckedOnPress = false;
   for (const auto& [Label, Glyph] : nav_button_pairs()) {
     for (QAbstractButton* Button : {static_cast<QAbstractButton*>(Label), static_cast<QAbstractButton*>(Glyph)}) {
-      connect(Button, &QAbstractButton::pressed, this, [this, Button] { remember_nav_row_state(Button); });
-      connect(Button, &QAbstractButton::clicked, this, [this] { on_nav_row_clicked(); });
+      qz::connect(Button, &QAbstractButton::pressed, this, [this, Button] { remember_nav_row_state(Button); });
+      qz::connect(Button, &QAbstractButton::clicked, this, [this] { on_nav_row_clicked(); });
     }
   }
   widgetLeftSideIcons->installEventFilter(this);
@@ -122,7 +124,9 @@ void MainWindow::on_nav_row_clicked() {
 }
 
 bool MainWindow::eventFilter(QObject* Object, QEvent* Event) {
-  if (Event->type() == QEvent::MouseButtonPress && (Object == widgetLeftSideIcons || Object == label)) expand_nav_dock();
+  if (Event->type() == QEvent::MouseButtonPress && (Object == widgetLeftSideIcons || Object == label)) {
+    guarded(QStringLiteral("expanding the navigation labels"), [this] { expand_nav_dock(); });
+  }
   return QMainWindow::eventFilter(Object, Event);
 }
 
@@ -136,7 +140,7 @@ void MainWindow::collapse_nav_dock() {
 
 // An import gets the page's full width.
 void MainWindow::wire_import_collapses_nav() {
-  connect(proposal_maker_screen, &ZozozuviVazazScreen::ImportDocumentStarted, this, &MainWindow::collapse_nav_dock);
+  qz::connect(proposal_maker_screen, &ZozozuviVazazScreen::ImportDocumentStarted, this, &MainWindow::collapse_nav_dock);
 }
 
 }  // namespace qz

@@ -3,6 +3,8 @@
 #include "views/main_window.h"
 
 #include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/unsaved_work.h"
 
 #include <QCloseEvent>
@@ -19,7 +21,7 @@ void MainWindow::wire_sign_out_button() {
   for (QAbstractButton* Button : {static_cast<QAbstractButton*>(pushButton_9), static_cast<QAbstractButton*>(toolButton_7)}) {
     Button->setCheckable(false);
     Button->setToolTip(QStringLiteral("Save everything and close Quillora"));
-    connect(Button, &QAbstractButton::clicked, this, &MainWindow::on_sign_out_clicked);
+    qz::connect(Button, &QAbstractButton::clicked, this, &MainWindow::on_sign_out_clicked);
   }
 }
 
@@ -58,12 +60,18 @@ void MainWindow::on_sign_out_clicked() {
   close();
 }
 
+// A close whose saving failed unexpectedly keeps the window open: the error has been shown, and
+// the unsaved work is still on screen.
 void MainWindow::closeEvent(QCloseEvent* Event) {
-  if (!save_pending_work_before_exit(QStringLiteral("Close"))) {
+  const std::optional<bool> MayClose = guarded(QStringLiteral("closing the main window"), [this] {
+    if (!save_pending_work_before_exit(QStringLiteral("Close"))) return false;
+    stop_connectivity_monitor();
+    return true;
+  });
+  if (!MayClose.value_or(false)) {
     Event->ignore();
     return;
   }
-  stop_connectivity_monitor();
   QMainWindow::closeEvent(Event);
 }
 

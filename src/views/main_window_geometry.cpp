@@ -2,6 +2,9 @@
 // when it is built, then only fitted back into view, so a size the user chose stays.
 #include "views/main_window.h"
 
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -30,11 +33,10 @@ void MainWindow::apply_screen_geometry(const QRect& Available, bool IsInitial) {
 
 void MainWindow::watch_screen(QScreen* Screen) {
   if (Screen == watched_screen) return;
-  if (watched_screen != nullptr) {
-    disconnect(watched_screen, &QScreen::availableGeometryChanged, this, &MainWindow::on_available_geometry_changed);
-  }
+  disconnect(watched_screen_connection);
   watched_screen = Screen;
-  connect(Screen, &QScreen::availableGeometryChanged, this, &MainWindow::on_available_geometry_changed);
+  watched_screen_connection =
+      qz::connect(Screen, &QScreen::availableGeometryChanged, this, &MainWindow::on_available_geometry_changed);
 }
 
 void MainWindow::on_screen_changed(QScreen* Screen) {
@@ -50,18 +52,20 @@ void MainWindow::on_available_geometry_changed(const QRect& Available) {
 void MainWindow::resizeEvent(QResizeEvent* Event) {
   QMainWindow::resizeEvent(Event);
   // A narrowed window shortens its left-aligned title instead of overflowing.
-  if (isVisible()) apply_left_aligned_title(windowTitle());
+  if (isVisible()) guarded(QStringLiteral("fitting the window title"), [this] { apply_left_aligned_title(windowTitle()); });
 }
 
 // The native window, and with it its display-change signal, exists only once shown.
 void MainWindow::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
-  apply_left_aligned_title(windowTitle());
-  QWindow* Handle = windowHandle();
-  if (Handle == nullptr || screen_signal_connected) return;
-  screen_signal_connected = true;
-  connect(Handle, &QWindow::screenChanged, this, &MainWindow::on_screen_changed);
-  if (QScreen* Screen = Handle->screen()) watch_screen(Screen);
+  guarded(QStringLiteral("showing the main window"), [this] {
+    apply_left_aligned_title(windowTitle());
+    QWindow* Handle = windowHandle();
+    if (Handle == nullptr || screen_signal_connected) return;
+    screen_signal_connected = true;
+    qz::connect(Handle, &QWindow::screenChanged, this, &MainWindow::on_screen_changed);
+    if (QScreen* Screen = Handle->screen()) watch_screen(Screen);
+  });
 }
 
 }  // namespace qz

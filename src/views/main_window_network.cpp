@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "core/account_api.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "services/connectivity_monitor.h"
 #include "widgets/connectivity_indicator.h"
@@ -67,9 +68,9 @@ bool is_openable_download_url(const QString& Url) {
 }
 
 void start_detached(QThread* Thread) {
-  QObject::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
   if (QCoreApplication* App = QCoreApplication::instance()) {
-    QObject::connect(App, &QCoreApplication::aboutToQuit, Thread, [Thread] {
+    qz::connect(App, &QCoreApplication::aboutToQuit, Thread, [Thread] {
       if (Thread->isRunning()) Thread->wait(QDeadlineTimer(QUIT_WAIT_MS));
     });
   }
@@ -82,9 +83,8 @@ UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread:
   auto* Thread = new UpdateCheckThread(std::move(Check));
   Banner->set_update_check_thread(Thread);
   // The banner is the receiver: once it is gone with its window, a late result goes nowhere.
-  QObject::connect(Thread, &UpdateCheckThread::Result, Banner, [Banner](const UpdateAnswer& Answer) {
-    guarded(QStringLiteral("update_check_result"), [&] { Banner->on_update_check_result(Answer); });
-  });
+  qz::connect(Thread, &UpdateCheckThread::Result, Banner, &UpdateBanner::on_update_check_result,
+              QStringLiteral("update_check_result"));
   start_detached(Thread);
   return Banner;
 }
@@ -118,13 +118,13 @@ UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {
 
   DownloadButton = new QPushButton(QStringLiteral("Download\u2026"), this);
   DownloadButton->setCursor(Qt::PointingHandCursor);
-  connect(DownloadButton, &QPushButton::clicked, this,
-          [this] { guarded(QStringLiteral("update_download"), [this] { on_update_download_clicked(); }); });
+  qz::connect(DownloadButton, &QPushButton::clicked, this, &UpdateBanner::on_update_download_clicked,
+              QStringLiteral("update_download"));
   Layout->addWidget(DownloadButton);
 
   DismissButton = new QPushButton(QStringLiteral("Dismiss"), this);
   DismissButton->setCursor(Qt::PointingHandCursor);
-  connect(DismissButton, &QPushButton::clicked, this, [this] { hide(); });
+  qz::connect(DismissButton, &QPushButton::clicked, this, [this] { hide(); });
   Layout->addWidget(DismissButton);
 
   setStyleSheet(QStringLiteral("#UpdateBanner{background-color:") + theme::COLORS().at(QStringLiteral("accent_soft")) +

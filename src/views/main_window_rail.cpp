@@ -3,6 +3,7 @@
 // halves share one look, and both columns keep one row pitch.
 #include "views/main_window.h"
 
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/funder_finder/funder_finder_screen.h"
@@ -51,10 +52,10 @@ void MainWindow::build_nav_rail() {
     QPushButton* Button = make_nav_button(QString::fromLatin1(Entry.Label));
     verticalLayout_14->insertWidget(Insert++, Button);
     const int PageIndex = Entry.PageIndex;
-    connect(Button, &QPushButton::toggled, this, [this, PageIndex](bool IsChecked) { on_nav_toggled(IsChecked, PageIndex); });
+    qz::connect(Button, &QPushButton::toggled, this, [this, PageIndex](bool IsChecked) { on_nav_toggled(IsChecked, PageIndex); });
     nav_buttons.insert(QString::fromLatin1(Entry.Key), Button);
   }
-  connect(pushButton, &QPushButton::toggled, this, &MainWindow::on_dashboard_toggled);
+  qz::connect(pushButton, &QPushButton::toggled, this, &MainWindow::on_dashboard_toggled);
 
   pushButtonNgoProfile = nav_buttons.value(QStringLiteral("NGOProfile"));
   pushButtonFunderFinder = nav_buttons.value(QStringLiteral("FunderFinder"));
@@ -209,8 +210,8 @@ void MainWindow::align_nav_label_left(QPushButton* TextButton) {
 }
 
 void MainWindow::link_nav_row(QPushButton* TextButton, QToolButton* IconButton) {
-  connect(TextButton, &QPushButton::toggled, IconButton, [IconButton](bool IsChecked) { mirror_nav_check(IsChecked, IconButton); });
-  connect(IconButton, &QToolButton::toggled, TextButton, [TextButton](bool IsChecked) { mirror_nav_check(IsChecked, TextButton); });
+  qz::connect(TextButton, &QPushButton::toggled, IconButton, [IconButton](bool IsChecked) { mirror_nav_check(IsChecked, IconButton); });
+  qz::connect(IconButton, &QToolButton::toggled, TextButton, [TextButton](bool IsChecked) { mirror_nav_check(IsChecked, TextButton); });
 }
 
 // The application style draws checked and hovered buttons bold but measures them regular, so a

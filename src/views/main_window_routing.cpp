@@ -6,6 +6,7 @@
 
 #include "core/crash_logger.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "screens/budget_templates/budget_templates_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/funder_finder/funder_finder_screen.h"
@@ -21,17 +22,17 @@ namespace qz {
 using namespace main_window;
 
 void MainWindow::wire_settings_nav_button() {
-  connect(pushButton_8, &QPushButton::toggled, this, &MainWindow::on_settings_toggled);
+  qz::connect(pushButton_8, &QPushButton::toggled, this, &MainWindow::on_settings_toggled);
 }
 
 void MainWindow::wire_use_in_proposal_flow() {
-  connect(grant_call_intake_screen, &GrantCallIntakeScreen::UseInProposalRequested, this,
-          &MainWindow::on_use_in_proposal_requested);
+  qz::connect(grant_call_intake_screen, &GrantCallIntakeScreen::UseInProposalRequested, this,
+              &MainWindow::on_use_in_proposal_requested);
 }
 
 // The screen loaded its tabs before this connection existed, so the count is taken once now.
 void MainWindow::wire_call_intake_count() {
-  connect(grant_call_intake_screen, &GrantCallIntakeScreen::TabCountChanged, this, &MainWindow::on_call_intake_count_changed);
+  qz::connect(grant_call_intake_screen, &GrantCallIntakeScreen::TabCountChanged, this, &MainWindow::on_call_intake_count_changed);
   on_call_intake_count_changed(grant_call_intake_screen->tab_widget->count());
 }
 
@@ -55,10 +56,10 @@ void MainWindow::on_use_in_proposal_requested(int GrantCallId) {
 }
 
 void MainWindow::wire_dashboard_actions() {
-  connect(dashboard_screen, &DashboardScreen::OpenGrantCallRequested, this, &MainWindow::on_dashboard_open_call);
-  connect(dashboard_screen, &DashboardScreen::OpenProposalRequested, this, &MainWindow::on_dashboard_open_proposal);
-  connect(dashboard_screen, &DashboardScreen::OpenNewProposalRequested, this, [this] { pushButtonZozozuviVazaz->setChecked(true); });
-  connect(dashboard_screen, &DashboardScreen::OpenNgoProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
+  qz::connect(dashboard_screen, &DashboardScreen::OpenGrantCallRequested, this, &MainWindow::on_dashboard_open_call);
+  qz::connect(dashboard_screen, &DashboardScreen::OpenProposalRequested, this, &MainWindow::on_dashboard_open_proposal);
+  qz::connect(dashboard_screen, &DashboardScreen::OpenNewProposalRequested, this, [this] { pushButtonZozozuviVazaz->setChecked(true); });
+  qz::connect(dashboard_screen, &DashboardScreen::OpenNgoProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
 }
 
 void MainWindow::on_dashboard_open_call(int GrantCallId) {
@@ -74,11 +75,11 @@ void MainWindow::on_dashboard_open_proposal(int ProposalId) {
 }
 
 void MainWindow::wire_funder_finder() {
-  connect(funder_finder_screen, &FunderFinderScreen::OpenCallIntakeRequested, this, &MainWindow::on_funder_open_call);
-  connect(funder_finder_screen, &FunderFinderScreen::OpenProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
-  connect(funder_finder_screen, &FunderFinderScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
-  connect(funder_finder_screen, &FunderFinderScreen::CallsEnsured, this, &MainWindow::on_funder_calls_ensured);
-  connect(funder_finder_screen, &FunderFinderScreen::ResetCompleted, this, &MainWindow::on_funder_reset_completed);
+  qz::connect(funder_finder_screen, &FunderFinderScreen::OpenCallIntakeRequested, this, &MainWindow::on_funder_open_call);
+  qz::connect(funder_finder_screen, &FunderFinderScreen::OpenProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
+  qz::connect(funder_finder_screen, &FunderFinderScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
+  qz::connect(funder_finder_screen, &FunderFinderScreen::CallsEnsured, this, &MainWindow::on_funder_calls_ensured);
+  qz::connect(funder_finder_screen, &FunderFinderScreen::ResetCompleted, this, &MainWindow::on_funder_reset_completed);
   // The finder outlives no window: it is one of the window's own pages.
   funder_finder_screen->set_reset_preflight([this] { return funder_reset_preflight(); });
 }

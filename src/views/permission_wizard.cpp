@@ -4,6 +4,7 @@
 #include "core/ai_model_manager.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 
 #include <QDir>
@@ -136,9 +137,8 @@ PermissionPage::PermissionPage(const QString& Title, const QString& Explanation,
   ResultLabel = make_wrapped(QString(), this);
   Layout->addWidget(ResultLabel);
   Layout->addStretch(1);
-  connect(RequestButton, &QPushButton::clicked, this, [this] {
-    guarded(QStringLiteral("Unhandled exception"), [this] { on_request_clicked(); });
-  });
+  qz::connect(RequestButton, &QPushButton::clicked, this, [this] { on_request_clicked(); },
+              QStringLiteral("Unhandled exception"));
 }
 
 void PermissionPage::on_request_clicked() {
@@ -176,10 +176,9 @@ PermissionWizardDialog::PermissionWizardDialog(WizardPlatform Platform, QWidget*
   Row->addStretch(1);
   Row->addWidget(NextButton);
   Layout->addLayout(Row);
-  connect(SkipButton, &QPushButton::clicked, this,
-          [this] { guarded(QStringLiteral("Unhandled exception"), [this] { finish(); }); });
-  connect(NextButton, &QPushButton::clicked, this,
-          [this] { guarded(QStringLiteral("Unhandled exception"), [this] { on_next_clicked(); }); });
+  qz::connect(SkipButton, &QPushButton::clicked, this, [this] { finish(); }, QStringLiteral("Unhandled exception"));
+  qz::connect(NextButton, &QPushButton::clicked, this, [this] { on_next_clicked(); },
+              QStringLiteral("Unhandled exception"));
   update_next_button_text();
 }
 

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "core/backup.h"
 #include "core/crash_logger.h"
+#include "core/qt_connect.h"
 #include "errors.h"
 #include "core/locale_service.h"
 #include "core/migrations.h"
@@ -136,12 +137,12 @@ StartupSplashScreen::StartupSplashScreen() : QSplashScreen(splash::splash_pixmap
   Thread = new QThread();
   Worker = new StartupPipelineWorker();
   Worker->moveToThread(Thread);
-  connect(Thread, &QThread::started, Worker, &StartupPipelineWorker::run);
-  connect(Worker, &StartupPipelineWorker::StepStarted, this, &StartupSplashScreen::show_step);
-  connect(Worker, &StartupPipelineWorker::Finished, this, &StartupSplashScreen::on_finished);
-  connect(Worker, &StartupPipelineWorker::Failed, this, &StartupSplashScreen::on_failed);
+  qz::connect(Thread, &QThread::started, Worker, &StartupPipelineWorker::run);
+  qz::connect(Worker, &StartupPipelineWorker::StepStarted, this, &StartupSplashScreen::show_step);
+  qz::connect(Worker, &StartupPipelineWorker::Finished, this, &StartupSplashScreen::on_finished);
+  qz::connect(Worker, &StartupPipelineWorker::Failed, this, &StartupSplashScreen::on_failed);
   if (QCoreApplication* App = QCoreApplication::instance()) {
-    connect(App, &QCoreApplication::aboutToQuit, this, &StartupSplashScreen::stop_thread_at_exit);
+    qz::connect(App, &QCoreApplication::aboutToQuit, this, &StartupSplashScreen::stop_thread_at_exit);
   }
   show_step(QStringLiteral("Starting\u2026"));
 }

@@ -1,5 +1,7 @@
 #include "widgets/card_grid.h"
 
+#include "core/guarded.h"
+
 #include <QGridLayout>
 #include <QResizeEvent>
 #include <QSizePolicy>
@@ -47,7 +49,7 @@ int CardGrid::column_count() const { return column_count_; }
 
 void CardGrid::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  place_cards();
+  guarded(QStringLiteral("placing cards"), [this] { place_cards(); });
 }
 
 int CardGrid::columns_for_width(int Width) {

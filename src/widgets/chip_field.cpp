@@ -1,5 +1,6 @@
 #include "widgets/chip_field.h"
 
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "utils/flow_layout.h"
 #include "utils/text.h"
@@ -20,7 +21,7 @@ ChipField::ChipField(const QString& PlaceholderText, QWidget* parent) : QWidget(
   input->setPlaceholderText(PlaceholderText);
   input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid ") + token("border") +
                        QStringLiteral("; border-radius:8px; padding:4px 8px;}"));
-  connect(input, &QLineEdit::returnPressed, this, &ChipField::on_enter_pressed);
+  qz::connect(input, &QLineEdit::returnPressed, this, &ChipField::on_enter_pressed);
   flow_layout->addWidget(input);
 }
 
@@ -40,7 +41,7 @@ void ChipField::add_chip(const QString& Text) {
                       QStringLiteral("; border:1px solid transparent; border-radius:12px; padding:4px 10px;}"
                                      "QPushButton:hover{border-color:") +
                       token("accent") + QStringLiteral(";}"));
-  connect(Chip, &QPushButton::clicked, this, [this, Chip] { remove_chip_widget(Chip); });
+  qz::connect(Chip, &QPushButton::clicked, this, [this, Chip] { remove_chip_widget(Chip); });
   // The line edit stays the last item: take it out, append the chip, put it back.
   QLayoutItem* InputItem = flow_layout->takeAt(flow_layout->count() - 1);
   flow_layout->addWidget(Chip);

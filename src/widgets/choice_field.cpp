@@ -1,6 +1,7 @@
 #include "widgets/choice_field.h"
 
 #include "core/font_manager.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "utils/text.h"
 
@@ -131,7 +132,7 @@ void ChoiceField::build_dropdown(QVBoxLayout* Layout, const QString& Current) {
   const int Index = Current.isEmpty() ? 0 : combo->findData(Current);
   combo->setCurrentIndex(std::max(Index, 0));
   // Connected only now, so building the field never announces a change.
-  connect(combo, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT Changed(); });
+  qz::connect(combo, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT Changed(); });
   Layout->addWidget(combo);
 }
 
@@ -178,7 +179,7 @@ void ChoiceField::build_capsule(QVBoxLayout* Layout, const QString& Current) {
   if (Selected == nullptr) Selected = segment_for(values.first());
   Selected->setChecked(true);
 
-  connect(button_group, &QButtonGroup::idToggled, this, &ChoiceField::on_toggled);
+  qz::connect(button_group, &QButtonGroup::idToggled, this, &ChoiceField::on_toggled);
   Layout->addWidget(Track);
 }
 

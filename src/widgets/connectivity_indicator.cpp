@@ -1,6 +1,7 @@
 #include "widgets/connectivity_indicator.h"
 
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 
 #include <QBoxLayout>
@@ -104,16 +105,14 @@ ConnectivityIndicatorWidget::ConnectivityIndicatorWidget(ConnectivityMonitor* Mo
 
   BlinkTimer = new QTimer(this);
   BlinkTimer->setInterval(BLINK_INTERVAL_MS);
-  connect(BlinkTimer, &QTimer::timeout, this, [this] { guarded(QStringLiteral("connectivity_blink"), [this] { on_blink_tick(); }); });
+  qz::connect(BlinkTimer, &QTimer::timeout, this, [this] { on_blink_tick(); }, QStringLiteral("connectivity_blink"));
   BlinkStopTimer = new QTimer(this);
   BlinkStopTimer->setSingleShot(true);
   BlinkStopTimer->setInterval(BLINK_TIMEOUT_MS);
-  connect(BlinkStopTimer, &QTimer::timeout, this,
-          [this] { guarded(QStringLiteral("connectivity_blink"), [this] { stop_blinking(); }); });
+  qz::connect(BlinkStopTimer, &QTimer::timeout, this, [this] { stop_blinking(); }, QStringLiteral("connectivity_blink"));
 
-  connect(Monitor_, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState State) {
-    guarded(QStringLiteral("connectivity_indicator"), [&] { apply_state(State); });
-  });
+  qz::connect(Monitor_, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState State) { apply_state(State); },
+              QStringLiteral("connectivity_indicator"));
   apply_state(Monitor_->state());
 }
 

@@ -1,7 +1,10 @@
 #include "widgets/currency_input.h"
 
 #include "core/font_manager_widgets.h"
+#include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/locale_service.h"
+#include "core/qt_connect.h"
 #include "utils/text.h"
 
 #include <QFocusEvent>
@@ -13,9 +16,9 @@ CurrencyInput::CurrencyInput(QWidget* Parent, double SampleAmount)
   setClearButtonEnabled(true);
   font_manager::apply_tabular_figures(this);
   apply_placeholder();
-  connect(this, &QLineEdit::editingFinished, this, &CurrencyInput::on_editing_finished);
+  qz::connect(this, &QLineEdit::editingFinished, this, &CurrencyInput::on_editing_finished);
   // The service outlives every field; with the field as context the connection ends with it.
-  connect(&locale, &LocaleService::CurrencyChanged, this, &CurrencyInput::on_currency_changed);
+  qz::connect(&locale, &LocaleService::CurrencyChanged, this, &CurrencyInput::on_currency_changed);
 }
 
 QString CurrencyInput::currency_code() const { return locale.currency_code(); }
@@ -86,15 +89,19 @@ void CurrencyInput::on_currency_changed() {
 
 void CurrencyInput::focusInEvent(QFocusEvent* Event) {
   IsEditing = true;
-  render();
+  guarded(QStringLiteral("amount field focus"), [this] { render(); });
   QLineEdit::focusInEvent(Event);
   selectAll();
 }
 
 void CurrencyInput::focusOutEvent(QFocusEvent* Event) {
-  commit();
+  // A commit that fails leaves the typed text on screen rather than rendering over it.
+  guarded(QStringLiteral("amount field focus"), [this] {
+    commit();
+    IsEditing = false;
+    render();
+  });
   IsEditing = false;
-  render();
   QLineEdit::focusOutEvent(Event);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/elided_label.h"
 
+#include "core/guarded.h"
 #include "widgets/tooltip_text.h"
 
 #include <QFontMetrics>
@@ -24,17 +25,19 @@ QSize ElidedLabel::sizeHint() const {
 QSize ElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent* /*Event*/) {
-  const QString Full = text();
-  QString Shown;
-  {
-    QPainter Painter(this);
-    const QRect Rect = contentsRect();
-    Shown = fontMetrics().elidedText(Full, Qt::ElideRight, Rect.width());
-    // The palette's foreground, so a colour from a style sheet or the palette applies.
-    Painter.setPen(palette().color(foregroundRole()));
-    Painter.drawText(Rect, int(alignment() | Qt::AlignVCenter), Shown);
-  }
-  sync_tooltip(Shown != Full);
+  guarded(QStringLiteral("painting a shortened label"), [this] {
+    const QString Full = text();
+    QString Shown;
+    {
+      QPainter Painter(this);
+      const QRect Rect = contentsRect();
+      Shown = fontMetrics().elidedText(Full, Qt::ElideRight, Rect.width());
+      // The palette's foreground, so a colour from a style sheet or the palette applies.
+      Painter.setPen(palette().color(foregroundRole()));
+      Painter.drawText(Rect, int(alignment() | Qt::AlignVCenter), Shown);
+    }
+    sync_tooltip(Shown != Full);
+  });
 }
 
 void ElidedLabel::sync_tooltip(bool IsCut) {

@@ -1,5 +1,6 @@
 #include "widgets/feedback.h"
 
+#include "core/qt_connect.h"
 #include "core/stylesheet.h"
 
 #include "core/font_manager.h"
@@ -182,10 +183,9 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
                           QStringLiteral("px;}QPushButton:hover{text-decoration:underline;}"));
     Action->setAccessibleName(ActionText);
     // The action runs first, then the toast leaves.
-    connect(Action, &QPushButton::clicked, this, [OnAction = std::move(OnAction)] {
-      guarded(QStringLiteral("toast action"), [&] { OnAction(); });
-    });
-    connect(Action, &QPushButton::clicked, this, &Toast::dismiss);
+    qz::connect(Action, &QPushButton::clicked, this, [OnAction = std::move(OnAction)] { OnAction(); },
+                QStringLiteral("toast action"));
+    qz::connect(Action, &QPushButton::clicked, this, &Toast::dismiss);
     Layout->addWidget(Action);
   }
 
@@ -201,7 +201,7 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
 
   timer = new QTimer(this);
   timer->setSingleShot(true);
-  connect(timer, &QTimer::timeout, this, &Toast::dismiss);
+  qz::connect(timer, &QTimer::timeout, this, &Toast::dismiss);
   if (DurationMs > 0) timer->start(DurationMs);
 
   Parent->installEventFilter(this);
@@ -226,7 +226,9 @@ void Toast::dismiss() {
 }
 
 bool Toast::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::Resize && Watched == parentWidget()) reposition();
+  if (Event->type() == QEvent::Resize && Watched == parentWidget()) {
+    guarded(QStringLiteral("placing a toast"), [this] { reposition(); });
+  }
   return false;
 }
 
@@ -263,7 +265,7 @@ Banner::Banner(QWidget* Parent, const QString& Message, const QString& Kind, con
   if (!ActionText.isEmpty()) {
     action_button = new QPushButton(ActionText);
     action_button->setAccessibleName(ActionText);
-    connect(action_button, &QPushButton::clicked, this, &Banner::ActionTriggered);
+    qz::connect(action_button, &QPushButton::clicked, this, &Banner::ActionTriggered);
     Layout->addWidget(action_button);
   }
 
@@ -275,7 +277,7 @@ Banner::Banner(QWidget* Parent, const QString& Message, const QString& Kind, con
     Dismiss->setToolTip(QStringLiteral("Dismiss"));
     Dismiss->setStyleSheet(QStringLiteral("QPushButton{background:transparent; border:none; color:") +
                            color("text_muted") + QStringLiteral(";}"));
-    connect(Dismiss, &QPushButton::clicked, this, &Banner::on_dismiss);
+    qz::connect(Dismiss, &QPushButton::clicked, this, &Banner::on_dismiss);
     Layout->addWidget(Dismiss);
   }
 }

@@ -1,5 +1,7 @@
 #include "widgets/field_pair_row.h"
 
+#include "core/guarded.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -33,7 +35,7 @@ bool FieldPairRow::is_stacked() const { return is_stacked_; }
 
 void FieldPairRow::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  apply_width(Event->size().width());
+  guarded(QStringLiteral("laying out a field pair"), [&] { apply_width(Event->size().width()); });
 }
 
 QWidget* FieldPairRow::build_column(const FieldColumn& Column) {

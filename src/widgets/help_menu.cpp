@@ -4,6 +4,7 @@
 #include "core/ai_model_manager.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "utils/html.h"
 #include "widgets/feedback.h"
@@ -82,21 +83,20 @@ QMenu* install_help_menu(QMainWindow* Window) {
   auto* HowTo = new QAction(HOW_TO_ACTION_TEXT, Window);
   HowTo->setMenuRole(QAction::NoRole);
   HowTo->setToolTip(QStringLiteral("Videos and articles on using Quillora, in your browser"));
-  QObject::connect(HowTo, &QAction::triggered, Window, [] { guarded(QStringLiteral("How to"), open_how_to_page); });
+  qz::connect(HowTo, &QAction::triggered, Window, [] { open_how_to_page(); }, QStringLiteral("How to"));
   Menu->addAction(HowTo);
 
   Menu->addSeparator();
 
   auto* About = new QAction(ABOUT_ACTION_TEXT(), Window);
   About->setMenuRole(QAction::NoRole);
-  QObject::connect(About, &QAction::triggered, Window,
-                   [Window] { guarded(QStringLiteral("About"), [Window] { run_dialog<AboutDialog>(Window); }); });
+  qz::connect(About, &QAction::triggered, Window, [Window] { run_dialog<AboutDialog>(Window); }, QStringLiteral("About"));
   Menu->addAction(About);
 
   auto* Contact = new QAction(CONTACT_ACTION_TEXT, Window);
   Contact->setMenuRole(QAction::NoRole);
-  QObject::connect(Contact, &QAction::triggered, Window,
-                   [Window] { guarded(QStringLiteral("Contact us"), [Window] { run_dialog<ContactDialog>(Window); }); });
+  qz::connect(Contact, &QAction::triggered, Window, [Window] { run_dialog<ContactDialog>(Window); },
+              QStringLiteral("Contact us"));
   Menu->addAction(Contact);
 
   return Menu;
@@ -125,7 +125,7 @@ AboutDialog::AboutDialog(QWidget* Parent) : QDialog(Parent) {
   Layout->addWidget(muted_label(THIRD_PARTY_NOTICE()));
 
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  qz::connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Layout->addWidget(Buttons);
 }
 
@@ -149,22 +149,22 @@ ContactDialog::ContactDialog(QWidget* Parent) : QDialog(Parent) {
   email_label->setTextFormat(Qt::RichText);
   email_label->setOpenExternalLinks(false);
   email_label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  connect(email_label, &QLabel::linkActivated, this, [this] { guarded(QStringLiteral("Write email"), [this] { write_email(); }); });
+  qz::connect(email_label, &QLabel::linkActivated, this, [this] { write_email(); }, QStringLiteral("Write email"));
   Layout->addWidget(email_label);
 
   Layout->addWidget(muted_label(version_line()));
 
   auto* Buttons = new QDialogButtonBox();
   copy_button = new QPushButton(QStringLiteral("Copy email"));
-  connect(copy_button, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("Copy email"), [this] { copy_email(); }); });
+  qz::connect(copy_button, &QPushButton::clicked, this, [this] { copy_email(); }, QStringLiteral("Copy email"));
   Buttons->addButton(copy_button, QDialogButtonBox::ActionRole);
   write_button = new QPushButton(QStringLiteral("Write email"));
   write_button->setDefault(true);
-  connect(write_button, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("Write email"), [this] { write_email(); }); });
+  qz::connect(write_button, &QPushButton::clicked, this, [this] { write_email(); }, QStringLiteral("Write email"));
   Buttons->addButton(write_button, QDialogButtonBox::AcceptRole);
   Buttons->addButton(QDialogButtonBox::Close);
   // "accepted" stays unconnected: writing a mail leaves the dialog open.
-  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  qz::connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Layout->addWidget(Buttons);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/motion.h"
 
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -80,23 +81,23 @@ void MotionFactory::fade(QWidget* Widget, double Start, double End, int Duration
   Animation->setEasingCurve(QEasingCurve::OutCubic);
   Widget->setProperty(ANIMATION_PROPERTY, QVariant::fromValue(QPointer<QObject>(Animation)));
 
-  QObject::connect(Animation, &QPropertyAnimation::finished, Animation,
-                   [Target = QPointer<QWidget>(Widget), Fx = QPointer<QGraphicsOpacityEffect>(Effect),
-                    IsKeepingEffect, OnFinished = std::move(OnFinished)] {
-                     guarded(QStringLiteral("fade end"), [&] {
-                       if (Target) {
-                         if (!IsKeepingEffect && Fx && Target->graphicsEffect() == Fx.data()) {
-                           Target->setGraphicsEffect(nullptr);
-                         }
-                         Target->setProperty(ANIMATION_PROPERTY, QVariant());
-                       }
-                       if (OnFinished) OnFinished();
-                     });
-                   });
+  qz::connect(
+      Animation, &QPropertyAnimation::finished, Animation,
+      [Target = QPointer<QWidget>(Widget), Fx = QPointer<QGraphicsOpacityEffect>(Effect), IsKeepingEffect,
+       OnFinished = std::move(OnFinished)] {
+        if (Target) {
+          if (!IsKeepingEffect && Fx && Target->graphicsEffect() == Fx.data()) Target->setGraphicsEffect(nullptr);
+          Target->setProperty(ANIMATION_PROPERTY, QVariant());
+        }
+        if (OnFinished) OnFinished();
+      },
+      QStringLiteral("fade end"));
 
   if (DelayMs > 0) {
     // The animation is the timer's context: destroyed with its widget, the start never comes.
-    QTimer::singleShot(DelayMs, Animation, [Animation] { Animation->start(QAbstractAnimation::DeleteWhenStopped); });
+    QTimer::singleShot(DelayMs, Animation, [Animation] {
+      guarded(QStringLiteral("fade start"), [Animation] { Animation->start(QAbstractAnimation::DeleteWhenStopped); });
+    });
   } else {
     Animation->start(QAbstractAnimation::DeleteWhenStopped);
   }

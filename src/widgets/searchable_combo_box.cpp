@@ -1,5 +1,7 @@
 #include "widgets/searchable_combo_box.h"
 
+#include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "utils/text.h"
 
 #include <QApplication>
@@ -184,7 +186,7 @@ SearchableComboBox::SearchableComboBox(const QString& NoMatchTemplate, QWidget* 
   setProperty(CUSTOM_DROPDOWN_POPUP_PROPERTY, true);
   source_model = new QStandardItemModel(this);
   setModel(source_model);
-  connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT CurrentValueChanged(current_value()); });
+  qz::connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT CurrentValueChanged(current_value()); });
 }
 
 SearchableComboBox::~SearchableComboBox() {
@@ -235,13 +237,15 @@ bool SearchableComboBox::set_current_value(const QVariant& Value) {
 }
 
 void SearchableComboBox::showPopup() {
-  if (source_model->rowCount() == 0) return;
-  ensure_popup_built();
-  search_edit->clear();
-  proxy_model->set_filter_text(QString());
-  sync_list_selection_to_current();
-  position_and_show_popup();
-  search_edit->setFocus(Qt::PopupFocusReason);
+  guarded(QStringLiteral("opening a searchable list"), [this] {
+    if (source_model->rowCount() == 0) return;
+    ensure_popup_built();
+    search_edit->clear();
+    proxy_model->set_filter_text(QString());
+    sync_list_selection_to_current();
+    position_and_show_popup();
+    search_edit->setFocus(Qt::PopupFocusReason);
+  });
 }
 
 void SearchableComboBox::ensure_popup_built() {
@@ -256,7 +260,7 @@ void SearchableComboBox::ensure_popup_built() {
 
   search_edit = new QLineEdit(popup);
   search_edit->setPlaceholderText(QStringLiteral("Type to search\u2026"));
-  connect(search_edit, &QLineEdit::textChanged, this, &SearchableComboBox::on_search_text_changed);
+  qz::connect(search_edit, &QLineEdit::textChanged, this, &SearchableComboBox::on_search_text_changed);
   search_edit->installEventFilter(this);
   Layout->addWidget(search_edit);
 
@@ -271,7 +275,7 @@ void SearchableComboBox::ensure_popup_built() {
   list_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_view->setMouseTracking(true);
   list_view->viewport()->setCursor(Qt::PointingHandCursor);
-  connect(list_view, &QListView::clicked, this, &SearchableComboBox::on_row_activated);
+  qz::connect(list_view, &QListView::clicked, this, &SearchableComboBox::on_row_activated);
   list_view->installEventFilter(this);
   Layout->addWidget(list_view, 1);
 
@@ -347,27 +351,31 @@ void SearchableComboBox::close_popup() {
 bool SearchableComboBox::eventFilter(QObject* Watched, QEvent* Event) {
   const bool IsOurs = popup != nullptr && (Watched == search_edit || Watched == list_view);
   if (!IsOurs || Event->type() != QEvent::KeyPress) return QComboBox::eventFilter(Watched, Event);
-  switch (static_cast<QKeyEvent*>(Event)->key()) {
-    case Qt::Key_Escape:
-      close_popup();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      commit_proxy_index(list_view->currentIndex());
-      return true;
-    case Qt::Key_Down:
-    case Qt::Key_Up: {
-      if (Watched != search_edit) break;
-      const int Step = static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Down ? 1 : -1;
-      const int Current = list_view->currentIndex().isValid() ? list_view->currentIndex().row() : -1;
-      const int Row = std::max(std::min(Current + Step, proxy_model->rowCount() - 1), 0);
-      list_view->setCurrentIndex(proxy_model->index(Row, 0));
-      return true;
+  const auto HandleKey = [&] {
+    switch (static_cast<QKeyEvent*>(Event)->key()) {
+      case Qt::Key_Escape:
+        close_popup();
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        commit_proxy_index(list_view->currentIndex());
+        return true;
+      case Qt::Key_Down:
+      case Qt::Key_Up: {
+        if (Watched != search_edit) break;
+        const int Step = static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Down ? 1 : -1;
+        const int Current = list_view->currentIndex().isValid() ? list_view->currentIndex().row() : -1;
+        const int Row = std::max(std::min(Current + Step, proxy_model->rowCount() - 1), 0);
+        list_view->setCurrentIndex(proxy_model->index(Row, 0));
+        return true;
+      }
+      default:
+        break;
     }
-    default:
-      break;
-  }
-  return QComboBox::eventFilter(Watched, Event);
+    return false;
+  };
+  // A key whose handling failed counts as handled: it was meant for the popup.
+  return guarded(QStringLiteral("popup key"), HandleKey).value_or(true) || QComboBox::eventFilter(Watched, Event);
 }
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
 #include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/stylesheet.h"
 #include "core/registries.h"
 #include "core/theme.h"
@@ -654,6 +655,21 @@ TEST_F(MainWindowTest, CloseAsksOnlyWhenWorkWasNotSavedAndStayKeepsTheWindow) {
   W2->close();
   EXPECT_EQ(Questions.size(), 2u) << "the next attempt saves and asks again";
   EXPECT_FALSE(W2->isVisible());
+}
+
+// An error inside the close handler goes neither into Qt nor past the user's work: it is
+// reported, and the window stays open with what it holds.
+TEST_F(MainWindowTest, CloseThatFailsUnexpectedlyIsReportedAndKeepsTheWindow) {
+  std::vector<QString> Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported.push_back(Context); });
+  auto W = make_window();
+  W->set_exit_question([](QMessageBox&) -> QAbstractButton* { throw std::runtime_error("the question cannot be shown"); });
+  W->show();
+  script().IntakeNotSaved = {QStringLiteral("grant call “X”")};
+  EXPECT_NO_THROW(W->close());
+  set_unexpected_error_handler({});
+  EXPECT_EQ(Reported, std::vector<QString>{QStringLiteral("closing the main window")});
+  EXPECT_TRUE(W->isVisible());
 }
 
 TEST_F(MainWindowTest, SignOutSavesAsksOnceEndsTheSessionAndCloses) {

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 
 #include <QGuiApplication>
@@ -89,8 +90,8 @@ AuthWindow::AuthWindow(QWidget* Parent) : QDialog(Parent) {
   ContinueButton->setObjectName(QStringLiteral("AuthContinueButton"));
   ContinueButton->setDefault(true);
   ContinueButton->setCursor(Qt::PointingHandCursor);
-  connect(ContinueButton, &QPushButton::clicked, this,
-          [this] { guarded(QStringLiteral("auth_continue"), [this] { on_authenticated(); }); });
+  qz::connect(ContinueButton, &QPushButton::clicked, this, [this] { on_authenticated(); },
+              QStringLiteral("auth_continue"));
   PageLayout->addWidget(ContinueButton, 0, Qt::AlignLeft);
   PageLayout->addStretch(2);
   Layout->addWidget(Page, 3);
@@ -105,7 +106,9 @@ void AuthWindow::keyPressEvent(QKeyEvent* Event) {
   }
   // A stray Escape must not end the start-up without asking.
   Event->accept();
-  if (is_quit_confirmed()) reject();
+  guarded(QStringLiteral("auth_escape"), [this] {
+    if (is_quit_confirmed()) reject();
+  });
 }
 
 bool AuthWindow::is_quit_confirmed() {

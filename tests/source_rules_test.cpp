@@ -1,0 +1,401 @@
+// Rules about the source tree itself, checked on every test run so that every later screen keeps
+// them:
+//   connect     a signal reaches the program's code only through qz::connect, which runs the
+//               slot inside guarded() (Qt's libraries here are built without exception support);
+//   deferred    a lambda handed to QTimer::singleShot or QMetaObject::invokeMethod runs inside
+//               guarded(), and no member function of the program's own is handed to them bare;
+//   layering    a file compiled into qz_base or qz_services includes no Qt Widgets header and
+//               no header of the interface layer (the libraries do not link Qt Widgets; a
+//               widget pointer passed through opaquely needs only a forward declaration).
+// Each rule is first tried on small texts, so a pattern that matches nothing cannot pass quietly.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Finding {
+  QString Path;  // relative to src/
+  int Line = 0;
+  QString Rule;
+  QString What;
+};
+
+QString describe(const std::vector<Finding>& Findings) {
+  QString Out;
+  for (const Finding& F : Findings) {
+    Out += QStringLiteral("src/") + F.Path + QLatin1Char(':') + QString::number(F.Line) + QStringLiteral(": ") +
+           F.Rule + QStringLiteral(": ") + F.What + QLatin1Char('\n');
+  }
+  return Out;
+}
+
+// The text with comments blanked and the contents of string and character literals blanked, every
+// other character (line breaks included) kept where it was, so offsets and line numbers still
+// point into the original.
+QString code_only(const QString& Text) {
+  QString Out = Text;
+  const qsizetype N = Text.size();
+  const auto blank = [&](qsizetype From, qsizetype To) {
+    for (qsizetype I = From; I < To && I < N; ++I) {
+      if (Out[I] != QLatin1Char('\n')) Out[I] = QLatin1Char(' ');
+    }
+  };
+  qsizetype I = 0;
+  while (I < N) {
+    const QChar C = Text[I];
+    const QChar Next = I + 1 < N ? Text[I + 1] : QChar();
+    if (C == QLatin1Char('/') && Next == QLatin1Char('/')) {
+      qsizetype End = Text.indexOf(QLatin1Char('\n'), I);
+      if (End < 0) End = N;
+      blank(I, End);
+      I = End;
+    } else if (C == QLatin1Char('/') && Next == QLatin1Char('*')) {
+      qsizetype End = Text.indexOf(QStringLiteral("*/"), I + 2);
+      End = End < 0 ? N : End + 2;
+      blank(I, End);
+      I = End;
+    } else if (C == QLatin1Char('R') && Next == QLatin1Char('"') && (I == 0 || !Text[I - 1].isLetterOrNumber())) {
+      const qsizetype Open = Text.indexOf(QLatin1Char('('), I + 2);
+      const QString Closing = QLatin1Char(')') + Text.mid(I + 2, Open - I - 2) + QLatin1Char('"');
+      qsizetype End = Open < 0 ? -1 : Text.indexOf(Closing, Open);
+      End = End < 0 ? N : End + Closing.size();
+      blank(I + 2, End - 1);
+      I = End;
+    } else if (C == QLatin1Char('"') ||
+               (C == QLatin1Char('\'') && (I == 0 || !Text[I - 1].isLetterOrNumber()))) {
+      qsizetype J = I + 1;
+      while (J < N && Text[J] != C && Text[J] != QLatin1Char('\n')) J += Text[J] == QLatin1Char('\\') ? 2 : 1;
+      blank(I + 1, J);
+      I = J + 1;
+    } else {
+      ++I;
+    }
+  }
+  return Out;
+}
+
+int line_at(const QString& Text, qsizetype Offset) { return int(Text.left(Offset).count(QLatin1Char('\n'))) + 1; }
+
+// The text between the parenthesis at Open and its partner.
+QString arguments_at(const QString& Code, qsizetype Open) {
+  int Depth = 0;
+  for (qsizetype I = Open; I < Code.size(); ++I) {
+    if (Code[I] == QLatin1Char('(')) ++Depth;
+    if (Code[I] == QLatin1Char(')') && --Depth == 0) return Code.mid(Open + 1, I - Open - 1);
+  }
+  return Code.mid(Open + 1);
+}
+
+QString first_line(const QString& Text, qsizetype Offset) {
+  const qsizetype End = Text.indexOf(QLatin1Char('\n'), Offset);
+  return Text.mid(Offset, End < 0 ? -1 : End - Offset).trimmed();
+}
+
+// ---- connect ----------------------------------------------------------------------------------
+
+// Any call named connect with arguments, whatever its qualifier or object; only qz:: passes.
+// An empty argument list is a repository opening its database, not a signal.
+std::vector<Finding> connect_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Call(QStringLiteral("(?<![\\w:])((?:\\w*::)*)connect\\s*\\((?!\\s*\\))"));
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  for (auto It = Call.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    const QString Qualifier = M.captured(1);
+    if (Qualifier == QLatin1String("qz::") || Qualifier == QLatin1String("::qz::")) continue;
+    Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("connect"),
+                   QStringLiteral("connect through qz::connect, not ") + first_line(Text, M.capturedStart())});
+  }
+  return Out;
+}
+
+// ---- deferred ---------------------------------------------------------------------------------
+
+std::vector<Finding> deferred_call_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Call(
+      QStringLiteral("(?<![\\w:])(?:\\w+::)*(?:QTimer::singleShot|QMetaObject::invokeMethod)\\s*\\("));
+  static const QRegularExpression Lambda(QStringLiteral("\\[[^\\[\\]]*\\]\\s*(?:\\(|\\{|mutable\\b)"));
+  // A member function of a class that is not Qt's own (Qt's names are Q followed by a capital).
+  static const QRegularExpression OwnMember(QStringLiteral("&\\s*(?:\\w+::)*(?!Q[A-Z])\\w+::\\w+"));
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  for (auto It = Call.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    const QString Arguments = arguments_at(Code, M.capturedEnd() - 1);
+    QString Problem;
+    if (Lambda.match(Arguments).hasMatch() && !Arguments.contains(QStringLiteral("guarded("))) {
+      Problem = QStringLiteral("the lambda's body must run inside guarded(): ");
+    } else if (OwnMember.match(Arguments).hasMatch()) {
+      Problem = QStringLiteral("call the member function from a lambda inside guarded(): ");
+    }
+    if (!Problem.isEmpty()) {
+      Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("deferred"),
+                     Problem + first_line(Text, M.capturedStart())});
+    }
+  }
+  return Out;
+}
+
+// ---- layering ---------------------------------------------------------------------------------
+
+struct Layering {
+  QSet<QString> WidgetHeaders;  // names in the Qt Widgets include folder ("QWidget", "qwidget.h")
+  QSet<QString> UiHeaders;      // headers of the interface layer, relative to src/
+};
+
+// Includes in a file of qz_base or qz_services that bring in Qt Widgets.
+std::vector<Finding> layering_findings(const QString& Path, const QString& Text, const Layering& Rules) {
+  static const QRegularExpression Include(QStringLiteral("(?m)^[ \\t]*#[ \\t]*include[ \\t]*([<\"])"));
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  for (auto It = Include.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    const QChar Close = M.captured(1) == QLatin1String("<") ? QLatin1Char('>') : QLatin1Char('"');
+    const qsizetype Start = M.capturedEnd();
+    const qsizetype End = Text.indexOf(Close, Start);
+    if (End < 0) continue;
+    const QString Name = Text.mid(Start, End - Start).trimmed();
+    QString Problem;
+    if (Name == QLatin1String("QtWidgets") || Name.startsWith(QStringLiteral("QtWidgets/")) ||
+        (!Name.contains(QLatin1Char('/')) && Rules.WidgetHeaders.contains(Name))) {
+      Problem = QStringLiteral("Qt Widgets header <") + Name + QStringLiteral("> in a file of qz_base/qz_services");
+    } else if (Close == QLatin1Char('"') && Rules.UiHeaders.contains(QDir::cleanPath(Name))) {
+      Problem = QStringLiteral("interface-layer header \"") + Name + QStringLiteral("\" in a file of qz_base/qz_services");
+    }
+    if (!Problem.isEmpty()) Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("layering"), Problem});
+  }
+  return Out;
+}
+
+// What src/CMakeLists.txt says goes into the libraries without widgets: the GLOB_RECURSE patterns
+// of QZ_BASE_SOURCES and QZ_SERVICES_SOURCES (relative to src/), and QZ_WIDGET_SOURCES, whose files
+// and their headers are taken out of the base library.
+struct LayerPatterns {
+  QStringList NoWidgetGlobs;
+  QStringList WidgetSources;
+};
+
+LayerPatterns parse_layer_patterns(const QString& CMakeText) {
+  LayerPatterns Out;
+  const QString Code = QString(CMakeText).replace(QRegularExpression(QStringLiteral("#[^\n]*")), QString());
+  static const QRegularExpression Block(
+      QStringLiteral("(?s)(?:file\\s*\\(\\s*GLOB_RECURSE|set\\s*\\()\\s*(QZ_BASE_SOURCES|QZ_SERVICES_SOURCES|QZ_WIDGET_SOURCES)\\b([^)]*)\\)"));
+  static const QRegularExpression InSource(QStringLiteral("\\$\\{CMAKE_CURRENT_SOURCE_DIR\\}/(\\S+)"));
+  for (auto It = Block.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    if (M.captured(1) == QLatin1String("QZ_WIDGET_SOURCES")) {
+      for (const QString& Word : M.captured(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        Out.WidgetSources.append(Word);
+      }
+    } else {
+      for (auto Entry = InSource.globalMatch(M.captured(2)); Entry.hasNext();) Out.NoWidgetGlobs.append(Entry.next().captured(1));
+    }
+  }
+  return Out;
+}
+
+QString src_dir() { return QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(QStringLiteral("src")); }
+
+QString read_file(const QString& Path) {
+  QFile F(Path);
+  if (!F.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(F.readAll());
+}
+
+// Every .cpp and .h below src/, relative to it.
+QStringList all_sources() {
+  QStringList Out;
+  const QDir Src(src_dir());
+  for (QDirIterator It(Src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+       It.hasNext();) {
+    Out.append(Src.relativeFilePath(It.next()));
+  }
+  Out.sort();
+  return Out;
+}
+
+bool matches_recursive_glob(const QString& File, const QString& Glob) {
+  const qsizetype Slash = Glob.lastIndexOf(QLatin1Char('/'));
+  const QString Folder = Slash < 0 ? QString() : Glob.left(Slash + 1);
+  const QString Name = Glob.mid(Slash + 1);
+  if (!Name.contains(QLatin1Char('*'))) return File == Glob;
+  if (!File.startsWith(Folder)) return false;
+  return QRegularExpression(QRegularExpression::wildcardToRegularExpression(Name)).match(QFileInfo(File).fileName()).hasMatch();
+}
+
+// The files compiled into qz_base or qz_services, relative to src/.
+QSet<QString> no_widget_files(const LayerPatterns& Patterns, const QStringList& Sources) {
+  QSet<QString> Out;
+  for (const QString& File : Sources) {
+    if (std::any_of(Patterns.NoWidgetGlobs.begin(), Patterns.NoWidgetGlobs.end(),
+                    [&](const QString& Glob) { return matches_recursive_glob(File, Glob); })) {
+      Out.insert(File);
+    }
+  }
+  for (QString File : Patterns.WidgetSources) {
+    Out.remove(File);
+    Out.remove(File.replace(QRegularExpression(QStringLiteral("\\.cpp$")), QStringLiteral(".h")));
+  }
+  return Out;
+}
+
+QSet<QString> qt_widgets_headers() {
+  QSet<QString> Out;
+  const QString Folder = QDir(QLibraryInfo::path(QLibraryInfo::HeadersPath)).filePath(QStringLiteral("QtWidgets"));
+  for (const QString& Name : QDir(Folder).entryList(QDir::Files)) Out.insert(Name);
+  return Out;
+}
+
+// ---- the rules on small texts -----------------------------------------------------------------
+
+struct TextCase {
+  const char* Text;
+  int FlaggedLine;  // 0: nothing is flagged
+};
+
+void expect_cases(const std::vector<TextCase>& Cases,
+                  const std::function<std::vector<Finding>(const QString&)>& Check) {
+  for (const TextCase& C : Cases) {
+    const std::vector<Finding> Found = Check(QString::fromUtf8(C.Text));
+    if (C.FlaggedLine == 0) {
+      EXPECT_TRUE(Found.empty()) << C.Text << "\n" << describe(Found).toStdString();
+    } else {
+      ASSERT_EQ(Found.size(), 1u) << C.Text << "\n" << describe(Found).toStdString();
+      EXPECT_EQ(Found[0].Line, C.FlaggedLine) << C.Text;
+    }
+  }
+}
+
+TEST(SourceRulesSelfTest, ConnectRuleFlagsEveryConnectButTheWrapper) {
+  expect_cases(
+      {
+          {"connect(Button, &QPushButton::clicked, this, [this] { save(); });", 1},
+          {"  QObject::connect(Timer, &QTimer::timeout, this, &Screen::tick);", 1},
+          {"int x;\nQObject::connect(\n    A, &A::changed, B, &B::on_changed);", 2},
+          {"Sender->connect(Sender, &A::changed, this, &B::f);", 1},
+          {"qz::connect(Button, &QPushButton::clicked, this, [this] { save(); });", 0},
+          {"qz::connect(\n    Button, &QPushButton::clicked, this, [this] { save(); }, QStringLiteral(\"Save\"));", 0},
+          {"db::Connection Conn = connect();\ndb::Connection Repository::connect() const;", 0},
+          {"disconnect(Label, SIGNAL(toggled(bool)), Glyph, SLOT(setChecked(bool)));", 0},
+          {"// connect(Button, &QPushButton::clicked, this, &X::f);\n/* QObject::connect(a, b, c, d); */", 0},
+          {"const char* Hint = \"connect(a, b)\";\nlog(R\"(connect(a, b))\");", 0},
+          {"bool reconnect(int Attempts);\nreconnect(3);", 0},
+      },
+      [](const QString& Text) { return connect_findings(QStringLiteral("widgets/example.cpp"), Text); });
+}
+
+TEST(SourceRulesSelfTest, DeferredRuleWantsGuardedLambdas) {
+  expect_cases(
+      {
+          {"QTimer::singleShot(0, this, [this] { refresh(); });", 1},
+          {"x();\nQMetaObject::invokeMethod(\n    App, [Message] { show(Message); }, Qt::QueuedConnection);", 2},
+          {"QTimer::singleShot(10, this, &DashboardScreen::refresh);", 1},
+          {"QTimer::singleShot(0, this, [this] { guarded(QStringLiteral(\"refresh\"), [this] { refresh(); }); });", 0},
+          {"QMetaObject::invokeMethod(&App, &QCoreApplication::quit, Qt::QueuedConnection);", 0},
+          {"QTimer::singleShot(0, Animation, &QAbstractAnimation::start);", 0},
+      },
+      [](const QString& Text) { return deferred_call_findings(QStringLiteral("views/example.cpp"), Text); });
+}
+
+TEST(SourceRulesSelfTest, LayeringRuleFlagsWidgetIncludesInBaseFilesOnly) {
+  Layering Rules;
+  Rules.WidgetHeaders = {QStringLiteral("QWidget"), QStringLiteral("QDialog"), QStringLiteral("qwidget.h")};
+  Rules.UiHeaders = {QStringLiteral("widgets/feedback.h")};
+  expect_cases(
+      {
+          {"#include <QString>\n#include <QWidget>", 2},
+          {"#include <QtWidgets>", 1},
+          {"#include <QtWidgets/QDialog>", 1},
+          {"  #  include <qwidget.h>", 1},
+          {"#include \"core/theme.h\"\n#include \"widgets/feedback.h\"", 2},
+          {"#include <QGuiApplication>\n#include <QtGui/QFont>\n#include \"core/guarded.h\"", 0},
+          {"// #include <QWidget>\n/*\n#include <QDialog>\n*/", 0},
+      },
+      [&](const QString& Text) { return layering_findings(QStringLiteral("core/example.cpp"), Text, Rules); });
+
+  // The same include is fine in a file of the interface layer, which the check never reads.
+  const LayerPatterns Patterns = parse_layer_patterns(QStringLiteral(
+      "set(QZ_WIDGET_SOURCES\n  core/fonts_widgets.cpp # the widget half\n)\n"
+      "file(GLOB_RECURSE QZ_BASE_SOURCES CONFIGURE_DEPENDS\n"
+      "  ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/*.h\n"
+      "  ${CMAKE_CURRENT_SOURCE_DIR}/config.cpp ${CMAKE_SOURCE_DIR}/resources/qrc/*.qrc)\n"
+      "file(GLOB_RECURSE QZ_SERVICES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/services/*.cpp)\n"
+      "file(GLOB_RECURSE QZ_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)\n"));
+  EXPECT_EQ(Patterns.WidgetSources, QStringList{QStringLiteral("core/fonts_widgets.cpp")});
+  EXPECT_EQ(Patterns.NoWidgetGlobs, (QStringList{QStringLiteral("core/*.cpp"), QStringLiteral("core/*.h"),
+                                                 QStringLiteral("config.cpp"), QStringLiteral("services/*.cpp")}));
+  const QSet<QString> Base = no_widget_files(
+      Patterns, {QStringLiteral("config.cpp"), QStringLiteral("constants.cpp"), QStringLiteral("core/fonts.h"),
+                 QStringLiteral("core/fonts_widgets.cpp"), QStringLiteral("core/fonts_widgets.h"),
+                 QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/exporters/pdf.cpp"),
+                 QStringLiteral("widgets/feedback.cpp"), QStringLiteral("main.cpp")});
+  EXPECT_EQ(Base, (QSet<QString>{QStringLiteral("config.cpp"), QStringLiteral("core/fonts.h"),
+                                 QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/exporters/pdf.cpp")}));
+}
+
+// ---- the rules on the tree --------------------------------------------------------------------
+
+TEST(SourceRules, SignalsConnectOnlyThroughTheGuardedWrapper) {
+  const QStringList Sources = all_sources();
+  ASSERT_GT(Sources.size(), 50) << "no sources found below " << src_dir().toStdString();
+  std::vector<Finding> Found;
+  for (const QString& File : Sources) {
+    if (File == QLatin1String("core/qt_connect.h")) continue;  // the wrapper calls QObject::connect itself
+    const std::vector<Finding> Here = connect_findings(File, read_file(QDir(src_dir()).filePath(File)));
+    Found.insert(Found.end(), Here.begin(), Here.end());
+  }
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+TEST(SourceRules, DeferredCallsRunInsideGuarded) {
+  std::vector<Finding> Found;
+  for (const QString& File : all_sources()) {
+    const std::vector<Finding> Here = deferred_call_findings(File, read_file(QDir(src_dir()).filePath(File)));
+    Found.insert(Found.end(), Here.begin(), Here.end());
+  }
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
+  Layering Rules;
+  Rules.WidgetHeaders = qt_widgets_headers();
+  ASSERT_TRUE(Rules.WidgetHeaders.contains(QStringLiteral("QWidget")) && Rules.WidgetHeaders.contains(QStringLiteral("QDialog")))
+      << "the Qt Widgets include folder was not found below " << QLibraryInfo::path(QLibraryInfo::HeadersPath).toStdString();
+
+  const QStringList Sources = all_sources();
+  const LayerPatterns Patterns = parse_layer_patterns(read_file(QDir(src_dir()).filePath(QStringLiteral("CMakeLists.txt"))));
+  const QSet<QString> NoWidgets = no_widget_files(Patterns, Sources);
+  // Guards against a parse that quietly finds no files: each library is represented.
+  for (const char* Known : {"config.cpp", "core/guarded.h", "core/db.cpp", "utils/text.cpp", "models/proposal.h",
+                            "repositories/proposal_repository.cpp", "migrations/runner.cpp", "services/connectivity_monitor.cpp"}) {
+    EXPECT_TRUE(NoWidgets.contains(QString::fromLatin1(Known))) << Known;
+  }
+  ASSERT_FALSE(Patterns.WidgetSources.isEmpty());
+  for (const QString& Widget : Patterns.WidgetSources) EXPECT_FALSE(NoWidgets.contains(Widget)) << Widget.toStdString();
+
+  for (const QString& File : Sources) {
+    if (File.endsWith(QStringLiteral(".h")) && !NoWidgets.contains(File)) Rules.UiHeaders.insert(File);
+  }
+  std::vector<Finding> Found;
+  for (const QString& File : Sources) {
+    if (!NoWidgets.contains(File)) continue;
+    const std::vector<Finding> Here = layering_findings(File, read_file(QDir(src_dir()).filePath(File)), Rules);
+    Found.insert(Found.end(), Here.begin(), Here.end());
+  }
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+}  // namespace
