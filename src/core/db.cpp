@@ -39,11 +39,11 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
     // fails here. A read-only connection cannot change the mode and takes the file as it is.
     if (Options.Wal && !Options.ReadOnly) exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(Options.ForeignKeys ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
-  } catch (const DbError& E) {
+  } catch (...) {
     // The destructor does not run for a constructor that throws: the handle is released here.
     sqlite3_close_v2(Db);
     Db = nullptr;
-    throw DbError(QStringLiteral("unable to open database file %1: %2").arg(DbPath, E.message()), E.code());
+    throw;
   }
 }
 

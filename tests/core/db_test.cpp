@@ -164,7 +164,6 @@ TEST_F(DbTest, FileThatIsNoDatabaseFailsToOpenAndReleasesItsHandle) {
       Connection C(NotADb);
       ADD_FAILURE() << "a text file opened as a database";
     } catch (const DbError& E) {
-      EXPECT_TRUE(E.message().contains(NotADb)) << E.what();
       EXPECT_TRUE(E.message().contains(QStringLiteral("not a database"))) << E.what();
     }
   }
