@@ -66,8 +66,6 @@ bool flag_from(const db::Value& Stored) {
 GrantCallRepository::GrantCallRepository(const std::optional<QString>& Path)
     : DbPath(db_location::store_path(Path)) {
   db::Connection Conn = connect();
-  // The table, the column guard, then the index: on an older table it is the guard that adds
-  // OrganizationId. Every step is idempotent, so a later construction completes a failed one.
   schema_sql::create_grant_call_store_schema(Conn);
 }
 

@@ -97,17 +97,10 @@ QString inflate_text(const QByteArray& Compressed) {
 ProposalRepository::ProposalRepository(const std::optional<QString>& Path)
     : DbPath(db_location::store_path(Path)) {
   db::Connection Conn = connect();
-  // Not inside a transaction: each statement takes effect as it runs and all are idempotent.
-  Conn.exec(schema_sql::proposals_table_store());
-  Conn.exec(schema_sql::proposal_versions_table());
-  ensure_added_columns(Conn);
+  schema_sql::create_proposal_store_schema(Conn);
 }
 
 db::Connection ProposalRepository::connect() const { return db::Connection(DbPath); }
-
-void ProposalRepository::ensure_added_columns(db::Connection& Conn) {
-  schema_sql::add_missing_columns(Conn, QStringLiteral("proposals"), schema_sql::proposals_added_columns(), true);
-}
 
 Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   using namespace proposal;

@@ -65,7 +65,6 @@ class ProposalRepository {
 
  private:
   db::Connection connect() const;
-  static void ensure_added_columns(db::Connection& Conn);
   static Proposal row_to_proposal(const db::Statement& Row);
   static ProposalVersion row_to_version(const db::Statement& Row);
   void prune_auto_versions(std::int64_t ProposalId) const;

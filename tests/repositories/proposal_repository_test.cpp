@@ -185,7 +185,7 @@ TEST_F(ProposalStoreSchemaTest, ConstructionExtendsAnOldTableAndOldRowsReadWithD
   QDir().mkpath(path(QStringLiteral("nested/folders")));
   {
     db::Connection Conn(Db);
-    Conn.exec(schema_sql::proposals_table_chain());  // the eleven columns of the first schema
+    Conn.exec(test::first_proposals_table());  // the eleven columns of the first schema
     Conn.exec(QStringLiteral(
         "INSERT INTO proposals (OrganizationId, Title, ThemeName, CustomSectionNames, DonorName, CreatedAt, UpdatedAt) "
         "VALUES ('default', 'old', 'NGO Classic', NULL, NULL, 't', 't'), ('default', 'old2', 'Sepia', '', '', 't', "
