@@ -153,6 +153,14 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   EXPECT_EQ(Repo.get_by_id(Second)->UpdatedAt, QStringLiteral("2024-01-01T10:00:00"));
   EXPECT_EQ(Repo.get_by_id(Second)->ImportPlanJson, QStringLiteral("{\"checked\": true}"));
   EXPECT_EQ(ids(Repo.list_all()), (std::vector<std::int64_t>{First, Other, Second}));
+
+  // A plan for a proposal that is gone is not reported as stored.
+  try {
+    Repo.update_import_plan(9999, QStringLiteral("{}"));
+    FAIL() << "the plan of a missing proposal was reported as stored";
+  } catch (const ProposalNotFoundError& E) {
+    EXPECT_TRUE(E.message().contains(QStringLiteral("no longer exists in the database (id 9999)"))) << E.what();
+  }
 }
 
 TEST_P(ProposalStoreTest, DeletesAnOrganizationsProposalsWithTheirVersionsOnly) {
