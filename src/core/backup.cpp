@@ -82,7 +82,7 @@ void online_backup(const QString& SourcePath, const QString& DestinationPath) {
   db::OpenOptions SourceOptions;
   SourceOptions.CreateIfMissing = false;
   db::Connection Source(SourcePath, SourceOptions);
-  db::Connection Destination(DestinationPath);
+  db::Connection Destination(DestinationPath, db::OpenOptions{.Wal = false});
   db::copy_database(Source, Destination);
   // Destination closes first, then Source, on every path (reverse order of construction).
 }

@@ -14,7 +14,8 @@ QString message_of(sqlite3* Db, int Code) {
 
 }  // namespace
 
-Connection::Connection(const QString& DbPath, const OpenOptions& Options) : Path(DbPath) {
+Connection::Connection(const QString& DbPath, const OpenOptions& Options)
+    : Path(DbPath), IsWalRequested(Options.Wal) {
   int Flags = SQLITE_OPEN_FULLMUTEX;
   if (Options.ReadOnly) {
     Flags |= SQLITE_OPEN_READONLY;
@@ -31,21 +32,36 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options) : Path
     throw DbError(QStringLiteral("unable to open database file %1: %2").arg(DbPath, Message), Code);
   }
   sqlite3_extended_result_codes(Db, 1);
+  // Before the first statement, so that the PRAGMAs below already wait for a busy file.
   sqlite3_busy_timeout(Db, Options.BusyTimeoutMs);
-  exec(Options.ForeignKeys ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
+  try {
+    // Setting the journal mode is the first read of the file, so a file that is no database
+    // fails here. A read-only connection cannot change the mode and takes the file as it is.
+    if (Options.Wal && !Options.ReadOnly) exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    exec(Options.ForeignKeys ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
+  } catch (...) {
+    // The destructor does not run for a constructor that throws: the handle is released here.
+    sqlite3_close_v2(Db);
+    Db = nullptr;
+    throw;
+  }
 }
 
 Connection::~Connection() {
   if (Db != nullptr) sqlite3_close_v2(Db);
 }
 
-Connection::Connection(Connection&& Other) noexcept : Db(Other.Db), Path(std::move(Other.Path)) { Other.Db = nullptr; }
+Connection::Connection(Connection&& Other) noexcept
+    : Db(Other.Db), Path(std::move(Other.Path)), IsWalRequested(Other.IsWalRequested) {
+  Other.Db = nullptr;
+}
 
 Connection& Connection::operator=(Connection&& Other) noexcept {
   if (this != &Other) {
     if (Db != nullptr) sqlite3_close_v2(Db);
     Db = Other.Db;
     Path = std::move(Other.Path);
+    IsWalRequested = Other.IsWalRequested;
     Other.Db = nullptr;
   }
   return *this;
@@ -289,6 +305,7 @@ void copy_database(Connection& Source, Connection& Destination) {
     throw DbError(QString::fromUtf8(sqlite3_errstr(StepCode)), StepCode);
   }
   if (FinishCode != SQLITE_OK) throw DbError(message_of(Destination.handle(), FinishCode), FinishCode);
+  if (!Destination.is_wal_requested()) Destination.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 
 }  // namespace qz::db

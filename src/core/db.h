@@ -31,8 +31,16 @@ class DbError : public Error {
 // A value bound to or read from a statement. Null is std::monostate-like: an invalid QVariant.
 using Value = QVariant;
 
+// How a connection is opened. The defaults are the stores': foreign keys enforced (the budget
+// tables' ON DELETE CASCADE depends on it), the database in WAL mode so readers never wait for a
+// writer and a writer never blocks readers, and a wait of BusyTimeoutMs for another connection's
+// lock instead of failing at once.
 struct OpenOptions {
-  bool ForeignKeys = false;    // only some stores switch enforcement on
+  bool ForeignKeys = true;
+  // Off leaves the journal mode as the file has it (a new file starts in rollback-journal mode):
+  // for a file that must stand alone, with no -wal or -shm file beside it, such as a backup
+  // copy. A read-only connection never changes the mode.
+  bool Wal = true;
   int BusyTimeoutMs = 5000;
   bool ReadOnly = false;
   bool CreateIfMissing = true;
@@ -65,10 +73,13 @@ class Connection {
 
   sqlite3* handle() const { return Db; }
   const QString& path() const { return Path; }
+  // False for a connection opened with OpenOptions::Wal off.
+  bool is_wal_requested() const { return IsWalRequested; }
 
  private:
   sqlite3* Db = nullptr;
   QString Path;
+  bool IsWalRequested = true;
 };
 
 // A prepared statement; rows are read by column name, never by position, because the column
@@ -139,7 +150,9 @@ QString quote_identifier(const QString& Name);
 
 // Copies the whole main database of Source into Destination with SQLite's online backup, all
 // pages in one step; safe while other connections hold the source open (a busy source is
-// waited for up to the connections' busy time-out). Throws DbError.
+// waited for up to the connections' busy time-out). The copied first page carries the source's
+// journal mode; a Destination opened with OpenOptions::Wal off is put back into rollback-journal
+// mode, so the copy is one self-contained file. Throws DbError.
 void copy_database(Connection& Source, Connection& Destination);
 
 }  // namespace qz::db

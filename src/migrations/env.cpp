@@ -37,8 +37,13 @@ void run_migrations_online(MigrationRun& Run) {
                                                      QString::fromLatin1(RunnerConfig::DATABASE_PREFIX));
   const auto Url = Settings.find(QStringLiteral("url"));
   const QString DbPath = runner::database_path_from_url(Url == Settings.end() ? QString() : Url->second);
-  // One connection for the whole run, closed on every way out of this function.
-  db::Connection Conn(DbPath);
+  // One connection for the whole run, closed on every way out of this function. Foreign keys
+  // stay off for it: a revision that rebuilds a table (new table, copy, drop, rename) must not
+  // fire the old table's cascades or trip over its references half-way, and enforcement cannot be
+  // switched inside the revision's transaction.
+  db::OpenOptions Options;
+  Options.ForeignKeys = false;
+  db::Connection Conn(DbPath, Options);
   Run.configure_online(Conn);
   Run.run_migrations();
 }

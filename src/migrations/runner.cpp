@@ -7,7 +7,7 @@
 
 #include "migrations/env.h"
 #include "migrations/versions/versions.h"
-#include "repositories/schema_sql.h"
+#include "utils/numbers.h"
 #include "utils/text.h"
 
 namespace qz {
@@ -315,7 +315,7 @@ QString sql_literal(const db::Value& V) {
       return V.toString();
     case QMetaType::Double:
     case QMetaType::Float:
-      return schema_sql::real_literal(V.toDouble());
+      return numbers::repr(V.toDouble());
     case QMetaType::QByteArray:
       return QStringLiteral("X'") + QString::fromLatin1(V.toByteArray().toHex()) + QLatin1Char('\'');
     default: {

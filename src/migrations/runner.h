@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -74,15 +75,15 @@ class MigrationContext {
   QString* Script = nullptr;
 };
 
-using RevisionStep = void (*)(MigrationContext&);
+using RevisionStep = std::function<void(MigrationContext&)>;
 
 // One unit of the chain.
 struct Revision {
   QString Id;                           // 12 lower-case hex digits; stored data, never changes
   std::optional<QString> DownRevision;  // the parent; none for the root
   QString Description;                  // first line: the title
-  RevisionStep Upgrade = nullptr;
-  RevisionStep Downgrade = nullptr;
+  RevisionStep Upgrade;
+  RevisionStep Downgrade;
 
   QString title() const;
 };

@@ -116,6 +116,8 @@ struct ProposalVersion {
   std::int64_t WordCount = 0;
   bool IsPinned = false;
   bool IsManual = false;
+  // The stored snapshot cannot be read: ContentHtml is empty and the version cannot be restored.
+  bool IsDamaged = false;
 
   bool operator==(const ProposalVersion&) const = default;
 };

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "core/db.h"
-#include "repositories/db_location.h"
 #include "repositories/schema_sql.h"
+#include "repositories/store_access.h"
 #include "utils/dataclass_json.h"
 #include "utils/dates.h"
 #include "utils/json_text.h"
@@ -16,8 +16,7 @@ namespace {
 
 QString default_organization() { return QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID); }
 
-// Never binds NULL for a text the record holds, also when the QString is a null one.
-db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
+using store_access::text_value;
 
 template <class List>
 QString list_to_json(const List& Items) {
@@ -41,12 +40,12 @@ List list_from_column(const db::Statement& Row, const QString& Column) {
 
 // The column's text when the row has the column and it is not empty; Fallback otherwise.
 QString added_text(const db::Statement& Row, const QString& Column, const QString& Fallback) {
-  if (!Row.has_column(Column)) return Fallback;
-  const QString Text = Row.text(Column);
+  const QString Text = store_access::added_text(Row, Column).value_or(QString());
   return Text.isEmpty() ? Fallback : Text;
 }
 
-// Stored flags are 1 or 0; anything else counts by its own emptiness.
+// Stored flags are 1 or 0. Any other value is set unless it is NULL, a zero number, an empty
+// text or an empty blob.
 bool flag_from(const db::Value& Stored) {
   if (!Stored.isValid()) return false;
   switch (Stored.typeId()) {
@@ -64,14 +63,7 @@ bool flag_from(const db::Value& Stored) {
 }  // namespace
 
 GrantCallRepository::GrantCallRepository(const std::optional<QString>& Path)
-    : DbPath(db_location::store_path(Path)) {
-  db::Connection Conn = connect();
-  // The table, the column guard, then the index: on an older table it is the guard that adds
-  // OrganizationId. Every step is idempotent, so a later construction completes a failed one.
-  schema_sql::create_grant_call_store_schema(Conn);
-}
-
-db::Connection GrantCallRepository::connect() const { return db::Connection(DbPath); }
+    : DbPath(store_access::prepare_store(Path, &schema_sql::create_grant_call_store_schema)) {}
 
 GrantCall GrantCallRepository::row_to_model(const db::Statement& Row) {
   GrantCall Call;
@@ -123,53 +115,28 @@ std::int64_t GrantCallRepository::save(const GrantCall& Call) const {
       list_to_json(Call.Sdgs),
       db::Value(qlonglong(Call.IsSdgSelectionManual ? 1 : 0)),
   };
-  db::Connection Conn = connect();
-  db::Transaction T(Conn);
-  std::int64_t Id = 0;
-  if (!Call.Id) {
-    Values.push_back(Now);
-    Values.push_back(Now);
-    Conn.run(QStringLiteral("INSERT INTO grant_calls (Title, DonorName, FocusAreas, MaxFunding, MaxFundingAmount, "
-                            "MaxFundingCurrency, Deadline, RequiredDocuments, KeyPoints, Checklist, Status, "
-                            "OrganizationId, Description, Sdgs, IsSdgSelectionManual, CreatedAt, UpdatedAt) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             Values);
-    Id = Conn.last_insert_rowid();
-  } else {
-    Id = *Call.Id;
-    Values.push_back(Now);
-    Values.push_back(qlonglong(Id));
-    Conn.run(QStringLiteral("UPDATE grant_calls SET Title=?, DonorName=?, FocusAreas=?, MaxFunding=?, "
-                            "MaxFundingAmount=?, MaxFundingCurrency=?, Deadline=?, RequiredDocuments=?, KeyPoints=?, "
-                            "Checklist=?, Status=?, OrganizationId=?, Description=?, Sdgs=?, "
-                            "IsSdgSelectionManual=?, UpdatedAt=? WHERE Id=?"),
-             Values);
-    // An update that matches no row would otherwise report success and drop the user's edits.
-    if (Conn.changes() == 0)
-      throw GrantCallNotFoundError(
-          QStringLiteral("The grant call could not be saved because it no longer exists in the database (id %1); "
-                         "it may have been deleted. Your changes were not stored: enter them as a new grant call "
-                         "to keep them.")
-              .arg(Id));
-  }
-  T.commit();
-  return Id;
+  return store_access::insert_or_update<GrantCallNotFoundError>(
+      DbPath, Call.Id,
+      {QStringLiteral("INSERT INTO grant_calls (Title, DonorName, FocusAreas, MaxFunding, MaxFundingAmount, "
+                      "MaxFundingCurrency, Deadline, RequiredDocuments, KeyPoints, Checklist, Status, OrganizationId, "
+                      "Description, Sdgs, IsSdgSelectionManual, CreatedAt, UpdatedAt) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+       QStringLiteral("UPDATE grant_calls SET Title=?, DonorName=?, FocusAreas=?, MaxFunding=?, MaxFundingAmount=?, "
+                      "MaxFundingCurrency=?, Deadline=?, RequiredDocuments=?, KeyPoints=?, Checklist=?, Status=?, "
+                      "OrganizationId=?, Description=?, Sdgs=?, IsSdgSelectionManual=?, UpdatedAt=? WHERE Id=?"),
+       std::move(Values), Now, Now},
+      QStringLiteral("The grant call could not be saved because it no longer exists in the database (id %1); it may "
+                     "have been deleted. Your changes were not stored: enter them as a new grant call to keep them.")
+          .arg(Call.Id.value_or(0)));
 }
 
 std::vector<GrantCall> GrantCallRepository::select(const QString& Sql, const std::vector<db::Value>& Params) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Rows = Conn.prepare(Sql);
-  Rows.bind_all(Params);
-  std::vector<GrantCall> Out;
-  while (Rows.step()) Out.push_back(row_to_model(Rows));
-  return Out;
+  return store_access::select_all(DbPath, Sql, Params, &row_to_model);
 }
 
 std::optional<GrantCall> GrantCallRepository::get_by_id(std::int64_t Id) const {
-  std::vector<GrantCall> Found = select(QStringLiteral("SELECT * FROM grant_calls WHERE Id=?"), {qlonglong(Id)});
-  if (Found.empty()) return std::nullopt;
-  return std::move(Found.front());
+  return store_access::select_one(DbPath, QStringLiteral("SELECT * FROM grant_calls WHERE Id=?"), {qlonglong(Id)},
+                                  &row_to_model);
 }
 
 std::vector<GrantCall> GrantCallRepository::list_all() const {
@@ -182,12 +149,9 @@ std::vector<GrantCall> GrantCallRepository::list_by_organization(const QString& 
 }
 
 std::int64_t GrantCallRepository::count_by_organization(const QString& OrganizationId) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Row = Conn.prepare(QStringLiteral("SELECT COUNT(*) AS Total FROM grant_calls WHERE OrganizationId=?"));
-  Row.bind(1, text_value(OrganizationId));
-  Row.step();
-  return Row.integer(QStringLiteral("Total"));
+  return *store_access::select_one(
+      DbPath, QStringLiteral("SELECT COUNT(*) AS Total FROM grant_calls WHERE OrganizationId=?"),
+      {text_value(OrganizationId)}, [](const db::Statement& Row) { return Row.integer(QStringLiteral("Total")); });
 }
 
 std::vector<GrantCall> GrantCallRepository::list_unedited_drafts(const QString& OrganizationId) const {
@@ -198,7 +162,7 @@ std::vector<GrantCall> GrantCallRepository::list_unedited_drafts(const QString& 
 
 std::int64_t GrantCallRepository::delete_many(const std::vector<std::int64_t>& Ids) const {
   if (Ids.empty()) return 0;
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   std::int64_t Deleted = 0;
   auto Delete = Conn.prepare(QStringLiteral("DELETE FROM grant_calls WHERE Id=?"));
@@ -212,7 +176,7 @@ std::int64_t GrantCallRepository::delete_many(const std::vector<std::int64_t>& I
 }
 
 void GrantCallRepository::delete_(std::int64_t Id) const {
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   Conn.run(QStringLiteral("DELETE FROM grant_calls WHERE Id=?"), {qlonglong(Id)});
   T.commit();

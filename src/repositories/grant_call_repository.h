@@ -13,7 +13,6 @@
 namespace qz {
 
 namespace db {
-class Connection;
 class Statement;
 }  // namespace db
 
@@ -56,7 +55,6 @@ class GrantCallRepository {
   void delete_(std::int64_t Id) const;
 
  private:
-  db::Connection connect() const;
   static GrantCall row_to_model(const db::Statement& Row);
   std::vector<GrantCall> select(const QString& Sql, const std::vector<QVariant>& Params) const;
 };

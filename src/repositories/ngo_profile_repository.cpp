@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "core/db.h"
-#include "repositories/db_location.h"
 #include "repositories/schema_sql.h"
+#include "repositories/store_access.h"
 #include "utils/dates.h"
 #include "utils/json_text.h"
 #include "utils/text.h"
@@ -19,18 +19,12 @@ QString to_data_json(const NGOProfile& Profile) {
   return json_text::dumps_q(dataclass_json::to_json_safe(Profile));
 }
 
-// Never binds NULL for a text the caller holds, also when the QString is a null one.
-db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
+using store_access::text_value;
 
 }  // namespace
 
 NGOProfileRepository::NGOProfileRepository(const std::optional<QString>& Path)
-    : DbPath(db_location::store_path(Path)) {
-  db::Connection Conn = connect();
-  schema_sql::create_ngo_profile_store_schema(Conn);
-}
-
-db::Connection NGOProfileRepository::connect() const { return db::Connection(DbPath); }
+    : DbPath(store_access::prepare_store(Path, &schema_sql::create_ngo_profile_store_schema)) {}
 
 NGOProfile NGOProfileRepository::row_to_model(const db::Statement& Row) {
   QString Reason;
@@ -45,12 +39,8 @@ NGOProfile NGOProfileRepository::row_to_model(const db::Statement& Row) {
 }
 
 std::optional<NGOProfile> NGOProfileRepository::get_by_organization(const QString& OrganizationId) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Row = Conn.prepare(QStringLiteral("SELECT * FROM ngo_profiles WHERE OrganizationId=?"));
-  Row.bind(1, text_value(OrganizationId));
-  if (!Row.step()) return std::nullopt;
-  return row_to_model(Row);
+  return store_access::select_one(DbPath, QStringLiteral("SELECT * FROM ngo_profiles WHERE OrganizationId=?"),
+                                  {text_value(OrganizationId)}, &row_to_model);
 }
 
 NGOProfile NGOProfileRepository::get_or_create(const QString& OrganizationId) const {
@@ -62,20 +52,16 @@ NGOProfile NGOProfileRepository::get_or_create(const QString& OrganizationId) co
 }
 
 std::vector<NGOProfile> NGOProfileRepository::list_all() const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Rows = Conn.prepare(QStringLiteral("SELECT * FROM ngo_profiles ORDER BY Id"));
-  std::vector<NGOProfile> Out;
-  while (Rows.step()) Out.push_back(row_to_model(Rows));
-  return Out;
+  return store_access::select_all(DbPath, QStringLiteral("SELECT * FROM ngo_profiles ORDER BY Id"), {}, &row_to_model);
 }
 
 QStringList NGOProfileRepository::list_organization_ids() const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Rows = Conn.prepare(QStringLiteral("SELECT OrganizationId FROM ngo_profiles"));
   QStringList Out;
-  while (Rows.step()) Out << Rows.text(QStringLiteral("OrganizationId"));
+  for (QString& Id : store_access::select_all(DbPath, QStringLiteral("SELECT OrganizationId FROM ngo_profiles"), {},
+                                              [](const db::Statement& Row) {
+                                                return Row.text(QStringLiteral("OrganizationId"));
+                                              }))
+    Out << std::move(Id);
   return Out;
 }
 
@@ -83,7 +69,7 @@ std::int64_t NGOProfileRepository::save(const NGOProfile& Profile) const {
   const QString Now = dates::iso_seconds(QDateTime::currentDateTime());
   const QString Document = to_data_json(Profile);
   const db::Value Organization = text_value(Profile.OrganizationId);
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   std::optional<std::int64_t> Found;
   {
@@ -112,7 +98,7 @@ bool NGOProfileRepository::delete_(const QString& OrganizationId, const QString&
   if (text::strip(ConfirmationNgoName) != text::strip(Profile->NGOName))
     throw OrganizationNameMismatchError(
         QStringLiteral("Typed name does not match the organization name on this profile."));
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   Conn.run(QStringLiteral("DELETE FROM ngo_profiles WHERE OrganizationId=?"), {text_value(OrganizationId)});
   T.commit();

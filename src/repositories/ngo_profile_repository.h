@@ -13,7 +13,6 @@
 namespace qz {
 
 namespace db {
-class Connection;
 class Statement;
 }  // namespace db
 
@@ -49,7 +48,6 @@ class NGOProfileRepository {
   bool delete_(const QString& OrganizationId, const QString& ConfirmationNgoName) const;
 
  private:
-  db::Connection connect() const;
   static NGOProfile row_to_model(const db::Statement& Row);
 };
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/db.h"
-#include "repositories/db_location.h"
 #include "repositories/schema_sql.h"
+#include "repositories/store_access.h"
 #include "utils/dates.h"
 #include "utils/json_text.h"
 #include "utils/text.h"
@@ -38,16 +38,15 @@ QStringList section_names_from_json(const QString& Text) {
   return Names;
 }
 
-// Never binds NULL for a text the record holds, also when the QString is a null one.
-db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
+using store_access::added_integer;
+using store_access::added_text;
+using store_access::flag_value;
+using store_access::text_value;
 
-db::Value flag_value(bool Flag) { return db::Value(qlonglong(Flag ? 1 : 0)); }
-
-// The column's value; Default when the row has no such column (a table from an older build that
-// this process has not yet brought up to date) or when the value is NULL.
-db::Value column(const db::Statement& Row, const QString& Name, const db::Value& Default) {
-  if (!Row.has_column(Name) || Row.is_null(Name)) return Default;
-  return Row.value(Name);
+// A flag column an older table may lack (one from a build this process has not yet brought up
+// to date) reads as Default, and so does NULL.
+bool added_flag(const db::Statement& Row, const QString& Name, bool Default) {
+  return added_integer(Row, Name).value_or(Default ? 1 : 0) != 0;
 }
 
 // Maximal runs of non-white-space characters in the text as stored, markup included.
@@ -65,7 +64,9 @@ QByteArray compress_text(const QString& Text) {
   return Out;
 }
 
-QString inflate_text(const QByteArray& Compressed) {
+// The snapshot's text; none when the stream is damaged (cut short, not zlib) or its bytes are not
+// UTF-8, so one bad row never hides the rest of the history.
+std::optional<QString> inflate_text(const QByteArray& Compressed) {
   z_stream Stream{};
   if (inflateInit(&Stream) != Z_OK) throw Error(QStringLiteral("Could not start zlib to read a version snapshot."));
   Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Compressed.constData()));
@@ -81,33 +82,18 @@ QString inflate_text(const QByteArray& Compressed) {
     if (Code == Z_BUF_ERROR && Stream.avail_in == 0) break;  // input ended before the stream did
   }
   inflateEnd(&Stream);
-  if (Code != Z_STREAM_END)
-    throw Error(
-        QStringLiteral("A stored version snapshot is damaged and cannot be decompressed (zlib error %1).").arg(Code));
+  if (Code != Z_STREAM_END) return std::nullopt;
   QStringDecoder Decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString Text = Decoder(Out);
-  if (Decoder.hasError())
-    throw Error(QStringLiteral("A stored version snapshot is not valid UTF-8 text and cannot be read."));
+  if (Decoder.hasError()) return std::nullopt;
   return Text;
 }
 
 }  // namespace
 
 ProposalRepository::ProposalRepository(const std::optional<QString>& Path)
-    : DbPath(db_location::store_path(Path)) {
-  db::Connection Conn = connect();
-  // Not inside a transaction: each statement takes effect as it runs and all are idempotent.
-  Conn.exec(schema_sql::proposals_table_store());
-  Conn.exec(schema_sql::proposal_versions_table());
-  ensure_added_columns(Conn);
-}
-
-db::Connection ProposalRepository::connect() const { return db::Connection(DbPath); }
-
-void ProposalRepository::ensure_added_columns(db::Connection& Conn) {
-  schema_sql::add_missing_columns(Conn, QStringLiteral("proposals"), schema_sql::proposals_added_columns(), true);
-}
+    : DbPath(store_access::prepare_store(Path, &schema_sql::create_proposal_store_schema)) {}
 
 Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   using namespace proposal;
@@ -125,17 +111,15 @@ Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   P.MarginBottomCm = Row.optional_real(QStringLiteral("MarginBottomCm")).value_or(DEFAULT_MARGIN_BOTTOM_CM);
   P.MarginLeftCm = Row.optional_real(QStringLiteral("MarginLeftCm")).value_or(DEFAULT_MARGIN_LEFT_CM);
   P.MarginRightCm = Row.optional_real(QStringLiteral("MarginRightCm")).value_or(DEFAULT_MARGIN_RIGHT_CM);
-  P.HeaderText = column(Row, QStringLiteral("HeaderText"), QString::fromUtf8(DEFAULT_HEADER_TEXT)).toString();
-  P.FooterText = column(Row, QStringLiteral("FooterText"), QString::fromUtf8(DEFAULT_FOOTER_TEXT)).toString();
-  P.ShowPageNumbers =
-      column(Row, QStringLiteral("ShowPageNumbers"), qlonglong(DEFAULT_SHOW_PAGE_NUMBERS ? 1 : 0)).toLongLong() != 0;
-  P.ImportedFrom = column(Row, QStringLiteral("ImportedFrom"), QString::fromUtf8(DEFAULT_IMPORTED_FROM)).toString();
+  P.HeaderText = added_text(Row, QStringLiteral("HeaderText")).value_or(QString::fromUtf8(DEFAULT_HEADER_TEXT));
+  P.FooterText = added_text(Row, QStringLiteral("FooterText")).value_or(QString::fromUtf8(DEFAULT_FOOTER_TEXT));
+  P.ShowPageNumbers = added_flag(Row, QStringLiteral("ShowPageNumbers"), DEFAULT_SHOW_PAGE_NUMBERS);
+  P.ImportedFrom = added_text(Row, QStringLiteral("ImportedFrom")).value_or(QString::fromUtf8(DEFAULT_IMPORTED_FROM));
   P.PreserveSourceFormatting =
-      column(Row, QStringLiteral("PreserveSourceFormatting"), qlonglong(DEFAULT_PRESERVE_SOURCE_FORMATTING ? 1 : 0))
-          .toLongLong() != 0;
-  P.ImportKind = column(Row, QStringLiteral("ImportKind"), QString()).toString();
-  P.ImportPlanJson = column(Row, QStringLiteral("ImportPlanJson"), QString()).toString();
-  P.TemplateId = column(Row, QStringLiteral("TemplateId"), QString()).toString();
+      added_flag(Row, QStringLiteral("PreserveSourceFormatting"), DEFAULT_PRESERVE_SOURCE_FORMATTING);
+  P.ImportKind = added_text(Row, QStringLiteral("ImportKind")).value_or(QString());
+  P.ImportPlanJson = added_text(Row, QStringLiteral("ImportPlanJson")).value_or(QString());
+  P.TemplateId = added_text(Row, QStringLiteral("TemplateId")).value_or(QString());
   P.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
   P.UpdatedAt = Row.text(QStringLiteral("UpdatedAt"));
   return P;
@@ -166,77 +150,49 @@ std::int64_t ProposalRepository::save(const Proposal& Record) const {
       text_value(Record.ImportPlanJson),
       text_value(Record.TemplateId),
   };
-  db::Connection Conn = connect();
-  db::Transaction T(Conn);
-  std::int64_t Id = 0;
-  if (!Record.Id) {
-    Values.push_back(Record.CreatedAt.isEmpty() ? Now : Record.CreatedAt);
-    Values.push_back(Now);
-    Conn.run(QStringLiteral("INSERT INTO proposals (OrganizationId, GrantCallId, Title, DonorName, ContentHtml, "
-                            "Status, ThemeName, CustomSectionNames, MarginTopCm, MarginBottomCm, MarginLeftCm, "
-                            "MarginRightCm, HeaderText, FooterText, ShowPageNumbers, ImportedFrom, "
-                            "PreserveSourceFormatting, ImportKind, ImportPlanJson, TemplateId, CreatedAt, UpdatedAt) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             Values);
-    Id = Conn.last_insert_rowid();
-  } else {
-    Id = *Record.Id;
-    Values.push_back(Now);
-    Values.push_back(qlonglong(Id));
-    Conn.run(QStringLiteral("UPDATE proposals SET OrganizationId=?, GrantCallId=?, Title=?, DonorName=?, "
-                            "ContentHtml=?, Status=?, ThemeName=?, CustomSectionNames=?, MarginTopCm=?, "
-                            "MarginBottomCm=?, MarginLeftCm=?, MarginRightCm=?, HeaderText=?, FooterText=?, "
-                            "ShowPageNumbers=?, ImportedFrom=?, PreserveSourceFormatting=?, ImportKind=?, "
-                            "ImportPlanJson=?, TemplateId=?, UpdatedAt=? WHERE Id=?"),
-             Values);
-    // An update that matches no row would otherwise report success and drop the user's edits.
-    if (Conn.changes() == 0)
-      throw ProposalNotFoundError(
-          QStringLiteral("The proposal could not be saved because it no longer exists in the database (id %1); it "
-                         "may have been deleted. Your changes were not stored: copy your text into a new proposal "
-                         "to keep it.")
-              .arg(Id));
-  }
-  T.commit();
-  return Id;
+  return store_access::insert_or_update<ProposalNotFoundError>(
+      DbPath, Record.Id,
+      {QStringLiteral("INSERT INTO proposals (OrganizationId, GrantCallId, Title, DonorName, ContentHtml, Status, "
+                      "ThemeName, CustomSectionNames, MarginTopCm, MarginBottomCm, MarginLeftCm, MarginRightCm, "
+                      "HeaderText, FooterText, ShowPageNumbers, ImportedFrom, PreserveSourceFormatting, ImportKind, "
+                      "ImportPlanJson, TemplateId, CreatedAt, UpdatedAt) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+       QStringLiteral("UPDATE proposals SET OrganizationId=?, GrantCallId=?, Title=?, DonorName=?, ContentHtml=?, "
+                      "Status=?, ThemeName=?, CustomSectionNames=?, MarginTopCm=?, MarginBottomCm=?, "
+                      "MarginLeftCm=?, MarginRightCm=?, HeaderText=?, FooterText=?, ShowPageNumbers=?, "
+                      "ImportedFrom=?, PreserveSourceFormatting=?, ImportKind=?, ImportPlanJson=?, TemplateId=?, "
+                      "UpdatedAt=? WHERE Id=?"),
+       std::move(Values), Record.CreatedAt.isEmpty() ? Now : Record.CreatedAt, Now},
+      QStringLiteral("The proposal could not be saved because it no longer exists in the database (id %1); it may "
+                     "have been deleted. Your changes were not stored: copy your text into a new proposal to keep "
+                     "it.")
+          .arg(Record.Id.value_or(0)));
 }
 
 std::optional<Proposal> ProposalRepository::get_by_id(std::int64_t Id) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Row = Conn.prepare(QStringLiteral("SELECT * FROM proposals WHERE Id=?"));
-  Row.bind(1, qlonglong(Id));
-  if (!Row.step()) return std::nullopt;
-  return row_to_proposal(Row);
+  return store_access::select_one(DbPath, QStringLiteral("SELECT * FROM proposals WHERE Id=?"), {qlonglong(Id)},
+                                  &row_to_proposal);
 }
 
 std::optional<Proposal> ProposalRepository::get_by_grant_call_id(std::int64_t GrantCallId) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Row =
-      Conn.prepare(QStringLiteral("SELECT * FROM proposals WHERE GrantCallId=? ORDER BY UpdatedAt DESC LIMIT 1"));
-  Row.bind(1, qlonglong(GrantCallId));
-  if (!Row.step()) return std::nullopt;
-  return row_to_proposal(Row);
+  return store_access::select_one(
+      DbPath, QStringLiteral("SELECT * FROM proposals WHERE GrantCallId=? ORDER BY UpdatedAt DESC LIMIT 1"),
+      {qlonglong(GrantCallId)}, &row_to_proposal);
 }
 
 std::vector<Proposal> ProposalRepository::list_all(const QString& OrganizationId) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  const bool Filtered = !OrganizationId.isEmpty();
-  auto Rows =
-      Conn.prepare(Filtered ? QStringLiteral("SELECT * FROM proposals WHERE OrganizationId=? ORDER BY UpdatedAt DESC")
-                            : QStringLiteral("SELECT * FROM proposals ORDER BY UpdatedAt DESC"));
-  if (Filtered) Rows.bind(1, OrganizationId);
-  std::vector<Proposal> Out;
-  while (Rows.step()) Out.push_back(row_to_proposal(Rows));
-  return Out;
+  if (OrganizationId.isEmpty())
+    return store_access::select_all(DbPath, QStringLiteral("SELECT * FROM proposals ORDER BY UpdatedAt DESC"), {},
+                                    &row_to_proposal);
+  return store_access::select_all(
+      DbPath, QStringLiteral("SELECT * FROM proposals WHERE OrganizationId=? ORDER BY UpdatedAt DESC"),
+      {OrganizationId}, &row_to_proposal);
 }
 
 std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QString& OrganizationId) const {
   const QString Organization =
       OrganizationId.isEmpty() ? QString::fromLatin1(proposal::DEFAULT_ORGANIZATION_ID) : OrganizationId;
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   std::vector<std::int64_t> Ids;
   {
@@ -261,11 +217,13 @@ std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QStr
 }
 
 void ProposalRepository::update_import_plan(std::int64_t ProposalId, const QString& PlanJson) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn);
-  Conn.run(QStringLiteral("UPDATE proposals SET ImportPlanJson=? WHERE Id=?"),
-           {text_value(PlanJson), qlonglong(ProposalId)});
-  T.commit();
+  store_access::update_existing<ProposalNotFoundError>(
+      DbPath, QStringLiteral("UPDATE proposals SET ImportPlanJson=? WHERE Id=?"),
+      {text_value(PlanJson), qlonglong(ProposalId)},
+      QStringLiteral("The import plan could not be saved because the proposal no longer exists in the database (id "
+                     "%1); it may have been deleted. Nothing was stored: import the document again to make a new "
+                     "proposal.")
+          .arg(ProposalId));
 }
 
 // ---- version history ----
@@ -279,7 +237,9 @@ ProposalVersion ProposalRepository::row_to_version(const db::Statement& Row) {
   V.CreatedBy = Row.text(QStringLiteral("CreatedBy"));
   V.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
   V.Trigger = Row.text(QStringLiteral("Trigger"));
-  V.ContentHtml = inflate_text(Row.blob(QStringLiteral("ContentCompressed")));
+  const std::optional<QString> Content = inflate_text(Row.blob(QStringLiteral("ContentCompressed")));
+  V.ContentHtml = Content.value_or(QString());
+  V.IsDamaged = !Content;
   V.WordCount = Row.integer(QStringLiteral("WordCount"));
   V.IsPinned = Row.integer(QStringLiteral("IsPinned")) != 0;
   V.IsManual = Row.integer(QStringLiteral("IsManual")) != 0;
@@ -295,7 +255,7 @@ ProposalVersion ProposalRepository::create_version(const Proposal& Record, const
 
   ProposalVersion V;
   {
-    db::Connection Conn = connect();
+    db::Connection Conn = store_access::open(DbPath);
     db::Transaction T(Conn);
     auto Next = Conn.prepare(QStringLiteral(
         "SELECT COALESCE(MAX(VersionNumber), 0) + 1 AS NextNumber FROM proposal_versions WHERE ProposalId=?"));
@@ -325,7 +285,7 @@ ProposalVersion ProposalRepository::create_version(const Proposal& Record, const
 }
 
 void ProposalRepository::prune_auto_versions(std::int64_t ProposalId) const {
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   std::vector<std::int64_t> Ids;
   {
@@ -347,27 +307,18 @@ void ProposalRepository::prune_auto_versions(std::int64_t ProposalId) const {
 }
 
 std::vector<ProposalVersion> ProposalRepository::list_versions(std::int64_t ProposalId) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Rows =
-      Conn.prepare(QStringLiteral("SELECT * FROM proposal_versions WHERE ProposalId=? ORDER BY VersionNumber DESC"));
-  Rows.bind(1, qlonglong(ProposalId));
-  std::vector<ProposalVersion> Out;
-  while (Rows.step()) Out.push_back(row_to_version(Rows));
-  return Out;
+  return store_access::select_all(
+      DbPath, QStringLiteral("SELECT * FROM proposal_versions WHERE ProposalId=? ORDER BY VersionNumber DESC"),
+      {qlonglong(ProposalId)}, &row_to_version);
 }
 
 std::optional<ProposalVersion> ProposalRepository::get_version(std::int64_t VersionId) const {
-  db::Connection Conn = connect();
-  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  auto Row = Conn.prepare(QStringLiteral("SELECT * FROM proposal_versions WHERE Id=?"));
-  Row.bind(1, qlonglong(VersionId));
-  if (!Row.step()) return std::nullopt;
-  return row_to_version(Row);
+  return store_access::select_one(DbPath, QStringLiteral("SELECT * FROM proposal_versions WHERE Id=?"),
+                                  {qlonglong(VersionId)}, &row_to_version);
 }
 
 void ProposalRepository::rename_version(std::int64_t VersionId, const QString& NewLabel) const {
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   Conn.run(QStringLiteral("UPDATE proposal_versions SET Label=? WHERE Id=?"),
            {text_value(NewLabel), qlonglong(VersionId)});
@@ -375,7 +326,7 @@ void ProposalRepository::rename_version(std::int64_t VersionId, const QString& N
 }
 
 void ProposalRepository::set_pinned(std::int64_t VersionId, bool IsPinned) const {
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   Conn.run(QStringLiteral("UPDATE proposal_versions SET IsPinned=? WHERE Id=?"),
            {flag_value(IsPinned), qlonglong(VersionId)});
@@ -386,7 +337,7 @@ void ProposalRepository::delete_version(std::int64_t VersionId) const {
   const std::optional<ProposalVersion> Version = get_version(VersionId);
   if (!Version) return;
   if (!Version->IsManual) throw VersionNotDeletableError(QStringLiteral("Only manual versions can be deleted."));
-  db::Connection Conn = connect();
+  db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);
   Conn.run(QStringLiteral("DELETE FROM proposal_versions WHERE Id=?"), {qlonglong(VersionId)});
   T.commit();
@@ -396,7 +347,14 @@ Proposal ProposalRepository::restore_version(std::int64_t ProposalId, std::int64
                                              const QString& CreatedBy) const {
   const std::optional<Proposal> Current = get_by_id(ProposalId);
   const std::optional<ProposalVersion> Version = get_version(VersionId);
-  if (!Current || !Version) throw ProposalArgumentError(QStringLiteral("Proposal or version not found."));
+  // A version of another proposal is as absent from this one's history as a deleted version.
+  if (!Current || !Version || Version->ProposalId != ProposalId)
+    throw ProposalArgumentError(QStringLiteral("Proposal or version not found."));
+  if (Version->IsDamaged)
+    throw VersionDamagedError(
+        QStringLiteral("Version %1 of this proposal cannot be restored: its saved copy in the database is damaged "
+                       "and can no longer be read. The proposal was not changed; choose another version to restore.")
+            .arg(Version->VersionNumber));
   create_version(*Current, QStringLiteral("Before restore (safety snapshot)"),
                  QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_RESTORE_SAFETY), CreatedBy);
   Proposal Restored = *Current;

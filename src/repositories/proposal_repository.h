@@ -11,7 +11,6 @@
 namespace qz {
 
 namespace db {
-class Connection;
 class Statement;
 }  // namespace db
 
@@ -19,6 +18,8 @@ class Statement;
 QZ_DECLARE_ERROR(VersionNotDeletableError, UserError);
 // A save addressed a proposal whose row no longer exists; the edits were not stored.
 QZ_DECLARE_ERROR(ProposalNotFoundError, UserError);
+// A version whose stored snapshot cannot be read was asked to be restored.
+QZ_DECLARE_ERROR(VersionDamagedError, UserError);
 // An argument the store cannot act on (an unsaved proposal to snapshot, a missing restore source).
 QZ_DECLARE_ERROR(ProposalArgumentError, Error);
 
@@ -46,13 +47,15 @@ class ProposalRepository {
   // An empty organisation means the default one.
   std::vector<std::int64_t> delete_for_organization(
       const QString& OrganizationId = QString::fromLatin1(proposal::DEFAULT_ORGANIZATION_ID)) const;
-  // Stores the import plan alone; UpdatedAt and so the listing order stay.
+  // Stores the import plan alone; UpdatedAt and so the listing order stay. Raises
+  // ProposalNotFoundError when the id names no row.
   void update_import_plan(std::int64_t ProposalId, const QString& PlanJson) const;
 
   // Version history.
   ProposalVersion create_version(const Proposal& Record, const QString& Label, const QString& Trigger,
                                  const QString& CreatedBy, bool IsManual = false, bool IsPinned = false) const;
-  // Highest VersionNumber first.
+  // Highest VersionNumber first. A snapshot whose stored content cannot be read is listed with
+  // IsDamaged set and empty content; the others read as usual.
   std::vector<ProposalVersion> list_versions(std::int64_t ProposalId) const;
   std::optional<ProposalVersion> get_version(std::int64_t VersionId) const;
   void rename_version(std::int64_t VersionId, const QString& NewLabel) const;
@@ -60,12 +63,12 @@ class ProposalRepository {
   // Raises VersionNotDeletableError for an automatic snapshot; a missing id does nothing.
   void delete_version(std::int64_t VersionId) const;
   // Snapshots the current content, puts the version's content into the proposal, saves it and
-  // snapshots the result; returns the restored proposal.
+  // snapshots the result; returns the restored proposal. Raises ProposalArgumentError when the
+  // proposal or the version is missing or the version belongs to another proposal, and
+  // VersionDamagedError, changing nothing, when the version's snapshot cannot be read.
   Proposal restore_version(std::int64_t ProposalId, std::int64_t VersionId, const QString& CreatedBy) const;
 
  private:
-  db::Connection connect() const;
-  static void ensure_added_columns(db::Connection& Conn);
   static Proposal row_to_proposal(const db::Statement& Row);
   static ProposalVersion row_to_version(const db::Statement& Row);
   void prune_auto_versions(std::int64_t ProposalId) const;

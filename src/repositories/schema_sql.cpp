@@ -2,7 +2,7 @@
 
 #include "utils/numbers.h"
 
-#include <charconv>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -34,7 +34,7 @@ QString quoted(const char* Text) {
 
 QString flag(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// Id to CustomSectionNames: the leading columns shared by both shapes of `proposals`.
+// Id to CustomSectionNames: the columns of `proposals` before the added ones.
 ColumnList proposals_leading_columns(const QString& ThemeDefault) {
   return {
       "Id INTEGER PRIMARY KEY AUTOINCREMENT",
@@ -89,15 +89,6 @@ const QString& grant_calls_table() {
       "UpdatedAt TEXT NOT NULL",
   };
   static const QString Sql = create_table(QStringLiteral("grant_calls"), Columns);
-  return Sql;
-}
-
-const QString& proposals_table_chain() {
-  static const QString Sql = [] {
-    ColumnList Columns = proposals_leading_columns(QStringLiteral("'NGO Classic'"));
-    Columns << timestamp_columns();
-    return create_table(QStringLiteral("proposals"), Columns);
-  }();
   return Sql;
 }
 
@@ -273,41 +264,32 @@ const std::vector<QString>& answer_statements() {
 const std::vector<AddedColumn>& proposals_added_columns() {
   using namespace proposal;
   static const std::vector<AddedColumn> Columns{
-      {QStringLiteral("MarginTopCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_TOP_CM), 3},
-      {QStringLiteral("MarginBottomCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_BOTTOM_CM), 3},
-      {QStringLiteral("MarginLeftCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_LEFT_CM), 3},
-      {QStringLiteral("MarginRightCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_RIGHT_CM), 3},
-      {QStringLiteral("HeaderText"), QStringLiteral("TEXT"), quoted(DEFAULT_HEADER_TEXT), 4},
-      {QStringLiteral("FooterText"), QStringLiteral("TEXT"), quoted(DEFAULT_FOOTER_TEXT), 4},
-      {QStringLiteral("ShowPageNumbers"), QStringLiteral("INTEGER"), flag(DEFAULT_SHOW_PAGE_NUMBERS), 4},
-      {QStringLiteral("ImportedFrom"), QStringLiteral("TEXT"), quoted(DEFAULT_IMPORTED_FROM), 6},
-      {QStringLiteral("PreserveSourceFormatting"), QStringLiteral("INTEGER"), flag(DEFAULT_PRESERVE_SOURCE_FORMATTING),
-       8},
-      {QStringLiteral("ImportKind"), QStringLiteral("TEXT"), QStringLiteral("''"), 10},
-      {QStringLiteral("ImportPlanJson"), QStringLiteral("TEXT"), QStringLiteral("''"), 10},
-      {QStringLiteral("TemplateId"), QStringLiteral("TEXT"), QStringLiteral("''"), 11},
+      {QStringLiteral("MarginTopCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_TOP_CM)},
+      {QStringLiteral("MarginBottomCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_BOTTOM_CM)},
+      {QStringLiteral("MarginLeftCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_LEFT_CM)},
+      {QStringLiteral("MarginRightCm"), QStringLiteral("REAL"), real_literal(DEFAULT_MARGIN_RIGHT_CM)},
+      {QStringLiteral("HeaderText"), QStringLiteral("TEXT"), quoted(DEFAULT_HEADER_TEXT)},
+      {QStringLiteral("FooterText"), QStringLiteral("TEXT"), quoted(DEFAULT_FOOTER_TEXT)},
+      {QStringLiteral("ShowPageNumbers"), QStringLiteral("INTEGER"), flag(DEFAULT_SHOW_PAGE_NUMBERS)},
+      {QStringLiteral("ImportedFrom"), QStringLiteral("TEXT"), quoted(DEFAULT_IMPORTED_FROM)},
+      {QStringLiteral("PreserveSourceFormatting"), QStringLiteral("INTEGER"), flag(DEFAULT_PRESERVE_SOURCE_FORMATTING)},
+      {QStringLiteral("ImportKind"), QStringLiteral("TEXT"), QStringLiteral("''")},
+      {QStringLiteral("ImportPlanJson"), QStringLiteral("TEXT"), QStringLiteral("''")},
+      {QStringLiteral("TemplateId"), QStringLiteral("TEXT"), QStringLiteral("''")},
   };
   return Columns;
 }
 
 const std::vector<AddedColumn>& grant_calls_added_columns() {
   static const std::vector<AddedColumn> Columns{
-      {QStringLiteral("OrganizationId"), QStringLiteral("TEXT"), quoted(proposal::DEFAULT_ORGANIZATION_ID), 9},
-      {QStringLiteral("MaxFundingAmount"), QStringLiteral("REAL"), QStringLiteral("NULL"), 9},
-      {QStringLiteral("MaxFundingCurrency"), QStringLiteral("TEXT"), QStringLiteral("''"), 9},
-      {QStringLiteral("Description"), QStringLiteral("TEXT"), QStringLiteral("''"), 13},
-      {QStringLiteral("Sdgs"), QStringLiteral("TEXT"), QStringLiteral("'[]'"), 13},
-      {QStringLiteral("IsSdgSelectionManual"), QStringLiteral("INTEGER"), QStringLiteral("0"), 13},
+      {QStringLiteral("OrganizationId"), QStringLiteral("TEXT"), quoted(proposal::DEFAULT_ORGANIZATION_ID)},
+      {QStringLiteral("MaxFundingAmount"), QStringLiteral("REAL"), QStringLiteral("NULL")},
+      {QStringLiteral("MaxFundingCurrency"), QStringLiteral("TEXT"), QStringLiteral("''")},
+      {QStringLiteral("Description"), QStringLiteral("TEXT"), QStringLiteral("''")},
+      {QStringLiteral("Sdgs"), QStringLiteral("TEXT"), QStringLiteral("'[]'")},
+      {QStringLiteral("IsSdgSelectionManual"), QStringLiteral("INTEGER"), QStringLiteral("0")},
   };
   return Columns;
-}
-
-std::vector<AddedColumn> columns_of_revision(const std::vector<AddedColumn>& List, int Revision) {
-  std::vector<AddedColumn> Out;
-  for (const AddedColumn& C : List) {
-    if (C.Revision == Revision) Out.push_back(C);
-  }
-  return Out;
 }
 
 QString add_column_statement(const QString& Table, const AddedColumn& Column, bool NotNull) {
@@ -318,8 +300,11 @@ QString add_column_statement(const QString& Table, const AddedColumn& Column, bo
 
 std::vector<QString> add_missing_columns(db::Connection& Conn, const QString& Table,
                                          const std::vector<AddedColumn>& Columns, bool NotNull) {
-  // Read once: a column added below is not looked for again. The comparison is exact, so a
-  // column present in another letter case fails with SQLite's duplicate-column error.
+  std::optional<db::Transaction> Own;
+  if (!Conn.in_transaction()) Own.emplace(Conn, db::Transaction::Mode::Immediate);
+  // Read under the write lock: no other connection can add a column between this read and the
+  // additions below. The comparison is exact, so a column present in another letter case fails
+  // with SQLite's duplicate-column error.
   const std::vector<QString> Names = Conn.column_names(Table);
   const std::set<QString> Existing(Names.begin(), Names.end());
   std::vector<QString> Added;
@@ -328,25 +313,57 @@ std::vector<QString> add_missing_columns(db::Connection& Conn, const QString& Ta
     Conn.exec(add_column_statement(Table, C, NotNull));
     Added.push_back(C.Name);
   }
+  if (Own) Own->commit();
   return Added;
 }
 
-void create_grant_call_store_schema(db::Connection& Conn) {
-  Conn.exec(grant_calls_table());
-  add_missing_columns(Conn, QStringLiteral("grant_calls"), grant_calls_added_columns(), false);
-  Conn.exec(grant_calls_organization_index());
+namespace {
+
+template <class Steps>
+void in_write_transaction(db::Connection& Conn, Steps Run) {
+  db::Transaction T(Conn, db::Transaction::Mode::Immediate);
+  Run();
+  T.commit();
 }
 
-void create_ngo_profile_store_schema(db::Connection& Conn) { Conn.exec(ngo_profiles_table()); }
+void exec_all(db::Connection& Conn, const std::vector<QString>& Statements) {
+  for (const QString& Statement : Statements) Conn.exec(Statement);
+}
 
-void create_user_store_schema(db::Connection& Conn) { Conn.exec(users_table()); }
+}  // namespace
+
+void create_proposal_store_schema(db::Connection& Conn) {
+  in_write_transaction(Conn, [&] {
+    Conn.exec(proposals_table_store());
+    Conn.exec(proposal_versions_table());
+    add_missing_columns(Conn, QStringLiteral("proposals"), proposals_added_columns(), true);
+  });
+}
+
+void create_grant_call_store_schema(db::Connection& Conn) {
+  // The table, the column guard, then the index: on an older table it is the guard that adds
+  // OrganizationId, which the index needs.
+  in_write_transaction(Conn, [&] {
+    Conn.exec(grant_calls_table());
+    add_missing_columns(Conn, QStringLiteral("grant_calls"), grant_calls_added_columns(), false);
+    Conn.exec(grant_calls_organization_index());
+  });
+}
+
+void create_ngo_profile_store_schema(db::Connection& Conn) {
+  in_write_transaction(Conn, [&] { Conn.exec(ngo_profiles_table()); });
+}
+
+void create_user_store_schema(db::Connection& Conn) {
+  in_write_transaction(Conn, [&] { Conn.exec(users_table()); });
+}
 
 void create_budget_store_schema(db::Connection& Conn) {
-  for (const QString& Statement : budget_statements()) Conn.exec(Statement);
+  in_write_transaction(Conn, [&] { exec_all(Conn, budget_statements()); });
 }
 
 void create_answer_store_schema(db::Connection& Conn) {
-  for (const QString& Statement : answer_statements()) Conn.exec(Statement);
+  in_write_transaction(Conn, [&] { exec_all(Conn, answer_statements()); });
 }
 
 }  // namespace qz::schema_sql

@@ -7,27 +7,25 @@ namespace qz::db {
 class Connection;
 }
 
-// The one home of the database's creating statements. Both roads to the current schema use these
-// texts: the revision chain (migrations/versions) and each store's constructor. Keeping a single
-// copy is what makes a file built by either road end with the same column declarations.
+// The one home of the stores' creating statements: each store's constructor creates its tables
+// when missing and adds the columns an older table lacks. The revision chain (migrations/versions)
+// does not use these texts: each revision keeps its own copy of the statements of its time, so a
+// change here never changes what an old revision does. A test checks that both roads still end
+// with the same declarations.
 namespace qz::schema_sql {
 
-// A column added to an existing table by a guarded addition.
+// A column a store adds to an older table.
 struct AddedColumn {
   QString Name;
   QString Type;
   QString DefaultText;  // SQL text as it stands after DEFAULT
-  int Revision = 0;     // number of the chain revision that adds it
 };
 
 // Creating statements ("CREATE TABLE IF NOT EXISTS" / "CREATE INDEX IF NOT EXISTS").
 const QString& ngo_profiles_table();
-const QString& grant_calls_table();  // the twelve columns of the first revision
-// `proposals` as the first revision creates it: ThemeName defaults to 'NGO Classic' and the
-// later columns are appended after UpdatedAt by their own revisions.
-const QString& proposals_table_chain();
+const QString& grant_calls_table();  // the first twelve columns; the rest are added
 // `proposals` as the proposal store creates it in one statement: ThemeName defaults to 'Classic'
-// and the later columns stand between CustomSectionNames and CreatedAt.
+// and the added columns stand between CustomSectionNames and CreatedAt.
 const QString& proposals_table_store();
 const QString& proposal_versions_table();
 const QString& users_table();
@@ -51,20 +49,22 @@ const std::vector<QString>& answer_statements();
 const std::vector<AddedColumn>& proposals_added_columns();
 // The six columns added to `grant_calls`, in addition order; none NOT NULL.
 const std::vector<AddedColumn>& grant_calls_added_columns();
-// The entries of List that the given revision adds.
-std::vector<AddedColumn> columns_of_revision(const std::vector<AddedColumn>& List, int Revision);
 
 // "ALTER TABLE <table> ADD COLUMN <name> <type>[ NOT NULL] DEFAULT <default>".
 QString add_column_statement(const QString& Table, const AddedColumn& Column, bool NotNull);
 
-// The guarded column addition: reads the table's column names once, then adds each listed column
-// whose exact name is missing, in list order. Returns the names it added.
+// The guarded column addition, inside BEGIN IMMEDIATE (the caller's, or its own when the caller
+// holds none): the table's column names are read under the write lock, then each listed column
+// whose exact name is missing is added, in list order. A second store opened on the same older
+// file at the same moment waits for the lock and then finds the columns present. Returns the
+// names it added.
 std::vector<QString> add_missing_columns(db::Connection& Conn, const QString& Table,
                                          const std::vector<AddedColumn>& Columns, bool NotNull);
 
-// What the other stores' constructors run on their one connection, statement by statement, each
-// taking effect as it runs (the proposal store runs its own two tables and column additions).
-// Errors propagate unchanged.
+// What each store's constructor runs on its one connection: the whole creation in one
+// BEGIN IMMEDIATE transaction, so that it takes effect completely or not at all and two stores
+// opening at once take turns. Errors propagate unchanged.
+void create_proposal_store_schema(db::Connection& Conn);
 void create_grant_call_store_schema(db::Connection& Conn);
 void create_ngo_profile_store_schema(db::Connection& Conn);
 void create_user_store_schema(db::Connection& Conn);

@@ -4,10 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace qz::db {
 namespace {
 
 class DbTest : public qz::test::TempDirTest {};
+
+QString pragma(Connection& C, const char* Name) {
+  auto S = C.prepare(QStringLiteral("PRAGMA ") + QLatin1String(Name));
+  return S.step() ? S.value_at(0).toString() : QString();
+}
+
+int count(Connection& C, const char* Sql = "SELECT COUNT(*) FROM t") {
+  auto S = C.prepare(QString::fromLatin1(Sql));
+  return S.step() ? S.value_at(0).toInt() : -1;
+}
+
+// Open descriptors of this process: a connection that is not closed keeps its file's.
+qsizetype open_descriptors() {
+  return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
 
 TEST_F(DbTest, ReadsByNameBindsEveryTypeAndKeepsNull) {
   Connection C(path("a.db"));
@@ -56,6 +78,118 @@ TEST_F(DbTest, ErrorsCarrySqliteMessage) {
     EXPECT_TRUE(E.message().contains(QStringLiteral("no such table")));
   }
   EXPECT_THROW(Connection(path("no/such/folder/x.db")), DbError);
+}
+
+TEST_F(DbTest, ConnectionsEnforceForeignKeysInWalModeUnlessTold) {
+  const QString Db = path("modes.db");
+  struct Case {
+    const char* Name;
+    OpenOptions Options;
+    const char* JournalMode;
+    const char* ForeignKeys;
+  };
+  OpenOptions NoKeys;
+  NoKeys.ForeignKeys = false;
+  OpenOptions ReadOnly;
+  ReadOnly.ReadOnly = true;
+  for (const Case& C : {Case{"defaults", OpenOptions{}, "wal", "1"}, Case{"keys off", NoKeys, "wal", "0"},
+                        Case{"read-only on a WAL file", ReadOnly, "wal", "1"}}) {
+    Connection Conn(Db, C.Options);
+    EXPECT_EQ(pragma(Conn, "journal_mode"), QLatin1String(C.JournalMode)) << C.Name;
+    EXPECT_EQ(pragma(Conn, "foreign_keys"), QLatin1String(C.ForeignKeys)) << C.Name;
+    EXPECT_EQ(pragma(Conn, "busy_timeout"), QStringLiteral("5000")) << C.Name;
+  }
+  Connection Standalone(path("standalone.db"), OpenOptions{.Wal = false});
+  EXPECT_EQ(pragma(Standalone, "journal_mode"), QStringLiteral("delete"));
+
+  // Enforced by default: a reference to no row is refused, a deleted parent takes its children.
+  Connection Conn(Db);
+  Conn.exec(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                           "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL "
+                           "REFERENCES parent(id) ON DELETE CASCADE);"
+                           "INSERT INTO parent VALUES (1), (2); INSERT INTO child VALUES (10, 1), (11, 1), (12, 2)"));
+  EXPECT_THROW(Conn.exec(QStringLiteral("INSERT INTO child VALUES (13, 99)")), DbError);
+  Conn.exec(QStringLiteral("DELETE FROM parent WHERE id = 1"));
+  EXPECT_EQ(count(Conn, "SELECT group_concat(id) FROM child"), 12);
+}
+
+// With a rollback journal the reader's open read would keep the writer from committing.
+TEST_F(DbTest, ReaderIsNotBlockedByAWriterAndSeesOnlyCommittedRows) {
+  const QString Db = path("shared.db");
+  OpenOptions Impatient;
+  Impatient.BusyTimeoutMs = 200;
+  Connection Writer(Db, Impatient);
+  Writer.exec(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1)"));
+  Connection Reader(Db, Impatient);
+
+  Transaction Write(Writer);
+  Writer.run(QStringLiteral("INSERT INTO t VALUES (2)"));
+  Transaction Read(Reader, Transaction::Mode::Deferred);
+  EXPECT_EQ(count(Reader), 1);  // the committed state, at once
+  Write.commit();               // not refused while the reader is still inside its read
+  EXPECT_EQ(count(Reader), 1);  // the reader keeps the state its read began with
+  Read.commit();
+  EXPECT_EQ(count(Reader), 2);
+}
+
+TEST_F(DbTest, WriterWaitsForAnotherWritersLockInsteadOfFailing) {
+  const QString Db = path("shared.db");
+  Connection First(Db);
+  First.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+  Connection Second(Db);
+
+  First.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  First.run(QStringLiteral("INSERT INTO t VALUES (1)"));
+  const auto Started = std::chrono::steady_clock::now();
+  std::future<void> Release = std::async(std::launch::async, [&First] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    First.exec(QStringLiteral("COMMIT"));
+  });
+  {
+    Transaction T(Second);  // waits here for the first writer's commit
+    Second.run(QStringLiteral("INSERT INTO t VALUES (2)"));
+    T.commit();
+  }
+  const auto Waited = std::chrono::steady_clock::now() - Started;
+  Release.get();
+  EXPECT_GE(Waited, std::chrono::milliseconds(250));
+  EXPECT_EQ(count(Second, "SELECT group_concat(v, '') FROM t"), 12);
+}
+
+TEST_F(DbTest, FileThatIsNoDatabaseFailsToOpenAndReleasesItsHandle) {
+  const QString NotADb = write_file(QStringLiteral("notes.db"), QByteArray(4096, 'x'));
+  const qsizetype Before = open_descriptors();
+  for (int I = 0; I < 3; ++I) {
+    try {
+      Connection C(NotADb);
+      ADD_FAILURE() << "a text file opened as a database";
+    } catch (const DbError& E) {
+      EXPECT_TRUE(E.message().contains(QStringLiteral("not a database"))) << E.what();
+    }
+  }
+  EXPECT_EQ(open_descriptors(), Before);
+}
+
+// The copied first page carries the source's WAL mark; a stand-alone copy must not keep it.
+TEST_F(DbTest, CopyIntoAStandaloneFileLeavesOneFileInRollbackMode) {
+  const QString Source = path("live.db");
+  const QString Copy = path("copy.db");
+  {
+    Connection Live(Source);
+    Live.exec(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (7)"));
+    Connection Destination(Copy, OpenOptions{.Wal = false});
+    copy_database(Live, Destination);
+  }
+  const QByteArray Header = read_file(Copy).mid(18, 2);
+  EXPECT_EQ(Header, QByteArray("\x01\x01", 2));  // both format bytes: rollback journal
+  {
+    OpenOptions ReadOnly;
+    ReadOnly.ReadOnly = true;
+    Connection Check(Copy, ReadOnly);
+    EXPECT_EQ(pragma(Check, "integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(count(Check), 1);
+  }
+  EXPECT_EQ(QDir(path()).entryList({QStringLiteral("copy.db*")}, QDir::Files), QStringList{"copy.db"});
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(ChainTest, RunningAgainChangesNothing) {
 TEST_F(ChainTest, AddsOnlyTheMissingMarginColumnsAndKeepsThePresentOne) {
   {
     db::Connection Conn(Db);
-    Conn.exec(schema_sql::proposals_table_chain());
+    Conn.exec(test::first_proposals_table());
     Conn.exec(QStringLiteral("ALTER TABLE proposals ADD COLUMN MarginBottomCm REAL"));
     Conn.exec(
         QStringLiteral("INSERT INTO proposals (OrganizationId, Title, CreatedAt, UpdatedAt, MarginBottomCm) "
@@ -163,7 +163,7 @@ TEST_F(ChainTest, AddsOnlyTheMissingMarginColumnsAndKeepsThePresentOne) {
 TEST_F(ChainTest, FailedRevisionRollsBackAndLeavesTheLastCompletedRecord) {
   {
     db::Connection Conn(Db);
-    Conn.exec(schema_sql::proposals_table_chain());
+    Conn.exec(test::first_proposals_table());
     // Present in another letter case: not taken as present, so its addition collides.
     Conn.exec(QStringLiteral("ALTER TABLE proposals ADD COLUMN marginleftcm REAL"));
   }
@@ -273,7 +273,7 @@ TEST_F(ChainTest, ChainIsOrderedByParentLinksAndMustBeOneLine) {
 TEST_F(ChainTest, GrantCallRevisionsSkipAFileWithoutTheTable) {
   {
     db::Connection Conn(Db);
-    Conn.exec(schema_sql::proposals_table_chain());
+    Conn.exec(test::first_proposals_table());
     Conn.exec(
         QStringLiteral("CREATE TABLE alembic_version (version_num VARCHAR(32) NOT NULL PRIMARY KEY);"
                        "INSERT INTO alembic_version VALUES ('d3e5a7c81b64')"));

@@ -38,6 +38,25 @@ inline const std::set<QString>& five_indexes() {
   return Names;
 }
 
+// `proposals` as the first schema had it, for building an older file: ThemeName defaults to
+// 'NGO Classic' and every later column is missing.
+inline const QString& first_proposals_table() {
+  static const QString Sql = QStringLiteral(R"sql(CREATE TABLE IF NOT EXISTS proposals (
+    Id INTEGER PRIMARY KEY AUTOINCREMENT,
+    OrganizationId TEXT NOT NULL,
+    GrantCallId INTEGER,
+    Title TEXT NOT NULL,
+    DonorName TEXT,
+    ContentHtml TEXT,
+    Status TEXT NOT NULL DEFAULT 'Draft',
+    ThemeName TEXT NOT NULL DEFAULT 'NGO Classic',
+    CustomSectionNames TEXT,
+    CreatedAt TEXT NOT NULL,
+    UpdatedAt TEXT NOT NULL
+))sql");
+  return Sql;
+}
+
 // The chain's road: the runner brings a new file to the head.
 inline void build_chain_database(const QString& DbPath) {
   MigrationRunner(RunnerConfig::for_database(DbPath)).upgrade();

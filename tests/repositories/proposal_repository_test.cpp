@@ -153,6 +153,14 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   EXPECT_EQ(Repo.get_by_id(Second)->UpdatedAt, QStringLiteral("2024-01-01T10:00:00"));
   EXPECT_EQ(Repo.get_by_id(Second)->ImportPlanJson, QStringLiteral("{\"checked\": true}"));
   EXPECT_EQ(ids(Repo.list_all()), (std::vector<std::int64_t>{First, Other, Second}));
+
+  // A plan for a proposal that is gone is not reported as stored.
+  try {
+    Repo.update_import_plan(9999, QStringLiteral("{}"));
+    FAIL() << "the plan of a missing proposal was reported as stored";
+  } catch (const ProposalNotFoundError& E) {
+    EXPECT_TRUE(E.message().contains(QStringLiteral("no longer exists in the database (id 9999)"))) << E.what();
+  }
 }
 
 TEST_P(ProposalStoreTest, DeletesAnOrganizationsProposalsWithTheirVersionsOnly) {
@@ -185,7 +193,7 @@ TEST_F(ProposalStoreSchemaTest, ConstructionExtendsAnOldTableAndOldRowsReadWithD
   QDir().mkpath(path(QStringLiteral("nested/folders")));
   {
     db::Connection Conn(Db);
-    Conn.exec(schema_sql::proposals_table_chain());  // the eleven columns of the first schema
+    Conn.exec(test::first_proposals_table());  // the eleven columns of the first schema
     Conn.exec(QStringLiteral(
         "INSERT INTO proposals (OrganizationId, Title, ThemeName, CustomSectionNames, DonorName, CreatedAt, UpdatedAt) "
         "VALUES ('default', 'old', 'NGO Classic', NULL, NULL, 't', 't'), ('default', 'old2', 'Sepia', '', '', 't', "

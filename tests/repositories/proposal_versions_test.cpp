@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <tuple>
+
 #include "core/db.h"
 #include "repositories/proposal_repository.h"
 #include "support/temp_dir.h"
@@ -165,8 +167,16 @@ TEST_F(VersionHistoryTest, RestoreTakesASafetySnapshotThenRecordsTheRestoredCont
   EXPECT_FALSE(Restore.IsManual || Restore.IsPinned || Safety.IsManual || Safety.IsPinned);
   EXPECT_EQ(Repo.get_version(*Taken[2].Id), Taken[2]);  // the source stays as it was
 
+  Proposal Other;
+  Other.Title = QStringLiteral("Other");
+  Other.ContentHtml = QStringLiteral("other's text");
+  Other.Id = Repo.save(Other);
+  const ProposalVersion OthersVersion =
+      Repo.create_version(Other, {}, QString::fromLatin1(VERSION_TRIGGER_MANUAL), {}, true);
+  // Missing proposal, missing version, and a version of another proposal: none touches anything.
   for (const auto& [ProposalId, VersionId] :
-       {std::pair{*Doc.Id, std::int64_t{999}}, std::pair{std::int64_t{999}, *Taken[0].Id}}) {
+       {std::pair{*Doc.Id, std::int64_t{999}}, std::pair{std::int64_t{999}, *Taken[0].Id},
+        std::pair{*Doc.Id, *OthersVersion.Id}}) {
     try {
       Repo.restore_version(ProposalId, VersionId, QStringLiteral("You"));
       FAIL();
@@ -175,21 +185,66 @@ TEST_F(VersionHistoryTest, RestoreTakesASafetySnapshotThenRecordsTheRestoredCont
     }
   }
   EXPECT_EQ(Repo.list_versions(*Doc.Id).size(), 9u);
+  EXPECT_EQ(Repo.get_by_id(*Doc.Id)->ContentHtml, QStringLiteral("c3"));
+  EXPECT_EQ(Repo.list_versions(*Other.Id).size(), 1u);
 }
 
-TEST_F(VersionHistoryTest, DamagedSnapshotFailsToReadAndIsLeftAlone) {
-  const ProposalVersion V = snapshot(QStringLiteral("fine"));
+TEST_F(VersionHistoryTest, DamagedSnapshotIsListedAsDamagedAndCannotBeRestored) {
+  const ProposalVersion Fine = snapshot(QStringLiteral("fine"));
+  const ProposalVersion Cut = snapshot(QStringLiteral("a longer text that is cut short in the database"), true);
+  const ProposalVersion NotText = snapshot(QStringLiteral("not text"));
+  const ProposalVersion Newest = snapshot(QStringLiteral("newest"));
+  const auto store_blob = [this](const ProposalVersion& V, const QByteArray& Blob) {
+    db::Connection(Db).run(QStringLiteral("UPDATE proposal_versions SET ContentCompressed=? WHERE Id=?"),
+                           {Blob, qlonglong(*V.Id)});
+  };
+  {
+    db::Connection Conn(Db);
+    auto Row = Conn.prepare(QStringLiteral("SELECT ContentCompressed FROM proposal_versions WHERE Id=?"));
+    Row.bind(1, qlonglong(*Cut.Id));
+    ASSERT_TRUE(Row.step());
+    const QByteArray Whole = Row.blob("ContentCompressed");
+    Row.reset();
+    store_blob(Cut, Whole.left(Whole.size() / 2));
+  }
   QByteArray NotUtf8(64, '\0');
   uLongf Size = static_cast<uLongf>(NotUtf8.size());
   const char Bad[] = "\xff\xfe broken";
   compress(reinterpret_cast<Bytef*>(NotUtf8.data()), &Size, reinterpret_cast<const Bytef*>(Bad), sizeof Bad - 1);
   NotUtf8.resize(static_cast<qsizetype>(Size));
-  for (const QByteArray& Blob : {QByteArray("\x00\x11\x22\x33", 4), NotUtf8}) {
-    db::Connection(Db).run(QStringLiteral("UPDATE proposal_versions SET ContentCompressed=? WHERE Id=?"),
-                           {Blob, qlonglong(*V.Id)});
-    EXPECT_THROW(Repo.get_version(*V.Id), Error);
-    EXPECT_THROW(Repo.list_versions(*Doc.Id), Error);
+  store_blob(NotText, NotUtf8);
+
+  // The whole history still lists; only the two damaged entries say so and have no content.
+  const std::vector<ProposalVersion> History = Repo.list_versions(*Doc.Id);
+  ASSERT_EQ(History.size(), 4u);
+  for (const auto& [Listed, Taken, IsDamaged] :
+       {std::tuple{History[0], Newest, false}, std::tuple{History[1], NotText, true},
+        std::tuple{History[2], Cut, true}, std::tuple{History[3], Fine, false}}) {
+    ProposalVersion Expected = Taken;
+    if (IsDamaged) Expected.ContentHtml.clear();
+    Expected.IsDamaged = IsDamaged;
+    EXPECT_EQ(Listed, Expected) << Taken.VersionNumber;
+    EXPECT_EQ(Repo.get_version(*Taken.Id), Expected) << Taken.VersionNumber;
   }
+
+  // Restoring a damaged one says which version failed and what to do, and changes nothing.
+  const QString Before = Repo.get_by_id(*Doc.Id)->ContentHtml;
+  try {
+    Repo.restore_version(*Doc.Id, *Cut.Id, QStringLiteral("You"));
+    FAIL() << "a damaged snapshot was restored";
+  } catch (const VersionDamagedError& E) {
+    EXPECT_EQ(E.message(),
+              QStringLiteral("Version 2 of this proposal cannot be restored: its saved copy in the database is damaged "
+                             "and can no longer be read. The proposal was not changed; choose another version to "
+                             "restore."));
+  }
+  EXPECT_EQ(Repo.get_by_id(*Doc.Id)->ContentHtml, Before);
+  EXPECT_EQ(Repo.list_versions(*Doc.Id).size(), 4u);  // no safety snapshot either
+
+  // A damaged manual snapshot can still be deleted; an intact one still restores.
+  Repo.delete_version(*Cut.Id);
+  EXPECT_EQ(Repo.get_version(*Cut.Id), std::nullopt);
+  EXPECT_EQ(Repo.restore_version(*Doc.Id, *Fine.Id, QStringLiteral("You")).ContentHtml, QStringLiteral("fine"));
 }
 
 }  // namespace

@@ -1,20 +1,23 @@
 #include "migrations/revision_ops.h"
 #include "migrations/versions/versions.h"
-#include "repositories/schema_sql.h"
 
 namespace qz::migration_versions {
 namespace {
 
-const std::vector<schema_sql::AddedColumn>& NEW_COLUMNS() {
-  static const auto Columns = schema_sql::columns_of_revision(schema_sql::grant_calls_added_columns(), 9);
-  return Columns;
+const revision_ops::ColumnAddition& ADDED() {
+  static const revision_ops::ColumnAddition Addition{"grant_calls",
+                                                     {{"OrganizationId", "TEXT DEFAULT 'default'"},
+                                                      {"MaxFundingAmount", "REAL DEFAULT NULL"},
+                                                      {"MaxFundingCurrency", "TEXT DEFAULT ''"}},
+                                                     true};
+  return Addition;
 }
 
 void upgrade(MigrationContext& Op) {
-  if (!revision_ops::add_missing_grant_call_columns(Op, NEW_COLUMNS())) return;
+  if (!revision_ops::add_missing_columns(Op, ADDED())) return;
   Op.execute(QStringLiteral(
       "UPDATE grant_calls SET OrganizationId = 'default' WHERE OrganizationId IS NULL OR OrganizationId = ''"));
-  Op.execute(schema_sql::grant_calls_organization_index());
+  Op.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_grant_calls_organization ON grant_calls(OrganizationId)"));
 }
 
 void downgrade(MigrationContext&) {}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "core/db.h"
+#include "migrations/schema_fixtures.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/proposal_repository.h"
+#include "repositories/schema_sql.h"
+#include "support/temp_dir.h"
+
+namespace qz {
+namespace {
+
+using test::column_order;
+using test::scalar_text;
+
+// An older file of each store: its first tables, without the added columns; the column another
+// connection adds first; how many columns the table ends with.
+struct OlderFile {
+  const char* Store;
+  QString Table;
+  QString FirstTables;
+  QString FirstAddition;
+  std::function<void(const QString&)> Open;
+  std::size_t ColumnCount;
+};
+
+std::vector<OlderFile> older_files() {
+  return {
+      {"proposals", QStringLiteral("proposals"),
+       test::first_proposals_table() + QLatin1Char(';') + schema_sql::proposal_versions_table(),
+       QStringLiteral("ALTER TABLE proposals ADD COLUMN MarginTopCm REAL NOT NULL DEFAULT 2.5"),
+       [](const QString& Db) { ProposalRepository Store(Db); }, 23},
+      {"grant calls", QStringLiteral("grant_calls"), schema_sql::grant_calls_table(),
+       QStringLiteral("ALTER TABLE grant_calls ADD COLUMN OrganizationId TEXT DEFAULT 'default'"),
+       [](const QString& Db) { GrantCallRepository Store(Db); }, 18},
+  };
+}
+
+class StoreSchemaTest : public test::TempDirTest {};
+
+// The store must read the columns under the write lock; read before it, the column the other
+// connection was adding looks missing and its second addition fails with "duplicate column".
+TEST_F(StoreSchemaTest, StoreOpenedWhileAnotherConnectionAddsAColumnWaitsAndAddsOnlyTheRest) {
+  for (const OlderFile& F : older_files()) {
+    const QString Db = path(QString::fromLatin1(F.Store) + QStringLiteral(".db"));
+    db::Connection Other(Db);
+    Other.exec(F.FirstTables);
+    Other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    Other.exec(F.FirstAddition);
+
+    std::future<void> Opening = std::async(std::launch::async, F.Open, Db);
+    EXPECT_EQ(Opening.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << F.Store;
+    Other.exec(QStringLiteral("COMMIT"));
+    EXPECT_NO_THROW(Opening.get()) << F.Store;
+    EXPECT_EQ(column_order(Other, F.Table).size(), F.ColumnCount) << F.Store;
+  }
+}
+
+TEST_F(StoreSchemaTest, StoresOpenedAtOnceOnAnOlderFileAllSucceed) {
+  constexpr int THREADS = 4;
+  for (const OlderFile& F : older_files()) {
+    for (int Round = 0; Round < 5; ++Round) {
+      const QString Db = path(QStringLiteral("%1-%2.db").arg(QString::fromLatin1(F.Store)).arg(Round));
+      db::Connection(Db).exec(F.FirstTables);
+      std::promise<void> Go;
+      std::shared_future<void> Start = Go.get_future().share();
+      std::vector<std::future<void>> Openings;
+      for (int I = 0; I < THREADS; ++I) {
+        Openings.push_back(std::async(std::launch::async, [&F, &Db, Start] {
+          Start.wait();
+          F.Open(Db);
+        }));
+      }
+      Go.set_value();
+      for (std::future<void>& Opening : Openings) EXPECT_NO_THROW(Opening.get()) << F.Store << " round " << Round;
+      db::Connection Conn(Db);
+      EXPECT_EQ(column_order(Conn, F.Table).size(), F.ColumnCount) << F.Store;
+    }
+  }
+}
+
+// The budget tables' references hold only with foreign keys on, which every store connection has.
+TEST_F(StoreSchemaTest, DeletingABudgetOrTemplateTakesItsLinesAndCategories) {
+  db::Connection Conn(path(QStringLiteral("budgets.db")));
+  schema_sql::create_budget_store_schema(Conn);
+  Conn.exec(QStringLiteral(
+      "INSERT INTO budget_templates (Id, OrganizationId, Name, CreatedAt, UpdatedAt) VALUES "
+      "(1, 'default', 'Standard', 't', 't'), (2, 'default', 'Lean', 't', 't');"
+      "INSERT INTO budget_template_categories (TemplateId, Name) VALUES (1, 'Staff'), (1, 'Travel'), (2, 'Staff');"
+      "INSERT INTO proposal_budgets (Id, ProposalId, CreatedAt, UpdatedAt) VALUES (1, 10, 't', 't'), "
+      "(2, 11, 't', 't');"
+      "INSERT INTO proposal_budget_lines (BudgetId, Name) VALUES (1, 'Staff'), (1, 'Travel'), (2, 'Staff');"));
+  Conn.exec(QStringLiteral("DELETE FROM budget_templates WHERE Id = 1; DELETE FROM proposal_budgets WHERE Id = 2"));
+  EXPECT_EQ(scalar_text(Conn, "SELECT group_concat(TemplateId || Name, ',') FROM budget_template_categories"),
+            QStringLiteral("2Staff"));
+  EXPECT_EQ(scalar_text(Conn, "SELECT group_concat(BudgetId || Name, ',') FROM proposal_budget_lines ORDER BY Id"),
+            QStringLiteral("1Staff,1Travel"));
+  // A line of no budget is refused rather than left behind.
+  EXPECT_THROW(Conn.exec(QStringLiteral("INSERT INTO proposal_budget_lines (BudgetId, Name) VALUES (99, 'x')")),
+               db::DbError);
+}
+
+}  // namespace
+}  // namespace qz
