@@ -79,7 +79,7 @@ GrantCall GrantCallRepository::row_to_model(const db::Statement& Row) {
   if (!Deadline.isEmpty()) {
     Call.Deadline = dates::parse_iso_date(Deadline);
     if (!Call.Deadline)
-      throw RecordJsonError(QStringLiteral("Deadline: Invalid isoformat string: '%1'").arg(Deadline));
+      throw RecordJsonError(QStringLiteral("Deadline: not an ISO 8601 date: '%1'").arg(Deadline));
   }
   Call.RequiredDocuments = list_from_column<QStringList>(Row, QStringLiteral("RequiredDocuments"));
   Call.Description = added_text(Row, QStringLiteral("Description"), QString());

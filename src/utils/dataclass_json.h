@@ -275,14 +275,14 @@ T read(const Json& Data, const Path* At) {
       if (!Data.is_string()) fail(At, QStringLiteral("expected a date text, found ") + kind_name(Data));
       const QString Text = Data.get<QString>();
       const std::optional<QDate> Date = parse_iso_date(Text);
-      if (!Date) fail(At, QStringLiteral("Invalid isoformat string: '%1'").arg(Text));
+      if (!Date) fail(At, QStringLiteral("not an ISO 8601 date: '%1'").arg(Text));
       return *Date;
     } else if constexpr (std::same_as<T, QDateTime>) {
       if (is_empty_value(Data)) return QDateTime();
       if (!Data.is_string()) fail(At, QStringLiteral("expected a date-time text, found ") + kind_name(Data));
       const QString Text = Data.get<QString>();
       const QDateTime Moment = QDateTime::fromString(Text, Qt::ISODateWithMs);
-      if (!Moment.isValid()) fail(At, QStringLiteral("Invalid isoformat string: '%1'").arg(Text));
+      if (!Moment.isValid()) fail(At, QStringLiteral("not an ISO 8601 date and time: '%1'").arg(Text));
       return Moment;
     } else if constexpr (std::is_enum_v<T>) {
       using U = std::underlying_type_t<T>;

@@ -541,12 +541,12 @@ std::optional<Json> loads(std::string_view Utf8, QString* Error) {
       // named ("bytes in position 4-5"); any other fault names its one byte.
       const QString Fault = QString::fromLatin1(utf8_fault(Utf8, Pos));
       if (Fault == QLatin1String("unexpected end of data") && Utf8.size() - 1 > Pos) {
-        return Report(QStringLiteral("'utf-8' codec can't decode bytes in position %1-%2: %3")
+        return Report(QStringLiteral("not valid UTF-8: bytes %1-%2 are a cut-off sequence (%3)")
                           .arg(static_cast<qulonglong>(Pos))
                           .arg(static_cast<qulonglong>(Utf8.size() - 1))
                           .arg(Fault));
       }
-      return Report(QStringLiteral("'utf-8' codec can't decode byte 0x%1 in position %2: %3")
+      return Report(QStringLiteral("not valid UTF-8: byte 0x%1 at position %2 (%3)")
                         .arg(static_cast<unsigned>(static_cast<unsigned char>(Utf8[Pos])), 2, 16, QLatin1Char('0'))
                         .arg(static_cast<qulonglong>(Pos))
                         .arg(Fault));
@@ -554,7 +554,7 @@ std::optional<Json> loads(std::string_view Utf8, QString* Error) {
     Pos += static_cast<size_t>(Step.Length);
   }
   if (Utf8.substr(0, 3) == "\xEF\xBB\xBF") {
-    return Report(QStringLiteral("Unexpected UTF-8 BOM (decode using utf-8-sig)") + position_text(Utf8, 0));
+    return Report(QStringLiteral("starts with a UTF-8 byte-order mark, which JSON text may not") + position_text(Utf8, 0));
   }
   try {
     return Parser(Utf8).parse_document();

@@ -119,7 +119,7 @@ TEST(DataclassJsonTest, MismatchesFailWithTheMemberPath) {
   } Cases[] = {
       {R"({"LegalCertificates": [{"CertType": "A"}, {"Number": "2"}]})", "LegalCertificates[1].CertType: required member missing"},
       {R"({"LegalCertificates": [{"CertType": "A", "ExpiryDate": "2024-13-01"}]})",
-       "LegalCertificates[0].ExpiryDate: Invalid isoformat string: '2024-13-01'"},
+       "LegalCertificates[0].ExpiryDate: not an ISO 8601 date: '2024-13-01'"},
       {R"({"RegistrationDate": 20240101})", "RegistrationDate: expected a date text, found a number"},
       {R"({"NGOName": 5})", "NGOName: expected a text, found a number"},
       {R"({"FocusAreas": "Health"})", "FocusAreas: expected an array, found a text"},
