@@ -6,6 +6,10 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <ostream>
+
+// Texts in failure messages as UTF-8, not as a row of bytes.
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 namespace qz::test {
 
