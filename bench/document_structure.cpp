@@ -48,9 +48,10 @@ QString proposal_html() {
   }
   Sections << QStringLiteral("About Us") << QStringLiteral("Our Team") << QStringLiteral("Our Partners");
 
-  QString Html = QStringLiteral("<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
-                                "<p style='page-break-after:always'>Submitted to the Example Foundation</p>"
-                                "<h1>Contents</h1><table>");
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>"
+      "<h1>Contents</h1><table>");
   for (int I = 0; I < Sections.size(); ++I) {
     Html += QStringLiteral("<tr><td><a name='qz-contents-%1'>%2. %3</a></td><td>%4</td></tr>")
                 .arg(I)
@@ -61,7 +62,8 @@ QString proposal_html() {
   Html += QStringLiteral("</table>");
   int Seed = 0;
   for (int I = 0; I < Sections.size(); ++I) {
-    const bool IsSub = Sections[I] == QLatin1String("General Objective") || Sections[I] == QLatin1String("Specific Objectives");
+    const bool IsSub =
+        Sections[I] == QLatin1String("General Objective") || Sections[I] == QLatin1String("Specific Objectives");
     Html += IsSub ? QStringLiteral("<h2>%1. %2</h2>").arg(I + 1).arg(Sections[I])
                   : QStringLiteral("<h1 style='page-break-before:always'>%1. %2</h1>").arg(I + 1).arg(Sections[I]);
     for (int P = 0; P < 14 + I % 2; ++P) Html += paragraph(++Seed);

@@ -46,8 +46,7 @@ double dominant_body_size(const QTextDocument& Document, int StartBlock = 0);
 // Sets every body block from StartBlock on, and its block character format, to SizePt (the
 // dominant body size when SizePt is absent or 0), removing pixel sizes; every other property
 // stays. One undo step. Returns the size used.
-double unify_body_font_size(QTextDocument& Document, std::optional<double> SizePt = std::nullopt,
-                            int StartBlock = 0);
+double unify_body_font_size(QTextDocument& Document, std::optional<double> SizePt = std::nullopt, int StartBlock = 0);
 
 // The theme pass: every heading in the theme's header family and every other non-empty block in
 // its body family (style names removed, so an imported "Light Italic" cannot pick a face the

@@ -35,7 +35,8 @@ namespace qz::char_format_state {
 inline constexpr double MIN_POINT_SIZE = 6.0;
 inline constexpr double MAX_POINT_SIZE = 96.0;
 // The sizes offered in the size list, in this order.
-inline constexpr std::array<double, 15> STANDARD_POINT_SIZES{8, 9, 10, 10.5, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72};
+inline constexpr std::array<double, 15> STANDARD_POINT_SIZES{8,  9,  10, 10.5, 11, 12, 14, 16,
+                                                             18, 20, 24, 28,   36, 48, 72};
 
 // The summary of the text fragments overlapping [SelectionStart, SelectionEnd); with no
 // selection, a reversed one, or one that holds no text fragment, of CaretFormat alone.

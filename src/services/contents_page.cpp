@@ -23,17 +23,16 @@ constexpr QChar ZERO_WIDTH(0x200B);
 const QRegularExpression& NUMBER_PREFIX() {
   static const QRegularExpression Re = [] {
     const QString Ws = regex::WS.toString();
-    return regex::make(QStringLiteral("^") + Ws + QStringLiteral("*(?:\\d{1,2}(?:\\.\\d{1,2})*\\.?|[A-D]\\d{0,2}\\.?)") +
-                       Ws + QStringLiteral("+"));
+    return regex::make(QStringLiteral("^") + Ws +
+                       QStringLiteral("*(?:\\d{1,2}(?:\\.\\d{1,2})*\\.?|[A-D]\\d{0,2}\\.?)") + Ws +
+                       QStringLiteral("+"));
   }();
   return Re;
 }
 
 QTextTable* table_of(const QTextBlock& Block) { return QTextCursor(Block).currentTable(); }
 
-bool has_flag(QTextFormat::PageBreakFlags Policy, QTextFormat::PageBreakFlag Flag) {
-  return (Policy & Flag) != 0;
-}
+bool has_flag(QTextFormat::PageBreakFlags Policy, QTextFormat::PageBreakFlag Flag) { return (Policy & Flag) != 0; }
 
 // The kind the block's anchors name: the first anchor name, fragment by fragment, that begins
 // with one of the two row prefixes decides.
@@ -54,8 +53,7 @@ std::optional<QString> anchor_kind(const QTextBlock& Block) {
 bool breaks_before(const QTextBlock& Block) {
   if (has_flag(Block.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore)) return true;
   const QTextBlock Previous = Block.previous();
-  return Previous.isValid() &&
-         has_flag(Previous.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysAfter);
+  return Previous.isValid() && has_flag(Previous.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysAfter);
 }
 
 bool is_section_heading(const QTextBlock& Block) {
@@ -77,8 +75,7 @@ int page_end(const QTextDocument& Document, const QTextBlock& First) {
 }
 
 QString kind_between(const QTextDocument& Document, int Start, int End) {
-  for (QTextBlock Block = Document.findBlock(Start); Block.isValid() && Block.position() < End;
-       Block = Block.next()) {
+  for (QTextBlock Block = Document.findBlock(Start); Block.isValid() && Block.position() < End; Block = Block.next()) {
     if (const auto Kind = anchor_kind(Block)) return *Kind;
   }
   return QString::fromLatin1(CONTENTS_KIND_INSERTED);
@@ -117,8 +114,8 @@ std::vector<ContentsPage> find_contents_pages(const QTextDocument& Document) {
       if (const QTextTable* Table = table_of(Block)) Start = std::max(Table->firstPosition() - 1, 0);
     }
     const int End = page_end(Document, Block);
-    Pages.push_back(ContentsPage{Start, End, Kind ? *Kind : kind_between(Document, Start, End),
-                                 IsHeading ? Position : -1});
+    Pages.push_back(
+        ContentsPage{Start, End, Kind ? *Kind : kind_between(Document, Start, End), IsHeading ? Position : -1});
     // Resume at the page's end; a resume point that would not move the walk forward moves on by
     // one block, so the walk always ends.
     QTextBlock Next = Document.findBlock(End);

@@ -4,7 +4,7 @@ namespace qz::import_matcher {
 
 const QStringList& CONTENTS_HEADINGS() {
   static const QStringList Headings{
-      QStringLiteral("contents"), QStringLiteral("toc"),   QStringLiteral("list of contents"),
+      QStringLiteral("contents"),          QStringLiteral("toc"),   QStringLiteral("list of contents"),
       QStringLiteral("table of contents"), QStringLiteral("index"), QStringLiteral("content"),
   };
   return Headings;

@@ -212,8 +212,8 @@ bool covers_sample(const QString& Key, const QString& Sample) {
   if (File.isEmpty() || Characters.empty() || !is_font_database_usable()) return false;
   const QRawFont Face(File, 12.0);
   if (!Face.isValid()) return false;
-  const auto Supported =
-      std::count_if(Characters.begin(), Characters.end(), [&Face](char32_t C) { return Face.supportsCharacter(uint(C)); });
+  const auto Supported = std::count_if(Characters.begin(), Characters.end(),
+                                       [&Face](char32_t C) { return Face.supportsCharacter(uint(C)); });
   return double(Supported) / double(Characters.size()) >= MIN_CHARACTER_COVERAGE;
 }
 

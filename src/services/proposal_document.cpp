@@ -95,9 +95,7 @@ DocumentBlock extract_table(const QTextDocument& Document, const QTextTable& Tab
   return Result;
 }
 
-bool prints_text(const QTextBlock& Block) {
-  return !text::strip(QString(Block.text()).remove(ZERO_WIDTH)).isEmpty();
-}
+bool prints_text(const QTextBlock& Block) { return !text::strip(QString(Block.text()).remove(ZERO_WIDTH)).isEmpty(); }
 
 // The walk itself. With IsHeadingsOnly the same items are counted and the same breaks passed on,
 // but only headings are built in full: the page-break flag of a heading depends on which other

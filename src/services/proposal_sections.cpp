@@ -119,8 +119,8 @@ QStringList flat_order(const std::vector<SectionStatus>& Sections) {
 const QSet<QString>& STOPWORDS() {
   static const QSet<QString> Words = [] {
     QSet<QString> Set;
-    for (const char* Word : {"a",  "an",  "and",    "are",  "as",   "at",   "be",   "by",  "for", "in",   "is",   "must",
-                             "not", "of", "on", "or", "should", "that", "the", "this", "to", "will", "with"}) {
+    for (const char* Word : {"a",   "an", "and", "are", "as",     "at",   "be",  "by",   "for", "in",   "is",  "must",
+                             "not", "of", "on",  "or",  "should", "that", "the", "this", "to",  "will", "with"}) {
       Set.insert(QString::fromLatin1(Word));
     }
     return Set;
@@ -148,16 +148,15 @@ const std::vector<std::pair<QString, QStringList>>& SECTION_ALIASES() {
                 "problem statement & need", "the problem", "problem", "need", "problem & context",
                 "context & problem analysis", "need & evidence", "problem & root causes", "problem & evidence"})},
       {QStringLiteral("objectives"),
-       list_of({"objective", "goals and objectives", "aims and objectives", "goal & objectives",
-                "objectives & results", "objectives & expected results"})},
+       list_of({"objective", "goals and objectives", "aims and objectives", "goal & objectives", "objectives & results",
+                "objectives & expected results"})},
       {QStringLiteral("general objective"), list_of({"overall objective", "goal", "development objective"})},
       {QStringLiteral("specific objectives"), list_of({"specific objective", "immediate objectives"})},
       {QStringLiteral("beneficiaries"),
        list_of({"target beneficiaries", "target group", "target groups", "who we serve", "who benefits"})},
-      {QStringLiteral("methodology"),
-       list_of({"approach and methodology", "approach", "implementation strategy", "project methodology",
-                "approach & activities", "activities", "interventions", "proposed interventions",
-                "proposed approach"})},
+      {QStringLiteral("methodology"), list_of({"approach and methodology", "approach", "implementation strategy",
+                                               "project methodology", "approach & activities", "activities",
+                                               "interventions", "proposed interventions", "proposed approach"})},
       {QStringLiteral("timeline"),
        list_of({"work plan", "workplan", "implementation timeline", "implementation plan", "schedule",
                 "activity schedule", "implementation schedule", "activities & timeline"})},
@@ -227,7 +226,8 @@ std::vector<SectionStatus> detect_sections(const QTextDocument& Document, const 
     }
     Rows.push_back(std::move(Row));
   }
-  for (const QString& Name : CustomSectionNames) Rows.push_back(make_row(Name, true, Headings, HeadingKeys, OriginHints));
+  for (const QString& Name : CustomSectionNames)
+    Rows.push_back(make_row(Name, true, Headings, HeadingKeys, OriginHints));
 
   for (SectionStatus& Row : Rows) {
     set_body_flag(Document, HeadingStarts, Row);
@@ -317,15 +317,15 @@ QStringList document_custom_names(const QTextDocument& Document, const QStringLi
     Body.push_back(std::move(Heading));
   }
   if (Body.empty()) return {};
-  const int TopLevel =
-      std::min_element(Body.begin(), Body.end(), [](const DocumentBlock& A, const DocumentBlock& B) {
-        return A.HeadingLevel < B.HeadingLevel;
-      })->HeadingLevel;
+  const int TopLevel = std::min_element(Body.begin(), Body.end(), [](const DocumentBlock& A, const DocumentBlock& B) {
+                         return A.HeadingLevel < B.HeadingLevel;
+                       })->HeadingLevel;
 
   // The key sets of the standard names, the sub-section names, the existing names and the names
   // taken so far; is_same_section is their intersection test.
   std::vector<QSet<QString>> KnownKeys;
-  for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS()) KnownKeys.push_back(section_keys(Definition.Name));
+  for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS())
+    KnownKeys.push_back(section_keys(Definition.Name));
   for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS()) {
     for (const QString& SubName : Definition.SubSections) KnownKeys.push_back(section_keys(SubName));
   }
@@ -337,8 +337,8 @@ QStringList document_custom_names(const QTextDocument& Document, const QStringLi
     const QString Name = text::collapse(QString(Heading.Text).replace(ZERO_WIDTH, QLatin1Char(' ')));
     const QSet<QString> Keys = section_keys(Name);
     if (Keys.isEmpty()) continue;
-    const bool IsKnown =
-        std::any_of(KnownKeys.begin(), KnownKeys.end(), [&Keys](const QSet<QString>& Other) { return intersects(Keys, Other); });
+    const bool IsKnown = std::any_of(KnownKeys.begin(), KnownKeys.end(),
+                                     [&Keys](const QSet<QString>& Other) { return intersects(Keys, Other); });
     if (IsKnown) continue;
     Names.append(Name);
     KnownKeys.push_back(Keys);
@@ -419,8 +419,8 @@ QStringList significant_words(const QString& Text) {
   return Words;
 }
 
-std::vector<nlohmann::ordered_json> compute_requirement_compliance(const QString& DocumentPlainText,
-                                                                   const std::vector<nlohmann::ordered_json>& Checklist) {
+std::vector<nlohmann::ordered_json> compute_requirement_compliance(
+    const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist) {
   const QString DocumentTextLower = DocumentPlainText.toLower();
   std::vector<nlohmann::ordered_json> Result;
   Result.reserve(Checklist.size());
@@ -432,8 +432,9 @@ std::vector<nlohmann::ordered_json> compute_requirement_compliance(const QString
     const QStringList Words = significant_words(Requirement);
     bool IsMet = false;
     if (!Words.isEmpty()) {
-      const auto Matched = std::count_if(Words.begin(), Words.end(),
-                                         [&DocumentTextLower](const QString& Word) { return DocumentTextLower.contains(Word); });
+      const auto Matched = std::count_if(Words.begin(), Words.end(), [&DocumentTextLower](const QString& Word) {
+        return DocumentTextLower.contains(Word);
+      });
       IsMet = double(Matched) / double(Words.size()) >= 0.6;
     }
     nlohmann::ordered_json Copy = Item;

@@ -90,8 +90,7 @@ std::optional<SectionStatus> find_status(const std::vector<SectionStatus>& Secti
 
 // The first row of the flat list that is the same section as SectionName (is_same_section); the
 // look-up to make before inserting any heading.
-std::optional<SectionStatus> find_status_by_key(const std::vector<SectionStatus>& Sections,
-                                                const QString& SectionName);
+std::optional<SectionStatus> find_status_by_key(const std::vector<SectionStatus>& Sections, const QString& SectionName);
 
 // The document's text from StartPosition to EndPosition (clamped to the document), trimmed;
 // paragraph breaks as U+2029, pictures as U+FFFC. Empty when EndPosition is not after the start.
@@ -146,7 +145,7 @@ QStringList significant_words(const QString& Text);
 // One copy of every checklist item (a JSON object whose "Text" holds the requirement) with
 // "IsMet" set: true when at least 60 % of its significant words occur as substrings of the
 // lower-cased document text; false when it has none. The items themselves are not changed.
-std::vector<nlohmann::ordered_json> compute_requirement_compliance(const QString& DocumentPlainText,
-                                                                   const std::vector<nlohmann::ordered_json>& Checklist);
+std::vector<nlohmann::ordered_json> compute_requirement_compliance(
+    const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist);
 
 }  // namespace qz::proposal_sections

@@ -201,7 +201,8 @@ bool move_section(QTextDocument& Document, int HeadingPosition, std::optional<in
     if (Found == Positions.end()) return false;
     Before = int(Found - Positions.begin());
   }
-  return reorder_sections(Document, Headings, move_order(int(Positions.size()), int(Moving - Positions.begin()), Before));
+  return reorder_sections(Document, Headings,
+                          move_order(int(Positions.size()), int(Moving - Positions.begin()), Before));
 }
 
 int renumber_sections(QTextDocument& Document) {

@@ -33,7 +33,8 @@ struct DeferredDelete {
 // A clone whose every page is exactly one printed text area: no document margin, no root-frame
 // margins, the page size of the text area. Cover, Contents and explicit breaks then push the
 // content down exactly as on paper.
-std::unique_ptr<QTextDocument, DeferredDelete> paginating_clone(const QTextDocument& Document, const QSizeF& ContentSize) {
+std::unique_ptr<QTextDocument, DeferredDelete> paginating_clone(const QTextDocument& Document,
+                                                                const QSizeF& ContentSize) {
   std::unique_ptr<QTextDocument, DeferredDelete> Clone(Document.clone());
   Clone->setDocumentMargin(0);
   QTextFrameFormat Root = Clone->rootFrame()->frameFormat();

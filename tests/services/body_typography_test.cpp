@@ -42,7 +42,8 @@ TEST(BodyStart, SkipsTheCoverAndTheContentsPagesInFrontOfTheFirstSection) {
        COVER + QStringLiteral("<p>&nbsp;</p><p>\u200B</p>") + CONTENTS + FIRST_SECTION, "Summary"},
       {"opening with a contents page", CONTENTS + FIRST_SECTION, "Summary"},
       {"template contents then an inserted table of contents",
-       COVER + TEMPLATE_ROWS + QStringLiteral("<h1 style='page-break-before:always'>Table of Contents</h1><p>Summary 2</p>") +
+       COVER + TEMPLATE_ROWS +
+           QStringLiteral("<h1 style='page-break-before:always'>Table of Contents</h1><p>Summary 2</p>") +
            FIRST_SECTION,
        "Summary"},
       {"a contents page after the first section", QStringLiteral("<h1>Summary</h1><p>Text</p>") + CONTENTS, nullptr},
@@ -55,8 +56,8 @@ TEST(BodyStart, SkipsTheCoverAndTheContentsPagesInFrontOfTheFirstSection) {
 }
 
 TEST(BodyStart, BlankParagraphsAfterTheCoverStayInTheBody) {
-  const auto Document = html_document(COVER + QStringLiteral("<p>\u200B</p><p>\u200B</p>") +
-                                      QStringLiteral("<h1>Summary</h1>"));
+  const auto Document =
+      html_document(COVER + QStringLiteral("<p>\u200B</p><p>\u200B</p>") + QStringLiteral("<h1>Summary</h1>"));
   const QTextBlock FirstBlank = test::block_with_text(*Document, QStringLiteral("Asha Trust")).next();
   EXPECT_EQ(body_start_position(*Document), FirstBlank.position());
 }
@@ -154,14 +155,14 @@ TEST(DominantBodySize, CountsCodePointsWithoutZeroWidthSpacesOrEdgeSpaces) {
 }
 
 TEST(UnifyBodySize, SetsBodyBlocksAndLeavesHeadingsSpacersAndTheFrontMatter) {
-  const auto Document = html_document(
-      COVER + QStringLiteral("<p style='page-break-before:always; font-size:26pt'>Display line</p>"
-                             "<h2 style='font-size:20pt'>Heading</h2>"
-                             "<p style='font-size:11pt'>Body one</p>"
-                             "<p style='font-size:24pt'><a name='qz-slot-3'>\u200B</a></p>"
-                             "<p style='font-size:4pt'> </p>"
-                             "<table><tr><td style='font-size:9pt'>Cell</td></tr></table>"
-                             "<p><img src='chart.png' width='10' height='10'></p>"));
+  const auto Document =
+      html_document(COVER + QStringLiteral("<p style='page-break-before:always; font-size:26pt'>Display line</p>"
+                                           "<h2 style='font-size:20pt'>Heading</h2>"
+                                           "<p style='font-size:11pt'>Body one</p>"
+                                           "<p style='font-size:24pt'><a name='qz-slot-3'>\u200B</a></p>"
+                                           "<p style='font-size:4pt'> </p>"
+                                           "<table><tr><td style='font-size:9pt'>Cell</td></tr></table>"
+                                           "<p><img src='chart.png' width='10' height='10'></p>"));
   const int StartBlock = Document->findBlock(body_start_position(*Document)).blockNumber();
   const double Cover = size_of(*Document, QStringLiteral("Proposal title"));
   EXPECT_DOUBLE_EQ(unify_body_font_size(*Document, std::nullopt, StartBlock), 11.0);
@@ -198,7 +199,8 @@ TEST(UnifyBodySize, RewritesOnlyWhatDiffersAndRemovesPixelSizes) {
   EXPECT_DOUBLE_EQ(unify_body_font_size(Document, 0.0), 12.0);  // 0 counts as no value
   const QTextCharFormat Near = test::block_with_text(Document, QStringLiteral("Near")).begin().fragment().charFormat();
   EXPECT_DOUBLE_EQ(Near.fontPointSize(), 11.96);
-  const QTextCharFormat Fixed = test::block_with_text(Document, QStringLiteral("Pixel")).begin().fragment().charFormat();
+  const QTextCharFormat Fixed =
+      test::block_with_text(Document, QStringLiteral("Pixel")).begin().fragment().charFormat();
   EXPECT_FALSE(Fixed.hasProperty(QTextFormat::FontPixelSize));
   EXPECT_DOUBLE_EQ(Fixed.fontPointSize(), 12.0);
   EXPECT_EQ(Fixed.fontWeight(), QFont::Bold);
@@ -233,12 +235,17 @@ TEST(ThemeTypography, SetsFamiliesAndTheBodySizeAsOneUndoStep) {
   EXPECT_FALSE(HeadingFormat.hasProperty(QTextFormat::FontStyleName));
   EXPECT_EQ(HeadingFormat.fontFamilies().toStringList(), QStringList{QStringLiteral("Header Family")});
   const QTextBlock Body = test::block_with_text(*Document, QStringLiteral("Body text"));
-  EXPECT_EQ(Body.begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Body Family")});
+  EXPECT_EQ(Body.begin().fragment().charFormat().fontFamilies().toStringList(),
+            QStringList{QStringLiteral("Body Family")});
   EXPECT_TRUE(Body.begin().fragment().charFormat().fontItalic());
   EXPECT_DOUBLE_EQ(Body.begin().fragment().charFormat().fontPointSize(), 12.0);
   EXPECT_DOUBLE_EQ(size_of(*Document, QStringLiteral("Cell")), 12.0);
   EXPECT_EQ(size_of(*Document, QStringLiteral("Summary ..... 2")), ContentsSize);
-  EXPECT_EQ(test::block_with_text(*Document, QStringLiteral("Summary ..... 2")).begin().fragment().charFormat().fontFamilies()
+  EXPECT_EQ(test::block_with_text(*Document, QStringLiteral("Summary ..... 2"))
+                .begin()
+                .fragment()
+                .charFormat()
+                .fontFamilies()
                 .toStringList(),
             QStringList{QStringLiteral("Body Family")});
   EXPECT_EQ(Empty.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Former Family")});
@@ -248,8 +255,9 @@ TEST(ThemeTypography, SetsFamiliesAndTheBodySizeAsOneUndoStep) {
 }
 
 TEST(UnifyBodySize, OneUndoRestoresTheDocument) {
-  const auto Document = html_document(QStringLiteral("<p style='font-size:10pt'>One</p><p style='font-size:14pt'>Two</p>"
-                                                     "<p style='font-size:14pt'>Three</p>"));
+  const auto Document =
+      html_document(QStringLiteral("<p style='font-size:10pt'>One</p><p style='font-size:14pt'>Two</p>"
+                                   "<p style='font-size:14pt'>Three</p>"));
   const QString Before = Document->toHtml();
   EXPECT_DOUBLE_EQ(unify_body_font_size(*Document, 11.0), 11.0);
   EXPECT_NE(Document->toHtml(), Before);

@@ -38,7 +38,8 @@ int two_paragraphs(QTextDocument& Document, const QTextCharFormat& First, const 
 
 TEST(CaretFormat, WithoutASelectionTheCaretFormatDecides) {
   QTextDocument Document;
-  const int Second = two_paragraphs(Document, format(QStringLiteral("Serif A"), 10), format(QStringLiteral("Serif B"), 14));
+  const int Second =
+      two_paragraphs(Document, format(QStringLiteral("Serif A"), 10), format(QStringLiteral("Serif B"), 14));
   const QTextCharFormat Caret = format(QStringLiteral("Caret Sans"), 11, true, true, true);
   const CharFormatSummary Expected{QStringLiteral("Caret Sans"), 11.0, true, true, true};
   EXPECT_EQ(summarize_char_format(Document, Caret), Expected);
@@ -54,19 +55,23 @@ TEST(CaretFormat, ASelectionAgreesOnlyWhereAllOfItAgrees) {
   const QTextCharFormat Caret;
   EXPECT_EQ(summarize_char_format(Document, Caret, 0, Second + 3),
             (CharFormatSummary{QStringLiteral("Serif"), 12.0, true, false, false}));
-  EXPECT_EQ(summarize_char_format(Document, Caret, 1, 3), (CharFormatSummary{QStringLiteral("Serif"), 12.0, true, true, false}));
+  EXPECT_EQ(summarize_char_format(Document, Caret, 1, 3),
+            (CharFormatSummary{QStringLiteral("Serif"), 12.0, true, true, false}));
 
   QTextDocument Mixed;
-  const int MixedSecond = two_paragraphs(Mixed, format(QStringLiteral("Serif"), 12), format(QStringLiteral("serif"), 12));
+  const int MixedSecond =
+      two_paragraphs(Mixed, format(QStringLiteral("Serif"), 12), format(QStringLiteral("serif"), 12));
   const CharFormatSummary Families = summarize_char_format(Mixed, Caret, 0, MixedSecond + 2);
   EXPECT_FALSE(Families.FontFamily);
   EXPECT_EQ(Families.PointSize, 12.0);
 
   QTextDocument Sizes;
-  const int SizesSecond = two_paragraphs(Sizes, format(QStringLiteral("Serif"), 11.96), format(QStringLiteral("Serif"), 12.04));
+  const int SizesSecond =
+      two_paragraphs(Sizes, format(QStringLiteral("Serif"), 11.96), format(QStringLiteral("Serif"), 12.04));
   EXPECT_EQ(summarize_char_format(Sizes, Caret, 0, SizesSecond + 2).PointSize, 12.0);
   QTextDocument Apart;
-  const int ApartSecond = two_paragraphs(Apart, format(QStringLiteral("Serif"), 11), format(QStringLiteral("Serif"), 14));
+  const int ApartSecond =
+      two_paragraphs(Apart, format(QStringLiteral("Serif"), 11), format(QStringLiteral("Serif"), 14));
   const CharFormatSummary Different = summarize_char_format(Apart, Caret, 2, ApartSecond + 2);
   EXPECT_EQ(Different.FontFamily, QStringLiteral("Serif"));
   EXPECT_FALSE(Different.PointSize);
@@ -104,10 +109,22 @@ TEST(CaretFormat, EffectiveSizeAndFamily) {
 
 TEST(TypedSizes, ReadAndShownOneWay) {
   const std::pair<const char*, std::optional<double>> Cases[] = {
-      {"", std::nullopt},       {"   ", std::nullopt},   {" 12 ", 12.0},          {"10,5", 10.5},
-      {"10.55", 10.6},          {"10.25", 10.2},         {"6", 6.0},              {"96", 96.0},
-      {"5.96", std::nullopt},   {"96.01", std::nullopt}, {"12pt", std::nullopt},  {"twelve", std::nullopt},
-      {"1e1", 10.0},            {"nan", std::nullopt},   {"inf", std::nullopt},   {"-12", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {" 12 ", 12.0},
+      {"10,5", 10.5},
+      {"10.55", 10.6},
+      {"10.25", 10.2},
+      {"6", 6.0},
+      {"96", 96.0},
+      {"5.96", std::nullopt},
+      {"96.01", std::nullopt},
+      {"12pt", std::nullopt},
+      {"twelve", std::nullopt},
+      {"1e1", 10.0},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"-12", std::nullopt},
       {"1,2,3", std::nullopt},
   };
   for (const auto& [Text, Expected] : Cases) EXPECT_EQ(parse_point_size(QString::fromUtf8(Text)), Expected) << Text;

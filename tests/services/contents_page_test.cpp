@@ -18,12 +18,13 @@ using test::html_document;
 using test::position_of;
 
 TEST(ContentsHeadingText, RecognisesTheContentsNamesOnly) {
-  for (const char* Text : {"Table of Contents", "TOC:", "2. Index", "A. Contents", "B1 Contents", "1.2.3 Table of contents",
-                           "- Index -", "Contents\u200B", "D Index", "contents", "  List of Contents  ", "Content."}) {
+  for (const char* Text :
+       {"Table of Contents", "TOC:", "2. Index", "A. Contents", "B1 Contents", "1.2.3 Table of contents", "- Index -",
+        "Contents\u200B", "D Index", "contents", "  List of Contents  ", "Content."}) {
     EXPECT_TRUE(is_contents_heading_text(QString::fromUtf8(Text))) << Text;
   }
-  for (const char* Text : {"a. Contents", "1.Contents", "100. Contents", "Table  of contents", "Contents of the project",
-                           "", "Budget", "E. Index"}) {
+  for (const char* Text : {"a. Contents", "1.Contents", "100. Contents", "Table  of contents",
+                           "Contents of the project", "", "Budget", "E. Index"}) {
     EXPECT_FALSE(is_contents_heading_text(QString::fromUtf8(Text))) << Text;
   }
   EXPECT_FALSE(is_contents_heading_text(QString()));
@@ -45,8 +46,8 @@ TEST(ContentsPages, AHeadingOverPlainLinesIsAnInsertedPageEndingAtTheNextSection
   const auto Pages = find_contents_pages(*Document);
   ASSERT_EQ(Pages.size(), 1u);  // the second Contents heading belongs to the first page
   const int Heading = position_of(*Document, QStringLiteral("Contents"));
-  EXPECT_EQ(Pages[0], (ContentsPage{Heading, position_of(*Document, QStringLiteral("Summary")), QStringLiteral("inserted"),
-                                    Heading}));
+  EXPECT_EQ(Pages[0], (ContentsPage{Heading, position_of(*Document, QStringLiteral("Summary")),
+                                    QStringLiteral("inserted"), Heading}));
 }
 
 TEST(ContentsPages, AnchoredRowsGiveTheKindWithOrWithoutAHeading) {
@@ -55,8 +56,9 @@ TEST(ContentsPages, AnchoredRowsGiveTheKindWithOrWithoutAHeading) {
   ASSERT_EQ(find_contents_pages(*Template).size(), 1u);
   EXPECT_EQ(find_contents_pages(*Template)[0].Kind, QStringLiteral("template"));
 
-  const auto Import = html_document(QStringLiteral("<h1>Table of Contents</h1><p><a name='qz-toc-7'>Budget</a></p>"
-                                                   "<h1>Budget</h1>"));
+  const auto Import =
+      html_document(QStringLiteral("<h1>Table of Contents</h1><p><a name='qz-toc-7'>Budget</a></p>"
+                                   "<h1>Budget</h1>"));
   EXPECT_EQ(find_contents_pages(*Import).at(0).Kind, QStringLiteral("import"));
 
   const auto Headless = html_document(QStringLiteral("<p>Cover</p>") + QString::fromUtf8(ROWS_TABLE) +
@@ -98,11 +100,11 @@ TEST(ContentsRows, EveryAnchoredBlockIsOneRowWithItsTrimmedText) {
 }
 
 TEST(BlockTests, BreakBeforeAndBlankness) {
-  const auto Document = html_document(QStringLiteral(
-      "<p style='page-break-before:always'>Own</p>"
-      "<table style='page-break-before:always'><tr><td>First cell</td><td>Second cell</td></tr>"
-      "<tr><td></td><td>x</td></tr></table>"
-      "<p>Blank</p><p><img src='a.png' width='5' height='5'></p>"));
+  const auto Document = html_document(
+      QStringLiteral("<p style='page-break-before:always'>Own</p>"
+                     "<table style='page-break-before:always'><tr><td>First cell</td><td>Second cell</td></tr>"
+                     "<tr><td></td><td>x</td></tr></table>"
+                     "<p>Blank</p><p><img src='a.png' width='5' height='5'></p>"));
   using contents_fit::has_break_before;
   using contents_fit::is_blank;
   EXPECT_TRUE(has_break_before(test::block_with_text(*Document, QStringLiteral("Own"))));
@@ -116,7 +118,7 @@ TEST(BlockTests, BreakBeforeAndBlankness) {
   Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   Cursor.insertText(QStringLiteral(" \u200B\u00A0\t"));
   EXPECT_TRUE(is_blank(Blank));
-  EXPECT_FALSE(is_blank(Blank.next()));          // a picture
+  EXPECT_FALSE(is_blank(Blank.next()));  // a picture
   QTextCursor End(Document.get());
   End.movePosition(QTextCursor::End);
   End.insertBlock();

@@ -69,12 +69,17 @@ class ImportedFonts : public test::TempDirTest {
 
 TEST_F(ImportedFonts, FaceKeysDropTheSlashAndOneSubsetTag) {
   const std::pair<const char*, const char*> Cases[] = {
-      {" /ABCDEF+BrandSerif-Bold ", "BrandSerif-Bold"}, {"GHIJKL+BrandSerif-Bold", "BrandSerif-Bold"},
-      {"//ABCDEF+GHIJKL+Brand", "GHIJKL+Brand"},        {"abcdef+Brand", "abcdef+Brand"},
-      {"ABCDE+Brand", "ABCDE+Brand"},                   {"Brand Sans,Bold", "Brand Sans,Bold"},
-      {"", ""},                                          {"/", ""},
+      {" /ABCDEF+BrandSerif-Bold ", "BrandSerif-Bold"},
+      {"GHIJKL+BrandSerif-Bold", "BrandSerif-Bold"},
+      {"//ABCDEF+GHIJKL+Brand", "GHIJKL+Brand"},
+      {"abcdef+Brand", "abcdef+Brand"},
+      {"ABCDE+Brand", "ABCDE+Brand"},
+      {"Brand Sans,Bold", "Brand Sans,Bold"},
+      {"", ""},
+      {"/", ""},
   };
-  for (const auto& [Name, Key] : Cases) EXPECT_EQ(normalize_font_key(QString::fromUtf8(Name)), QString::fromUtf8(Key)) << Name;
+  for (const auto& [Name, Key] : Cases)
+    EXPECT_EQ(normalize_font_key(QString::fromUtf8(Name)), QString::fromUtf8(Key)) << Name;
   EXPECT_EQ(font_placeholder(QStringLiteral("/ABCDEF+Brand Serif")), QStringLiteral("'~pdffont~Brand Serif'"));
   EXPECT_EQ(fonts_dir(), QDir(path()).filePath(QStringLiteral("Quillora_Data/imported_fonts")));
 }
@@ -98,8 +103,11 @@ TEST_F(ImportedFonts, OnlyProgramsOfAcceptedSizeAndKindAreSaved) {
   };
   const auto Saved = save_font_programs(Programs);
   ASSERT_EQ(Saved.size(), 2u);
-  EXPECT_EQ(Saved[0], std::pair(QStringLiteral("Smallest"),
-                                QDir(fonts_dir()).filePath(QStringLiteral("Smallest-") + digest10(program(1024)) + QStringLiteral(".ttf"))));
+  EXPECT_EQ(
+      Saved[0],
+      std::pair(
+          QStringLiteral("Smallest"),
+          QDir(fonts_dir()).filePath(QStringLiteral("Smallest-") + digest10(program(1024)) + QStringLiteral(".ttf"))));
   EXPECT_EQ(Saved[1].first, QStringLiteral("Largest"));
   EXPECT_EQ(saved_files().size(), 2);
 }
@@ -113,11 +121,13 @@ TEST_F(ImportedFonts, OneFilePerProgramUnderItsCleanedKey) {
       {QStringLiteral("Brand Sans,Bold"), {QByteArray(3000, 'r'), QStringLiteral(".ttf")}},
   });
   ASSERT_EQ(Saved.size(), 4u);
-  const QString Shared = QDir(fonts_dir()).filePath(QStringLiteral("BrandSerif-Bold-") + digest10(Program) + QStringLiteral(".ttf"));
+  const QString Shared =
+      QDir(fonts_dir()).filePath(QStringLiteral("BrandSerif-Bold-") + digest10(Program) + QStringLiteral(".ttf"));
   EXPECT_EQ(Saved[0].second, Shared);
   EXPECT_EQ(Saved[1].second, Shared);
   EXPECT_EQ(Saved[0].first, QStringLiteral("/ABCDEF+BrandSerif-Bold"));
-  EXPECT_EQ(QFileInfo(Saved[2].second).fileName(), QStringLiteral("font-") + digest10(QByteArray(3000, 'q')) + QStringLiteral(".otf"));
+  EXPECT_EQ(QFileInfo(Saved[2].second).fileName(),
+            QStringLiteral("font-") + digest10(QByteArray(3000, 'q')) + QStringLiteral(".otf"));
   EXPECT_TRUE(QFileInfo(Saved[3].second).fileName().startsWith(QStringLiteral("Brand_Sans_Bold-")));
   EXPECT_EQ(saved_files().size(), 3);
 }
@@ -160,9 +170,12 @@ TEST_F(ImportedFonts, StartUpRegistersTheFolderAndTheLaterSubsetWins) {
   const QDir Folder(fonts_dir());
   QFile::copy(DEJAVU + QStringLiteral("DejaVuSans.ttf"), Folder.filePath(QStringLiteral("TwoSubsets-aaaaaaaaaa.ttf")));
   QFile::copy(DEJAVU + QStringLiteral("DejaVuSerif.ttf"), Folder.filePath(QStringLiteral("TwoSubsets-bbbbbbbbbb.ttf")));
-  QFile::copy(DEJAVU + QStringLiteral("DejaVuSansMono.ttf"), Folder.filePath(QStringLiteral("Capital-Name-cccccccccc.TTF")));
-  QFile::copy(DEJAVU + QStringLiteral("DejaVuSans-Bold.ttf"), Folder.filePath(QStringLiteral("Ignored-dddddddddd.woff")));
-  write_file(QDir(path()).relativeFilePath(Folder.filePath(QStringLiteral("Broken-eeeeeeeeee.otf"))), QByteArray(4096, 'z'));
+  QFile::copy(DEJAVU + QStringLiteral("DejaVuSansMono.ttf"),
+              Folder.filePath(QStringLiteral("Capital-Name-cccccccccc.TTF")));
+  QFile::copy(DEJAVU + QStringLiteral("DejaVuSans-Bold.ttf"),
+              Folder.filePath(QStringLiteral("Ignored-dddddddddd.woff")));
+  write_file(QDir(path()).relativeFilePath(Folder.filePath(QStringLiteral("Broken-eeeeeeeeee.otf"))),
+             QByteArray(4096, 'z'));
 
   const auto Registered = register_saved_fonts();
   EXPECT_EQ(family_of(Registered, QStringLiteral("TwoSubsets")), QStringLiteral("DejaVu Serif"));
@@ -170,13 +183,15 @@ TEST_F(ImportedFonts, StartUpRegistersTheFolderAndTheLaterSubsetWins) {
   EXPECT_EQ(Registered.size(), 2u);
 
   // Within one process the first file registered for a key keeps it.
-  QFile::copy(DEJAVU + QStringLiteral("DejaVuSansMono.ttf"), Folder.filePath(QStringLiteral("TwoSubsets-ffffffffff.ttf")));
+  QFile::copy(DEJAVU + QStringLiteral("DejaVuSansMono.ttf"),
+              Folder.filePath(QStringLiteral("TwoSubsets-ffffffffff.ttf")));
   EXPECT_EQ(family_of(register_saved_fonts(), QStringLiteral("TwoSubsets")), QStringLiteral("DejaVu Serif"));
 }
 
 TEST_F(ImportedFonts, ARegisteredFamilyReachesTheFontDatabase) {
   EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("Qzimpt Sans")));
-  ASSERT_EQ(save_font_programs({{QStringLiteral("ABCDEF+Qzimpt,Regular"), {renamed_sans("Qzimpt Sans"), QStringLiteral(".ttf")}}})
+  ASSERT_EQ(save_font_programs(
+                {{QStringLiteral("ABCDEF+Qzimpt,Regular"), {renamed_sans("Qzimpt Sans"), QStringLiteral(".ttf")}}})
                 .size(),
             1u);
   // Registration reads the key back from the file name, in its cleaned form.
@@ -189,7 +204,8 @@ TEST_F(ImportedFonts, ARegisteredFamilyReachesTheFontDatabase) {
 const QString STACK = QStringLiteral("<span style=\"font-family:'~pdffont~%1', 'Times New Roman', serif\">x</span>");
 
 TEST_F(ImportedFonts, PlaceholdersResolveToFacesThatDrawTheirText) {
-  const QString Family = register_face(QStringLiteral("ABCDEF+ResolveSans"), read_font(QStringLiteral("DejaVuSans.ttf")));
+  const QString Family =
+      register_face(QStringLiteral("ABCDEF+ResolveSans"), read_font(QStringLiteral("DejaVuSans.ttf")));
   ASSERT_EQ(Family, QStringLiteral("DejaVu Sans"));
   const QHash<QString, QString> Parsed{{QStringLiteral("ResolveSans"), QStringLiteral("Resolve Sans")}};
   const QHash<QString, QString> Samples{{QStringLiteral("ResolveSans"), QStringLiteral("Budget 2024")}};
@@ -214,12 +230,15 @@ TEST_F(ImportedFonts, AnInstalledFaceOrAMissingSampleRemovesThePlaceholder) {
   const QString Html = STACK.arg(QStringLiteral("InstalledSerif"));
   const QString Removed = QStringLiteral("<span style=\"font-family:'Times New Roman', serif\">x</span>");
   EXPECT_TRUE(system_has_family(QStringLiteral("dejavu serif")));
-  EXPECT_EQ(resolve_font_placeholders(Html, {{QStringLiteral("InstalledSerif"), QStringLiteral("dejavu SERIF")}}, Samples),
-            Removed);
-  EXPECT_NE(resolve_font_placeholders(Html, {{QStringLiteral("InstalledSerif"), QStringLiteral("Brand Serif")}}, Samples),
-            Removed);
+  EXPECT_EQ(
+      resolve_font_placeholders(Html, {{QStringLiteral("InstalledSerif"), QStringLiteral("dejavu SERIF")}}, Samples),
+      Removed);
+  EXPECT_NE(
+      resolve_font_placeholders(Html, {{QStringLiteral("InstalledSerif"), QStringLiteral("Brand Serif")}}, Samples),
+      Removed);
   EXPECT_EQ(resolve_font_placeholders(Html, {}, {}), Removed);
-  EXPECT_EQ(resolve_font_placeholders(Html, {}, {{QStringLiteral("InstalledSerif"), QStringLiteral(" \t\u00A0\n")}}), Removed);
+  EXPECT_EQ(resolve_font_placeholders(Html, {}, {{QStringLiteral("InstalledSerif"), QStringLiteral(" \t\u00A0\n")}}),
+            Removed);
   EXPECT_FALSE(system_has_family(QString()));
 }
 
@@ -258,7 +277,8 @@ TEST_F(ImportedFonts, AFamilyThatCouldBreakOutOfTheStyleIsNotWritten) {
     const QString Resolved = resolve_font_placeholders(STACK.arg(QString::fromLatin1(Key)), {},
                                                        {{QString::fromLatin1(Key), QStringLiteral("Budget")}});
     if (QLatin1String(Key) == QLatin1String("SafeFace")) {
-      EXPECT_EQ(Resolved, QStringLiteral("<span style=\"font-family:'Dejaxu Sans', 'Times New Roman', serif\">x</span>"));
+      EXPECT_EQ(Resolved,
+                QStringLiteral("<span style=\"font-family:'Dejaxu Sans', 'Times New Roman', serif\">x</span>"));
     } else {
       EXPECT_EQ(Resolved, QStringLiteral("<span style=\"font-family:'Times New Roman', serif\">x</span>")) << Key;
     }

@@ -21,7 +21,8 @@ QString words(int Count, const QString& Word = QStringLiteral("word")) {
 }
 
 QString para(const QString& Text, const char* Style = "") {
-  return QStringLiteral("<p style='") + QString::fromLatin1(Style) + QStringLiteral("'>") + Text + QStringLiteral("</p>");
+  return QStringLiteral("<p style='") + QString::fromLatin1(Style) + QStringLiteral("'>") + Text +
+         QStringLiteral("</p>");
 }
 
 const char* const BEFORE = "page-break-before:always";
@@ -31,7 +32,8 @@ QString cells_table(int Size, int WordsPerCell, const char* Style = "") {
   QString Html = QStringLiteral("<table style='") + QString::fromLatin1(Style) + QStringLiteral("'>");
   for (int Row = 0; Row < Size; ++Row) {
     Html += QStringLiteral("<tr>");
-    for (int Column = 0; Column < Size; ++Column) Html += QStringLiteral("<td>") + words(WordsPerCell) + QStringLiteral("</td>");
+    for (int Column = 0; Column < Size; ++Column)
+      Html += QStringLiteral("<td>") + words(WordsPerCell) + QStringLiteral("</td>");
     Html += QStringLiteral("</tr>");
   }
   return Html + QStringLiteral("</table>");
@@ -52,19 +54,17 @@ TEST(CoverPage, CountFollowsTheBreaksAndTheWordBudget) {
       {"161 words", para(words(161)) + Body, 0},
       {"a break on the first paragraph is ignored", para(words(10), BEFORE) + para(words(20)) + Body, 1},
       {"a break after empty paragraphs only", para(QString()) + para(QString()) + para(words(5), BEFORE), 0},
-      {"a picture with a break after it", para(QStringLiteral("<img src='logo.png' width='40' height='40'>"), AFTER) +
-                                              para(QStringLiteral("Body")),
-       1},
+      {"a picture with a break after it",
+       para(QStringLiteral("<img src='logo.png' width='40' height='40'>"), AFTER) + para(QStringLiteral("Body")), 1},
       {"nothing prints after the break", para(words(5), AFTER) + para(QString()) + para(QStringLiteral("\u200B  ")), 0},
-      {"an empty table after the break counts as text", para(words(5)) + QStringLiteral("<table style='") +
-                                                             QString::fromLatin1(BEFORE) +
-                                                             QStringLiteral("'><tr><td></td></tr></table>"),
+      {"an empty table after the break counts as text",
+       para(words(5)) + QStringLiteral("<table style='") + QString::fromLatin1(BEFORE) +
+           QStringLiteral("'><tr><td></td></tr></table>"),
        1},
       {"a first-page table of 180 words", cells_table(3, 20) + Body, 0},
       // The words of neighbouring cells never run together: 2 cells of one word, then 159 words.
-      {"cells are words of their own", cells_table(1, 1) + QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>") +
-                                             para(words(158)) + Body,
-       0},
+      {"cells are words of their own",
+       cells_table(1, 1) + QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>") + para(words(158)) + Body, 0},
       {"a table with a break after it ends the cover", cells_table(2, 5, AFTER) + para(QStringLiteral("Body")), 1},
       {"two words joined by a zero-width space count twice", para(words(159) + QStringLiteral(" a\u200Bb")) + Body, 0},
       {"the only break comes after 161 words", para(words(100)) + para(words(61)) + Body, 0},
@@ -79,8 +79,8 @@ TEST(CoverPage, EndIsTheBlockThatOpensPageTwo) {
   const auto NoCover = html_document(para(words(200)) + para(QStringLiteral("Body"), BEFORE));
   EXPECT_EQ(cover_end_position(*NoCover), 0);
 
-  const auto Cover = html_document(para(QStringLiteral("Title")) + para(QStringLiteral("Org"), AFTER) +
-                                   para(QStringLiteral("Body")));
+  const auto Cover =
+      html_document(para(QStringLiteral("Title")) + para(QStringLiteral("Org"), AFTER) + para(QStringLiteral("Body")));
   EXPECT_EQ(cover_end_position(*Cover), test::position_of(*Cover, QStringLiteral("Body")));
 
   // A cover that ends where a table with a break before it begins, and no block break anywhere.

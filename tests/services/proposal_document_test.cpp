@@ -66,8 +66,8 @@ TEST(DocumentWalk, BlankParagraphsAreSkippedAndAnImageParagraphIsKept) {
 }
 
 TEST(DocumentWalk, HeadingKeepsItsZeroWidthSpaceAndCellHeadingsAreNoHeadings) {
-  const auto Document = html_document(QStringLiteral(
-      "<h2>Bud\u200Bget</h2><table><tr><td><h1>In a cell</h1></td></tr></table><p>After</p>"));
+  const auto Document = html_document(
+      QStringLiteral("<h2>Bud\u200Bget</h2><table><tr><td><h1>In a cell</h1></td></tr></table><p>After</p>"));
   const auto Headings = extract_headings(*Document);
   ASSERT_EQ(Headings.size(), 1u);
   EXPECT_EQ(Headings[0].Text, QStringLiteral("Bud\u200Bget"));
@@ -75,7 +75,8 @@ TEST(DocumentWalk, HeadingKeepsItsZeroWidthSpaceAndCellHeadingsAreNoHeadings) {
   EXPECT_EQ(Headings[0].StartPosition, 0);
   // The empty paragraph Qt keeps after a table is not emitted.
   EXPECT_EQ(kinds_and_texts(walk_document_blocks(*Document)),
-            (QStringList{QStringLiteral("heading:Bud\u200Bget"), QStringLiteral("table:-"), QStringLiteral("paragraph:After")}));
+            (QStringList{QStringLiteral("heading:Bud\u200Bget"), QStringLiteral("table:-"),
+                         QStringLiteral("paragraph:After")}));
 }
 
 TEST(DocumentWalk, FramesOtherThanTablesAppearNowhere) {
@@ -138,17 +139,20 @@ TEST_P(PageBreaks, PassToTheNextEmittedItem) {
 INSTANTIATE_TEST_SUITE_P(
     Walk, PageBreaks,
     ::testing::Values(
-        BreakCase{"BeforeTheFirstBlockIsDropped", "<h1 style='page-break-before:always'>A</h1><p>B</p>", {false, false}},
-        BreakCase{"AfterThenEmptyParagraph",
-                  "<p style='page-break-after:always'>A</p><p></p><h2>B</h2>", {false, true}},
+        BreakCase{
+            "BeforeTheFirstBlockIsDropped", "<h1 style='page-break-before:always'>A</h1><p>B</p>", {false, false}},
+        BreakCase{
+            "AfterThenEmptyParagraph", "<p style='page-break-after:always'>A</p><p></p><h2>B</h2>", {false, true}},
         BreakCase{"EmptyParagraphCarriesTheBreak",
-                  "<p>A</p><p style='page-break-before:always'></p><h2>B</h2>", {false, true}},
+                  "<p>A</p><p style='page-break-before:always'></p><h2>B</h2>",
+                  {false, true}},
         BreakCase{"AfterTheLastItemHasNoEffect", "<p>A</p><p style='page-break-after:always'>B</p>", {false, false}},
         BreakCase{"TableAfterABreak",
                   "<p style='page-break-after:always'>A</p><table><tr><td>x</td></tr></table><h1>B</h1>",
                   {false, true, false}},
         BreakCase{"TableWithItsOwnBreak",
-                  "<p>A</p><table style='page-break-before:always'><tr><td>x</td></tr></table>", {false, true}},
+                  "<p>A</p><table style='page-break-before:always'><tr><td>x</td></tr></table>",
+                  {false, true}},
         BreakCase{"TableBreakAfterPassesToAHeading",
                   "<p>A</p><table style='page-break-after:always'><tr><td>x</td></tr></table><h1>B</h1>",
                   {false, false, true}}),
@@ -195,10 +199,10 @@ TEST(DocumentWalk, RunsFollowTheCharacterFormats) {
 }
 
 TEST(DocumentWalk, AlignmentAndListStyles) {
-  const auto Document = html_document(QStringLiteral(
-      "<p align='center'>C</p><p align='right'>R</p><p align='justify'>J</p>"
-      "<ol style='list-style-type:upper-roman'><li>Roman</li></ol>"
-      "<ul style='list-style-type:square'><li>Square</li></ul>"));
+  const auto Document =
+      html_document(QStringLiteral("<p align='center'>C</p><p align='right'>R</p><p align='justify'>J</p>"
+                                   "<ol style='list-style-type:upper-roman'><li>Roman</li></ol>"
+                                   "<ul style='list-style-type:square'><li>Square</li></ul>"));
   QTextCursor Cursor(Document.get());
   Cursor.movePosition(QTextCursor::End);
   QTextListFormat Bullets;

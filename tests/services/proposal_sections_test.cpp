@@ -126,8 +126,8 @@ TEST(SectionDetection, EmptyDocumentGivesTheFourteenAbsentRows) {
 }
 
 TEST(SectionDetection, HeadingsMatchByKeyNeverByContainment) {
-  const auto Document = html_document(QStringLiteral(
-      "<h2>Specific Objectives</h2><p>Text</p><h1>General Objective</h1><h3>Abstract</h3><p>Short</p>"));
+  const auto Document = html_document(
+      QStringLiteral("<h2>Specific Objectives</h2><p>Text</p><h1>General Objective</h1><h3>Abstract</h3><p>Short</p>"));
   const auto Rows = detect_sections(*Document);
   EXPECT_FALSE(row(Rows, "Objectives").IsPresent);
   EXPECT_TRUE(row(Rows, "Specific Objectives").IsPresent);
@@ -149,23 +149,25 @@ TEST(SectionDetection, DuplicatesCountAndTheFirstHeadingIsTaken) {
 
 TEST(SectionDetection, OriginHintsAreKeyedByTheExactName) {
   const auto Document = html_document(QStringLiteral("<h1>Summary</h1><p>Text</p>"));
-  const auto Generated = detect_sections(*Document, {}, {{QStringLiteral("Executive Summary"), QStringLiteral("generated")},
-                                                         {QStringLiteral("Budget"), QStringLiteral("manual")}});
+  const auto Generated = detect_sections(*Document, {},
+                                         {{QStringLiteral("Executive Summary"), QStringLiteral("generated")},
+                                          {QStringLiteral("Budget"), QStringLiteral("manual")}});
   EXPECT_EQ(row(Generated, "Executive Summary").Origin, QStringLiteral("generated"));
   EXPECT_EQ(row(Generated, "Budget").Origin, QString());
-  const auto OtherForm = detect_sections(*Document, {}, {{QStringLiteral("executive summary"), QStringLiteral("manual")}});
+  const auto OtherForm =
+      detect_sections(*Document, {}, {{QStringLiteral("executive summary"), QStringLiteral("manual")}});
   EXPECT_EQ(row(OtherForm, "Executive Summary").Origin, QStringLiteral("auto"));
 }
 
 TEST(SectionDetection, WrittenBodyIgnoresPicturesAndGuideLines) {
   const QString Guide = proposal_text_format::TEMPLATE_GUIDE_PREFIX() + QStringLiteral(" \u2014 Describe the need.");
-  const auto Document = html_document(
-      QStringLiteral("<h1>Budget</h1><p><img src='chart.png' width='20' height='20'></p><p>  ") + Guide +
-      QStringLiteral("</p><h1>Timeline</h1><p>Word</p><h1>Annexures</h1><h2>Risks</h2>"));
+  const auto Document =
+      html_document(QStringLiteral("<h1>Budget</h1><p><img src='chart.png' width='20' height='20'></p><p>  ") + Guide +
+                    QStringLiteral("</p><h1>Timeline</h1><p>Word</p><h1>Annexures</h1><h2>Risks</h2>"));
   const auto Rows = detect_sections(*Document);
   EXPECT_FALSE(row(Rows, "Budget").HasBodyContent);
   EXPECT_TRUE(row(Rows, "Timeline").HasBodyContent);
-  EXPECT_FALSE(row(Rows, "Annexures").HasBodyContent);    // followed directly by another heading
+  EXPECT_FALSE(row(Rows, "Annexures").HasBodyContent);      // followed directly by another heading
   EXPECT_FALSE(row(Rows, "Risk Analysis").HasBodyContent);  // the document's last block
 }
 
@@ -216,20 +218,21 @@ TEST(PanelOrder, PresentSectionsInDocumentOrderThenTheAbsentOnes) {
   const auto NoneRows = detect_sections(Empty);
   EXPECT_EQ(names_of(order_for_panel(NoneRows)), names_of(NoneRows));
 
-  const auto Document = html_document(QStringLiteral(
-      "<h1>Budget</h1><p>x</p><h1>Methodology</h1><p>y</p><h2>Specific Objectives</h2><h1>Mine</h1>"));
+  const auto Document = html_document(
+      QStringLiteral("<h1>Budget</h1><p>x</p><h1>Methodology</h1><p>y</p><h2>Specific Objectives</h2><h1>Mine</h1>"));
   const auto Rows = detect_sections(*Document, {QStringLiteral("Mine"), QStringLiteral("Later")});
   const QStringList Panel = names_of(order_for_panel(Rows));
-  EXPECT_EQ(Panel.mid(0, 4), (QStringList{QStringLiteral("Budget"), QStringLiteral("Methodology"), QStringLiteral("Objectives"),
-                                          QStringLiteral("Mine")}));
+  EXPECT_EQ(Panel.mid(0, 4), (QStringList{QStringLiteral("Budget"), QStringLiteral("Methodology"),
+                                          QStringLiteral("Objectives"), QStringLiteral("Mine")}));
   EXPECT_EQ(Panel.mid(4, 1), QStringList{QStringLiteral("Cover Letter")});
   EXPECT_EQ(Panel.last(), QStringLiteral("Later"));
   EXPECT_LT(names_of(Rows).indexOf(QStringLiteral("Methodology")), names_of(Rows).indexOf(QStringLiteral("Budget")));
 }
 
 TEST(CustomNames, TopLevelBodyHeadingsWithoutRows) {
-  const QString Front = QStringLiteral("<p>Title</p><p style='page-break-after:always'>Org</p>"
-                                       "<h1>Our Cover Heading</h1>");
+  const QString Front = QStringLiteral(
+      "<p>Title</p><p style='page-break-after:always'>Org</p>"
+      "<h1>Our Cover Heading</h1>");
   struct Case {
     const char* Name;
     QString Html;
@@ -241,19 +244,29 @@ TEST(CustomNames, TopLevelBodyHeadingsWithoutRows) {
        QStringLiteral("<h1>Cover Title</h1><p style='page-break-after:always'>Org</p><h1>Contents</h1><p>Row 2</p>"),
        {},
        {}},
-      {"contents after the body start", QStringLiteral("<h1>About Us</h1><p>x</p><h1>Table of Contents</h1>"), {},
+      {"contents after the body start",
+       QStringLiteral("<h1>About Us</h1><p>x</p><h1>Table of Contents</h1>"),
+       {},
        {QStringLiteral("About Us")}},
-      {"levels 2 and 3", QStringLiteral("<h2>About Us</h2><h3>History</h3><h2>Our Team</h2>"), {},
+      {"levels 2 and 3",
+       QStringLiteral("<h2>About Us</h2><h3>History</h3><h2>Our Team</h2>"),
+       {},
        {QStringLiteral("About Us"), QStringLiteral("Our Team")}},
-      {"a level-1 heading makes level 2 sub-headings", QStringLiteral("<h2>About Us</h2><h1>Our Team</h1>"), {},
+      {"a level-1 heading makes level 2 sub-headings",
+       QStringLiteral("<h2>About Us</h2><h1>Our Team</h1>"),
+       {},
        {QStringLiteral("Our Team")}},
       {"letter case differs", QStringLiteral("<h1>OUR TEAM</h1><h1>Our team</h1>"), {}, {QStringLiteral("OUR TEAM")}},
       {"aliases of standard sections", QStringLiteral("<h1>Abstract</h1><h1>3. Budget</h1><h1>Goal</h1>"), {}, {}},
-      {"a zero-width space and a space", QStringLiteral("<h1>Our\u200B Partners</h1>"), {},
+      {"a zero-width space and a space",
+       QStringLiteral("<h1>Our\u200B Partners</h1>"),
+       {},
        {QStringLiteral("Our Partners")}},
       {"a bare number", QStringLiteral("<h1>3.</h1><h1>About Us</h1>"), {}, {QStringLiteral("About Us")}},
-      {"an existing name in another case", QStringLiteral("<h1>about us</h1><h1>Our Team</h1>"),
-       {QStringLiteral("About Us")}, {QStringLiteral("Our Team")}},
+      {"an existing name in another case",
+       QStringLiteral("<h1>about us</h1><h1>Our Team</h1>"),
+       {QStringLiteral("About Us")},
+       {QStringLiteral("Our Team")}},
   };
   for (const Case& Item : Cases) {
     const auto Document = html_document(Item.Html);
@@ -266,14 +279,14 @@ TEST(CustomNames, TopLevelBodyHeadingsWithoutRows) {
 class Insertion : public ::testing::Test {
  protected:
   void SetUp() override {
-    Document = html_document(QStringLiteral(
-        "<p>Title</p><p style='page-break-after:always'>Org</p>"
-        "<h1>Cover Letter</h1><p>Dear reader, hello.</p>"
-        "<h1>Objectives</h1><h2>General Objective</h2><p>Goal text</p><h2>Specific Objectives</h2>"
-        "<ul><li>One</li><li>Two</li><li>Three</li></ul><p>\u200B </p>"
-        "<h3>Not a row</h3><p>More</p>"
-        "<table><tr><td>Cell</td></tr><tr><td><ul><li>In cell</li></ul></td></tr></table>"
-        "<h1>Budget</h1><p>Amounts</p>"));
+    Document = html_document(
+        QStringLiteral("<p>Title</p><p style='page-break-after:always'>Org</p>"
+                       "<h1>Cover Letter</h1><p>Dear reader, hello.</p>"
+                       "<h1>Objectives</h1><h2>General Objective</h2><p>Goal text</p><h2>Specific Objectives</h2>"
+                       "<ul><li>One</li><li>Two</li><li>Three</li></ul><p>\u200B </p>"
+                       "<h3>Not a row</h3><p>More</p>"
+                       "<table><tr><td>Cell</td></tr><tr><td><ul><li>In cell</li></ul></td></tr></table>"
+                       "<h1>Budget</h1><p>Amounts</p>"));
     Rows = detect_sections(*Document);
   }
 
@@ -319,21 +332,24 @@ TEST_F(Insertion, CanonicalPlaceFollowsTheNextPresentSection) {
 TEST_F(Insertion, CaretNeverSplitsTheWritersText) {
   const int Last = Document->characterCount() - 1;
   const int Canonical = find_insertion_position(*Document, QStringLiteral("Beneficiaries"), Rows);
-  EXPECT_EQ(at_cursor(-10), Canonical);                                       // clamped onto the cover
-  EXPECT_EQ(at_cursor(Last + 50), end_of("Amounts"));                         // clamped to the last position
+  EXPECT_EQ(at_cursor(-10), Canonical);                // clamped onto the cover
+  EXPECT_EQ(at_cursor(Last + 50), end_of("Amounts"));  // clamped to the last position
   EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Org")) + 1), Canonical);
   EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Cover Letter")) + 2), Canonical);  // first body heading
   EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Budget")) + 1), before("Budget"));
-  EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Dear reader, hello.")) + 4), end_of("Dear reader, hello."));
+  EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Dear reader, hello.")) + 4),
+            end_of("Dear reader, hello."));
   EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Two")) + 1), end_of("Three"));
-  EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("\u200B "))), position_of(*Document, QStringLiteral("\u200B ")));
+  EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("\u200B "))),
+            position_of(*Document, QStringLiteral("\u200B ")));
   const QTextTable* Table = QTextCursor(test::block_with_text(*Document, QStringLiteral("Cell"))).currentTable();
   ASSERT_NE(Table, nullptr);
   EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("Cell"))), Table->lastPosition() + 1);
   EXPECT_EQ(at_cursor(position_of(*Document, QStringLiteral("In cell")) + 2), Table->lastPosition() + 1);
 
   const auto HeadingFirst = html_document(QStringLiteral("<h1>Budget</h1><p>x</p>"));
-  EXPECT_EQ(insertion_position_at_cursor(*HeadingFirst, 2, QStringLiteral("Timeline"), detect_sections(*HeadingFirst)), 0);
+  EXPECT_EQ(insertion_position_at_cursor(*HeadingFirst, 2, QStringLiteral("Timeline"), detect_sections(*HeadingFirst)),
+            0);
 }
 
 TEST_F(Insertion, RangesRunToTheNextPresentHeadingOfAnyRow) {
@@ -351,8 +367,9 @@ TEST_F(Insertion, RangesRunToTheNextPresentHeadingOfAnyRow) {
   EXPECT_TRUE(section_has_body_content(*Document, row(Rows, "General Objective"), Rows));
   EXPECT_FALSE(section_has_body_content(*Document, row(Rows, "Timeline"), Rows));
 
-  const auto Pictures = html_document(QStringLiteral("<h1>Budget</h1><p><img src='a.png' width='5' height='5'></p>"
-                                                     "<h1>Timeline</h1><p></p><p> </p><h1>Annexures</h1>"));
+  const auto Pictures =
+      html_document(QStringLiteral("<h1>Budget</h1><p><img src='a.png' width='5' height='5'></p>"
+                                   "<h1>Timeline</h1><p></p><p> </p><h1>Annexures</h1>"));
   const auto PictureRows = detect_sections(*Pictures);
   EXPECT_TRUE(section_has_body_content(*Pictures, row(PictureRows, "Budget"), PictureRows));
   EXPECT_FALSE(section_has_body_content(*Pictures, row(PictureRows, "Timeline"), PictureRows));
@@ -373,7 +390,7 @@ TEST(RequirementCompliance, MetWhenSixtyPercentOfTheWordsOccur) {
   const QString Text = QStringLiteral("Our PLANNING covers budgeting, partners and gender.");
   const std::vector<Json> Checklist{
       Json{{"Text", "plan budget partners travel audit"}, {"Category", "Budget"}},  // 3 of 5
-      Json{{"Text", "plan budget travel audit"}},                                  // 2 of 4
+      Json{{"Text", "plan budget travel audit"}},                                   // 2 of 4
       Json{{"Text", "it is to be"}, {"IsMet", true}},
       Json{{"Category", "Other"}},
       Json{{"Text", "2024 gender"}},

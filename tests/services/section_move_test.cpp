@@ -46,25 +46,30 @@ void expect_one_undo_step(QTextDocument& Document, Fn Change) {
   EXPECT_EQ(Document.toHtml(), Before);
 }
 
-const QString FRONT = QStringLiteral("<h1>Proposal title</h1><p style='page-break-after:always'>Asha Trust</p>"
-                                     "<h1>Contents</h1><p>Summary 2</p>");
+const QString FRONT = QStringLiteral(
+    "<h1>Proposal title</h1><p style='page-break-after:always'>Asha Trust</p>"
+    "<h1>Contents</h1><p>Summary 2</p>");
 
 TEST(SectionBlocks, OnlyBodyHeadingsAtTheTopLevelAreSections) {
   const auto Front = html_document(FRONT + QStringLiteral("<p style='page-break-before:always'>No heading</p>"));
   EXPECT_TRUE(top_level_section_blocks(*Front).empty());
   EXPECT_FALSE(move_section(*Front, 0, std::nullopt));
 
-  const auto Imported = html_document(FRONT + QStringLiteral(
-      "<h2 style='page-break-before:always'>About Us</h2><h3>History</h3><h1>\u200B</h1><h2>Our Team</h2>"
-      "<h3>Table of Contents</h3>"));
+  const auto Imported = html_document(
+      FRONT + QStringLiteral(
+                  "<h2 style='page-break-before:always'>About Us</h2><h3>History</h3><h1>\u200B</h1><h2>Our Team</h2>"
+                  "<h3>Table of Contents</h3>"));
   EXPECT_EQ(texts_of(body_heading_blocks(*Imported)),
             (QStringList{QStringLiteral("About Us"), QStringLiteral("History"), QStringLiteral("Our Team")}));
-  EXPECT_EQ(texts_of(top_level_section_blocks(*Imported)), (QStringList{QStringLiteral("About Us"), QStringLiteral("Our Team")}));
+  EXPECT_EQ(texts_of(top_level_section_blocks(*Imported)),
+            (QStringList{QStringLiteral("About Us"), QStringLiteral("Our Team")}));
 }
 
 TEST(SectionBlocks, SectionEndAndRemoveRange) {
-  const auto Document = html_document(QStringLiteral("<h1>One</h1><h2>Two</h2><h3>Three</h3><p>x</p><h1>Four</h1><p>y</p>"));
-  EXPECT_EQ(section_end(*Document, block_with_text(*Document, QStringLiteral("Two"))), position_of(*Document, QStringLiteral("Four")));
+  const auto Document =
+      html_document(QStringLiteral("<h1>One</h1><h2>Two</h2><h3>Three</h3><p>x</p><h1>Four</h1><p>y</p>"));
+  EXPECT_EQ(section_end(*Document, block_with_text(*Document, QStringLiteral("Two"))),
+            position_of(*Document, QStringLiteral("Four")));
   EXPECT_EQ(section_end(*Document, block_with_text(*Document, QStringLiteral("Four"))), Document->characterCount() - 1);
   EXPECT_EQ(section_end(*Document, block_with_text(*Document, QStringLiteral("x"))), Document->characterCount() - 1);
 
@@ -92,8 +97,8 @@ TEST(SectionBlocks, PageBreakFlag) {
 
 TEST(MoveOrder, MovesOneIndexInFrontOfAnother) {
   const std::tuple<int, int, std::optional<int>, std::vector<int>> Cases[] = {
-      {4, 3, 0, {3, 0, 1, 2}}, {4, 1, std::nullopt, {0, 2, 3, 1}}, {4, 1, 2, {0, 1, 2, 3}},
-      {5, 2, 2, {0, 1, 3, 4, 2}}, {3, 0, 7, {1, 2, 0}},
+      {4, 3, 0, {3, 0, 1, 2}}, {4, 1, std::nullopt, {0, 2, 3, 1}}, {4, 1, 2, {0, 1, 2, 3}}, {5, 2, 2, {0, 1, 3, 4, 2}},
+      {3, 0, 7, {1, 2, 0}},
   };
   for (const auto& [Count, Moving, Before, Expected] : Cases) EXPECT_EQ(move_order(Count, Moving, Before), Expected);
 }
@@ -101,13 +106,16 @@ TEST(MoveOrder, MovesOneIndexInFrontOfAnother) {
 class Moves : public ::testing::Test {
  protected:
   void SetUp() override {
-    Document = html_document(FRONT + QStringLiteral(
-        "<h1 style='page-break-before:always'><a name='qz-sec-intro'>1. Introduction</a></h1><p>Intro text</p>"
-        "<h2>1.1 Context</h2><p>Context text</p>"
-        "<h1><a name='qz-sec-budget'>2. Budget</a></h1><table><tr><td><a name='qz-vis-1'>Cell</a></td></tr></table>"
-        "<p>After table</p>"
-        "<h1 style='page-break-before:always'>3. Team</h1><p>Team text</p><p><img src='team.png' width='4' height='4'></p>"
-        "<p>Annex without heading</p>"));
+    Document = html_document(
+        FRONT +
+        QStringLiteral(
+            "<h1 style='page-break-before:always'><a name='qz-sec-intro'>1. Introduction</a></h1><p>Intro text</p>"
+            "<h2>1.1 Context</h2><p>Context text</p>"
+            "<h1><a name='qz-sec-budget'>2. Budget</a></h1><table><tr><td><a name='qz-vis-1'>Cell</a></td></tr></table>"
+            "<p>After table</p>"
+            "<h1 style='page-break-before:always'>3. Team</h1><p>Team text</p><p><img src='team.png' width='4' "
+            "height='4'></p>"
+            "<p>Annex without heading</p>"));
   }
 
   int at(const char* Text) const { return position_of(*Document, QString::fromUtf8(Text)); }
@@ -117,16 +125,18 @@ class Moves : public ::testing::Test {
 
 TEST_F(Moves, LastSectionToTheFrontCarriesEverythingAfterIt) {
   ASSERT_TRUE(move_section(*Document, at("3. Team"), at("1. Introduction")));
-  EXPECT_EQ(block_texts(*Document),
-            QStringLiteral("Proposal title|Asha Trust|Contents|Summary 2|3. Team|Team text|\uFFFC|Annex without heading|"
-                           "1. Introduction|Intro text|1.1 Context|Context text|2. Budget|Cell||After table"));
+  EXPECT_EQ(
+      block_texts(*Document),
+      QStringLiteral("Proposal title|Asha Trust|Contents|Summary 2|3. Team|Team text|\uFFFC|Annex without heading|"
+                     "1. Introduction|Intro text|1.1 Context|Context text|2. Budget|Cell||After table"));
   // The first section's page break passed to the section now first.
   EXPECT_TRUE(has_page_break_before(block_with_text(*Document, QStringLiteral("3. Team")).blockFormat()));
   EXPECT_FALSE(has_page_break_before(block_with_text(*Document, QStringLiteral("1. Introduction")).blockFormat()));
   EXPECT_EQ(block_with_text(*Document, QStringLiteral("1. Introduction")).blockFormat().headingLevel(), 1);
   EXPECT_EQ(block_with_text(*Document, QStringLiteral("Annex without heading")).blockFormat().headingLevel(), 0);
   // Anchors and tables travel with their sections.
-  EXPECT_EQ(anchors_of(block_with_text(*Document, QStringLiteral("1. Introduction"))), QStringList{QStringLiteral("qz-sec-intro")});
+  EXPECT_EQ(anchors_of(block_with_text(*Document, QStringLiteral("1. Introduction"))),
+            QStringList{QStringLiteral("qz-sec-intro")});
   EXPECT_EQ(anchors_of(block_with_text(*Document, QStringLiteral("Cell"))), QStringList{QStringLiteral("qz-vis-1")});
   EXPECT_NE(QTextCursor(block_with_text(*Document, QStringLiteral("Cell"))).currentTable(), nullptr);
 }
@@ -134,8 +144,9 @@ TEST_F(Moves, LastSectionToTheFrontCarriesEverythingAfterIt) {
 TEST_F(Moves, FirstSectionToTheEndLeavesNoTrailingBlock) {
   ASSERT_TRUE(move_section(*Document, at("1. Introduction"), std::nullopt));
   EXPECT_EQ(block_texts(*Document),
-            QStringLiteral("Proposal title|Asha Trust|Contents|Summary 2|2. Budget|Cell||After table|3. Team|Team text|\uFFFC|"
-                           "Annex without heading|1. Introduction|Intro text|1.1 Context|Context text"));
+            QStringLiteral(
+                "Proposal title|Asha Trust|Contents|Summary 2|2. Budget|Cell||After table|3. Team|Team text|\uFFFC|"
+                "Annex without heading|1. Introduction|Intro text|1.1 Context|Context text"));
   EXPECT_TRUE(has_page_break_before(block_with_text(*Document, QStringLiteral("2. Budget")).blockFormat()));
   EXPECT_FALSE(has_page_break_before(block_with_text(*Document, QStringLiteral("1. Introduction")).blockFormat()));
   // A break of its own on a later section stays.
@@ -174,8 +185,9 @@ TEST_F(Moves, AMoveWithItsRenumberingIsOneUndoStep) {
 }
 
 TEST(Renumbering, FollowsTheNewOrderWhenEverySectionCarriesAnAppNumber) {
-  const auto Document = html_document(QStringLiteral("<h1>1. Introduction</h1><h2>2.1 Context</h2><h1>2. Budget</h1>"
-                                                     "<h1>3. Team</h1>"));
+  const auto Document =
+      html_document(QStringLiteral("<h1>1. Introduction</h1><h2>2.1 Context</h2><h1>2. Budget</h1>"
+                                   "<h1>3. Team</h1>"));
   ASSERT_TRUE(move_section(*Document, position_of(*Document, QStringLiteral("3. Team")), 0));
   EXPECT_EQ(renumber_sections(*Document), 3);
   EXPECT_EQ(texts_of(top_level_section_blocks(*Document)),
@@ -239,8 +251,8 @@ class ContentsReorder : public ::testing::Test {
 TEST_F(ContentsReorder, RowsMoveWholeIntoKeyOrder) {
   load({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
   expect_one_undo_step(*Document, [&] {
-    EXPECT_TRUE(reorder_contents_rows(*Document, keys({{QStringLiteral("A"), 30}, {QStringLiteral("C"), 10},
-                                                       {QStringLiteral("D"), 20}})));
+    EXPECT_TRUE(reorder_contents_rows(
+        *Document, keys({{QStringLiteral("A"), 30}, {QStringLiteral("C"), 10}, {QStringLiteral("D"), 20}})));
     EXPECT_EQ(first_column(), (QStringList{QStringLiteral("C/p. C"), QStringLiteral("D/p. D"), QStringLiteral("A/p. A"),
                                            QStringLiteral("B/p. B")}));
     EXPECT_EQ(anchors_of(block_with_text(*Document, QStringLiteral("C"))), QStringList{QStringLiteral("qz-toc-C")});
@@ -257,11 +269,14 @@ TEST_F(ContentsReorder, EqualKeysKeepTheirOrderAndRowsInPlaceAreNotTouched) {
   QObject::connect(Document.get(), &QTextDocument::contentsChange, [&Changed](int Position, int, int) {
     guarded(QStringLiteral("test contents change"), [&] { Changed.push_back(Position); });
   });
-  EXPECT_TRUE(reorder_contents_rows(*Document, keys({{QStringLiteral("A"), 5}, {QStringLiteral("B"), 9},
-                                                     {QStringLiteral("C"), 9}, {QStringLiteral("D"), 9}})) == false);
+  EXPECT_TRUE(reorder_contents_rows(*Document, keys({{QStringLiteral("A"), 5},
+                                                     {QStringLiteral("B"), 9},
+                                                     {QStringLiteral("C"), 9},
+                                                     {QStringLiteral("D"), 9}})) == false);
   EXPECT_TRUE(Changed.empty());
-  EXPECT_TRUE(reorder_contents_rows(*Document, keys({{QStringLiteral("A"), 1}, {QStringLiteral("B"), 7},
-                                                     {QStringLiteral("C"), 5}, {QStringLiteral("D"), 9}})));
+  EXPECT_TRUE(reorder_contents_rows(
+      *Document,
+      keys({{QStringLiteral("A"), 1}, {QStringLiteral("B"), 7}, {QStringLiteral("C"), 5}, {QStringLiteral("D"), 9}})));
   EXPECT_EQ(first_column(), (QStringList{QStringLiteral("A/p. A"), QStringLiteral("C/p. C"), QStringLiteral("B/p. B"),
                                          QStringLiteral("D/p. D")}));
   ASSERT_FALSE(Changed.empty());
@@ -272,7 +287,8 @@ TEST_F(ContentsReorder, EqualKeysKeepTheirOrderAndRowsInPlaceAreNotTouched) {
 }
 
 TEST(ContentsRowOrder, NothingToReorder) {
-  const auto NoContents = html_document(QStringLiteral("<h1>Body</h1><table><tr><td>x</td></tr><tr><td>y</td></tr></table>"));
+  const auto NoContents =
+      html_document(QStringLiteral("<h1>Body</h1><table><tr><td>x</td></tr><tr><td>y</td></tr></table>"));
   EXPECT_FALSE(reorder_contents_rows(*NoContents, [](const QTextBlock&) { return std::optional<int>(1); }));
   const auto Paragraphs = html_document(QStringLiteral("<h1>Contents</h1><p>A</p><p>B</p><h1>Body</h1>"));
   EXPECT_FALSE(reorder_contents_rows(*Paragraphs, [](const QTextBlock&) { return std::optional<int>(1); }));

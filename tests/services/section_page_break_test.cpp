@@ -168,9 +168,9 @@ TEST_F(NewPageRule, ThePositionPicksTheBlockAboveTheNewSection) {
   picture(840);
   paragraph(QStringLiteral("tail of the text"));
   const int TailStart = test::position_of(Document, QStringLiteral("tail of the text"));
-  EXPECT_FALSE(should_start_new_page(Document, TailStart, PAGE));      // the picture is above
-  EXPECT_TRUE(should_start_new_page(Document, TailStart + 4, PAGE));   // the tail is split
-  EXPECT_TRUE(should_start_new_page(Document, end() + 500, PAGE));     // treated as the last position
+  EXPECT_FALSE(should_start_new_page(Document, TailStart, PAGE));     // the picture is above
+  EXPECT_TRUE(should_start_new_page(Document, TailStart + 4, PAGE));  // the tail is split
+  EXPECT_TRUE(should_start_new_page(Document, end() + 500, PAGE));    // treated as the last position
 }
 
 TEST_F(NewPageRule, ContentPushedToALaterPageIsMeasuredThere) {
