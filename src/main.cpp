@@ -16,6 +16,7 @@
 #include "core/settings_migration.h"
 #include "core/stylesheet.h"
 #include "screens/auth/auth_window.h"
+#include "services/imported_fonts.h"
 #include "viewmodels/main_viewmodel.h"
 #include "views/main_window.h"
 #include "views/permission_wizard.h"
@@ -32,9 +33,9 @@ namespace {
 
 void shutdown_model_manager() { qz::AiModelManager::shutdown_shared_instance(); }
 
-// The font files kept from earlier document imports, registered for this process. The font
-// import is not part of this build yet, so there are none.
-void register_saved_fonts() {}
+// The font programs kept from earlier PDF imports, registered for this process so that imported
+// proposals draw in their own faces.
+void register_saved_fonts() { qz::imported_fonts::register_saved_fonts(); }
 
 // The application-wide event filters (hand cursor and bold-on-hover; derived accessible names).
 // Not part of this build yet.

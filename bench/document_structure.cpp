@@ -1,0 +1,136 @@
+// Times the document-structure queries that run on every refresh of the Sections panel
+// (detect_sections, document_custom_names, body_start_position) and the new-page question asked
+// when a section is added at the end, on a generated proposal of about 100 printed pages: a
+// cover, a template Contents table, the standard sections and a few custom ones, each with
+// paragraphs, a bulleted list and a table.
+//
+//   build/bench/document_structure
+//
+// Aims: the three panel queries under 30 ms together; the new-page question under 0.5 s.
+#include "models/proposal.h"
+#include "services/body_typography.h"
+#include "services/proposal_sections.h"
+#include "services/section_page_break.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr double PX_PER_CM = 96.0 / 2.54;
+constexpr int RUNS = 5;
+
+QString paragraph(int Seed) {
+  static const QStringList Words{
+      QStringLiteral("community"), QStringLiteral("health"),   QStringLiteral("workers"),  QStringLiteral("train"),
+      QStringLiteral("villages"),  QStringLiteral("district"), QStringLiteral("outcomes"), QStringLiteral("women"),
+      QStringLiteral("water"),     QStringLiteral("schools"),  QStringLiteral("monitor"),  QStringLiteral("budget"),
+      QStringLiteral("partners"),  QStringLiteral("year"),     QStringLiteral("improve"),  QStringLiteral("access"),
+  };
+  QStringList Text;
+  for (int I = 0; I < 90; ++I) Text << Words[(Seed * 7 + I * 3) % Words.size()];
+  return QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral(".</p>");
+}
+
+QString proposal_html() {
+  QStringList Sections;
+  for (const qz::SectionDefinition& Definition : qz::proposal::STANDARD_SECTIONS()) {
+    Sections << Definition.Name;
+    for (const QString& Sub : Definition.SubSections) Sections << Sub;
+  }
+  Sections << QStringLiteral("About Us") << QStringLiteral("Our Team") << QStringLiteral("Our Partners");
+
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>"
+      "<h1>Contents</h1><table>");
+  for (int I = 0; I < Sections.size(); ++I) {
+    Html += QStringLiteral("<tr><td><a name='qz-contents-%1'>%2. %3</a></td><td>%4</td></tr>")
+                .arg(I)
+                .arg(I + 1)
+                .arg(Sections[I])
+                .arg(I * 5 + 2);
+  }
+  Html += QStringLiteral("</table>");
+  int Seed = 0;
+  for (int I = 0; I < Sections.size(); ++I) {
+    const bool IsSub =
+        Sections[I] == QLatin1String("General Objective") || Sections[I] == QLatin1String("Specific Objectives");
+    Html += IsSub ? QStringLiteral("<h2>%1. %2</h2>").arg(I + 1).arg(Sections[I])
+                  : QStringLiteral("<h1 style='page-break-before:always'>%1. %2</h1>").arg(I + 1).arg(Sections[I]);
+    for (int P = 0; P < 14 + I % 2; ++P) Html += paragraph(++Seed);
+    Html += QStringLiteral("<ul><li>First point of the list</li><li>Second point</li><li>Third point</li></ul>");
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
+    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
+    Html += QStringLiteral("</table>");
+    for (int P = 0; P < 7; ++P) Html += paragraph(++Seed);
+  }
+  return Html;
+}
+
+double ms_since(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+double median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication App(argc, argv);
+
+  QTextDocument Document;
+  QFont Font(QStringLiteral("DejaVu Sans"));
+  Font.setPointSizeF(12.0);
+  Document.setDefaultFont(Font);
+  Document.setHtml(proposal_html());
+
+  // The printed text area of an A4 page with the default margins, in layout pixels.
+  const QSizeF ContentSize((21.0 - 2 * qz::proposal::DEFAULT_MARGIN_LEFT_CM) * PX_PER_CM,
+                           (29.7 - 2 * qz::proposal::DEFAULT_MARGIN_TOP_CM) * PX_PER_CM);
+  {
+    std::unique_ptr<QTextDocument> Paged(Document.clone());
+    Paged->setDocumentMargin(0);
+    Paged->setPageSize(ContentSize);
+    std::printf("document: %d blocks, %d printed pages\n", Document.blockCount(), Paged->pageCount());
+  }
+
+  std::vector<double> Panel;
+  std::vector<double> NewPage;
+  qsizetype Rows = 0;
+  qsizetype Custom = 0;
+  bool IsBreak = false;
+  for (int Run = 0; Run < RUNS; ++Run) {
+    const auto Start = std::chrono::steady_clock::now();
+    const auto Sections = qz::proposal_sections::detect_sections(Document);
+    const QStringList Names = qz::proposal_sections::document_custom_names(Document);
+    const int BodyStart = qz::body_typography::body_start_position(Document);
+    Panel.push_back(ms_since(Start));
+    Rows = qsizetype(Sections.size());
+    Custom = Names.size();
+    (void)BodyStart;
+
+    const auto PageStart = std::chrono::steady_clock::now();
+    IsBreak = qz::section_page_break::should_start_new_page(Document, Document.characterCount() - 1, ContentSize);
+    NewPage.push_back(ms_since(PageStart));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::printf("rows %lld, custom names %lld, new page at the end: %s\n", static_cast<long long>(Rows),
+              static_cast<long long>(Custom), IsBreak ? "yes" : "no");
+  std::printf("detect_sections + document_custom_names + body_start_position: median %.2f ms (aim < 30 ms)\n",
+              median(Panel));
+  std::printf("should_start_new_page at the end: median %.1f ms (aim < 500 ms)\n", median(NewPage));
+  return 0;
+}

@@ -1,0 +1,447 @@
+#include "services/proposal_sections.h"
+
+#include "models/proposal.h"
+#include "services/body_typography.h"
+#include "services/contents_page.h"
+#include "services/proposal_text_format.h"
+#include "utils/regex.h"
+#include "utils/text.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+
+namespace qz::proposal_sections {
+namespace {
+
+constexpr QChar ZERO_WIDTH(0x200B);
+constexpr QChar OBJECT_CHARACTER(0xFFFC);
+
+// At the very start: optional white space, then Arabic numbering ("3", "3.", "3.1.2") or a run of
+// the letters i, v, x, l, c followed by "." (Roman numbering), then optional white space.
+const QRegularExpression& LEADING_NUMBERING_PATTERN() {
+  static const QRegularExpression Re = [] {
+    const QString Ws = regex::WS.toString();
+    return regex::make(QStringLiteral("^") + Ws + QStringLiteral("*(?:[0-9]+(?:\\.[0-9]+)*\\.?|[ivxlc]+\\.)") + Ws +
+                           QStringLiteral("*"),
+                       QRegularExpression::CaseInsensitiveOption);
+  }();
+  return Re;
+}
+
+const QRegularExpression& NON_KEY_CHARACTERS() {
+  static const QRegularExpression Re = regex::make(QStringLiteral("[^a-z0-9& ]+"));
+  return Re;
+}
+
+QStringList list_of(std::initializer_list<const char*> Items) {
+  QStringList List;
+  for (const char* Item : Items) List.append(QString::fromLatin1(Item));
+  return List;
+}
+
+bool is_blank_text(const QString& Text) { return text::strip(QString(Text).remove(ZERO_WIDTH)).isEmpty(); }
+
+int document_end(const QTextDocument& Document) { return Document.characterCount() - 1; }
+
+int last_position(const QTextDocument& Document) { return std::max(Document.characterCount() - 1, 0); }
+
+// The position just before the block's paragraph separator.
+int end_of_block(const QTextBlock& Block) { return Block.position() + std::max(Block.length() - 1, 0); }
+
+bool intersects(const QSet<QString>& A, const QSet<QString>& B) { return !A.isEmpty() && A.intersects(B); }
+
+SectionStatus make_row(const QString& Name, bool IsCustom, const std::vector<DocumentBlock>& Headings,
+                       const QStringList& HeadingKeys, const QHash<QString, QString>& OriginHints) {
+  const QSet<QString> Keys = section_keys(Name);
+  SectionStatus Row;
+  Row.Name = Name;
+  Row.IsCustom = IsCustom;
+  for (qsizetype I = 0; I < HeadingKeys.size(); ++I) {
+    if (!Keys.contains(HeadingKeys[I])) continue;
+    if (!Row.HeadingBlock) Row.HeadingBlock = Headings[size_t(I)];
+    ++Row.DuplicateCount;
+  }
+  Row.IsPresent = Row.HeadingBlock.has_value();
+  if (Row.IsPresent) Row.Origin = OriginHints.value(Name, QString::fromLatin1(ORIGIN_AUTO));
+  return Row;
+}
+
+// A section's body runs from the paragraph after its heading to the next heading of any level.
+void set_body_flag(const QTextDocument& Document, const std::vector<int>& HeadingStarts, SectionStatus& Row) {
+  if (!Row.HeadingBlock) return;
+  const int StartPosition = Row.HeadingBlock->StartPosition;
+  const QTextBlock Block = Document.findBlock(StartPosition);
+  if (!Block.isValid()) return;
+  const int BodyStart = Block.position() + Block.length();
+  const auto Next = std::upper_bound(HeadingStarts.begin(), HeadingStarts.end(), StartPosition);
+  const int NextHeadingStart = Next != HeadingStarts.end() ? *Next : document_end(Document);
+  Row.HasBodyContent = !written_text(text_between(Document, BodyStart, NextHeadingStart)).isEmpty();
+}
+
+std::optional<int> panel_position(const SectionStatus& Section) {
+  std::optional<int> Position;
+  const auto Consider = [&Position](const SectionStatus& Row) {
+    if (!Row.IsPresent || !Row.HeadingBlock) return;
+    if (!Position || Row.HeadingBlock->StartPosition < *Position) Position = Row.HeadingBlock->StartPosition;
+  };
+  Consider(Section);
+  for (const SectionStatus& Sub : Section.SubSections) Consider(Sub);
+  return Position;
+}
+
+// The end of the block above the block that holds BlockStartPosition; 0 when there is none.
+// Inserting there, not at the start of an existing heading, keeps Qt from merging the new
+// heading's block format into that heading.
+int position_before_block(const QTextDocument& Document, int BlockStartPosition) {
+  const QTextBlock Block = Document.findBlock(BlockStartPosition);
+  if (!Block.isValid() || !Block.previous().isValid()) return 0;
+  return end_of_block(Block.previous());
+}
+
+QStringList flat_order(const std::vector<SectionStatus>& Sections) {
+  QStringList Order;
+  for (const SectionStatus& Row : Sections) {
+    if (Row.IsCustom) continue;
+    Order.append(Row.Name);
+    for (const SectionStatus& Sub : Row.SubSections) Order.append(Sub.Name);
+  }
+  return Order;
+}
+
+const QSet<QString>& STOPWORDS() {
+  static const QSet<QString> Words = [] {
+    QSet<QString> Set;
+    for (const char* Word : {"a",   "an", "and", "are", "as",     "at",   "be",  "by",   "for", "in",   "is",  "must",
+                             "not", "of", "on",  "or",  "should", "that", "the", "this", "to",  "will", "with"}) {
+      Set.insert(QString::fromLatin1(Word));
+    }
+    return Set;
+  }();
+  return Words;
+}
+
+const QRegularExpression& ASCII_WORD() {
+  static const QRegularExpression Re = regex::make(QStringLiteral("[a-zA-Z]+"));
+  return Re;
+}
+
+}  // namespace
+
+// ---- Section identity ------------------------------------------------------------------------
+
+const std::vector<std::pair<QString, QStringList>>& SECTION_ALIASES() {
+  static const std::vector<std::pair<QString, QStringList>> Aliases{
+      {QStringLiteral("cover letter"), list_of({"covering letter", "letter of transmittal", "transmittal letter"})},
+      {QStringLiteral("executive summary"), list_of({"summary", "abstract", "executive abstract"})},
+      {QStringLiteral("project overview"),
+       list_of({"overview", "project description", "project summary", "about the project"})},
+      {QStringLiteral("problem statement"),
+       list_of({"statement of the problem", "need statement", "problem analysis", "needs assessment",
+                "problem statement & need", "the problem", "problem", "need", "problem & context",
+                "context & problem analysis", "need & evidence", "problem & root causes", "problem & evidence"})},
+      {QStringLiteral("objectives"),
+       list_of({"objective", "goals and objectives", "aims and objectives", "goal & objectives", "objectives & results",
+                "objectives & expected results"})},
+      {QStringLiteral("general objective"), list_of({"overall objective", "goal", "development objective"})},
+      {QStringLiteral("specific objectives"), list_of({"specific objective", "immediate objectives"})},
+      {QStringLiteral("beneficiaries"),
+       list_of({"target beneficiaries", "target group", "target groups", "who we serve", "who benefits"})},
+      {QStringLiteral("methodology"), list_of({"approach and methodology", "approach", "implementation strategy",
+                                               "project methodology", "approach & activities", "activities",
+                                               "interventions", "proposed interventions", "proposed approach"})},
+      {QStringLiteral("timeline"),
+       list_of({"work plan", "workplan", "implementation timeline", "implementation plan", "schedule",
+                "activity schedule", "implementation schedule", "activities & timeline"})},
+      {QStringLiteral("budget"),
+       list_of({"budget and financing", "budget narrative", "financial plan", "cost estimate", "project budget",
+                "budget & budget narrative", "budget summary", "budget justification", "budget & justification"})},
+      {QStringLiteral("risk analysis"),
+       list_of({"risks", "risk assessment", "risks and mitigation", "risk management", "risk matrix"})},
+      {QStringLiteral("m&e"),
+       list_of({"m e", "m & e", "m and e", "monitoring and evaluation", "monitoring & evaluation",
+                "monitoring evaluation", "monitoring evaluation and learning", "mel", "m&e plan",
+                "monitoring & evaluation plan", "monitoring plan", "m&e plan & indicators", "indicators",
+                "results & indicators"})},
+      {QStringLiteral("sustainability"),
+       list_of({"sustainability plan", "exit strategy", "sustainability and exit strategy"})},
+      {QStringLiteral("annexures"),
+       list_of({"annexure", "annexes", "annex", "appendix", "appendices", "attachments", "supporting documents"})},
+  };
+  return Aliases;
+}
+
+QString normalize_heading_text(const QString& Text) {
+  QString Key = text::strip(Text);
+  const QRegularExpressionMatch Numbering = LEADING_NUMBERING_PATTERN().match(Key);
+  if (Numbering.hasMatch()) Key.remove(0, Numbering.capturedLength());
+  Key = regex::replace(NON_KEY_CHARACTERS(), Key.toLower(), QStringLiteral(" "));
+  return text::collapse(Key);
+}
+
+QSet<QString> section_keys(const QString& SectionName) {
+  const QString Primary = normalize_heading_text(SectionName);
+  if (Primary.isEmpty()) return {};
+  QSet<QString> Keys{Primary};
+  const auto& Aliases = SECTION_ALIASES();
+  const auto Entry =
+      std::find_if(Aliases.begin(), Aliases.end(), [&Primary](const auto& Item) { return Item.first == Primary; });
+  if (Entry == Aliases.end()) return Keys;
+  for (const QString& Phrase : Entry->second) {
+    const QString Key = normalize_heading_text(Phrase);
+    if (!Key.isEmpty()) Keys.insert(Key);
+  }
+  return Keys;
+}
+
+bool is_same_section(const QString& NameA, const QString& NameB) {
+  return intersects(section_keys(NameA), section_keys(NameB));
+}
+
+// ---- Checklist rows ----------------------------------------------------------------------------
+
+std::vector<SectionStatus> detect_sections(const QTextDocument& Document, const QStringList& CustomSectionNames,
+                                           const QHash<QString, QString>& OriginHints) {
+  const std::vector<DocumentBlock> Headings = proposal_document::extract_headings(Document);
+  QStringList HeadingKeys;
+  std::vector<int> HeadingStarts;
+  for (const DocumentBlock& Heading : Headings) {
+    HeadingKeys.append(normalize_heading_text(Heading.Text));
+    HeadingStarts.push_back(Heading.StartPosition);
+  }
+  std::sort(HeadingStarts.begin(), HeadingStarts.end());
+
+  std::vector<SectionStatus> Rows;
+  for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS()) {
+    SectionStatus Row = make_row(Definition.Name, false, Headings, HeadingKeys, OriginHints);
+    for (const QString& SubName : Definition.SubSections) {
+      Row.SubSections.push_back(make_row(SubName, false, Headings, HeadingKeys, OriginHints));
+    }
+    Rows.push_back(std::move(Row));
+  }
+  for (const QString& Name : CustomSectionNames)
+    Rows.push_back(make_row(Name, true, Headings, HeadingKeys, OriginHints));
+
+  for (SectionStatus& Row : Rows) {
+    set_body_flag(Document, HeadingStarts, Row);
+    for (SectionStatus& Sub : Row.SubSections) set_body_flag(Document, HeadingStarts, Sub);
+  }
+  return Rows;
+}
+
+std::vector<SectionStatus> flatten_sections(const std::vector<SectionStatus>& Sections) {
+  std::vector<SectionStatus> Flat;
+  for (const SectionStatus& Row : Sections) {
+    Flat.push_back(Row);
+    Flat.insert(Flat.end(), Row.SubSections.begin(), Row.SubSections.end());
+  }
+  return Flat;
+}
+
+std::optional<SectionStatus> find_status(const std::vector<SectionStatus>& Sections, const QString& SectionName) {
+  for (const SectionStatus& Row : flatten_sections(Sections)) {
+    if (Row.Name == SectionName) return Row;
+  }
+  return std::nullopt;
+}
+
+std::optional<SectionStatus> find_status_by_key(const std::vector<SectionStatus>& Sections,
+                                                const QString& SectionName) {
+  const QSet<QString> Keys = section_keys(SectionName);
+  if (Keys.isEmpty()) return std::nullopt;
+  for (const SectionStatus& Row : flatten_sections(Sections)) {
+    if (intersects(section_keys(Row.Name), Keys)) return Row;
+  }
+  return std::nullopt;
+}
+
+QString text_between(const QTextDocument& Document, int StartPosition, int EndPosition) {
+  if (EndPosition <= StartPosition) return {};
+  const int Last = last_position(Document);
+  // A start past the end is clamped too: an out-of-range position would leave the cursor at 0
+  // and select the whole document.
+  const int From = std::clamp(StartPosition, 0, Last);
+  const int To = std::min(EndPosition, Last);
+  if (To <= From) return {};
+  QTextCursor Cursor(Document.firstBlock());
+  Cursor.setPosition(From);
+  Cursor.setPosition(To, QTextCursor::KeepAnchor);
+  return text::strip(Cursor.selectedText());
+}
+
+QString written_text(const QString& Text) {
+  const QString& GuidePrefix = proposal_text_format::TEMPLATE_GUIDE_PREFIX();
+  const QStringList Lines =
+      QString(Text).remove(OBJECT_CHARACTER).replace(QChar::ParagraphSeparator, QLatin1Char('\n')).split(u'\n');
+  QStringList Kept;
+  for (const QString& Line : Lines) {
+    const QString Stripped = text::strip(Line);
+    if (!Stripped.isEmpty() && !Stripped.startsWith(GuidePrefix)) Kept.append(Line);
+  }
+  return text::strip(Kept.join(u'\n'));
+}
+
+// ---- Panel order and the document's own sections ------------------------------------------------
+
+std::vector<SectionStatus> order_for_panel(const std::vector<SectionStatus>& Sections) {
+  std::vector<std::pair<int, const SectionStatus*>> Present;
+  std::vector<const SectionStatus*> Absent;
+  for (const SectionStatus& Row : Sections) {
+    if (const auto Position = panel_position(Row)) {
+      Present.emplace_back(*Position, &Row);
+    } else {
+      Absent.push_back(&Row);
+    }
+  }
+  std::stable_sort(Present.begin(), Present.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<SectionStatus> Ordered;
+  Ordered.reserve(Sections.size());
+  for (const auto& [Position, Row] : Present) Ordered.push_back(*Row);
+  for (const SectionStatus* Row : Absent) Ordered.push_back(*Row);
+  return Ordered;
+}
+
+QStringList document_custom_names(const QTextDocument& Document, const QStringList& Existing) {
+  const int Start = body_typography::body_start_position(Document);
+  std::vector<DocumentBlock> Body;
+  for (DocumentBlock& Heading : proposal_document::extract_headings(Document)) {
+    if (Heading.StartPosition < Start || is_blank_text(Heading.Text)) continue;
+    if (contents_page::is_contents_heading_text(Heading.Text)) continue;
+    Body.push_back(std::move(Heading));
+  }
+  if (Body.empty()) return {};
+  const int TopLevel = std::min_element(Body.begin(), Body.end(), [](const DocumentBlock& A, const DocumentBlock& B) {
+                         return A.HeadingLevel < B.HeadingLevel;
+                       })->HeadingLevel;
+
+  // The key sets of the standard names, the sub-section names, the existing names and the names
+  // taken so far; is_same_section is their intersection test.
+  std::vector<QSet<QString>> KnownKeys;
+  for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS())
+    KnownKeys.push_back(section_keys(Definition.Name));
+  for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS()) {
+    for (const QString& SubName : Definition.SubSections) KnownKeys.push_back(section_keys(SubName));
+  }
+  for (const QString& Name : Existing) KnownKeys.push_back(section_keys(Name));
+
+  QStringList Names;
+  for (const DocumentBlock& Heading : Body) {
+    if (Heading.HeadingLevel != TopLevel) continue;
+    const QString Name = text::collapse(QString(Heading.Text).replace(ZERO_WIDTH, QLatin1Char(' ')));
+    const QSet<QString> Keys = section_keys(Name);
+    if (Keys.isEmpty()) continue;
+    const bool IsKnown = std::any_of(KnownKeys.begin(), KnownKeys.end(),
+                                     [&Keys](const QSet<QString>& Other) { return intersects(Keys, Other); });
+    if (IsKnown) continue;
+    Names.append(Name);
+    KnownKeys.push_back(Keys);
+  }
+  return Names;
+}
+
+// ---- Insertion points and section ranges --------------------------------------------------------
+
+int find_insertion_position(const QTextDocument& Document, const QString& SectionName,
+                            const std::vector<SectionStatus>& Sections) {
+  const QStringList Order = flat_order(Sections);
+  const qsizetype SectionIndex = Order.indexOf(SectionName);
+  if (SectionIndex < 0) return document_end(Document);
+  std::map<QString, SectionStatus> NameToStatus;
+  for (SectionStatus& Row : flatten_sections(Sections)) NameToStatus.insert_or_assign(Row.Name, std::move(Row));
+  for (qsizetype I = SectionIndex + 1; I < Order.size(); ++I) {
+    const auto Found = NameToStatus.find(Order[I]);
+    if (Found == NameToStatus.end() || !Found->second.IsPresent || !Found->second.HeadingBlock) continue;
+    return position_before_block(Document, Found->second.HeadingBlock->StartPosition);
+  }
+  return document_end(Document);
+}
+
+int insertion_position_at_cursor(const QTextDocument& Document, int CursorPosition, const QString& SectionName,
+                                 const std::vector<SectionStatus>& Sections) {
+  const int LastPosition = last_position(Document);
+  const int Position = std::clamp(CursorPosition, 0, LastPosition);
+  const int BodyStart = body_typography::body_start_position(Document);
+  if (Position < BodyStart) return find_insertion_position(Document, SectionName, Sections);
+  const QTextBlock Block = Document.findBlock(Position);
+  if (!Block.isValid()) return LastPosition;
+  if (const QTextTable* Table = QTextCursor(Block).currentTable()) {
+    return std::min(Table->lastPosition() + 1, LastPosition);
+  }
+  if (const QTextList* List = Block.textList(); List != nullptr && List->count() > 0) {
+    return std::min(end_of_block(List->item(List->count() - 1)), LastPosition);
+  }
+  if (Block.blockFormat().headingLevel() != 0) {
+    const int Before = position_before_block(Document, Block.position());
+    return Before >= BodyStart ? Before : find_insertion_position(Document, SectionName, Sections);
+  }
+  if (is_blank_text(Block.text())) return Block.position();
+  return end_of_block(Block);
+}
+
+std::optional<std::pair<int, int>> section_range(const QTextDocument& Document, const SectionStatus& Target,
+                                                 const std::vector<SectionStatus>& AllSections) {
+  if (!Target.IsPresent || !Target.HeadingBlock) return std::nullopt;
+  std::vector<int> Starts;
+  for (const SectionStatus& Row : flatten_sections(AllSections)) {
+    if (Row.IsPresent && Row.HeadingBlock) Starts.push_back(Row.HeadingBlock->StartPosition);
+  }
+  std::sort(Starts.begin(), Starts.end());
+  const int StartPosition = Target.HeadingBlock->StartPosition;
+  const auto Next = std::upper_bound(Starts.begin(), Starts.end(), StartPosition);
+  return std::pair{StartPosition, Next != Starts.end() ? *Next : document_end(Document)};
+}
+
+bool section_has_body_content(const QTextDocument& Document, const SectionStatus& Target,
+                              const std::vector<SectionStatus>& AllSections) {
+  const auto Range = section_range(Document, Target, AllSections);
+  if (!Range) return false;
+  const QTextBlock Heading = Document.findBlock(Range->first);
+  const int BodyStart = Heading.position() + Heading.length();
+  return !text_between(Document, BodyStart, Range->second).isEmpty();
+}
+
+// ---- Requirement compliance --------------------------------------------------------------------
+
+QStringList significant_words(const QString& Text) {
+  QStringList Words;
+  QRegularExpressionMatchIterator It = ASCII_WORD().globalMatch(Text.toLower());
+  while (It.hasNext()) {
+    const QString Word = It.next().captured(0);
+    if (Word.size() > 2 && !STOPWORDS().contains(Word)) Words.append(Word);
+  }
+  return Words;
+}
+
+std::vector<nlohmann::ordered_json> compute_requirement_compliance(
+    const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist) {
+  const QString DocumentTextLower = DocumentPlainText.toLower();
+  std::vector<nlohmann::ordered_json> Result;
+  Result.reserve(Checklist.size());
+  for (const nlohmann::ordered_json& Item : Checklist) {
+    QString Requirement;
+    if (const auto Text = Item.find("Text"); Text != Item.end() && Text->is_string()) {
+      Requirement = QString::fromStdString(Text->get<std::string>());
+    }
+    const QStringList Words = significant_words(Requirement);
+    bool IsMet = false;
+    if (!Words.isEmpty()) {
+      const auto Matched = std::count_if(Words.begin(), Words.end(), [&DocumentTextLower](const QString& Word) {
+        return DocumentTextLower.contains(Word);
+      });
+      IsMet = double(Matched) / double(Words.size()) >= 0.6;
+    }
+    nlohmann::ordered_json Copy = Item;
+    Copy["IsMet"] = IsMet;
+    Result.push_back(std::move(Copy));
+  }
+  return Result;
+}
+
+}  // namespace qz::proposal_sections

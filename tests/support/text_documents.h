@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <memory>
+#include <ostream>
+
+// Texts in failure messages as UTF-8, not as a row of bytes.
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+namespace qz::test {
+
+// A document loaded from editor HTML, as the editor and the exporters load proposals.
+inline std::unique_ptr<QTextDocument> html_document(const QString& Html) {
+  auto Document = std::make_unique<QTextDocument>();
+  Document->setHtml(Html);
+  return Document;
+}
+
+// A corpus HTML file (UTF-8) loaded with setHtml.
+inline std::unique_ptr<QTextDocument> corpus_html_document(const QString& Path) {
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly)) return nullptr;
+  return html_document(QString::fromUtf8(File.readAll()));
+}
+
+// The first block whose text is exactly Text, in document order (table cells included); an
+// invalid block when there is none.
+inline QTextBlock block_with_text(const QTextDocument& Document, const QString& Text) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    if (Block.text() == Text) return Block;
+  }
+  return {};
+}
+
+inline int position_of(const QTextDocument& Document, const QString& Text) {
+  const QTextBlock Block = block_with_text(Document, Text);
+  return Block.isValid() ? Block.position() : -1;
+}
+
+// The texts of every block, joined by "|", for comparing a document's order at a glance.
+inline QString block_texts(const QTextDocument& Document) {
+  QString Texts;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    if (Block != Document.firstBlock()) Texts += QLatin1Char('|');
+    Texts += Block.text();
+  }
+  return Texts;
+}
+
+}  // namespace qz::test
