@@ -103,8 +103,6 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
   return std::clamp(Used / PageHeight, 0.0, 1.0);
 }
 
-namespace testing {
 void set_measurement_hook(std::function<void(QTextDocument&)> Hook) { measurement_hook() = std::move(Hook); }
-}  // namespace testing
 
 }  // namespace qz::section_page_break

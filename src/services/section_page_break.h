@@ -31,10 +31,8 @@ bool should_start_new_page(const QTextDocument& Document, int Position, const st
 // passes on after the release.
 double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize);
 
-namespace testing {
 // Called with the paginating clone of every measurement, before it is measured; lets a test
 // hold on to the clone or make the measurement fail. An empty function removes the hook.
 void set_measurement_hook(std::function<void(QTextDocument&)> Hook);
-}  // namespace testing
 
 }  // namespace qz::section_page_break

@@ -40,7 +40,7 @@ class NewPageRule : public test::TempDirTest {
     Cursor = QTextCursor(&Document);
   }
   void TearDown() override {
-    section_page_break::testing::set_measurement_hook({});
+    section_page_break::set_measurement_hook({});
     flush_deferred_deletes();
   }
 
@@ -79,7 +79,7 @@ class NewPageRule : public test::TempDirTest {
 TEST_F(NewPageRule, NoPageSizeOrTheDocumentStartMeansNoBreak) {
   picture(900);
   int Clones = 0;
-  section_page_break::testing::set_measurement_hook([&Clones](QTextDocument&) { ++Clones; });
+  section_page_break::set_measurement_hook([&Clones](QTextDocument&) { ++Clones; });
   EXPECT_FALSE(should_start_new_page(Document, end(), std::nullopt));
   EXPECT_FALSE(should_start_new_page(Document, 0, PAGE));
   EXPECT_FALSE(should_start_new_page(Document, -4, PAGE));
@@ -186,7 +186,7 @@ TEST_F(NewPageRule, TheWritersDocumentIsUntouchedAndTheCloneIsReleased) {
   const QString Before = Document.toHtml();
   const int Steps = Document.availableUndoSteps();
   QPointer<QTextDocument> Clone;
-  section_page_break::testing::set_measurement_hook([&Clone](QTextDocument& Measured) { Clone = &Measured; });
+  section_page_break::set_measurement_hook([&Clone](QTextDocument& Measured) { Clone = &Measured; });
   should_start_new_page(Document, end(), PAGE);
   ASSERT_FALSE(Clone.isNull());
   EXPECT_NE(Clone.data(), &Document);
@@ -199,7 +199,7 @@ TEST_F(NewPageRule, TheWritersDocumentIsUntouchedAndTheCloneIsReleased) {
 TEST_F(NewPageRule, AFailureWhileMeasuringIsLoggedAndAnswersNo) {
   picture(900);
   QPointer<QTextDocument> Clone;
-  section_page_break::testing::set_measurement_hook([&Clone](QTextDocument& Measured) {
+  section_page_break::set_measurement_hook([&Clone](QTextDocument& Measured) {
     Clone = &Measured;
     throw std::runtime_error("layout went wrong");
   });
