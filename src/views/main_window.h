@@ -181,10 +181,8 @@ bool scope_designer_stylesheet(QWidget* Widget, const QString& Color);
 // when the program folder has none (tests).
 QString form_path();
 
-namespace testing {
 // Reads the form from Path instead; nullopt goes back to the program's own form.
 void set_form_path(std::optional<QString> Path);
-}  // namespace testing
 
 // Registers the seven content screens and then the main window ("MainWindow", form
 // "OuterMostWindow.ui", view model "MainViewModel"), so every screen exists before a window.

@@ -282,14 +282,14 @@ TEST_F(MainWindowTest, AFormWithoutANeededObjectEndsTheConstruction) {
 
   const qsizetype TopLevels = QApplication::topLevelWidgets().size();
   const auto message = [](const QString& Path) {
-    main_window::testing::set_form_path(Path);
+    main_window::set_form_path(Path);
     std::string Message = "(no error)";
     try {
       MainWindow Window(nullptr);
     } catch (const MainWindowFormError& E) {
       Message = E.message().toStdString();
     }
-    main_window::testing::set_form_path(std::nullopt);
+    main_window::set_form_path(std::nullopt);
     return Message;
   };
   EXPECT_EQ(message(Broken.fileName()), "The main window form has no QToolButton named toolButton_7.");
