@@ -113,8 +113,11 @@ QString data_dir() {
 
 QString data_subdir(std::initializer_list<QString> Parts) {
   QString Path = data_dir();
-  for (const QString& Part : Parts) Path = QDir(Path).filePath(Part);
-  make_folder(Path);
+  // Level by level, so a file in the way is named itself.
+  for (const QString& Part : Parts) {
+    Path = QDir(Path).filePath(Part);
+    make_folder(Path);
+  }
   return Path;
 }
 
