@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -54,6 +55,13 @@ void keep_if_allowed(QString& Value, std::initializer_list<const char*> Allowed,
 
 QString default_db_path(const QString& Dir) { return QDir(Dir).filePath(QStringLiteral("proposals.db")); }
 
+// Every save of the process reads, merges and writes under this one lock, so two records saved
+// at the same time from different threads both land (the second merges onto the first).
+std::mutex& save_mutex() {
+  static std::mutex M;
+  return M;
+}
+
 QString default_resources_path() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
 }
@@ -74,7 +82,8 @@ int whole(double Value) { return static_cast<int>(std::trunc(std::clamp(Value, -
 struct FileState {
   enum Kind { Missing, Unreadable, Readable } State = Missing;
   std::optional<QByteArray> Bytes;  // what was read; nothing when the file could not be opened
-  std::optional<AppConfig> Config;  // when Readable
+  std::optional<AppConfig> Config;  // when Readable, its database path resolved
+  QString StoredDbPath;             // when Readable: the database path as the file holds it
 };
 
 // Fills Config from the object; false when the object makes the file unreadable (a path that
@@ -149,12 +158,20 @@ FileState read_config_file(const QString& Dir) {
   AppConfig Config(QString(), default_resources_path());
   if (!read_members(*Parsed, Dir, Config)) return Result;
   Config.normalize();
+  // A path written before the data folder was renamed or moved to another home names a file
+  // that is no longer there; the record carries the file as it is now.
+  Result.StoredDbPath = Config.db_path;
+  Config.db_path = app_paths::resolve_stored_path(Config.db_path);
   Result.State = FileState::Readable;
   Result.Config = std::move(Config);
   return Result;
 }
 
 }  // namespace
+
+namespace config {
+QString default_db_path() { return qz::default_db_path(app_paths::data_dir_path()); }
+}  // namespace config
 
 AppConfig::AppConfig(QString DbPath, QString ResourcesPath)
     : db_path(std::move(DbPath)), resources_path(std::move(ResourcesPath)) {
@@ -182,6 +199,8 @@ AppConfig AppConfig::load() {
   if (File.State == FileState::Readable) {
     AppConfig Config = std::move(*File.Config);
     Config.Synced = values_of(Config);
+    // Recorded as the file has it, so the next save writes the resolved path.
+    (*Config.Synced)["db_path"] = File.StoredDbPath;
     return Config;
   }
   // Nothing of an unreadable file is used, a custom database path included; save() keeps a
@@ -193,6 +212,7 @@ AppConfig AppConfig::load() {
 }
 
 void AppConfig::save() {
+  const std::lock_guard Lock(save_mutex());
   const QString Dir = app_paths::data_dir();
   const QString Path = QDir(Dir).filePath(config_file_name());
   const FileState Current = read_config_file(Dir);

@@ -13,6 +13,8 @@ namespace qz {
 namespace config {
 // The only pixel sizes the three font-size preferences can hold; the font factory uses them too.
 inline constexpr std::array<int, 3> ALLOWED_FONT_SIZES{12, 16, 18};
+// The database a new record names: "proposals.db" in the data folder (composed, not created).
+QString default_db_path();
 }  // namespace config
 
 // The user's preferences, one field per key of "config.json" in the data folder, in the
@@ -58,13 +60,16 @@ struct AppConfig {
 
   // The record read from "config.json". A missing file gives the defaults and is created with
   // them; an unreadable one gives the defaults and is left as it is until the next save().
+  // A database path stored inside a former or moved data folder comes back resolved against
+  // the current one (app_paths::resolve_stored_path), and the next save() writes it so.
   // Throws OsError when the data folder cannot be reached or the new file cannot be written.
   static AppConfig load();
 
   // Writes "config.json" through a temporary file. Fields this record did not change since it
   // was loaded (or last saved) keep the value the file holds now, so a record kept for a long
   // time does not undo what other parts saved meanwhile; a record that was not loaded writes
-  // all its fields. An unreadable file is first kept as "config.json.damaged". Throws OsError.
+  // all its fields. An unreadable file is first kept as "config.json.damaged". Saves of the
+  // whole process run one at a time. Throws OsError.
   void save();
 
   static constexpr auto fields() {

@@ -1,9 +1,44 @@
 #include "errors.h"
 
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
 
 namespace qz {
+namespace {
+
+// The system's own reason, in the user's language when the system has it.
+QString system_reason(int Errno) {
+  char Buffer[256] = {};
+  // The GNU variant returns the text, which may or may not be Buffer.
+  const char* Text = ::strerror_r(Errno, Buffer, sizeof(Buffer));
+  return QString::fromLocal8Bit(Text != nullptr ? Text : Buffer);
+}
+
+QString advice_for(int Errno) {
+  switch (Errno) {
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Give your account permission to write there.");
+    case EROFS:
+      return QStringLiteral("That disk is read-only: make it writable or use another disk.");
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("Free some space on the disk.");
+    case EEXIST:
+    case ENOTDIR:
+      return QStringLiteral("A file is in the way: move or rename it.");
+    case ENOENT:
+      return QStringLiteral("Check that the folder is still there and its drive is connected.");
+    default:
+      return QStringLiteral("Check the folder and the disk.");
+  }
+}
+
+}  // namespace
 
 QString describe_exception(const std::exception& E) {
   if (const auto* Own = dynamic_cast<const Error*>(&E)) {
@@ -24,6 +59,34 @@ QString describe_exception(const std::exception& E) {
     Kind = QStringLiteral("std::logic_error");
   }
   return Kind + QStringLiteral(": ") + QString::fromUtf8(E.what());
+}
+
+QString shown_path(const QString& Path, const QString& Home) {
+  QString Prefix = Home;
+  while (Prefix.size() > 1 && (Prefix.endsWith(QLatin1Char('/')) || Prefix.endsWith(QLatin1Char('\\')))) {
+    Prefix.chop(1);
+  }
+  if (Prefix.isEmpty() || Prefix == QLatin1String("/") || !Path.startsWith(Prefix)) return Path;
+  if (Path.size() > Prefix.size()) {
+    const QChar Next = Path.at(Prefix.size());
+    if (Next != QLatin1Char('/') && Next != QLatin1Char('\\')) return Path;
+  }
+  return QLatin1Char('~') + Path.mid(Prefix.size());
+}
+
+QString shown_path(const QString& Path) {
+  return shown_path(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(QDir::homePath()));
+}
+
+QString os_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards) {
+  QString Message = WhatFailed + QLatin1Char(' ') + shown_path(Path);
+  if (Errno != 0) {
+    Message += QStringLiteral(": ") + system_reason(Errno) + QStringLiteral(". ") + advice_for(Errno);
+  } else {
+    Message += QLatin1Char('.');
+  }
+  if (!Afterwards.isEmpty()) Message += QLatin1Char(' ') + Afterwards;
+  return Message;
 }
 
 }  // namespace qz

@@ -49,4 +49,19 @@ class OsError : public Error {
 // "Kind: message" for any exception, ours or the standard library's.
 QString describe_exception(const std::exception& E);
 
+// Path with a leading Home written "~" ("~/Quillora_Data/logs/crash.log"). Only a whole leading
+// folder counts: a path outside Home (including "/home/anna2/..." for Home "/home/anna") and
+// any path when Home is empty or the root are returned in full.
+QString shown_path(const QString& Path, const QString& Home);
+// The same with the home folder of the environment.
+QString shown_path(const QString& Path);
+
+// The one message for a file or folder operation the system refused: what failed, the path
+// (home shown as "~"), the system's reason for Errno, what to do about that reason, and
+// Afterwards when given, as in "Could not create the folder ~/Quillora_Data/backups:
+// Permission denied. Give your account permission to write there. Then start Quillora again."
+// WhatFailed starts the sentence and is followed by the path; Errno 0 gives neither reason nor
+// advice.
+QString os_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards = {});
+
 }  // namespace qz

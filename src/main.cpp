@@ -1,15 +1,18 @@
-// The start-up sequence: from the process's start to a shown main window. Everything before the
-// splash is cheap set-up; the database work runs in the splash's pipeline, and the heavy
-// loading (compiled images, the registration of the main window and its screens) waits until
-// the pipeline has finished.
+// The start-up sequence: from the process's start to a shown main window. The data folder is
+// checked first of all; everything before the splash is cheap set-up; the database work runs in
+// the splash's pipeline, and the heavy loading (compiled images, the registration of the main
+// window and its screens) waits until the pipeline has finished. Each step after the splash is
+// queued to the event loop, so no event is ever handled from inside another step.
 #include "constants.h"
 #include "core/ai_model_manager.h"
+#include "core/app_paths.h"
 #include "core/auth_service.h"
 #include "core/crash_logger.h"
 #include "core/crash_logger_widgets.h"
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/guarded_application.h"
 #include "core/macos_app_name.h"
 #include "core/registries.h"
@@ -24,7 +27,9 @@
 #include "views/startup_failure.h"
 #include "views/startup_sequence.h"
 
+#include <QMetaObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdlib>
 #include <memory>
@@ -56,40 +61,75 @@ bool run_auth_gate(QApplication& /*App*/) {
   return Window.exec() == QDialog::Accepted;
 }
 
-int run_with(qz::GuardedApplication& App) {
+// The daily backup's warnings in the main window's banner.
+void show_startup_warnings(QWidget& Window, const QStringList& Warnings) {
+  if (auto* Main = qobject_cast<qz::MainWindow*>(&Window)) Main->show_startup_warnings(Warnings);
+}
+
+// The report for a data folder the program cannot use: nothing else has run, so nothing can
+// have been written anywhere; the log is named only when this entry reached it.
+int report_unusable_data_folder(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Check) {
+  qz::startup_failure::FailureReport Report;
+  Report.Problem = Check.Problem;
+  Report.Details = QStringLiteral("OsError: ") + Check.Problem;
+  Report.IsLogWritten = qz::log_exception(QStringLiteral("startup"), Report.Details + QLatin1Char('\n'));
+  Report.RevealPath = qz::app_paths::data_dir_path();
+  qz::startup_failure::on_startup_failed(App, nullptr, Report);
+  return 1;
+}
+
+int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& DataDir) {
+  QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
+  QCoreApplication::setApplicationName(QString::fromUtf8(qz::constants::APPLICATION_NAME));
+  // The style sheet reads no preferences, so even the data folder's report is styled.
+  App.setStyleSheet(qz::stylesheet::app_stylesheet());
+  if (!DataDir.IsUsable) return report_unusable_data_folder(App, DataDir);
+
   qz::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });
   std::atexit(&shutdown_model_manager);
 
-  QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
-  QCoreApplication::setApplicationName(QString::fromUtf8(qz::constants::APPLICATION_NAME));
   qz::settings_migration::migrate_qsettings(QString::fromUtf8(qz::constants::ORGANIZATION_NAME),
                                             QString::fromUtf8(qz::constants::APPLICATION_NAME));
   QApplication::setFont(qz::FontManager::create_default_font());
   register_saved_fonts();
-  App.setStyleSheet(qz::stylesheet::app_stylesheet());
   install_interaction_polish(App);
   install_accessibility(App);
 
   qz::startup_sequence::MainWindowSlot MainWindow;
-  const qz::startup_sequence::LaunchSteps Steps{
+  qz::startup_sequence::LaunchSteps Steps{
       &register_main_window, [&App] { return run_auth_gate(App); },
       [] { qz::permission_wizard::maybe_run_permission_wizard(); }};
+  Steps.ShowWarnings = &show_startup_warnings;
   qz::StartupSplashScreen Splash;
-  Splash.show();
-  QApplication::processEvents();
 
   // Queued, so the launch and the report run from the event loop itself rather than inside the
-  // splash's repaint of its last step.
+  // splash's handling of its last step.
   qz::connect(
       &Splash, &qz::StartupSplashScreen::Finished, &App,
-      [&] { qz::startup_sequence::launch_main_window(App, Splash, MainWindow, Steps); }, Qt::QueuedConnection);
+      [&](const QStringList& Warnings) {
+        qz::startup_sequence::launch_main_window(App, Splash, MainWindow, Steps, Warnings);
+      },
+      QStringLiteral("startup"), Qt::QueuedConnection);
   qz::connect(
       &Splash, &qz::StartupSplashScreen::Failed, &App,
-      [&App, &Splash](const QString& ErrorMessage) {
-        qz::startup_failure::on_startup_failed(App, &Splash, ErrorMessage);
+      [&App, &Splash](const QString& ErrorMessage, bool IsLogged) {
+        qz::startup_failure::FailureReport Report;
+        Report.Details = ErrorMessage;
+        Report.IsLogWritten = IsLogged;
+        qz::startup_failure::on_startup_failed(App, &Splash, Report);
+      },
+      QStringLiteral("startup"), Qt::QueuedConnection);
+  // Shown and started by the event loop's first step: a splash window shown before the loop runs
+  // makes Qt handle the events already waiting, from inside the show.
+  QMetaObject::invokeMethod(
+      &Splash,
+      [&Splash] {
+        qz::guarded(QStringLiteral("startup"), [&] {
+          Splash.show();
+          Splash.start();
+        });
       },
       Qt::QueuedConnection);
-  Splash.start();
 
   const int Status = QApplication::exec();
   MainWindow.Window.reset();
@@ -99,7 +139,10 @@ int run_with(qz::GuardedApplication& App) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qz::crash_logger::install_segfault_handler();
+  // Before anything else: every later step writes into the data folder, and a folder that cannot
+  // hold files must end in a plain report, not in an error from the first step that tries.
+  const qz::app_paths::DataDirCheck DataDir = qz::app_paths::check_data_dir();
+  if (DataDir.IsUsable) qz::crash_logger::install_segfault_handler();
   qz::crash_logger::install_global_excepthook();
   // An error that escapes the start-up itself is logged under "Unhandled exception", shown
   // while the application object exists, and ends the process with a failure status.
@@ -107,7 +150,7 @@ int main(int argc, char** argv) {
     qz::macos_app_name::set_macos_menu_bar_name(QString::fromUtf8(qz::constants::APP_DISPLAY_NAME));
     qz::GuardedApplication App(argc, argv);
     try {
-      return run_with(App);
+      return run_with(App, DataDir);
     } catch (...) {
       qz::crash_logger::handle_current_exception();
       return 1;

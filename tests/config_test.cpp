@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -220,6 +224,35 @@ TEST_F(AppConfigTest, SaveFailsWithoutReplacingWhenTheDamagedCopyCannotBeKept) {
   ASSERT_TRUE(QDir().mkpath(damaged()));  // a folder where the copy would go
   EXPECT_THROW(Config.save(), OsError);
   EXPECT_EQ(read(file()), QByteArray("not json"));
+}
+
+TEST_F(AppConfigTest, ConcurrentSavesOfDifferentFieldsAllLand) {
+  AppConfig::load();
+  // Each thread owns one text field and saves it again and again from its own record; a save
+  // that read the file before another thread's write and wrote after it would undo that write.
+  using Field = QString AppConfig::*;
+  const std::vector<Field> Fields{&AppConfig::theme,          &AppConfig::slm_model,   &AppConfig::ai_model_choice,
+                                  &AppConfig::font_family,    &AppConfig::time_zone,   &AppConfig::language,
+                                  &AppConfig::region_source,  &AppConfig::currency_territory};
+  constexpr int ROUNDS = 25;
+  std::atomic<bool> Go{false};
+  std::vector<std::thread> Threads;
+  for (std::size_t I = 0; I < Fields.size(); ++I) {
+    Threads.emplace_back([&, I] {
+      while (!Go.load()) std::this_thread::yield();
+      for (int Round = 0; Round < ROUNDS; ++Round) {
+        AppConfig Mine = AppConfig::load();
+        Mine.*Fields[I] = QStringLiteral("t%1-r%2").arg(I).arg(Round);
+        Mine.save();
+      }
+    });
+  }
+  Go = true;
+  for (std::thread& T : Threads) T.join();
+  const AppConfig Final = AppConfig::load();
+  for (std::size_t I = 0; I < Fields.size(); ++I) {
+    EXPECT_EQ(Final.*Fields[I], QStringLiteral("t%1-r%2").arg(I).arg(ROUNDS - 1)) << I;
+  }
 }
 
 }  // namespace

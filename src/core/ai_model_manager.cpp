@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "core/secure_http.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 
 namespace qz::ai_model_manager {
@@ -57,18 +59,23 @@ bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds) {
 namespace qz {
 namespace {
 
-// Written on the GUI thread by instance(); read again at process exit.
+// Set once the manager exists, so the quit hook can tell without creating one.
 std::atomic<AiModelManager*> SharedInstance{nullptr};
 
 }  // namespace
 
 AiModelManager* AiModelManager::instance() {
-  AiModelManager* Current = SharedInstance.load();
-  if (Current == nullptr) {
-    Current = new AiModelManager();
-    SharedInstance.store(Current);
-  }
-  return Current;
+  // Created once, whichever threads ask first; never destroyed, so the quit hook can still reach
+  // it at process exit, after the static objects have gone.
+  static AiModelManager* const Manager = [] {
+    auto* Created = new AiModelManager();
+    // Its signals are emitted from and queued to the GUI thread's event loop.
+    QCoreApplication* App = QCoreApplication::instance();
+    if (App != nullptr && Created->thread() != App->thread()) Created->moveToThread(App->thread());
+    SharedInstance.store(Created);
+    return Created;
+  }();
+  return Manager;
 }
 
 bool AiModelManager::has_shared_instance() { return SharedInstance.load() != nullptr; }
@@ -78,8 +85,7 @@ void AiModelManager::shutdown_shared_instance() noexcept {
 }
 
 void AiModelManager::shutdown() noexcept {
-  if (IsShutDown) return;
-  IsShutDown = true;
+  if (IsShutDown.exchange(true)) return;
   // Nothing is downloaded, loaded or started by this application yet; the release of each
   // lands here with the part that acquires it.
 }

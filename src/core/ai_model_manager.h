@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <utility>
 
 // The local writing assistant: its fixed facts, the reachability checks the first-run wizard
@@ -39,7 +40,8 @@ namespace qz {
 class AiModelManager : public QObject {
   Q_OBJECT
  public:
-  // The one manager, created on the first call (on the GUI thread).
+  // The one manager, created by the first call from whichever thread and then living on the
+  // application's thread.
   static AiModelManager* instance();
   // The quit hook: the manager's shutdown() when it exists; never creates one just to
   // release it. Safe to call any number of times, also at process exit; never throws.
@@ -49,12 +51,12 @@ class AiModelManager : public QObject {
   // Cancels a running download, unloads the model and stops a server the application started
   // itself. The second call does nothing; never throws.
   void shutdown() noexcept;
-  bool is_shut_down() const { return IsShutDown; }
+  bool is_shut_down() const { return IsShutDown.load(); }
 
  private:
   AiModelManager() = default;
 
-  bool IsShutDown = false;
+  std::atomic<bool> IsShutDown{false};
 };
 
 }  // namespace qz

@@ -3,14 +3,21 @@
 #include "errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace qz::app_paths {
 namespace {
@@ -26,31 +33,50 @@ bool exists_at(const QString& Path) {
 
 void make_folder(const QString& Path) {
   const QFileInfo Info(Path);
-  if (Info.exists() && !Info.isDir()) {
-    throw OsError(QStringLiteral("[Errno %1] %2: '%3'")
-                      .arg(EEXIST)
-                      .arg(QString::fromLocal8Bit(std::strerror(EEXIST)), Path),
-                  EEXIST);
-  }
   if (Info.isDir()) return;
-  if (!QDir().mkpath(Path)) {
-    const int Err = errno != 0 ? errno : EACCES;
-    throw OsError(QStringLiteral("[Errno %1] %2: '%3'")
-                      .arg(Err)
-                      .arg(QString::fromLocal8Bit(std::strerror(Err)), Path),
-                  Err);
+  if (Info.exists()) {
+    throw OsError(os_failure_message(QStringLiteral("Could not create the folder"), Path, EEXIST), EEXIST);
   }
+  std::error_code Error;
+  std::filesystem::create_directories(QFile::encodeName(Path).toStdString(), Error);
+  if (Error) {
+    const int Err = Error.value() != 0 ? Error.value() : EACCES;
+    throw OsError(os_failure_message(QStringLiteral("Could not create the folder"), Path, Err), Err);
+  }
+}
+
+// The account database's home folder for the effective user; empty when it has none.
+QString account_home() {
+  long Size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (Size <= 0) Size = 16384;
+  std::vector<char> Buffer(static_cast<size_t>(Size));
+  struct passwd Entry {};
+  struct passwd* Found = nullptr;
+  if (::getpwuid_r(::geteuid(), &Entry, Buffer.data(), Buffer.size(), &Found) != 0 || Found == nullptr ||
+      Found->pw_dir == nullptr) {
+    return {};
+  }
+  return QFile::decodeName(Found->pw_dir);
+}
+
+bool is_data_dir_name(const QString& Name) {
+  return Name == QLatin1String(DATA_DIR_NAME) || LEGACY_DATA_DIR_NAMES().contains(Name);
 }
 
 }  // namespace
 
-QString data_dir_path() {
-  return QDir(QDir::homePath()).filePath(QString::fromLatin1(DATA_DIR_NAME));
+QString home_dir() {
+  const QByteArray FromEnvironment = qgetenv("HOME");
+  if (!FromEnvironment.isEmpty()) return QDir::cleanPath(QFile::decodeName(FromEnvironment));
+  const QString FromAccount = account_home();
+  return FromAccount.isEmpty() ? QDir::rootPath() : QDir::cleanPath(FromAccount);
 }
+
+QString data_dir_path() { return QDir(home_dir()).filePath(QString::fromLatin1(DATA_DIR_NAME)); }
 
 QStringList legacy_data_dir_paths() {
   QStringList Paths;
-  const QDir Home(QDir::homePath());
+  const QDir Home(home_dir());
   for (const QString& Name : LEGACY_DATA_DIR_NAMES()) Paths << Home.filePath(Name);
   return Paths;
 }
@@ -87,19 +113,70 @@ QString data_dir() {
 
 QString data_subdir(std::initializer_list<QString> Parts) {
   QString Path = data_dir();
-  for (const QString& Part : Parts) Path = QDir(Path).filePath(Part);
-  make_folder(Path);
+  // Level by level, so a file in the way is named itself.
+  for (const QString& Part : Parts) {
+    Path = QDir(Path).filePath(Part);
+    make_folder(Path);
+  }
   return Path;
 }
 
 QString data_subdir(const QString& Part) { return data_subdir({Part}); }
 
-namespace testing {
-void reset_migration_state() {
+DataDirCheck check_data_dir() {
+  const QString Path = data_dir_path();
+  const auto unusable = [&Path](int Errno) {
+    return DataDirCheck{false,
+                        os_failure_message(QStringLiteral("Quillora cannot keep its files in the folder"), Path, Errno,
+                                           QStringLiteral("Then start Quillora again.")),
+                        Errno};
+  };
+  try {
+    data_dir();
+  } catch (const OsError& E) {
+    return unusable(E.error_number() != 0 ? E.error_number() : EACCES);
+  } catch (...) {
+    return unusable(EIO);
+  }
+  // Only a real write tells: permissions, a read-only mount and a full disk all end here.
+  const QByteArray Probe =
+      QFile::encodeName(QDir(Path).filePath(QStringLiteral(".write-check-") + QString::number(::getpid())));
+  const int Fd = ::open(Probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (Fd < 0) return unusable(errno);
+  const bool IsWritten = ::write(Fd, "x", 1) == 1;
+  const int WriteErrno = errno;
+  const bool IsClosed = ::close(Fd) == 0;
+  const int CloseErrno = errno;
+  ::unlink(Probe.constData());
+  if (!IsWritten) return unusable(WriteErrno != 0 ? WriteErrno : EIO);
+  if (!IsClosed) return unusable(CloseErrno != 0 ? CloseErrno : EIO);
+  return {};
+}
+
+bool is_inside_data_dir(const QString& Path) {
+  const QString Clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
+  return Clean.startsWith(data_dir_path() + QLatin1Char('/'));
+}
+
+QString resolve_stored_path(const QString& Path) {
+  const QString Clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
+  if (Path.isEmpty() || QDir::isRelativePath(Clean) || is_inside_data_dir(Clean)) return Path;
+  const QStringList Parts = Clean.split(QLatin1Char('/'));
+  // From the innermost folder out: a data folder holds files, never another data folder, so the
+  // innermost folder with such a name is the one the file was kept in.
+  for (qsizetype I = Parts.size() - 2; I >= 0; --I) {
+    if (!is_data_dir_name(Parts[I])) continue;
+    const QString Rebased = QDir(data_dir_path()).filePath(Parts.mid(I + 1).join(QLatin1Char('/')));
+    if (QFileInfo::exists(Rebased) || !QFileInfo::exists(Clean)) return Rebased;
+    return Path;
+  }
+  return Path;
+}
+
+void reset_legacy_move_decision() {
   std::lock_guard Lock(MigratedFromMutex);
   MigrationChecked = false;
   MigratedFrom.reset();
 }
-}  // namespace testing
 
 }  // namespace qz::app_paths

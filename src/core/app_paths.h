@@ -18,6 +18,10 @@ inline const QStringList& LEGACY_DATA_DIR_NAMES() {
   return Names;
 }
 
+// The user's home folder: HOME, or the account database's entry for this user when the
+// environment has none (a session started without HOME must not put the data folder at the
+// root of the file system). The root only when neither knows one.
+QString home_dir();
 // The data folder's path; moves and creates nothing.
 QString data_dir_path();
 // The former folders' paths, in the order of LEGACY_DATA_DIR_NAMES.
@@ -30,9 +34,27 @@ QString data_dir();
 QString data_subdir(std::initializer_list<QString> Parts);
 QString data_subdir(const QString& Part);
 
-namespace testing {
-// Forgets the move decision so a test can exercise a fresh process.
-void reset_migration_state();
-}
+// Whether the program can keep its files: the data folder exists (after the one-time move;
+// created when missing) and a file can be written and removed in it. Never throws.
+struct DataDirCheck {
+  bool IsUsable = true;
+  // When not usable: what failed, where and what to do, for the user.
+  QString Problem;
+  int Errno = 0;
+};
+DataDirCheck check_data_dir();
+
+// Whether Path lies inside the current data folder (the folder itself excluded).
+bool is_inside_data_dir(const QString& Path);
+
+// A stored path as it applies now. A path inside a folder that carries the data folder's name
+// or a former name, but is not the current data folder, was stored before the folder was
+// renamed or copied to another home: it becomes the same file in the current data folder when
+// that one holds it or when the stored file is gone (so a moved folder never opens a new,
+// empty file at its old place). Every other path is returned as it is.
+QString resolve_stored_path(const QString& Path);
+
+// Forgets the one-time move decision, as a fresh process would start (tests use it).
+void reset_legacy_move_decision();
 
 }  // namespace qz::app_paths

@@ -130,12 +130,10 @@ QString file_name(const QString& Direction, int WidthPx, int HeightPx, const QSt
          u'_' + ColorToken + u'_' + QString::number(Scale) + QStringLiteral("x.png");
 }
 
-namespace testing {
 void set_device_pixel_ratio(std::optional<double> Ratio) { RatioOverride = Ratio; }
 void set_temp_root(std::optional<QString> Path) { TempRootOverride = std::move(Path); }
 void set_application_present(std::optional<bool> IsPresent) { ApplicationOverride = IsPresent; }
 void clear_cache() { cache().clear(); }
-}  // namespace testing
 
 }  // namespace qz::arrow_icons
 

@@ -20,7 +20,6 @@ int scale_for_ratio(double Ratio);
 // arrow_<Direction>_<WidthPx>x<HeightPx>_<ColorToken>_<Scale>x.png
 QString file_name(const QString& Direction, int WidthPx, int HeightPx, const QString& ColorToken, int Scale);
 
-namespace testing {
 // Stands in for the primary screen's device pixel ratio; nullopt reads the screen again.
 void set_device_pixel_ratio(std::optional<double> Ratio);
 // Stands in for the system temporary folder; nullopt restores it.
@@ -29,7 +28,6 @@ void set_temp_root(std::optional<QString> Path);
 void set_application_present(std::optional<bool> IsPresent);
 // Forgets every path made so far, as a new process would.
 void clear_cache();
-}  // namespace testing
 
 }  // namespace qz::arrow_icons
 

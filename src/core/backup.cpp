@@ -1,6 +1,7 @@
 #include "core/backup.h"
 
 #include "core/app_paths.h"
+#include "core/crash_logger.h"
 #include "core/db.h"
 #include "errors.h"
 #include "utils/dates.h"
@@ -10,26 +11,36 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
 namespace qz::backup {
 namespace {
 
-std::function<QDateTime()>& clock_override() {
-  static std::function<QDateTime()> Now;
-  return Now;
+// Set by tests, read by whichever thread makes a backup (the start-up pipeline's worker).
+template <class Fn>
+using Hook = std::atomic<std::shared_ptr<const std::function<Fn>>>;
+
+template <class Fn>
+void store_hook(Hook<Fn>& Slot, std::function<Fn> Value) {
+  Slot.store(Value ? std::make_shared<const std::function<Fn>>(std::move(Value)) : nullptr);
 }
 
-std::function<void()>& after_copy_hook() {
-  static std::function<void()> Hook;
-  return Hook;
+Hook<QDateTime()> ClockOverride;
+Hook<void()> AfterCopyHook;
+Hook<void()> BeforePruneHook;
+
+void run_hook(const Hook<void()>& Slot) {
+  if (const auto Current = Slot.load()) (*Current)();
 }
 
 QDateTime now() {
-  const auto& Override = clock_override();
-  return Override ? Override() : QDateTime::currentDateTime();
+  const auto Override = ClockOverride.load();
+  return Override ? (*Override)() : QDateTime::currentDateTime();
 }
 
 QString today_name() { return now().date().toString(Qt::ISODate); }
@@ -97,14 +108,13 @@ QString integrity_of(const QString& Path) {
 }
 
 void prune_old_backups() {
+  run_hook(BeforePruneHook);
   const QString Root = backups_dir();
   if (!QFileInfo(Root).isDir()) return;
   std::error_code Error;
   std::filesystem::directory_iterator It(QFile::encodeName(Root).toStdString(), Error);
   if (Error) {
-    throw OsError(QStringLiteral("[Errno %1] %2: '%3'")
-                      .arg(Error.value())
-                      .arg(QString::fromLocal8Bit(Error.message().c_str()), Root),
+    throw OsError(os_failure_message(QStringLiteral("Could not list the old backups in"), Root, Error.value()),
                   Error.value());
   }
   std::vector<QString> DatedFolders;
@@ -155,8 +165,8 @@ std::optional<QString> create_backup(const QString& DbPath) {
   }
   bool IsVerified = false;
   try {
-    if (after_copy_hook()) after_copy_hook()();
-    IsVerified = testing::verify_backup(DbPath, Partial);
+    run_hook(AfterCopyHook);
+    IsVerified = verify_backup(DbPath, Partial);
   } catch (...) {
     remove_copy(Partial);
     throw;
@@ -169,17 +179,63 @@ std::optional<QString> create_backup(const QString& DbPath) {
   // QFile::rename never replaces an existing file.
   if (!QFile::rename(Partial, Destination)) {
     remove_copy(Partial);
-    throw OsError(QStringLiteral("Could not store the verified backup as '%1'").arg(Destination));
+    throw OsError(os_failure_message(QStringLiteral("Could not store the verified backup as"), Destination, 0));
   }
-  prune_old_backups();
+  try {
+    prune_old_backups();
+  } catch (const std::exception& E) {
+    // Old copies stay a little longer; today's verified copy is in place.
+    log_exception(QStringLiteral("backup prune"), E);
+  } catch (...) {
+    log_exception(QStringLiteral("backup prune"), QStringLiteral("unknown error\n"));
+  }
   return Destination;
 }
 
-namespace testing {
+DailyBackupResult run_daily_backup(const QString& DbPath) noexcept {
+  DailyBackupResult Out;
+  const QString AfterProblem = QStringLiteral("Your data is unchanged; Quillora makes the backup at its next start.");
+  QString CouldNotBeMade;
+  try {
+    CouldNotBeMade = QStringLiteral("Today's backup of ") + shown_path(DbPath) +
+                        QStringLiteral(" could not be made. ") + AfterProblem;
+    if (!QFileInfo::exists(DbPath)) return Out;
+    if (has_backed_up_today(DbPath)) {
+      Out.Result = DailyBackupResult::AlreadyMade;
+      return Out;
+    }
+    Out.Path = create_backup(DbPath);
+    if (Out.Path) {
+      Out.Result = DailyBackupResult::Made;
+      return Out;
+    }
+    Out.Result = DailyBackupResult::Unverified;
+    Out.Problem = QStringLiteral("Today's backup of ") + shown_path(DbPath) +
+                  QStringLiteral(" did not match the database when it was checked, so it was not kept. ") +
+                  AfterProblem;
+    log_exception(QStringLiteral("daily backup"),
+                  QStringLiteral("The copy of ") + DbPath + QStringLiteral(" failed its verification and was deleted.\n"));
+  } catch (const OsError& E) {
+    const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups"));
+    Out = {DailyBackupResult::Failed, std::nullopt,
+           os_failure_message(QStringLiteral("Today's backup could not be written to"), Folder, E.error_number(),
+                              AfterProblem)};
+    log_exception(QStringLiteral("daily backup"), E);
+  } catch (const std::exception& E) {
+    Out = {DailyBackupResult::Failed, std::nullopt, CouldNotBeMade};
+    log_exception(QStringLiteral("daily backup"), E);
+  } catch (...) {
+    Out = {DailyBackupResult::Failed, std::nullopt, CouldNotBeMade};
+    log_exception(QStringLiteral("daily backup"), QStringLiteral("unknown error\n"));
+  }
+  return Out;
+}
 
-void set_clock(std::function<QDateTime()> Now) { clock_override() = std::move(Now); }
+void set_clock(std::function<QDateTime()> Now) { store_hook(ClockOverride, std::move(Now)); }
 
-void set_after_copy_hook(std::function<void()> Hook) { after_copy_hook() = std::move(Hook); }
+void set_after_copy_hook(std::function<void()> Hook) { store_hook(AfterCopyHook, std::move(Hook)); }
+
+void set_before_prune_hook(std::function<void()> Hook) { store_hook(BeforePruneHook, std::move(Hook)); }
 
 std::map<QString, long long> table_row_counts(const QString& DbPath) {
   db::OpenOptions Options;
@@ -209,7 +265,5 @@ bool verify_backup(const QString& SourcePath, const QString& BackupPath) {
     return false;
   }
 }
-
-}  // namespace testing
 
 }  // namespace qz::backup

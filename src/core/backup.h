@@ -30,19 +30,34 @@ std::optional<QString> backup_if_needed_today(const QString& DbPath);
 // failed verification (the copy is then gone). A copy never replaces an existing file: it is
 // written under a temporary name, verified and only then renamed to a free backup name, so a
 // failed or interrupted copy never counts as the day's backup. Errors creating the folder or
-// copying reach the caller (the partial copy is deleted first). Prunes after a good copy.
+// copying reach the caller (the partial copy is deleted first). Prunes after a good copy; a
+// prune that fails is logged and costs nothing else (the verified copy is what matters).
 std::optional<QString> create_backup(const QString& DbPath);
 
-namespace testing {
+// What the start-up's daily copy came to.
+struct DailyBackupResult {
+  enum Outcome { Made, AlreadyMade, NoDatabase, Unverified, Failed };
+  Outcome Result = NoDatabase;
+  std::optional<QString> Path;  // Made: the new copy
+  // Unverified and Failed: what went wrong, where, and what to do, for the user.
+  QString Problem;
+};
+// backup_if_needed_today for the start-up: never throws. A copy that could not be written or
+// did not pass its check is logged to the crash log under "daily backup" and described in
+// Problem; the start goes on either way.
+DailyBackupResult run_daily_backup(const QString& DbPath) noexcept;
+
 // Replaces the clock that names the day folder and the time stamp; an empty function restores
-// the system's local time.
+// the system's local time. These hooks may be changed while a worker thread reads them.
 void set_clock(std::function<QDateTime()> Now);
 // Runs between the copy and its verification (a test stands in for a write that lands there).
 void set_after_copy_hook(std::function<void()> Hook);
+// Runs before old day folders are pruned (a test stands in for a prune that fails there).
+void set_before_prune_hook(std::function<void()> Hook);
+
 // Table name -> row count of every ordinary table (not views, indexes or sqlite_ tables).
 std::map<QString, long long> table_row_counts(const QString& DbPath);
 // Integrity "ok" and the same tables with the same row counts as the source.
 bool verify_backup(const QString& SourcePath, const QString& BackupPath);
-}  // namespace testing
 
 }  // namespace qz::backup

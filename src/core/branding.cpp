@@ -6,11 +6,11 @@
 namespace qz::branding {
 namespace {
 
-QString major_version() { return testing::major_version(QString::fromUtf8(constants::APP_VERSION)); }
+QString major_version() { return major_version_of(QString::fromUtf8(constants::APP_VERSION)); }
 
 }  // namespace
 
-QString testing::major_version(const QString& Version) {
+QString major_version_of(const QString& Version) {
   return QStringLiteral("V") + Version.section(QLatin1Char('.'), 0, 0);
 }
 

@@ -10,9 +10,7 @@ namespace qz::branding {
 QString build_window_title(const QString& UserName = {}, const QString& UserRole = {},
                            const QString& WhiteLabelBrand = {});
 
-namespace testing {
 // "V" and the part of Version before its first "." (the whole version when it has none).
-QString major_version(const QString& Version);
-}
+QString major_version_of(const QString& Version);
 
 }  // namespace qz::branding

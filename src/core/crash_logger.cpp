@@ -180,8 +180,6 @@ void install_segfault_handler() {
   }
 }
 
-namespace testing {
-
 void reset_segfault_handler() {
   const std::lock_guard Lock(InstallMutex);
   const int Fd = FaultLogFd.exchange(-1);
@@ -194,14 +192,12 @@ void reset_segfault_handler() {
 
 bool is_segfault_log_open() { return FaultLogFd.load() >= 0; }
 
-}  // namespace testing
-
 }  // namespace qz::crash_logger
 
 namespace qz {
 namespace {
 
-void append_entry(const QString& Context, const QString& Trace) noexcept {
+bool append_entry(const QString& Context, const QString& Trace) noexcept {
   try {
     app_paths::data_subdir(QStringLiteral("logs"));
     QString Entry = QStringLiteral("[") + crash_logger::now_text() + QStringLiteral("] ") + Context +
@@ -209,26 +205,29 @@ void append_entry(const QString& Context, const QString& Trace) noexcept {
     if (!Entry.endsWith(QLatin1Char('\n'))) Entry += QLatin1Char('\n');
     Entry += QLatin1Char('\n');
     QFile File(crash_logger::LOG_FILE());
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    File.write(Entry.toUtf8());
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    const QByteArray Bytes = Entry.toUtf8();
+    const bool IsWritten = File.write(Bytes) == Bytes.size() && File.flush();
     File.close();
+    return IsWritten && File.error() == QFileDevice::NoError;
   } catch (...) {
     // The entry is lost; the operation being logged carries on.
+    return false;
   }
 }
 
 }  // namespace
 
-void log_exception(const QString& Context, const std::exception& Error) noexcept {
+bool log_exception(const QString& Context, const std::exception& Error) noexcept {
   QString Trace;
   try {
     Trace = crash_logger::format_trace(Error);
   } catch (...) {
     Trace = QStringLiteral("(error could not be described)\n");
   }
-  append_entry(Context, Trace);
+  return append_entry(Context, Trace);
 }
 
-void log_exception(const QString& Context, const QString& Details) noexcept { append_entry(Context, Details); }
+bool log_exception(const QString& Context, const QString& Details) noexcept { return append_entry(Context, Details); }
 
 }  // namespace qz

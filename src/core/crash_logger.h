@@ -28,21 +28,20 @@ QString format_trace(const std::exception& Error);
 // fault log, says nothing, and lets a later call try again.
 void install_segfault_handler();
 
-namespace testing {
 // Disarms the fault handler, restores the signal actions it replaced and closes the fault log,
 // as in a fresh process.
 void reset_segfault_handler();
 bool is_segfault_log_open();
-}  // namespace testing
 
 }  // namespace qz::crash_logger
 
 namespace qz {
 
 // Appends "[<local time>] <Context>\n<trace>\n" to the crash log. Safe on any thread; never
-// fails towards its caller (an unwritable folder costs the entry, nothing else).
-void log_exception(const QString& Context, const std::exception& Error) noexcept;
+// fails towards its caller (an unwritable folder costs the entry, nothing else). True when the
+// entry reached the file, so a report says where the log is only when it holds the entry.
+bool log_exception(const QString& Context, const std::exception& Error) noexcept;
 // For errors that are not std::exception (caught with `catch (...)`): Details is the trace.
-void log_exception(const QString& Context, const QString& Details) noexcept;
+bool log_exception(const QString& Context, const QString& Details) noexcept;
 
 }  // namespace qz

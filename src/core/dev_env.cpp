@@ -130,7 +130,7 @@ DotEnvValues load_dev_env() {
   return Values;
 }
 
-void testing::set_program_root(std::optional<QString> Folder) {
+void set_program_root(std::optional<QString> Folder) {
   std::lock_guard Lock(RootOverrideMutex);
   RootOverride = std::move(Folder);
 }

@@ -39,9 +39,7 @@ DotEnvValues parse_dotenv(const QString& Path_);
 // when the file exists and sets QUILLORA_DEV to "1"; otherwise empty. Throws as parse_dotenv.
 DotEnvValues load_dev_env();
 
-namespace testing {
 // Overrides the program's root folder (where the development file lives); nullopt restores it.
 void set_program_root(std::optional<QString> Folder);
-}
 
 }  // namespace qz::dev_env

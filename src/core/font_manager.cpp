@@ -117,10 +117,9 @@ const QStringList& DESIGNED_FAMILY_STACK() {
 
 const FontSizeTable& FONTS() { return loaded_state().Sizes; }
 
-namespace testing {
 void set_installed_families(std::optional<QStringList> Families) { FamiliesOverride = std::move(Families); }
 void set_application_present(std::optional<bool> IsPresent) { ApplicationOverride = IsPresent; }
-void reset() {
+void reset_to_fresh_state() {
   State& S = state();
   // Refilled rather than replaced: references to FONTS stay valid across tests.
   S.Sizes.clear();
@@ -130,7 +129,6 @@ void reset() {
   S.DesignedFamily.reset();
   S.IsLoaded = false;
 }
-}  // namespace testing
 
 }  // namespace qz::font_manager
 

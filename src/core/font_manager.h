@@ -76,15 +76,13 @@ inline constexpr int CAPS_LETTER_SPACING_PERCENT = 105;
 // sizes. The first use loads the stored preferences (and passes on an error doing so).
 const FontSizeTable& FONTS();
 
-namespace testing {
 // Stands in for the families of the platform's font database; nullopt asks Qt again.
 void set_installed_families(std::optional<QStringList> Families);
 // Pretends the GUI application object is absent (false) or present (true); nullopt asks Qt.
 void set_application_present(std::optional<bool> IsPresent);
 // Back to the state of a fresh process: default sizes, preferences not yet read, designed
 // face not resolved.
-void reset();
-}  // namespace testing
+void reset_to_fresh_state();
 
 }  // namespace qz::font_manager
 

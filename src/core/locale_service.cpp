@@ -243,9 +243,20 @@ LocaleService::LocaleService() : QObject(nullptr), Config(AppConfig::load()) {}
 LocaleService::~LocaleService() = default;
 
 void LocaleService::reload(std::optional<AppConfig> NewConfig) {
+  const std::lock_guard Writing(WriteMutex);
   AppConfig Next = NewConfig ? std::move(*NewConfig) : AppConfig::load();
   const std::lock_guard Lock(Mutex);
   Config = std::move(Next);
+}
+
+void LocaleService::save_and_adopt(AppConfig Record) {
+  {
+    const std::lock_guard Lock(Mutex);
+    Config = Record;
+  }
+  Record.save();
+  const std::lock_guard Lock(Mutex);
+  Config = std::move(Record);
 }
 
 LocaleService::Formats LocaleService::formats() const {
@@ -322,14 +333,19 @@ QString LocaleService::preview_sample() const {
          locale_service::format_date(QDate(2026, 3, 4), F.DateFormat);
 }
 
-void LocaleService::store_currency(const CurrencyRow& Row, const std::optional<QString>& SymbolPosition,
-                                   std::optional<int> Decimals, std::optional<bool> ShowCode) {
-  Config.currency_territory = Row.TerritoryCode;
-  Config.currency_code = Row.CurrencyCode;
-  Config.currency_decimals = Decimals.value_or(Row.DecimalPlaces);
-  if (SymbolPosition) Config.currency_symbol_position = *SymbolPosition;
-  if (ShowCode) Config.currency_show_code = *ShowCode;
-  Config.save();
+void LocaleService::store_currency(AppConfig& Record, const CurrencyRow& Row,
+                                   const std::optional<QString>& SymbolPosition, std::optional<int> Decimals,
+                                   std::optional<bool> ShowCode) {
+  Record.currency_territory = Row.TerritoryCode;
+  Record.currency_code = Row.CurrencyCode;
+  Record.currency_decimals = Decimals.value_or(Row.DecimalPlaces);
+  if (SymbolPosition) Record.currency_symbol_position = *SymbolPosition;
+  if (ShowCode) Record.currency_show_code = *ShowCode;
+}
+
+AppConfig LocaleService::record_copy() const {
+  const std::lock_guard Lock(Mutex);
+  return Config;
 }
 
 void LocaleService::set_currency(const QString& TerritoryCode, const QString& CurrencyCode,
@@ -338,36 +354,41 @@ void LocaleService::set_currency(const QString& TerritoryCode, const QString& Cu
   const std::optional<CurrencyRow> Row = currency_data::find_row(TerritoryCode, CurrencyCode);
   if (!Row) return;
   {
-    const std::lock_guard Lock(Mutex);
-    store_currency(*Row, SymbolPosition, Decimals, ShowCode);
+    const std::lock_guard Writing(WriteMutex);
+    AppConfig Record = record_copy();
+    store_currency(Record, *Row, SymbolPosition, Decimals, ShowCode);
+    save_and_adopt(std::move(Record));
   }
   Q_EMIT CurrencyChanged();
 }
 
 bool LocaleService::apply_detected_territory(const QString& TerritoryCode) {
   {
-    const std::lock_guard Lock(Mutex);
+    const std::lock_guard Writing(WriteMutex);
+    AppConfig Record = record_copy();
     // A detection that arrives after the user chose, or after an earlier detection, is refused.
-    if (Config.region_source != QLatin1String("default")) return false;
+    if (Record.region_source != QLatin1String("default")) return false;
     const std::optional<CurrencyRow> Row = currency_data::find_row_by_territory(TerritoryCode);
     if (!Row) return false;
-    Config.region_source = QStringLiteral("detected");
-    store_currency(*Row, std::nullopt, std::nullopt, std::nullopt);
+    Record.region_source = QStringLiteral("detected");
+    store_currency(Record, *Row, std::nullopt, std::nullopt, std::nullopt);
+    save_and_adopt(std::move(Record));
   }
   Q_EMIT CurrencyChanged();
   return true;
 }
 
 void LocaleService::mark_region_chosen_by_user() {
-  const std::lock_guard Lock(Mutex);
-  if (Config.region_source == QLatin1String("user")) return;
-  Config.region_source = QStringLiteral("user");
-  Config.save();
+  const std::lock_guard Writing(WriteMutex);
+  AppConfig Record = record_copy();
+  if (Record.region_source == QLatin1String("user")) return;
+  Record.region_source = QStringLiteral("user");
+  save_and_adopt(std::move(Record));
 }
 
 }  // namespace qz
 
-namespace qz::locale_service::testing {
+namespace qz::locale_service {
 
 void reset_shared_instance() {
   const std::lock_guard Lock(SharedMutex);
@@ -375,4 +396,4 @@ void reset_shared_instance() {
   Shared = nullptr;
 }
 
-}  // namespace qz::locale_service::testing
+}  // namespace qz::locale_service

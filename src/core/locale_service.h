@@ -71,9 +71,12 @@ namespace qz {
 // The process-wide formatter and parser of money, numbers and dates in the user's stored
 // conventions, and the one place that stores a currency or region choice.
 //
-// The preferences record is read by worker threads (drafting asks region()) while the GUI
-// thread changes it, so every access goes through one mutex; each operation reads the record
-// afresh and nothing is cached.
+// The service keeps its own copy of the preferences record: loaded by the constructor, replaced
+// by reload(), and changed by the setters, which save it. The copy is read by worker threads
+// (drafting asks region()) while the GUI thread changes it, so it sits behind one mutex that is
+// held only to read or change the copy, never while the file is written: a reader never waits
+// for the disk. Writers take a second lock for the whole change-and-save, so saves land in the
+// order of the changes.
 class LocaleService : public QObject {
   Q_OBJECT
 
@@ -144,20 +147,29 @@ class LocaleService : public QObject {
     QString DateFormat;
   };
   Formats formats() const;
+  AppConfig record_copy() const;
   static CurrencyRow row_for(const Formats& F);
   static QString compose_currency(double Amount, const Formats& F);
-  // Stores the row's pair and the optional choices and saves; the caller holds the lock.
-  void store_currency(const CurrencyRow& Row, const std::optional<QString>& SymbolPosition,
-                      std::optional<int> Decimals, std::optional<bool> ShowCode);
+  // Stores the row's pair and the optional choices in Record.
+  static void store_currency(AppConfig& Record, const CurrencyRow& Row, const std::optional<QString>& SymbolPosition,
+                             std::optional<int> Decimals, std::optional<bool> ShowCode);
+  // Saves Record (a changed copy of Config) outside Mutex and then adopts it, so the copy also
+  // knows what the file now holds. The caller holds WriteMutex; on failure Config keeps the
+  // changed values and the OsError propagates.
+  void save_and_adopt(AppConfig Record);
 
+  // Guards Config; never held across file work.
   mutable std::mutex Mutex;
+  // Serialises the writers (setters and reload) from their change to their save.
+  std::mutex WriteMutex;
   AppConfig Config;
 };
 
 }  // namespace qz
 
-namespace qz::locale_service::testing {
+namespace qz::locale_service {
 // Destroys the shared service so the next instance() builds a fresh one from the preferences
-// file. Only for tests, on the thread the service lives on, with no other thread using it.
+// file, as a new process would. Only on the thread the service lives on, with no other thread
+// using it (tests use it).
 void reset_shared_instance();
-}  // namespace qz::locale_service::testing
+}  // namespace qz::locale_service

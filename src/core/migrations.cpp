@@ -5,19 +5,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace qz::migrations {
 namespace {
 
-std::function<std::optional<QString>(const QString&)>& backup_override() {
-  static std::function<std::optional<QString>(const QString&)> Backup;
-  return Backup;
-}
+using BackupFunction = std::function<std::optional<QString>(const QString&)>;
+std::atomic<std::shared_ptr<const BackupFunction>> BackupOverride;
 
 std::optional<QString> take_backup(const QString& DbPath) {
-  const auto& Override = backup_override();
-  return Override ? Override(DbPath) : backup::create_backup(DbPath);
+  const auto Override = BackupOverride.load();
+  return Override ? (*Override)(DbPath) : backup::create_backup(DbPath);
 }
 
 RunnerConfig migration_config(const QString& DbPath) {
@@ -50,16 +55,17 @@ void run_migrations(const QString& DbPath) {
     }
   }
   const QString Folder = QFileInfo(DbPath).absolutePath();
-  if (!QDir().mkpath(Folder)) {
-    throw OsError(QStringLiteral("Could not create the database folder '%1'").arg(Folder));
+  std::error_code Error;
+  std::filesystem::create_directories(QFile::encodeName(Folder).toStdString(), Error);
+  if (Error || !QFileInfo(Folder).isDir()) {
+    const int Err = Error ? Error.value() : EEXIST;
+    throw OsError(os_failure_message(QStringLiteral("Could not create the database folder"), Folder, Err), Err);
   }
   MigrationRunner(std::move(Config)).upgrade();
 }
 
-namespace testing {
-void set_backup_function(std::function<std::optional<QString>(const QString&)> Backup) {
-  backup_override() = std::move(Backup);
+void set_backup_function(BackupFunction Backup) {
+  BackupOverride.store(Backup ? std::make_shared<const BackupFunction>(std::move(Backup)) : nullptr);
 }
-}  // namespace testing
 
 }  // namespace qz::migrations

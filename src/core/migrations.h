@@ -29,9 +29,8 @@ QString MIGRATIONS_INI_PATH();
 // the pending check and the runner pass unchanged.
 void run_migrations(const QString& DbPath);
 
-namespace testing {
-// Replaces backup::create_backup for the pre-upgrade copy; an empty function restores it.
+// Replaces backup::create_backup for the pre-upgrade copy; an empty function restores it. May
+// be changed while the start-up pipeline's worker reads it.
 void set_backup_function(std::function<std::optional<QString>(const QString&)> Backup);
-}  // namespace testing
 
 }  // namespace qz::migrations

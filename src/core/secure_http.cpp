@@ -327,7 +327,7 @@ TrustStoreStatus trust_store_status() {
 
 // ---- opener --------------------------------------------------------------------------------
 
-QString testing::transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult) {
+QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult) {
   const auto Code = static_cast<CURLcode>(CurlCode);
   switch (Code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -484,7 +484,7 @@ HttpResponse urlopen(const HttpRequest& Request, double Timeout, std::optional<q
     curl_easy_getinfo(E, CURLINFO_OS_ERRNO, &OsErrno);
     long VerifyResult = X509_V_OK;
     curl_easy_getinfo(E, CURLINFO_SSL_VERIFYRESULT, &VerifyResult);
-    throw UrlError(testing::transport_failure_reason(Result, OsErrno, VerifyResult));
+    throw UrlError(transport_failure_reason(Result, OsErrno, VerifyResult));
   }
   if (StatusCode < 200 || StatusCode > 299) {
     const QString Reason = QString::fromLatin1(T.ReasonPhrase);
@@ -495,13 +495,13 @@ HttpResponse urlopen(const HttpRequest& Request, double Timeout, std::optional<q
 
 // ---- test hooks ----------------------------------------------------------------------------
 
-void testing::reset_trust_decision() {
+void reset_trust_decision() {
   std::lock_guard Lock(DecisionMutex);
   IsDecided = false;
   Decision = nullptr;
 }
 
-void testing::set_certificate_bundle_locator(std::function<std::optional<QString>()> Locator) {
+void set_certificate_bundle_locator(std::function<std::optional<QString>()> Locator) {
   std::lock_guard Lock(LocatorMutex);
   LocatorOverride = std::move(Locator);
 }

@@ -134,13 +134,11 @@ std::optional<QString> certificate_bundle_path();
 // A fresh reading of the machine; neither reads nor changes the stored decision.
 TrustStoreStatus trust_store_status();
 
-namespace testing {
 // Forgets the trust decision so a test can act as a fresh process.
 void reset_trust_decision();
 // Replaces the bundle locator; an empty function restores the installed one.
 void set_certificate_bundle_locator(std::function<std::optional<QString>()> Locator);
 // The reason text urlopen gives for a transfer that ended with this curl result.
 QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult);
-}  // namespace testing
 
 }  // namespace qz::secure_http

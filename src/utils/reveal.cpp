@@ -47,7 +47,7 @@ bool run_waiting(const RevealCommand& Command, int TimeoutMs) {
 bool launch(const RevealCommand& Command) {
   const auto& Override = launcher_override();
   if (Override) return Override(Command);
-  return testing::run_command(Command, REVEAL_TIMEOUT_MS);
+  return run_command(Command, REVEAL_TIMEOUT_MS);
 }
 
 }  // namespace
@@ -103,15 +103,11 @@ bool reveal_in_file_manager(const QString& FilePath) {
   }
 }
 
-namespace testing {
-
 void set_launcher(std::function<bool(const RevealCommand&)> Launcher) { launcher_override() = std::move(Launcher); }
 
 bool run_command(const RevealCommand& Command, int TimeoutMs) {
   if (!Command.WaitsForExit) return QProcess::startDetached(Command.Program, Command.Arguments);
   return run_waiting(Command, TimeoutMs);
 }
-
-}  // namespace testing
 
 }  // namespace qz::reveal

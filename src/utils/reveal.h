@@ -46,12 +46,10 @@ RevealCommand reveal_command(const QString& Target, Platform P);
 // it is waited for) has not finished after REVEAL_TIMEOUT_MS, in which case it is stopped.
 bool reveal_in_file_manager(const QString& FilePath);
 
-namespace testing {
 // Replaces the part that runs the command (tests never start a file manager); an empty
 // function restores it.
 void set_launcher(std::function<bool(const RevealCommand&)> Launcher);
 // Runs Command as reveal_in_file_manager does, with its own time limit for waited commands.
 bool run_command(const RevealCommand& Command, int TimeoutMs);
-}  // namespace testing
 
 }  // namespace qz::reveal

@@ -33,6 +33,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qz {
+class Banner;
 class BudgetTemplatesScreen;
 class ConnectivityMonitor;
 class DashboardScreen;
@@ -181,10 +182,8 @@ bool scope_designer_stylesheet(QWidget* Widget, const QString& Color);
 // when the program folder has none (tests).
 QString form_path();
 
-namespace testing {
 // Reads the form from Path instead; nullopt goes back to the program's own form.
 void set_form_path(std::optional<QString> Path);
-}  // namespace testing
 
 // Registers the seven content screens and then the main window ("MainWindow", form
 // "OuterMostWindow.ui", view model "MainViewModel"), so every screen exists before a window.
@@ -212,6 +211,10 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   void set_exit_question(ExitQuestion Question) { exit_question = std::move(Question); }
+  // Shows Warnings (one per line) in a warning banner below the top panel, which the user can
+  // dismiss: what the start-up could not do but did not need to stop for (a daily backup that
+  // could not be written or failed its check). Nothing for an empty list.
+  void show_startup_warnings(const QStringList& Warnings);
   void set_session_ender(SessionEnder Ender) { end_session = std::move(Ender); }
 
   // The pairs of NAV_BUTTON_PAIRS as the window holds them, top to bottom.
@@ -279,6 +282,8 @@ class MainWindow : public QMainWindow {
   // The top panel's connectivity globe and the hidden update banner below the panel.
   QWidget* connectivity_indicator = nullptr;
   UpdateBanner* update_banner = nullptr;
+  // Built by the first show_startup_warnings.
+  Banner* startup_warning_banner = nullptr;
   QMenu* help_menu = nullptr;
 
  protected:

@@ -7,6 +7,7 @@
 #include "services/connectivity_monitor.h"
 #include "views/main_window_network.h"
 #include "widgets/connectivity_indicator.h"
+#include "widgets/feedback.h"
 
 #include <QVBoxLayout>
 
@@ -19,6 +20,18 @@ void MainWindow::setup_connectivity_indicator() {
 }
 
 void MainWindow::setup_update_banner() { update_banner = main_window_network::setup_update_banner(verticalLayout_2); }
+
+void MainWindow::show_startup_warnings(const QStringList& Warnings) {
+  if (Warnings.isEmpty()) return;
+  if (startup_warning_banner == nullptr) {
+    startup_warning_banner = new Banner(centralwidget, QString(), QStringLiteral("warning"));
+    startup_warning_banner->setAccessibleDescription(QStringLiteral("Start-up warning"));
+    // Right below the top panel, above the update banner.
+    verticalLayout_2->insertWidget(1, startup_warning_banner);
+  }
+  startup_warning_banner->set_message(Warnings.join(QLatin1Char('\n')));
+  startup_warning_banner->show();
+}
 
 // Its timers stop, and a probe still in flight is waited for (bounded), so no thread outlives the program.
 void MainWindow::stop_connectivity_monitor() {

@@ -126,7 +126,7 @@ std::optional<QString>& form_path_override() {
 }
 }  // namespace
 
-void testing::set_form_path(std::optional<QString> Path) { form_path_override() = std::move(Path); }
+void set_form_path(std::optional<QString> Path) { form_path_override() = std::move(Path); }
 
 QString form_path() {
   if (form_path_override()) return *form_path_override();

@@ -107,11 +107,9 @@ RequestResult check_network_reachability() {
   return {true, network_reachability_message(HasInternet, HasOllama)};
 }
 
-namespace testing {
 void set_network_probes(std::function<bool()> Internet, std::function<bool()> LocalServer) {
   probe_overrides() = NetworkProbes{std::move(Internet), std::move(LocalServer)};
 }
-}  // namespace testing
 
 }  // namespace qz::permission_wizard
 

@@ -48,10 +48,9 @@ RequestResult check_network_reachability();
 // "Internet: ... · Local AI engine: ..." for the two findings.
 QString network_reachability_message(bool HasInternet, bool HasOllama);
 
-namespace testing {
-// Replaces the two reachability checks; empty functions restore them.
+// Replaces the two reachability checks; empty functions restore them. Read on the GUI thread
+// only (the network page's button), so set them there.
 void set_network_probes(std::function<bool()> Internet, std::function<bool()> LocalServer);
-}  // namespace testing
 
 }  // namespace qz::permission_wizard
 

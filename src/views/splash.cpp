@@ -11,23 +11,26 @@
 #include "core/region_detect.h"
 #include "core/theme.h"
 #include "models/organization.h"
+#include "repositories/db_location.h"
 #include "repositories/ngo_profile_repository.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace qz::splash {
 namespace {
 
-std::function<void(const QString&)>& profile_step_override() {
-  static std::function<void(const QString&)> Step;
-  return Step;
-}
+using ProfileStep = std::function<void(const QString&)>;
+// Set by tests, read by the pipeline's worker thread.
+std::atomic<std::shared_ptr<const ProfileStep>> ProfileStepOverride;
 
 QString program_folder() {
   QString Folder = QCoreApplication::applicationDirPath();
@@ -68,17 +71,16 @@ QString status_text(const QString& StepText) {
 }
 
 void load_default_profile(const QString& DbPath) {
-  const auto& Override = profile_step_override();
-  if (Override) {
-    Override(DbPath);
+  if (const auto Override = ProfileStepOverride.load()) {
+    (*Override)(DbPath);
     return;
   }
   NGOProfileRepository(DbPath).get_or_create(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID));
 }
 
-namespace testing {
-void set_profile_step(std::function<void(const QString& DbPath)> Step) { profile_step_override() = std::move(Step); }
-}  // namespace testing
+void set_profile_step(std::function<void(const QString& DbPath)> Step) {
+  ProfileStepOverride.store(Step ? std::make_shared<const ProfileStep>(std::move(Step)) : nullptr);
+}
 
 }  // namespace qz::splash
 
@@ -87,10 +89,14 @@ namespace qz {
 void StartupPipelineWorker::run() {
   try {
     Q_EMIT StepStarted(QStringLiteral("Opening database\u2026"));
-    const QString DbPath = AppConfig::load().db_path;
+    // The preferences' database, checked: a moved data folder resolves to the user's own file,
+    // and a missing one elsewhere is reported rather than replaced by a new, empty one.
+    const QString DbPath = db_location::store_path(std::nullopt);
 
     Q_EMIT StepStarted(QStringLiteral("Applying migrations\u2026"));
-    backup::backup_if_needed_today(DbPath);
+    QStringList Warnings;
+    const backup::DailyBackupResult Daily = backup::run_daily_backup(DbPath);
+    if (!Daily.Problem.isEmpty()) Warnings << Daily.Problem;
     migrations::run_migrations(DbPath);
 
     Q_EMIT StepStarted(QStringLiteral("Loading profiles\u2026"));
@@ -99,7 +105,7 @@ void StartupPipelineWorker::run() {
     detect_region_on_first_run();
 
     Q_EMIT StepStarted(QStringLiteral("Ready"));
-    Q_EMIT Finished();
+    Q_EMIT Finished(Warnings);
   } catch (const std::exception& E) {
     QString Trace = QStringLiteral("(error could not be described)\n");
     QString Text = QStringLiteral("Error: unknown error");
@@ -109,12 +115,12 @@ void StartupPipelineWorker::run() {
     } catch (...) {
     }
     std::fputs(Trace.toLocal8Bit().constData(), stderr);
-    log_exception(QStringLiteral("startup"), E);
-    Q_EMIT Failed(Text);
+    const bool IsLogged = log_exception(QStringLiteral("startup"), E);
+    Q_EMIT Failed(Text, IsLogged);
   } catch (...) {
     std::fputs("unknown error\n", stderr);
-    log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
-    Q_EMIT Failed(QStringLiteral("Error: unknown error"));
+    const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
+    Q_EMIT Failed(QStringLiteral("Error: unknown error"), IsLogged);
   }
 }
 
@@ -163,19 +169,24 @@ void StartupSplashScreen::start() { Thread->start(); }
 bool StartupSplashScreen::is_pipeline_running() const { return Thread->isRunning(); }
 
 void StartupSplashScreen::show_step(const QString& StepText) {
-  showMessage(splash::status_text(StepText), Qt::AlignBottom | Qt::AlignHCenter, QColor(splash::STATUS_TEXT_COLOR()));
-  // Painted now, also before the event loop runs (the first step comes from the constructor).
-  QApplication::processEvents();
+  Status = splash::status_text(StepText);
+  update();
+  Q_EMIT StatusChanged(Status);
 }
 
-void StartupSplashScreen::on_finished() {
-  stop_thread();
-  Q_EMIT Finished();
+void StartupSplashScreen::drawContents(QPainter* Painter) {
+  Painter->setPen(QColor(splash::STATUS_TEXT_COLOR()));
+  Painter->drawText(rect().adjusted(5, 5, -5, -5), Qt::AlignBottom | Qt::AlignHCenter, Status);
 }
 
-void StartupSplashScreen::on_failed(const QString& ErrorMessage) {
+void StartupSplashScreen::on_finished(const QStringList& Warnings) {
   stop_thread();
-  Q_EMIT Failed(ErrorMessage);
+  Q_EMIT Finished(Warnings);
+}
+
+void StartupSplashScreen::on_failed(const QString& ErrorMessage, bool IsLogged) {
+  stop_thread();
+  Q_EMIT Failed(ErrorMessage, IsLogged);
 }
 
 void StartupSplashScreen::stop_thread() {

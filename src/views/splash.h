@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,10 +37,9 @@ QString status_text(const QString& StepText);
 // The "Loading profiles…" step: makes sure the default organisation has its profile row.
 void load_default_profile(const QString& DbPath);
 
-namespace testing {
-// Replaces the profile step (an empty function restores it), so a test can make it fail.
+// Replaces the profile step (an empty function restores it), so a test can make it fail. May be
+// changed while a pipeline runs on its worker thread.
 void set_profile_step(std::function<void(const QString& DbPath)> Step);
-}  // namespace testing
 
 }  // namespace qz::splash
 
@@ -53,8 +53,11 @@ class StartupPipelineWorker : public QObject {
   StartupPipelineWorker() : QObject(nullptr) {}
 
   // The steps in order, each label emitted before its work. Any error ends the run with its
-  // trace on standard error, a crash-log entry under "startup" and Failed("<Kind>: <message>");
-  // otherwise "Ready" and Finished. Exactly one of the two is emitted.
+  // trace on standard error, a crash-log entry under "startup" and Failed("<Kind>: <message>",
+  // whether that entry was written); otherwise "Ready" and Finished with the warnings for the
+  // main window. Exactly one of the two is emitted. The daily backup never stops the start: a
+  // copy that could not be written or failed its check becomes a warning (and a crash-log
+  // entry); only the safety copy before pending migrations is a failure.
   void run();
   // The region guess: only while the region source is "default"; a failed or empty lookup is
   // silent and tried again at the next start.
@@ -62,8 +65,8 @@ class StartupPipelineWorker : public QObject {
 
  Q_SIGNALS:
   void StepStarted(const QString& StepText);
-  void Finished();
-  void Failed(const QString& ErrorMessage);
+  void Finished(const QStringList& Warnings);
+  void Failed(const QString& ErrorMessage, bool IsLogged);
 };
 
 class StartupSplashScreen : public QSplashScreen {
@@ -71,24 +74,35 @@ class StartupSplashScreen : public QSplashScreen {
 
  public:
   // Builds the window, the thread and the worker and shows "Starting…"; the pipeline waits for
-  // start(). The splash never closes itself.
+  // start(). The splash never closes itself. Show it from the running event loop: Qt handles the
+  // waiting events from inside the show of a splash window shown before the loop runs.
   StartupSplashScreen();
   ~StartupSplashScreen() override;
 
   // Starts the worker thread and returns at once.
   void start();
   bool is_pipeline_running() const;
+  // The status text drawn at the bottom ("<APP_NAME> v<APP_VERSION>\n<step>").
+  QString status() const { return Status; }
 
  Q_SIGNALS:
-  // The pipeline completed; the worker thread has ended.
-  void Finished();
-  // The pipeline failed with this one-line text; the worker thread has ended.
-  void Failed(const QString& ErrorMessage);
+  // The status text changed to Status.
+  void StatusChanged(const QString& Status);
+  // The pipeline completed, with the warnings for the main window; the worker thread has ended.
+  void Finished(const QStringList& Warnings);
+  // The pipeline failed with this one-line text (IsLogged: its crash-log entry was written);
+  // the worker thread has ended.
+  void Failed(const QString& ErrorMessage, bool IsLogged);
+
+ protected:
+  void drawContents(QPainter* Painter) override;
 
  private:
+  // Shows the step at the next paint; the event loop paints it, so no event is handled from
+  // inside this call (the splash's own message would repaint and process events at once).
   void show_step(const QString& StepText);
-  void on_finished();
-  void on_failed(const QString& ErrorMessage);
+  void on_finished(const QStringList& Warnings);
+  void on_failed(const QString& ErrorMessage, bool IsLogged);
   // Ends the worker thread and waits for it (it is returning already when this is called).
   void stop_thread();
   // At quit or destruction: a bounded wait, since a step may still be busy.
@@ -97,6 +111,7 @@ class StartupSplashScreen : public QSplashScreen {
   // Parentless and owned here: the thread must never be destroyed while it runs.
   QThread* Thread = nullptr;
   StartupPipelineWorker* Worker = nullptr;
+  QString Status;
 };
 
 }  // namespace qz

@@ -1,7 +1,9 @@
 #include "views/startup_failure.h"
 
 #include "constants.h"
+#include "core/app_paths.h"
 #include "core/crash_logger.h"
+#include "errors.h"
 #include "utils/reveal.h"
 
 #include <QApplication>
@@ -13,6 +15,15 @@
 #include <QSplashScreen>
 
 namespace qz::startup_failure {
+namespace {
+
+FailureReport generic_report(const QString& ErrorMessage) {
+  FailureReport Report;
+  Report.Details = ErrorMessage;
+  return Report;
+}
+
+}  // namespace
 
 std::pair<QString, QString> startup_failure_text(const QString& LogPath, const QString& SupportEmail) {
   return {QStringLiteral("Quillora couldn't start."),
@@ -20,32 +31,33 @@ std::pair<QString, QString> startup_failure_text(const QString& LogPath, const Q
               SupportEmail + QStringLiteral(" so we can fix it. It's saved at:\n") + LogPath};
 }
 
-QString shown_log_path(const QString& LogPath, const QString& Home) {
-  QString Prefix = Home;
-  while (Prefix.size() > 1 && (Prefix.endsWith(QLatin1Char('/')) || Prefix.endsWith(QLatin1Char('\\')))) {
-    Prefix.chop(1);
+QString shown_log_path(const QString& LogPath, const QString& Home) { return shown_path(LogPath, Home); }
+
+QString report_text(const FailureReport& Report, const QString& LogPath, const QString& SupportEmail) {
+  if (Report.Problem.isEmpty() && Report.IsLogWritten) return startup_failure_text(LogPath, SupportEmail).second;
+  const QString First = Report.Problem.isEmpty() ? QStringLiteral("Close it and open it again.") : Report.Problem;
+  if (Report.IsLogWritten) {
+    return First + QStringLiteral("\n\nIf this keeps happening, email the file crash.log to ") + SupportEmail +
+           QStringLiteral(" so we can fix it. It's saved at:\n") + LogPath;
   }
-  if (Prefix.isEmpty() || Prefix == QLatin1String("/") || !LogPath.startsWith(Prefix)) return LogPath;
-  if (LogPath.size() > Prefix.size()) {
-    const QChar Next = LogPath.at(Prefix.size());
-    if (Next != QLatin1Char('/') && Next != QLatin1Char('\\')) return LogPath;
-  }
-  return QLatin1Char('~') + LogPath.mid(Prefix.size());
+  return First + QStringLiteral("\n\nIf this keeps happening, write to ") + SupportEmail +
+         QStringLiteral(" so we can help.");
 }
 
-FailureBox build_failure_box(const QString& ErrorMessage) {
+FailureBox build_failure_box(const FailureReport& Report) {
   const QString LogPath = QDir::toNativeSeparators(crash_logger::LOG_FILE());
-  const auto [Headline, NextStep] = startup_failure_text(shown_log_path(LogPath, QDir::toNativeSeparators(QDir::homePath())),
-                                                         QString::fromUtf8(constants::SUPPORT_EMAIL));
+  const QString Shown = shown_log_path(LogPath, QDir::toNativeSeparators(app_paths::home_dir()));
   FailureBox Result;
   Result.Box = std::make_unique<QMessageBox>();
   QMessageBox& Box = *Result.Box;
   Box.setIcon(QMessageBox::Critical);
   Box.setWindowTitle(QStringLiteral("Quillora couldn't start"));
-  Box.setText(Headline);
-  Box.setInformativeText(NextStep);
-  Box.setDetailedText(ErrorMessage);
-  Result.RevealButton = Box.addButton(reveal::REVEAL_ACTION_LABEL(), QMessageBox::ActionRole);
+  Box.setText(startup_failure_text(Shown, QString()).first);
+  Box.setInformativeText(report_text(Report, Shown, QString::fromUtf8(constants::SUPPORT_EMAIL)));
+  Box.setDetailedText(Report.Details);
+  if (Report.IsLogWritten || !Report.RevealPath.isEmpty()) {
+    Result.RevealButton = Box.addButton(reveal::REVEAL_ACTION_LABEL(), QMessageBox::ActionRole);
+  }
   QPushButton* Quit = Box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
   Box.setDefaultButton(Quit);
   Box.setEscapeButton(Quit);
@@ -53,16 +65,26 @@ FailureBox build_failure_box(const QString& ErrorMessage) {
   return Result;
 }
 
-void on_startup_failed(QApplication& App, QSplashScreen* Splash, const QString& ErrorMessage) {
+FailureBox build_failure_box(const QString& ErrorMessage) { return build_failure_box(generic_report(ErrorMessage)); }
+
+void on_startup_failed(QApplication& App, QSplashScreen* Splash, const FailureReport& Report) {
   if (Splash != nullptr) Splash->close();
-  FailureBox Report = build_failure_box(ErrorMessage);
-  Report.Box->exec();
-  if (Report.Box->clickedButton() == Report.RevealButton) {
-    const QString LogFile = crash_logger::LOG_FILE();
-    reveal::reveal_in_file_manager(QFileInfo::exists(LogFile) ? LogFile : QFileInfo(LogFile).absolutePath());
+  FailureBox Box = build_failure_box(Report);
+  Box.Box->exec();
+  if (Box.RevealButton != nullptr && Box.Box->clickedButton() == Box.RevealButton) {
+    if (Report.IsLogWritten) {
+      const QString LogFile = crash_logger::LOG_FILE();
+      reveal::reveal_in_file_manager(QFileInfo::exists(LogFile) ? LogFile : QFileInfo(LogFile).absolutePath());
+    } else {
+      reveal::reveal_in_file_manager(Report.RevealPath);
+    }
   }
   // Queued, so the quit also holds when this runs before the event loop has started.
   QMetaObject::invokeMethod(&App, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void on_startup_failed(QApplication& App, QSplashScreen* Splash, const QString& ErrorMessage) {
+  on_startup_failed(App, Splash, generic_report(ErrorMessage));
 }
 
 }  // namespace qz::startup_failure

@@ -11,9 +11,9 @@ class QMessageBox;
 class QSplashScreen;
 
 // The one dialog a failed start shows instead of a program that silently does not appear: what
-// happened, what to do next, where the crash log is, and a button that shows it in the file
-// manager. The raw error sits behind the details button. Whatever the user does, the program
-// then quits.
+// happened, what to do next, where the crash log is (only when this failure's entry is in it),
+// and a button that shows it in the file manager. The raw error sits behind the details button.
+// Whatever the user does, the program then quits.
 namespace qz::startup_failure {
 
 // (headline, next step): "Quillora couldn't start." and "Close it and open it again. If this
@@ -26,19 +26,40 @@ std::pair<QString, QString> startup_failure_text(const QString& LogPath, const Q
 // "/home/anna") is shown in full.
 QString shown_log_path(const QString& LogPath, const QString& Home);
 
+// What the report says about one failed start.
+struct FailureReport {
+  // The raw error ("<Kind>: <message>"), behind the details button.
+  QString Details;
+  // A plain sentence for the user (what failed, where, what to do); empty: "Close it and open
+  // it again."
+  QString Problem;
+  // Whether this failure's entry reached crash.log; only then does the report name the log.
+  bool IsLogWritten = true;
+  // What the reveal button shows when the log was not written (its folder is opened); empty:
+  // no reveal button.
+  QString RevealPath;
+};
+
+// The informative text: Problem (or "Close it and open it again."), then the support address,
+// with the crash log's shown path only when IsLogWritten.
+QString report_text(const FailureReport& Report, const QString& LogPath, const QString& SupportEmail);
+
 struct FailureBox {
   std::unique_ptr<QMessageBox> Box;
-  QAbstractButton* RevealButton = nullptr;
+  QAbstractButton* RevealButton = nullptr;  // none when there is nothing to show
   QAbstractButton* QuitButton = nullptr;
 };
 // The report, not yet shown: critical icon, title "Quillora couldn't start", the headline, the
-// next step (the crash log's shown path, SUPPORT_EMAIL) and ErrorMessage as detailed text;
-// buttons REVEAL_ACTION_LABEL (action role) and "Quit" (accept role, default, and Escape).
+// report text and Details as detailed text; buttons REVEAL_ACTION_LABEL (action role, when
+// there is something to show) and "Quit" (accept role, default, and Escape).
+FailureBox build_failure_box(const FailureReport& Report);
 FailureBox build_failure_box(const QString& ErrorMessage);
 
 // Closes the splash (when given), runs the report modally, shows the crash log in the file
-// manager when the reveal button closed it (the logs folder when the log does not exist), and
-// asks the application to quit; the event loop then ends with status 0.
+// manager when the reveal button closed it (the logs folder when the log does not exist; the
+// RevealPath when the log was not written), and asks the application to quit; the event loop
+// then ends with status 0.
+void on_startup_failed(QApplication& App, QSplashScreen* Splash, const FailureReport& Report);
 void on_startup_failed(QApplication& App, QSplashScreen* Splash, const QString& ErrorMessage);
 
 }  // namespace qz::startup_failure

@@ -30,12 +30,16 @@ void load_compiled_resources() {
   console_line(QStringLiteral("   Icons may not show until fixed."));
 }
 
-void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot& Slot, const LaunchSteps& Steps) {
-  const auto report_failure = [&](const QString& Description) {
+void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot& Slot, const LaunchSteps& Steps,
+                        const QStringList& Warnings) {
+  const auto report_failure = [&](const QString& Description, bool IsLogged) {
     // Without the report the splash may already be gone and no window would ever appear.
     Slot.Window.reset();
     Slot.Model.reset();
-    startup_failure::on_startup_failed(App, &Splash, Description);
+    startup_failure::FailureReport Report;
+    Report.Details = Description;
+    Report.IsLogWritten = IsLogged;
+    startup_failure::on_startup_failed(App, &Splash, Report);
   };
   try {
     load_compiled_resources();
@@ -50,14 +54,15 @@ void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot
     Slot.Window.reset(Window);
     Slot.Model = std::move(Model);
     Slot.Window->show();
+    if (!Warnings.isEmpty() && Steps.ShowWarnings) Steps.ShowWarnings(*Slot.Window, Warnings);
     console_line(QStringLiteral("\U0001F680 Quillora started successfully!"));
     console_line(QStringLiteral("\U0001F4CB View-ViewModel registry loaded"));
   } catch (const std::exception& E) {
-    log_exception(QStringLiteral("startup"), E);
-    report_failure(describe_exception(E));
+    const bool IsLogged = log_exception(QStringLiteral("startup"), E);
+    report_failure(describe_exception(E), IsLogged);
   } catch (...) {
-    log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
-    report_failure(QStringLiteral("Error: unknown error"));
+    const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
+    report_failure(QStringLiteral("Error: unknown error"), IsLogged);
   }
 }
 

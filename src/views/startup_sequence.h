@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ struct LaunchSteps {
   // Shows the permission wizard where it applies; its outcome does not matter.
   std::function<void()> PermissionWizard;
   QString ViewName = QStringLiteral("MainWindow");
+  // Shows the start-up pipeline's warnings (a daily backup that failed) in the shown window.
+  std::function<void(QWidget& Window, const QStringList& Warnings)> ShowWarnings;
 };
 
 // A developer line on standard output ("✅ ...", "⚠️ ..."); nothing reads it.
@@ -42,9 +45,10 @@ void console_line(const QString& Line);
 void load_compiled_resources();
 
 // The launch, in order: images, registration, splash closed, gate (false: quit, nothing else),
-// wizard, the view created by name and shown, the two success lines. Any error on the way ends
-// in the start-up failure report and a quit, so the process is never left running with no
-// window; it is logged under "startup".
-void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot& Slot, const LaunchSteps& Steps);
+// wizard, the view created by name and shown, the pipeline's Warnings shown in it (when there
+// are any), the two success lines. Any error on the way ends in the start-up failure report and
+// a quit, so the process is never left running with no window; it is logged under "startup".
+void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot& Slot, const LaunchSteps& Steps,
+                        const QStringList& Warnings = {});
 
 }  // namespace qz::startup_sequence

@@ -96,7 +96,7 @@ int index_of_close_button(const QTabBar* TabBar, const QToolButton* Button) {
   return -1;
 }
 
-void testing::set_device_pixel_ratio(std::optional<double> Ratio) { ratio_override() = Ratio; }
+void set_device_pixel_ratio(std::optional<double> Ratio) { ratio_override() = Ratio; }
 
 }  // namespace qz::close_tab_button
 

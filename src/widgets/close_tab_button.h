@@ -72,10 +72,8 @@ CloseTabButton* install_close_button(QTabBar* TabBar, int Index, const QString& 
 // have dragged the tabs into a new order since the button was installed.
 int index_of_close_button(const QTabBar* TabBar, const QToolButton* Button);
 
-namespace testing {
 // Stands in for the primary screen's device pixel ratio; nullopt reads the screen again.
 void set_device_pixel_ratio(std::optional<double> Ratio);
-}  // namespace testing
 
 }  // namespace close_tab_button
 

@@ -275,7 +275,8 @@ Banner::Banner(QWidget* Parent, const QString& Message, const QString& Kind, con
     Dismiss->setFixedWidth(24);
     Dismiss->setAccessibleName(QStringLiteral("Dismiss this message"));
     Dismiss->setToolTip(QStringLiteral("Dismiss"));
-    Dismiss->setStyleSheet(QStringLiteral("QPushButton{background:transparent; border:none; color:") +
+    // No padding: the application's button padding would leave the 24-pixel button no room for its mark.
+    Dismiss->setStyleSheet(QStringLiteral("QPushButton{background:transparent; border:none; padding:0px; color:") +
                            color("text_muted") + QStringLiteral(";}"));
     qz::connect(Dismiss, &QPushButton::clicked, this, &Banner::on_dismiss);
     Layout->addWidget(Dismiss);

@@ -17,9 +17,7 @@ std::optional<double> RatioOverride;
 
 }  // namespace
 
-namespace testing {
 void set_device_pixel_ratio(std::optional<double> Ratio) { RatioOverride = Ratio; }
-}  // namespace testing
 
 double screen_ratio(const QScreen* Screen) { return Screen != nullptr ? Screen->devicePixelRatio() : 1.0; }
 

@@ -33,9 +33,7 @@ QString svg_document(const QString& Body, const QString& ColorHex, double Stroke
 // device pixels that then carries Ratio. A document the renderer cannot read leaves it empty.
 QPixmap render_svg(const QString& Document, int SizePx, double Ratio);
 
-namespace testing {
 // Stands in for the primary screen's device pixel ratio; nullopt reads the screen again.
 void set_device_pixel_ratio(std::optional<double> Ratio);
-}  // namespace testing
 
 }  // namespace qz::outline_icon_rendering

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -17,8 +23,21 @@ TEST(AiModelManagerTest, QuitHookNeverCreatesAndIsSafeTwice) {
   AiModelManager::shutdown_shared_instance();
   EXPECT_FALSE(AiModelManager::has_shared_instance());
 
+  // Threads that ask for the first time together all get the one manager.
+  std::atomic<bool> Go{false};
+  std::vector<AiModelManager*> Seen(8, nullptr);
+  std::vector<std::thread> Threads;
+  for (std::size_t I = 0; I < Seen.size(); ++I) {
+    Threads.emplace_back([&, I] {
+      while (!Go.load()) std::this_thread::yield();
+      Seen[I] = AiModelManager::instance();
+    });
+  }
+  Go = true;
+  for (std::thread& T : Threads) T.join();
   AiModelManager* Manager = AiModelManager::instance();
-  EXPECT_EQ(AiModelManager::instance(), Manager);
+  for (AiModelManager* M : Seen) EXPECT_EQ(M, Manager);
+  EXPECT_EQ(Manager->thread(), QCoreApplication::instance()->thread());
   EXPECT_FALSE(Manager->is_shut_down());
   AiModelManager::shutdown_shared_instance();
   AiModelManager::shutdown_shared_instance();

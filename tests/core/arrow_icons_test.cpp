@@ -17,7 +17,6 @@
 namespace qz {
 namespace {
 
-namespace testing_ = arrow_icons::testing;
 
 // Each test gets its own temporary folder standing in for the system one, a screen of ratio
 // 1.0 and an empty cache, as a fresh process on a fresh machine would.
@@ -25,15 +24,15 @@ class ArrowIconsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Root.isValid());
-    testing_::set_temp_root(Root.path());
-    testing_::set_device_pixel_ratio(1.0);
-    testing_::clear_cache();
+    arrow_icons::set_temp_root(Root.path());
+    arrow_icons::set_device_pixel_ratio(1.0);
+    arrow_icons::clear_cache();
   }
   void TearDown() override {
-    testing_::set_temp_root(std::nullopt);
-    testing_::set_device_pixel_ratio(std::nullopt);
-    testing_::set_application_present(std::nullopt);
-    testing_::clear_cache();
+    arrow_icons::set_temp_root(std::nullopt);
+    arrow_icons::set_device_pixel_ratio(std::nullopt);
+    arrow_icons::set_application_present(std::nullopt);
+    arrow_icons::clear_cache();
   }
   QString folder() const { return ArrowIconFactory::cache_dir(); }
 
@@ -66,7 +65,7 @@ TEST_F(ArrowIconsTest, PaintsEachDirectionAtTheScaleOfTheScreen) {
   const QColor Muted(QStringLiteral("#666666"));
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    testing_::set_device_pixel_ratio(C.Ratio);
+    arrow_icons::set_device_pixel_ratio(C.Ratio);
     const QString Path = ArrowIconFactory::png_path(C.Direction, C.W, C.H);
     EXPECT_EQ(Path, QDir(folder()).filePath(C.Name));
     EXPECT_TRUE(QFileInfo(Path).isAbsolute());
@@ -107,10 +106,10 @@ TEST_F(ArrowIconsTest, RejectedRequestsWriteAndCacheNothing) {
   EXPECT_FALSE(QFileInfo::exists(folder()));
 
   // Before the GUI application exists nothing is made, and a later request paints normally.
-  testing_::set_application_present(false);
+  arrow_icons::set_application_present(false);
   EXPECT_EQ(ArrowIconFactory::png_path("up", 8, 5), QString());
   EXPECT_FALSE(QFileInfo::exists(folder()));
-  testing_::set_application_present(std::nullopt);
+  arrow_icons::set_application_present(std::nullopt);
   EXPECT_TRUE(QFileInfo::exists(ArrowIconFactory::png_path("up", 8, 5)));
 }
 
@@ -123,7 +122,7 @@ TEST_F(ArrowIconsTest, RepeatsComeFromTheCacheUntilTheFileVanishes) {
     ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
     F.write("mark");
   }
-  testing_::set_device_pixel_ratio(3.0);  // the key holds no scale: still the first file
+  arrow_icons::set_device_pixel_ratio(3.0);  // the key holds no scale: still the first file
   EXPECT_EQ(ArrowIconFactory::png_path("down", 8, 5), Path);
   QFile F(Path);
   ASSERT_TRUE(F.open(QIODevice::ReadOnly));
@@ -147,7 +146,7 @@ TEST_F(ArrowIconsTest, MissingTokenPaintsMutedUnderItsOwnName) {
 TEST_F(ArrowIconsTest, UrlUsesForwardSlashesOnly) {
   // A backslash is an ordinary file-name character here, so it stands in for a Windows path.
   const QString Odd = Root.filePath("back\\slash");
-  testing_::set_temp_root(Odd);
+  arrow_icons::set_temp_root(Odd);
   const QString Path = ArrowIconFactory::png_path("right", 8, 5);
   ASSERT_TRUE(Path.contains(u'\\'));
   const QString Url = ArrowIconFactory::url("right", 8, 5);
@@ -165,7 +164,7 @@ TEST_F(ArrowIconsTest, CacheFolderIsPrivateToTheUser) {
   EXPECT_EQ(St.st_uid, ::geteuid());
 
   // Even under a permissive umask the folder is made owner-only.
-  testing_::clear_cache();
+  arrow_icons::clear_cache();
   ASSERT_TRUE(QDir(folder()).removeRecursively());
   const mode_t Old = ::umask(0);
   EXPECT_FALSE(ArrowIconFactory::png_path("up", 8, 5).isEmpty());
@@ -195,7 +194,7 @@ TEST_F(ArrowIconsTest, FolderPlantedByAnotherAccountIsNotUsed) {
   };
   for (const Plant& P : Plants) {
     SCOPED_TRACE(P.Name);
-    testing_::clear_cache();
+    arrow_icons::clear_cache();
     QFile::remove(folder());
     QDir(folder()).removeRecursively();
     if (P.NeedsRoot && ::geteuid() != 0) continue;  // only root can give a folder away
@@ -216,7 +215,7 @@ TEST_F(ArrowIconsTest, UnusableTemporaryFolderGivesNoArrowAndNoCacheEntry) {
     QFile F(Blocked);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
   }
-  testing_::set_temp_root(Blocked + "/tmp");
+  arrow_icons::set_temp_root(Blocked + "/tmp");
   EXPECT_EQ(ArrowIconFactory::png_path("left", 8, 5), QString());
   ASSERT_TRUE(QFile::remove(Blocked));
   EXPECT_EQ(ArrowIconFactory::png_path("left", 8, 5), QDir(ArrowIconFactory::cache_dir()).filePath("arrow_left_8x5_text_muted_2x.png"));

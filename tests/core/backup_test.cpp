@@ -1,7 +1,9 @@
 #include "core/backup.h"
 
 #include "core/app_paths.h"
+#include "core/crash_logger.h"
 #include "core/db.h"
+#include "errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@ class BackupTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     QDir(app_paths::data_dir_path()).removeRecursively();
-    backup::testing::set_clock([this] { return Now; });
+    backup::set_clock([this] { return Now; });
     Db = path(QStringLiteral("proposals.db"));
     db::Connection Conn(Db);
     Conn.exec(QStringLiteral("CREATE TABLE proposals (id INTEGER PRIMARY KEY, title TEXT);"
@@ -27,7 +29,16 @@ class BackupTest : public test::TempDirTest {
                              "INSERT INTO proposals (title) VALUES ('Water'), ('Schools');"
                              "INSERT INTO \"odd \"\"name\" VALUES (1)"));
   }
-  void TearDown() override { backup::testing::set_clock({}); }
+  void TearDown() override {
+    backup::set_clock({});
+    backup::set_after_copy_hook({});
+    backup::set_before_prune_hook({});
+  }
+
+  static QString crash_log() {
+    QFile F(crash_logger::LOG_FILE());
+    return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+  }
 
   QDir today() const { return QDir(QDir(backup::backups_dir()).filePath(QStringLiteral("2026-03-14"))); }
   QStringList today_entries() const {
@@ -67,7 +78,7 @@ TEST_F(BackupTest, NamesOfTheBackupsOfOneDay) {
     }
     ASSERT_TRUE(Made.has_value()) << S.What;
     EXPECT_EQ(*Made, today().filePath(QString::fromLatin1(S.Expected))) << S.What;
-    EXPECT_EQ(backup::testing::table_row_counts(*Made), backup::testing::table_row_counts(Db)) << S.What;
+    EXPECT_EQ(backup::table_row_counts(*Made), backup::table_row_counts(Db)) << S.What;
   }
   // Every copy is still there: none was written over another.
   EXPECT_EQ(today_entries(), (QStringList{"proposals.db", "proposals_090507.db", "proposals_090507_2.db",
@@ -102,9 +113,9 @@ TEST_F(BackupTest, FailedCopyLeavesNothingThatPassesForTheDaysBackup) {
 TEST_F(BackupTest, CopyThatFailsVerificationIsDeleted) {
   // A write between the copy and the count: the copy no longer matches its source.
   db::Connection Writer(Db);
-  backup::testing::set_after_copy_hook([&] { Writer.exec(QStringLiteral("INSERT INTO proposals (title) VALUES ('Late')")); });
+  backup::set_after_copy_hook([&] { Writer.exec(QStringLiteral("INSERT INTO proposals (title) VALUES ('Late')")); });
   EXPECT_FALSE(backup::create_backup(Db).has_value());
-  backup::testing::set_after_copy_hook({});
+  backup::set_after_copy_hook({});
   EXPECT_TRUE(today().exists());
   EXPECT_TRUE(today_entries().isEmpty());
 }
@@ -131,11 +142,11 @@ TEST_F(BackupTest, VerificationComparesIntegrityTablesAndRowCounts) {
       {"row missing", QStringLiteral("DELETE FROM proposals WHERE title = 'Water'"), false},
   };
   for (const Case& C : Cases) {
-    EXPECT_EQ(backup::testing::verify_backup(Db, copy_with(QString::fromLatin1(C.Name) + ".db", C.Change)), C.Expected)
+    EXPECT_EQ(backup::verify_backup(Db, copy_with(QString::fromLatin1(C.Name) + ".db", C.Change)), C.Expected)
         << C.Name;
   }
-  EXPECT_FALSE(backup::testing::verify_backup(Db, write_file(QStringLiteral("garbage.db"), QByteArray(4096, 'x'))));
-  EXPECT_FALSE(backup::testing::verify_backup(Db, path(QStringLiteral("missing.db"))));
+  EXPECT_FALSE(backup::verify_backup(Db, write_file(QStringLiteral("garbage.db"), QByteArray(4096, 'x'))));
+  EXPECT_FALSE(backup::verify_backup(Db, path(QStringLiteral("missing.db"))));
 }
 
 TEST_F(BackupTest, MissingDatabaseMakesNoFolder) {
@@ -169,6 +180,72 @@ TEST_F(BackupTest, PruningKeepsFourteenNewestFoldersAndToday) {
   EXPECT_TRUE(Folders.contains(QStringLiteral("2026-03-14")));
   EXPECT_FALSE(Folders.contains(QStringLiteral("2026-03-13")));
   EXPECT_TRUE(Folders.contains(QStringLiteral("zz-notes")));
+}
+
+TEST_F(BackupTest, FailedPruneIsLoggedAndTheVerifiedCopyCounts) {
+  backup::set_before_prune_hook([] { throw OsError(QStringLiteral("Could not list the old backups"), EIO); });
+  const std::optional<QString> Made = backup::create_backup(Db);
+  ASSERT_TRUE(Made.has_value());
+  EXPECT_TRUE(QFileInfo::exists(*Made));
+  EXPECT_TRUE(backup::has_backed_up_today(Db));
+  EXPECT_TRUE(crash_log().contains(QStringLiteral("] backup prune\nOsError: Could not list the old backups\n")));
+  const backup::DailyBackupResult Again = backup::run_daily_backup(Db);
+  EXPECT_EQ(Again.Result, backup::DailyBackupResult::AlreadyMade);
+  EXPECT_TRUE(Again.Problem.isEmpty());
+}
+
+TEST_F(BackupTest, DailyBackupNeverStopsAndSaysWhatWentWrong) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Arrange;
+    backup::DailyBackupResult::Outcome Expected;
+    QString Problem;  // empty: none
+    QString Logged;   // empty: nothing logged
+  };
+  const QString Backups = app_paths::data_dir_path() + QStringLiteral("/backups");
+  const Case Cases[] = {
+      {"first of the day", [] {}, backup::DailyBackupResult::Made, QString(), QString()},
+      {"no database yet", [&] { Db = path(QStringLiteral("none.db")); }, backup::DailyBackupResult::NoDatabase,
+       QString(), QString()},
+      {"a file where the backups folder goes",
+       [&] {
+         QDir(Backups).removeRecursively();
+         put(Backups, "not a folder");
+       },
+       backup::DailyBackupResult::Failed,
+       QStringLiteral("Today's backup could not be written to ~/Quillora_Data/backups: File exists. A file is in the "
+                      "way: move or rename it. Your data is unchanged; Quillora makes the backup at its next start."),
+       QStringLiteral("] daily backup\nOsError: Could not create the folder ~/Quillora_Data/backups: File exists.")},
+      {"a copy that does not match its database",
+       [&] {
+         backup::set_after_copy_hook(
+             [this] { db::Connection(Db).exec(QStringLiteral("INSERT INTO proposals (title) VALUES ('Late')")); });
+       },
+       backup::DailyBackupResult::Unverified,
+       QStringLiteral("Today's backup of @DB@ did not match the database when it was checked, so it was not kept. "
+                      "Your data is unchanged; Quillora makes the backup at its next start."),
+       QStringLiteral("] daily backup\nThe copy of @DB@ failed its verification and was deleted.\n")},
+  };
+  const QString Original = Db;
+  for (const Case& C : Cases) {
+    Db = Original;
+    QFile::remove(Backups);
+    QDir(Backups).removeRecursively();
+    QFile::remove(crash_logger::LOG_FILE());
+    C.Arrange();
+    const backup::DailyBackupResult Result = backup::run_daily_backup(Db);
+    backup::set_after_copy_hook({});
+    EXPECT_EQ(Result.Result, C.Expected) << C.Name;
+    EXPECT_EQ(Result.Path.has_value(), C.Expected == backup::DailyBackupResult::Made) << C.Name;
+    EXPECT_EQ(Result.Problem, QString(C.Problem).replace(QStringLiteral("@DB@"), shown_path(Db))) << C.Name;
+    const QString Logged = QString(C.Logged).replace(QStringLiteral("@DB@"), Db);
+    if (Logged.isEmpty()) {
+      EXPECT_FALSE(crash_log().contains(QStringLiteral("daily backup"))) << C.Name;
+    } else {
+      EXPECT_TRUE(crash_log().contains(Logged)) << C.Name << "\n" << crash_log().toStdString();
+    }
+  }
+  QFile::remove(Backups);
 }
 
 }  // namespace

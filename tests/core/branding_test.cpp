@@ -34,7 +34,7 @@ TEST(Branding, MajorVersion) {
   const std::pair<const char*, const char*> Cases[] = {
       {"1.0.0", "V1"}, {"2", "V2"}, {"", "V"}, {".5", "V"}, {"10.2.3", "V10"}};
   for (const auto& [Version, Expected] : Cases) {
-    EXPECT_EQ(testing::major_version(QString::fromLatin1(Version)), QString::fromLatin1(Expected)) << Version;
+    EXPECT_EQ(major_version_of(QString::fromLatin1(Version)), QString::fromLatin1(Expected)) << Version;
   }
 }
 

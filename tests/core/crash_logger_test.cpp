@@ -32,13 +32,13 @@ QString read_log() { return read_text(crash_logger::LOG_FILE()); }
 class CrashLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    crash_logger::testing::reset_segfault_handler();
+    crash_logger::reset_segfault_handler();
     QFile::remove(app_paths::data_dir_path());
     QDir(app_paths::data_dir_path()).removeRecursively();
     set_unexpected_error_handler({});
   }
   void TearDown() override {
-    crash_logger::testing::reset_segfault_handler();
+    crash_logger::reset_segfault_handler();
     QFile::remove(app_paths::data_dir_path());
   }
 
@@ -72,11 +72,11 @@ TEST_F(CrashLoggerTest, UnwritableFolderCostsOnlyTheEvidence) {
   block_data_folder();
   EXPECT_NO_THROW(log_exception(QStringLiteral("x"), std::runtime_error("boom")));
   EXPECT_NO_THROW(crash_logger::install_segfault_handler());
-  EXPECT_FALSE(crash_logger::testing::is_segfault_log_open());
+  EXPECT_FALSE(crash_logger::is_segfault_log_open());
   // Once the folder can be made, a later call opens the log.
   QFile::remove(app_paths::data_dir_path());
   crash_logger::install_segfault_handler();
-  EXPECT_TRUE(crash_logger::testing::is_segfault_log_open());
+  EXPECT_TRUE(crash_logger::is_segfault_log_open());
 }
 
 TEST_F(CrashLoggerTest, GuardedLogsReportsAndReturnsNothing) {
@@ -101,7 +101,7 @@ TEST_F(CrashLoggerTest, EachRunAddsOneSessionLine) {
   for (int Run = 0; Run < 3; ++Run) {
     crash_logger::install_segfault_handler();
     crash_logger::install_segfault_handler();  // a second call in the same run writes nothing
-    crash_logger::testing::reset_segfault_handler();
+    crash_logger::reset_segfault_handler();
   }
   static const QRegularExpression Session(
       QStringLiteral("^(\n===== session started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d =====\n){3}$"));

@@ -50,8 +50,8 @@ TEST(EnvWithLegacy, CurrentPrefixThenFormerThenDefault) {
 
 class DevEnvTest : public test::TempDirTest {
  protected:
-  void SetUp() override { testing::set_program_root(path()); }
-  void TearDown() override { testing::set_program_root(std::nullopt); }
+  void SetUp() override { set_program_root(path()); }
+  void TearDown() override { set_program_root(std::nullopt); }
   QString write_dev_file(const QByteArray& Text) const { return write_file(QStringLiteral(".env.dev"), Text); }
 };
 
@@ -106,7 +106,7 @@ TEST_F(DevEnvTest, DevelopmentRunOnlyWhenTheFlagIsExactlyOne) {
 
 TEST_F(DevEnvTest, MissingFileIsNoDevelopmentRun) {
   EXPECT_TRUE(load_dev_env().empty());
-  testing::set_program_root(path(QStringLiteral("no such folder")));
+  set_program_root(path(QStringLiteral("no such folder")));
   EXPECT_TRUE(load_dev_env().empty());
 }
 

@@ -23,7 +23,7 @@ class FontManagerWidgetTest : public ::testing::Test {
     FontManager::reload(Config);
     Parent.setFont(FontManager::create_font(QStringLiteral("medium")));
   }
-  void TearDown() override { font_manager::testing::reset(); }
+  void TearDown() override { font_manager::reset_to_fresh_state(); }
 
   QString Family;
   QWidget Parent;

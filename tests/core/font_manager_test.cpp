@@ -14,20 +14,19 @@ namespace qz {
 namespace {
 
 using font_manager::FONTS;
-namespace testing_ = font_manager::testing;
 
 // Each test starts as a fresh process would, on a machine whose installed families the test
 // names itself.
 class FontManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_::reset();
-    testing_::set_installed_families(QStringList{});
+    font_manager::reset_to_fresh_state();
+    font_manager::set_installed_families(QStringList{});
   }
   void TearDown() override {
-    testing_::set_installed_families(std::nullopt);
-    testing_::set_application_present(std::nullopt);
-    testing_::reset();
+    font_manager::set_installed_families(std::nullopt);
+    font_manager::set_application_present(std::nullopt);
+    font_manager::reset_to_fresh_state();
   }
 
   static AppConfig record(int Small, int Medium, int Large, const QString& Family = {},
@@ -105,7 +104,7 @@ TEST_F(FontManagerTest, FirstReadLoadsTheStoredPreferences) {
   Stored.base_font_tier = QStringLiteral("small");
   Stored.save();
 
-  testing_::reset();
+  font_manager::reset_to_fresh_state();
   EXPECT_EQ(FONTS(), (FontSizeTable{{"small", 16}, {"medium", 18}, {"large", 18}}));
   EXPECT_EQ(FontManager::family(), "Verdana");
   EXPECT_EQ(FontManager::create_default_font().pixelSize(), 16);
@@ -139,8 +138,8 @@ TEST_F(FontManagerTest, FamilyFallsBackThroughTheDesignedStack) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.ModernName);
-    testing_::reset();
-    testing_::set_installed_families(C.Installed);
+    font_manager::reset_to_fresh_state();
+    font_manager::set_installed_families(C.Installed);
     FontManager::reload(record(12, 16, 18, QLatin1String(C.Configured)));
     EXPECT_EQ(FontManager::family(), QLatin1String(C.Family));
     EXPECT_EQ(FontManager::modern_style_name(), QLatin1String(C.ModernName));
@@ -152,24 +151,24 @@ TEST_F(FontManagerTest, FamilyFallsBackThroughTheDesignedStack) {
 
 TEST_F(FontManagerTest, DesignedFaceIsResolvedOnceTheApplicationExists) {
   FontManager::reload(record(12, 16, 18));
-  testing_::set_installed_families(QStringList{"Segoe UI"});
-  testing_::set_application_present(false);
+  font_manager::set_installed_families(QStringList{"Segoe UI"});
+  font_manager::set_application_present(false);
   EXPECT_EQ(FontManager::designed_family(), "");
   EXPECT_EQ(FontManager::family(), "");
 
-  testing_::set_application_present(true);
+  font_manager::set_application_present(true);
   EXPECT_EQ(FontManager::designed_family(), "Segoe UI");
 
   // Cached for the process: neither a newly installed face nor reload changes it.
-  testing_::set_installed_families(QStringList{"Avenir Next"});
+  font_manager::set_installed_families(QStringList{"Avenir Next"});
   FontManager::reload(record(12, 16, 18));
   EXPECT_EQ(FontManager::family(), "Segoe UI");
 
   // An empty answer given while the application exists is cached too.
-  testing_::reset();
-  testing_::set_installed_families(QStringList{});
+  font_manager::reset_to_fresh_state();
+  font_manager::set_installed_families(QStringList{});
   EXPECT_EQ(FontManager::designed_family(), "");
-  testing_::set_installed_families(QStringList{"Avenir Next"});
+  font_manager::set_installed_families(QStringList{"Avenir Next"});
   EXPECT_EQ(FontManager::designed_family(), "");
 }
 

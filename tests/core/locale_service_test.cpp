@@ -19,6 +19,12 @@
 #include <string>
 #include <thread>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qz {
 namespace {
 
@@ -408,13 +414,46 @@ TEST_F(LocaleServiceTest, ReloadReadsTheFileAgainWithoutSignal) {
 }
 
 TEST_F(LocaleServiceTest, SharedInstanceLivesOnTheApplicationThread) {
-  locale_service::testing::reset_shared_instance();
+  locale_service::reset_shared_instance();
   LocaleService* FromWorker = nullptr;
   std::thread Worker([&] { FromWorker = &LocaleService::instance(); });
   Worker.join();
   EXPECT_EQ(FromWorker, &LocaleService::instance());
   EXPECT_EQ(FromWorker->thread(), QCoreApplication::instance()->thread());
-  locale_service::testing::reset_shared_instance();
+  locale_service::reset_shared_instance();
+}
+
+TEST_F(LocaleServiceTest, ReadersDoNotWaitForASaveOnTheDisk) {
+  // A pipe in place of the preferences file holds the next save inside its read of the file,
+  // as a slow disk would, until the test writes the file's text into it.
+  AppConfig::load();
+  ASSERT_TRUE(QFile::remove(config_path()));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(config_path()).constData(), 0600), 0);
+  std::thread Writer([&] { Service->set_currency(u8("KE"), u8("KES")); });
+
+  // Meanwhile another thread reads: it sees the new choice as soon as it is made, without
+  // waiting for the disk.
+  auto Reader = std::async(std::launch::async, [&] {
+    QString Code;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((Code = Service->currency_code()) != u8("KES") && std::chrono::steady_clock::now() < Deadline) {
+      std::this_thread::yield();
+    }
+    return Code;
+  });
+  const bool IsAnswered = Reader.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+
+  const int Fd = ::open(QFile::encodeName(config_path()).constData(), O_WRONLY);
+  ASSERT_GE(Fd, 0);
+  const QByteArray Text = QByteArrayLiteral("{\"theme\": \"dark\"}");
+  ASSERT_EQ(::write(Fd, Text.constData(), size_t(Text.size())), Text.size());
+  ::close(Fd);
+  Writer.join();
+  ASSERT_TRUE(IsAnswered) << "a reader waited for the save";
+  EXPECT_EQ(Reader.get(), u8("KES"));
+  EXPECT_EQ(AppConfig::load().currency_code, u8("KES"));
+  EXPECT_EQ(AppConfig::load().theme, u8("dark"));  // what the file held when the save read it
+  EXPECT_EQ(Signals, 1);
 }
 
 }  // namespace

@@ -20,12 +20,12 @@ class MigrationsAtStartTest : public test::TempDirTest {
   void SetUp() override {
     QDir(app_paths::data_dir_path()).removeRecursively();
     // Every pre-upgrade copy goes through the real backup; the calls are counted.
-    migrations::testing::set_backup_function([this](const QString& Path) {
+    migrations::set_backup_function([this](const QString& Path) {
       ++Backups;
       return backup::create_backup(Path);
     });
   }
-  void TearDown() override { migrations::testing::set_backup_function({}); }
+  void TearDown() override { migrations::set_backup_function({}); }
 
   // A database whose tables a store created itself: it records no revision.
   QString store_database() {
@@ -77,7 +77,7 @@ TEST_F(MigrationsAtStartTest, PendingRevisionsAreUpgradedBehindAVerifiedCopy) {
 TEST_F(MigrationsAtStartTest, FailedBackupStopsBeforeTheRunner) {
   const QString Db = store_database();
   const QByteArray Before = read_file(Db);
-  migrations::testing::set_backup_function([](const QString&) { return std::nullopt; });
+  migrations::set_backup_function([](const QString&) { return std::nullopt; });
   try {
     migrations::run_migrations(Db);
     FAIL() << "no error";

@@ -62,11 +62,11 @@ class SecureHttpTest : public ::testing::Test {
 
   void SetUp() override {
     bypass_proxies(Env);
-    testing::reset_trust_decision();
+    reset_trust_decision();
   }
   void TearDown() override {
-    testing::reset_trust_decision();
-    testing::set_certificate_bundle_locator({});
+    reset_trust_decision();
+    set_certificate_bundle_locator({});
   }
 
   // The platform's default trust, faked through the TLS library's own variables.
@@ -75,7 +75,7 @@ class SecureHttpTest : public ::testing::Test {
     Env.set("SSL_CERT_DIR", EmptyDir);
   }
   static void use_bundle(std::optional<std::string> Path) {
-    testing::set_certificate_bundle_locator([Path]() -> std::optional<QString> {
+    set_certificate_bundle_locator([Path]() -> std::optional<QString> {
       if (!Path) return std::nullopt;
       return qs(*Path);
     });
@@ -115,7 +115,7 @@ TEST_F(SecureHttpTest, TrustDecisionFollowsSystemStoreThenBundle) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    testing::reset_trust_decision();
+    reset_trust_decision();
     use_system_store(C.SystemFile);
     use_bundle(C.Bundle);
     const TrustStoreStatus Status = trust_store_status();
@@ -147,7 +147,7 @@ TEST_F(SecureHttpTest, DecisionIsMadeOnceForEveryThread) {
   EXPECT_EQ(ssl_context(), nullptr);
   EXPECT_THROW(urlopen(qs(Tls->base_url()) + QStringLiteral("/ping")), UrlError);
 
-  testing::reset_trust_decision();
+  reset_trust_decision();
   std::vector<std::future<TlsContext>> Callers;
   for (int I = 0; I < 8; ++I) Callers.push_back(std::async(std::launch::async, [] { return ssl_context(); }));
   const TlsContext First = Callers.front().get();
@@ -234,7 +234,7 @@ TEST_F(SecureHttpTest, ReasonTextsNameTheirKind) {
       {CURLE_SSL_CONNECT_ERROR, ECONNRESET, X509_V_OK, "ssl"},
   };
   for (const Case& C : Cases) {
-    const QString Reason = testing::transport_failure_reason(C.Code, C.OsErrno, C.VerifyResult);
+    const QString Reason = transport_failure_reason(C.Code, C.OsErrno, C.VerifyResult);
     EXPECT_TRUE(Reason.contains(QString::fromLatin1(C.Word), Qt::CaseInsensitive)) << C.Code << ": " << Reason.toStdString();
   }
 }

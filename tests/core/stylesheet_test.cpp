@@ -15,7 +15,7 @@
 namespace qz {
 namespace {
 
-namespace arrows = arrow_icons::testing;
+namespace arrows = arrow_icons;
 
 // The expected text with every "@token" replaced by that token's colour.
 QString expand(const char* Template) {

@@ -223,12 +223,12 @@ TEST(CompletenessTest, PercentRoundsHalfToEvenOver24Checks) {
 class ConfiguredTerritoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    locale_service::testing::reset_shared_instance();
+    locale_service::reset_shared_instance();
     AppConfig Config = AppConfig::load();
     Config.currency_territory = IN;
     LocaleService::instance().reload(Config);
   }
-  void TearDown() override { locale_service::testing::reset_shared_instance(); }
+  void TearDown() override { locale_service::reset_shared_instance(); }
 };
 
 TEST_F(ConfiguredTerritoryTest, AbsentTerritoryReadsTheLocaleServiceAndAGivenOneOverridesIt) {

@@ -42,12 +42,12 @@ TEST(RevealTest, CommandAndLabelPerPlatform) {
 class RevealFileTest : public test::TempDirTest {
  protected:
   void SetUp() override {
-    reveal::testing::set_launcher([this](const RevealCommand& C) {
+    reveal::set_launcher([this](const RevealCommand& C) {
       Launched = C;
       return true;
     });
   }
-  void TearDown() override { reveal::testing::set_launcher({}); }
+  void TearDown() override { reveal::set_launcher({}); }
   std::optional<RevealCommand> Launched;
 };
 
@@ -62,18 +62,18 @@ TEST_F(RevealFileTest, OnlyAnExistingPathIsShown) {
   ASSERT_TRUE(Launched.has_value());
   EXPECT_EQ(*Launched, reveal::reveal_command(Log, reveal::current_platform()));
 
-  reveal::testing::set_launcher([](const RevealCommand&) { return false; });
+  reveal::set_launcher([](const RevealCommand&) { return false; });
   EXPECT_FALSE(reveal::reveal_in_file_manager(Log));
 }
 
 TEST(RevealCommandRunTest, WaitedCommandIsStoppedAtTheTimeLimit) {
-  EXPECT_TRUE(reveal::testing::run_command({QStringLiteral("true"), {}, true}, 2000));
+  EXPECT_TRUE(reveal::run_command({QStringLiteral("true"), {}, true}, 2000));
   // The exit status is not examined: explorer reports 1 even when it worked.
-  EXPECT_TRUE(reveal::testing::run_command({QStringLiteral("false"), {}, true}, 2000));
-  EXPECT_FALSE(reveal::testing::run_command({QStringLiteral("/nonexistent/file-manager"), {}, true}, 2000));
+  EXPECT_TRUE(reveal::run_command({QStringLiteral("false"), {}, true}, 2000));
+  EXPECT_FALSE(reveal::run_command({QStringLiteral("/nonexistent/file-manager"), {}, true}, 2000));
   QElapsedTimer Clock;
   Clock.start();
-  EXPECT_FALSE(reveal::testing::run_command({QStringLiteral("sleep"), {QStringLiteral("5")}, true}, 150));
+  EXPECT_FALSE(reveal::run_command({QStringLiteral("sleep"), {QStringLiteral("5")}, true}, 150));
   EXPECT_LT(Clock.elapsed(), 1500);
 }
 

@@ -20,6 +20,8 @@
 #include "screens/settings_screen/settings_screen.h"
 #include "services/connectivity_monitor.h"
 #include "viewmodels/main_viewmodel.h"
+#include "views/main_window_network.h"
+#include "widgets/feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -283,14 +285,14 @@ TEST_F(MainWindowTest, AFormWithoutANeededObjectEndsTheConstruction) {
 
   const qsizetype TopLevels = QApplication::topLevelWidgets().size();
   const auto message = [](const QString& Path) {
-    main_window::testing::set_form_path(Path);
+    main_window::set_form_path(Path);
     std::string Message = "(no error)";
     try {
       MainWindow Window(nullptr);
     } catch (const MainWindowFormError& E) {
       Message = E.message().toStdString();
     }
-    main_window::testing::set_form_path(std::nullopt);
+    main_window::set_form_path(std::nullopt);
     return Message;
   };
   EXPECT_EQ(message(Broken.fileName()), "The main window form has no QToolButton named toolButton_7.");
@@ -701,8 +703,38 @@ TEST_F(MainWindowTest, SignOutSavesAsksOnceEndsTheSessionAndCloses) {
   EXPECT_TRUE(QString::fromUtf8(Log.readAll()).contains(QStringLiteral("] sign_out\nUserError: state file is read-only\n")));
 }
 
-// Run with --gtest_also_run_disabled_tests; writes main_window_expanded.png and
-// main_window_collapsed.png into QZ_SCREENSHOT_DIR.
+TEST_F(MainWindowTest, StartupWarningsShowInADismissibleBannerBelowTheTopPanel) {
+  auto W = make_window();
+  W->show_startup_warnings({});
+  EXPECT_EQ(W->startup_warning_banner, nullptr);
+
+  const QString Backup = QStringLiteral("Today's backup could not be written to ~/Quillora_Data/backups: File exists.");
+  const QString Check = QStringLiteral("Today's backup of ~/Quillora_Data/proposals.db did not match the database.");
+  W->show_startup_warnings({Backup, Check});
+  W->show();
+  Banner* Shown = W->startup_warning_banner;
+  ASSERT_NE(Shown, nullptr);
+  EXPECT_EQ(W->verticalLayout_2->indexOf(Shown), 1);
+  EXPECT_EQ(W->verticalLayout_2->indexOf(W->update_banner), 2);
+  EXPECT_TRUE(Shown->isVisible());
+  QStringList Texts;
+  for (const QLabel* Label : Shown->findChildren<QLabel*>()) Texts << Label->text();
+  EXPECT_TRUE(Texts.contains(Backup + QLatin1Char('\n') + Check)) << Texts.join(QLatin1Char('|')).toStdString();
+
+  QPushButton* Dismiss = nullptr;
+  for (QPushButton* Button : Shown->findChildren<QPushButton*>()) {
+    if (Button->accessibleName() == QLatin1String("Dismiss this message")) Dismiss = Button;
+  }
+  ASSERT_NE(Dismiss, nullptr);
+  Dismiss->click();
+  EXPECT_FALSE(Shown->isVisible());
+  W->show_startup_warnings({Backup});
+  EXPECT_EQ(W->startup_warning_banner, Shown) << "one banner, shown again";
+  EXPECT_TRUE(Shown->isVisible());
+}
+
+// Run with --gtest_also_run_disabled_tests; writes main_window_expanded.png,
+// main_window_collapsed.png and main_window_startup_warning.png into QZ_SCREENSHOT_DIR.
 TEST_F(MainWindowTest, DISABLED_Screenshots) {
   const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
   // As the application looks: its font and style sheet.
@@ -720,6 +752,11 @@ TEST_F(MainWindowTest, DISABLED_Screenshots) {
   W->pushButtonCallIntake->setChecked(true);
   test::spin(60);
   ASSERT_TRUE(W->grab().save(Folder.filePath(QStringLiteral("main_window_collapsed.png"))));
+  W->show_startup_warnings({QStringLiteral("Today's backup could not be written to ~/Quillora_Data/backups: "
+                                           "Permission denied. Give your account permission to write there. Your "
+                                           "data is unchanged; Quillora makes the backup at its next start.")});
+  test::spin(60);
+  ASSERT_TRUE(W->grab().save(Folder.filePath(QStringLiteral("main_window_startup_warning.png"))));
   W.reset();
   qApp->setStyleSheet(QString());
   QApplication::setFont(OldFont);

@@ -27,7 +27,7 @@ class PermissionWizardTest : public ::testing::Test {
     QDir(documents()).removeRecursively();
     QFile::remove(documents());
   }
-  void TearDown() override { permission_wizard::testing::set_network_probes({}, {}); }
+  void TearDown() override { permission_wizard::set_network_probes({}, {}); }
 
   static QString documents() { return QDir(QDir::homePath()).filePath(QStringLiteral("Documents")); }
   static bool completed() { return AppConfig::load().has_completed_permission_setup; }
@@ -144,7 +144,7 @@ TEST_F(PermissionWizardTest, RequestOperations) {
             (permission_wizard::RequestResult{false, QStringLiteral("Couldn't reach macOS Notification Center \u2014 "
                                                                     "deadline reminders will use an in-app banner instead.")}));
 
-  permission_wizard::testing::set_network_probes([] { return false; }, [] { return false; });
+  permission_wizard::set_network_probes([] { return false; }, [] { return false; });
   EXPECT_EQ(permission_wizard::check_network_reachability(),
             (permission_wizard::RequestResult{
                 true, QStringLiteral("Internet: not reachable right now (fine \u2014 the app works fully offline) \u00B7 "
@@ -164,7 +164,7 @@ namespace {
 // wizard_windows.png into QZ_SCREENSHOT_DIR.
 TEST_F(PermissionWizardTest, DISABLED_Screenshots) {
   const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
-  permission_wizard::testing::set_network_probes([] { return false; }, [] { return true; });
+  permission_wizard::set_network_probes([] { return false; }, [] { return true; });
   PermissionWizardDialog Mac(WizardPlatform::MacOS);
   Mac.resize(Mac.minimumSize());
   static_cast<PermissionPage*>(Mac.stack()->widget(0))->request_button()->click();

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/app_paths.h"
+#include "core/backup.h"
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/locale_service.h"
@@ -16,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMetaObject>
+
+#include <memory>
 
 namespace qz {
 namespace {
@@ -54,30 +59,47 @@ class PipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QDir(app_paths::data_dir_path()).removeRecursively();
-    locale_service::testing::reset_shared_instance();
+    locale_service::reset_shared_instance();
     // The region lookup goes to a stand-in, never to the network.
     Env.set("QUILLORA_ACCOUNT_API_BASE_URL", Server.base_url());
     Server.route("GET", "/geo", test::StandInReply::json(R"({"country": "KE"})"));
   }
   void TearDown() override {
-    splash::testing::set_profile_step({});
-    migrations::testing::set_backup_function({});
-    locale_service::testing::reset_shared_instance();
+    splash::set_profile_step({});
+    migrations::set_backup_function({});
+    backup::set_after_copy_hook({});
+    locale_service::reset_shared_instance();
+    QFile::remove(backups_path());
   }
 
   struct Outcome {
     QStringList Steps;
     int Finished = 0;
+    QStringList Warnings;
     QStringList Failures;
+    bool IsLogged = false;
   };
   static Outcome run_worker() {
     Outcome Out;
     StartupPipelineWorker Worker;
     QObject::connect(&Worker, &StartupPipelineWorker::StepStarted, [&](const QString& S) { Out.Steps << S; });
-    QObject::connect(&Worker, &StartupPipelineWorker::Finished, [&] { ++Out.Finished; });
-    QObject::connect(&Worker, &StartupPipelineWorker::Failed, [&](const QString& E) { Out.Failures << E; });
+    QObject::connect(&Worker, &StartupPipelineWorker::Finished, [&](const QStringList& W) {
+      ++Out.Finished;
+      Out.Warnings = W;
+    });
+    QObject::connect(&Worker, &StartupPipelineWorker::Failed, [&](const QString& E, bool IsLogged) {
+      Out.Failures << E;
+      Out.IsLogged = IsLogged;
+    });
     Worker.run();
     return Out;
+  }
+  static QString backups_path() { return QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups")); }
+  // A file where the backups folder goes: no copy can be written there.
+  static void block_backups() {
+    QDir(backups_path()).removeRecursively();
+    QFile F(backups_path());
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
   }
   static QString db_path() { return AppConfig::load().db_path; }
   static QString crash_log() {
@@ -105,6 +127,7 @@ TEST_F(PipelineTest, StepsInOrderThenFinished) {
   const Outcome Out = run_worker();
   EXPECT_EQ(Out.Steps, (QStringList{OPENING, MIGRATING, PROFILES, QStringLiteral("Ready")}));
   EXPECT_EQ(Out.Finished, 1);
+  EXPECT_TRUE(Out.Warnings.isEmpty());
   EXPECT_TRUE(Out.Failures.isEmpty());
   EXPECT_EQ(runner::current_revision(db_path()), runner::head_revision());
   EXPECT_TRUE(NGOProfileRepository(db_path()).get_by_organization(QStringLiteral("default")).has_value());
@@ -126,7 +149,7 @@ TEST_F(PipelineTest, SettledRegionOrFailedLookupIsSilent) {
       {"default", test::StandInReply::json("{}", 500), 1, "default"},
   };
   for (const Case& C : Cases) {
-    locale_service::testing::reset_shared_instance();
+    locale_service::reset_shared_instance();
     AppConfig Config = AppConfig::load();
     Config.region_source = QString::fromLatin1(C.Source);
     Config.save();
@@ -160,17 +183,27 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
        [&] {
          QDir().mkpath(app_paths::data_dir_path());
          db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
-         migrations::testing::set_backup_function([](const QString&) { return std::nullopt; });
+         migrations::set_backup_function([](const QString&) { return std::nullopt; });
        },
        QStringLiteral("MigrationBackupFailedError: Could not create/verify a safety backup of ") + Db +
            QStringLiteral(" -- migration aborted."),
        MIGRATING},
       {"profile store fails",
        [&] {
-         splash::testing::set_profile_step(
+         splash::set_profile_step(
              [](const QString&) { throw db::DbError(QStringLiteral("no such table: ngo_profiles"), 1); });
        },
        QStringLiteral("DbError: no such table: ngo_profiles"), PROFILES},
+      // Unlike the daily copy, the safety copy before pending revisions stops the start.
+      {"no folder for the safety copy",
+       [&] {
+         QDir().mkpath(app_paths::data_dir_path());
+         db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
+         block_backups();
+       },
+       QStringLiteral("OsError: Could not create the folder ~/Quillora_Data/backups: File exists. A file is in the "
+                      "way: move or rename it."),
+       MIGRATING},
   };
   for (const Case& C : Cases) {
     QDir(app_paths::data_dir_path()).removeRecursively();
@@ -181,19 +214,94 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
     EXPECT_EQ(Out.Steps.last(), C.LastStep) << C.Name;
     EXPECT_FALSE(has_profile_row(Db)) << C.Name;
     EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.ExpectedFailure + QLatin1Char('\n'))) << C.Name;
-    migrations::testing::set_backup_function({});
-    splash::testing::set_profile_step({});
+    EXPECT_TRUE(Out.IsLogged) << C.Name;
+    migrations::set_backup_function({});
+    splash::set_profile_step({});
   }
+}
+
+TEST_F(PipelineTest, ADailyBackupThatFailsIsAWarningAndTheStartGoesOn) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Arrange;
+    QString Warning;
+  };
+  const Case Cases[] = {
+      {"backups cannot be written", [] { block_backups(); },
+       QStringLiteral("Today's backup could not be written to ~/Quillora_Data/backups: File exists. A file is in the "
+                      "way: move or rename it. Your data is unchanged; Quillora makes the backup at its next start.")},
+      {"the copy fails its check",
+       [] {
+         backup::set_after_copy_hook([] {
+           db::Connection(db_path()).exec(QStringLiteral("CREATE TABLE late_notes (x)"));
+         });
+       },
+       QStringLiteral("Today's backup of ~/Quillora_Data/proposals.db did not match the database when it was checked, "
+                      "so it was not kept. Your data is unchanged; Quillora makes the backup at its next start.")},
+  };
+  for (const Case& C : Cases) {
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    ASSERT_EQ(run_worker().Finished, 1);  // the first start: a new database, nothing to copy yet
+    QDir(backups_path()).removeRecursively();
+    C.Arrange();
+    const Outcome Out = run_worker();
+    backup::set_after_copy_hook({});
+    EXPECT_EQ(Out.Finished, 1) << C.Name;
+    EXPECT_TRUE(Out.Failures.isEmpty()) << C.Name << Out.Failures.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Out.Warnings, QStringList{C.Warning}) << C.Name << ": " << Out.Warnings.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Out.Steps.last(), QStringLiteral("Ready")) << C.Name;
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] daily backup\n"))) << C.Name;
+    QFile::remove(backups_path());
+  }
+}
+
+TEST_F(PipelineTest, SplashShownFromTheEventLoopHandlesNoOtherEventInside) {
+  // As the program does it: built, shown and started by a step of the running event loop.
+  // Whatever else waits in the queue runs after that step, never from inside it.
+  bool HasRun = false;
+  bool HadRunInside = true;
+  int Finished = 0;
+  std::unique_ptr<StartupSplashScreen> Splash;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { HasRun = true; }, Qt::QueuedConnection);
+        Splash = std::make_unique<StartupSplashScreen>();
+        QObject::connect(Splash.get(), &StartupSplashScreen::Finished, [&] {
+          ++Finished;
+          QCoreApplication::quit();
+        });
+        Splash->show();
+        Splash->start();
+        HadRunInside = HasRun;
+      },
+      Qt::QueuedConnection);
+  QCoreApplication::exec();
+  EXPECT_FALSE(HadRunInside);
+  EXPECT_TRUE(HasRun);
+  EXPECT_EQ(Finished, 1);
+  EXPECT_EQ(Splash->status(), splash::status_text(QStringLiteral("Ready")));
+}
+
+// Run with --gtest_also_run_disabled_tests; writes splash.png into QZ_SCREENSHOT_DIR.
+TEST_F(PipelineTest, DISABLED_Screenshot) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  StartupSplashScreen Splash;
+  Splash.show();
+  test::spin(60);
+  ASSERT_TRUE(Splash.grab().save(Folder.filePath(QStringLiteral("splash.png"))));
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }
 
 TEST_F(PipelineTest, SplashShowsEachStepAndReportsAfterItsThreadEnded) {
   StartupSplashScreen Splash;
-  EXPECT_EQ(Splash.message(), splash::status_text(QStringLiteral("Starting\u2026")));
+  EXPECT_EQ(Splash.status(), splash::status_text(QStringLiteral("Starting\u2026")));
   QStringList Messages;
   bool WasRunningAtReport = true;
   int Finished = 0;
-  QObject::connect(&Splash, &QSplashScreen::messageChanged, [&](const QString& M) { Messages << M; });
-  QObject::connect(&Splash, &StartupSplashScreen::Finished, [&] {
+  QObject::connect(&Splash, &StartupSplashScreen::StatusChanged, [&](const QString& M) { Messages << M; });
+  QObject::connect(&Splash, &StartupSplashScreen::Finished, [&](const QStringList&) {
     ++Finished;
     WasRunningAtReport = Splash.is_pipeline_running();
   });

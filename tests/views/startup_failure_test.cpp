@@ -3,7 +3,9 @@
 #include "constants.h"
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
+#include "core/stylesheet.h"
 #include "utils/reveal.h"
+#include "widgets/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +57,12 @@ class FailureReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QDir(app_paths::data_dir_path()).removeRecursively();
-    reveal::testing::set_launcher([this](const reveal::RevealCommand& C) {
+    reveal::set_launcher([this](const reveal::RevealCommand& C) {
       Revealed = C.Arguments.join(QLatin1Char(' '));
       return true;
     });
   }
-  void TearDown() override { reveal::testing::set_launcher({}); }
+  void TearDown() override { reveal::set_launcher({}); }
 
   // Runs the report, answering it with the button that Choose picks.
   void run_report(const std::function<QAbstractButton*(QMessageBox&)>& Choose) {
@@ -137,6 +139,89 @@ TEST_F(FailureReportTest, QuitOrClosingRevealsNothing) {
   run_report([](QMessageBox& Box) { return button(Box, QStringLiteral("Quit")); });
   run_report([](QMessageBox&) { return nullptr; });
   EXPECT_FALSE(Revealed.has_value());
+}
+
+TEST(StartupFailureTextTest, NamesTheLogOnlyWhenItHoldsTheEntry) {
+  const QString Log = QStringLiteral("~/Quillora_Data/logs/crash.log");
+  const QString Mail = QStringLiteral("help@maker.org");
+  const QString Problem = QStringLiteral("Quillora cannot keep its files in the folder ~/Quillora_Data: File exists. "
+                                         "A file is in the way: move or rename it. Then start Quillora again.");
+  struct Case {
+    const char* Name;
+    QString Problem;
+    bool IsLogWritten;
+    QString Expected;
+  };
+  const Case Cases[] = {
+      {"generic, logged", QString(), true, startup_failure::startup_failure_text(Log, Mail).second},
+      {"generic, not logged", QString(), false,
+       QStringLiteral("Close it and open it again.\n\nIf this keeps happening, write to help@maker.org so we can "
+                      "help.")},
+      {"plain sentence, logged", Problem, true,
+       Problem + QStringLiteral("\n\nIf this keeps happening, email the file crash.log to help@maker.org so we can "
+                                "fix it. It's saved at:\n~/Quillora_Data/logs/crash.log")},
+      {"plain sentence, not logged", Problem, false,
+       Problem + QStringLiteral("\n\nIf this keeps happening, write to help@maker.org so we can help.")},
+  };
+  for (const Case& C : Cases) {
+    startup_failure::FailureReport Report;
+    Report.Problem = C.Problem;
+    Report.IsLogWritten = C.IsLogWritten;
+    const QString Text = startup_failure::report_text(Report, Log, Mail);
+    EXPECT_EQ(Text, C.Expected) << C.Name;
+    EXPECT_EQ(Text.contains(QStringLiteral("crash.log")), C.IsLogWritten) << C.Name;
+  }
+}
+
+TEST_F(FailureReportTest, UnwrittenLogRevealsTheProblemsPlaceOrNothing) {
+  const auto answer_with_reveal = [](const startup_failure::FailureReport& Report) {
+    QTimer::singleShot(0, [] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(Box, nullptr);
+      if (QAbstractButton* Reveal = button(*Box, reveal::REVEAL_ACTION_LABEL())) {
+        Reveal->click();
+      } else {
+        Box->defaultButton()->click();
+      }
+    });
+    startup_failure::on_startup_failed(*qApp, nullptr, Report);
+  };
+  QDir().mkpath(QFileInfo(crash_logger::LOG_FILE()).absolutePath());
+  log_exception(QStringLiteral("startup"), std::runtime_error("an older failure"));  // the log exists
+
+  startup_failure::FailureReport Report;
+  Report.Problem = QStringLiteral("Quillora cannot keep its files in the folder ~/Quillora_Data.");
+  Report.IsLogWritten = false;
+  Report.RevealPath = app_paths::data_dir_path();
+  answer_with_reveal(Report);
+  ASSERT_TRUE(Revealed.has_value());
+  EXPECT_EQ(*Revealed, reveal::reveal_command(app_paths::data_dir_path(), reveal::current_platform())
+                           .Arguments.join(QLatin1Char(' ')));
+
+  Report.RevealPath.clear();
+  EXPECT_EQ(startup_failure::build_failure_box(Report).RevealButton, nullptr);
+  Revealed.reset();
+  answer_with_reveal(Report);
+  EXPECT_FALSE(Revealed.has_value());
+}
+
+// Run with --gtest_also_run_disabled_tests; writes startup_failure_data_folder.png into
+// QZ_SCREENSHOT_DIR, styled as the program styles it.
+TEST_F(FailureReportTest, DISABLED_Screenshot) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  startup_failure::FailureReport Report;
+  Report.Problem = QStringLiteral("Quillora cannot keep its files in the folder ~/Quillora_Data: Permission denied. "
+                                  "Give your account permission to write there. Then start Quillora again.");
+  Report.Details = QStringLiteral("OsError: ") + Report.Problem;
+  Report.IsLogWritten = false;
+  Report.RevealPath = app_paths::data_dir_path();
+  const startup_failure::FailureBox Box = startup_failure::build_failure_box(Report);
+  Box.Box->show();
+  test::spin(30);
+  ASSERT_TRUE(Box.Box->grab().save(Folder.filePath(QStringLiteral("startup_failure_data_folder.png"))));
+  qApp->setStyleSheet(QString());
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ class LaunchTest : public ::testing::Test {
     bool SplashVisibleAtGate = true;
     QString ReportDetails;  // empty: no failure report
     startup_sequence::MainWindowSlot Slot;
+    QStringList ShownWarnings;
+    bool WasWindowVisibleForWarnings = false;
   };
 
-  static void launch(Run& R, const QString& ViewName, bool IsSignedIn) {
+  static void launch(Run& R, const QString& ViewName, bool IsSignedIn, const QStringList& Warnings = {}) {
     QSplashScreen Splash;
     Splash.show();
     // Answers a failure report, should one open, with its default button.
@@ -70,8 +72,13 @@ class LaunchTest : public ::testing::Test {
           R.SplashVisibleAtGate = Splash.isVisible();
           return IsSignedIn;
         },
-        [&] { R.Calls << QStringLiteral("wizard"); }, ViewName};
-    startup_sequence::launch_main_window(*qApp, Splash, R.Slot, Steps);
+        [&] { R.Calls << QStringLiteral("wizard"); }, ViewName,
+        [&](QWidget& Window, const QStringList& Shown) {
+          R.Calls << QStringLiteral("warnings");
+          R.ShownWarnings = Shown;
+          R.WasWindowVisibleForWarnings = Window.isVisible() && &Window == R.Slot.Window.get();
+        }};
+    startup_sequence::launch_main_window(*qApp, Splash, R.Slot, Steps, Warnings);
   }
 };
 
@@ -84,6 +91,20 @@ TEST_F(LaunchTest, SignedInStartShowsTheWindowAfterTheSplashClosed) {
   EXPECT_TRUE(R.Slot.Window->isVisible());
   EXPECT_NE(std::dynamic_pointer_cast<SequenceViewModel>(R.Slot.Model), nullptr);
   EXPECT_TRUE(R.ReportDetails.isEmpty());
+}
+
+TEST_F(LaunchTest, PipelineWarningsAreShownInTheShownWindow) {
+  const QStringList Warnings{QStringLiteral("Today's backup could not be written to ~/Quillora_Data/backups.")};
+  Run R;
+  launch(R, QStringLiteral("SequenceOkWindow"), true, Warnings);
+  EXPECT_EQ(R.Calls, (QStringList{"register", "gate", "wizard", "warnings"}));
+  EXPECT_EQ(R.ShownWarnings, Warnings);
+  EXPECT_TRUE(R.WasWindowVisibleForWarnings);
+  EXPECT_TRUE(R.ReportDetails.isEmpty());
+
+  Run SignedOut;
+  launch(SignedOut, QStringLiteral("SequenceOkWindow"), false, Warnings);
+  EXPECT_FALSE(SignedOut.Calls.contains(QStringLiteral("warnings")));
 }
 
 TEST_F(LaunchTest, ClosedSignInWindowEndsTheStart) {

@@ -36,7 +36,7 @@ QColor centre_colour(const QIcon& Icon, int Box) {
 
 class CloseTabButtonTest : public ::testing::Test {
  protected:
-  void TearDown() override { ctb::testing::set_device_pixel_ratio(std::nullopt); }
+  void TearDown() override { ctb::set_device_pixel_ratio(std::nullopt); }
 };
 
 TEST_F(CloseTabButtonTest, SizesFollowTheSmallTier) {
@@ -72,7 +72,7 @@ TEST_F(CloseTabButtonTest, CrossIsPaintedAtTheScreenPixelRatio) {
   };
   for (const Case& C : {Case{1.0, 20, 20, 1.0}, Case{2.0, 20, 40, 2.0}, Case{1.5, 21, 31, 1.5}, Case{0.0, 20, 20, 1.0}}) {
     SCOPED_TRACE(C.Ratio);
-    ctb::testing::set_device_pixel_ratio(C.Ratio);
+    ctb::set_device_pixel_ratio(C.Ratio);
     const QIcon Icon = ctb::paint_cross_icon(12, "#c0392b", C.Box);
     const QPixmap Pixmap = Icon.pixmap(QSize(C.Box, C.Box), C.PixmapRatio);
     EXPECT_EQ(Pixmap.size(), QSize(C.DevicePx, C.DevicePx));

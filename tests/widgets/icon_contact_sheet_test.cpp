@@ -22,7 +22,7 @@ namespace {
 TEST(IconContactSheet, DISABLED_WritesEveryIcon) {
   constexpr double RATIO = 4.0;
   constexpr int CELL = 120;
-  outline_icon_rendering::testing::set_device_pixel_ratio(RATIO);
+  outline_icon_rendering::set_device_pixel_ratio(RATIO);
 
   struct Entry {
     QString Label;
@@ -69,7 +69,7 @@ TEST(IconContactSheet, DISABLED_WritesEveryIcon) {
     }
   }
   Painter.end();
-  outline_icon_rendering::testing::set_device_pixel_ratio(std::nullopt);
+  outline_icon_rendering::set_device_pixel_ratio(std::nullopt);
   const QByteArray Env = qgetenv("QZ_ICON_SHEET");
   ASSERT_TRUE(Sheet.save(Env.isEmpty() ? QStringLiteral("/tmp/icons_sheet.png") : QString::fromLocal8Bit(Env)));
 }

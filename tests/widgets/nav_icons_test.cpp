@@ -18,8 +18,8 @@ const char* const BUTTONS[] = {"toolButton",   "toolButton_5", "toolButtonFunder
 
 class NavIconsTest : public ::testing::Test {
  protected:
-  void SetUp() override { r::testing::set_device_pixel_ratio(1.0); }
-  void TearDown() override { r::testing::set_device_pixel_ratio(std::nullopt); }
+  void SetUp() override { r::set_device_pixel_ratio(1.0); }
+  void TearDown() override { r::set_device_pixel_ratio(std::nullopt); }
 };
 
 TEST_F(NavIconsTest, GlyphsExistForExactlyTheEightButtons) {
@@ -89,7 +89,7 @@ TEST_F(NavIconsTest, PixmapsFollowTheScreenRatio) {
     int SizePx, Side;
   };
   for (const Case& C : {Case{1.25, 22, 28}, Case{1.75, 22, 38}, Case{2.0, 22, 44}, Case{1.0, 0, 1}}) {
-    r::testing::set_device_pixel_ratio(C.Ratio);
+    r::set_device_pixel_ratio(C.Ratio);
     const QIcon Icon = NavIconFactory::outline_icon(QStringLiteral("toolButton"), C.SizePx, QStringLiteral("nav_dashboard"));
     EXPECT_EQ(Icon.availableSizes(QIcon::Normal, QIcon::On), QList<QSize>{QSize(C.Side, C.Side)}) << C.Ratio;
   }

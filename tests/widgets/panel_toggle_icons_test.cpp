@@ -15,8 +15,8 @@ namespace r = outline_icon_rendering;
 
 class PanelToggleIconsTest : public ::testing::Test {
  protected:
-  void SetUp() override { r::testing::set_device_pixel_ratio(1.0); }
-  void TearDown() override { r::testing::set_device_pixel_ratio(std::nullopt); }
+  void SetUp() override { r::set_device_pixel_ratio(1.0); }
+  void TearDown() override { r::set_device_pixel_ratio(std::nullopt); }
 };
 
 QColor token(const char* Name) { return QColor(ThemeManager::color(QString::fromLatin1(Name))); }
@@ -86,14 +86,14 @@ TEST_F(PanelToggleIconsTest, PixmapSideAndRatioFollowTheScreen) {
   const Case Cases[] = {{2.0, 24, 48}, {1.25, 26, 32}, {1.25, 22, 28}, {1.5, 22, 33},
                         {1.5, 24, 36}, {1.5, 26, 39},  {1.0, 24, 24},  {1.0, 0, 1}};
   for (const Case& C : Cases) {
-    r::testing::set_device_pixel_ratio(C.Ratio);
+    r::set_device_pixel_ratio(C.Ratio);
     const QIcon Icon = PanelToggleIconFactory::dock_toggle_icon(C.SizePx);
     for (const QIcon::State State : {QIcon::Off, QIcon::On})
       EXPECT_EQ(Icon.availableSizes(QIcon::Normal, State), QList<QSize>{QSize(C.Side, C.Side)})
           << C.Ratio << " " << C.SizePx;
   }
   // At ratio 2 the pixmap keeps a logical size of 24 and the glyph spans the whole of it.
-  r::testing::set_device_pixel_ratio(2.0);
+  r::set_device_pixel_ratio(2.0);
   const QPixmap Pixmap = PanelToggleIconFactory::state_icon(24, true).pixmap(QSize(24, 24), 2.0);
   EXPECT_EQ(Pixmap.size(), QSize(48, 48));
   EXPECT_EQ(Pixmap.devicePixelRatio(), 2.0);

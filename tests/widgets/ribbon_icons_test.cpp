@@ -21,8 +21,8 @@ const QIcon::Mode MODES[] = {QIcon::Normal, QIcon::Active, QIcon::Selected, QIco
 
 class RibbonIconsTest : public ::testing::Test {
  protected:
-  void SetUp() override { r::testing::set_device_pixel_ratio(1.0); }
-  void TearDown() override { r::testing::set_device_pixel_ratio(std::nullopt); }
+  void SetUp() override { r::set_device_pixel_ratio(1.0); }
+  void TearDown() override { r::set_device_pixel_ratio(std::nullopt); }
 };
 
 QColor token(const char* Name) { return QColor(ThemeManager::color(QString::fromLatin1(Name))); }
@@ -77,7 +77,7 @@ TEST_F(RibbonIconsTest, PixmapsFollowTheScreenRatio) {
     int SizePx, Side;
   };
   for (const Case& C : {Case{1.25, 14, 18}, Case{1.25, 16, 20}, Case{1.75, 14, 24}, Case{1.0, 16, 16}, Case{1.0, -1, 1}}) {
-    r::testing::set_device_pixel_ratio(C.Ratio);
+    r::set_device_pixel_ratio(C.Ratio);
     const QIcon Icon = RibbonIconFactory::icon(QStringLiteral("undo"), C.SizePx);
     for (const QIcon::Mode Mode : MODES)
       EXPECT_EQ(Icon.availableSizes(Mode, QIcon::Off), QList<QSize>{QSize(C.Side, C.Side)}) << C.Ratio << " " << C.SizePx;

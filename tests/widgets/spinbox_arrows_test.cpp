@@ -55,10 +55,10 @@ TEST(LargeSpinboxStylesheet, SixRulesWithTheCachedArrows) {
 }
 
 TEST(LargeSpinboxStylesheet, WithoutAnApplicationOnlyTheArrowsAreMissing) {
-  arrow_icons::testing::set_application_present(false);
-  arrow_icons::testing::clear_cache();
+  arrow_icons::set_application_present(false);
+  arrow_icons::clear_cache();
   const QString Sheet = large_spinbox_stylesheet();
-  arrow_icons::testing::set_application_present(std::nullopt);
+  arrow_icons::set_application_present(std::nullopt);
   EXPECT_EQ(Sheet, expected_sheet(u8("QAbstractSpinBox"), {}, {}));
 }
 
