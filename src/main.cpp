@@ -98,8 +98,8 @@ int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Dat
   qz::startup_sequence::MainWindowSlot MainWindow;
   qz::startup_sequence::LaunchSteps Steps{
       &register_main_window, [&App] { return run_auth_gate(App); },
-      [] { qz::permission_wizard::maybe_run_permission_wizard(); }};
-  Steps.ShowWarnings = &show_startup_warnings;
+      [] { qz::permission_wizard::maybe_run_permission_wizard(); }, QStringLiteral("MainWindow"),
+      &show_startup_warnings};
   qz::StartupSplashScreen Splash;
 
   // Queued, so the launch and the report run from the event loop itself rather than inside the
