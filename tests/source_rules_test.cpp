@@ -149,6 +149,22 @@ std::vector<Finding> deferred_call_findings(const QString& Path, const QString& 
   return Out;
 }
 
+// ---- test hooks ------------------------------------------------------------------------------
+
+// Production code keeps its test hooks in its own module's namespace, named for what they do.
+std::vector<Finding> test_namespace_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Namespace(QStringLiteral("\\bnamespace\\s+(?:\\w+::)*testing\\b"));
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  for (auto It = Namespace.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("testing"),
+                   QStringLiteral("name the hook for what it does, in the module's namespace: ") +
+                       first_line(Text, M.capturedStart())});
+  }
+  return Out;
+}
+
 // ---- layering ---------------------------------------------------------------------------------
 
 struct Layering {
@@ -310,6 +326,17 @@ TEST(SourceRulesSelfTest, DeferredRuleWantsGuardedLambdas) {
       [](const QString& Text) { return deferred_call_findings(QStringLiteral("views/example.cpp"), Text); });
 }
 
+TEST(SourceRulesSelfTest, TestHookRuleFlagsATestingNamespace) {
+  expect_cases(
+      {
+          {"namespace testing {\nvoid set_hook();\n}", 1},
+          {"int x;\nnamespace qz::splash::testing {", 2},
+          {"void set_profile_step(Step S);  // used by testing", 0},
+          {"// namespace testing {\nnamespace qz::backup {", 0},
+      },
+      [](const QString& Text) { return test_namespace_findings(QStringLiteral("core/example.h"), Text); });
+}
+
 TEST(SourceRulesSelfTest, LayeringRuleFlagsWidgetIncludesInBaseFilesOnly) {
   Layering Rules;
   Rules.WidgetHeaders = {QStringLiteral("QWidget"), QStringLiteral("QDialog"), QStringLiteral("qwidget.h")};
@@ -364,6 +391,15 @@ TEST(SourceRules, DeferredCallsRunInsideGuarded) {
   std::vector<Finding> Found;
   for (const QString& File : all_sources()) {
     const std::vector<Finding> Here = deferred_call_findings(File, read_file(QDir(src_dir()).filePath(File)));
+    Found.insert(Found.end(), Here.begin(), Here.end());
+  }
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+TEST(SourceRules, ProductionCodeHasNoTestingNamespace) {
+  std::vector<Finding> Found;
+  for (const QString& File : all_sources()) {
+    const std::vector<Finding> Here = test_namespace_findings(File, read_file(QDir(src_dir()).filePath(File)));
     Found.insert(Found.end(), Here.begin(), Here.end());
   }
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
