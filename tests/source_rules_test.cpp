@@ -375,33 +375,33 @@ TEST(SourceRulesSelfTest, LayeringRuleFlagsWidgetIncludesInBaseFilesOnly) {
 
 // ---- the rules on the tree --------------------------------------------------------------------
 
-TEST(SourceRules, SignalsConnectOnlyThroughTheGuardedWrapper) {
-  const QStringList Sources = all_sources();
-  ASSERT_GT(Sources.size(), 50) << "no sources found below " << src_dir().toStdString();
+// Every finding of Check over the files of src/ that Include accepts.
+std::vector<Finding> findings_in_tree(const std::function<std::vector<Finding>(const QString&, const QString&)>& Check,
+                                      const std::function<bool(const QString&)>& Include = {}) {
   std::vector<Finding> Found;
-  for (const QString& File : Sources) {
-    if (File == QLatin1String("core/qt_connect.h")) continue;  // the wrapper calls QObject::connect itself
-    const std::vector<Finding> Here = connect_findings(File, read_file(QDir(src_dir()).filePath(File)));
+  for (const QString& File : all_sources()) {
+    if (Include && !Include(File)) continue;
+    const std::vector<Finding> Here = Check(File, read_file(QDir(src_dir()).filePath(File)));
     Found.insert(Found.end(), Here.begin(), Here.end());
   }
+  return Found;
+}
+
+TEST(SourceRules, SignalsConnectOnlyThroughTheGuardedWrapper) {
+  ASSERT_GT(all_sources().size(), 50) << "no sources found below " << src_dir().toStdString();
+  // The wrapper calls QObject::connect itself.
+  const std::vector<Finding> Found =
+      findings_in_tree(connect_findings, [](const QString& File) { return File != QLatin1String("core/qt_connect.h"); });
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
 TEST(SourceRules, DeferredCallsRunInsideGuarded) {
-  std::vector<Finding> Found;
-  for (const QString& File : all_sources()) {
-    const std::vector<Finding> Here = deferred_call_findings(File, read_file(QDir(src_dir()).filePath(File)));
-    Found.insert(Found.end(), Here.begin(), Here.end());
-  }
+  const std::vector<Finding> Found = findings_in_tree(deferred_call_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
 TEST(SourceRules, ProductionCodeHasNoTestingNamespace) {
-  std::vector<Finding> Found;
-  for (const QString& File : all_sources()) {
-    const std::vector<Finding> Here = test_namespace_findings(File, read_file(QDir(src_dir()).filePath(File)));
-    Found.insert(Found.end(), Here.begin(), Here.end());
-  }
+  const std::vector<Finding> Found = findings_in_tree(test_namespace_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
@@ -425,12 +425,9 @@ TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
   for (const QString& File : Sources) {
     if (File.endsWith(QStringLiteral(".h")) && !NoWidgets.contains(File)) Rules.UiHeaders.insert(File);
   }
-  std::vector<Finding> Found;
-  for (const QString& File : Sources) {
-    if (!NoWidgets.contains(File)) continue;
-    const std::vector<Finding> Here = layering_findings(File, read_file(QDir(src_dir()).filePath(File)), Rules);
-    Found.insert(Found.end(), Here.begin(), Here.end());
-  }
+  const std::vector<Finding> Found = findings_in_tree(
+      [&Rules](const QString& File, const QString& Text) { return layering_findings(File, Text, Rules); },
+      [&NoWidgets](const QString& File) { return NoWidgets.contains(File); });
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
