@@ -4,6 +4,12 @@
 #include "utils/text.h"
 
 #include <QRegularExpression>
+#include <QRegularExpressionMatchIterator>
+#include <QSet>
+
+#include <array>
+#include <map>
+#include <set>
 
 namespace qz::proposal_text_format {
 namespace {
@@ -45,7 +51,115 @@ const QRegularExpression& BOLD_ONLY_LINE_PATTERN() {
   return Re;
 }
 
+// A paragraph closes as soon as it holds this many sentences, or its sentences this many words.
+constexpr qsizetype PARAGRAPH_SENTENCE_TARGET = 4;
+constexpr qsizetype PARAGRAPH_WORD_TARGET = 85;
+// A last paragraph with fewer words joins the paragraph before it.
+constexpr qsizetype ORPHAN_PARAGRAPH_WORD_LIMIT = 25;
+// Fewest markers, and fewest finished items, for an inline enumeration to become a list; also
+// the default fewest children of a nested sub-list.
+constexpr int MIN_INLINE_LIST_ITEMS = 2;
+// The deepest list level; levels are 0, 1 and 2.
+constexpr int MAX_LIST_DEPTH = 2;
+
+// At the start of a text: "**", a title of 1 to 120 characters, "**", an optional ":" or ".",
+// then white space that more text follows.
+const QRegularExpression& BOLD_RUN_IN_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("^\\*\\*") + ws() + QStringLiteral("*([^*\\n]{1,120}?)") + ws() +
+                  QStringLiteral("*\\*\\*") + ws() + QStringLiteral("*[:.]?") + ws() + QStringLiteral("+(?=") +
+                  regex::NOT_WS.toString() + QStringLiteral(")"));
+  return Re;
+}
+
+// Stops, any closing quotes and brackets, then the white space that makes them a boundary.
+const QRegularExpression& SENTENCE_BOUNDARY_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("[.!?]+[\"'\\x{201D}\\x{2019})\\]]*") + ws() + QStringLiteral("+"));
+  return Re;
+}
+
+// What an inline item's text may begin with: a word character, "(", a quote, "[", "*" or "_".
+QString inline_item_start() { return QStringLiteral("(?=[\\w(\"'\\x{201C}\\x{2018}\\[*_])"); }
+
+// "1. " or "2) " at the start of the text or after white space, ";", ":" or ",".
+const QRegularExpression& INLINE_NUMBER_PATTERN() {
+  static const QRegularExpression Re = regex::make(
+      QStringLiteral("(?:(?<=^)|(?<=[") + regex::WS_CHARS.toString() + QStringLiteral(";:,]))(\\d{1,2})[.)]") + ws() +
+      QStringLiteral("+") + inline_item_start());
+  return Re;
+}
+
+// "(a) " to "(h) ", lower case only, after the same characters as a number.
+const QRegularExpression& INLINE_LETTER_PATTERN() {
+  static const QRegularExpression Re = regex::make(
+      QStringLiteral("(?:(?<=^)|(?<=[") + regex::WS_CHARS.toString() + QStringLiteral(";:,]))\\(([a-h])\\)") + ws() +
+      QStringLiteral("+") + inline_item_start());
+  return Re;
+}
+
+// A spaced hyphen-minus, "*", U+2022 or en dash U+2013 at the start or after white space. The
+// em dash is punctuation here.
+const QRegularExpression& INLINE_BULLET_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("(?:(?<=^)|(?<=") + ws() + QStringLiteral("))[-*\\x{2022}\\x{2013}]") + ws() +
+                  QStringLiteral("+") + inline_item_start());
+  return Re;
+}
+
+// Words after which a full stop never ends a sentence, written without their final stop.
+// There is deliberately no entry for the month May.
+const QSet<QString>& ABBREVIATIONS() {
+  static const QSet<QString> Words = {
+      QStringLiteral("approx"), QStringLiteral("apr"),  QStringLiteral("aug"),  QStringLiteral("co"),
+      QStringLiteral("dec"),    QStringLiteral("dept"), QStringLiteral("dr"),   QStringLiteral("e.g"),
+      QStringLiteral("eg"),     QStringLiteral("est"),  QStringLiteral("etc"),  QStringLiteral("feb"),
+      QStringLiteral("govt"),   QStringLiteral("i.e"),  QStringLiteral("ie"),   QStringLiteral("inc"),
+      QStringLiteral("inr"),    QStringLiteral("jan"),  QStringLiteral("jul"),  QStringLiteral("jun"),
+      QStringLiteral("ltd"),    QStringLiteral("mar"),  QStringLiteral("mr"),   QStringLiteral("mrs"),
+      QStringLiteral("ms"),     QStringLiteral("no"),   QStringLiteral("nos"),  QStringLiteral("nov"),
+      QStringLiteral("oct"),    QStringLiteral("prof"), QStringLiteral("pvt"),  QStringLiteral("rs"),
+      QStringLiteral("sep"),    QStringLiteral("sept"), QStringLiteral("sh"),   QStringLiteral("shri"),
+      QStringLiteral("smt"),    QStringLiteral("st"),   QStringLiteral("usd"),  QStringLiteral("viz"),
+      QStringLiteral("vs"),
+  };
+  return Words;
+}
+
 qsizetype word_count(const QString& Text) { return text::split(Text).size(); }
+
+std::vector<QRegularExpressionMatch> all_matches(const QRegularExpression& Re, const QString& Text) {
+  std::vector<QRegularExpressionMatch> Matches;
+  for (auto It = Re.globalMatch(Text); It.hasNext();) Matches.push_back(It.next());
+  return Matches;
+}
+
+// The text after match I up to the next match (or the end), stripped, with any run of ";" and
+// "," at its end removed.
+QString text_after(const QString& Text, const std::vector<QRegularExpressionMatch>& Matches, size_t I) {
+  const qsizetype From = Matches[I].capturedEnd();
+  const qsizetype To = I + 1 < Matches.size() ? Matches[I + 1].capturedStart() : Text.size();
+  return text::rstrip(text::strip(Text.mid(From, To - From)), QStringLiteral(";,"));
+}
+
+// The numbers of an inline enumeration count up by one from 0 or 1 ("01" is 1).
+bool is_ascending(const std::vector<QRegularExpressionMatch>& Matches) {
+  std::optional<long long> Previous;
+  for (const QRegularExpressionMatch& M : Matches) {
+    const auto Number = text::parse_int(M.captured(1));
+    if (!Number) return false;
+    if (Previous ? *Number != *Previous + 1 : (*Number != 0 && *Number != 1)) return false;
+    Previous = Number;
+  }
+  return true;
+}
+
+bool is_digits(const QString& Text) {
+  if (Text.isEmpty()) return false;
+  for (char32_t C : Text.toUcs4())
+    if (QChar::digitValue(C) < 0) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -105,6 +219,174 @@ bool is_standalone_line(const QString& Line) {
   // Closing quotation marks and brackets are not looked through.
   const QChar Last = Line.back();
   return Last != u'.' && Last != u'!' && Last != u'?';
+}
+
+QStringList format_prose(const QString& Text) {
+  QStringList Paragraphs;
+  QString Rest = Text;
+  if (const auto M = regex::match(BOLD_RUN_IN_PATTERN(), Rest);
+      M.hasMatch() && word_count(M.captured(1)) <= HEADING_MAX_WORDS) {
+    // The title keeps what stood between its "**" pairs; a ":" or "." after them is dropped.
+    Paragraphs.append(QStringLiteral("**") + M.captured(1) + QStringLiteral("**"));
+    Rest = text::strip(Rest.mid(M.capturedEnd()));
+  }
+  for (const QString& Segment : split_inline_lists(Rest)) {
+    if (is_list_line(text::strip(Segment.section(u'\n', 0, 0)))) {
+      Paragraphs.append(Segment);
+      continue;
+    }
+    Paragraphs.append(group_into_paragraphs(split_sentences(Segment)));
+  }
+  return Paragraphs;
+}
+
+QStringList split_sentences(const QString& Text) {
+  QStringList Sentences;
+  qsizetype Start = 0;
+  for (auto It = SENTENCE_BOUNDARY_PATTERN().globalMatch(Text); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    const QString Candidate = text::strip(Text.mid(Start, M.capturedEnd() - Start));
+    // A skipped boundary leaves Start where it was: the next candidate contains this one.
+    if (ends_mid_sentence(Candidate)) continue;
+    Sentences.append(Candidate);
+    Start = M.capturedEnd();
+  }
+  const QString Tail = text::strip(Text.mid(Start));
+  if (!Tail.isEmpty()) Sentences.append(Tail);
+  return Sentences;
+}
+
+bool ends_mid_sentence(const QString& Candidate) {
+  const QStringList Words = text::split(Candidate);
+  if (Words.isEmpty()) return false;
+  const QString Bare =
+      text::rstrip(Words.back(), QStringLiteral(".\"'\u201D\u2019)]")).toLower();
+  if (Bare.isEmpty()) return false;
+  // "Rs. 12,00,000", "approx. 40 villages".
+  if (ABBREVIATIONS().contains(Bare)) return true;
+  // An initial before a surname, or "Phase A.".
+  if (text::code_point_length(Bare) == 1 && QChar::isLetter(Bare.toUcs4().front())) return true;
+  // A plain number before the stop never ends a sentence.
+  return is_digits(Bare);
+}
+
+QStringList group_into_paragraphs(const QStringList& Sentences) {
+  QStringList Paragraphs;
+  QStringList Current;
+  qsizetype CurrentWords = 0;
+  for (const QString& Sentence : Sentences) {
+    Current.append(Sentence);
+    CurrentWords += word_count(Sentence);
+    if (Current.size() >= PARAGRAPH_SENTENCE_TARGET || CurrentWords >= PARAGRAPH_WORD_TARGET) {
+      Paragraphs.append(Current.join(u' '));
+      Current.clear();
+      CurrentWords = 0;
+    }
+  }
+  if (Current.isEmpty()) return Paragraphs;
+  const QString Remainder = Current.join(u' ');
+  // A short remainder joins the paragraph before it, never stands alone after one.
+  if (!Paragraphs.isEmpty() && word_count(Remainder) < ORPHAN_PARAGRAPH_WORD_LIMIT)
+    Paragraphs.back() += u' ' + Remainder;
+  else
+    Paragraphs.append(Remainder);
+  return Paragraphs;
+}
+
+QStringList split_inline_lists(const QString& Text) {
+  struct Kind {
+    const QRegularExpression& Pattern;
+    bool IsNumbered;
+  };
+  const std::array<Kind, 3> Kinds = {{{INLINE_NUMBER_PATTERN(), true},
+                                      {INLINE_LETTER_PATTERN(), false},
+                                      {INLINE_BULLET_PATTERN(), false}}};
+  for (const Kind& K : Kinds) {
+    const auto Matches = all_matches(K.Pattern, Text);
+    if (Matches.size() < size_t(MIN_INLINE_LIST_ITEMS)) continue;
+    if (K.IsNumbered && !is_ascending(Matches)) continue;
+    const QString Lead = text::strip(Text.left(Matches.front().capturedStart()));
+    QString Trailing;
+    QStringList RawItems;
+    for (size_t I = 0; I < Matches.size(); ++I) RawItems.append(text_after(Text, Matches, I));
+    // Once one item of a numbered list carries a real sub-list, a single dash after a lead in
+    // any other item of it opens a sub-list too; otherwise a lone spaced dash is punctuation.
+    bool HasNesting = false;
+    if (K.IsNumbered)
+      for (const QString& Raw : RawItems)
+        if (!extract_nested_items(Raw).second.isEmpty()) HasNesting = true;
+    const int MinimumChildren = HasNesting ? 1 : MIN_INLINE_LIST_ITEMS;
+    std::vector<ListItem> Items;
+    for (qsizetype I = 0; I < RawItems.size(); ++I) {
+      QString ItemText = RawItems[I];
+      QStringList Children;
+      if (K.IsNumbered) std::tie(ItemText, Children) = extract_nested_items(RawItems[I], MinimumChildren);
+      if (I == RawItems.size() - 1) {
+        // The sentences after the first of the last item are prose after the list.
+        if (!Children.isEmpty())
+          std::tie(Children.back(), Trailing) = split_trailing_prose(Children.back());
+        else
+          std::tie(ItemText, Trailing) = split_trailing_prose(ItemText);
+      }
+      if (ItemText.isEmpty()) continue;
+      Items.push_back({0, K.IsNumbered, ItemText});
+      for (const QString& Child : Children)
+        if (!Child.isEmpty()) Items.push_back({int(INDENT_UNIT().size()), false, Child});
+    }
+    if (Items.size() < size_t(MIN_INLINE_LIST_ITEMS)) continue;
+    QStringList Segments;
+    if (!Lead.isEmpty()) Segments.append(Lead);
+    Segments.append(render_list_block(Items));
+    if (!Trailing.isEmpty()) Segments.append(Trailing);
+    return Segments;
+  }
+  return {Text};
+}
+
+std::pair<QString, QStringList> extract_nested_items(const QString& ItemText, int MinimumChildren) {
+  const auto Matches = all_matches(INLINE_BULLET_PATTERN(), ItemText);
+  if (Matches.empty() || qsizetype(Matches.size()) < MinimumChildren) return {ItemText, {}};
+  const QString Lead =
+      text::rstrip(text::strip(ItemText.left(Matches.front().capturedStart())), QStringLiteral(":;,"));
+  // An item that begins with a dash has no lead to hang children from.
+  if (Lead.isEmpty()) return {ItemText, {}};
+  QStringList Children;
+  for (size_t I = 0; I < Matches.size(); ++I) {
+    const QString Child = text_after(ItemText, Matches, I);
+    if (!Child.isEmpty()) Children.append(Child);
+  }
+  if (Children.size() < MinimumChildren) return {ItemText, {}};
+  return {Lead, Children};
+}
+
+std::pair<QString, QString> split_trailing_prose(const QString& ItemText) {
+  const QStringList Sentences = split_sentences(ItemText);
+  if (Sentences.size() <= 1) return {ItemText, QString()};
+  return {text::strip(Sentences.front()), text::strip(Sentences.mid(1).join(u' '))};
+}
+
+QString render_list_block(const std::vector<ListItem>& Items) {
+  // Depth is relative to the block: the smallest indent present is depth 0.
+  std::set<int> DistinctIndents;
+  for (const ListItem& Item : Items) DistinctIndents.insert(Item.Indent);
+  std::map<int, int> DepthByIndent;
+  int Rank = 0;
+  for (int Indent : DistinctIndents) DepthByIndent[Indent] = std::min(Rank++, MAX_LIST_DEPTH);
+  std::array<int, MAX_LIST_DEPTH + 1> Counters{};
+  QStringList Lines;
+  for (const ListItem& Item : Items) {
+    const int Depth = DepthByIndent[Item.Indent];
+    for (int Deeper = Depth + 1; Deeper <= MAX_LIST_DEPTH; ++Deeper) Counters[Deeper] = 0;
+    QString Marker;
+    if (Item.IsNumbered) {
+      Marker = QString::number(++Counters[Depth]) + u'.';
+    } else {
+      Counters[Depth] = 0;
+      Marker = BULLET_MARKER();
+    }
+    Lines.append(text::rstrip(INDENT_UNIT().repeated(Depth) + Marker + u' ' + Item.ItemText));
+  }
+  return Lines.join(u'\n');
 }
 
 }  // namespace stages

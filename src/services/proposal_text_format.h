@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Generated section text made readable: headings on their own lines, paragraphs of a few
 // sentences, real nested lists. The formatter decides only where headings, paragraphs and list
@@ -20,6 +23,15 @@ namespace qz::proposal_text_format {
 const QString& BULLET_MARKER();
 // The indentation of one list level in formatted section text: two spaces.
 const QString& INDENT_UNIT();
+
+// One list item awaiting rendering. Indent is the leading indentation of its source line in
+// characters (items taken out of prose use 0, their children 2); only the order of the distinct
+// values in one list matters.
+struct ListItem {
+  int Indent = 0;
+  bool IsNumbered = false;
+  QString ItemText;  // without any marker
+};
 
 // The start of a template's editor-only guidance line: the clipboard pictograph U+1F4CB, one
 // space, "Guide". A line that begins with it, once trimmed, is not written text.
@@ -52,6 +64,39 @@ std::optional<QString> heading_text(const QString& Line);
 QString strip_emphasis(const QString& Text);
 // A stripped line of 1 to 8 words whose last character is none of ".", "!" and "?".
 bool is_standalone_line(const QString& Line);
+
+// Prose: a run of prose lines joined by single spaces becomes finished paragraphs. A bold run-in
+// title at its start is split off as a heading paragraph, an enumeration written inline in its
+// sentences becomes a real list block (one paragraph whose lines are joined by line feeds), and
+// the rest is cut into sentences and regrouped into paragraphs of a readable size.
+QStringList format_prose(const QString& Text);
+// The sentences of Text, each stripped, in order. A full stop after an abbreviation, a single
+// letter or a plain number does not end a sentence; closing quotes and brackets stay with their
+// sentence; a stop needs white space after it to end one.
+QStringList split_sentences(const QString& Text);
+// Whether the boundary at the end of Candidate (a text ending in stops, closing marks and white
+// space, stripped) must not end a sentence.
+bool ends_mid_sentence(const QString& Candidate);
+// Sentences grouped into paragraphs: a paragraph closes at 4 sentences or 85 words, and a last
+// paragraph of fewer than 25 words joins the one before it.
+QStringList group_into_paragraphs(const QStringList& Sentences);
+// The first enumeration of Text that qualifies (numbers "1." or "1)" counting up from 0 or 1,
+// then letters "(a)" to "(h)", then spaced dashes and bullets) as the segments [lead prose]
+// [list block] [trailing prose], each only when not empty; the one-element list of Text when
+// none does. The sentences after the first of the last item move out into the trailing prose.
+QStringList split_inline_lists(const QString& Text);
+// A numbered item's lead and the sub-items written after it as spaced dashes or bullets
+// ("Introduction - purpose - scope"); ItemText unchanged and no children when there are fewer
+// than MinimumChildren, or nothing before the first dash.
+std::pair<QString, QStringList> extract_nested_items(const QString& ItemText, int MinimumChildren = 2);
+// The first sentence of ItemText and the remaining ones joined by single spaces; ItemText
+// unchanged and an empty text when it holds at most one sentence.
+std::pair<QString, QString> split_trailing_prose(const QString& ItemText);
+// The list block of formatted section text: one line per item, the depth of an item the rank of
+// its indent among the list's distinct indents (capped at 2), unordered items marked with
+// BULLET_MARKER and ordered ones numbered from 1 (again under each parent, and again after a
+// bullet at the same depth). Lines joined by line feeds; empty for no items.
+QString render_list_block(const std::vector<ListItem>& Items);
 
 }  // namespace stages
 

@@ -117,5 +117,176 @@ TEST(LineGrammar, TheFormattedTextMarkersReadBackAsListItems) {
   EXPECT_EQ(ptf::INDENT_UNIT(), QStringLiteral("  "));
 }
 
+// ---- Sentences and paragraphs ----------------------------------------------------------------
+
+QStringList utf8_list(std::initializer_list<const char*> Items) {
+  QStringList Out;
+  for (const char* Item : Items) Out.append(u(Item));
+  return Out;
+}
+
+TEST(Sentences, AStopEndsASentenceOnlyWhereTheWordBeforeItAllowsIt) {
+  struct Case {
+    const char* Text;
+    QStringList Expected;
+  };
+  const Case Cases[] = {
+      // Abbreviations, a single letter and a plain number each suppress a cut.
+      {"The grant of approx. Rs. 12,00,000 runs for 2 years. Phase A. starts in 2025. Reports follow.",
+       utf8_list({"The grant of approx. Rs. 12,00,000 runs for 2 years.", "Phase A. starts in 2025. Reports follow."})},
+      {"Plan B. Next we go.", utf8_list({"Plan B. Next we go."})},
+      {"We work with women, youth etc. The focus is rural.", utf8_list({"We work with women, youth etc. The focus is rural."})},
+      {"U.S. aid helps. Fine.", utf8_list({"U.S.", "aid helps.", "Fine."})},
+      {"See no. 5 below. Then act.", utf8_list({"See no. 5 below.", "Then act."})},
+      // "!" and "?" are not stripped from the last word, so they always end a sentence.
+      {"Say no! Then go.", utf8_list({"Say no!", "Then go."})},
+      // Closing marks stay with their sentence.
+      {"He said \"go.\" Then we left.", utf8_list({"He said \"go.\"", "Then we left."})},
+      {"She wrote \u201cdone.\u201d Next one.", utf8_list({"She wrote \u201cdone.\u201d", "Next one."})},
+      {"See the plan (annex.) It helps.", utf8_list({"See the plan (annex.)", "It helps."})},
+      {"It is 'final.' Yes.", utf8_list({"It is 'final.'", "Yes."})},
+      {"Wait... what? Yes!  Done", utf8_list({"Wait...", "what?", "Yes!", "Done"})},
+      // A stop needs white space after it.
+      {"Growth of 1.5 per cent, e.g., in rice", utf8_list({"Growth of 1.5 per cent, e.g., in rice"})},
+      // A number in another script is a plain number too.
+      {"Ward \u0967\u0968. has a school.", utf8_list({"Ward \u0967\u0968. has a school."})},
+      {"Line break\nends. Here too.", utf8_list({"Line break\nends.", "Here too."})},
+      {"No final stop here", utf8_list({"No final stop here"})},
+      {"", {}},
+      {" \t ", {}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(stages::split_sentences(u(C.Text)), C.Expected) << C.Text;
+}
+
+QString sentence_of(int Words) {
+  QStringList Parts;
+  for (int I = 0; I < Words; ++I) Parts.append(QStringLiteral("word"));
+  return Parts.join(u' ') + u'.';
+}
+
+QStringList sentences_of(int Count, int Words) {
+  QStringList Out;
+  for (int I = 0; I < Count; ++I) Out.append(sentence_of(Words));
+  return Out;
+}
+
+TEST(Paragraphs, CloseAtFourSentencesOrEightyFiveWordsAndAbsorbAShortRemainder) {
+  // The first four close a paragraph; the 20-word remainder joins it.
+  EXPECT_EQ(stages::group_into_paragraphs(sentences_of(6, 10)), QStringList{sentences_of(6, 10).join(u' ')});
+  // Four, then five: the ninth joins the second.
+  EXPECT_EQ(stages::group_into_paragraphs(sentences_of(9, 5)),
+            (QStringList{sentences_of(4, 5).join(u' '), sentences_of(5, 5).join(u' ')}));
+  // One long sentence is a paragraph by itself; a 25-word remainder stands, a 24-word one joins.
+  EXPECT_EQ(stages::group_into_paragraphs({sentence_of(90), sentence_of(25)}),
+            (QStringList{sentence_of(90), sentence_of(25)}));
+  EXPECT_EQ(stages::group_into_paragraphs({sentence_of(90), sentence_of(24)}),
+            QStringList{sentence_of(90) + u' ' + sentence_of(24)});
+  EXPECT_EQ(stages::group_into_paragraphs({QStringLiteral("Short.")}), QStringList{QStringLiteral("Short.")});
+  EXPECT_EQ(stages::group_into_paragraphs({}), QStringList{});
+}
+
+// ---- Prose runs: run-in titles and inline lists ----------------------------------------------
+
+TEST(Prose, SplitsOffABoldRunInTitleAndExtractsInlineEnumerations) {
+  struct Case {
+    const char* Text;
+    QStringList Expected;
+  };
+  const QString Fifteen = QStringLiteral("**one two three four five six seven eight nine ten eleven twelve "
+                                         "thirteen fourteen fifteen** goes on.");
+  const Case Cases[] = {
+      // The worked example: lead, numbered list with two nested bullets, trailing prose.
+      {"Our plan has three parts: 1. Introduction - purpose and scope - areas of focus 2. Budget 3. Monitoring. "
+       "We will report quarterly.",
+       utf8_list({"Our plan has three parts:",
+                  "1. Introduction\n  \u2022 purpose and scope\n  \u2022 areas of focus\n2. Budget\n3. Monitoring.",
+                  "We will report quarterly."})},
+      {"**Budget:** The total is Rs. 5,00,000. It covers staff.",
+       utf8_list({"**Budget:**", "The total is Rs. 5,00,000. It covers staff."})},
+      {"**Budget**: The total is small.", utf8_list({"**Budget**", "The total is small."})},
+      // A bold opening with nothing after it is no run-in title.
+      {"**Budget**", utf8_list({"**Budget**"})},
+      // Two markers of one item make every single marker of the list open a sub-list.
+      {"Steps: 1. Plan - budget 2. Act - hire - train 3. Review",
+       utf8_list({"Steps:", "1. Plan\n  \u2022 budget\n2. Act\n  \u2022 hire\n  \u2022 train\n3. Review"})},
+      {"Steps: 1. Plan - budget 2. Act - hire 3. Review",
+       utf8_list({"Steps:", "1. Plan - budget\n2. Act - hire\n3. Review"})},
+      {"Needs: 1. food; 2. water; 3. shelter.", utf8_list({"Needs:", "1. food\n2. water\n3. shelter."})},
+      {"Intro 1) alpha 2) beta", utf8_list({"Intro", "1. alpha\n2. beta"})},
+      {"We plan 1. survey 2. train", utf8_list({"We plan", "1. survey\n2. train"})},
+      // Numbers must count up by one from 0 or 1.
+      {"Goals: 1. Feed 3. House", utf8_list({"Goals: 1. Feed 3. House"})},
+      {"Goals: 2. Feed 3. House", utf8_list({"Goals: 2. Feed 3. House"})},
+      {"Goals: 0. Feed 1. House", utf8_list({"Goals:", "1. Feed\n2. House"})},
+      // An empty item is dropped and the numbering closes up.
+      {"A 1. x 2. 3. y", utf8_list({"A", "1. x\n2. y"})},
+      {"We need Rs. 12,00,000 by 2025. More follows.", utf8_list({"We need Rs. 12,00,000 by 2025. More follows."})},
+      {"Text with 2. only one marker.", utf8_list({"Text with 2. only one marker."})},
+      // Letters a to h become bullets and are not tested for order.
+      {"We aim to (a) feed children, (b) train teachers and (c) build toilets.",
+       utf8_list({"We aim to", "\u2022 feed children\n\u2022 train teachers and\n\u2022 build toilets."})},
+      {"(a) one (c) two", utf8_list({"\u2022 one\n\u2022 two"})},
+      {"(i) one (ii) two", utf8_list({"(i) one (ii) two"})},
+      {"(A) one (B) two", utf8_list({"(A) one (B) two"})},
+      // Spaced en dashes are bullets, em dashes punctuation.
+      {"The project \u2013 funded by the trust \u2013 runs for two years.",
+       utf8_list({"The project", "\u2022 funded by the trust\n\u2022 runs for two years."})},
+      {"The project \u2014 funded by the trust \u2014 runs for two years.",
+       utf8_list({"The project \u2014 funded by the trust \u2014 runs for two years."})},
+      {"Key risks - flooding - drought", utf8_list({"Key risks", "\u2022 flooding\n\u2022 drought"})},
+      {"A single - dash stays punctuation.", utf8_list({"A single - dash stays punctuation."})},
+      // The lead is paragraphed like any other prose: its short last sentence joins the four before.
+      {"Lead one. Lead two. Lead three. Lead four. Then: 1. a 2. b",
+       utf8_list({"Lead one. Lead two. Lead three. Lead four. Then:", "1. a\n2. b"})},
+      {"", {}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(stages::format_prose(u(C.Text)), C.Expected) << C.Text;
+  // A bold opening of 15 words is not split off.
+  EXPECT_EQ(stages::format_prose(Fifteen), QStringList{Fifteen});
+}
+
+TEST(Prose, NestedItemsNeedALeadAndEnoughChildren) {
+  using Result = std::pair<QString, QStringList>;
+  EXPECT_EQ(stages::extract_nested_items(QStringLiteral("Introduction - purpose and scope - areas of focus")),
+            (Result{QStringLiteral("Introduction"), {QStringLiteral("purpose and scope"), QStringLiteral("areas of focus")}}));
+  EXPECT_EQ(stages::extract_nested_items(QStringLiteral("Plan - budget")), (Result{QStringLiteral("Plan - budget"), {}}));
+  EXPECT_EQ(stages::extract_nested_items(QStringLiteral("Plan: - budget;"), 1),
+            (Result{QStringLiteral("Plan"), {QStringLiteral("budget")}}));
+  EXPECT_EQ(stages::extract_nested_items(QStringLiteral("- a - b")), (Result{QStringLiteral("- a - b"), {}}));
+  EXPECT_EQ(stages::split_trailing_prose(QStringLiteral("Monitoring. We will report quarterly.")),
+            (std::pair<QString, QString>{QStringLiteral("Monitoring."), QStringLiteral("We will report quarterly.")}));
+  EXPECT_EQ(stages::split_trailing_prose(QStringLiteral("Monitoring.")),
+            (std::pair<QString, QString>{QStringLiteral("Monitoring."), QString()}));
+}
+
+TEST(ListBlocks, DepthFollowsTheRankOfTheIndentAndOrderedRunsCountFromOne) {
+  using Items = std::vector<ptf::ListItem>;
+  struct Case {
+    const char* Name;
+    Items Input;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"a numbered sub-list restarts; a bullet restarts the numbering after it",
+       {{0, true, QStringLiteral("A")}, {3, true, QStringLiteral("a1")}, {3, true, QStringLiteral("a2")},
+        {0, false, QStringLiteral("note")}, {0, true, QStringLiteral("B")}},
+       "1. A\n  1. a1\n  2. a2\n\u2022 note\n1. B"},
+      {"ranks of the distinct indents, capped at two",
+       {{0, false, QStringLiteral("a")}, {4, false, QStringLiteral("b")}, {8, false, QStringLiteral("c")},
+        {12, false, QStringLiteral("d")}, {2, false, QStringLiteral("e")}},
+       "\u2022 a\n    \u2022 b\n    \u2022 c\n    \u2022 d\n  \u2022 e"},
+      {"the smallest indent is depth 0", {{3, true, QStringLiteral("x")}, {3, true, QStringLiteral("y")}}, "1. x\n2. y"},
+      {"the numbers written are never read", {{0, true, QStringLiteral("one")}, {0, true, QStringLiteral("two")},
+        {0, true, QStringLiteral("three")}}, "1. one\n2. two\n3. three"},
+      {"a deeper counter restarts under a new parent",
+       {{0, true, QStringLiteral("A")}, {2, true, QStringLiteral("a1")}, {0, true, QStringLiteral("B")},
+        {2, true, QStringLiteral("b1")}},
+       "1. A\n  1. a1\n2. B\n  1. b1"},
+      {"an empty item leaves the bare marker", {{0, true, QString()}}, "1."},
+      {"no items", {}, ""},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(stages::render_list_block(C.Input), u(C.Expected)) << C.Name;
+}
+
 }  // namespace
 }  // namespace qz
