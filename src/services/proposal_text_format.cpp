@@ -7,6 +7,7 @@
 #include <QRegularExpressionMatchIterator>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -126,7 +127,51 @@ const QSet<QString>& ABBREVIATIONS() {
   return Words;
 }
 
+// A line of three or more of one of "-", "*", "_" with optional white space around; "^" and "$"
+// at every line.
+const QRegularExpression& MARKDOWN_RULE_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("^") + ws() + QStringLiteral("*([-*_])\\1{2,}") + ws() + QStringLiteral("*$"),
+                  QRegularExpression::MultilineOption);
+  return Re;
+}
+
+// Two or more blank lines (with whatever white space they hold, up to the next visible character).
+const QRegularExpression& MULTI_BLANK_LINE_PATTERN() {
+  static const QRegularExpression Re = regex::make(QStringLiteral("\\n") + ws() + QStringLiteral("*\\n") + ws() +
+                                                   QStringLiteral("*(?:\\n") + ws() + QStringLiteral("*)+"));
+  return Re;
+}
+
+// A blank line: where text is cut into blocks.
+const QRegularExpression& BLOCK_SEPARATOR_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("\\n") + ws() + QStringLiteral("*\\n"));
+  return Re;
+}
+
+const QRegularExpression& MULTI_SPACE_PATTERN() {
+  static const QRegularExpression Re = regex::make(QStringLiteral("[ \\t]{2,}"));
+  return Re;
+}
+
+const QRegularExpression& NOT_COMPARABLE_PATTERN() {
+  static const QRegularExpression Re = regex::make(QStringLiteral("[^a-z0-9]+"));
+  return Re;
+}
+
 qsizetype word_count(const QString& Text) { return text::split(Text).size(); }
+
+bool has_visible_character(const QString& Text) {
+  return std::any_of(Text.begin(), Text.end(), [](QChar C) { return !text::is_space(C); });
+}
+
+// The number of leading characters of Line that are in Chars.
+int leading_count(const QString& Line, QStringView Chars) {
+  int Count = 0;
+  while (Count < Line.size() && Chars.contains(Line[Count])) ++Count;
+  return Count;
+}
 
 std::vector<QRegularExpressionMatch> all_matches(const QRegularExpression& Re, const QString& Text) {
   std::vector<QRegularExpressionMatch> Matches;
@@ -171,6 +216,25 @@ const QString& BULLET_MARKER() {
 const QString& INDENT_UNIT() {
   static const QString Unit = QStringLiteral("  ");
   return Unit;
+}
+
+QString format_section_text(const QString& RawText, const QString& SectionName) {
+  QString Text = RawText;
+  Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  Text.replace(u'\r', u'\n');
+  Text = text::strip(Text);
+  if (Text.isEmpty()) return QStringLiteral("");
+  // A rule's place becomes an empty line, so the lines around it always land in different blocks.
+  Text = regex::replace(MARKDOWN_RULE_PATTERN(), Text, QString());
+  Text = regex::replace(MULTI_BLANK_LINE_PATTERN(), Text, QStringLiteral("\n\n"));
+  QStringList Paragraphs;
+  for (const QString& Block : regex::split(BLOCK_SEPARATOR_PATTERN(), Text))
+    Paragraphs.append(stages::format_block(Block));
+  Paragraphs = stages::drop_echoed_heading(stages::merge_adjacent_lists(Paragraphs), SectionName);
+  QStringList Kept;
+  for (const QString& Paragraph : Paragraphs)
+    if (has_visible_character(Paragraph)) Kept.append(Paragraph);
+  return text::strip(Kept.join(QStringLiteral("\n\n")));
 }
 
 namespace stages {
@@ -387,6 +451,113 @@ QString render_list_block(const std::vector<ListItem>& Items) {
     Lines.append(text::rstrip(INDENT_UNIT().repeated(Depth) + Marker + u' ' + Item.ItemText));
   }
   return Lines.join(u'\n');
+}
+
+QStringList format_block(const QString& RawBlock) {
+  struct Line {
+    QString Text;  // stripped, runs of spaces and tabs made one space
+    int Indent;    // leading spaces and tabs of the raw line, a tab counting one
+  };
+  std::vector<Line> Lines;
+  for (const QString& Raw : RawBlock.split(u'\n'))
+    if (has_visible_character(Raw))
+      Lines.push_back({regex::replace(MULTI_SPACE_PATTERN(), text::strip(Raw), QStringLiteral(" ")),
+                       leading_count(Raw, u" \t")});
+  if (Lines.empty()) return {};
+  const bool HasStructure = std::any_of(Lines.begin(), Lines.end(), [](const Line& L) {
+    return is_list_line(L.Text) || heading_text(L.Text).has_value();
+  });
+  // Short unpunctuated lines (an address, a list of names, a title and subtitle) keep their breaks.
+  if (!HasStructure &&
+      std::all_of(Lines.begin(), Lines.end(), [](const Line& L) { return is_standalone_line(L.Text); })) {
+    QStringList Group;
+    for (const Line& L : Lines) Group.append(L.Text);
+    return {Group.join(u'\n')};
+  }
+  QStringList Paragraphs;
+  QStringList ProseRun;
+  std::vector<ListItem> ListRun;
+  auto flush_prose = [&] {
+    if (ProseRun.isEmpty()) return;
+    Paragraphs.append(format_prose(ProseRun.join(u' ')));
+    ProseRun.clear();
+  };
+  auto flush_list = [&] {
+    if (ListRun.empty()) return;
+    Paragraphs.append(render_list_block(ListRun));
+    ListRun.clear();
+  };
+  for (const Line& L : Lines) {
+    if (const auto Heading = heading_text(L.Text)) {
+      flush_list();
+      flush_prose();
+      Paragraphs.append(QStringLiteral("**") + *Heading + QStringLiteral("**"));
+    } else if (const auto Parts = list_parts(L.Text)) {
+      flush_prose();
+      ListRun.push_back({L.Indent, Parts->IsNumbered, Parts->ItemText});
+    } else {
+      flush_list();
+      ProseRun.append(L.Text);
+    }
+  }
+  flush_list();
+  flush_prose();
+  return Paragraphs;
+}
+
+QStringList merge_adjacent_lists(const QStringList& Paragraphs) {
+  // A model puts a blank line between "1." and "2." as often as not; without the merge every part
+  // would count from 1 again. A heading, prose or a change of flavour keeps two lists apart.
+  QStringList Merged;
+  for (const QString& Paragraph : Paragraphs) {
+    if (!Merged.isEmpty() && is_list_paragraph(Paragraph) && is_list_paragraph(Merged.back()) &&
+        list_flavour(Paragraph) == list_flavour(Merged.back())) {
+      Merged.back() = renumber_list_paragraph(Merged.back() + u'\n' + Paragraph);
+      continue;
+    }
+    Merged.append(Paragraph);
+  }
+  return Merged;
+}
+
+bool is_list_paragraph(const QString& Paragraph) {
+  bool HasLine = false;
+  for (const QString& Line : Paragraph.split(u'\n')) {
+    if (!has_visible_character(Line)) continue;
+    if (!is_list_line(text::strip(Line))) return false;
+    HasLine = true;
+  }
+  return HasLine;
+}
+
+std::optional<bool> list_flavour(const QString& Paragraph) {
+  for (const QString& Line : Paragraph.split(u'\n')) {
+    if (!has_visible_character(Line) || Line.startsWith(INDENT_UNIT())) continue;
+    if (const auto Parts = list_parts(Line)) return Parts->IsNumbered;
+  }
+  return std::nullopt;
+}
+
+QString renumber_list_paragraph(const QString& Paragraph) {
+  std::vector<ListItem> Items;
+  for (const QString& Line : Paragraph.split(u'\n')) {
+    if (!has_visible_character(Line)) continue;
+    if (const auto Parts = list_parts(text::strip(Line)))
+      Items.push_back({leading_count(Line, u" "), Parts->IsNumbered, Parts->ItemText});
+  }
+  return render_list_block(Items);
+}
+
+QStringList drop_echoed_heading(const QStringList& Paragraphs, const QString& SectionName) {
+  // The section's own heading already stands above the body; a repeat of it would be a duplicate.
+  if (SectionName.isEmpty() || Paragraphs.isEmpty()) return Paragraphs;
+  const auto Heading = heading_text(Paragraphs.front());
+  if (!Heading || comparable(*Heading) != comparable(SectionName)) return Paragraphs;
+  return Paragraphs.mid(1);
+}
+
+QString comparable(const QString& Text) {
+  return regex::replace(NOT_COMPARABLE_PATTERN(), Text.toLower(), QString());
 }
 
 }  // namespace stages

@@ -24,6 +24,13 @@ const QString& BULLET_MARKER();
 // The indentation of one list level in formatted section text: two spaces.
 const QString& INDENT_UNIT();
 
+// Raw generated text (a null text counts as empty) as formatted section text: line endings
+// unified, markdown rules removed, each blank-line block read line by line into headings, list
+// items and prose, lists split only by blank lines merged and renumbered, and a first heading
+// that merely repeats SectionName dropped (letters a-z and digits compared, case ignored). No
+// word is added, dropped or changed.
+QString format_section_text(const QString& RawText, const QString& SectionName = QString());
+
 // One list item awaiting rendering. Indent is the leading indentation of its source line in
 // characters (items taken out of prose use 0, their children 2); only the order of the distinct
 // values in one list matters.
@@ -97,6 +104,21 @@ std::pair<QString, QString> split_trailing_prose(const QString& ItemText);
 // BULLET_MARKER and ordered ones numbered from 1 (again under each parent, and again after a
 // bullet at the same depth). Lines joined by line feeds; empty for no items.
 QString render_list_block(const std::vector<ListItem>& Items);
+
+// Normalisation. One blank-line block of raw text as paragraphs, in the order of its lines: a
+// block of short standalone lines without headings or lists stays one line group.
+QStringList format_block(const QString& RawBlock);
+// Consecutive list paragraphs of one flavour (numbered or bulleted first top-level item) joined
+// into one list and renumbered.
+QStringList merge_adjacent_lists(const QStringList& Paragraphs);
+bool is_list_paragraph(const QString& Paragraph);
+// Whether the first top-level item of the list paragraph is numbered; nothing without one.
+std::optional<bool> list_flavour(const QString& Paragraph);
+QString renumber_list_paragraph(const QString& Paragraph);
+// Paragraphs without the first one when it is a heading that repeats SectionName.
+QStringList drop_echoed_heading(const QStringList& Paragraphs, const QString& SectionName);
+// Text lower-cased with every character but "a" to "z" and "0" to "9" removed.
+QString comparable(const QString& Text);
 
 }  // namespace stages
 

@@ -288,5 +288,131 @@ TEST(ListBlocks, DepthFollowsTheRankOfTheIndentAndOrderedRunsCountFromOne) {
   for (const Case& C : Cases) EXPECT_EQ(stages::render_list_block(C.Input), u(C.Expected)) << C.Name;
 }
 
+// ---- Normalisation ---------------------------------------------------------------------------
+
+const char* const WORKED_EXAMPLE =
+    "Our plan has three parts: 1. Introduction - purpose and scope - areas of focus 2. Budget 3. Monitoring. "
+    "We will report quarterly.";
+
+// A draft in the shape small models write: markdown heading, an outline with a blank line inside
+// it, indented sub-bullets, a run-in title, a rule and a sign-off.
+const char* const MODEL_DRAFT =
+    "## Methodology\r\n\r\nOur approach has three stages. It starts small.\n\n1. Survey\n   - households\n"
+    "   - schools\n\n2) Training\n\n\n\n**Outcome:** Better results for all. More follows.\n\n***\n\nThank you";
+
+TEST(Normalisation, TurnsRawDraftsIntoFormattedSectionText) {
+  struct Case {
+    const char* Name;
+    const char* Raw;
+    const char* SectionName;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"the worked example", WORKED_EXAMPLE, "",
+       "Our plan has three parts:\n\n1. Introduction\n  \u2022 purpose and scope\n  \u2022 areas of focus\n2. Budget\n"
+       "3. Monitoring.\n\nWe will report quarterly."},
+      {"a model draft", MODEL_DRAFT, "Methodology",
+       "Our approach has three stages. It starts small.\n\n1. Survey\n  \u2022 households\n  \u2022 schools\n2. Training\n\n"
+       "**Outcome:**\n\nBetter results for all. More follows.\n\nThank you"},
+      {"a rule in its own block", "Para\n\n---\n\nNext", "", "Para\n\nNext"},
+      {"a rule inside a block separates it", "Line one here.\n---\nLine two here.", "",
+       "Line one here.\n\nLine two here."},
+      {"\"--\" is no rule", "Text.\n--\nMore text.", "", "Text. -- More text."},
+      {"\"* * *\" is no rule but a bullet", "Text.\n* * *", "", "Text.\n\n\u2022 * *"},
+      {"one blank line keeps the indentation of a list", "Lead in sentence.\n\n  - a\n  - b\n    - c", "",
+       "Lead in sentence.\n\n\u2022 a\n\u2022 b\n  \u2022 c"},
+      {"two blank lines remove it", "Lead in sentence.\n\n\n  - a\n  - b\n    - c", "",
+       "Lead in sentence.\n\n\u2022 a\n  \u2022 b\n    \u2022 c"},
+      {"a standalone line is not paragraphed", "Thank you", "", "Thank you"},
+      {"short lines stay a line group", "Asha Rao\nProgramme Lead\nPune", "", "Asha Rao\nProgramme Lead\nPune"},
+      {"under a heading they become prose", "**Team**\nAsha Rao\nProgramme Lead\nPune", "",
+       "**Team**\n\nAsha Rao Programme Lead Pune"},
+      {"parts of a list split by blank lines merge", "1. Aims\n\n2. Methods\n\n3. Budget", "",
+       "1. Aims\n2. Methods\n3. Budget"},
+      {"repeated numbers are renumbered", "1. Aims\n1. Methods\n1. Budget", "", "1. Aims\n2. Methods\n3. Budget"},
+      {"a change of flavour keeps two lists", "1. a\n2. b\n\n- c\n- d", "", "1. a\n2. b\n\n\u2022 c\n\u2022 d"},
+      {"a heading keeps two lists", "1. a\n2. b\n**Next**\n3. c\n4. d", "",
+       "1. a\n2. b\n\n**Next**\n\n1. c\n2. d"},
+      {"an inline list goes on in the next block", "Our steps are these: 1. Plan the work 2. Act on the plan\n\n3. Review",
+       "", "Our steps are these:\n\n1. Plan the work\n2. Act on the plan\n3. Review"},
+      {"the echoed title is dropped", "**Methodology**\nWe will work with twelve schools.", "Methodology",
+       "We will work with twelve schools."},
+      {"in any case, with its colon", "## METHODOLOGY:\nWe will work with twelve schools.", "Methodology",
+       "We will work with twelve schools."},
+      {"as a run-in title the sentence stays", "**Methodology:** We will work with twelve schools.", "Methodology",
+       "We will work with twelve schools."},
+      {"another title stays", "**Our Methodology**\nWe work.", "Methodology", "**Our Methodology**\n\nWe work."},
+      {"an unmarked line is no heading", "Methodology\n\nWe work with schools.", "Methodology",
+       "Methodology\n\nWe work with schools."},
+      {"digits count", "**Methodology**\n\nWe work.", "3. Methodology", "**Methodology**\n\nWe work."},
+      {"letters outside a to z do not", "**M\u00e9thodology**\n\nWe work.", "Mthodology", "We work."},
+      {"\"&\" is not \"and\"", "**Monitoring & Evaluation**\n\nWe check.", "Monitoring and Evaluation",
+       "**Monitoring & Evaluation**\n\nWe check."},
+      {"nothing but the echo", "## Methodology", "Methodology", ""},
+      {"an echo twice keeps its second copy", "## Methodology\n## Methodology\nText here.", "Methodology",
+       "**Methodology**\n\nText here."},
+      {"no section name, no echo check", "## Methodology\nText here.", "", "**Methodology**\n\nText here."},
+      {"a short run-in line is a line group", "**Budget:** see annex", "", "**Budget:** see annex"},
+      {"a run-in title after prose stays in the prose",
+       "We list costs here.\n**Budget:** Staff costs are shown in the annex.", "",
+       "We list costs here. **Budget:** Staff costs are shown in the annex."},
+      {"a run-in title opening its block is split",
+       "**Budget:** Staff costs are shown in the annex.\nMore text follows here.", "",
+       "**Budget:**\n\nStaff costs are shown in the annex. More text follows here."},
+      {"a long markdown heading is written bold",
+       "# one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen", "",
+       "**one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen**"},
+      {"a markdown heading keeps single asterisks", "## Budget *revised*", "", "**Budget *revised***"},
+      {"one tab stays, runs of spaces and tabs collapse", "Cost\tper  unit\t \tnow", "", "Cost\tper unit now"},
+      {"a nested first item left at the top loses its indentation", "**Plan**\n  - a\n- b", "Plan",
+       "\u2022 a\n\u2022 b"},
+      {"line endings", "Line one here.\r\n\r\nLine two here.\rLine three here.", "",
+       "Line one here.\n\nLine two here. Line three here."},
+      {"blank-line runs collapse", "First point made.\n\n \n\t\n\nSecond point made.", "",
+       "First point made.\n\nSecond point made."},
+      {"only rules and white space", " \n---\n\n***\n ", "", ""},
+      {"white space only", " \t\n ", "", ""},
+      {"empty", "", "", ""},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(ptf::format_section_text(u(C.Raw), u(C.SectionName)), u(C.Expected)) << C.Name;
+  EXPECT_EQ(ptf::format_section_text(QString()), QString());
+}
+
+TEST(Normalisation, FormattedTextComesBackUnchanged) {
+  const char* const Raws[] = {
+      WORKED_EXAMPLE,
+      "## Methodology\n\nOur approach has three stages. It starts small.\n\n1. Survey\n   - households\n\n2) Training"
+      "\n\n**Outcome** Better results for all.\n\n---\n\nThank you",
+      "Steps: 1. Plan - budget 2. Act - hire - train 3. Review",
+      "Asha Rao\nProgramme Lead\nPune\n\nDear funder, we write to you. We thank you for your time.",
+      "1. Aims\n  - a\n    - deep\n2. Methods\n\n- free\n- form",
+  };
+  for (const char* Raw : Raws) {
+    const QString Once = ptf::format_section_text(u(Raw), QStringLiteral("Methodology"));
+    EXPECT_EQ(ptf::format_section_text(Once), Once) << Raw;
+    EXPECT_EQ(ptf::format_section_text(Once, QStringLiteral("Methodology")), Once) << Raw;
+  }
+  // The one change on the second pass: a colon inside a run-in title's bold goes.
+  EXPECT_EQ(ptf::format_section_text(QStringLiteral("**Budget:**\n\nThe total is small.")),
+            QStringLiteral("**Budget**\n\nThe total is small."));
+}
+
+TEST(Normalisation, ListParagraphsAreReadByFlavourAndRenumbered) {
+  EXPECT_TRUE(stages::is_list_paragraph(QStringLiteral("1. a\n  \u2022 b\n")));
+  EXPECT_FALSE(stages::is_list_paragraph(QStringLiteral("1. a\nprose")));
+  EXPECT_FALSE(stages::is_list_paragraph(QStringLiteral(" \n")));
+  EXPECT_EQ(stages::list_flavour(QStringLiteral("  \u2022 nested\n3. top")), std::optional<bool>(true));
+  EXPECT_EQ(stages::list_flavour(QStringLiteral("- top")), std::optional<bool>(false));
+  EXPECT_EQ(stages::list_flavour(QStringLiteral("  \u2022 nested only")), std::nullopt);
+  EXPECT_EQ(stages::renumber_list_paragraph(QStringLiteral("1. a\n  1. b\n    \u2022 c\n1. d\n  5. e")),
+            QStringLiteral("1. a\n  1. b\n    \u2022 c\n2. d\n  1. e"));
+  // Two lists without a top-level item have the same flavour and merge.
+  EXPECT_EQ(stages::merge_adjacent_lists({QStringLiteral("  1. a"), QStringLiteral("  \u2022 b")}),
+            QStringList{QStringLiteral("1. a\n\u2022 b")});
+  EXPECT_EQ(stages::comparable(QStringLiteral("3. Monitoring & Evaluation!")), QStringLiteral("3monitoringevaluation"));
+  EXPECT_EQ(stages::comparable(QString()), QString());
+}
+
 }  // namespace
 }  // namespace qz
