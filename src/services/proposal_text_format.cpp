@@ -1,5 +1,6 @@
 #include "services/proposal_text_format.h"
 
+#include "utils/html.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -160,6 +161,30 @@ const QRegularExpression& NOT_COMPARABLE_PATTERN() {
   return Re;
 }
 
+// Lists opened at depth 1 or 2.
+const QString& NESTED_LIST_STYLE() {
+  static const QString Style = QStringLiteral("margin-top:2px; margin-bottom:2px;");
+  return Style;
+}
+
+const QString LIST_ITEM_CLOSE = QStringLiteral("</li>");
+
+const QRegularExpression& BOLD_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("\\*\\*(.+?)\\*\\*"), QRegularExpression::DotMatchesEverythingOption);
+  return Re;
+}
+
+// A single asterisk opens only where no word character or asterisk stands before it and no white
+// space after it, and closes the other way round: "2 * 3 * 4" and "file*name*part" stay as they are.
+const QRegularExpression& ITALIC_PATTERN() {
+  static const QRegularExpression Re =
+      regex::make(QStringLiteral("(?<![\\w*])\\*(?!") + ws() + QStringLiteral(")(.+?)(?<!") + ws() +
+                      QStringLiteral(")\\*(?![\\w*])"),
+                  QRegularExpression::DotMatchesEverythingOption);
+  return Re;
+}
+
 qsizetype word_count(const QString& Text) { return text::split(Text).size(); }
 
 bool has_visible_character(const QString& Text) {
@@ -235,6 +260,187 @@ QString format_section_text(const QString& RawText, const QString& SectionName) 
   for (const QString& Paragraph : Paragraphs)
     if (has_visible_character(Paragraph)) Kept.append(Paragraph);
   return text::strip(Kept.join(QStringLiteral("\n\n")));
+}
+
+namespace {
+
+// One non-blank line of a block as the renderer reads it.
+struct LineToken {
+  enum class Kind { Heading, Number, Bullet, Prose };
+  Kind TokenKind = Kind::Prose;
+  int Depth = 0;  // of a list line; 0 otherwise
+  QString Text;   // without marker, heading markers or surrounding white space
+  bool is_list() const { return TokenKind == Kind::Number || TokenKind == Kind::Bullet; }
+};
+
+LineToken line_token(const QString& Line) {
+  // Only spaces carry depth; a tab counts for nothing and ends the count.
+  const int Depth = std::min(leading_count(Line, u" ") / int(INDENT_UNIT().size()), MAX_LIST_DEPTH);
+  const QString Body = text::strip(Line);
+  if (const auto Parts = stages::list_parts(Body))
+    return {Parts->IsNumbered ? LineToken::Kind::Number : LineToken::Kind::Bullet, Depth, Parts->ItemText};
+  if (const auto Heading = stages::heading_text(Body)) return {LineToken::Kind::Heading, 0, *Heading};
+  return {LineToken::Kind::Prose, 0, Body};
+}
+
+QString element(const QString& Tag, const QString& Style, const QString& Content) {
+  return u'<' + Tag + QStringLiteral(" style=\"") + Style + QStringLiteral("\">") + Content + QStringLiteral("</") +
+         Tag + u'>';
+}
+
+// Escaped first, then bold, then italics from the asterisks bold left over.
+QString inline_html(const QString& Text) {
+  const QString Bold = regex::replace(BOLD_PATTERN(), html::escape(Text), [](const QRegularExpressionMatch& M) -> QString {
+    return QStringLiteral("<b>") + M.captured(1) + QStringLiteral("</b>");
+  });
+  return regex::replace(ITALIC_PATTERN(), Bold, [](const QRegularExpressionMatch& M) -> QString {
+    return QStringLiteral("<i>") + M.captured(1) + QStringLiteral("</i>");
+  });
+}
+
+// One list from the token at Start, whose depth is Depth, and the index of the first token it did
+// not take. A deeper item nests into the item before it however many levels deeper it is; a
+// shallower one, a change of flavour at this depth or a non-list line ends the list. Every call
+// takes its first token, and the recursion goes at most MAX_LIST_DEPTH levels deep.
+std::pair<QString, size_t> build_list_html(const std::vector<LineToken>& Tokens, size_t Start, int Depth) {
+  const bool IsOrdered = Tokens[Start].TokenKind == LineToken::Kind::Number;
+  QStringList ItemsHtml;
+  size_t Index = Start;
+  while (Index < Tokens.size()) {
+    const LineToken& Token = Tokens[Index];
+    if (!Token.is_list() || Token.Depth < Depth) break;
+    if (Token.Depth > Depth) {
+      auto [ChildHtml, Next] = build_list_html(Tokens, Index, Token.Depth);
+      if (ItemsHtml.isEmpty())
+        ItemsHtml.append(ChildHtml);
+      else
+        ItemsHtml.back() = ItemsHtml.back().chopped(LIST_ITEM_CLOSE.size()) + ChildHtml + LIST_ITEM_CLOSE;
+      Index = Next;
+      continue;
+    }
+    if ((Token.TokenKind == LineToken::Kind::Number) != IsOrdered) break;
+    ItemsHtml.append(element(QStringLiteral("li"), LIST_ITEM_STYLE(), inline_html(Token.Text)));
+    ++Index;
+  }
+  // No start attribute: every ordered list, nested ones included, counts from 1.
+  return {element(IsOrdered ? QStringLiteral("ol") : QStringLiteral("ul"), Depth == 0 ? LIST_STYLE() : NESTED_LIST_STYLE(),
+                  ItemsHtml.join(QString())),
+          Index};
+}
+
+// The HTML parts of one block's non-blank lines. Consecutive prose lines stay one paragraph with
+// line breaks between them; a heading or a list between them splits it.
+QStringList render_lines(const QStringList& Lines) {
+  std::vector<LineToken> Tokens;
+  for (const QString& Line : Lines) Tokens.push_back(line_token(Line));
+  QStringList HtmlParts;
+  QStringList ProseRun;
+  auto flush_prose = [&] {
+    if (ProseRun.isEmpty()) return;
+    QStringList Inline;
+    for (const QString& Line : ProseRun) Inline.append(inline_html(Line));
+    HtmlParts.append(element(QStringLiteral("p"), PARAGRAPH_STYLE(), Inline.join(QStringLiteral("<br>"))));
+    ProseRun.clear();
+  };
+  size_t Index = 0;
+  while (Index < Tokens.size()) {
+    const LineToken& Token = Tokens[Index];
+    if (Token.is_list()) {
+      flush_prose();
+      auto [ListHtml, Next] = build_list_html(Tokens, Index, Token.Depth);
+      HtmlParts.append(ListHtml);
+      Index = Next;
+    } else if (Token.TokenKind == LineToken::Kind::Heading) {
+      flush_prose();
+      HtmlParts.append(element(QStringLiteral("p"), HEADING_STYLE(),
+                               QStringLiteral("<b>") + inline_html(Token.Text) + QStringLiteral("</b>")));
+      ++Index;
+    } else {
+      ProseRun.append(Token.Text);
+      ++Index;
+    }
+  }
+  flush_prose();
+  return HtmlParts;
+}
+
+}  // namespace
+
+QString plain_text_to_html(const QString& Text) {
+  const QString Empty = QStringLiteral("<p></p>");
+  QStringList HtmlParts;
+  // A block keeps the leading spaces of its first line: only the first line of the whole text
+  // loses its indentation.
+  for (const QString& Block : regex::split(BLOCK_SEPARATOR_PATTERN(), text::strip(Text))) {
+    QStringList Lines;
+    for (const QString& Line : Block.split(u'\n'))
+      if (has_visible_character(Line)) Lines.append(Line);
+    if (!Lines.isEmpty()) HtmlParts.append(render_lines(Lines));
+  }
+  const QString Html = HtmlParts.join(QString());
+  return Html.isEmpty() ? Empty : Html;
+}
+
+QString build_body_html(const QString& Text, const QString& SectionName) {
+  return plain_text_to_html(format_section_text(Text, SectionName));
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> find_placeholders(const QString& Text) {
+  std::vector<std::pair<qsizetype, qsizetype>> Spans;
+  // Match positions are UTF-16 units; a surrogate pair before a position counts once.
+  qsizetype Unit = 0;
+  qsizetype CodePoint = 0;
+  auto code_point_at = [&](qsizetype Target) {
+    for (; Unit < Target; ++Unit)
+      if (!(Text[Unit].isLowSurrogate() && Unit > 0 && Text[Unit - 1].isHighSurrogate())) ++CodePoint;
+    return CodePoint;
+  };
+  for (auto It = PLACEHOLDER_PATTERN().globalMatch(Text); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    const qsizetype Start = code_point_at(M.capturedStart());
+    Spans.emplace_back(Start, code_point_at(M.capturedEnd()));
+  }
+  return Spans;
+}
+
+const QString& PARAGRAPH_STYLE() {
+  static const QString Style = QStringLiteral("margin-top:0px; margin-bottom:10px; line-height:140%;");
+  return Style;
+}
+
+const QString& HEADING_STYLE() {
+  static const QString Style = QStringLiteral("margin-top:6px; margin-bottom:6px; line-height:140%;");
+  return Style;
+}
+
+const QString& LIST_STYLE() {
+  static const QString Style = QStringLiteral("margin-top:0px; margin-bottom:10px;");
+  return Style;
+}
+
+const QString& LIST_ITEM_STYLE() {
+  static const QString Style = QStringLiteral("margin-top:0px; margin-bottom:4px; line-height:140%;");
+  return Style;
+}
+
+const QString& AI_BANNER_PREFIX() {
+  static const QString Prefix = QStringLiteral("\u26A1 AI-generated");
+  return Prefix;
+}
+
+const QStringList& EDITOR_ONLY_PREFIXES() {
+  static const QStringList Prefixes = {AI_BANNER_PREFIX(), TEMPLATE_GUIDE_PREFIX()};
+  return Prefixes;
+}
+
+const QRegularExpression& PLACEHOLDER_PATTERN() {
+  static const QRegularExpression Re = regex::make(QStringLiteral("\\[[^\\[\\]\\n]{1,80}\\]"));
+  return Re;
+}
+
+const QString& PLACEHOLDER_COLOR() {
+  static const QString Color = QStringLiteral("#c62828");
+  return Color;
 }
 
 namespace stages {
@@ -321,10 +527,13 @@ QStringList split_sentences(const QString& Text) {
 }
 
 bool ends_mid_sentence(const QString& Candidate) {
-  const QStringList Words = text::split(Candidate);
-  if (Words.isEmpty()) return false;
-  const QString Bare =
-      text::rstrip(Words.back(), QStringLiteral(".\"'\u201D\u2019)]")).toLower();
+  // Only the last word is read: a candidate grows with every boundary skipped before it.
+  const QString Trimmed = text::rstrip(Candidate);
+  qsizetype WordStart = Trimmed.size();
+  while (WordStart > 0 && !text::is_space(Trimmed[WordStart - 1])) --WordStart;
+  const QString LastWord = Trimmed.mid(WordStart);
+  if (LastWord.isEmpty()) return false;
+  const QString Bare = text::rstrip(LastWord, QStringLiteral(".\"'\u201D\u2019)]")).toLower();
   if (Bare.isEmpty()) return false;
   // "Rs. 12,00,000", "approx. 40 villages".
   if (ABBREVIATIONS().contains(Bare)) return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,40 @@ const QString& INDENT_UNIT();
 // that merely repeats SectionName dropped (letters a-z and digits compared, case ignored). No
 // word is added, dropped or changed.
 QString format_section_text(const QString& RawText, const QString& SectionName = QString());
+
+// Formatted section text as the fixed-style HTML the editor inserts: a p (PARAGRAPH_STYLE) per run
+// of prose lines with "<br>" between them, a p (HEADING_STYLE) holding "<b>" for a heading line,
+// ol/ul lists (LIST_STYLE, nested ones their own style) of li (LIST_ITEM_STYLE) for list lines.
+// Text is escaped ("'" as "&#x27;"), "**x**" becomes <b>, "*x*" <i>; square brackets are kept,
+// so placeholders reach the document unchanged. Any other plain text is read by the same rules.
+// "<p></p>" when there is nothing to render.
+QString plain_text_to_html(const QString& Text);
+// The HTML of every generated body the editor inserts: the text normalised with
+// format_section_text (dropping a first heading that repeats SectionName), then rendered.
+QString build_body_html(const QString& Text, const QString& SectionName = QString());
+// The spans (start, end) of every PLACEHOLDER_PATTERN match in Text, left to right: start at the
+// opening bracket, end just past the closing one, both counted in code points.
+std::vector<std::pair<qsizetype, qsizetype>> find_placeholders(const QString& Text);
+
+// The block styles of generated bodies, also written by the import's block renderer and
+// document builder so that imported and generated text are spaced alike.
+const QString& PARAGRAPH_STYLE();
+const QString& HEADING_STYLE();
+const QString& LIST_STYLE();
+const QString& LIST_ITEM_STYLE();
+
+// The start of the editor-only banner line above inserted generated text: U+26A1, one space,
+// "AI-generated".
+const QString& AI_BANNER_PREFIX();
+// AI_BANNER_PREFIX and TEMPLATE_GUIDE_PREFIX, in this order: a paragraph whose stripped text
+// begins with one of them is shown in the editor only, never printed or exported.
+const QStringList& EDITOR_ONLY_PREFIXES();
+// What counts as an unfilled placeholder: "[", 1 to 80 characters that are neither a square
+// bracket nor a line feed, "]". Matching counts code points; positions in a match are UTF-16
+// units, as the document's are.
+const QRegularExpression& PLACEHOLDER_PATTERN();
+// The colour the editor paints unfilled placeholders in: "#c62828".
+const QString& PLACEHOLDER_COLOR();
 
 // One list item awaiting rendering. Indent is the leading indentation of its source line in
 // characters (items taken out of prose use 0, their children 2); only the order of the distinct

@@ -414,5 +414,127 @@ TEST(Normalisation, ListParagraphsAreReadByFlavourAndRenumbered) {
   EXPECT_EQ(stages::comparable(QString()), QString());
 }
 
+// ---- Section HTML ----------------------------------------------------------------------------
+
+// The styles spelled out, so that a changed constant shows here.
+const char* const P = "<p style=\"margin-top:0px; margin-bottom:10px; line-height:140%;\">";
+const char* const H = "<p style=\"margin-top:6px; margin-bottom:6px; line-height:140%;\"><b>";
+const char* const OL = "<ol style=\"margin-top:0px; margin-bottom:10px;\">";
+const char* const UL = "<ul style=\"margin-top:0px; margin-bottom:10px;\">";
+const char* const NOL = "<ol style=\"margin-top:2px; margin-bottom:2px;\">";
+const char* const NUL = "<ul style=\"margin-top:2px; margin-bottom:2px;\">";
+const char* const LI = "<li style=\"margin-top:0px; margin-bottom:4px; line-height:140%;\">";
+
+// Html written with the short names above: "{P}" for the prose paragraph's opening tag and so on.
+QString html(const char* Template) {
+  QString Out = u(Template);
+  const std::pair<const char*, const char*> Names[] = {{"{P}", P}, {"{H}", H}, {"{OL}", OL}, {"{UL}", UL},
+                                                       {"{NOL}", NOL}, {"{NUL}", NUL}, {"{LI}", LI}};
+  for (const auto& [Name, Tag] : Names) Out.replace(u(Name), u(Tag));
+  return Out;
+}
+
+TEST(SectionHtml, RendersEachBlockWithTheFixedStyles) {
+  struct Case {
+    const char* Name;
+    const char* Text;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"empty", "", "<p></p>"},
+      {"white space only", " \n\t\n ", "<p></p>"},
+      {"two prose lines of one block", "Line one\nLine two", "{P}Line one<br>Line two</p>"},
+      {"two blocks", "Line one\n\n \nLine two", "{P}Line one</p>{P}Line two</p>"},
+      {"a lead-in and a list", "Our aims:\n1. Reach\n2. Teach",
+       "{P}Our aims:</p>{OL}{LI}Reach</li>{LI}Teach</li></ol>"},
+      {"a nested list goes inside its parent item", "1. Intro\n  \u2022 purpose\n  \u2022 scope\n2. Budget",
+       "{OL}{LI}Intro{NUL}{LI}purpose</li>{LI}scope</li></ul></li>{LI}Budget</li></ol>"},
+      {"four spaces nest at depth 2 directly", "- a\n    - b\n        - c\n- d",
+       "{UL}{LI}a{NUL}{LI}b</li>{LI}c</li></ul></li>{LI}d</li></ul>"},
+      {"a bulleted and a numbered sub-list go into one parent", "1. a\n  - b\n  1. c",
+       "{OL}{LI}a{NUL}{LI}b</li></ul>{NOL}{LI}c</li></ol></li></ol>"},
+      {"a tab carries no depth", "- a\n\t- b", "{UL}{LI}a</li>{LI}b</li></ul>"},
+      {"a change of flavour starts a new list", "1. a\n- b", "{OL}{LI}a</li></ol>{UL}{LI}b</li></ul>"},
+      {"prose between items splits the list", "1. a\nprose line\n2. b",
+       "{OL}{LI}a</li></ol>{P}prose line</p>{OL}{LI}b</li></ol>"},
+      {"a block opening with an indented item", "Intro\n\n  - a\n- b",
+       "{P}Intro</p>{NUL}{LI}a</li></ul>{UL}{LI}b</li></ul>"},
+      {"a heading between prose lines", "Text one\n**Heading**\nText two",
+       "{P}Text one</p>{H}Heading</b></p>{P}Text two</p>"},
+      {"a heading's colon goes", "**Budget:**", "{H}Budget</b></p>"},
+      {"a markdown heading", "## Methodology", "{H}Methodology</b></p>"},
+      {"escaping in prose", "a < b & c > \"d\" 'e'", "{P}a &lt; b &amp; c &gt; &quot;d&quot; &#x27;e&#x27;</p>"},
+      {"escaping in a heading", "## R&D \"lab\"", "{H}R&amp;D &quot;lab&quot;</b></p>"},
+      {"escaping in an item", "- 'a' < b", "{UL}{LI}&#x27;a&#x27; &lt; b</li></ul>"},
+      {"bold and italics", "We reach **all** villages *every* year",
+       "{P}We reach <b>all</b> villages <i>every</i> year</p>"},
+      {"lone asterisks stay", "2 * 3 * 4 and file*name*part", "{P}2 * 3 * 4 and file*name*part</p>"},
+      {"bold inside an item", "- **Budget**", "{UL}{LI}<b>Budget</b></li></ul>"},
+      {"italics inside bold", "**very *much* so**", "{P}<b>very <i>much</i> so</b></p>"},
+      {"placeholders pass unchanged", "Dear [Organisation name],", "{P}Dear [Organisation name],</p>"},
+      {"numbers are not carried over", "5. a\n9. b", "{OL}{LI}a</li>{LI}b</li></ol>"},
+      {"a hundredth item reads back as prose", "99. a\n100. b", "{OL}{LI}a</li></ol>{P}100. b</p>"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(ptf::plain_text_to_html(u(C.Text)), html(C.Expected)) << C.Name;
+  EXPECT_EQ(ptf::plain_text_to_html(QString()), QStringLiteral("<p></p>"));
+}
+
+TEST(SectionHtml, BodyHtmlNormalisesFirst) {
+  EXPECT_EQ(ptf::build_body_html(u(WORKED_EXAMPLE)),
+            html("{P}Our plan has three parts:</p>{OL}{LI}Introduction{NUL}{LI}purpose and scope</li>{LI}areas of "
+                 "focus</li></ul></li>{LI}Budget</li>{LI}Monitoring.</li></ol>{P}We will report quarterly.</p>"));
+  // A long markdown heading leaves the normaliser bold, and reads back as a bold paragraph.
+  EXPECT_EQ(ptf::build_body_html(QStringLiteral("# one two three four five six seven eight nine ten eleven twelve "
+                                                "thirteen fourteen fifteen")),
+            html("{P}<b>one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                 "fifteen</b></p>"));
+  // Only a section name turns the echo check on.
+  EXPECT_EQ(ptf::build_body_html(QStringLiteral("## Budget\nThe total is small.")),
+            html("{H}Budget</b></p>{P}The total is small.</p>"));
+  EXPECT_EQ(ptf::build_body_html(QStringLiteral("## Budget\nThe total is small."), QStringLiteral("Budget")),
+            html("{P}The total is small.</p>"));
+  EXPECT_EQ(ptf::build_body_html(QString()), QStringLiteral("<p></p>"));
+  // Re-inserting formatted text gives the HTML of inserting the raw text it came from.
+  const char* const Raws[] = {WORKED_EXAMPLE, MODEL_DRAFT, "1. Aims\n\n2. Methods\n  - deep\n\nThank you"};
+  for (const char* Raw : Raws) {
+    const QString Formatted = ptf::format_section_text(u(Raw));
+    EXPECT_EQ(ptf::build_body_html(Formatted), ptf::plain_text_to_html(Formatted)) << Raw;
+    EXPECT_EQ(ptf::build_body_html(Formatted), ptf::build_body_html(u(Raw))) << Raw;
+  }
+}
+
+TEST(SectionHtml, FindsPlaceholdersInCodePoints) {
+  using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+  struct Case {
+    QString Text;
+    Spans Expected;
+  };
+  const Case Cases[] = {
+      {QStringLiteral("Dear [Name], see [x]"), {{5, 11}, {17, 20}}},
+      {QStringLiteral("[]"), {}},
+      {QString(u'[') + QString(80, u'a') + u']', {{0, 82}}},
+      {QString(u'[') + QString(81, u'a') + u']', {}},
+      {QStringLiteral("[line\nbreak]"), {}},
+      {QStringLiteral("[[x]]"), {{1, 4}}},
+      // A character outside the first plane counts once, before and inside a placeholder.
+      {QStringLiteral("\U0001F600 [x] [\U0001F600]"), {{2, 5}, {6, 9}}},
+      {QString(), {}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(ptf::find_placeholders(C.Text), C.Expected) << C.Text.toStdString();
+  // The pattern itself works in document positions (UTF-16 units) and has no flags.
+  const auto M = ptf::PLACEHOLDER_PATTERN().match(QStringLiteral("\U0001F600 [x]"));
+  ASSERT_TRUE(M.hasMatch());
+  EXPECT_EQ(M.capturedStart(), 3);
+}
+
+TEST(SectionHtml, SharedConstantsHoldTheirTexts) {
+  EXPECT_EQ(ptf::AI_BANNER_PREFIX(), QStringLiteral("\u26A1 AI-generated"));
+  EXPECT_EQ(ptf::AI_BANNER_PREFIX().size(), 14);
+  EXPECT_EQ(ptf::TEMPLATE_GUIDE_PREFIX(), QStringLiteral("\U0001F4CB Guide"));
+  EXPECT_EQ(ptf::EDITOR_ONLY_PREFIXES(), (QStringList{ptf::AI_BANNER_PREFIX(), ptf::TEMPLATE_GUIDE_PREFIX()}));
+  EXPECT_EQ(ptf::PLACEHOLDER_COLOR(), QStringLiteral("#c62828"));
+  EXPECT_EQ(ptf::PLACEHOLDER_PATTERN().pattern(), QStringLiteral("\\[[^\\[\\]\\n]{1,80}\\]"));
+}
+
 }  // namespace
 }  // namespace qz
