@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -534,6 +536,20 @@ TEST(SectionHtml, SharedConstantsHoldTheirTexts) {
   EXPECT_EQ(ptf::EDITOR_ONLY_PREFIXES(), (QStringList{ptf::AI_BANNER_PREFIX(), ptf::TEMPLATE_GUIDE_PREFIX()}));
   EXPECT_EQ(ptf::PLACEHOLDER_COLOR(), QStringLiteral("#c62828"));
   EXPECT_EQ(ptf::PLACEHOLDER_PATTERN().pattern(), QStringLiteral("\\[[^\\[\\]\\n]{1,80}\\]"));
+}
+
+// Text providers format on their worker threads while the editor renders on the GUI thread.
+TEST(SectionHtml, ManyThreadsFormatAtOnceWithTheSameResult) {
+  const QString Expected = ptf::build_body_html(u(MODEL_DRAFT), QStringLiteral("Methodology"));
+  std::vector<std::thread> Threads;
+  std::vector<int> Mismatches(8, 0);
+  for (size_t T = 0; T < Mismatches.size(); ++T)
+    Threads.emplace_back([&, T] {
+      for (int Run = 0; Run < 50; ++Run)
+        if (ptf::build_body_html(u(MODEL_DRAFT), QStringLiteral("Methodology")) != Expected) ++Mismatches[T];
+    });
+  for (std::thread& Thread : Threads) Thread.join();
+  EXPECT_EQ(Mismatches, std::vector<int>(Mismatches.size(), 0));
 }
 
 }  // namespace
