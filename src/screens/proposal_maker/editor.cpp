@@ -180,6 +180,14 @@ void ProposalEditor::hide_ghost_suggestion() {
   ghost_label_->hide();
 }
 
+ProposalEditor::TypingKind ProposalEditor::typing_kind(const QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Backspace) return TypingKind::Backspace;
+  if (Event->key() == Qt::Key_Delete) return TypingKind::Delete;
+  const QString Text = Event->text();
+  if (!Text.isEmpty() && (Text.at(0).isPrint() || Text.at(0) == QLatin1Char('\t'))) return TypingKind::Insert;
+  return TypingKind::None;
+}
+
 void ProposalEditor::keyPressEvent(QKeyEvent* Event) {
   const bool IsAccepted = guarded(QStringLiteral("accepting a ghost completion"), [&] {
                             if (Event->key() != Qt::Key_Tab || ghost_suggestion_.isEmpty()) return false;
@@ -196,7 +204,21 @@ void ProposalEditor::keyPressEvent(QKeyEvent* Event) {
     Event->accept();
     return;
   }
-  QTextEdit::keyPressEvent(Event);
+  const TypingKind Kind = typing_kind(Event);
+  if (Kind == TypingKind::None) {
+    QTextEdit::keyPressEvent(Event);
+    return;
+  }
+  // The placeholder refresh joins the writer's last step, so that one undo takes back the typing
+  // and the colour it brought.
+  QTextCursor Caret = textCursor();
+  const bool IsJoin = !Caret.hasSelection() && typing_step_ && typing_step_->Kind == Kind &&
+                      typing_step_->Revision == document()->revision() && typing_step_->Position == Caret.position();
+  {
+    EditBlock Step(Caret, IsJoin);
+    QTextEdit::keyPressEvent(Event);
+  }
+  typing_step_ = TypingStep{Kind, document()->revision(), textCursor().position()};
 }
 
 // ---- Selection toolbar and context menu -------------------------------------------------------

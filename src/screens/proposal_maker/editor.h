@@ -279,6 +279,17 @@ class ProposalEditor : public QTextEdit {
   // Placeholders.
   bool is_fully_marked(int Start, int End) const;
 
+  // Typing, Backspace and Delete without a selection are the only edits Qt records outside an
+  // edit block, and a later change cannot join such a record: each is run in an edit block of its
+  // own, joined to the one before while the writer goes on in the same way at the same place.
+  enum class TypingKind { None, Insert, Backspace, Delete };
+  static TypingKind typing_kind(const QKeyEvent* Event);
+  struct TypingStep {
+    TypingKind Kind;
+    int Revision;  // of the document right after the step
+    int Position;  // of the caret right after the step
+  };
+
   // Ghost text.
   void on_text_changed();
   void maybe_show_ghost_suggestion();
@@ -328,6 +339,7 @@ class ProposalEditor : public QTextEdit {
   QTimer* selection_toolbar_timer_ = nullptr;
   QLabel* ghost_label_ = nullptr;
   bool is_over_strip_ = false;
+  std::optional<TypingStep> typing_step_;
 };
 
 }  // namespace qz

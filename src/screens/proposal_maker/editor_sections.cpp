@@ -176,7 +176,9 @@ int ProposalEditor::insert_heading_and_body(int Position, const QString& Heading
                                             bool IsPageBreakBefore) {
   const int Level = std::clamp(HeadingLevel, 1, 6);
   // The edit block opens before the fresh block is split off, so one undo also joins the split.
+  // It opens at the place of the edit, where an undo leaves the caret.
   QTextCursor Block(document());
+  Block.setPosition(clamp_position(Position));
   EditBlock Step(Block);
   QTextCursor Cursor = cursor_in_fresh_block(Position);
   auto [BlockFormat, CharFormat] = heading_formats(Level);
@@ -196,15 +198,18 @@ bool ProposalEditor::insert_body_under_heading(int HeadingStartPosition, const Q
                                                bool IsAiGenerated, const QString& ExtraHtml) {
   const QTextBlock Heading = document()->findBlock(clamp_position(HeadingStartPosition));
   if (!Heading.isValid()) return false;
+  const int HeadingEnd = Heading.position() + std::max(Heading.length() - 1, 0);
   QTextCursor Block(document());
+  Block.setPosition(clamp_position(HeadingEnd));
   EditBlock Step(Block);
-  QTextCursor Cursor = cursor_in_fresh_block(Heading.position() + std::max(Heading.length() - 1, 0));
+  QTextCursor Cursor = cursor_in_fresh_block(HeadingEnd);
   Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
   return true;
 }
 
 void ProposalEditor::insert_page_html(int Position, const QString& Html) {
   QTextCursor Block(document());
+  Block.setPosition(clamp_position(Position));
   EditBlock Step(Block);
   QTextCursor Cursor = cursor_in_fresh_block(Position);
   const int FirstBlockPosition = Cursor.block().position();
@@ -258,6 +263,7 @@ bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosit
   const int RemovalEnd = HasFollowingBlock ? std::max(BodyEnd - 1, BodyStart) : BodyEnd;
 
   QTextCursor Cursor(document());
+  Cursor.setPosition(clamp_position(BodyStart));
   EditBlock Step(Cursor);
   if (RemovalEnd > BodyStart) {
     Cursor.setPosition(BodyStart);
@@ -396,6 +402,7 @@ bool ProposalEditor::insert_budget_table(int StartPosition, int EndPosition, con
   const int Start = clamp_position(StartPosition);
   const int End = std::min(std::max(EndPosition, Start), last_position());
   QTextCursor Cursor(document());
+  Cursor.setPosition(Start);
   EditBlock Step(Cursor);
   int InsertPosition = End;
   if (const std::optional<std::pair<int, int>> Existing = find_budget_block(Start, End)) {
