@@ -286,6 +286,9 @@ TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
   for (int Percent : {150, 50, 120}) {
     Editor->set_zoom_percent(Percent);
     EXPECT_EQ(Editor->toHtml(), At100) << Percent;
+    // The whole page scales, the gutter between sheets too.
+    EXPECT_NEAR(Editor->page_pitch_px(), (29.7 * DOCUMENT_PX_PER_CM + editor::PAGE_GAP_PX) * Percent / 100, 1e-9);
+    EXPECT_EQ(Editor->document()->pageSize().width(), 800.0 * Percent / 100);
   }
 }
 

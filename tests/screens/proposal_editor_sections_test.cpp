@@ -276,10 +276,21 @@ TEST(ProposalEditorBudget, TheFirstInsertGoesAfterTheProseAndLaterOnesReplaceIt)
     EXPECT_EQ(structure(*Editor->document()), Expected) << Label;
   }
 
+  // A budget without a caption ends with its chart, whose picture carries the end mark.
+  std::tie(Start, End) = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v4"), {}, false));
+  Editor->setHtml(Editor->toHtml());
+  std::tie(Start, End) = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v5"), {}, false));
+  QStringList Expected = First;
+  Expected.replaceInStrings(u8("v1"), u8("v5"));
+  Expected.removeAll(u8("Unallocated v5"));
+  EXPECT_EQ(structure(*Editor->document()), Expected);
+
   // The whole replacement is one undo step.
   const QString Before = html_of(*Editor);
   std::tie(Start, End) = budget_range(*Editor);
-  Editor->insert_budget_table(Start, End, budget_html(u8("v4")));
+  Editor->insert_budget_table(Start, End, budget_html(u8("v6")));
   ctrl_z(*Editor);
   EXPECT_EQ(html_of(*Editor), Before);
 }

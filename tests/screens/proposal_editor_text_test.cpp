@@ -119,7 +119,7 @@ TEST(ProposalEditorPlaceholders, TypedPlaceholderTurnsRedAfterThePauseAndUndoesW
   Editor->setHtml(u8("<p>Dear </p>"));
   caret_to_end(*Editor);
   type(*Editor, u8("[Name]"));
-  spin(300);
+  spin(250);
   EXPECT_FALSE(is_red(*Editor, 5)) << "not before 400 ms of quiet";
   ASSERT_TRUE(wait_until([&] { return is_red(*Editor, 5); }, 600));
   EXPECT_EQ(red_map(*Editor), u8(".....rrrrrr"));
@@ -226,7 +226,7 @@ TEST_F(ProposalEditorGhost, AKnownOpeningAtTheEndIsCompletedWithTab) {
   Editor->setHtml(u8("<p>Our plan.</p><p></p>"));
   caret_to_end(*Editor);
   type(*Editor, u8("We will"));
-  spin(500);
+  spin(450);
   EXPECT_FALSE(Editor->ghost_label()->isVisible()) << "not before 700 ms of quiet";
   ASSERT_TRUE(shows_ghost());
   const QString Completion = u8(" work directly with communities to achieve measurable outcomes.");

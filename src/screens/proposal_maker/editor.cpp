@@ -219,6 +219,8 @@ void ProposalEditor::keyPressEvent(QKeyEvent* Event) {
     QTextEdit::keyPressEvent(Event);
   }
   typing_step_ = TypingStep{Kind, document()->revision(), textCursor().position()};
+  // The base class scrolled before the block closed and the layout saw the change.
+  ensureCursorVisible();
 }
 
 // ---- Selection toolbar and context menu -------------------------------------------------------

@@ -108,8 +108,11 @@ QTextTable* outermost_table_at(QTextDocument* Document, int Position) {
   return Outermost;
 }
 
+// Characters that cannot carry an anchor through the stored HTML: block and line separators and
+// the frame markers of tables.
 bool is_structural(QChar Character) {
-  return Character == QChar::ParagraphSeparator || Character == QChar(0xFDD0) || Character == QChar(0xFDD1);
+  return Character == QChar::ParagraphSeparator || Character == QChar::LineSeparator || Character == QChar(0xFDD0) ||
+         Character == QChar(0xFDD1);
 }
 
 }  // namespace
