@@ -113,6 +113,7 @@ TEST(ProposalEditorSections, HeadingLevelsAndTheFirstBlocksPageBreak) {
 TEST(ProposalEditorSections, GeneratedBodiesCarryTheEditorOnlyBanner) {
   auto Editor = make_editor();
   Editor->setHtml(u8(SECTIONS));
+  const QString Before = html_of(*Editor);
   ASSERT_TRUE(Editor->insert_body_under_heading(heading_position(*Editor, "Annexes"), u8("Our plan has three parts."), true,
                                                 u8("<p>Extra visual</p>")));
   const QStringList Items = structure(*Editor->document());
@@ -124,6 +125,8 @@ TEST(ProposalEditorSections, GeneratedBodiesCarryTheEditorOnlyBanner) {
   EXPECT_EQ(Format.foreground().color(), QColor(theme::COLORS().at(u8("success"))));
   EXPECT_EQ(Format.property(QTextFormat::FontPixelSize).toInt(), font_manager::FONTS().at(u8("small")));
   EXPECT_TRUE(editor::plain_text_to_html(u8("Dear [Name]")).contains(u8("[Name]")));
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Before) << "one undo step";
 }
 
 TEST(ProposalEditorSections, APageKeepsItsLeadingBreakExceptAtTheTop) {
@@ -133,10 +136,14 @@ TEST(ProposalEditorSections, APageKeepsItsLeadingBreakExceptAtTheTop) {
   EXPECT_EQ(structure(*Editor->document()).first(), u8("Annex A")) << "no blank first page";
 
   Editor->setHtml(u8("<p>Body.</p>"));
+  set_up_pages(*Editor);
+  const QString Before = html_of(*Editor);
   Editor->insert_page_html(Editor->document()->characterCount() - 1, Page);
   EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("Body."), u8("!Annex A"), u8("Annex text")}));
-  set_up_pages(*Editor);
+  Editor->recompute_page_breaks();
   EXPECT_EQ(Editor->page_count(), 2);
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Before) << "one undo step, the break with it";
 
   Editor->setHtml(u8("<p style='page-break-before:always'>Top</p><p>More</p>"));
   Editor->insert_page_html(Editor->document()->characterCount() - 1, u8("<div><p>No break</p></div>"));
