@@ -1,10 +1,25 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+#include <utility>
+
 class QTextDocument;
 
-// The page-layout module: the printed page shared by the editor and every export. Only the
-// cover tests are here so far.
+namespace qz {
+struct Proposal;
+}
+
+// The page-layout module: the printed page shared by the editor and every export. So far: the
+// cover tests, the page numbering and the texts of the header and footer strips.
 namespace qz::print_layout {
+
+// Point size of the header and footer text on the printed page.
+inline constexpr double HEADER_FOOTER_POINT_SIZE = 8.5;
+
+// The footer's page text when the proposal shows page numbers.
+inline constexpr const char* PAGE_NUMBER_TEMPLATE = "Page {page} of {pages}";
 
 // Word budget of a cover page: a page break must come within this many words for the first
 // page to count as a cover.
@@ -21,5 +36,29 @@ int cover_page_count(const QTextDocument& Document);
 // after it; failing that, the first position of the first top-level table with a break before
 // it; failing that, 0. Reads page-break flags only.
 int cover_end_position(const QTextDocument& Document);
+
+// The (number, total) a sheet prints: nothing for a cover sheet (PageIndex, 0-based, below
+// CoverPages); otherwise (PageIndex + 1 - CoverPages, max(PageCount - CoverPages, 1)).
+std::optional<std::pair<int, int>> page_number_label(int PageIndex, int PageCount, int CoverPages);
+
+// Template with "{title}", "{donor}", "{date}" (today, "%d %B %Y" in English), "{page}" and
+// "{pages}" replaced in that order, each over the whole text as it stands after the earlier ones,
+// then stripped. Other text in braces stays as typed.
+QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount);
+
+// The (left, right) texts of the header strip of one page; both empty without a proposal. A tab
+// sends the rest of the text to the right, its further tabs turned into spaces.
+std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount);
+
+struct FooterStripText {
+  QString Left;
+  QString Centre;
+  QString Right;
+  bool operator==(const FooterStripText&) const = default;
+};
+// The (left, centre, right) texts of the footer strip of one page. The page text shows when the
+// proposal shows page numbers (also without a proposal): centred when the footer has no text of
+// its own, otherwise on the right in place of the footer's own right half.
+FooterStripText footer_strip_text(const Proposal* Record, int PageNumber, int PageCount);
 
 }  // namespace qz::print_layout
