@@ -1,0 +1,68 @@
+#include "widgets/prompter.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+namespace qz {
+
+void Prompter::information(QWidget* Parent, const QString& Title, const QString& Text) {
+  QMessageBox::information(Parent, Title, Text);
+}
+
+QMessageBox::StandardButton Prompter::warning(QWidget* Parent, const QString& Title, const QString& Text,
+                                              QMessageBox::StandardButtons Buttons) {
+  return QMessageBox::warning(Parent, Title, Text, Buttons);
+}
+
+void Prompter::critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText) {
+  QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
+  if (!DetailedText.isEmpty()) Box.setDetailedText(DetailedText);
+  Box.exec();
+}
+
+int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
+                     const std::vector<std::pair<QString, QMessageBox::ButtonRole>>& Buttons) {
+  QMessageBox Box(Icon, Title, Text, QMessageBox::NoButton, Parent);
+  std::vector<QAbstractButton*> Added;
+  for (const auto& [Label, Role] : Buttons) Added.push_back(Box.addButton(Label, Role));
+  Box.exec();
+  for (std::size_t I = 0; I < Added.size(); ++I)
+    if (Box.clickedButton() == Added[I]) return int(I);
+  return -1;
+}
+
+std::optional<QString> Prompter::get_text(QWidget* Parent, const QString& Title, const QString& Label,
+                                          const QString& Text) {
+  bool IsAccepted = false;
+  const QString Entered = QInputDialog::getText(Parent, Title, Label, QLineEdit::Normal, Text, &IsAccepted);
+  if (!IsAccepted) return std::nullopt;
+  return Entered;
+}
+
+QString Prompter::get_save_file_name(QWidget* Parent, const QString& Caption, const QString& Directory,
+                                     const QString& Filter) {
+  return QFileDialog::getSaveFileName(Parent, Caption, Directory, Filter);
+}
+
+QAction* Prompter::exec_menu(QMenu* Menu, const QPoint& At) { return Menu->exec(At); }
+
+namespace prompter {
+namespace {
+std::shared_ptr<Prompter>& slot() {
+  static std::shared_ptr<Prompter> Current = std::make_shared<Prompter>();
+  return Current;
+}
+}  // namespace
+
+Prompter& current() { return *slot(); }
+
+void set_current(std::shared_ptr<Prompter> Replacement) {
+  slot() = Replacement ? std::move(Replacement) : std::make_shared<Prompter>();
+}
+}  // namespace prompter
+
+}  // namespace qz

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace qz {
+
+// Every modal question a screen asks (message boxes, a line of text, a file to save, a popup
+// menu) goes through one prompter, so the questions can be answered without a person: tests put
+// their own prompter in place of the interactive one.
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  virtual void information(QWidget* Parent, const QString& Title, const QString& Text);
+  // The button that closed the box; NoButton when it was closed without one.
+  virtual QMessageBox::StandardButton warning(QWidget* Parent, const QString& Title, const QString& Text,
+                                              QMessageBox::StandardButtons Buttons = QMessageBox::Ok);
+  virtual void critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText = {});
+  // A box with the given buttons in this order; the index of the button clicked, -1 for none.
+  virtual int choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
+                     const std::vector<std::pair<QString, QMessageBox::ButtonRole>>& Buttons);
+  // The entered text, or none when the user cancelled.
+  virtual std::optional<QString> get_text(QWidget* Parent, const QString& Title, const QString& Label,
+                                          const QString& Text = {});
+  // The chosen path, empty when the user cancelled.
+  virtual QString get_save_file_name(QWidget* Parent, const QString& Caption, const QString& Directory,
+                                     const QString& Filter);
+  // The entry chosen from Menu shown at At, or nullptr.
+  virtual QAction* exec_menu(QMenu* Menu, const QPoint& At);
+};
+
+namespace prompter {
+// The prompter in force: the interactive one unless another was put in place.
+Prompter& current();
+// Puts Replacement in force; an empty pointer brings back the interactive prompter.
+void set_current(std::shared_ptr<Prompter> Replacement);
+}  // namespace prompter
+
+}  // namespace qz
