@@ -538,10 +538,10 @@ void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int Hol
 }
 
 void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
+  // The rich-text edit shows one long page and has no page metrics to apply: changing its
+  // document margin would be an edit of its own (an undo step and a text change), so nothing
+  // happens here until the paged editor takes the margins and strip heights.
   if (!proposal_) return;
-  // The rich-text edit shows one long page; its margin stands for the page margins until the
-  // paged editor applies the page metrics and strip heights.
-  editor->document()->setDocumentMargin(24);
 }
 
 void ZozozuviVazazScreen::schedule_contents_refresh() {
