@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <string>
 
 #include "core/db.h"
@@ -49,8 +50,14 @@ bool added_flag(const db::Statement& Row, const QString& Name, bool Default) {
   return added_integer(Row, Name).value_or(Default ? 1 : 0) != 0;
 }
 
-// Maximal runs of non-white-space characters in the text as stored, markup included.
-std::int64_t count_words(const QString& Text) { return text::split(Text).size(); }
+// The words a reader sees: the white-space separated runs of the document's plain text, as the
+// editor counts them. Counting the stored HTML would add its markup and style sheet (an empty
+// proposal would show dozens of words).
+std::int64_t count_words(const QString& ContentHtml) {
+  QTextDocument Document;
+  Document.setHtml(ContentHtml);
+  return text::split(Document.toPlainText()).size();
+}
 
 // One zlib stream (RFC 1950) at zlib's default level.
 QByteArray compress_text(const QString& Text) {

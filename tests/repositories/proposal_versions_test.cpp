@@ -3,6 +3,8 @@
 
 #include <tuple>
 
+#include <QTextDocument>
+
 #include "core/db.h"
 #include "repositories/proposal_repository.h"
 #include "support/temp_dir.h"
@@ -44,7 +46,12 @@ class VersionHistoryTest : public test::TempDirTest {
   Proposal Doc;
 };
 
-TEST_F(VersionHistoryTest, SnapshotIsNumberedCompressedAsZlibAndCountsRunsOfTheHtml) {
+TEST_F(VersionHistoryTest, AnEmptyDocumentCountsNoWords) {
+  // What an empty editor stores is a page of DOCTYPE, meta and style markup, and no word.
+  EXPECT_EQ(snapshot(QTextDocument().toHtml()).WordCount, 0);
+}
+
+TEST_F(VersionHistoryTest, SnapshotIsNumberedCompressedAsZlibAndCountsTheWordsOfItsText) {
   try {
     Repo.create_version(Proposal{}, {}, QString::fromLatin1(VERSION_TRIGGER_MANUAL), {});
     FAIL();
@@ -52,11 +59,14 @@ TEST_F(VersionHistoryTest, SnapshotIsNumberedCompressedAsZlibAndCountsRunsOfTheH
     EXPECT_EQ(E.message(), QStringLiteral("Cannot version an unsaved proposal."));
   }
 
-  // Markup counts: "class" and "id" add runs. No-break and em spaces separate; a zero-width space does not.
-  const QString Html = QStringLiteral("<p class=\"x\" id=\"y\">Hello world</p>\na\u00a0b\u2003c\u200bd");
+  // Only the text counts, never the markup ("class", "id") or a style sheet. No-break and em
+  // spaces separate words; a zero-width space does not.
+  const QString Html = QStringLiteral(
+      "<html><head><style>p { margin: 0; color: red; }</style></head><body>"
+      "<p class=\"x\" id=\"y\">Hello world</p>\na\u00a0b\u2003c\u200bd</body></html>");
   const ProposalVersion First = snapshot(Html, true);
   EXPECT_EQ(First.VersionNumber, 1);
-  EXPECT_EQ(First.WordCount, 7);
+  EXPECT_EQ(First.WordCount, 5);
   EXPECT_EQ(First.ContentHtml, Html);
   EXPECT_TRUE(First.IsManual);
   EXPECT_FALSE(First.IsPinned);
