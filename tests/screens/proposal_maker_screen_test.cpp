@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include "services/exporters/exporter.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/version_dialogs.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -375,6 +377,44 @@ TEST_F(ProposalMakerScreenTest, SaveVersionStoresAPinnedManualSnapshot) {
   QTextDocument Snapshot;
   Snapshot.setHtml(Versions[1].ContentHtml);
   EXPECT_EQ(Snapshot.toPlainText(), QStringLiteral("Draft one")) << "the snapshot holds the text on screen";
+}
+
+TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  type(*Screen, QStringLiteral("Version one"));
+  Ask->TextAnswers = {QStringLiteral("one")};
+  Screen->save_version_button->click();
+  type(*Screen, QStringLiteral(" then two"));
+  const auto Id = *Screen->proposal()->Id;
+  const std::int64_t First = *Proposals.list_versions(Id).back().Id;
+  Ask->ChoiceAnswers = {0};
+  bool IsDriven = false;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == First);
+    Dialog->restore_button->click();
+    IsDriven = true;
+    Dialog->reject();
+  });
+  Screen->history_button->click();
+  ASSERT_TRUE(IsDriven);
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Version one"));
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_FALSE(Screen->is_loading_proposal());
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Version one"));
+  // The history opened on the text on screen: the safety snapshot holds "then two".
+  bool HasSafety = false;
+  for (const ProposalVersion& V : Proposals.list_versions(Id)) {
+    QTextDocument Snapshot;
+    Snapshot.setHtml(V.ContentHtml);
+    if (V.Trigger == QStringLiteral("auto-before-restore"))
+      HasSafety = Snapshot.toPlainText() == QStringLiteral("Version one then two");
+  }
+  EXPECT_TRUE(HasSafety);
 }
 
 class ProposalMakerExportTest : public ProposalMakerScreenTest {

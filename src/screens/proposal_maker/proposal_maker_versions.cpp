@@ -9,6 +9,7 @@
 #include "core/registries.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/version_dialogs.h"
 #include "services/exporters/exporter.h"
 #include "services/proposal_sections.h"
 #include "services/visual_store.h"
@@ -42,6 +43,9 @@ void ZozozuviVazazScreen::on_save_version_clicked() {
 void ZozozuviVazazScreen::on_history_clicked() {
   if (!require_open_proposal()) return;
   ensure_proposal_saved();
+  VersionHistoryDialog Dialog(*proposal_repository_, *proposal_, QString::fromUtf8(CREATED_BY), this);
+  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
+  Dialog.exec();
 }
 
 void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
