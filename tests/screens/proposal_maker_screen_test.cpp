@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QImage>
 
 #include <deque>
 #include <memory>
@@ -508,6 +509,53 @@ TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {
   EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 placeholder(s) like [Your Name]")));
   EXPECT_EQ(versions_of(*Screen), 0u);
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.txt"))));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// Shows the export menu for a moment and keeps a picture of it instead of choosing.
+class MenuPicturePrompter : public ScriptedPrompter {
+ public:
+  QImage Picture;
+  QAction* exec_menu(QMenu* Menu, const QPoint& At) override {
+    Menu->popup(At);
+    test::spin(60);
+    Picture = Menu->grab().toImage();
+    Menu->hide();
+    return nullptr;
+  }
+};
+
+TEST_F(ProposalMakerScreenTest, DISABLED_Screenshots) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  auto Screen = make_screen();
+  Screen->show();
+  test::spin(80);
+  ASSERT_TRUE(Screen->grab().save(Folder.filePath(QStringLiteral("proposal_maker_empty.png"))));
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->editor->setHtml(QStringLiteral("<h1>Executive Summary</h1><p>") + words(120) +
+                          QStringLiteral("</p><h1>Problem Statement</h1><p>") + words(80) + QStringLiteral("</p>"));
+  Screen->save_pending_changes();
+  test::spin(200);
+  ASSERT_TRUE(Screen->grab().save(Folder.filePath(QStringLiteral("proposal_maker_editor.png"))));
+  auto Menu = std::make_shared<MenuPicturePrompter>();
+  prompter::set_current(Menu);
+  Screen->export_button->click();
+  ASSERT_TRUE(Menu->Picture.save(Folder.filePath(QStringLiteral("proposal_maker_export_menu.png"))));
+  Menu->TextAnswers = {QStringLiteral("Board draft")};
+  Screen->save_version_button->click();
+  QTimer::singleShot(100, Screen.get(), [&] {
+    if (QWidget* Dialog = QApplication::activeModalWidget()) {
+      Dialog->grab().save(Folder.filePath(QStringLiteral("proposal_maker_history.png")));
+      Dialog->close();
+    }
+  });
+  Screen->history_button->click();
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }
 
 }  // namespace

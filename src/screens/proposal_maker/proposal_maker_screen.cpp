@@ -348,7 +348,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
   ai_polish_all_button = Button(QStringLiteral("AI polish"));
   clear_ai_labels_button =
       Button(QString::fromUtf8(CLEAR_AI_LABELS_LABEL), QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP));
-  header_footer_button = Button(QStringLiteral("Header & footer"));
+  header_footer_button = Button(QStringLiteral("Header && footer"));
   theme_button = Button(QStringLiteral("Theme"));
   preview_button = Button(QStringLiteral("Preview"));
   save_version_button = Button(QStringLiteral("Save version"), QStringLiteral("Save a labelled snapshot of this proposal"));
