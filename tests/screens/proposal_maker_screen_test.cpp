@@ -21,7 +21,9 @@
 #include <deque>
 #include <memory>
 
+#include "core/font_manager.h"
 #include "core/registries.h"
+#include "core/stylesheet.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
@@ -532,6 +534,10 @@ class MenuPicturePrompter : public ScriptedPrompter {
 
 TEST_F(ProposalMakerScreenTest, DISABLED_Screenshots) {
   const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  // As the application looks: its font and style sheet.
+  const QFont OldFont = QApplication::font();
+  QApplication::setFont(FontManager::create_default_font());
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
   auto Screen = make_screen();
   Screen->show();
   test::spin(80);
@@ -555,6 +561,9 @@ TEST_F(ProposalMakerScreenTest, DISABLED_Screenshots) {
     }
   });
   Screen->history_button->click();
+  Screen.reset();
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(OldFont);
   std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }
 

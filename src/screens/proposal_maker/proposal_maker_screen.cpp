@@ -381,7 +381,6 @@ QFrame* ZozozuviVazazScreen::build_empty_state() {
                       theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:1px solid ") +
                       theme::COLORS().at(QStringLiteral("border")) + QStringLiteral("; border-radius:") +
                       QString::number(CARD_RADIUS_PX) + QStringLiteral("px;}"));
-  Card->setMaximumWidth(560);
   auto* CardLayout = new QVBoxLayout(Card);
   CardLayout->setContentsMargins(32, 28, 32, 28);
   CardLayout->setSpacing(12);
@@ -402,9 +401,12 @@ QFrame* ZozozuviVazazScreen::build_empty_state() {
   empty_state_templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
   empty_state_import_button = new QPushButton(QStringLiteral("Import a proposal"));
   empty_state_import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
-  Buttons->addWidget(empty_state_new_button);
-  Buttons->addWidget(empty_state_templates_button);
-  Buttons->addWidget(empty_state_import_button);
+  for (QPushButton* B : {empty_state_new_button, empty_state_templates_button, empty_state_import_button}) {
+    // The application's button padding is applied after the size hint is taken; the extra room
+    // keeps the labels whole.
+    B->setMinimumWidth(B->sizeHint().width() + 24);
+    Buttons->addWidget(B);
+  }
   CardLayout->addLayout(Buttons);
   auto* Centre = new QHBoxLayout();
   Centre->addStretch(1);
