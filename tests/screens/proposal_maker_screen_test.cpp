@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/registries.h"
 #include "core/stylesheet.h"
 #include "repositories/grant_call_repository.h"
@@ -418,6 +419,21 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
       HasSafety = Snapshot.toPlainText() == QStringLiteral("Version one then two");
   }
   EXPECT_TRUE(HasSafety);
+}
+
+TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnce) {
+  int Shown = 0;
+  set_unexpected_error_handler([&Shown](const QString&, const QString&) { ++Shown; });
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Proposals.delete_for_organization();  // every later save of this row fails
+  for (int Round = 0; Round < 2; ++Round) {
+    type(*Screen, QStringLiteral("lost?"));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 2000));
+  }
+  set_unexpected_error_handler({});
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet")) << "the label keeps the last success";
 }
 
 class ProposalMakerExportTest : public ProposalMakerScreenTest {
