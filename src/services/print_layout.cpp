@@ -1,6 +1,12 @@
 #include "services/print_layout.h"
 
+#include "models/proposal.h"
+#include "utils/dates.h"
 #include "utils/text.h"
+
+#include <QDate>
+
+#include <algorithm>
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -56,7 +62,51 @@ bool has_text_from(QTextFrame::iterator It) {
   return false;
 }
 
+// (left, right) of a strip text: without a tab all of it on the left; with one, the part before
+// the first tab on the left and the rest on the right, its further tabs turned into spaces.
+std::pair<QString, QString> split_strip_text(const QString& Text) {
+  const qsizetype Tab = Text.indexOf(QLatin1Char('\t'));
+  if (Tab < 0) return {Text, QString()};
+  return {text::strip(Text.left(Tab)), text::strip(Text.mid(Tab + 1).replace(QLatin1Char('\t'), QLatin1Char(' ')))};
+}
+
 }  // namespace
+
+std::optional<std::pair<int, int>> page_number_label(int PageIndex, int PageCount, int CoverPages) {
+  if (PageIndex < CoverPages) return std::nullopt;
+  return std::pair{PageIndex + 1 - CoverPages, std::max(PageCount - CoverPages, 1)};
+}
+
+QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount) {
+  const std::pair<QString, QString> Tokens[] = {
+      {QStringLiteral("{title}"), Record.Title},
+      {QStringLiteral("{donor}"), Record.DonorName},
+      {QStringLiteral("{date}"), dates::strftime(QDate::currentDate(), QStringLiteral("%d %B %Y"))},
+      {QStringLiteral("{page}"), QString::number(PageNumber)},
+      {QStringLiteral("{pages}"), QString::number(PageCount)},
+  };
+  QString Text = Template;
+  for (const auto& [Token, Value] : Tokens) Text.replace(Token, Value);
+  return text::strip(Text);
+}
+
+std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount) {
+  if (Record == nullptr) return {};
+  return split_strip_text(resolve_header_footer_text(Record->HeaderText, *Record, PageNumber, PageCount));
+}
+
+FooterStripText footer_strip_text(const Proposal* Record, int PageNumber, int PageCount) {
+  const QString Footer =
+      Record == nullptr ? QString() : resolve_header_footer_text(Record->FooterText, *Record, PageNumber, PageCount);
+  const bool IsNumbered = Record == nullptr || Record->ShowPageNumbers;
+  const QString PageText = IsNumbered ? QString::fromLatin1(PAGE_NUMBER_TEMPLATE)
+                                            .replace(QStringLiteral("{pages}"), QString::number(PageCount))
+                                            .replace(QStringLiteral("{page}"), QString::number(PageNumber))
+                                      : QString();
+  if (Footer.isEmpty()) return {QString(), PageText, QString()};
+  const auto [Left, Right] = split_strip_text(Footer);
+  return {Left, QString(), PageText.isEmpty() ? Right : PageText};
+}
 
 int cover_page_count(const QTextDocument& Document) {
   int Words = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
 #include <utility>
 
 class QTextDocument;
@@ -8,9 +11,15 @@ namespace qz {
 struct Proposal;
 }  // namespace qz
 
-// The page-layout module: the printed page shared by the editor and every export. Only the
-// cover tests are here so far.
+// The page-layout module: the printed page shared by the editor and every export. So far: the
+// cover tests, the page numbering and the texts of the header and footer strips.
 namespace qz::print_layout {
+
+// Point size of the header and footer text on the printed page.
+inline constexpr double HEADER_FOOTER_POINT_SIZE = 8.5;
+
+// The footer's page text when the proposal shows page numbers.
+inline constexpr const char* PAGE_NUMBER_TEMPLATE = "Page {page} of {pages}";
 
 // Word budget of a cover page: a page break must come within this many words for the first
 // page to count as a cover.
@@ -47,5 +56,29 @@ double header_height_cm(const Proposal& Record);
 // and from every block character format that has it, so text shows at its stored point size.
 // The property is removed, not set to 0, because 0 is itself a size step.
 void clear_heading_size_adjustments(QTextDocument& Document);
+
+// The (number, total) a sheet prints: nothing for a cover sheet (PageIndex, 0-based, below
+// CoverPages); otherwise (PageIndex + 1 - CoverPages, max(PageCount - CoverPages, 1)).
+std::optional<std::pair<int, int>> page_number_label(int PageIndex, int PageCount, int CoverPages);
+
+// Template with "{title}", "{donor}", "{date}" (today, "%d %B %Y" in English), "{page}" and
+// "{pages}" replaced in that order, each over the whole text as it stands after the earlier ones,
+// then stripped. Other text in braces stays as typed.
+QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount);
+
+// The (left, right) texts of the header strip of one page; both empty without a proposal. A tab
+// sends the rest of the text to the right, its further tabs turned into spaces.
+std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount);
+
+struct FooterStripText {
+  QString Left;
+  QString Centre;
+  QString Right;
+  bool operator==(const FooterStripText&) const = default;
+};
+// The (left, centre, right) texts of the footer strip of one page. The page text shows when the
+// proposal shows page numbers (also without a proposal): centred when the footer has no text of
+// its own, otherwise on the right in place of the footer's own right half.
+FooterStripText footer_strip_text(const Proposal* Record, int PageNumber, int PageCount);
 
 }  // namespace qz::print_layout

@@ -1,10 +1,12 @@
 #pragma once
 
-// A paint device that records what a widget paints (filled rectangles, ellipses and text, each
-// with the brush or pen colour in effect), so painting can be checked shape by shape instead of
+// A paint device that records what a widget paints (filled rectangles, ellipses, lines and text,
+// each with the brush or pen colour in effect), so painting can be checked shape by shape instead of
 // pixel by pixel through antialiasing.
 
 #include <QColor>
+#include <QFont>
+#include <QLine>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPointF>
@@ -19,11 +21,11 @@
 namespace qz::test {
 
 struct PaintedShape {
-  enum Kind { Rect, Ellipse, Text } Shape;
-  QRectF Box;     // rectangles and ellipses
+  enum Kind { Rect, Ellipse, Text, Line } Shape;
+  QRectF Box;     // rectangles and ellipses; a line from Box.topLeft() to Box.bottomRight()
   QPointF Origin; // text baseline origin
   QString String; // text
-  QColor Color;   // the brush for shapes, the pen for text
+  QColor Color;   // the brush for shapes, the pen for text and lines
 };
 
 class RecordingEngine : public QPaintEngine {
@@ -41,9 +43,18 @@ class RecordingEngine : public QPaintEngine {
   void drawRects(const QRect* Rects, int Count) override {
     for (int I = 0; I < Count; ++I) Shapes.push_back({PaintedShape::Rect, QRectF(Rects[I]), {}, {}, Brush});
   }
+  void drawLines(const QLineF* Lines, int Count) override {
+    for (int I = 0; I < Count; ++I) Shapes.push_back({PaintedShape::Line, QRectF(Lines[I].p1(), Lines[I].p2()), {}, {}, Pen});
+  }
+  void drawLines(const QLine* Lines, int Count) override {
+    for (int I = 0; I < Count; ++I) {
+      Shapes.push_back({PaintedShape::Line, QRectF(QPointF(Lines[I].p1()), QPointF(Lines[I].p2())), {}, {}, Pen});
+    }
+  }
   void drawEllipse(const QRectF& Box) override { Shapes.push_back({PaintedShape::Ellipse, Box, {}, {}, Brush}); }
   void drawTextItem(const QPointF& Origin, const QTextItem& Item) override {
     Shapes.push_back({PaintedShape::Text, {}, Origin, Item.text(), Pen});
+    TextFonts.push_back(Item.font());
   }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
@@ -52,6 +63,7 @@ class RecordingEngine : public QPaintEngine {
   QColor Brush;
   QColor Pen;
   std::vector<PaintedShape> Shapes;
+  std::vector<QFont> TextFonts;  // the font of each text shape, in order
 };
 
 class RecordingDevice : public QPaintDevice {
@@ -60,6 +72,7 @@ class RecordingDevice : public QPaintDevice {
   ~RecordingDevice() override = default;
   QPaintEngine* paintEngine() const override { return &Engine_; }
   const std::vector<PaintedShape>& shapes() const { return Engine_.Shapes; }
+  const std::vector<QFont>& text_fonts() const { return Engine_.TextFonts; }
   // All text painted, in order.
   QString text() const {
     QString All;

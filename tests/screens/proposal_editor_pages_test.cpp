@@ -1,0 +1,377 @@
+// The editor's skeleton, page geometry, zoom, pagination and its HTML as at 100 %.
+#include "editor_fixture.h"
+
+#include "models/proposal.h"
+#include "utils/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace qz {
+namespace {
+
+using namespace test;
+using editor::DOCUMENT_PX_PER_CM;
+
+// The emissions of a signal, counted.
+struct ZoomSpy {
+  explicit ZoomSpy(ProposalEditor& Editor) {
+    QObject::connect(&Editor, &ProposalEditor::ZoomChanged, [this](int Percent) { Values << Percent; });
+  }
+  QList<int> Values;
+};
+
+void wheel(ProposalEditor& Editor, int DeltaY, Qt::KeyboardModifiers Modifiers) {
+  const QPointF At(100, 100);
+  QWheelEvent Event(At, Editor.viewport()->mapToGlobal(At), QPoint(), QPoint(0, DeltaY), Qt::NoButton, Modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Editor.viewport(), &Event);
+}
+
+TEST(ProposalEditorWidget, NewEditorIsPlainContinuousText) {
+  auto Editor = make_editor();
+  EXPECT_EQ(Editor->zoom_percent(), 100);
+  EXPECT_EQ(Editor->page_count(), 1);
+  EXPECT_TRUE(Editor->is_ghost_text_enabled());
+  EXPECT_FALSE(Editor->float_toolbar()->isVisible());
+  EXPECT_FALSE(Editor->ghost_label()->isVisible());
+  EXPECT_EQ(Editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(Editor->verticalScrollBar()->isVisible());
+  EXPECT_EQ(Editor->frameWidth(), 0);
+  EXPECT_EQ(QApplication::cursorFlashTime(), editor::CURSOR_FLASH_INTERVAL_MS);
+  EXPECT_EQ(Editor->document()->pageSize().height(), -1) << "not paginated before page metrics";
+  EXPECT_EQ(Editor->strip_at(QPoint(10, 10)), QString());
+  EXPECT_TRUE(Editor->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
+  EXPECT_TRUE(Editor->inputMethodHints().testFlag(Qt::ImhNoAutoUppercase));
+}
+
+TEST(ProposalEditorZoom, PercentIsRoundedClampedAndSignalledOnlyOnChange) {
+  struct Case {
+    double Asked;
+    int Expected;
+  };
+  const Case Cases[] = {{100, 100}, {49, 50}, {151, 150}, {1000, 150}, {0, 50}, {-20, 50}, {72.5, 72}, {73.5, 74}};
+  for (const Case& C : Cases) {
+    auto Editor = make_editor();
+    ZoomSpy Spy(*Editor);
+    EXPECT_EQ(Editor->set_zoom_percent(C.Asked), C.Expected) << C.Asked;
+    EXPECT_EQ(Editor->zoom_percent(), C.Expected);
+    EXPECT_EQ(Spy.Values, C.Expected == 100 ? QList<int>() : QList<int>{C.Expected}) << C.Asked;
+  }
+  auto Editor = make_editor();
+  ZoomSpy Spy(*Editor);
+  Editor->set_zoom_percent(150);
+  Editor->set_zoom_percent(150);
+  EXPECT_EQ(Spy.Values, QList<int>{150}) << "a repeated value is free";
+  for (int Percent = 50; Percent <= 150; ++Percent) {
+    Editor->set_zoom_percent(Percent);
+    ASSERT_EQ(Editor->zoom_percent(), Percent);
+    ASSERT_DOUBLE_EQ(Editor->px_per_cm(), DOCUMENT_PX_PER_CM * Percent / 100);
+  }
+}
+
+TEST(ProposalEditorZoom, DevicesAreSharedAndOneHundredPercentHasNone) {
+  auto Editor = make_editor();
+  auto Other = make_editor();
+  QAbstractTextDocumentLayout* Layout = Editor->document()->documentLayout();
+  Editor->set_zoom_percent(110);
+  QPaintDevice* First = Layout->paintDevice();
+  ASSERT_NE(First, nullptr);
+  Editor->set_zoom_percent(100);
+  EXPECT_EQ(Layout->paintDevice(), nullptr);
+  Editor->set_zoom_percent(110);
+  EXPECT_EQ(Layout->paintDevice(), First);
+  Other->set_zoom_percent(110);
+  EXPECT_EQ(Other->document()->documentLayout()->paintDevice(), First) << "every editor shares the devices";
+
+  Editor->set_zoom_percent(150);
+  auto* Device = dynamic_cast<QImage*>(Layout->paintDevice());
+  ASSERT_NE(Device, nullptr);
+  EXPECT_EQ(Device->size(), QSize(1, 1));
+  EXPECT_EQ(Device->dotsPerMeterX(), 5669);  // 96 dpi at 150 %
+  EXPECT_EQ(Device->dotsPerMeterY(), 5669);
+}
+
+TEST(ProposalEditorZoom, LinesAndPagesBreakAtTheSameWordAtEveryZoom) {
+  auto Reference = make_editor();
+  Reference->setHtml(paragraphs_html(120));
+  set_up_pages(*Reference);
+  const QList<int> Lines = line_lengths(*Reference);
+  const int Pages = Reference->page_count();
+  ASSERT_GT(Pages, 3);
+
+  for (int Percent : {50, 150, 100}) {
+    auto Editor = make_editor();
+    Editor->setHtml(paragraphs_html(120));
+    set_up_pages(*Editor);
+    Editor->set_zoom_percent(Percent);
+    Editor->document()->documentLayout()->documentSize();
+    EXPECT_EQ(Editor->page_count(), Pages) << Percent;
+    EXPECT_EQ(line_lengths(*Editor), Lines) << Percent;
+    const QTextBlock Last = Editor->document()->lastBlock();
+    EXPECT_EQ(Editor->page_of_block(Last), Reference->page_of_block(Reference->document()->lastBlock())) << Percent;
+  }
+}
+
+TEST(ProposalEditorZoom, ControlWheelZoomsOneStepAndNeverScrolls) {
+  auto Editor = make_editor();
+  Editor->setHtml(paragraphs_html(200));
+  set_up_pages(*Editor);
+  ZoomSpy Spy(*Editor);
+  QScrollBar* Bar = Editor->verticalScrollBar();
+
+  wheel(*Editor, 120, Qt::ControlModifier);
+  wheel(*Editor, 15, Qt::ControlModifier | Qt::ShiftModifier);  // a small touchpad step still counts
+  EXPECT_EQ(Spy.Values, (QList<int>{110, 120}));
+  wheel(*Editor, -15, Qt::ControlModifier);
+  EXPECT_EQ(Editor->zoom_percent(), 110);
+  wheel(*Editor, 0, Qt::ControlModifier);  // a sideways tilt
+  EXPECT_EQ(Editor->zoom_percent(), 110);
+  EXPECT_EQ(Bar->value(), 0);
+
+  Editor->set_zoom_percent(150);
+  Spy.Values.clear();
+  wheel(*Editor, 120, Qt::ControlModifier);
+  EXPECT_TRUE(Spy.Values.isEmpty());
+  EXPECT_EQ(Bar->value(), 0);
+  Editor->set_zoom_percent(50);
+  Spy.Values.clear();
+  wheel(*Editor, -120, Qt::ControlModifier);
+  EXPECT_TRUE(Spy.Values.isEmpty());
+  EXPECT_EQ(Bar->value(), 0);
+
+  wheel(*Editor, -120, Qt::NoModifier);
+  EXPECT_GT(Bar->value(), 0) << "without Control the wheel scrolls";
+  EXPECT_EQ(Editor->zoom_percent(), 50);
+}
+
+TEST(ProposalEditorPages, RootMarginsFoldStripsAndGutterIntoTheFrame) {
+  // 2 cm margins, 1 cm strips, an 800 px pane at 100 %.
+  auto Editor = make_editor(800, 600);
+  set_up_pages(*Editor);
+  const QTextFrameFormat Root = root_format(*Editor);
+  EXPECT_NEAR(Root.topMargin(), 113.386, 5e-4);
+  EXPECT_NEAR(Root.bottomMargin(), 139.386, 5e-4);
+  EXPECT_NEAR(Root.leftMargin(), 75.5906, 5e-5);
+  EXPECT_NEAR(Root.rightMargin(), 75.5906, 5e-5);
+  EXPECT_DOUBLE_EQ(Editor->document()->pageSize().width(), 800);
+  EXPECT_NEAR(Editor->document()->pageSize().height(), 1148.52, 5e-3);
+  EXPECT_EQ(Editor->lineWrapMode(), QTextEdit::FixedPixelWidth);
+  EXPECT_EQ(Editor->lineWrapColumnOrWidth(), 800);
+  EXPECT_EQ(Editor->sheet_rect(1), QRectF(0, Editor->page_pitch_px(), 800, 29.7 * DOCUMENT_PX_PER_CM));
+
+  // The strips' split only moves where the text starts.
+  struct Split {
+    std::optional<double> HeaderCm;
+    double Header;
+    double Footer;
+  };
+  const Split Splits[] = {{std::nullopt, 1.0, 1.0}, {1.5, 1.5, 0.5}, {0.0, 0.0, 2.0}, {3.0, 3.0, 0.0}};
+  for (const Split& S : Splits) {
+    set_up_pages(*Editor, 2.0, 2.0, S.HeaderCm);
+    const auto [HeaderBand, FooterBand] = Editor->strip_rects(0);
+    EXPECT_NEAR(HeaderBand.height(), (2.0 + S.Header) * DOCUMENT_PX_PER_CM, 1e-9);
+    EXPECT_NEAR(FooterBand.height(), (2.0 + S.Footer) * DOCUMENT_PX_PER_CM, 1e-9);
+    EXPECT_NEAR(root_format(*Editor).topMargin(), (2.0 + S.Header) * DOCUMENT_PX_PER_CM, 1e-9);
+  }
+
+  // Page metrics alone give zero strips.
+  Editor->set_page_metrics(21.0, 29.7, 2.5, 2.5);
+  EXPECT_NEAR(root_format(*Editor).topMargin(), 2.5 * DOCUMENT_PX_PER_CM, 1e-9);
+  EXPECT_NEAR(root_format(*Editor).bottomMargin(), 2.5 * DOCUMENT_PX_PER_CM + 26, 1e-9);
+}
+
+TEST(ProposalEditorPages, MarginsAndMetricsInEitherOrderGiveOneLayout) {
+  auto First = make_editor();
+  First->apply_document_margins_cm(2.0, 2.0, 3.0, 1.0);
+  First->set_page_metrics(21.0, 29.7, 2.0, 2.0, 1.5);
+  auto Second = make_editor();
+  Second->set_page_metrics(21.0, 29.7, 2.0, 2.0, 1.5);
+  Second->apply_document_margins_cm(2.0, 2.0, 3.0, 1.0);
+  EXPECT_EQ(root_format(*First), root_format(*Second));
+  EXPECT_EQ(First->document()->pageSize(), Second->document()->pageSize());
+}
+
+TEST(ProposalEditorPages, MarginsShrinkToLeaveTheLeastTextArea) {
+  auto Editor = make_editor(800, 600);
+  // A 5 cm high page with 2 cm margins and 1 cm strips: 100 px of text remain.
+  Editor->apply_document_margins_cm(2.0, 2.0, 2.0, 2.0);
+  Editor->set_page_metrics(21.0, 5.0, 2.0, 2.0, 2.0);
+  const QTextFrameFormat Root = root_format(*Editor);
+  EXPECT_NEAR(Root.topMargin(), 44.49, 5e-3);
+  EXPECT_NEAR(Root.bottomMargin() - editor::PAGE_GAP_PX, 44.49, 5e-3);
+  EXPECT_NEAR(5.0 * DOCUMENT_PX_PER_CM - Root.topMargin() - (Root.bottomMargin() - editor::PAGE_GAP_PX), 100.0, 1e-9);
+
+  // Side margins wider than the sheet allows leave exactly 120 px of line; a sheet narrower than
+  // that has none.
+  const ProposalEditor::Margins Wide = [&] {
+    Editor->apply_document_margins_cm(2.0, 2.0, 4.0, 4.0);
+    return Editor->root_margins_px(DOCUMENT_PX_PER_CM, 250);
+  }();
+  EXPECT_NEAR(250 - Wide.Left - Wide.Right, 120.0, 1e-9);
+  EXPECT_NEAR(Wide.Left, Wide.Right, 1e-9);
+  const ProposalEditor::Margins Narrow = Editor->root_margins_px(DOCUMENT_PX_PER_CM, 100);
+  EXPECT_EQ(Narrow.Left, 0.0);
+  EXPECT_EQ(Narrow.Right, 0.0);
+}
+
+TEST(ProposalEditorPages, OnePageCanBeScrolledToItsBottom) {
+  auto Editor = make_editor(800, 600);
+  Editor->setHtml(u8("<p>Short.</p>"));
+  set_up_pages(*Editor);
+  EXPECT_EQ(Editor->page_count(), 1);
+  EXPECT_EQ(Editor->page_break_count(), 0);
+  QScrollBar* Bar = Editor->verticalScrollBar();
+  const int Required = int(Editor->page_pitch_px() - 600);
+  EXPECT_GE(Bar->maximum(), Required);
+  // A toolkit that shortens the range gets it stretched back; a longer range is left alone.
+  Bar->setRange(0, 10);
+  EXPECT_EQ(Bar->maximum(), Required);
+  Bar->setRange(0, Required + 500);
+  EXPECT_EQ(Bar->maximum(), Required + 500);
+}
+
+TEST(ProposalEditorPages, PagesOfBlocksAndOfTheCaret) {
+  // Before any page metrics the pages are estimated from 500 words a page.
+  auto Editor = make_editor();
+  EXPECT_EQ(Editor->page_position(), (std::pair{1, 1}));
+  Editor->setPlainText(words(500));
+  Editor->moveCursor(QTextCursor::End);
+  EXPECT_EQ(Editor->page_position(), (std::pair{1, 1}));
+  Editor->setPlainText(words(501));
+  Editor->moveCursor(QTextCursor::End);
+  EXPECT_EQ(Editor->page_position(), (std::pair{2, 2}));
+  EXPECT_EQ(Editor->page_of_block(Editor->document()->firstBlock()), 1);
+  EXPECT_EQ(Editor->page_of_block(QTextBlock()), 1);
+
+  // In page view, from the layout: a block after two forced breaks starts on page 3.
+  Editor->setHtml(u8("<p>One</p><p style='page-break-before:always'>Two</p>"
+                     "<p style='page-break-before:always'>Three</p><p>Three, more</p>"));
+  set_up_pages(*Editor);
+  EXPECT_EQ(Editor->page_count(), 3);
+  EXPECT_EQ(Editor->page_break_count(), 2);
+  EXPECT_EQ(Editor->page_of_block(Editor->document()->firstBlock()), 1);
+  const QTextBlock Three = block_with_text(*Editor->document(), u8("Three, more"));
+  EXPECT_EQ(Editor->page_of_block(Three), 3);
+  QTextCursor Caret(Three);
+  Editor->setTextCursor(Caret);
+  EXPECT_EQ(Editor->page_position(), (std::pair{3, 3}));
+}
+
+TEST(ProposalEditorPages, WordCountCountsRunsOfNonSpace) {
+  auto Editor = make_editor();
+  Editor->setPlainText(u8(" \n\t \u00a0 "));
+  EXPECT_EQ(Editor->word_count(), 0);
+  Editor->setHtml(u8("<p>Two words</p><p><img src='x.png' width='10' height='10'></p><p>end</p>"));
+  EXPECT_EQ(Editor->word_count(), 4) << "a picture alone counts as a word";
+}
+
+TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
+  auto Editor = make_editor(800, 600);
+  Editor->setHtml(paragraphs_html(30));
+  set_up_pages(*Editor);
+  const QString At100 = Editor->toHtml();
+  EXPECT_EQ(At100, Editor->document()->toHtml());
+  EXPECT_TRUE(At100.contains(u8("-qt-table-type: root; margin-top:113.386px; margin-bottom:139.386px; "
+                                "margin-left:75.5906px; margin-right:75.5906px;")));
+  for (int Percent : {150, 50, 120}) {
+    Editor->set_zoom_percent(Percent);
+    EXPECT_EQ(Editor->toHtml(), At100) << Percent;
+  }
+}
+
+TEST(ProposalEditorPages, ACorpusDocumentLoadsPaginatesAndSavesBackAtAnyZoom) {
+  QFile File(QStringLiteral(QZ_CORPUS_DIR "/html/hhs-nofo_step_one.html"));
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  auto Editor = make_editor(794, 700);
+  Editor->setHtml(QString::fromUtf8(File.readAll()));
+  set_up_pages(*Editor, 2.5, 0.0);
+  const int Pages = Editor->page_count();
+  EXPECT_GT(Pages, 1);
+  const QString Saved = Editor->toHtml();
+  Editor->set_zoom_percent(150);
+  EXPECT_EQ(Editor->page_count(), Pages);
+  EXPECT_EQ(Editor->toHtml(), Saved);
+
+  // Reopened at 150 % from what was saved, it lays out the same pages and keeps the margins.
+  auto Reopened = make_editor(794, 700);
+  Reopened->setHtml(Saved);
+  Reopened->set_zoom_percent(150);
+  set_up_pages(*Reopened, 2.5, 0.0);
+  EXPECT_EQ(Reopened->page_count(), Pages);
+  const QString SavedAgain = Reopened->toHtml();
+  EXPECT_TRUE(SavedAgain.contains(u8("margin-top:94.4882px; margin-bottom:120.488px;")));
+  Reopened->set_zoom_percent(100);
+  EXPECT_EQ(Reopened->toHtml(), SavedAgain);
+}
+
+// A layout is never an edit: opening, resizing and zooming leave nothing to undo and the
+// document unmodified, and Ctrl+Z takes back the writer's typing.
+TEST(ProposalEditorPages, LayoutIsNeverAnUndoStep) {
+  auto Editor = make_editor(800, 600);
+  Editor->setHtml(u8("<p>Dear [Name],</p>") + paragraphs_html(20));
+  const QString Loaded = Editor->document()->toPlainText();
+  set_up_pages(*Editor);
+  Editor->set_body_font(register_dejavu_fonts(), 12.0);
+  Editor->refresh_placeholder_highlights();
+  EXPECT_EQ(Editor->document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(Editor->document()->isModified());
+  Editor->document()->undo();
+  EXPECT_EQ(Editor->document()->toPlainText(), Loaded);
+  EXPECT_EQ(Editor->document()->availableRedoSteps(), 0);
+
+  int TextChanges = 0;
+  QObject::connect(Editor.get(), &QTextEdit::textChanged, [&] { ++TextChanges; });
+  size_viewport(*Editor, 700, 500);
+  Editor->set_zoom_percent(130);
+  Editor->set_zoom_percent(100);
+  EXPECT_EQ(TextChanges, 0) << "a resize or a zoom starts no autosave";
+  EXPECT_FALSE(Editor->document()->isModified());
+
+  int Changes = 0;
+  QObject::connect(Editor->document(), &QTextDocument::undoCommandAdded, [&] { ++Changes; });
+  QTextCursor Caret(Editor->document());
+  Caret.movePosition(QTextCursor::End);
+  Editor->setTextCursor(Caret);
+  QKeyEvent Type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, u8("x"));
+  QApplication::sendEvent(Editor.get(), &Type);
+  ASSERT_TRUE(Editor->document()->toPlainText().endsWith(u8("x")));
+  const QTextFrameFormat Root = root_format(*Editor);
+  Editor->set_zoom_percent(150);
+  size_viewport(*Editor, 800, 600);
+  QKeyEvent Undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::sendEvent(Editor.get(), &Undo);
+  EXPECT_EQ(Editor->document()->toPlainText(), Loaded) << "Ctrl+Z after a zoom takes back the typing";
+  EXPECT_EQ(root_format(*Editor), Root) << "and leaves the margins alone";
+  EXPECT_EQ(Changes, 1) << "only the typing was recorded";
+  const QString At150 = Editor->toHtml();
+  Editor->set_zoom_percent(100);
+  EXPECT_EQ(Editor->toHtml(), At150);
+}
+
+TEST(ProposalEditorPages, BodyFontReachesTextWithoutAFontOfItsOwn) {
+  auto Editor = make_editor();
+  const QString Family = register_dejavu_fonts();
+  ASSERT_FALSE(Family.isEmpty());
+  Editor->setHtml(u8("<p>Plain</p><p><span style=\"font-family:'DejaVu Serif'; font-size:20pt;\">Own</span></p>"));
+  Editor->set_body_font(u8("DejaVu Sans Mono"), 10.5);
+  EXPECT_EQ(Editor->font().family(), u8("DejaVu Sans Mono"));
+  EXPECT_EQ(Editor->document()->defaultFont().family(), u8("DejaVu Sans Mono"));
+  EXPECT_DOUBLE_EQ(Editor->document()->defaultFont().pointSizeF(), 10.5);
+  const QTextBlock Own = block_with_text(*Editor->document(), u8("Own"));
+  EXPECT_EQ(Own.begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{u8("DejaVu Serif")});
+  const QTextBlock Plain = block_with_text(*Editor->document(), u8("Plain"));
+  EXPECT_FALSE(Plain.begin().fragment().charFormat().hasProperty(QTextFormat::FontFamilies));
+}
+
+}  // namespace
+}  // namespace qz
