@@ -31,6 +31,7 @@
 #include "services/exporters/exporter.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/version_dialogs.h"
 #include "widgets/prompter.h"
 

@@ -22,8 +22,10 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
+#include "services/body_typography.h"
 #include "services/print_layout.h"
 #include "services/proposal_document.h"
 #include "services/proposal_sections.h"
@@ -92,6 +94,12 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, [this] {
     if (is_alive()) schedule_panel_refresh();
   });
+  // The selection actions, the header and footer dialog and the visual editor come with their
+  // own subsystems; until then their requests change nothing.
+  qz::connect(editor, &ProposalEditor::SelectionActionRequested, this, [] {});
+  editor->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [] {});
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, this, [] {});
 
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
@@ -180,7 +188,12 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
   refresh_open_proposal_combo(proposal_->Id);
   show_editor();
-  apply_document_margins_from_proposal();
+  {
+    // Page metrics and the body font change the document's formats, which the editor reports as
+    // a text change; they are part of the load, not an edit to save.
+    FlagGuard Loading(is_loading_proposal_);
+    apply_document_margins_from_proposal();
+  }
   refresh_sections_panel();
   load_budget();
   refresh_status_bar();
@@ -421,24 +434,15 @@ void ZozozuviVazazScreen::perform_panel_refresh() {
   refresh_status_bar();
 }
 
-int ZozozuviVazazScreen::editor_word_count() const {
-  const QString Plain = editor->toPlainText();
-  return int(text::split(Plain).size());
-}
+int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count(); }
 
-int ZozozuviVazazScreen::editor_placeholder_count() const {
-  static const QRegularExpression Placeholder = regex::make(QStringLiteral("\\[[^\\[\\]\\n\\r]{1,80}\\]"));
-  int Count = 0;
-  for (auto It = Placeholder.globalMatch(editor->toPlainText()); It.hasNext(); It.next()) ++Count;
-  return Count;
-}
+int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
 
 void ZozozuviVazazScreen::refresh_status_bar() {
   if (!is_alive()) return;
-  const int Words = editor_word_count();
-  const int Pages = std::max(1, editor->document()->pageCount());
-  word_count_label->setText(numbers::group_int(Words) + QStringLiteral(" words · Page 1 of ") +
-                            QString::number(Pages));
+  const auto [Page, Pages] = editor->page_position();
+  word_count_label->setText(numbers::group_int(editor_word_count()) + QStringLiteral(" words · Page ") +
+                            QString::number(Page) + QStringLiteral(" of ") + QString::number(Pages));
   tone_timer_->start(TONE_DEBOUNCE_MS);
 }
 
@@ -538,10 +542,15 @@ void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int Hol
 }
 
 void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
-  // The rich-text edit shows one long page and has no page metrics to apply: changing its
-  // document margin would be an edit of its own (an undo step and a text change), so nothing
-  // happens here until the paged editor takes the margins and strip heights.
   if (!proposal_) return;
+  editor->apply_document_margins_cm(proposal_->MarginTopCm, proposal_->MarginBottomCm, proposal_->MarginLeftCm,
+                                    proposal_->MarginRightCm);
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  editor->set_body_font(Theme.BodyFontFamily, body_typography::DEFAULT_BODY_SIZE_PT);
+  editor->set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, proposal_->MarginTopCm,
+                           proposal_->MarginBottomCm, print_layout::header_footer_height_cm(*proposal_),
+                           print_layout::header_height_cm(*proposal_));
+  editor->refresh_placeholder_highlights();
 }
 
 void ZozozuviVazazScreen::schedule_contents_refresh() {

@@ -31,6 +31,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "services/exporters/exporter.h"
 #include "services/visual_store.h"
@@ -426,9 +427,8 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
   EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);
   auto* PaneLayout = new QVBoxLayout(EditorPane);
   PaneLayout->setContentsMargins(0, 0, 0, 0);
-  editor = new QTextEdit();
+  editor = new ProposalEditor();
   editor->setObjectName(QStringLiteral("ProposalEditor"));
-  editor->setAcceptRichText(true);
   PaneLayout->addWidget(editor, 1);
   Splitter->addWidget(EditorPane);
 

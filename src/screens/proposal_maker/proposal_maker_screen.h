@@ -47,6 +47,7 @@ class GrantCallRepository;
 class HoverBoldTabWidget;
 class LocaleService;
 class NGOProfileRepository;
+class ProposalEditor;
 class ProposalRepository;
 class ProposalTemplateRepository;
 class SectionsPanel;
@@ -228,8 +229,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QPushButton* empty_state_templates_button = nullptr;
   QPushButton* empty_state_import_button = nullptr;
 
-  // The document being written. A rich-text edit until the paged editor takes its place.
-  QTextEdit* editor = nullptr;
+  // The document being written.
+  ProposalEditor* editor = nullptr;
   QFrame* right_panel_frame = nullptr;
   QWidget* collapse_row = nullptr;
   QPushButton* collapse_panel_button = nullptr;

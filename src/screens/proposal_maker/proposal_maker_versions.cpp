@@ -8,6 +8,7 @@
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/version_dialogs.h"
 #include "services/exporters/exporter.h"
@@ -59,8 +60,9 @@ void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal)
     editor->setHtml(proposal_->ContentHtml);
     tidy_first_pages();
     editor->document()->clearUndoRedoStacks();
+    // The page metrics change formats, which the editor reports as a text change of the load.
+    apply_document_margins_from_proposal();
   }
-  apply_document_margins_from_proposal();
   refresh_sections_panel();
   refresh_status_bar();
 }
