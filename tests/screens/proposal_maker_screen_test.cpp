@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QSettings>
+#include <QTabWidget>
 #include <QImage>
 
 #include <deque>
@@ -33,6 +35,7 @@
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/version_dialogs.h"
+#include "widgets/hover_bold_tab_widget.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -528,6 +531,78 @@ TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {
   EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 placeholder(s) like [Your Name]")));
   EXPECT_EQ(versions_of(*Screen), 0u);
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.txt"))));
+}
+
+TEST_F(ProposalMakerExportTest, ImportedProposalsListWhatIsUnchecked) {
+  const std::vector<std::tuple<QString, QString, QString>> Cases{
+      // plan items, extra HTML, expected text (empty: no question)
+      {R"([{"marker":"EMPTY"},{"marker":"EMPTY"},{"marker":"REVIEW","is_checked":true}])", "",
+       "0 section(s) to cross-check · 2 empty section(s). Export anyway? Markers and frames never print."},
+      {R"([{"marker":"REVIEW"},{"marker":"FILLED"}])", R"(<img src="qz-frame:1"><img src="qz-frame:2">)",
+       "1 section(s) to cross-check · 2 empty image frame(s). Export anyway? Markers and frames never print."},
+      {R"([{"marker":"FILLED"}])", R"(<img src="qz-frame:1">)",
+       "1 empty image frame(s). Export anyway? Markers and frames never print."},
+      {R"([{"marker":"REVIEW","is_checked":true}])", "", ""},
+  };
+  for (const auto& [Items, Extra, Expected] : Cases) {
+    Proposal Imported;
+    Imported.Title = QStringLiteral("Imported");
+    Imported.ImportPlanJson = QStringLiteral(R"({"items":)") + Items + QStringLiteral("}");
+    Imported.ContentHtml = QStringLiteral("<p>") + words(1000) + QStringLiteral("</p>") + Extra;
+    auto Screen = make_screen();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Imported))));
+    Ask->Log.clear();
+    Ask->MenuChoice = QStringLiteral("TXT");
+    Ask->FileAnswers = {path(QStringLiteral("i.txt"))};
+    Ask->ChoiceAnswers = {0};  // Review
+    Screen->export_button->click();
+    const bool IsAsked = Ask->was_asked(QStringLiteral("Imported proposal not fully checked"));
+    EXPECT_EQ(IsAsked, !Expected.isEmpty()) << Items.toStdString();
+    if (IsAsked) {
+      EXPECT_EQ(Ask->Log.back().Text, Expected);
+      EXPECT_EQ(versions_of(*Screen), 0u) << "Review writes nothing";
+    } else {
+      EXPECT_EQ(versions_of(*Screen), 1u);
+    }
+    QFile::remove(path(QStringLiteral("i.txt")));
+  }
+}
+
+TEST_F(ProposalMakerExportTest, AnUnnamedOrganisationCannotExport) {
+  for (const QString& Name : {QString(), QStringLiteral("   ")}) {
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = Name;
+    Profiles.save(Profile);
+    auto Screen = open_with_words(1000);
+    if (Name.isEmpty()) EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+    Ask->Log.clear();
+    Ask->MenuEntries.clear();
+    Ask->MenuChoice = QStringLiteral("TXT");
+    Screen->export_button->click();
+    EXPECT_TRUE(Ask->was_asked(QStringLiteral("Profile Required"))) << Name.toStdString();
+    EXPECT_TRUE(Ask->MenuEntries.isEmpty()) << "no menu opens";
+  }
+}
+
+TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAProposalOpens) {
+  QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelCollapsed"), QStringLiteral("TRUE"));
+  QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelActiveTab"), 2);
+  auto Screen = make_screen();
+  EXPECT_TRUE(Screen->is_right_panel_collapsed());
+  EXPECT_FALSE(Screen->right_rail_column->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_TRUE(Screen->right_rail_column->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  EXPECT_EQ(Screen->expand_panel_button->width(), 28);
+  Screen->expand_panel_button->click();
+  EXPECT_FALSE(Screen->is_right_panel_collapsed());
+  EXPECT_TRUE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->right_rail_column->isVisibleTo(Screen.get()));
+  EXPECT_EQ(Screen->right_tabs->currentIndex(), 2) << "reopens on the remembered tab";
+  Screen->close_after_reset();
+  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  QSettings().remove(QStringLiteral("ZozozuviVazaz"));
 }
 
 }  // namespace
