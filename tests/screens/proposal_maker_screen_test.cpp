@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QKeySequence>
 #include <QSettings>
 #include <QTabWidget>
 #include <QImage>
@@ -582,6 +583,39 @@ TEST_F(ProposalMakerExportTest, AnUnnamedOrganisationCannotExport) {
     EXPECT_TRUE(Ask->was_asked(QStringLiteral("Profile Required"))) << Name.toStdString();
     EXPECT_TRUE(Ask->MenuEntries.isEmpty()) << "no menu opens";
   }
+}
+
+TEST_F(ProposalMakerScreenTest, TheOpenListAndTheHeaderLinksFollowTheUsersChoice) {
+  GrantCall Call;
+  Call.Title = QStringLiteral("Wells");
+  Call.DonorName = QStringLiteral("Water Aid Fund");
+  const std::int64_t CallId = Calls.save(Call);
+  Proposal Other;
+  Other.Title = QStringLiteral("Other organisation's");
+  Other.OrganizationId = QStringLiteral("org-2");
+  const std::int64_t OtherId = Proposals.save(Other);
+  auto Screen = make_screen();
+  EXPECT_EQ(Screen->export_button->toolTip(), QStringLiteral("Export (") +
+                                                  QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText) +
+                                                  QStringLiteral(")"));
+  EXPECT_TRUE(Screen->new_blank_button->toolTip().startsWith(QStringLiteral("New proposal")));
+  // Opened before the first show: the show opens nothing over it.
+  ASSERT_EQ(Screen->grant_call_combo->currentData().toLongLong(), CallId) << "the newest call is current on load";
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_EQ(Screen->proposal()->GrantCallId, CallId);
+  EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Water Aid Fund"));
+  const auto BlankId = Screen->proposal()->Id;
+  Screen->show();
+  EXPECT_FALSE(Screen->has_auto_opened());
+  EXPECT_EQ(Screen->proposal()->Id, BlankId);
+  // Every organisation's proposals are listed; choosing a row opens it, the placeholder nothing.
+  const int Row = Screen->open_proposal_combo->findData(qlonglong(OtherId));
+  ASSERT_GT(Row, 0);
+  Q_EMIT Screen->open_proposal_combo->activated(0);
+  EXPECT_EQ(Screen->proposal()->Id, BlankId);
+  Q_EMIT Screen->open_proposal_combo->activated(Row);
+  EXPECT_EQ(Screen->proposal()->Id, OtherId);
+  EXPECT_EQ(Screen->grant_call_combo->currentIndex(), 0) << "an unlinked proposal shows no call";
 }
 
 TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAProposalOpens) {
