@@ -5,6 +5,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/version_dialogs.h"
 #include "support/temp_dir.h"
+#include "utils/text.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +516,33 @@ TEST(CompareDialogTest, PanesScrollTogetherByValueWithinEachOnesRange) {
   Left->setValue(20);
   EXPECT_EQ(Right->value(), 20);
   D.close();
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+QString corpus_html(const char* Name) {
+  QFile File(QStringLiteral(QZ_CORPUS_DIR "/html/") + QString::fromLatin1(Name));
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Name;
+  return QString::fromUtf8(File.readAll());
+}
+
+TEST(CompareDialogTest, AGrantNoticeAgainstItselfWithATableAdded) {
+  const QString Notice = corpus_html("hhs-nofo_step_one.html");
+  const QString Extended = Notice + corpus_html("hhs-nofo_table.html");
+  const version_dialogs::SectionBodyMap Sections = version_dialogs::section_body_map(Notice);
+  ASSERT_FALSE(Sections.empty());
+  CompareDialog D(version(1, 3, Notice), version(2, 4, Extended));
+  EXPECT_EQ(summary_texts(D), (QStringList{QStringLiteral("<b>Changed sections:</b>"),
+                                           QStringLiteral("✎ ") + Sections.back().first + QStringLiteral(" changed")}));
+  // The left pane marks nothing; the right pane underlines the table's words and nothing else.
+  EXPECT_FALSE(D.left_pane->toHtml().contains(QStringLiteral("line-through")));
+  EXPECT_EQ(D.right_pane->toHtml().count(QStringLiteral("underline")), 1);
+  EXPECT_TRUE(D.right_pane->toPlainText().endsWith(
+      text::collapse(version_dialogs::build_document(corpus_html("hhs-nofo_table.html"))->toPlainText())));
 }
 
 }  // namespace
