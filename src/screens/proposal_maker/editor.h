@@ -310,6 +310,7 @@ class ProposalEditor : public QTextEdit {
   int end_of_trailing_chart_block(int Position) const;
   static bool is_image_only_block(const QTextBlock& Block);
   void mark_budget_block(int StartPosition, int EndPosition);
+  void tag_budget_tables(int StartPosition, int EndPosition);
 
   bool is_ghost_text_enabled_ = true;
   QString ghost_suggestion_;

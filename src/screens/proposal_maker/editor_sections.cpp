@@ -271,12 +271,14 @@ bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosit
     Cursor.removeSelectedText();
   }
   QTextCursor Fresh = cursor_in_fresh_block(std::min(BodyStart, last_position()));
-  Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated));
-  // Pinned content comes back in place of the visuals: they never stack up.
+  // Pinned content comes back in place of the visuals: they never stack up. The visuals go in
+  // with the body, as when a section is inserted, so their first paragraph keeps its own block;
+  // pinned content follows in an insertion of its own, each fragment behind an empty paragraph.
   if (!PreservedHtml.isEmpty()) {
+    Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated));
     Fresh.insertHtml(PreservedHtml);
-  } else if (!ExtraHtml.isEmpty()) {
-    Fresh.insertHtml(ExtraHtml);
+  } else {
+    Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated) + ExtraHtml);
   }
   return true;
 }
@@ -373,6 +375,7 @@ void ProposalEditor::mark_budget_block(int StartPosition, int EndPosition) {
     if (!First) First = Position;
     Last = Position;
   }
+  if (!First) return;
   const auto add_anchor = [&](int Position, const QString& Name) {
     QTextCursor Cursor(Document);
     Cursor.setPosition(Position);
@@ -382,11 +385,12 @@ void ProposalEditor::mark_budget_block(int StartPosition, int EndPosition) {
     Format.setAnchorNames(Cursor.charFormat().anchorNames() << Name);
     Cursor.mergeCharFormat(Format);
   };
-  if (First) {
-    add_anchor(*First, u8(BUDGET_BLOCK_START_ANCHOR));
-    add_anchor(*Last, u8(BUDGET_BLOCK_END_ANCHOR));
-  }
-  // The tables it wrote carry the tag while the document is open.
+  add_anchor(*First, u8(BUDGET_BLOCK_START_ANCHOR));
+  add_anchor(*Last, u8(BUDGET_BLOCK_END_ANCHOR));
+}
+
+void ProposalEditor::tag_budget_tables(int StartPosition, int EndPosition) {
+  QTextDocument* Document = document();
   std::set<QTextTable*> Seen;
   for (QTextBlock Block = Document->findBlock(StartPosition); Block.isValid() && Block.position() < EndPosition;
        Block = Block.next()) {
@@ -403,18 +407,27 @@ bool ProposalEditor::insert_budget_table(int StartPosition, int EndPosition, con
   const int End = std::min(std::max(EndPosition, Start), last_position());
   QTextCursor Cursor(document());
   Cursor.setPosition(Start);
-  EditBlock Step(Cursor);
-  int InsertPosition = End;
-  if (const std::optional<std::pair<int, int>> Existing = find_budget_block(Start, End)) {
-    Cursor.setPosition(Existing->first);
-    Cursor.setPosition(Existing->second, QTextCursor::KeepAnchor);
-    InsertPosition = Cursor.selectionStart();
-    Cursor.removeSelectedText();
+  int From = 0;
+  int To = 0;
+  {
+    EditBlock Step(Cursor);
+    int InsertPosition = End;
+    if (const std::optional<std::pair<int, int>> Existing = find_budget_block(Start, End)) {
+      Cursor.setPosition(Existing->first);
+      Cursor.setPosition(Existing->second, QTextCursor::KeepAnchor);
+      InsertPosition = Cursor.selectionStart();
+      Cursor.removeSelectedText();
+    }
+    QTextCursor Fresh = cursor_in_fresh_block(std::min(InsertPosition, last_position()));
+    From = Fresh.position();
+    Fresh.insertHtml(TableHtml);
+    To = Fresh.position();
+    mark_budget_block(From, To);
   }
-  QTextCursor Fresh = cursor_in_fresh_block(std::min(InsertPosition, last_position()));
-  const int From = Fresh.position();
-  Fresh.insertHtml(TableHtml);
-  mark_budget_block(From, Fresh.position());
+  // Qt knows the new tables only once an edit block has closed; tagging them joins that block,
+  // so the insert stays one undo step. Only the tables this insert wrote are tagged.
+  EditBlock Joined(Cursor, true);
+  tag_budget_tables(From, To);
   return true;
 }
 

@@ -1,0 +1,107 @@
+// Times the two editor passes that run on a whole proposal: a change of zoom (one full relayout
+// and the page count read again) and the placeholder refresh that follows every pause in typing,
+// on a generated proposal of about 100 printed pages with a placeholder every few paragraphs.
+//
+//   build/bench/editor_layout
+//
+// Aims: a zoom change under 1 s; a placeholder refresh under 50 ms.
+#include "screens/proposal_maker/editor.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int RUNS = 5;
+
+QString paragraph(int Seed) {
+  static const QStringList Words{
+      QStringLiteral("community"), QStringLiteral("health"),   QStringLiteral("workers"),  QStringLiteral("train"),
+      QStringLiteral("villages"),  QStringLiteral("district"), QStringLiteral("outcomes"), QStringLiteral("women"),
+      QStringLiteral("water"),     QStringLiteral("schools"),  QStringLiteral("monitor"),  QStringLiteral("budget"),
+      QStringLiteral("partners"),  QStringLiteral("year"),     QStringLiteral("improve"),  QStringLiteral("access"),
+  };
+  QStringList Text;
+  for (int I = 0; I < 90; ++I) Text << Words[(Seed * 7 + I * 3) % Words.size()];
+  if (Seed % 4 == 0) Text.insert(10, QStringLiteral("[Name of the partner]"));
+  return QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral(".</p>");
+}
+
+QString proposal_html() {
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>");
+  int Seed = 0;
+  for (int Section = 0; Section < 33; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int P = 0; P < 12; ++P) Html += paragraph(++Seed);
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
+    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
+    Html += QStringLiteral("</table>");
+  }
+  return Html;
+}
+
+double ms_since(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+double median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication App(argc, argv);
+  QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+
+  qz::ProposalEditor Editor;
+  Editor.resize(860, 900);
+  Editor.show();
+  Editor.setHtml(proposal_html());
+  Editor.apply_document_margins_cm(2.5, 2.5, 2.5, 2.5);
+  Editor.set_body_font(QStringLiteral("DejaVu Sans"), 12.0);
+  Editor.set_page_metrics(qz::editor::PAGE_WIDTH_CM, qz::editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+  Editor.refresh_placeholder_highlights();
+  std::printf("document: %d blocks, %d pages, %d placeholders\n", Editor.document()->blockCount(),
+              Editor.page_count(), Editor.placeholder_count());
+
+  std::vector<double> Zoom;
+  std::vector<double> Quiet;
+  std::vector<double> AfterTyping;
+  for (int Run = 0; Run < RUNS; ++Run) {
+    const auto Start = std::chrono::steady_clock::now();
+    Editor.set_zoom_percent(Run % 2 == 0 ? 150 : 100);
+    Zoom.push_back(ms_since(Start));
+
+    const auto QuietStart = std::chrono::steady_clock::now();
+    Editor.refresh_placeholder_highlights();
+    Quiet.push_back(ms_since(QuietStart));
+
+    // A placeholder typed in the middle of the proposal: the refresh colours it.
+    QTextCursor Cursor(Editor.document()->findBlockByNumber(Editor.document()->blockCount() / 2));
+    Cursor.insertText(QStringLiteral("[Date] "));
+    const auto TypedStart = std::chrono::steady_clock::now();
+    Editor.refresh_placeholder_highlights();
+    AfterTyping.push_back(ms_since(TypedStart));
+  }
+  std::printf("pages at the end: %d\n", Editor.page_count());
+  std::printf("set_zoom_percent (relayout and page count): median %.1f ms (aim < 1000 ms)\n", median(Zoom));
+  std::printf("refresh_placeholder_highlights, nothing to change: median %.1f ms (aim < 50 ms)\n", median(Quiet));
+  std::printf("refresh_placeholder_highlights after a typed placeholder: median %.1f ms (aim < 50 ms)\n",
+              median(AfterTyping));
+  return 0;
+}

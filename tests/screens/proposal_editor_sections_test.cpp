@@ -1,0 +1,373 @@
+// The editing operations: sections, bodies, pages and the budget table, each one undo step.
+#include "editor_fixture.h"
+
+#include "core/font_manager.h"
+#include "core/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+
+namespace qz {
+namespace {
+
+using namespace test;
+
+// The document's top-level items in order: "H<level>:text" for a heading, "T:<first cell>" for a
+// table, the text of any other paragraph (a picture shown as "<img>"), "!" before an item that
+// starts a new page.
+QStringList structure(const QTextDocument& Document) {
+  QStringList Out;
+  for (auto It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (auto* Table = qobject_cast<QTextTable*>(It.currentFrame())) {
+      const QString Break =
+          (Table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0 ? u8("!") : QString();
+      QString Cell = Table->cellAt(0, 0).firstCursorPosition().block().text();
+      Cell.replace(QChar::ObjectReplacementCharacter, u8("<img>"));
+      Out << Break + u8("T:") + Cell;
+      continue;
+    }
+    const QTextBlock Block = It.currentBlock();
+    QString Text = Block.text();
+    Text.replace(QChar::ObjectReplacementCharacter, u8("<img>"));
+    const int Level = Block.blockFormat().headingLevel();
+    if (Level > 0) Text = u8("H") + QString::number(Level) + u8(":") + Text;
+    if ((Block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0) Text.prepend(u8("!"));
+    Out << Text;
+  }
+  return Out;
+}
+
+QString html_of(const ProposalEditor& Editor) { return Editor.document()->toHtml(); }
+
+void ctrl_z(ProposalEditor& Editor) {
+  QKeyEvent Undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::sendEvent(&Editor, &Undo);
+}
+
+int heading_position(const ProposalEditor& Editor, const char* Text) {
+  return block_with_text(*Editor.document(), u8(Text)).position();
+}
+
+const char* const SECTIONS = "<h1>Summary</h1><p>Summary text.</p><h1>Budget</h1><p>Budget prose.</p><h1>Annexes</h1>";
+
+TEST(ProposalEditorSections, AHeadingAndItsBodyGoIntoFreshBlocksAsOneUndoStep) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  const QString Before = html_of(*Editor);
+  const int Budget = heading_position(*Editor, "Budget");
+  const int At = Editor->insert_heading_and_body(Budget, u8("Activities"), 2, u8("We train teachers."));
+  EXPECT_EQ(At, Budget);
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("H1:Summary"), u8("Summary text."), u8("H2:Activities"),
+                                                         u8("We train teachers."), u8("H1:Budget"), u8("Budget prose."),
+                                                         u8("H1:Annexes")}));
+  const QTextBlock Heading = Editor->document()->findBlock(At);
+  const QTextCharFormat HeadingFormat = Heading.begin().fragment().charFormat();
+  EXPECT_EQ(HeadingFormat.fontWeight(), QFont::Bold);
+  EXPECT_EQ(HeadingFormat.intProperty(QTextFormat::FontSizeAdjustment), 2);
+  EXPECT_EQ(Heading.next().blockFormat().headingLevel(), 0) << "the body does not inherit the heading";
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Before);
+
+  // In the middle of a paragraph: both halves keep their format, and one undo joins them again.
+  Editor->setHtml(u8("<p align='center'>Left half right half</p>"));
+  const QString Split = html_of(*Editor);
+  Editor->insert_heading_and_body(10, u8("Goals"));
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("Left half "), u8("H1:Goals"), QString(), u8("right half")}));
+  EXPECT_EQ(Editor->document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
+  EXPECT_EQ(Editor->document()->lastBlock().blockFormat().alignment(), Qt::AlignHCenter);
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Split) << "no split paragraph is left behind";
+}
+
+TEST(ProposalEditorSections, HeadingLevelsAndTheFirstBlocksPageBreak) {
+  struct Case {
+    int Asked;
+    int Level;
+    int Adjustment;
+  };
+  const Case Cases[] = {{0, 1, 3}, {1, 1, 3}, {2, 2, 2}, {3, 3, 1}, {4, 4, 0}, {6, 6, 0}, {9, 6, 0}};
+  for (const Case& C : Cases) {
+    auto Editor = make_editor();
+    const int At = Editor->insert_heading_and_body(0, u8("Title"), C.Asked, QString(), true, QString(), true);
+    const QTextBlock Heading = Editor->document()->findBlock(At);
+    EXPECT_EQ(Heading.blockFormat().headingLevel(), C.Level) << C.Asked;
+    EXPECT_EQ(Heading.begin().fragment().charFormat().intProperty(QTextFormat::FontSizeAdjustment), C.Adjustment);
+    EXPECT_EQ(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore, 0)
+        << "the first block opens no blank page";
+    // An empty body is one empty paragraph, with no banner even for generated text.
+    EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("H") + QString::number(C.Level) + u8(":Title"), QString()}));
+  }
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  Editor->insert_heading_and_body(heading_position(*Editor, "Annexes"), u8("Risks"), 1, u8("Few."), false, QString(), true);
+  EXPECT_TRUE(structure(*Editor->document()).contains(u8("!H1:Risks")));
+}
+
+TEST(ProposalEditorSections, GeneratedBodiesCarryTheEditorOnlyBanner) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  ASSERT_TRUE(Editor->insert_body_under_heading(heading_position(*Editor, "Annexes"), u8("Our plan has three parts."), true,
+                                                u8("<p>Extra visual</p>")));
+  const QStringList Items = structure(*Editor->document());
+  const qsizetype Banner = Items.indexOf(editor::AI_BANNER_PREFIX() + u8(" \u2014 edit freely, it's normal text now"));
+  ASSERT_EQ(Banner, Items.indexOf(u8("H1:Annexes")) + 1);
+  EXPECT_EQ(Items.mid(Banner + 1), (QStringList{u8("Our plan has three parts."), u8("Extra visual")}));
+  const QTextBlock BannerBlock = block_with_text(*Editor->document(), Items[Banner]);
+  const QTextCharFormat Format = BannerBlock.begin().fragment().charFormat();
+  EXPECT_EQ(Format.foreground().color(), QColor(theme::COLORS().at(u8("success"))));
+  EXPECT_EQ(Format.property(QTextFormat::FontPixelSize).toInt(), font_manager::FONTS().at(u8("small")));
+  EXPECT_TRUE(editor::plain_text_to_html(u8("Dear [Name]")).contains(u8("[Name]")));
+}
+
+TEST(ProposalEditorSections, APageKeepsItsLeadingBreakExceptAtTheTop) {
+  const QString Page = u8("<div style='page-break-before:always'><p>Annex A</p></div><p>Annex text</p>");
+  auto Editor = make_editor();
+  Editor->insert_page_html(0, Page);
+  EXPECT_EQ(structure(*Editor->document()).first(), u8("Annex A")) << "no blank first page";
+
+  Editor->setHtml(u8("<p>Body.</p>"));
+  Editor->insert_page_html(Editor->document()->characterCount() - 1, Page);
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("Body."), u8("!Annex A"), u8("Annex text")}));
+  set_up_pages(*Editor);
+  EXPECT_EQ(Editor->page_count(), 2);
+
+  Editor->setHtml(u8("<p style='page-break-before:always'>Top</p><p>More</p>"));
+  Editor->insert_page_html(Editor->document()->characterCount() - 1, u8("<div><p>No break</p></div>"));
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("Top"), u8("More"), u8("No break")}))
+      << "a break already on the first block is cleared too";
+}
+
+TEST(ProposalEditorSections, ReplacingABodyKeepsTheNextHeadingAndUndoesExactly) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  const QString Before = html_of(*Editor);
+  const int Summary = heading_position(*Editor, "Summary");
+  ASSERT_TRUE(Editor->replace_section_body(Summary, heading_position(*Editor, "Budget"), u8("New summary."), false,
+                                           u8("<p>Visual</p>")));
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("H1:Summary"), u8("New summary."), u8("Visual"), u8("H1:Budget"),
+                                                         u8("Budget prose."), u8("H1:Annexes")}));
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Before);
+
+  // The last section runs to the document's end; a heading that is the last block gets a body.
+  Editor->setHtml(u8("<h1>Summary</h1><p>Old one.</p><p>Old two.</p>"));
+  Editor->replace_section_body(0, Editor->document()->characterCount(), u8("Fresh."));
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("H1:Summary"), u8("Fresh.")}));
+  Editor->setHtml(u8("<p>Intro</p><h1>Annexes</h1>"));
+  Editor->replace_section_body(heading_position(*Editor, "Annexes"), Editor->document()->characterCount(), u8("Listed."));
+  EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("Intro"), u8("H1:Annexes"), u8("Listed.")}));
+}
+
+TEST(ProposalEditorSections, RegeneratingKeepsTablesPicturesAndLinks) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8("<h1>Plan</h1><p>Old prose.</p>"
+                     "<table border='1'><tr><td>First</td></tr></table>"
+                     "<p>More <img src='chart.png' width='20' height='20'> prose "
+                     "<a href='annex.pdf'>Annex 1</a> and <a name='mark'>no link</a></p>"
+                     "<table border='1'><tr><td>Second <img src='in-table.png' width='8' height='8'></td></tr>"
+                     "<tr><td>Nested: <table border='1'><tr><td>inner</td></tr></table></td></tr>"
+                     "<tr><td>Last row of the outer table</td></tr></table>"
+                     "<h1>Next</h1>"));
+  const int Plan = heading_position(*Editor, "Plan");
+  const int Next = heading_position(*Editor, "Next");
+  EXPECT_TRUE(Editor->section_has_pinned_content(Plan, Next));
+  ASSERT_TRUE(Editor->replace_section_body(Plan, Next, u8("New prose."), false, u8("<p>Unwanted visual</p>")));
+  const QStringList Items = structure(*Editor->document());
+  EXPECT_EQ(Items.first(2), (QStringList{u8("H1:Plan"), u8("New prose.")}));
+  EXPECT_FALSE(Items.contains(u8("Unwanted visual"))) << "no visuals on top of pinned content";
+  const QString Plain = Editor->toPlainText();
+  EXPECT_TRUE(Plain.contains(u8("First")));
+  EXPECT_TRUE(Plain.contains(u8("inner")));
+  EXPECT_TRUE(Plain.contains(u8("Last row of the outer table"))) << "a nested table does not cut the outer one short";
+  EXPECT_TRUE(Plain.contains(u8("Annex 1")));
+  EXPECT_FALSE(Plain.contains(u8("no link"))) << "a link without a target is not pinned";
+  EXPECT_FALSE(Plain.contains(u8("Old prose")));
+  // Tables, then the picture outside them, then the link, each behind an empty paragraph; the
+  // picture inside the second table travels with it and is not added again.
+  const qsizetype First = Items.indexOf(u8("T:First"));
+  ASSERT_GT(First, 0);
+  QStringList Pinned = Items.mid(First);
+  Pinned.removeAll(QString());
+  EXPECT_EQ(Pinned, (QStringList{u8("T:First"), u8("T:Second <img>"), u8("<img>"), u8("Annex 1"), u8("H1:Next")}));
+  for (const qsizetype Item : {Items.indexOf(u8("T:Second <img>")), Items.indexOf(u8("<img>")), Items.indexOf(u8("Annex 1"))}) {
+    EXPECT_EQ(Items[Item - 1], QString()) << "behind an empty paragraph";
+  }
+  EXPECT_EQ(Plain.count(QChar::ObjectReplacementCharacter), 2);
+
+  Editor->setHtml(u8("<h1>Plan</h1><h1>Next</h1>"));
+  EXPECT_FALSE(Editor->section_has_pinned_content(0, heading_position(*Editor, "Next")));
+  Editor->setHtml(u8("<h1>Plan</h1><p>Only prose.</p><h1>Next</h1>"));
+  EXPECT_FALSE(Editor->section_has_pinned_content(0, heading_position(*Editor, "Next")));
+}
+
+TEST(ProposalEditorSections, TheCaretPositionIsReported) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  QTextCursor Cursor(Editor->document());
+  Cursor.setPosition(heading_position(*Editor, "Budget") + 2);
+  Editor->setTextCursor(Cursor);
+  EXPECT_EQ(Editor->cursor_position(), heading_position(*Editor, "Budget") + 2);
+  Editor->moveCursor(QTextCursor::Start);
+  EXPECT_EQ(Editor->cursor_position(), 0);
+}
+
+// ---- Budget table -----------------------------------------------------------------------------
+
+QString chart_data_uri() {
+  QImage Chart(32, 32, QImage::Format_RGB32);
+  Chart.fill(Qt::darkCyan);
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Chart.save(&Buffer, "PNG");
+  return u8("data:image/png;base64,") + QString::fromLatin1(Png.toBase64());
+}
+
+// Budget HTML of the budget service's shape: per tab a bordered table of Category, Amount and %
+// with a Total row (a bold tab name before each when there are several), the pie chart alone in
+// a centred paragraph, and a centred italic caption when part of the grant is unallocated.
+QString budget_html(const QString& Label, const QStringList& Tabs = {}, bool HasCaption = true) {
+  const auto table = [&](const QString& Tab) -> QString {
+    return u8("<table border='1' cellpadding='4'><tr><th>Category ") + Label + Tab +
+           u8("</th><th>Amount</th><th>%</th></tr><tr><td>Staff</td><td>Rs. 6,00,000</td><td>50</td></tr>"
+              "<tr><td><b>Total</b></td><td><b>Rs. 12,00,000</b></td><td><b>100</b></td></tr></table>");
+  };
+  QString Html;
+  if (Tabs.isEmpty()) Html = table(QString());
+  for (const QString& Tab : Tabs) Html += u8("<p><b>") + Tab + u8("</b></p>") + table(u8(" ") + Tab);
+  Html += u8("<p align='center'><img src='") + chart_data_uri() + u8("' width='320'></p>");
+  if (HasCaption) Html += u8("<p align='center'><i>Unallocated ") + Label + u8("</i></p>");
+  return Html;
+}
+
+std::pair<int, int> budget_range(const ProposalEditor& Editor) {
+  return {heading_position(Editor, "Budget"), heading_position(Editor, "Annexes")};
+}
+
+int count_of(const QStringList& Items, const QString& Prefix) {
+  return int(std::count_if(Items.begin(), Items.end(), [&](const QString& Item) { return Item.startsWith(Prefix); }));
+}
+
+TEST(ProposalEditorBudget, TheFirstInsertGoesAfterTheProseAndLaterOnesReplaceIt) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  auto [Start, End] = budget_range(*Editor);
+  EXPECT_TRUE(Editor->insert_budget_table(Start, End, budget_html(u8("v1"))));
+  const QStringList First = structure(*Editor->document());
+  EXPECT_EQ(First.mid(First.indexOf(u8("H1:Budget"))),
+            (QStringList{u8("H1:Budget"), u8("Budget prose."), QString(), u8("T:Category v1"), QString(), u8("<img>"),
+                         u8("Unallocated v1"), u8("H1:Annexes")}));
+
+  // Again while open, and again after the proposal is saved and reopened: one table, the prose
+  // around it unchanged, no caption or chart left behind.
+  for (const char* Label : {"v2", "v3"}) {
+    if (QString::fromLatin1(Label) == u8("v3")) Editor->setHtml(Editor->toHtml());
+    std::tie(Start, End) = budget_range(*Editor);
+    Editor->insert_budget_table(Start, End, budget_html(u8(Label)));
+    QStringList Expected = First;
+    Expected.replaceInStrings(u8("v1"), u8(Label));
+    EXPECT_EQ(structure(*Editor->document()), Expected) << Label;
+  }
+
+  // The whole replacement is one undo step.
+  const QString Before = html_of(*Editor);
+  std::tie(Start, End) = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v4")));
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Before);
+}
+
+TEST(ProposalEditorBudget, AWritersOwnTablesAreNeverReplacedOrTagged) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8("<h1>Budget</h1><p>Our costs:</p><table border='1'><tr><td>Writer's table</td></tr></table>"
+                     "<p>More prose.</p><h1>Annexes</h1><table border='1'><tr><td>Annex table</td></tr></table>"));
+  auto [Start, End] = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v1")));
+  for (const char* Label : {"v2", "v3"}) {
+    if (QString::fromLatin1(Label) == u8("v3")) Editor->setHtml(Editor->toHtml());
+    std::tie(Start, End) = budget_range(*Editor);
+    Editor->insert_budget_table(Start, End, budget_html(u8(Label)));
+    const QStringList Items = structure(*Editor->document());
+    EXPECT_EQ(count_of(Items, u8("T:Writer's table")), 1) << Label;
+    EXPECT_EQ(count_of(Items, u8("T:Category")), 1) << Label;
+    EXPECT_EQ(count_of(Items, u8("Unallocated")), 1) << Label;
+    EXPECT_EQ(count_of(Items, u8("T:Annex table")), 1) << Label;
+    EXPECT_LT(Items.indexOf(u8("More prose.")), Items.indexOf(u8("T:Category ") + u8(Label)));
+  }
+  for (QTextBlock Block = Editor->document()->begin(); Block.isValid(); Block = Block.next()) {
+    const QTextTable* Table = QTextCursor(Block).currentTable();
+    if (Table == nullptr) continue;
+    const bool IsInserted = Table->cellAt(0, 0).firstCursorPosition().block().text().startsWith(u8("Category"));
+    EXPECT_EQ(Table->format().hasProperty(editor::BUDGET_TABLE_PROPERTY), IsInserted) << Block.text().toStdString();
+  }
+}
+
+TEST(ProposalEditorBudget, ABudgetOfSeveralTabsIsReplacedWhole) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  auto [Start, End] = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v1"), {u8("Year 1"), u8("Year 2")}));
+  const QStringList First = structure(*Editor->document());
+  EXPECT_EQ(count_of(First, u8("T:Category")), 2);
+  Editor->setHtml(Editor->toHtml());
+  std::tie(Start, End) = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v2"), {u8("Year 1"), u8("Year 2")}));
+  QStringList Expected = First;
+  Expected.replaceInStrings(u8("v1"), u8("v2"));
+  EXPECT_EQ(structure(*Editor->document()), Expected);
+}
+
+// When the writer has removed the text that carried the end mark, the earlier insert is its first
+// table and the chart paragraph right after it, if that paragraph is the picture alone.
+TEST(ProposalEditorBudget, WithoutItsEndMarkTheTableAndAPictureOnlyChartAreReplaced) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  auto [Start, End] = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v1")));
+  QTextCursor Caption(block_with_text(*Editor->document(), u8("Unallocated v1")));
+  Caption.select(QTextCursor::BlockUnderCursor);
+  Caption.removeSelectedText();
+  std::tie(Start, End) = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v2"), {}, false));
+  QStringList Items = structure(*Editor->document());
+  EXPECT_EQ(count_of(Items, u8("T:Category")), 1);
+  EXPECT_EQ(count_of(Items, u8("<img>")), 1) << "the old chart went with its table";
+
+  // The writer typed over the chart picture: their text stops the removal and stays.
+  QTextCursor Chart(block_with_text(*Editor->document(), QString(QChar::ObjectReplacementCharacter)));
+  Chart.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  Chart.insertText(u8("Writer's note"), QTextCharFormat());
+  std::tie(Start, End) = budget_range(*Editor);
+  Editor->insert_budget_table(Start, End, budget_html(u8("v3"), {}, false));
+  Items = structure(*Editor->document());
+  EXPECT_EQ(count_of(Items, u8("T:Category")), 1);
+  EXPECT_TRUE(Items.contains(u8("Writer's note")));
+  EXPECT_LT(Items.indexOf(u8("T:Category v3")), Items.indexOf(u8("Writer's note")));
+}
+
+TEST(ProposalEditorBudget, AnEmptyOrInvertedRangeInsertsAtItsStart) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8(SECTIONS));
+  const int Budget = heading_position(*Editor, "Budget");
+  Editor->insert_budget_table(Budget, Budget - 5, budget_html(u8("v1")));
+  const QStringList Items = structure(*Editor->document());
+  EXPECT_LT(Items.indexOf(u8("T:Category v1")), Items.indexOf(u8("H1:Budget")));
+  EXPECT_EQ(Items[Items.indexOf(u8("H1:Budget")) - 1], u8("Unallocated v1"));
+  EXPECT_EQ(Items[Items.indexOf(u8("H1:Budget")) + 1], u8("Budget prose.")) << "the heading keeps its block";
+  // The fresh block split off the heading's start keeps none of the heading's formats.
+  const QTextBlock Fresh = block_with_text(*Editor->document(), u8("Summary text.")).next();
+  ASSERT_TRUE(Fresh.text().isEmpty());
+  EXPECT_EQ(Fresh.blockFormat().headingLevel(), 0);
+  EXPECT_FALSE(Fresh.charFormat().hasProperty(QTextFormat::FontWeight));
+  EXPECT_FALSE(Fresh.charFormat().hasProperty(QTextFormat::FontSizeAdjustment));
+}
+
+}  // namespace
+}  // namespace qz
