@@ -164,8 +164,11 @@ TEST_F(VersionDialogsTest, HistoryListsNewestFirstWithTitleAndDetailLines) {
   Repo.rename_version(*D->versions()[1].Id, QStringLiteral("<b>Board</b> & co"));
   auto Again = open_history();
   EXPECT_EQ(row_texts(*Again)[1][0], QStringLiteral("v2 · <b>Board</b> & co"));
-  for (QLabel* Label : Again->findChildren<QLabel*>())
-    if (Label->text().startsWith(QStringLiteral("v2"))) EXPECT_EQ(Label->textFormat(), Qt::PlainText);
+  for (QLabel* Label : Again->findChildren<QLabel*>()) {
+    if (Label->text().startsWith(QStringLiteral("v2"))) {
+      EXPECT_EQ(Label->textFormat(), Qt::PlainText);
+    }
+  }
 }
 
 TEST_F(VersionDialogsTest, EveryActionChecksHowManyVersionsAreChecked) {
