@@ -7,6 +7,7 @@
 // Aims: the compare dialog on two 100-page versions under 1 s.
 #include "models/proposal.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/version_dialogs.h"
 
 #include <QApplication>
@@ -168,8 +169,10 @@ void time_compare_dialog() {
 void time_autosave() {
   QTemporaryDir Folder;
   const qz::ProposalRepository Store(Folder.filePath(QStringLiteral("proposals.db")));
-  QTextEdit Editor;
+  qz::ProposalEditor Editor;
+  Editor.resize(1000, 800);
   Editor.setHtml(proposal_html(0));
+  Editor.set_page_metrics(21.0, 29.7, 2.5, 2.5);
   qz::Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");
   Record.ContentHtml = Editor.toHtml();
