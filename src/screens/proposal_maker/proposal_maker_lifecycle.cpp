@@ -23,6 +23,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "services/body_typography.h"
@@ -88,6 +89,22 @@ void ZozozuviVazazScreen::connect_signals() {
       }
     }
   });
+  // Generation, the panels' edits, the budget and the answer library come with their own
+  // subsystems; until then their requests change nothing.
+  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::InsertRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::EditRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::ManageRequested, this, [] {});
   qz::connect(answer_panel, &AnswerPanel::SearchChanged, this, [] {});
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
@@ -169,6 +186,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   grant_call_ = std::move(GrantCallModel);
   origin_hints_.clear();
   generation_badges_.clear();
+  cancel_generation_queue();
   proposal_ = std::move(ProposalModel);
   import_plan_ = ImportPlan::from_json(proposal_->ImportPlanJson);
   retire_import_generation();
@@ -263,8 +281,14 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
   return open_proposal(std::move(Record), std::move(Call), true);
 }
 
+void ZozozuviVazazScreen::cancel_generation_queue() {
+  if (generation_queue_ && generation_queue_->is_running()) generation_queue_->cancel();
+  generation_queue_.clear();
+}
+
 void ZozozuviVazazScreen::close_after_reset() {
   autosave_timer_->stop();
+  cancel_generation_queue();
   retire_import_generation();
   stop_import_progress();
   proposal_.reset();

@@ -43,6 +43,7 @@ class AnswerRepository;
 class BudgetPanel;
 class BudgetRepository;
 class DonorReqsPanel;
+class GenerationQueueController;
 class GrantCallRepository;
 class HoverBoldTabWidget;
 class LocaleService;
@@ -338,6 +339,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   int refresh_import_contents() { return 0; }
   void open_import_report() {}
   void retire_import_generation() {}
+  void cancel_generation_queue();
   void stop_import_progress() {}
   QStringList waiting_import_sections() const { return {}; }
   int editor_word_count() const;
@@ -367,6 +369,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Sections and generation.
   QMap<QString, QString> origin_hints_;
   QMap<QString, QString> generation_badges_;
+  QPointer<GenerationQueueController> generation_queue_;
   QSet<std::int64_t> regenerate_warned_proposal_ids_;
 
   // Import.
