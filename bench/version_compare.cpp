@@ -6,11 +6,14 @@
 //
 // Aims: the compare dialog on two 100-page versions under 1 s.
 #include "models/proposal.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/version_dialogs.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -160,11 +163,38 @@ void time_compare_dialog() {
               median(Shown));
 }
 
+// One autosave of the open 100-page proposal, as the screen makes it every 12 s and 800 ms after
+// typing pauses: the editor's whole HTML into the record, then one save of the row (its own
+// connection and transaction) into a database of its own in a temporary folder.
+void time_autosave() {
+  QTemporaryDir Folder;
+  const qz::ProposalRepository Store(Folder.filePath(QStringLiteral("proposals.db")));
+  qz::ProposalEditor Editor;
+  Editor.resize(1000, 800);
+  Editor.setHtml(proposal_html(0));
+  Editor.set_page_metrics(21.0, 29.7, 2.5, 2.5);
+  qz::Proposal Record;
+  Record.Title = QStringLiteral("Clean Water for Every School");
+  Record.ContentHtml = Editor.toHtml();
+  Record.Id = Store.save(Record);
+  std::vector<double> Saves;
+  for (int Run = 0; Run < RUNS; ++Run) {
+    QTextCursor(Editor.document()).insertText(QStringLiteral("x"));
+    const auto Start = std::chrono::steady_clock::now();
+    Record.ContentHtml = Editor.toHtml();
+    Record.Id = Store.save(Record);
+    Saves.push_back(ms_since(Start));
+  }
+  std::printf("autosave of a 100-page proposal (toHtml and one save): median %.1f ms (aim < 100 ms)\n",
+              median(Saves));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication App(argc, argv);
   time_compare_dialog();
+  time_autosave();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "core/ai_model_manager.h"
 
+#include <QStandardPaths>
+
 #include "errors.h"
 #include "core/secure_http.h"
 
@@ -90,4 +92,55 @@ void AiModelManager::shutdown() noexcept {
   // lands here with the part that acquires it.
 }
 
+void AiModelManager::set_state(AiModelState NewState) {
+  if (State.exchange(NewState) != NewState) Q_EMIT StateChanged(ai_model_manager::state_value(NewState));
+}
+
+void AiModelManager::ensure_ready() noexcept {
+  if (IsShutDown.load()) return;
+  const bool IsInstalled = !QStandardPaths::findExecutable(QStringLiteral("ollama")).isEmpty();
+  set_state(IsInstalled ? AiModelState::UNAVAILABLE : AiModelState::OLLAMA_NOT_INSTALLED);
+}
+
 }  // namespace qz
+
+namespace qz::ai_model_manager {
+
+const std::vector<AiModelState>& ALL_STATES() {
+  static const std::vector<AiModelState> States{AiModelState::NOT_CHECKED,
+                                                AiModelState::OLLAMA_NOT_INSTALLED,
+                                                AiModelState::UNAVAILABLE,
+                                                AiModelState::LOW_MEMORY,
+                                                AiModelState::DOWNLOAD_AVAILABLE,
+                                                AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD,
+                                                AiModelState::INSUFFICIENT_DISK,
+                                                AiModelState::DOWNLOADING,
+                                                AiModelState::READY};
+  return States;
+}
+
+QString state_value(AiModelState State) {
+  switch (State) {
+    case AiModelState::NOT_CHECKED:
+      return QStringLiteral("not_checked");
+    case AiModelState::OLLAMA_NOT_INSTALLED:
+      return QStringLiteral("ollama_not_installed");
+    case AiModelState::UNAVAILABLE:
+      return QStringLiteral("unavailable");
+    case AiModelState::LOW_MEMORY:
+      return QStringLiteral("low_memory");
+    case AiModelState::DOWNLOAD_AVAILABLE:
+      return QStringLiteral("download_available");
+    case AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD:
+      return QStringLiteral("needs_internet_for_first_download");
+    case AiModelState::INSUFFICIENT_DISK:
+      return QStringLiteral("insufficient_disk");
+    case AiModelState::DOWNLOADING:
+      return QStringLiteral("downloading");
+    case AiModelState::READY:
+      return QStringLiteral("ready");
+  }
+  return QStringLiteral("not_checked");
+}
+
+}  // namespace qz::ai_model_manager

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <utility>
+#include <vector>
 
 // The local writing assistant: its fixed facts, the reachability checks the first-run wizard
 // shows, and the one process-wide model manager, which releases what it holds at quit.
@@ -35,6 +36,26 @@ bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds = SERVER
 
 namespace qz {
 
+// How far the local writing model is from being usable, in the order a first run meets them.
+enum class AiModelState {
+  NOT_CHECKED,
+  OLLAMA_NOT_INSTALLED,
+  UNAVAILABLE,
+  LOW_MEMORY,
+  DOWNLOAD_AVAILABLE,
+  NEEDS_INTERNET_FOR_FIRST_DOWNLOAD,
+  INSUFFICIENT_DISK,
+  DOWNLOADING,
+  READY,
+};
+
+namespace ai_model_manager {
+// The state's text value ("not_checked", "ready", ...): what StateChanged carries.
+QString state_value(AiModelState State);
+// Every member, in declaration order.
+const std::vector<AiModelState>& ALL_STATES();
+}  // namespace ai_model_manager
+
 // The one process-wide object that knows whether the local writing model can be used and
 // what the application holds of it (a download, a loaded model, a server it started itself).
 class AiModelManager : public QObject {
@@ -53,10 +74,22 @@ class AiModelManager : public QObject {
   void shutdown() noexcept;
   bool is_shut_down() const { return IsShutDown.load(); }
 
+  AiModelState state() const { return State.load(); }
+  // Finds out whether the model can be used now and records the answer. Without the model
+  // server's program on PATH the state is OLLAMA_NOT_INSTALLED; otherwise, until the server
+  // client is built, UNAVAILABLE. Runs on a worker thread; never throws.
+  void ensure_ready() noexcept;
+
+ Q_SIGNALS:
+  // The new state's text value, whenever the state changes; delivered on the receiver's thread.
+  void StateChanged(const QString& StateValue);
+
  private:
   AiModelManager() = default;
 
+  void set_state(AiModelState NewState);
   std::atomic<bool> IsShutDown{false};
+  std::atomic<AiModelState> State{AiModelState::NOT_CHECKED};
 };
 
 }  // namespace qz

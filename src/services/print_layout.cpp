@@ -9,6 +9,11 @@
 #include <algorithm>
 
 #include <QTextBlock>
+#include <QTextCursor>
+
+#include <vector>
+
+#include "models/proposal.h"
 #include <QTextDocument>
 #include <QTextFrame>
 
@@ -139,6 +144,54 @@ int cover_end_position(const QTextDocument& Document) {
     if (Frame != nullptr && page_break_before(Frame->frameFormat())) return Frame->firstPosition();
   }
   return 0;
+}
+
+std::pair<double, double> header_footer_heights_pt(const Proposal& Record) {
+  const double Header = text::strip(Record.HeaderText).isEmpty() ? 0.0 : HEADER_HEIGHT_PT;
+  const double Footer =
+      (!text::strip(Record.FooterText).isEmpty() || Record.ShowPageNumbers) ? FOOTER_HEIGHT_PT : 0.0;
+  return {Header, Footer};
+}
+
+double header_footer_height_cm(const Proposal& Record) {
+  const auto [Header, Footer] = header_footer_heights_pt(Record);
+  return (Header + Footer) / POINTS_PER_INCH * CM_PER_INCH;
+}
+
+double header_height_cm(const Proposal& Record) {
+  return header_footer_heights_pt(Record).first / POINTS_PER_INCH * CM_PER_INCH;
+}
+
+void clear_heading_size_adjustments(QTextDocument& Document) {
+  // Ranges are gathered first: changing a format while walking the fragments would merge them
+  // under the walk.
+  std::vector<std::pair<int, int>> Fragments;
+  std::vector<int> Blocks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.charFormat().hasProperty(QTextFormat::FontSizeAdjustment)) Blocks.push_back(Block.position());
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(QTextFormat::FontSizeAdjustment))
+        Fragments.emplace_back(Fragment.position(), Fragment.length());
+    }
+  }
+  QTextCursor Cursor(&Document);
+  for (const int Position : Blocks) {
+    Cursor.setPosition(Position);
+    QTextCharFormat Format = Cursor.block().charFormat();
+    Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    Cursor.setBlockCharFormat(Format);
+  }
+  for (const auto& [Position, Length] : Fragments) {
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = Cursor.charFormat();
+    Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + Length, QTextCursor::KeepAnchor);
+    // setCharFormat replaces the whole format, so the cleared property stays gone.
+    Cursor.setCharFormat(Format);
+  }
 }
 
 }  // namespace qz::print_layout

@@ -9,7 +9,7 @@ class QTextDocument;
 
 namespace qz {
 struct Proposal;
-}
+}  // namespace qz
 
 // The page-layout module: the printed page shared by the editor and every export. So far: the
 // cover tests, the page numbering and the texts of the header and footer strips.
@@ -36,6 +36,26 @@ int cover_page_count(const QTextDocument& Document);
 // after it; failing that, the first position of the first top-level table with a break before
 // it; failing that, 0. Reads page-break flags only.
 int cover_end_position(const QTextDocument& Document);
+
+// Height reserved for the header strip when the proposal's header text is not blank.
+inline constexpr double HEADER_HEIGHT_PT = 28.0;
+// Height reserved for the footer strip when the footer text is not blank or page numbers show.
+inline constexpr double FOOTER_HEIGHT_PT = 26.0;
+inline constexpr double POINTS_PER_INCH = 72.0;
+inline constexpr double CM_PER_INCH = 2.54;
+
+// (header, footer) strip heights in points. The raw texts are tested, before any token is
+// resolved; a strip with nothing to print takes no room.
+std::pair<double, double> header_footer_heights_pt(const Proposal& Record);
+// What both strips take from the page's content height, in cm.
+double header_footer_height_cm(const Proposal& Record);
+// The header strip's share of that height, in cm: where content starts below the top margin.
+double header_height_cm(const Proposal& Record);
+
+// Removes QTextFormat::FontSizeAdjustment from every character format of Document's fragments
+// and from every block character format that has it, so text shows at its stored point size.
+// The property is removed, not set to 0, because 0 is itself a size step.
+void clear_heading_size_adjustments(QTextDocument& Document);
 
 // The (number, total) a sheet prints: nothing for a cover sheet (PageIndex, 0-based, below
 // CoverPages); otherwise (PageIndex + 1 - CoverPages, max(PageCount - CoverPages, 1)).

@@ -1,18 +1,644 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QShowEvent>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/ai_model_manager.h"
+#include "core/guarded.h"
+#include "core/locale_service.h"
+#include "core/qt_connect.h"
 #include "core/registries.h"
+#include "core/stylesheet.h"
+#include "core/theme.h"
+#include "repositories/answer_repository.h"
+#include "repositories/budget_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "services/exporters/exporter.h"
+#include "services/visual_store.h"
+#include "utils/text.h"
+#include "widgets/accessibility.h"
+#include "widgets/flow_layout.h"
+#include "widgets/hairline_splitter.h"
+#include "widgets/hover_bold_tab_widget.h"
+#include "widgets/panel_toggle_icons.h"
+#include "widgets/stable_width.h"
+
+namespace qz::proposal_maker_screen {
+
+const int TOOL_RADIUS_PX = stylesheet::RADIUS_INNER;
+const int BUTTON_RADIUS_PX = stylesheet::RADIUS_CONTROL;
+const int CHIP_RADIUS_PX = stylesheet::RADIUS_INNER;
+
+const std::vector<std::pair<QString, QString>>& AI_STATUS_TEXT() {
+  using ai_model_manager::state_value;
+  static const std::vector<std::pair<QString, QString>> Texts{
+      {state_value(AiModelState::NOT_CHECKED), QStringLiteral("Checking AI…")},
+      {state_value(AiModelState::OLLAMA_NOT_INSTALLED),
+       QStringLiteral("{model} · offline drafting (AI engine not installed)")},
+      {state_value(AiModelState::UNAVAILABLE), QStringLiteral("{model} · offline drafting (AI service unavailable)")},
+      {state_value(AiModelState::LOW_MEMORY), QStringLiteral("{model} · offline drafting (low memory)")},
+      {state_value(AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD),
+       QStringLiteral("{model} · offline drafting (needs internet once)")},
+      {state_value(AiModelState::INSUFFICIENT_DISK), QStringLiteral("{model} · offline drafting (insufficient disk)")},
+      {state_value(AiModelState::DOWNLOAD_AVAILABLE), QStringLiteral("{model} · offline drafting (not downloaded)")},
+      {state_value(AiModelState::DOWNLOADING), QStringLiteral("{model} · downloading…")},
+      {state_value(AiModelState::READY), QStringLiteral("{model} · ready · offline")},
+  };
+  return Texts;
+}
+
+QString autosave_label_text(double SecondsAgo) {
+  // A clock set back gives a negative age: it reads as "just now".
+  const long long Age = std::isfinite(SecondsAgo) && SecondsAgo > 0 ? static_cast<long long>(SecondsAgo) : 0;
+  QString Phrase;
+  if (Age < 5)
+    Phrase = QStringLiteral("just now");
+  else if (Age < 60)
+    Phrase = QString::number(Age) + QStringLiteral(" s ago");
+  else if (Age < 3600)
+    Phrase = QString::number(Age / 60) + QStringLiteral(" min ago");
+  else if (Age < 86400)
+    Phrase = QString::number(Age / 3600) + QStringLiteral(" h ago");
+  else
+    Phrase = QStringLiteral("over a day ago");
+  return QStringLiteral("Saved · ") + Phrase + QStringLiteral(" · offline");
+}
+
+const QStringList& AUTOSAVE_LABEL_SAMPLES() {
+  static const QStringList Samples{QStringLiteral("Not saved yet"), autosave_label_text(59), autosave_label_text(3540),
+                                   autosave_label_text(82800), autosave_label_text(86400)};
+  return Samples;
+}
+
+const QStringList& WORD_COUNT_LABEL_SAMPLES() {
+  static const QStringList Samples{QStringLiteral("88,888 words · Page 888 of 888")};
+  return Samples;
+}
+
+std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label) {
+  const QString Stripped = text::strip(Label);
+  if (Stripped.endsWith(QStringLiteral("⚠")))
+    return {text::strip(Stripped.left(Stripped.size() - 1)), true, QStringLiteral("does not add up")};
+  const qsizetype Open = Stripped.lastIndexOf(QLatin1Char('('));
+  if (Stripped.endsWith(QLatin1Char(')')) && Open >= 0) {
+    const QString Name = text::strip(Stripped.left(Open));
+    const QString State = text::strip(Stripped.mid(Open + 1, Stripped.size() - Open - 2));
+    const QStringList Parts = State.split(QLatin1Char('/'));
+    if (Parts.size() == 2) {
+      const std::optional<long long> Met = text::parse_int(Parts[0]);
+      const std::optional<long long> Total = text::parse_int(Parts[1]);
+      const bool NeedsAttention = Met && Total && *Met < *Total;
+      return {Name, NeedsAttention, text::strip(Parts[0]) + QStringLiteral(" of ") + text::strip(Parts[1]) +
+                                        QStringLiteral(" met")};
+    }
+    return {Name, false, State};
+  }
+  return {Label, false, QString()};
+}
+
+QString export_file_name(const QString& Title, const QString& Extension) {
+  QString Name = Title.isEmpty() ? QStringLiteral("Proposal") : Title;
+  // Only the proposed name is cleaned: a title such as "Plan 2025/26" would otherwise name a
+  // folder that does not exist. What the user then types in the dialog is used as it is.
+  for (QChar& C : Name) {
+    const bool IsSeparator = C == QLatin1Char('/') || C == QLatin1Char('\\');
+    const bool IsControl = C.unicode() < 0x20 || C.unicode() == 0x7F;
+#ifdef Q_OS_WIN
+    const bool IsReserved = QStringLiteral("<>:\"|?*").contains(C);
+#else
+    const bool IsReserved = false;
+#endif
+    if (IsSeparator || IsControl || IsReserved) C = QLatin1Char('-');
+  }
+  return Name + Extension;
+}
+
+void register_screen() {
+  exporters::register_exporters();
+  registries::register_screen<ZozozuviVazazScreen>(QStringLiteral("ZozozuviVazaz"));
+}
+
+}  // namespace qz::proposal_maker_screen
 
 namespace qz {
 
-ZozozuviVazazScreen::ZozozuviVazazScreen()
-    : PlaceholderScreen(QStringLiteral("Proposal Maker"), QStringLiteral("Write, generate and export your proposal")) {}
+using namespace proposal_maker_screen;
 
-bool ZozozuviVazazScreen::open_new_from_grant_call(int) { return false; }
+AiStatusCheckWorker::AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent) : QThread(Parent), manager_(Manager) {}
 
-bool ZozozuviVazazScreen::open_saved_proposal(int) { return false; }
+void AiStatusCheckWorker::run() {
+  guarded(QStringLiteral("AI status check"), [this] {
+    if (manager_ != nullptr) manager_->ensure_ready();
+  });
+}
+
+ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), self_(this) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  clock_ = [] { return QDateTime::currentDateTime(); };
+  ngo_repository_ = std::make_unique<NGOProfileRepository>();
+  grant_call_repository_ = std::make_unique<GrantCallRepository>();
+  proposal_repository_ = std::make_unique<ProposalRepository>();
+  budget_repository_ = std::make_unique<BudgetRepository>();
+  answer_repository_ = std::make_unique<AnswerRepository>();
+  template_repository_ = std::make_unique<ProposalTemplateRepository>();
+  visual_store_ = std::make_unique<VisualStore>();
+  locale_ = &LocaleService::instance();
+  ai_manager_ = AiModelManager::instance();
+  qz::connect(ai_manager_, &AiModelManager::StateChanged, this, &ZozozuviVazazScreen::on_ai_state_changed_for_import);
+
+  auto SingleShot = [this] {
+    auto* Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    return Timer;
+  };
+  // The import's own timers fire nothing until the import is built; they exist so its slots
+  // have their timers from the start.
+  import_finish_timer_ = SingleShot();
+  import_check_watchdog_ = SingleShot();
+  import_resume_timer_ = SingleShot();
+  config_ = AppConfig::load();
+
+  selected_organization_id_ = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);
+  import_visuals_timer_ = SingleShot();
+  if (QCoreApplication* App = QCoreApplication::instance())
+    qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
+  has_auto_opened_ = false;
+
+  build_ui();
+  connect_signals();
+  refresh_grant_call_combo(std::nullopt, true);
+  refresh_ngo_profile_combo();
+  refresh_open_proposal_combo(std::nullopt, true);
+  start_ai_status_check();
+  show_empty_state();
+}
+
+ZozozuviVazazScreen::~ZozozuviVazazScreen() {
+  // A running thread is never destroyed: the readiness check is bounded, so wait for it.
+  if (ai_check_worker_ != nullptr) {
+    ai_check_worker_->wait();
+    delete ai_check_worker_;
+  }
+}
+
+bool ZozozuviVazazScreen::is_alive() const { return !is_closing_ && !self_.isNull(); }
+
+// ---- Layout -------------------------------------------------------------------------------
+
+void ZozozuviVazazScreen::build_ui() {
+  const ColorTable& Colors = theme::COLORS();
+  setObjectName(QStringLiteral("ZozozuviVazazScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#ZozozuviVazazScreen{background:") + Colors.at(QStringLiteral("window")) +
+                QStringLiteral(";}"));
+  auto* OuterLayout = new QVBoxLayout(this);
+  OuterLayout->setContentsMargins(0, 0, 0, 0);
+  OuterLayout->setSpacing(0);
+
+  chrome_container = new QWidget();
+  chrome_container->setObjectName(QStringLiteral("ProposalChrome"));
+  chrome_container->setAttribute(Qt::WA_StyledBackground);
+  chrome_container->setStyleSheet(QStringLiteral("QWidget#ProposalChrome{background:") +
+                                  Colors.at(QStringLiteral("border")) + QStringLiteral(";}"));
+  auto* ChromeLayout = new QVBoxLayout(chrome_container);
+  ChromeLayout->setContentsMargins(0, 0, 0, CHROME_ROW_GAP_PX);
+  ChromeLayout->setSpacing(CHROME_ROW_GAP_PX);
+  ChromeLayout->addWidget(build_header_bar());
+  ChromeLayout->addWidget(build_ribbon());
+  OuterLayout->addWidget(chrome_container);
+
+  body_stack = new QWidget();
+  auto* BodyRow = new QHBoxLayout(body_stack);
+  BodyRow->setContentsMargins(0, 0, 0, 0);
+  BodyRow->setSpacing(0);
+  OuterLayout->addWidget(body_stack, 1);
+
+  auto* BodyContent = new QWidget();
+  auto* BodyLayout = new QVBoxLayout(BodyContent);
+  BodyLayout->setContentsMargins(0, 0, 0, 0);
+  BodyRow->addWidget(BodyContent, 1);
+  empty_state_widget = build_empty_state();
+  BodyLayout->addWidget(empty_state_widget);
+  editor_splitter = build_editor_splitter();
+  BodyLayout->addWidget(editor_splitter, 1);
+  editor_splitter->hide();
+
+  right_panel_rail = new QTabBar();
+  right_panel_rail->setShape(QTabBar::RoundedEast);
+  right_panel_rail->setFixedWidth(RAIL_WIDTH_PX);
+  right_panel_rail->setAccessibleName(QStringLiteral("Collapsed panel rail"));
+  right_panel_rail->setCursor(Qt::PointingHandCursor);
+  qz::connect(right_panel_rail, &QTabBar::tabBarClicked, this, [this](int Index) { expand_right_panel(Index); });
+
+  right_rail_column = new QWidget();
+  auto* RailColumn = new QVBoxLayout(right_rail_column);
+  RailColumn->setContentsMargins(0, 0, 0, 0);
+  RailColumn->setSpacing(4);
+  expand_panel_button = new QPushButton();
+  expand_panel_button->setIcon(PanelToggleIconFactory::state_icon(RIGHT_RAIL_TOGGLE_ICON_PX, true));
+  expand_panel_button->setIconSize(QSize(RIGHT_RAIL_TOGGLE_ICON_PX, RIGHT_RAIL_TOGGLE_ICON_PX));
+  expand_panel_button->setFixedSize(RAIL_WIDTH_PX, RAIL_WIDTH_PX);
+  expand_panel_button->setCursor(Qt::PointingHandCursor);
+  expand_panel_button->setStyleSheet(
+      QStringLiteral("QPushButton{border:1px solid transparent; background:transparent;}QPushButton:hover{background:") +
+      Colors.at(QStringLiteral("surface")) + QStringLiteral("; border-color:") + Colors.at(QStringLiteral("border")) +
+      QStringLiteral("; border-radius:") + QString::number(TOOL_RADIUS_PX) + QStringLiteral("px;}"));
+  accessibility::name_control(expand_panel_button, QStringLiteral("Expand panel"),
+                              QStringLiteral("Reopens the side panel on the tab it last showed"));
+  expand_panel_button->setToolTip(QStringLiteral("Expand panel"));
+  qz::connect(expand_panel_button, &QPushButton::clicked, this, [this] { expand_right_panel(); });
+  RailColumn->addWidget(expand_panel_button);
+  RailColumn->addWidget(right_panel_rail);
+  RailColumn->addStretch(1);
+  BodyRow->addWidget(right_rail_column);
+
+  OuterLayout->addWidget(build_status_bar());
+  restore_right_panel_state();
+}
+
+QFrame* ZozozuviVazazScreen::build_header_bar() {
+  header_bar = new QFrame();
+  header_bar->setObjectName(QStringLiteral("ProposalHeaderBar"));
+  header_bar->setAttribute(Qt::WA_StyledBackground);
+  header_bar->setStyleSheet(QStringLiteral("QFrame#ProposalHeaderBar{background:") +
+                            theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:none;}"));
+  auto* Flow = new widgets::FlowLayout(header_bar, QMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8,
+                                                            CHROME_BAR_VERTICAL_MARGIN_PX));
+  title_input = new QLineEdit();
+  title_input->setObjectName(QStringLiteral("ProposalTitleField"));
+  title_input->setPlaceholderText(QStringLiteral("Proposal title"));
+  title_input->setMinimumWidth(220);
+  grant_call_combo = new QComboBox();
+  grant_call_combo->setToolTip(QStringLiteral("Link this proposal to a saved grant call"));
+  grant_call_combo->setMaximumWidth(HEADER_COMBO_MAX_WIDTH);
+  ngo_profile_combo = new QComboBox();
+  ngo_profile_combo->setToolTip(QStringLiteral("Profile used for generation and export"));
+  ngo_profile_combo->setMaximumWidth(HEADER_COMBO_MAX_WIDTH);
+  header_identity_group = widgets::build_toolbar_group({title_input, grant_call_combo, ngo_profile_combo});
+
+  auto* OpenCaption = new QLabel(QStringLiteral("Open:"));
+  open_proposal_combo = new QComboBox();
+  open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
+  open_proposal_combo->setMinimumWidth(200);
+  new_blank_button = new QPushButton(QStringLiteral("New blank"));
+  new_blank_button->setToolTip(QStringLiteral("Start a blank proposal"));
+  templates_button = new QPushButton(QString::fromUtf8(TEMPLATES_BUTTON_LABEL));
+  templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
+  import_button = new QPushButton(QString::fromUtf8(IMPORT_BUTTON_LABEL));
+  import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
+  header_open_group =
+      widgets::build_toolbar_group({OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_button});
+  for (QWidget* Control : {static_cast<QWidget*>(title_input), static_cast<QWidget*>(grant_call_combo),
+                           static_cast<QWidget*>(ngo_profile_combo), static_cast<QWidget*>(open_proposal_combo),
+                           static_cast<QWidget*>(new_blank_button), static_cast<QWidget*>(templates_button),
+                           static_cast<QWidget*>(import_button)})
+    Control->setFixedHeight(HEADER_CONTROL_HEIGHT_PX);
+  Flow->addWidget(header_identity_group);
+  Flow->addWidget(header_open_group);
+  qz::connect(import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
+  qz::connect(templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
+  return header_bar;
+}
+
+QFrame* ZozozuviVazazScreen::build_ribbon() {
+  auto* Ribbon = new QFrame();
+  Ribbon->setObjectName(QStringLiteral("ProposalRibbon"));
+  Ribbon->setAttribute(Qt::WA_StyledBackground);
+  Ribbon->setStyleSheet(QStringLiteral("QFrame#ProposalRibbon{background:") +
+                        theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:none;}"));
+  auto* Row = new QHBoxLayout(Ribbon);
+  Row->setContentsMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8, CHROME_BAR_VERTICAL_MARGIN_PX);
+  auto* Tools = new QWidget();
+  auto* Flow = new widgets::FlowLayout(Tools, QMargins(0, 0, 0, 0));
+  auto Button = [](const QString& Text, const QString& Tip = {}) {
+    auto* B = new QPushButton(Text);
+    if (!Tip.isEmpty()) B->setToolTip(Tip);
+    B->setFixedHeight(RIBBON_BUTTON_HEIGHT_PX);
+    return B;
+  };
+  font_family_combo = new QComboBox();
+  font_family_combo->setFixedWidth(RIBBON_FONT_FAMILY_WIDTH_PX);
+  font_size_combo = new QComboBox();
+  font_size_combo->setFixedWidth(RIBBON_FONT_SIZE_WIDTH_PX);
+  bold_button = Button(QStringLiteral("B"), QStringLiteral("Bold"));
+  italic_button = Button(QStringLiteral("I"), QStringLiteral("Italic"));
+  underline_button = Button(QStringLiteral("U"), QStringLiteral("Underline"));
+  for (QPushButton* B : {bold_button, italic_button, underline_button}) B->setCheckable(true);
+  insert_page_button = Button(QStringLiteral("Insert page"));
+  ai_status_chip = new QLabel(QStringLiteral("Checking AI…"));
+  ai_polish_all_button = Button(QStringLiteral("AI polish"));
+  clear_ai_labels_button =
+      Button(QString::fromUtf8(CLEAR_AI_LABELS_LABEL), QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP));
+  header_footer_button = Button(QStringLiteral("Header && footer"));
+  theme_button = Button(QStringLiteral("Theme"));
+  preview_button = Button(QStringLiteral("Preview"));
+  save_version_button = Button(QStringLiteral("Save version"), QStringLiteral("Save a labelled snapshot of this proposal"));
+  history_button = Button(QStringLiteral("History"), QStringLiteral("Saved versions, and compare two of them"));
+  Flow->addWidget(widgets::build_toolbar_group({font_family_combo, font_size_combo, bold_button, italic_button,
+                                                underline_button}));
+  Flow->addWidget(widgets::build_toolbar_group({insert_page_button, header_footer_button, theme_button, preview_button}));
+  Flow->addWidget(widgets::build_toolbar_group({ai_status_chip, ai_polish_all_button, clear_ai_labels_button}));
+  Flow->addWidget(widgets::build_toolbar_group({save_version_button, history_button}));
+  Row->addWidget(Tools, 1);
+  export_button = Button(QStringLiteral("Export ▾"));
+  export_button->setDefault(true);
+  Row->addWidget(export_button, 0, Qt::AlignTop);
+  qz::connect(save_version_button, &QPushButton::clicked, this, [this] { on_save_version_clicked(); });
+  qz::connect(history_button, &QPushButton::clicked, this, [this] { on_history_clicked(); });
+  qz::connect(export_button, &QPushButton::clicked, this, [this] { on_export_menu(); });
+  return Ribbon;
+}
+
+QFrame* ZozozuviVazazScreen::build_empty_state() {
+  auto* Empty = new QFrame();
+  Empty->setObjectName(QStringLiteral("ProposalEmptyState"));
+  Empty->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyState{background:transparent;}"));
+  auto* Outer = new QVBoxLayout(Empty);
+  Outer->addStretch(1);
+  auto* Card = new QFrame();
+  Card->setObjectName(QStringLiteral("ProposalEmptyCard"));
+  Card->setAttribute(Qt::WA_StyledBackground);
+  Card->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyCard{background:") +
+                      theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:1px solid ") +
+                      theme::COLORS().at(QStringLiteral("border")) + QStringLiteral("; border-radius:") +
+                      QString::number(CARD_RADIUS_PX) + QStringLiteral("px;}"));
+  auto* CardLayout = new QVBoxLayout(Card);
+  CardLayout->setContentsMargins(32, 28, 32, 28);
+  CardLayout->setSpacing(12);
+  auto* Heading = new QLabel(QStringLiteral("No proposal open"));
+  QFont HeadingFont = Heading->font();
+  HeadingFont.setPointSizeF(HeadingFont.pointSizeF() * 1.4);
+  HeadingFont.setWeight(QFont::DemiBold);
+  Heading->setFont(HeadingFont);
+  auto* Text = new QLabel(QStringLiteral("Open a saved proposal, or start a blank one, from a template,\nor from a "
+                                         "document you already have."));
+  Text->setWordWrap(true);
+  CardLayout->addWidget(Heading);
+  CardLayout->addWidget(Text);
+  auto* Buttons = new QHBoxLayout();
+  empty_state_new_button = new QPushButton(QStringLiteral("New blank proposal"));
+  empty_state_new_button->setDefault(true);
+  empty_state_templates_button = new QPushButton(QStringLiteral("Start from a template"));
+  empty_state_templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
+  empty_state_import_button = new QPushButton(QStringLiteral("Import a proposal"));
+  empty_state_import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
+  for (QPushButton* B : {empty_state_new_button, empty_state_templates_button, empty_state_import_button}) {
+    // The application's button padding is applied after the size hint is taken; the extra room
+    // keeps the labels whole.
+    B->setMinimumWidth(B->sizeHint().width() + 24);
+    Buttons->addWidget(B);
+  }
+  CardLayout->addLayout(Buttons);
+  auto* Centre = new QHBoxLayout();
+  Centre->addStretch(1);
+  Centre->addWidget(Card);
+  Centre->addStretch(1);
+  Outer->addLayout(Centre);
+  Outer->addStretch(2);
+  qz::connect(empty_state_new_button, &QPushButton::clicked, this, [this] { open_blank_proposal(); });
+  qz::connect(empty_state_templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
+  qz::connect(empty_state_import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
+  return Empty;
+}
+
+QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
+  QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal);
+  auto* EditorPane = new QWidget();
+  EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);
+  auto* PaneLayout = new QVBoxLayout(EditorPane);
+  PaneLayout->setContentsMargins(0, 0, 0, 0);
+  editor = new ProposalEditor();
+  editor->setObjectName(QStringLiteral("ProposalEditor"));
+  PaneLayout->addWidget(editor, 1);
+  Splitter->addWidget(EditorPane);
+
+  right_panel_frame = new QFrame();
+  right_panel_frame->setObjectName(QStringLiteral("ProposalSidePanel"));
+  right_panel_frame->setMinimumWidth(RIGHT_PANEL_DRAG_MIN_WIDTH);
+  right_panel_frame->setAttribute(Qt::WA_StyledBackground);
+  right_panel_frame->setStyleSheet(QStringLiteral("QFrame#ProposalSidePanel{background:") +
+                                   theme::COLORS().at(QStringLiteral("chrome")) + QStringLiteral(";}"));
+  auto* PanelLayout = new QVBoxLayout(right_panel_frame);
+  PanelLayout->setContentsMargins(6, 6, 6, 6);
+  collapse_row = new QWidget();
+  auto* CollapseLayout = new QHBoxLayout(collapse_row);
+  CollapseLayout->setContentsMargins(0, 0, 0, 0);
+  CollapseLayout->addStretch(1);
+  collapse_panel_button = new QPushButton();
+  collapse_panel_button->setFixedSize(RIGHT_PANEL_TOGGLE_BUTTON_PX, RIGHT_PANEL_TOGGLE_BUTTON_PX);
+  collapse_panel_button->setIcon(PanelToggleIconFactory::state_icon(RIGHT_PANEL_TOGGLE_ICON_PX, false));
+  collapse_panel_button->setIconSize(QSize(RIGHT_PANEL_TOGGLE_ICON_PX, RIGHT_PANEL_TOGGLE_ICON_PX));
+  collapse_panel_button->setToolTip(QStringLiteral("Collapse panel to the rail"));
+  collapse_panel_button->setFlat(true);
+  CollapseLayout->addWidget(collapse_panel_button);
+  PanelLayout->addWidget(collapse_row);
+  right_tabs = new HoverBoldTabWidget();
+  right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
+  sections_panel = new SectionsPanel();
+  donor_reqs_panel = new DonorReqsPanel();
+  budget_panel = new BudgetPanel();
+  answer_panel = new AnswerPanel();
+  right_tabs->addTab(sections_panel, QString::fromUtf8(SECTIONS_TAB_LABEL));
+  donor_reqs_tab_index = right_tabs->addTab(donor_reqs_panel, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+  budget_tab_index = right_tabs->addTab(budget_panel, QStringLiteral("Budget"));
+  answers_tab_index = right_tabs->addTab(answer_panel, QString::fromUtf8(ANSWERS_TAB_LABEL));
+  PanelLayout->addWidget(right_tabs, 1);
+  Splitter->addWidget(right_panel_frame);
+  Splitter->setStretchFactor(0, 70);
+  Splitter->setStretchFactor(1, 30);
+  Splitter->setChildrenCollapsible(false);
+  qz::connect(collapse_panel_button, &QPushButton::clicked, this, [this] { collapse_right_panel(); });
+  qz::connect(right_tabs, &QTabWidget::currentChanged, this, [this](int Index) {
+    if (Index >= 0) QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), Index);
+  });
+  qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { apply_tab_elide(); });
+  return Splitter;
+}
+
+QFrame* ZozozuviVazazScreen::build_status_bar() {
+  auto* Band = new QFrame();
+  Band->setObjectName(QStringLiteral("ProposalStatusBar"));
+  Band->setAttribute(Qt::WA_StyledBackground);
+  Band->setStyleSheet(QStringLiteral("QFrame#ProposalStatusBar{background:") +
+                      theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border-top:1px solid ") +
+                      theme::COLORS().at(QStringLiteral("border")) + QStringLiteral(";}"));
+  auto* Row = new QHBoxLayout(Band);
+  Row->setContentsMargins(12, 4, 12, 4);
+  Row->setSpacing(16);
+  autosave_label = new QLabel();
+  autosave_label->setObjectName(QStringLiteral("AutosaveLabel"));
+  stable_width::make_stable_number_widget(autosave_label, AUTOSAVE_LABEL_SAMPLES());
+  word_count_label = new QLabel();
+  stable_width::make_stable_number_widget(word_count_label, WORD_COUNT_LABEL_SAMPLES());
+  tone_label = new QLabel();
+  ghost_toggle_button = new QPushButton(QStringLiteral("Ghost text"));
+  ghost_toggle_button->setCheckable(true);
+  ghost_toggle_button->setFlat(true);
+  ai_action_label = new QLabel();
+  donor_reqs_warning_label = new QLabel();
+  zoom_slider = new QSlider(Qt::Horizontal);
+  zoom_slider->setRange(50, 200);
+  zoom_slider->setValue(100);
+  zoom_slider->setFixedWidth(ZOOM_SLIDER_WIDTH_PX);
+  zoom_reset_button = new QPushButton(QStringLiteral("100%"));
+  zoom_reset_button->setMinimumWidth(ZOOM_LABEL_MIN_WIDTH_PX);
+  zoom_reset_button->setFlat(true);
+  Row->addWidget(autosave_label);
+  Row->addWidget(word_count_label);
+  Row->addWidget(tone_label);
+  Row->addWidget(ghost_toggle_button);
+  Row->addStretch(1);
+  Row->addWidget(ai_action_label);
+  Row->addWidget(donor_reqs_warning_label);
+  Row->addWidget(zoom_slider);
+  Row->addWidget(zoom_reset_button);
+
+  ai_action_label_timer_ = new QTimer(this);
+  ai_action_label_timer_->setSingleShot(true);
+  qz::connect(ai_action_label_timer_, &QTimer::timeout, this, [this] {
+    if (ai_action_label != nullptr) ai_action_label->clear();
+  });
+  autosave_label_timer_ = new QTimer(this);
+  qz::connect(autosave_label_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_autosave_label);
+  autosave_label_timer_->start(AUTOSAVE_LABEL_REFRESH_MS);
+  return Band;
+}
+
+void ZozozuviVazazScreen::restore_right_panel_state() {
+  while (right_panel_rail->count() > 0) right_panel_rail->removeTab(0);
+  for (int I = 0; I < right_tabs->count(); ++I)
+    right_panel_rail->addTab(tab_state_labels_.value(I, right_tabs->tabText(I)));
+  QSettings Settings;
+  bool IsNumber = false;
+  const int Tab = Settings.value(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY)).toString().toInt(&IsNumber);
+  if (IsNumber && Tab >= 0 && Tab < right_tabs->count()) {
+    right_tabs->setCurrentIndex(Tab);
+    right_panel_rail->setCurrentIndex(Tab);
+  }
+  const QString Collapsed =
+      Settings.value(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false).toString().toLower();
+  is_right_panel_collapsed_ = Collapsed == QLatin1String("true") || Collapsed == QLatin1String("1");
+  apply_right_panel_mode();
+}
+
+void ZozozuviVazazScreen::apply_right_panel_mode() {
+  const bool IsEditorVisible = editor_splitter != nullptr && editor_splitter->isVisibleTo(this);
+  right_panel_frame->setVisible(IsEditorVisible && !is_right_panel_collapsed_);
+  right_panel_rail->setVisible(IsEditorVisible && is_right_panel_collapsed_);
+  right_rail_column->setVisible(IsEditorVisible && is_right_panel_collapsed_);
+}
+
+void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
+  is_right_panel_collapsed_ = false;
+  apply_right_panel_mode();
+  if (TabIndex && *TabIndex >= 0 && *TabIndex < right_tabs->count()) right_tabs->setCurrentIndex(*TabIndex);
+  QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false);
+  if (QWidget* Page = right_tabs->currentWidget()) Page->setFocus();
+}
+
+void ZozozuviVazazScreen::collapse_right_panel() {
+  is_right_panel_collapsed_ = true;
+  right_panel_rail->setCurrentIndex(right_tabs->currentIndex());
+  apply_right_panel_mode();
+  QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
+}
+
+void ZozozuviVazazScreen::schedule_default_split() {
+  is_default_split_pending_ = true;
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("default split"), [this] { apply_default_split(); }); });
+}
+
+void ZozozuviVazazScreen::apply_default_split() {
+  if (!is_alive() || editor_splitter == nullptr || !editor_splitter->isVisibleTo(this)) return;
+  const int Total = editor_splitter->width() - editor_splitter->handleWidth();
+  if (Total <= 0) return;
+  is_default_split_pending_ = false;
+  if (is_right_panel_collapsed_) return;
+  int Panel = std::max(Total * RIGHT_PANEL_SHARE_PERCENT / 100, RIGHT_PANEL_MIN_WIDTH);
+  if (Total - Panel < EDITOR_PANE_MIN_WIDTH) Panel = Total - EDITOR_PANE_MIN_WIDTH;
+  Panel = std::max(Panel, RIGHT_PANEL_DRAG_MIN_WIDTH);
+  editor_splitter->setSizes({Total - Panel, Panel});
+  apply_tab_elide(Panel);
+}
+
+int ZozozuviVazazScreen::panel_width() const {
+  if (editor_splitter == nullptr) return 0;
+  const QList<int> Sizes = editor_splitter->sizes();
+  return Sizes.size() > 1 ? Sizes[1] : 0;
+}
+
+void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
+  if (right_tabs == nullptr) return;
+  const int Strip = right_tabs->tabBar()->sizeHint().width();
+  const int Available = Width.value_or(panel_width() > 0 ? panel_width() : std::max(RIGHT_PANEL_MIN_WIDTH, Strip));
+  const Qt::TextElideMode Mode = Available >= Strip ? Qt::ElideNone : Qt::ElideRight;
+  if (right_tabs->tabBar()->elideMode() != Mode) right_tabs->tabBar()->setElideMode(Mode);
+}
+
+// ---- First show, resize, empty state --------------------------------------------------------
+
+void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  guarded(QStringLiteral("proposal maker first show"), [&] {
+    if (!Event->spontaneous()) schedule_default_split();
+    if (has_auto_opened_ || proposal_) return;
+    has_auto_opened_ = true;
+    std::vector<Proposal> All;
+    try {
+      All = proposal_repository_->list_all();
+    } catch (const std::exception&) {
+      return;
+    }
+    if (All.empty() || !All.front().Id) return;
+    std::optional<Proposal> First = proposal_repository_->get_by_id(*All.front().Id);
+    if (!First) return;
+    open_proposal(*First, linked_call_of(*First), false);
+  });
+}
+
+void ZozozuviVazazScreen::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  guarded(QStringLiteral("proposal maker resize"), [&] {
+    if (right_panel_frame != nullptr) apply_tab_elide();
+    if (is_default_split_pending_) apply_default_split();
+  });
+}
+
+void ZozozuviVazazScreen::show_empty_state() {
+  refresh_polish_button_tooltip();
+  editor_splitter->hide();
+  empty_state_widget->show();
+  budget_panel->set_enabled_for_proposal(false);
+  apply_right_panel_mode();
+}
+
+void ZozozuviVazazScreen::show_editor() {
+  const bool WasHidden = editor_splitter->isHidden();
+  empty_state_widget->hide();
+  editor_splitter->show();
+  if (WasHidden) schedule_default_split();
+  budget_panel->set_enabled_for_proposal(true);
+  apply_right_panel_mode();
+}
 
 }  // namespace qz
-
-namespace qz::proposal_maker_screen {
-void register_screen() { registries::register_screen<ZozozuviVazazScreen>(QStringLiteral("ZozozuviVazaz")); }
-}  // namespace qz::proposal_maker_screen

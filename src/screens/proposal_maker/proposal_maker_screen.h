@@ -1,35 +1,407 @@
 #pragma once
 
+#include <QDateTime>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#include "config.h"
 #include "core/unsaved_work.h"
-#include "screens/placeholder_screen.h"
+#include "models/budget.h"
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "models/proposal.h"
+#include "services/import_plan.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QResizeEvent;
+class QSlider;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QVBoxLayout;
 
 namespace qz {
 
-// Page 3, kept for the window's whole life: the proposal maker. Placeholder: no proposal can be
-// opened, so nothing is pending.
-class ZozozuviVazazScreen : public PlaceholderScreen, public SavesPendingWork {
+class AiModelManager;
+class AnswerPanel;
+class AnswerRepository;
+class BudgetPanel;
+class BudgetRepository;
+class DonorReqsPanel;
+class GenerationQueueController;
+class GrantCallRepository;
+class HoverBoldTabWidget;
+class LocaleService;
+class NGOProfileRepository;
+class ProposalEditor;
+class ProposalRepository;
+class ProposalTemplateRepository;
+class SectionsPanel;
+class VisualStore;
+
+namespace proposal_maker_screen {
+
+inline constexpr int AUTOSAVE_DEBOUNCE_MS = 800;
+inline constexpr int FORCED_AUTOSAVE_INTERVAL_MS = 12000;
+inline constexpr int AUTOSAVE_LABEL_REFRESH_MS = 5000;
+inline constexpr int CONTENTS_REFRESH_DELAY_MS = 400;
+inline constexpr int PANEL_REFRESH_DEBOUNCE_MS = 120;
+inline constexpr int FORMAT_STATE_DEBOUNCE_MS = 60;
+inline constexpr int TONE_DEBOUNCE_MS = 900;
+inline constexpr int AI_ACTION_MESSAGE_MS = 5000;
+inline constexpr int CHECK_TIME_LIMIT_S = 15;
+
+inline constexpr const char* CREATED_BY = "You";
+inline constexpr const char* NO_GRANT_CALL_TITLE = "[Project title]";
+inline constexpr const char* BUDGET_SECTION_NAME = "Budget";
+inline constexpr const char* WAITING_FOR_MODEL_REASON =
+    "Waiting for the AI model — they are written automatically once it is ready";
+
+inline constexpr const char* RIGHT_PANEL_COLLAPSED_SETTINGS_KEY = "ZozozuviVazaz/RightPanelCollapsed";
+inline constexpr const char* RIGHT_PANEL_WIDTH_SETTINGS_KEY = "ZozozuviVazaz/RightPanelWidth";
+inline constexpr const char* RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY = "ZozozuviVazaz/RightPanelActiveTab";
+
+inline constexpr int CHROME_ROW_GAP_PX = 1;
+inline constexpr int RIGHT_RAIL_TOGGLE_ICON_PX = 22;
+extern const int TOOL_RADIUS_PX;
+extern const int BUTTON_RADIUS_PX;
+extern const int CHIP_RADIUS_PX;
+inline constexpr int CARD_RADIUS_PX = 12;
+inline constexpr int LABEL_WEIGHT = 500;
+inline constexpr int STRONG_WEIGHT = 600;
+inline constexpr int HEADER_CONTROL_HEIGHT_PX = 26;
+inline constexpr int HEADER_COMBO_MAX_WIDTH = 240;
+inline constexpr int CHROME_BAR_VERTICAL_MARGIN_PX = 3;
+inline constexpr int RIBBON_BUTTON_HEIGHT_PX = 26;
+inline constexpr int RIBBON_ICON_BUTTON_HEIGHT_PX = 26;
+inline constexpr int RIBBON_FONT_FAMILY_WIDTH_PX = 130;
+inline constexpr int RIBBON_FONT_SIZE_WIDTH_PX = 56;
+inline constexpr int EDITOR_PANE_MIN_WIDTH = 640;
+inline constexpr int RIGHT_PANEL_MIN_WIDTH = 380;
+inline constexpr int RIGHT_PANEL_DEFAULT_WIDTH = 420;
+inline constexpr int RIGHT_PANEL_DRAG_MIN_WIDTH = 100;
+inline constexpr int RIGHT_PANEL_SHARE_PERCENT = 30;
+inline constexpr int RIGHT_PANEL_TOGGLE_BUTTON_PX = 32;
+inline constexpr int RIGHT_PANEL_TOGGLE_ICON_PX = 24;
+inline constexpr int ZOOM_SLIDER_WIDTH_PX = 110;
+inline constexpr int ZOOM_LABEL_MIN_WIDTH_PX = 48;
+inline constexpr const char* TAB_ATTENTION_DOT = "•";
+inline constexpr int RAIL_WIDTH_PX = 28;
+
+inline constexpr const char* TEMPLATES_BUTTON_LABEL = "Templates";
+inline constexpr const char* TEMPLATES_BUTTON_TOOLTIP =
+    "Start a new proposal from one of 100 templates — general formats, Indian CSR and government, UN, EU, embassy "
+    "and research funders, and sector proposals";
+inline constexpr const char* IMPORT_BUTTON_LABEL = "Import";
+inline constexpr const char* IMPORT_BUTTON_TOOLTIP =
+    "Import an existing proposal (.docx or .pdf) as a new proposal.\nIts full text, headings, lists and tables open "
+    "in the editor.";
+inline constexpr const char* POLISH_TOOLTIP_WORDING = "Improve the wording of every paragraph. Your text stays yours.";
+inline constexpr const char* POLISH_TOOLTIP_REGENERATE =
+    "Rewrite every section of this imported document from your Profile\nand the linked grant call. A version is saved "
+    "first, so the imported\ntext is always recoverable from 🕒 History.";
+inline constexpr const char* CLEAR_AI_LABELS_LABEL = "Clear AI Labels";
+inline constexpr const char* CLEAR_AI_LABELS_TOOLTIP =
+    "Removes every “⚡ AI-generated — edit freely” line in one click (Undo brings them back)";
+inline constexpr const char* SECTIONS_TAB_LABEL = "Sections";
+inline constexpr const char* DONOR_REQS_TAB_LABEL = "Donor Reqs";
+inline constexpr const char* ANSWERS_TAB_LABEL = "Answers";
+
+// The AI status chip's text for each model state, by the state's text value; "{model}" stands
+// for the model's public name.
+const std::vector<std::pair<QString, QString>>& AI_STATUS_TEXT();
+// "Not saved yet" and the saved-state texts for 59, 3540, 82800 and 86400 seconds.
+const QStringList& AUTOSAVE_LABEL_SAMPLES();
+const QStringList& WORD_COUNT_LABEL_SAMPLES();
+
+// The saved-state label for a save SecondsAgo seconds back ("Saved · 5 s ago · offline").
+QString autosave_label_text(double SecondsAgo);
+// (name, needs attention, state text) of a right-panel tab label such as "Donor Reqs (5/7)".
+std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label);
+// The default file name of an export: the title (or "Proposal") with the characters a file
+// name cannot hold replaced by "-", followed by Extension.
+QString export_file_name(const QString& Title, const QString& Extension);
+
+// Registers the screen under "ZozozuviVazaz" and, with it, every export format.
+void register_screen();
+
+}  // namespace proposal_maker_screen
+
+// Checks on a worker thread whether the local writing model can be used; the screen watches
+// the thread's finished signal.
+class AiStatusCheckWorker : public QThread {
   Q_OBJECT
  public:
-  ZozozuviVazazScreen();
+  explicit AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent = nullptr);
 
-  // Opens (or creates) the proposal of that grant call; whether a proposal is open afterwards.
-  virtual bool open_new_from_grant_call(int GrantCallId);
-  // Opens a saved proposal; false, opening nothing, when no proposal has that id.
+ protected:
+  void run() override;
+
+ private:
+  AiModelManager* manager_;
+};
+
+// The central writing screen: at most one open proposal with its editor, chrome, right panel,
+// autosave and version snapshots.
+class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
+  Q_OBJECT
+ public:
+  explicit ZozozuviVazazScreen(QWidget* Parent = nullptr);
+  ~ZozozuviVazazScreen() override;
+
+  // Operations the main window calls.
   virtual bool open_saved_proposal(int ProposalId);
-  // Forgets the open proposal without saving after a data reset.
-  virtual void close_after_reset() {}
+  virtual bool open_new_from_grant_call(int GrantCallId);
+  virtual void close_after_reset();
   virtual bool is_importing() const { return false; }
+  QStringList save_pending_changes() override;
 
-  QStringList save_pending_changes() override { return {}; }
+  bool open_blank_proposal();
+  void import_existing_proposal() {}
+  void open_template_picker() {}
+  bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
+  void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
+  void collapse_right_panel();
+
+  // Read access for the checks the tests make.
+  const std::optional<Proposal>& proposal() const { return proposal_; }
+  const std::optional<GrantCall>& grant_call() const { return grant_call_; }
+  const NGOProfile& ngo_profile() const { return ngo_profile_; }
+  const QString& selected_organization_id() const { return selected_organization_id_; }
+  bool is_loading_proposal() const { return is_loading_proposal_; }
+  bool has_auto_opened() const { return has_auto_opened_; }
+  const std::optional<QDateTime>& last_autosave_at() const { return last_autosave_at_; }
+  bool is_autosave_pending() const;
+  // Where "now" comes from for the saved-state label; tests move the clock.
+  void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
+
+  // Widgets (built once by the layout and the chrome builders).
+  QWidget* chrome_container = nullptr;
+  QWidget* body_stack = nullptr;
+  QWidget* empty_state_widget = nullptr;
+  QSplitter* editor_splitter = nullptr;
+  QTabBar* right_panel_rail = nullptr;
+  QWidget* right_rail_column = nullptr;
+  QPushButton* expand_panel_button = nullptr;
+
+  QFrame* header_bar = nullptr;
+  QWidget* header_identity_group = nullptr;
+  QWidget* header_open_group = nullptr;
+  QLineEdit* title_input = nullptr;
+  QComboBox* grant_call_combo = nullptr;
+  QComboBox* ngo_profile_combo = nullptr;
+  QComboBox* open_proposal_combo = nullptr;
+  QPushButton* new_blank_button = nullptr;
+  QPushButton* templates_button = nullptr;
+  QPushButton* import_button = nullptr;
+
+  QPushButton* bold_button = nullptr;
+  QPushButton* italic_button = nullptr;
+  QPushButton* underline_button = nullptr;
+  QPushButton* insert_page_button = nullptr;
+  QLabel* ai_status_chip = nullptr;
+  QPushButton* ai_polish_all_button = nullptr;
+  QPushButton* clear_ai_labels_button = nullptr;
+  QPushButton* header_footer_button = nullptr;
+  QPushButton* theme_button = nullptr;
+  QPushButton* preview_button = nullptr;
+  QPushButton* save_version_button = nullptr;
+  QPushButton* history_button = nullptr;
+  QPushButton* export_button = nullptr;
+  QComboBox* font_family_combo = nullptr;
+  QComboBox* font_size_combo = nullptr;
+
+  QPushButton* empty_state_new_button = nullptr;
+  QPushButton* empty_state_templates_button = nullptr;
+  QPushButton* empty_state_import_button = nullptr;
+
+  // The document being written.
+  ProposalEditor* editor = nullptr;
+  QFrame* right_panel_frame = nullptr;
+  QWidget* collapse_row = nullptr;
+  QPushButton* collapse_panel_button = nullptr;
+  HoverBoldTabWidget* right_tabs = nullptr;
+  SectionsPanel* sections_panel = nullptr;
+  DonorReqsPanel* donor_reqs_panel = nullptr;
+  BudgetPanel* budget_panel = nullptr;
+  AnswerPanel* answer_panel = nullptr;
+  int donor_reqs_tab_index = -1;
+  int budget_tab_index = -1;
+  int answers_tab_index = -1;
+
+  QLabel* autosave_label = nullptr;
+  QLabel* word_count_label = nullptr;
+  QLabel* tone_label = nullptr;
+  QPushButton* ghost_toggle_button = nullptr;
+  QLabel* ai_action_label = nullptr;
+  QLabel* donor_reqs_warning_label = nullptr;
+  QSlider* zoom_slider = nullptr;
+  QPushButton* zoom_reset_button = nullptr;
 
  Q_SIGNALS:
-  // Once per import, just before the imported proposal is built.
+  void ProposalOpened();
   void ImportDocumentStarted();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  // Screen construction and layout.
+  void build_ui();
+  QFrame* build_header_bar();
+  QFrame* build_ribbon();
+  QFrame* build_empty_state();
+  QSplitter* build_editor_splitter();
+  QFrame* build_status_bar();
+  void connect_signals();
+  void bind_shortcuts();
+  void restore_right_panel_state();
+  void apply_right_panel_mode();
+  void schedule_default_split();
+  void apply_default_split();
+  void apply_tab_elide(std::optional<int> Width = std::nullopt);
+  int panel_width() const;
+  void show_empty_state();
+  void show_editor();
+
+  // Opening, creating and closing.
+  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
+  void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
+  void on_open_proposal_selected(int Index);
+  void on_app_about_to_quit() { is_closing_ = true; }
+  bool is_alive() const;
+  bool require_open_proposal();
+  std::optional<GrantCall> linked_call_of(const Proposal& Record) const;
+
+  // Title.
+  void on_title_edited();
+  bool retitle_template_cover(const QString& OldTitle, const QString& NewTitle);
+
+  // Organisation and grant-call links.
+  void refresh_grant_call_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
+  void refresh_ngo_profile_combo(const QString& SelectOrganizationId = {});
+  void on_grant_call_selected(int Index);
+  void on_ngo_profile_selected(int Index);
+  void refresh_ai_context();
+  bool require_ngo_profile();
+
+  // Autosave.
+  void on_editor_text_changed();
+  void ensure_proposal_saved();
+  void perform_autosave();
+  void refresh_autosave_label();
+
+  // Versions.
+  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
+  void on_save_version_clicked();
+  void on_history_clicked();
+  void on_proposal_restored(const Proposal& RestoredProposal);
+
+  // Export.
+  void on_export_menu();
+  void on_export_format_selected(const QString& FormatKey);
+
+  // Neighbours' least forms, kept here until their subsystems fill them.
+  void schedule_panel_refresh();
+  void perform_panel_refresh();
+  void refresh_status_bar();
+  void refresh_sections_panel();
+  void refresh_donor_reqs_panel();
+  void load_budget();
+  void refresh_budget_panel();
+  void refresh_polish_button_tooltip();
+  void refresh_ai_status_chip();
+  void start_ai_status_check();
+  void on_ai_status_checked();
+  void on_ai_state_changed_for_import(const QString& State);
+  void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
+  void apply_document_margins_from_proposal();
+  void tidy_first_pages() {}
+  void adopt_document_sections() {}
+  void schedule_contents_refresh();
+  int refresh_template_contents() { return 0; }
+  int refresh_import_contents() { return 0; }
+  void open_import_report() {}
+  void retire_import_generation() {}
+  void cancel_generation_queue();
+  void stop_import_progress() {}
+  QStringList waiting_import_sections() const { return {}; }
+  int editor_word_count() const;
+  int editor_placeholder_count() const;
+
+  // Collaborators.
+  std::unique_ptr<NGOProfileRepository> ngo_repository_;
+  std::unique_ptr<GrantCallRepository> grant_call_repository_;
+  std::unique_ptr<ProposalRepository> proposal_repository_;
+  std::unique_ptr<BudgetRepository> budget_repository_;
+  std::unique_ptr<AnswerRepository> answer_repository_;
+  std::unique_ptr<ProposalTemplateRepository> template_repository_;
+  std::unique_ptr<VisualStore> visual_store_;
+  LocaleService* locale_ = nullptr;
+  AiModelManager* ai_manager_ = nullptr;
+  std::optional<AppConfig> config_;
+
+  // The open proposal and its context.
+  std::optional<Proposal> proposal_;
+  QString selected_organization_id_;
+  NGOProfile ngo_profile_;
+  std::optional<GrantCall> grant_call_;
+  std::optional<ProposalBudget> budget_;
+  bool is_loading_proposal_ = false;
+  std::optional<QDateTime> last_autosave_at_;
+
+  // Sections and generation.
+  QMap<QString, QString> origin_hints_;
+  QMap<QString, QString> generation_badges_;
+  QPointer<GenerationQueueController> generation_queue_;
+  QSet<std::int64_t> regenerate_warned_proposal_ids_;
+
+  // Import.
+  std::optional<ImportPlan> import_plan_;
+  bool is_resuming_import_ = false;
+
+  // Right panel and lifecycle.
+  bool is_right_panel_collapsed_ = false;
+  QMap<int, QString> tab_state_labels_;
+  bool has_auto_opened_ = false;
+  bool is_closing_ = false;
+  bool is_default_split_pending_ = false;
+  // A failing save is shown once until a save succeeds again; every failure is logged.
+  bool is_save_failure_shown_ = false;
+  QPointer<ZozozuviVazazScreen> self_;
+  std::function<QDateTime()> clock_;
+
+  // Timers, all parented to the screen.
+  QTimer* import_finish_timer_ = nullptr;
+  QTimer* import_check_watchdog_ = nullptr;
+  QTimer* import_resume_timer_ = nullptr;
+  QTimer* import_visuals_timer_ = nullptr;
+  QTimer* contents_refresh_timer_ = nullptr;
+  QTimer* autosave_timer_ = nullptr;
+  QTimer* forced_autosave_timer_ = nullptr;
+  QTimer* tone_timer_ = nullptr;
+  QTimer* panel_refresh_timer_ = nullptr;
+  QTimer* format_state_timer_ = nullptr;
+  QTimer* ai_action_label_timer_ = nullptr;
+  QTimer* autosave_label_timer_ = nullptr;
+
+  AiStatusCheckWorker* ai_check_worker_ = nullptr;
 };
 
 }  // namespace qz
-
-namespace qz::proposal_maker_screen {
-// Registers the screen under "ZozozuviVazaz".
-void register_screen();
-}  // namespace qz::proposal_maker_screen

@@ -1,0 +1,585 @@
+// Wiring, opening and closing proposals, the title, the organisation and grant-call links and
+// the autosave of the proposal maker screen.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "core/ai_model_manager.h"
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "core/shortcuts.h"
+#include "repositories/budget_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "services/body_typography.h"
+#include "services/print_layout.h"
+#include "services/proposal_document.h"
+#include "services/proposal_sections.h"
+#include "utils/numbers.h"
+#include "utils/regex.h"
+#include "utils/text.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+namespace {
+
+// Sets a flag for the life of a scope, so a failure part-way through a load never leaves the
+// flag that keeps the autosave off.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& Flag) : Flag_(Flag) { Flag_ = true; }
+  ~FlagGuard() { Flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& Flag_;
+};
+
+std::optional<std::int64_t> id_of(const QVariant& Data) {
+  if (!Data.isValid() || Data.isNull()) return std::nullopt;
+  bool IsNumber = false;
+  const qlonglong Id = Data.toLongLong(&IsNumber);
+  if (!IsNumber) return std::nullopt;
+  return Id;
+}
+
+QString untitled_label(const QString& Title, std::optional<std::int64_t> Id) {
+  if (!Title.isEmpty()) return Title;
+  return QStringLiteral("Untitled (#") + QString::number(Id.value_or(0)) + QStringLiteral(")");
+}
+
+}  // namespace
+
+// ---- Signal wiring and shortcuts ------------------------------------------------------------
+
+void ZozozuviVazazScreen::connect_signals() {
+  qz::connect(new_blank_button, &QPushButton::clicked, this, [this] { open_blank_proposal(); });
+  qz::connect(open_proposal_combo, &QComboBox::activated, this, &ZozozuviVazazScreen::on_open_proposal_selected);
+  qz::connect(grant_call_combo, &QComboBox::activated, this, &ZozozuviVazazScreen::on_grant_call_selected);
+  qz::connect(ngo_profile_combo, &QComboBox::activated, this, &ZozozuviVazazScreen::on_ngo_profile_selected);
+  qz::connect(title_input, &QLineEdit::editingFinished, this, &ZozozuviVazazScreen::on_title_edited);
+
+  qz::connect(sections_panel, &SectionsPanel::SectionJumpRequested, this, [this](const QString& Name) {
+    if (!proposal_) return;
+    for (QTextBlock Block = editor->document()->begin(); Block.isValid(); Block = Block.next()) {
+      if (Block.blockFormat().headingLevel() > 0 && text::strip(Block.text()) == Name) {
+        QTextCursor Cursor(Block);
+        editor->setTextCursor(Cursor);
+        editor->setFocus();
+        return;
+      }
+    }
+  });
+  // Generation, the panels' edits, the budget and the answer library come with their own
+  // subsystems; until then their requests change nothing.
+  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::InsertRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::EditRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::ManageRequested, this, [] {});
+  qz::connect(answer_panel, &AnswerPanel::SearchChanged, this, [] {});
+
+  qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
+  qz::connect(editor, &QTextEdit::cursorPositionChanged, this, [this] {
+    if (is_alive()) schedule_panel_refresh();
+  });
+  // The selection actions, the header and footer dialog and the visual editor come with their
+  // own subsystems; until then their requests change nothing.
+  qz::connect(editor, &ProposalEditor::SelectionActionRequested, this, [] {});
+  editor->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [] {});
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, this, [] {});
+
+  auto SingleShot = [this] {
+    auto* Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    return Timer;
+  };
+  contents_refresh_timer_ = SingleShot();
+  qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
+    if (is_alive()) refresh_template_contents();
+  });
+  autosave_timer_ = SingleShot();
+  // A save that keeps failing on its timer is shown once until a save succeeds again, and
+  // logged every time; the next tick tries again.
+  auto TimedSave = [this] {
+    try {
+      perform_autosave();
+    } catch (const std::exception& E) {
+      log_exception(QStringLiteral("proposal autosave"), E);
+      if (!is_save_failure_shown_) {
+        is_save_failure_shown_ = true;
+        report_unexpected_error(QStringLiteral("proposal autosave"), QString::fromUtf8(E.what()));
+      }
+    }
+  };
+  qz::connect(autosave_timer_, &QTimer::timeout, this, TimedSave);
+  forced_autosave_timer_ = new QTimer(this);
+  qz::connect(forced_autosave_timer_, &QTimer::timeout, this, TimedSave);
+  forced_autosave_timer_->start(FORCED_AUTOSAVE_INTERVAL_MS);
+  tone_timer_ = SingleShot();
+  qz::connect(tone_timer_, &QTimer::timeout, this, [] {});
+  panel_refresh_timer_ = SingleShot();
+  qz::connect(panel_refresh_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::perform_panel_refresh);
+  format_state_timer_ = SingleShot();
+  qz::connect(format_state_timer_, &QTimer::timeout, this, [] {});
+  bind_shortcuts();
+}
+
+void ZozozuviVazazScreen::bind_shortcuts() {
+  using shortcuts::Action;
+  shortcuts::bind(this, Action::SAVE, [this] { perform_autosave(); });
+  shortcuts::bind(this, Action::EXPORT, [this] { on_export_menu(); });
+  shortcuts::bind(this, Action::NEW, [this] { open_blank_proposal(); });
+  export_button->setToolTip(shortcuts::describe(Action::EXPORT));
+  new_blank_button->setToolTip(shortcuts::describe(Action::NEW));
+}
+
+// ---- Opening, creating and closing ----------------------------------------------------------
+
+std::optional<GrantCall> ZozozuviVazazScreen::linked_call_of(const Proposal& Record) const {
+  if (!Record.GrantCallId || *Record.GrantCallId == 0) return std::nullopt;
+  return grant_call_repository_->get_by_id(*Record.GrantCallId);
+}
+
+bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew) {
+  // A reopen of the open proposal while its save is pending: the caller read the stored row
+  // before this flush, so the record is read again after it and the newest text is what shows.
+  const bool IsReopen = !IsNew && proposal_ && proposal_->Id && ProposalModel.Id == proposal_->Id;
+  if (proposal_ && autosave_timer_->isActive()) {
+    autosave_timer_->stop();
+    perform_autosave();
+    if (IsReopen) {
+      if (std::optional<Proposal> Fresh = proposal_repository_->get_by_id(*ProposalModel.Id))
+        ProposalModel = std::move(*Fresh);
+    }
+  }
+  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
+  grant_call_ = std::move(GrantCallModel);
+  origin_hints_.clear();
+  generation_badges_.clear();
+  cancel_generation_queue();
+  proposal_ = std::move(ProposalModel);
+  import_plan_ = ImportPlan::from_json(proposal_->ImportPlanJson);
+  retire_import_generation();
+  stop_import_progress();
+  if (!waiting_import_sections().isEmpty()) import_resume_timer_->start(0);
+  {
+    FlagGuard Loading(is_loading_proposal_);
+    editor->setHtml(proposal_->ContentHtml);
+    if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+    tidy_first_pages();
+    adopt_document_sections();
+    editor->document()->clearUndoRedoStacks();
+  }
+  if (IsNew) proposal_->Id = proposal_repository_->save(*proposal_);
+  title_input->setText(proposal_->Title);
+  refresh_grant_call_combo(grant_call_ ? grant_call_->Id : std::nullopt);
+  refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
+  refresh_open_proposal_combo(proposal_->Id);
+  show_editor();
+  {
+    // Page metrics and the body font change the document's formats, which the editor reports as
+    // a text change; they are part of the load, not an edit to save.
+    FlagGuard Loading(is_loading_proposal_);
+    apply_document_margins_from_proposal();
+  }
+  refresh_sections_panel();
+  load_budget();
+  refresh_status_bar();
+  refresh_autosave_label();
+  refresh_polish_button_tooltip();
+  schedule_contents_refresh();
+  Q_EMIT ProposalOpened();
+  return true;
+}
+
+void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {
+  const QSignalBlocker Blocker(open_proposal_combo);
+  open_proposal_combo->clear();
+  open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
+  int Selected = 0;
+  int Row = 0;
+  for (const Proposal& P : proposal_repository_->list_all()) {
+    ++Row;
+    open_proposal_combo->addItem(untitled_label(P.Title, P.Id), P.Id ? QVariant(qlonglong(*P.Id)) : QVariant());
+    if (SelectId && P.Id == SelectId) Selected = Row;
+  }
+  if (Selected == 0 && !SelectId && DefaultToFirst && open_proposal_combo->count() > 1) Selected = 1;
+  open_proposal_combo->setCurrentIndex(Selected);
+}
+
+void ZozozuviVazazScreen::on_open_proposal_selected(int Index) {
+  const std::optional<std::int64_t> Id = id_of(open_proposal_combo->itemData(Index));
+  if (!Id) return;
+  std::optional<Proposal> Found = proposal_repository_->get_by_id(*Id);
+  if (!Found) return;
+  std::optional<GrantCall> Call = linked_call_of(*Found);
+  open_proposal(std::move(*Found), std::move(Call), false);
+}
+
+bool ZozozuviVazazScreen::open_saved_proposal(int ProposalId) {
+  std::optional<Proposal> Found = proposal_repository_->get_by_id(ProposalId);
+  if (!Found) return false;
+  std::optional<GrantCall> Call = linked_call_of(*Found);
+  return open_proposal(std::move(*Found), std::move(Call), false);
+}
+
+bool ZozozuviVazazScreen::open_new_from_grant_call(int GrantCallId) {
+  std::optional<GrantCall> Call = grant_call_repository_->get_by_id(GrantCallId);
+  if (!Call) {
+    prompter::current().warning(this, QStringLiteral("Grant Call Not Found"),
+                                QStringLiteral("That grant call could not be loaded."));
+    return false;
+  }
+  if (std::optional<Proposal> Existing = proposal_repository_->get_by_grant_call_id(GrantCallId))
+    return open_proposal(std::move(*Existing), std::move(Call), false);
+  Proposal Record;
+  Record.GrantCallId = Call->Id;
+  Record.Title = Call->Title.isEmpty() ? QStringLiteral("Untitled Proposal") : QStringLiteral("Proposal — ") + Call->Title;
+  Record.DonorName = Call->DonorName;
+  Record.ThemeName = QString::fromLatin1(proposal::DEFAULT_THEME_NAME);
+  return open_proposal(std::move(Record), std::move(Call), true);
+}
+
+bool ZozozuviVazazScreen::open_blank_proposal() {
+  const std::optional<std::int64_t> CallId = id_of(grant_call_combo->currentData());
+  std::optional<GrantCall> Call = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  Proposal Record;
+  Record.GrantCallId = CallId;
+  Record.Title = QStringLiteral("Untitled Proposal");
+  Record.DonorName = Call ? Call->DonorName : QString();
+  Record.ThemeName = QString::fromLatin1(proposal::DEFAULT_THEME_NAME);
+  return open_proposal(std::move(Record), std::move(Call), true);
+}
+
+void ZozozuviVazazScreen::cancel_generation_queue() {
+  if (generation_queue_ && generation_queue_->is_running()) generation_queue_->cancel();
+  generation_queue_.clear();
+}
+
+void ZozozuviVazazScreen::close_after_reset() {
+  autosave_timer_->stop();
+  cancel_generation_queue();
+  retire_import_generation();
+  stop_import_progress();
+  proposal_.reset();
+  grant_call_.reset();
+  last_autosave_at_.reset();
+  origin_hints_.clear();
+  generation_badges_.clear();
+  refresh_open_proposal_combo();
+  refresh_grant_call_combo();
+  show_empty_state();
+}
+
+bool ZozozuviVazazScreen::require_open_proposal() {
+  if (proposal_) return true;
+  prompter::current().information(this, QStringLiteral("No Proposal Open"), QStringLiteral("Open or start a proposal first."));
+  return false;
+}
+
+// ---- Title ----------------------------------------------------------------------------------
+
+void ZozozuviVazazScreen::on_title_edited() {
+  if (!proposal_) return;
+  const QString OldTitle = proposal_->Title;
+  QString NewTitle = text::strip(title_input->text());
+  if (NewTitle.isEmpty()) NewTitle = QStringLiteral("Untitled Proposal");
+  proposal_->Title = NewTitle;
+  if (!proposal_->TemplateId.isEmpty() && NewTitle != OldTitle) retitle_template_cover(OldTitle, NewTitle);
+  perform_autosave();
+}
+
+bool ZozozuviVazazScreen::retitle_template_cover(const QString& OldTitle, const QString& NewTitle) {
+  QTextDocument* Document = editor->document();
+  const int End = print_layout::cover_end_position(*Document);
+  for (QTextBlock Block = Document->begin(); Block.isValid() && Block.position() < End; Block = Block.next()) {
+    const QString Text = text::strip(Block.text());
+    if (Text.isEmpty() || (Text != OldTitle && Text != QString::fromUtf8(NO_GRANT_CALL_TITLE))) continue;
+    QTextCursor Cursor(Block);
+    Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    const QTextCharFormat Format = Cursor.charFormat();
+    Cursor.insertText(NewTitle, Format);
+    return true;
+  }
+  return false;
+}
+
+// ---- Organisation and grant-call links ------------------------------------------------------
+
+void ZozozuviVazazScreen::refresh_grant_call_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {
+  const QSignalBlocker Blocker(grant_call_combo);
+  grant_call_combo->clear();
+  grant_call_combo->addItem(QStringLiteral("No grant call linked"), QVariant());
+  int Selected = 0;
+  int Row = 0;
+  for (const GrantCall& Call : grant_call_repository_->list_all()) {
+    ++Row;
+    grant_call_combo->addItem(QStringLiteral("🔗 ") + untitled_label(Call.Title, Call.Id),
+                              Call.Id ? QVariant(qlonglong(*Call.Id)) : QVariant());
+    if (SelectId && Call.Id == SelectId) Selected = Row;
+  }
+  if (Selected == 0 && !SelectId && DefaultToFirst && grant_call_combo->count() > 1) Selected = 1;
+  grant_call_combo->setCurrentIndex(Selected);
+}
+
+void ZozozuviVazazScreen::refresh_ngo_profile_combo(const QString& SelectOrganizationId) {
+  const QSignalBlocker Blocker(ngo_profile_combo);
+  ngo_profile_combo->clear();
+  std::vector<NGOProfile> Profiles = ngo_repository_->list_all();
+  if (Profiles.empty())
+    Profiles.push_back(ngo_repository_->get_or_create(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)));
+  int Selected = 0;
+  for (int I = 0; I < int(Profiles.size()); ++I) {
+    const NGOProfile& Profile = Profiles[std::size_t(I)];
+    ngo_profile_combo->addItem(Profile.NGOName.isEmpty() ? QStringLiteral("⚠ Profile incomplete") : Profile.NGOName,
+                               Profile.OrganizationId);
+    if (!SelectOrganizationId.isEmpty() && Profile.OrganizationId == SelectOrganizationId) Selected = I;
+  }
+  ngo_profile_combo->setCurrentIndex(Selected);
+  selected_organization_id_ = ngo_profile_combo->itemData(Selected).toString();
+}
+
+void ZozozuviVazazScreen::on_grant_call_selected(int Index) {
+  const std::optional<std::int64_t> CallId = id_of(grant_call_combo->itemData(Index));
+  grant_call_ = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  if (proposal_) {
+    proposal_->GrantCallId = CallId;
+    if (grant_call_ && !grant_call_->DonorName.isEmpty()) proposal_->DonorName = grant_call_->DonorName;
+    perform_autosave();
+  }
+  refresh_donor_reqs_panel();
+  if (budget_ && budget_->is_empty()) load_budget();
+}
+
+void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
+  const QString OrganizationId = ngo_profile_combo->itemData(Index).toString();
+  if (OrganizationId.isEmpty()) return;
+  selected_organization_id_ = OrganizationId;
+  ngo_profile_ = ngo_repository_->get_or_create(OrganizationId);
+  refresh_budget_panel();
+}
+
+void ZozozuviVazazScreen::refresh_ai_context() {
+  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
+  if (proposal_ && proposal_->GrantCallId) grant_call_ = grant_call_repository_->get_by_id(*proposal_->GrantCallId);
+  if (ngo_profile_combo == nullptr || grant_call_combo == nullptr) return;
+  refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
+  refresh_grant_call_combo(grant_call_ ? grant_call_->Id : std::nullopt);
+}
+
+bool ZozozuviVazazScreen::require_ngo_profile() {
+  if (!text::strip(ngo_profile_.NGOName).isEmpty()) return true;
+  prompter::current().warning(
+      this, QStringLiteral("Profile Required"),
+      QStringLiteral("Please complete your Profile (at least the organization name) before generating or exporting a "
+                     "proposal."));
+  return false;
+}
+
+// ---- Autosave -------------------------------------------------------------------------------
+
+bool ZozozuviVazazScreen::is_autosave_pending() const { return autosave_timer_ != nullptr && autosave_timer_->isActive(); }
+
+void ZozozuviVazazScreen::on_editor_text_changed() {
+  if (!is_alive()) return;
+  if (is_loading_proposal_ || !proposal_) return;
+  schedule_panel_refresh();
+  autosave_timer_->start(AUTOSAVE_DEBOUNCE_MS);
+}
+
+void ZozozuviVazazScreen::ensure_proposal_saved() {
+  if (!proposal_) return;
+  proposal_->ContentHtml = editor->toHtml();
+  proposal_->Id = proposal_repository_->save(*proposal_);
+}
+
+void ZozozuviVazazScreen::perform_autosave() {
+  if (is_loading_proposal_ || !proposal_) return;
+  ensure_proposal_saved();
+  is_save_failure_shown_ = false;
+  last_autosave_at_ = clock_();
+  refresh_autosave_label();
+}
+
+QStringList ZozozuviVazazScreen::save_pending_changes() {
+  if (!is_alive() || !proposal_) return {};
+  autosave_timer_->stop();
+  perform_autosave();
+  return {};
+}
+
+void ZozozuviVazazScreen::refresh_autosave_label() {
+  if (!is_alive()) return;
+  if (!last_autosave_at_) {
+    autosave_label->setText(QStringLiteral("Not saved yet"));
+    return;
+  }
+  const qint64 Seconds = std::max<qint64>(0, last_autosave_at_->secsTo(clock_()));
+  autosave_label->setText(autosave_label_text(double(Seconds)));
+}
+
+// ---- The neighbours' least forms ------------------------------------------------------------
+
+void ZozozuviVazazScreen::schedule_panel_refresh() { panel_refresh_timer_->start(PANEL_REFRESH_DEBOUNCE_MS); }
+
+void ZozozuviVazazScreen::perform_panel_refresh() {
+  if (!is_alive()) return;
+  refresh_sections_panel();
+  refresh_status_bar();
+}
+
+int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count(); }
+
+int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
+
+void ZozozuviVazazScreen::refresh_status_bar() {
+  if (!is_alive()) return;
+  const auto [Page, Pages] = editor->page_position();
+  word_count_label->setText(numbers::group_int(editor_word_count()) + QStringLiteral(" words · Page ") +
+                            QString::number(Page) + QStringLiteral(" of ") + QString::number(Pages));
+  tone_timer_->start(TONE_DEBOUNCE_MS);
+}
+
+void ZozozuviVazazScreen::refresh_sections_panel() {
+  if (!is_alive()) return;
+  QStringList Names;
+  if (proposal_) {
+    for (const DocumentBlock& Block : proposal_document::walk_document_blocks(*editor->document()))
+      if (Block.Kind == QLatin1String("heading")) Names << text::strip(Block.Text);
+  }
+  sections_panel->set_sections(Names);
+  refresh_donor_reqs_panel();
+}
+
+void ZozozuviVazazScreen::refresh_donor_reqs_panel() {
+  std::vector<std::pair<QString, bool>> Rows;
+  if (grant_call_ && !grant_call_->Checklist.empty()) {
+    const auto Compliance =
+        proposal_sections::compute_requirement_compliance(editor->toPlainText(), grant_call_->Checklist);
+    for (const auto& Entry : Compliance) {
+      const auto Text = Entry.find("Text");
+      const auto Met = Entry.find("IsMet");
+      Rows.emplace_back(Text != Entry.end() && Text->is_string() ? QString::fromStdString(Text->get<std::string>())
+                                                                  : QString(),
+                        Met != Entry.end() && Met->is_boolean() && Met->get<bool>());
+    }
+  }
+  donor_reqs_panel->set_requirements(Rows);
+}
+
+void ZozozuviVazazScreen::load_budget() {
+  if (!proposal_ || !proposal_->Id) {
+    budget_.reset();
+  } else {
+    budget_ = budget_repository_->get_for_proposal(*proposal_->Id);
+    if (!budget_) {
+      ProposalBudget Fresh;
+      Fresh.ProposalId = *proposal_->Id;
+      Fresh.TotalAmount = grant_call_ ? grant_call_->MaxFundingAmount.value_or(0) : 0;
+      Fresh.CurrencyCode = config_ ? config_->currency_code : QString();
+      budget_ = Fresh;
+    }
+  }
+  refresh_budget_panel();
+}
+
+void ZozozuviVazazScreen::refresh_budget_panel() {
+  if (!is_alive()) return;
+  budget_panel->total_label->setText(budget_ && budget_->TotalAmount > 0
+                                         ? QStringLiteral("Total: ") + budget_->CurrencyCode + QStringLiteral(" ") +
+                                               numbers::group_int(static_cast<long long>(budget_->TotalAmount))
+                                         : QStringLiteral("No budget yet."));
+  refresh_donor_reqs_panel();
+}
+
+void ZozozuviVazazScreen::refresh_polish_button_tooltip() {
+  if (!is_alive() || ai_polish_all_button == nullptr) return;
+  const bool IsImported = proposal_ && import_plan_.has_value();
+  ai_polish_all_button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
+  ai_polish_all_button->setAccessibleName(IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
+                                                     : QStringLiteral("Improve the wording of the whole proposal"));
+}
+
+void ZozozuviVazazScreen::refresh_ai_status_chip() {
+  if (!is_alive()) return;
+  const QString State = ai_model_manager::state_value(ai_manager_->state());
+  for (const auto& [Value, Text] : AI_STATUS_TEXT()) {
+    if (Value != State) continue;
+    QString Shown = Text;
+    Shown.replace(QStringLiteral("{model}"), QString::fromUtf8(ai_model_manager::AI_ASSISTANT_PUBLIC_NAME));
+    ai_status_chip->setText(Shown);
+  }
+}
+
+void ZozozuviVazazScreen::start_ai_status_check() {
+  if (ai_check_worker_ != nullptr) return;
+  ai_check_worker_ = new AiStatusCheckWorker(ai_manager_);
+  qz::connect(ai_check_worker_, &QThread::finished, this, &ZozozuviVazazScreen::on_ai_status_checked);
+  ai_check_worker_->start();
+}
+
+void ZozozuviVazazScreen::on_ai_status_checked() {
+  if (!is_alive()) return;
+  refresh_ai_status_chip();
+}
+
+void ZozozuviVazazScreen::on_ai_state_changed_for_import(const QString& State) {
+  if (!is_alive()) return;
+  if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
+}
+
+void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int HoldMs) {
+  if (!is_alive()) return;
+  ai_action_label->setText(Message);
+  ai_action_label_timer_->stop();
+  if (HoldMs > 0) ai_action_label_timer_->start(HoldMs);
+}
+
+void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
+  if (!proposal_) return;
+  editor->apply_document_margins_cm(proposal_->MarginTopCm, proposal_->MarginBottomCm, proposal_->MarginLeftCm,
+                                    proposal_->MarginRightCm);
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  editor->set_body_font(Theme.BodyFontFamily, body_typography::DEFAULT_BODY_SIZE_PT);
+  editor->set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, proposal_->MarginTopCm,
+                           proposal_->MarginBottomCm, print_layout::header_footer_height_cm(*proposal_),
+                           print_layout::header_height_cm(*proposal_));
+  editor->refresh_placeholder_highlights();
+}
+
+void ZozozuviVazazScreen::schedule_contents_refresh() {
+  if (!proposal_) return;
+  contents_refresh_timer_->start(CONTENTS_REFRESH_DELAY_MS);
+}
+
+}  // namespace qz

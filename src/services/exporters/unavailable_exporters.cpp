@@ -1,0 +1,25 @@
+#include "services/exporters/formats.h"
+
+namespace qz::exporters {
+
+DocxExporter::DocxExporter()
+    : UnavailableExporter({QStringLiteral("docx"), QStringLiteral("DOCX"), QStringLiteral("Client editing"),
+                           QStringLiteral(".docx"), QStringLiteral("Word Documents (*.docx)")}) {}
+
+DocExporter::DocExporter()
+    : UnavailableExporter({QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("Legacy compatibility"),
+                           QStringLiteral(".doc"), QStringLiteral("Word 97-2003 Documents (*.doc)")}) {}
+
+JsonExporter::JsonExporter()
+    : UnavailableExporter({QStringLiteral("json"), QStringLiteral("JSON"), QStringLiteral("API integration"),
+                           QStringLiteral(".json"), QStringLiteral("JSON Files (*.json)")}) {}
+
+MarkdownExporter::MarkdownExporter()
+    : UnavailableExporter({QStringLiteral("md"), QStringLiteral("Markdown"), QStringLiteral("GitHub/Documentation"),
+                           QStringLiteral(".md"), QStringLiteral("Markdown Files (*.md)")}) {}
+
+PdfExporter::PdfExporter()
+    : UnavailableExporter({QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("Final signed copy"),
+                           QStringLiteral(".pdf"), QStringLiteral("PDF Files (*.pdf)")}) {}
+
+}  // namespace qz::exporters

@@ -1,0 +1,7 @@
+#include "widgets/hover_bold_tab_widget.h"
+
+namespace qz {
+
+HoverBoldTabWidget::HoverBoldTabWidget(QWidget* Parent) : QTabWidget(Parent) {}
+
+}  // namespace qz

@@ -1,0 +1,697 @@
+#include "screens/proposal_maker/proposal_maker_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QKeySequence>
+#include <QSettings>
+#include <QTabWidget>
+#include <QImage>
+
+#include <deque>
+#include <memory>
+
+#include "core/font_manager.h"
+#include "core/guarded.h"
+#include "core/registries.h"
+#include "core/stylesheet.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "services/exporters/exporter.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/version_dialogs.h"
+#include "widgets/hover_bold_tab_widget.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+using proposal_maker_screen::autosave_label_text;
+
+// Answers every question from a script and records what was asked.
+class ScriptedPrompter : public Prompter {
+ public:
+  struct Asked {
+    QString Kind;
+    QString Title;
+    QString Text;
+  };
+  std::vector<Asked> Log;
+  std::deque<std::optional<QString>> TextAnswers;
+  std::deque<QString> FileAnswers;
+  std::deque<QMessageBox::StandardButton> WarningAnswers;
+  std::deque<int> ChoiceAnswers;
+  QString MenuChoice;  // the text the chosen entry starts with; empty chooses nothing
+  QStringList MenuEntries;
+  QString OfferedFileName;
+  QString CriticalDetail;
+
+  void information(QWidget*, const QString& Title, const QString& Text) override { Log.push_back({"info", Title, Text}); }
+  QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
+                                      QMessageBox::StandardButtons) override {
+    Log.push_back({"warning", Title, Text});
+    if (WarningAnswers.empty()) return QMessageBox::Ok;
+    const auto Answer = WarningAnswers.front();
+    WarningAnswers.pop_front();
+    return Answer;
+  }
+  void critical(QWidget*, const QString& Title, const QString& Text, const QString& Detail) override {
+    Log.push_back({"critical", Title, Text});
+    CriticalDetail = Detail;
+  }
+  int choose(QWidget*, QMessageBox::Icon, const QString& Title, const QString& Text,
+             const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
+    Log.push_back({"choose", Title, Text});
+    if (ChoiceAnswers.empty()) return -1;
+    const int Answer = ChoiceAnswers.front();
+    ChoiceAnswers.pop_front();
+    return Answer;
+  }
+  std::optional<QString> get_text(QWidget*, const QString& Title, const QString& Label, const QString&) override {
+    Log.push_back({"text", Title, Label});
+    if (TextAnswers.empty()) return std::nullopt;
+    auto Answer = TextAnswers.front();
+    TextAnswers.pop_front();
+    return Answer;
+  }
+  QString get_save_file_name(QWidget*, const QString& Caption, const QString& Directory, const QString&) override {
+    Log.push_back({"file", Caption, Directory});
+    OfferedFileName = Directory;
+    if (FileAnswers.empty()) return {};
+    const QString Answer = FileAnswers.front();
+    FileAnswers.pop_front();
+    return Answer;
+  }
+  QAction* exec_menu(QMenu* Menu, const QPoint&) override {
+    MenuEntries.clear();
+    QAction* Chosen = nullptr;
+    for (QAction* Entry : Menu->actions()) {
+      MenuEntries << Entry->text();
+      if (!MenuChoice.isEmpty() && Entry->text().startsWith(MenuChoice) && Chosen == nullptr) Chosen = Entry;
+    }
+    return Chosen;
+  }
+  bool was_asked(const QString& Title) const {
+    for (const Asked& A : Log)
+      if (A.Title == Title) return true;
+    return false;
+  }
+};
+
+QString words(int Count) {
+  QStringList Parts;
+  for (int I = 0; I < Count; ++I) Parts << QStringLiteral("word");
+  return Parts.join(QLatin1Char(' '));
+}
+
+class ProposalMakerScreenTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    Proposals.delete_for_organization();
+    std::vector<std::int64_t> Ids;
+    for (const GrantCall& Call : Calls.list_all()) Ids.push_back(*Call.Id);
+    if (!Ids.empty()) Calls.delete_many(Ids);
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = QStringLiteral("Riverbank Trust");
+    Profiles.save(Profile);
+    Ask = std::make_shared<ScriptedPrompter>();
+    prompter::set_current(Ask);
+  }
+  void TearDown() override { prompter::set_current(nullptr); }
+
+  std::unique_ptr<ZozozuviVazazScreen> make_screen() {
+    auto Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1280, 800);
+    return Screen;
+  }
+
+  std::int64_t store(const QString& Title, const QString& Html = {}) {
+    Proposal P;
+    P.Title = Title;
+    P.ContentHtml = Html;
+    return Proposals.save(P);
+  }
+
+  static void type(ZozozuviVazazScreen& Screen, const QString& Text) {
+    QTextCursor Cursor(Screen.editor->document());
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(Text);
+  }
+
+  ProposalRepository Proposals;
+  GrantCallRepository Calls;
+  NGOProfileRepository Profiles;
+  std::shared_ptr<ScriptedPrompter> Ask;
+};
+
+TEST(AutosaveLabelText, AgesReadInTheirLargestWholeUnit) {
+  const std::vector<std::pair<double, QString>> Cases{
+      {0, "Saved · just now · offline"},        {4.9, "Saved · just now · offline"},
+      {-30, "Saved · just now · offline"},      {5, "Saved · 5 s ago · offline"},
+      {59.9, "Saved · 59 s ago · offline"},     {60, "Saved · 1 min ago · offline"},
+      {3599, "Saved · 59 min ago · offline"},   {3600, "Saved · 1 h ago · offline"},
+      {86399, "Saved · 23 h ago · offline"},    {86400, "Saved · over a day ago · offline"},
+      {864000, "Saved · over a day ago · offline"},
+  };
+  for (const auto& [Age, Expected] : Cases) EXPECT_EQ(autosave_label_text(Age), Expected) << Age;
+  EXPECT_EQ(proposal_maker_screen::AUTOSAVE_LABEL_SAMPLES(),
+            QStringList({"Not saved yet", "Saved · 59 s ago · offline", "Saved · 59 min ago · offline",
+                         "Saved · 23 h ago · offline", "Saved · over a day ago · offline"}));
+  for (const QString& Sample : proposal_maker_screen::AUTOSAVE_LABEL_SAMPLES()) EXPECT_LE(Sample.size(), 32);
+}
+
+TEST(SplitTabStateLabel, ReadsCountsAndWarnings) {
+  using proposal_maker_screen::split_tab_state_label;
+  EXPECT_EQ(split_tab_state_label("Donor Reqs (5/7)"), std::make_tuple(QString("Donor Reqs"), true, QString("5 of 7 met")));
+  EXPECT_EQ(split_tab_state_label("Donor Reqs (7/7)"), std::make_tuple(QString("Donor Reqs"), false, QString("7 of 7 met")));
+  EXPECT_EQ(split_tab_state_label(" Budget ⚠ "), std::make_tuple(QString("Budget"), true, QString("does not add up")));
+  EXPECT_EQ(split_tab_state_label("Budget (100%)"), std::make_tuple(QString("Budget"), false, QString("100%")));
+  EXPECT_EQ(split_tab_state_label("Budget (a/7)"), std::make_tuple(QString("Budget"), false, QString("a of 7 met")));
+  EXPECT_EQ(split_tab_state_label("Sections"), std::make_tuple(QString("Sections"), false, QString()));
+}
+
+// A title such as "Plan 2025/26" must not propose a folder that does not exist.
+TEST(ExportFileName, ReplacesPathSeparatorsAndControlCharactersOnly) {
+  using proposal_maker_screen::export_file_name;
+  EXPECT_EQ(export_file_name("Plan 2025/26", ".txt"), "Plan 2025-26.txt");
+  EXPECT_EQ(export_file_name("A\\B\tC", ".pdf"), "A-B-C.pdf");
+  EXPECT_EQ(export_file_name("", ".docx"), "Proposal.docx");
+  EXPECT_EQ(export_file_name("Water: phase 2 (draft)", ".md"), "Water: phase 2 (draft).md");
+}
+
+TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal) {
+  {
+    auto Screen = make_screen();
+    EXPECT_FALSE(Screen->proposal());
+    EXPECT_FALSE(Screen->editor_splitter->isVisibleTo(Screen.get()));
+    EXPECT_TRUE(Screen->empty_state_widget->isVisibleTo(Screen.get()));
+    EXPECT_EQ(Screen->open_proposal_combo->count(), 1) << "only the placeholder with an empty store";
+    Screen->show();
+    EXPECT_TRUE(Screen->has_auto_opened());
+    EXPECT_FALSE(Screen->proposal());
+    store(QStringLiteral("Made later"));
+    Screen->hide();
+    Screen->show();
+    EXPECT_FALSE(Screen->proposal()) << "the first-show opening is tried once per run";
+  }
+  Proposals.delete_for_organization();
+  store(QStringLiteral("Older"));
+  test::spin(1100);  // update times are kept to the second
+  const std::int64_t Newer = store(QString());
+  auto Screen = make_screen();
+  EXPECT_EQ(Screen->open_proposal_combo->currentText(), QStringLiteral("Untitled (#") + QString::number(Newer) + ")");
+  Screen->show();
+  ASSERT_TRUE(Screen->proposal());
+  EXPECT_EQ(Screen->proposal()->Id, Newer);
+  EXPECT_TRUE(Screen->editor_splitter->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->empty_state_widget->isVisibleTo(Screen.get()));
+}
+
+TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
+  const std::int64_t Id = store(QStringLiteral("Water"), QStringLiteral("<p>Clean water for all</p>"));
+  auto Screen = make_screen();
+  EXPECT_FALSE(Screen->open_saved_proposal(int(Id + 1000)));
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Clean water for all"));
+  EXPECT_FALSE(Screen->is_autosave_pending()) << "loading is no edit";
+  EXPECT_FALSE(Screen->is_loading_proposal());
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_EQ(Screen->title_input->text(), QStringLiteral("Water"));
+  EXPECT_EQ(Screen->open_proposal_combo->currentData().toLongLong(), Id);
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet"));
+}
+
+TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  ASSERT_TRUE(Screen->proposal()->Id);
+  EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Untitled Proposal"));
+  EXPECT_FALSE(Screen->proposal()->GrantCallId);
+  EXPECT_EQ(Screen->open_proposal_combo->currentText(), QStringLiteral("Untitled Proposal"));
+  type(*Screen, QStringLiteral("First words"));
+  EXPECT_TRUE(Screen->is_autosave_pending());
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 2000));
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · just now · offline"));
+  type(*Screen, QStringLiteral(" and more"));
+  EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
+  EXPECT_FALSE(Screen->is_autosave_pending()) << "the flush stops the pending save";
+  ASSERT_EQ(Proposals.list_all().size(), 1u);
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.list_all().front().ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), QStringLiteral("First words and more"));
+  // The label follows the clock.
+  const QDateTime Later = Screen->last_autosave_at()->addSecs(125);
+  Screen->set_clock([Later] { return Later; });
+  ASSERT_TRUE(test::wait_until([&] { return Screen->autosave_label->text().contains("2 min"); }, 6000));
+}
+
+TEST_F(ProposalMakerScreenTest, OpeningWhileASaveIsPendingStoresTheEditFirst) {
+  const std::int64_t A = store(QStringLiteral("A"), QStringLiteral("<p>Alpha</p>"));
+  const std::int64_t B = store(QStringLiteral("B"), QStringLiteral("<p>Beta</p>"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
+  type(*Screen, QStringLiteral(" edited"));
+  ASSERT_TRUE(Screen->is_autosave_pending());
+  // Reopening the same proposal reads the row before the flush: the newest text must still show.
+  ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Alpha edited"));
+  type(*Screen, QStringLiteral(" twice"));
+  ASSERT_TRUE(Screen->open_saved_proposal(int(B)));
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(A)->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Alpha edited twice"));
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Beta"));
+}
+
+TEST_F(ProposalMakerScreenTest, GrantCallProposalsAreMadeOnceAndNamedAfterTheCall) {
+  GrantCall Call;
+  Call.Title = QStringLiteral(" Rural clinics ");
+  Call.DonorName = QStringLiteral("Health Fund");
+  const std::int64_t CallId = Calls.save(Call);
+  GrantCall Untitled;
+  const std::int64_t UntitledId = Calls.save(Untitled);
+  auto Screen = make_screen();
+  EXPECT_EQ(Screen->grant_call_combo->itemText(0), QStringLiteral("No grant call linked"));
+  EXPECT_TRUE(Screen->grant_call_combo->findText(QStringLiteral("🔗 Untitled (#") + QString::number(UntitledId) + ")") > 0);
+  ASSERT_TRUE(Screen->open_new_from_grant_call(int(CallId)));
+  EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Proposal —  Rural clinics "));
+  EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Health Fund"));
+  const auto FirstId = Screen->proposal()->Id;
+  ASSERT_TRUE(Screen->open_new_from_grant_call(int(CallId)));
+  EXPECT_EQ(Screen->proposal()->Id, FirstId);
+  EXPECT_EQ(Proposals.list_all().size(), 1u);
+  ASSERT_TRUE(Screen->open_new_from_grant_call(int(UntitledId)));
+  EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Untitled Proposal"));
+  EXPECT_FALSE(Screen->open_new_from_grant_call(int(CallId + 999)));
+  EXPECT_TRUE(Ask->was_asked(QStringLiteral("Grant Call Not Found")));
+}
+
+TEST_F(ProposalMakerScreenTest, ChoosingACallLinksAndSavesAndUnlinkingKeepsTheDonor) {
+  GrantCall Call;
+  Call.Title = QStringLiteral("Schools");
+  Call.DonorName = QStringLiteral("Edu Fund");
+  const std::int64_t CallId = Calls.save(Call);
+  auto Screen = make_screen();
+  Screen->grant_call_combo->setCurrentIndex(0);
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  const int Row = Screen->grant_call_combo->findData(qlonglong(CallId));
+  Q_EMIT Screen->grant_call_combo->activated(Row);
+  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->GrantCallId, CallId);
+  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->DonorName, QStringLiteral("Edu Fund"));
+  Q_EMIT Screen->grant_call_combo->activated(0);
+  EXPECT_FALSE(Proposals.get_by_id(*Screen->proposal()->Id)->GrantCallId);
+  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->DonorName, QStringLiteral("Edu Fund"));
+}
+
+TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->title_input->setText(QStringLiteral("  Clean water  "));
+  Q_EMIT Screen->title_input->editingFinished();
+  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->Title, QStringLiteral("Clean water"));
+  EXPECT_EQ(Screen->title_input->text(), QStringLiteral("  Clean water  "));
+  Screen->title_input->clear();
+  Q_EMIT Screen->title_input->editingFinished();
+  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->Title, QStringLiteral("Untitled Proposal"));
+
+  // A template proposal whose cover still shows the placeholder title.
+  Proposal Templated;
+  Templated.Title = QStringLiteral("Untitled Proposal");
+  Templated.TemplateId = QStringLiteral("general");
+  Templated.ContentHtml = QStringLiteral(
+      "<p>[Project title]</p><p>Submitted by us</p><p style=\"page-break-after:always\">2025</p>"
+      "<h1>Summary</h1><p>[Project title] again</p>");
+  const std::int64_t Id = Proposals.save(Templated);
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  Screen->title_input->setText(QStringLiteral("Solar schools"));
+  Q_EMIT Screen->title_input->editingFinished();
+  const QString Plain = Screen->editor->toPlainText();
+  EXPECT_TRUE(Plain.startsWith(QStringLiteral("Solar schools\n"))) << Plain.toStdString();
+  EXPECT_TRUE(Plain.contains(QStringLiteral("[Project title] again"))) << "only the cover changes";
+}
+
+TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  const auto Id = *Screen->proposal()->Id;
+  type(*Screen, QStringLiteral("never stored"));
+  Screen->close_after_reset();
+  EXPECT_FALSE(Screen->proposal());
+  EXPECT_FALSE(Screen->is_autosave_pending());
+  EXPECT_TRUE(Screen->empty_state_widget->isVisibleTo(Screen.get()));
+  EXPECT_EQ(Screen->open_proposal_combo->currentIndex(), 0);
+  EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
+  EXPECT_FALSE(Proposals.get_by_id(Id)->ContentHtml.contains(QStringLiteral("never stored")));
+  Screen->save_version_button->click();
+  EXPECT_TRUE(Ask->was_asked(QStringLiteral("No Proposal Open")));
+}
+
+TEST_F(ProposalMakerScreenTest, SaveVersionStoresAPinnedManualSnapshot) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  type(*Screen, QStringLiteral("Draft one"));
+  const auto Id = *Screen->proposal()->Id;
+  Ask->TextAnswers = {QStringLiteral("  Board draft "), QStringLiteral("   "), std::nullopt};
+  Screen->save_version_button->click();
+  Screen->save_version_button->click();
+  Screen->save_version_button->click();
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
+  ASSERT_EQ(Versions.size(), 2u) << "a cancelled label takes no version";
+  EXPECT_EQ(Versions[1].Label, QStringLiteral("Board draft"));
+  EXPECT_EQ(Versions[0].Label, QStringLiteral("Manual save"));
+  EXPECT_EQ(Versions[0].VersionNumber, Versions[1].VersionNumber + 1);
+  for (const ProposalVersion& V : Versions) {
+    EXPECT_EQ(V.Trigger, QStringLiteral("manual"));
+    EXPECT_EQ(V.CreatedBy, QStringLiteral("You"));
+    EXPECT_TRUE(V.IsManual);
+    EXPECT_TRUE(V.IsPinned);
+  }
+  QTextDocument Snapshot;
+  Snapshot.setHtml(Versions[1].ContentHtml);
+  EXPECT_EQ(Snapshot.toPlainText(), QStringLiteral("Draft one")) << "the snapshot holds the text on screen";
+}
+
+TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  type(*Screen, QStringLiteral("Version one"));
+  Ask->TextAnswers = {QStringLiteral("one")};
+  Screen->save_version_button->click();
+  type(*Screen, QStringLiteral(" then two"));
+  const auto Id = *Screen->proposal()->Id;
+  const std::int64_t First = *Proposals.list_versions(Id).back().Id;
+  Ask->ChoiceAnswers = {0};
+  bool IsDriven = false;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == First);
+    Dialog->restore_button->click();
+    IsDriven = true;
+    Dialog->reject();
+  });
+  Screen->history_button->click();
+  ASSERT_TRUE(IsDriven);
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Version one"));
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_FALSE(Screen->is_loading_proposal());
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Version one"));
+  // The history opened on the text on screen: the safety snapshot holds "then two".
+  bool HasSafety = false;
+  for (const ProposalVersion& V : Proposals.list_versions(Id)) {
+    QTextDocument Snapshot;
+    Snapshot.setHtml(V.ContentHtml);
+    if (V.Trigger == QStringLiteral("auto-before-restore"))
+      HasSafety = Snapshot.toPlainText() == QStringLiteral("Version one then two");
+  }
+  EXPECT_TRUE(HasSafety);
+}
+
+TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnce) {
+  int Shown = 0;
+  set_unexpected_error_handler([&Shown](const QString&, const QString&) { ++Shown; });
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Proposals.delete_for_organization();  // every later save of this row fails
+  for (int Round = 0; Round < 2; ++Round) {
+    type(*Screen, QStringLiteral("lost?"));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 2000));
+  }
+  set_unexpected_error_handler({});
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet")) << "the label keeps the last success";
+}
+
+class ProposalMakerExportTest : public ProposalMakerScreenTest {
+ protected:
+  std::unique_ptr<ZozozuviVazazScreen> open_with_words(int Count, const QString& Title = QStringLiteral("Plan 2025/26")) {
+    auto Screen = make_screen();
+    EXPECT_TRUE(Screen->open_blank_proposal());
+    Screen->editor->setPlainText(words(Count));
+    Screen->title_input->setText(Title);
+    Q_EMIT Screen->title_input->editingFinished();
+    return Screen;
+  }
+  std::size_t versions_of(const ZozozuviVazazScreen& Screen) { return Proposals.list_versions(*Screen.proposal()->Id).size(); }
+};
+
+TEST_F(ProposalMakerExportTest, MenuOffersTheSevenFormatsInRegistrationOrder) {
+  auto Screen = open_with_words(10);
+  Screen->export_button->click();
+  EXPECT_EQ(Ask->MenuEntries, QStringList({"DOCX — Client editing", "DOC — Legacy compatibility", "HTML — Website proposal",
+                                           "JSON — API integration", "Markdown — GitHub/Documentation",
+                                           "PDF — Final signed copy", "TXT — Email"}));
+}
+
+TEST_F(ProposalMakerExportTest, ShortDocumentsStopBeforeAnythingIsAsked) {
+  auto Screen = open_with_words(999);
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Screen->export_button->click();
+  ASSERT_FALSE(Ask->Log.empty());
+  EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Proposal Too Short"));
+  EXPECT_EQ(Ask->Log.back().Text, QStringLiteral("Proposal too short: 999/1000 words"));
+  EXPECT_EQ(versions_of(*Screen), 0u);
+}
+
+TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
+  auto Screen = open_with_words(1000);
+  const QString Target = path(QStringLiteral("out.txt"));
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Ask->FileAnswers = {QString()};
+  Screen->export_button->click();
+  EXPECT_EQ(Ask->OfferedFileName, QStringLiteral("Plan 2025-26.txt"));
+  EXPECT_EQ(versions_of(*Screen), 0u) << "a cancelled file dialog takes no version";
+
+  Ask->FileAnswers = {Target};
+  Screen->export_button->click();
+  QFile File(Target);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(File.readAll()), words(1000));
+  const auto Versions = Proposals.list_versions(*Screen->proposal()->Id);
+  ASSERT_EQ(Versions.size(), 1u);
+  EXPECT_EQ(Versions[0].Label, QStringLiteral("As exported to TXT"));
+  EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-export"));
+  EXPECT_FALSE(Versions[0].IsManual);
+  EXPECT_FALSE(Versions[0].IsPinned);
+}
+
+TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) {
+  auto Screen = open_with_words(1200);
+  Ask->MenuChoice = QStringLiteral("DOCX");
+  Ask->FileAnswers = {path(QStringLiteral("out.docx"))};
+  Screen->export_button->click();
+  ASSERT_FALSE(Ask->Log.empty());
+  EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
+  EXPECT_EQ(Ask->Log.back().Text,
+            QStringLiteral("Couldn't export this proposal as DOCX.\n\nThe file could not be written.\n\nCheck that the folder "
+                           "still exists and you can write to it, then try again."));
+  EXPECT_EQ(Ask->CriticalDetail, QStringLiteral("Export as DOCX is not available in this build yet."));
+  EXPECT_EQ(versions_of(*Screen), 1u);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.docx"))));
+}
+
+TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {
+  auto Screen = open_with_words(1000);
+  QTextCursor(Screen->editor->document()).insertText(QStringLiteral("[Your Name] [Date] "));
+  GrantCall Call;
+  Call.Title = QStringLiteral("Call");
+  Call.Checklist = {json_text::Json{{"Text", "Irrigation pumps maintenance schedule"}},
+                    json_text::Json{{"Text", "word"}}};
+  const std::int64_t CallId = Calls.save(Call);
+  Screen->grant_call_combo->clear();
+  Screen->grant_call_combo->addItem(QStringLiteral("call"), qlonglong(CallId));
+  Q_EMIT Screen->grant_call_combo->activated(0);
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Ask->FileAnswers = {path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt"))};
+  Ask->WarningAnswers = {QMessageBox::No};
+  Screen->export_button->click();
+  EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Pending Donor Requirements"));
+  EXPECT_EQ(Ask->Log.back().Text, QStringLiteral("1 donor requirement(s) are not yet met. Export anyway?"));
+  Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::No};
+  Screen->export_button->click();
+  EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Unfilled Placeholders"));
+  EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 placeholder(s) like [Your Name]")));
+  EXPECT_EQ(versions_of(*Screen), 0u);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.txt"))));
+}
+
+TEST_F(ProposalMakerExportTest, ImportedProposalsListWhatIsUnchecked) {
+  const std::vector<std::tuple<QString, QString, QString>> Cases{
+      // plan items, extra HTML, expected text (empty: no question)
+      {R"([{"marker":"EMPTY"},{"marker":"EMPTY"},{"marker":"REVIEW","is_checked":true}])", "",
+       "0 section(s) to cross-check · 2 empty section(s). Export anyway? Markers and frames never print."},
+      {R"([{"marker":"REVIEW"},{"marker":"FILLED"}])", R"(<img src="qz-frame:1"><img src="qz-frame:2">)",
+       "1 section(s) to cross-check · 2 empty image frame(s). Export anyway? Markers and frames never print."},
+      {R"([{"marker":"FILLED"}])", R"(<img src="qz-frame:1">)",
+       "1 empty image frame(s). Export anyway? Markers and frames never print."},
+      {R"([{"marker":"REVIEW","is_checked":true}])", "", ""},
+  };
+  for (const auto& [Items, Extra, Expected] : Cases) {
+    Proposal Imported;
+    Imported.Title = QStringLiteral("Imported");
+    Imported.ImportPlanJson = QStringLiteral(R"({"items":)") + Items + QStringLiteral("}");
+    Imported.ContentHtml = QStringLiteral("<p>") + words(1000) + QStringLiteral("</p>") + Extra;
+    auto Screen = make_screen();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Imported))));
+    Ask->Log.clear();
+    Ask->MenuChoice = QStringLiteral("TXT");
+    Ask->FileAnswers = {path(QStringLiteral("i.txt"))};
+    Ask->ChoiceAnswers = {0};  // Review
+    Screen->export_button->click();
+    const bool IsAsked = Ask->was_asked(QStringLiteral("Imported proposal not fully checked"));
+    EXPECT_EQ(IsAsked, !Expected.isEmpty()) << Items.toStdString();
+    if (IsAsked) {
+      EXPECT_EQ(Ask->Log.back().Text, Expected);
+      EXPECT_EQ(versions_of(*Screen), 0u) << "Review writes nothing";
+    } else {
+      EXPECT_EQ(versions_of(*Screen), 1u);
+    }
+    QFile::remove(path(QStringLiteral("i.txt")));
+  }
+}
+
+TEST_F(ProposalMakerExportTest, AnUnnamedOrganisationCannotExport) {
+  for (const QString& Name : {QString(), QStringLiteral("   ")}) {
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = Name;
+    Profiles.save(Profile);
+    auto Screen = open_with_words(1000);
+    if (Name.isEmpty()) EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+    Ask->Log.clear();
+    Ask->MenuEntries.clear();
+    Ask->MenuChoice = QStringLiteral("TXT");
+    Screen->export_button->click();
+    EXPECT_TRUE(Ask->was_asked(QStringLiteral("Profile Required"))) << Name.toStdString();
+    EXPECT_TRUE(Ask->MenuEntries.isEmpty()) << "no menu opens";
+  }
+}
+
+TEST_F(ProposalMakerScreenTest, TheOpenListAndTheHeaderLinksFollowTheUsersChoice) {
+  GrantCall Call;
+  Call.Title = QStringLiteral("Wells");
+  Call.DonorName = QStringLiteral("Water Aid Fund");
+  const std::int64_t CallId = Calls.save(Call);
+  Proposal Other;
+  Other.Title = QStringLiteral("Other organisation's");
+  Other.OrganizationId = QStringLiteral("org-2");
+  const std::int64_t OtherId = Proposals.save(Other);
+  auto Screen = make_screen();
+  EXPECT_EQ(Screen->export_button->toolTip(), QStringLiteral("Export (") +
+                                                  QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText) +
+                                                  QStringLiteral(")"));
+  EXPECT_TRUE(Screen->new_blank_button->toolTip().startsWith(QStringLiteral("New proposal")));
+  // Opened before the first show: the show opens nothing over it.
+  ASSERT_EQ(Screen->grant_call_combo->currentData().toLongLong(), CallId) << "the newest call is current on load";
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_EQ(Screen->proposal()->GrantCallId, CallId);
+  EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Water Aid Fund"));
+  const auto BlankId = Screen->proposal()->Id;
+  Screen->show();
+  EXPECT_FALSE(Screen->has_auto_opened());
+  EXPECT_EQ(Screen->proposal()->Id, BlankId);
+  // Every organisation's proposals are listed; choosing a row opens it, the placeholder nothing.
+  const int Row = Screen->open_proposal_combo->findData(qlonglong(OtherId));
+  ASSERT_GT(Row, 0);
+  Q_EMIT Screen->open_proposal_combo->activated(0);
+  EXPECT_EQ(Screen->proposal()->Id, BlankId);
+  Q_EMIT Screen->open_proposal_combo->activated(Row);
+  EXPECT_EQ(Screen->proposal()->Id, OtherId);
+  EXPECT_EQ(Screen->grant_call_combo->currentIndex(), 0) << "an unlinked proposal shows no call";
+}
+
+TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAProposalOpens) {
+  QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelCollapsed"), QStringLiteral("TRUE"));
+  QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelActiveTab"), 2);
+  auto Screen = make_screen();
+  EXPECT_TRUE(Screen->is_right_panel_collapsed());
+  EXPECT_FALSE(Screen->right_rail_column->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_TRUE(Screen->right_rail_column->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  EXPECT_EQ(Screen->expand_panel_button->width(), 28);
+  Screen->expand_panel_button->click();
+  EXPECT_FALSE(Screen->is_right_panel_collapsed());
+  EXPECT_TRUE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(Screen->right_rail_column->isVisibleTo(Screen.get()));
+  EXPECT_EQ(Screen->right_tabs->currentIndex(), 2) << "reopens on the remembered tab";
+  Screen->close_after_reset();
+  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  QSettings().remove(QStringLiteral("ZozozuviVazaz"));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// Shows the export menu for a moment and keeps a picture of it instead of choosing.
+class MenuPicturePrompter : public ScriptedPrompter {
+ public:
+  QImage Picture;
+  QAction* exec_menu(QMenu* Menu, const QPoint& At) override {
+    Menu->popup(At);
+    test::spin(60);
+    Picture = Menu->grab().toImage();
+    Menu->hide();
+    return nullptr;
+  }
+};
+
+TEST_F(ProposalMakerScreenTest, DISABLED_Screenshots) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  // As the application looks: its font and style sheet.
+  const QFont OldFont = QApplication::font();
+  QApplication::setFont(FontManager::create_default_font());
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  auto Screen = make_screen();
+  Screen->show();
+  test::spin(80);
+  ASSERT_TRUE(Screen->grab().save(Folder.filePath(QStringLiteral("proposal_maker_empty.png"))));
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->editor->setHtml(QStringLiteral("<h1>Executive Summary</h1><p>") + words(120) +
+                          QStringLiteral("</p><h1>Problem Statement</h1><p>") + words(80) + QStringLiteral("</p>"));
+  Screen->save_pending_changes();
+  test::spin(200);
+  ASSERT_TRUE(Screen->grab().save(Folder.filePath(QStringLiteral("proposal_maker_editor.png"))));
+  auto Menu = std::make_shared<MenuPicturePrompter>();
+  prompter::set_current(Menu);
+  Screen->export_button->click();
+  ASSERT_TRUE(Menu->Picture.save(Folder.filePath(QStringLiteral("proposal_maker_export_menu.png"))));
+  Menu->TextAnswers = {QStringLiteral("Board draft")};
+  Screen->save_version_button->click();
+  QTimer::singleShot(100, Screen.get(), [&] {
+    if (QWidget* Dialog = QApplication::activeModalWidget()) {
+      Dialog->grab().save(Folder.filePath(QStringLiteral("proposal_maker_history.png")));
+      Dialog->close();
+    }
+  });
+  Screen->history_button->click();
+  Screen.reset();
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(OldFont);
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
+}
+
+}  // namespace
+}  // namespace qz
