@@ -283,7 +283,7 @@ TEST_F(ProposalEditorStrips, ACoverSheetCarriesNoStrips) {
 
 TEST_F(ProposalEditorStrips, StripTypeFollowsTheZoomButNeverGoesBelowNinePixels) {
   show(strips_proposal("Org", ""));
-  for (const auto [Percent, Pixels] : {std::pair{50, 9}, {80, 9}, {100, 11}, {150, 17}}) {
+  for (const auto& [Percent, Pixels] : {std::pair{50, 9}, {80, 9}, {100, 11}, {150, 17}}) {
     Editor->set_zoom_percent(Percent);
     const auto Org = paint(*Editor).texts(u8("Org"));
     ASSERT_FALSE(Org.empty()) << Percent;
