@@ -575,7 +575,9 @@ TEST_F(ProposalMakerExportTest, AnUnnamedOrganisationCannotExport) {
     Profile.NGOName = Name;
     Profiles.save(Profile);
     auto Screen = open_with_words(1000);
-    if (Name.isEmpty()) EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+    if (Name.isEmpty()) {
+      EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+    }
     Ask->Log.clear();
     Ask->MenuEntries.clear();
     Ask->MenuChoice = QStringLiteral("TXT");
