@@ -240,7 +240,9 @@ TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
 
 TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow) {
   auto Screen = make_screen();
+  Screen->show();
   ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_EQ(Screen->focusWidget(), Screen->editor) << "typing goes to the page, not to a button";
   ASSERT_TRUE(Screen->proposal()->Id);
   EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Untitled Proposal"));
   EXPECT_FALSE(Screen->proposal()->GrantCallId);

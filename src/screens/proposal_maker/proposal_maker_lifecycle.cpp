@@ -278,7 +278,10 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
   Record.Title = QStringLiteral("Untitled Proposal");
   Record.DonorName = Call ? Call->DonorName : QString();
   Record.ThemeName = QString::fromLatin1(proposal::DEFAULT_THEME_NAME);
-  return open_proposal(std::move(Record), std::move(Call), true);
+  if (!open_proposal(std::move(Record), std::move(Call), true)) return false;
+  // A blank proposal is opened to be written in: the first key the writer presses goes to the page.
+  editor->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void ZozozuviVazazScreen::cancel_generation_queue() {
