@@ -7,6 +7,7 @@
 //   build/bench/document_structure
 //
 // Aims: the three panel queries under 30 ms together; the new-page question under 0.5 s.
+#include "bench_support.h"
 #include "models/proposal.h"
 #include "services/body_typography.h"
 #include "services/proposal_sections.h"
@@ -26,19 +27,11 @@
 namespace {
 
 constexpr double PX_PER_CM = 96.0 / 2.54;
-constexpr int RUNS = 5;
+using qz::bench::median;
+using qz::bench::ms_since;
+using qz::bench::RUNS;
 
-QString paragraph(int Seed) {
-  static const QStringList Words{
-      QStringLiteral("community"), QStringLiteral("health"),   QStringLiteral("workers"),  QStringLiteral("train"),
-      QStringLiteral("villages"),  QStringLiteral("district"), QStringLiteral("outcomes"), QStringLiteral("women"),
-      QStringLiteral("water"),     QStringLiteral("schools"),  QStringLiteral("monitor"),  QStringLiteral("budget"),
-      QStringLiteral("partners"),  QStringLiteral("year"),     QStringLiteral("improve"),  QStringLiteral("access"),
-  };
-  QStringList Text;
-  for (int I = 0; I < 90; ++I) Text << Words[(Seed * 7 + I * 3) % Words.size()];
-  return QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral(".</p>");
-}
+QString paragraph(int Seed) { return qz::bench::paragraph_html(qz::bench::paragraph_words(Seed)); }
 
 QString proposal_html() {
   QStringList Sections;
@@ -74,15 +67,6 @@ QString proposal_html() {
     for (int P = 0; P < 7; ++P) Html += paragraph(++Seed);
   }
   return Html;
-}
-
-double ms_since(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-}
-
-double median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
 }
 
 }  // namespace

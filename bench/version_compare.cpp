@@ -5,6 +5,7 @@
 //   build/bench/version_compare
 //
 // Aims: the compare dialog on two 100-page versions under 1 s.
+#include "bench_support.h"
 #include "models/proposal.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
@@ -28,24 +29,19 @@
 namespace {
 
 constexpr double PX_PER_CM = 96.0 / 2.54;
-constexpr int RUNS = 5;
+using qz::bench::median;
+using qz::bench::ms_since;
+using qz::bench::RUNS;
 
 QString paragraph(int Seed, bool IsEdited) {
-  static const QStringList Words{
-      QStringLiteral("community"), QStringLiteral("health"),   QStringLiteral("workers"),  QStringLiteral("train"),
-      QStringLiteral("villages"),  QStringLiteral("district"), QStringLiteral("outcomes"), QStringLiteral("women"),
-      QStringLiteral("water"),     QStringLiteral("schools"),  QStringLiteral("monitor"),  QStringLiteral("budget"),
-      QStringLiteral("partners"),  QStringLiteral("year"),     QStringLiteral("improve"),  QStringLiteral("access"),
-  };
-  QStringList Text;
-  for (int I = 0; I < 90; ++I) Text << Words[(Seed * 7 + I * 3) % Words.size()];
+  QStringList Text = qz::bench::paragraph_words(Seed);
   // An edited paragraph has a few words changed and one inserted, as a writer's revision would.
   if (IsEdited) {
     Text[10] = QStringLiteral("families");
     Text[40] = QStringLiteral("clinics");
     Text.insert(60, QStringLiteral("rural"));
   }
-  return QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral(".</p>");
+  return qz::bench::paragraph_html(Text);
 }
 
 // Variant 0 is the older version; variant 1 edits every fifth paragraph, drops one custom
@@ -95,15 +91,6 @@ int printed_pages(const QString& Html) {
   Document.setPageSize(QSizeF((21.0 - 2 * qz::proposal::DEFAULT_MARGIN_LEFT_CM) * PX_PER_CM,
                               (29.7 - 2 * qz::proposal::DEFAULT_MARGIN_TOP_CM) * PX_PER_CM));
   return Document.pageCount();
-}
-
-double ms_since(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-}
-
-double median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
 }
 
 qz::ProposalVersion version(std::int64_t Number, const QString& Html) {
