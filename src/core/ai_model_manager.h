@@ -2,17 +2,26 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+namespace qz {
+struct TrustStoreStatus;
+}
 
 // The local writing assistant: its fixed facts, the reachability checks the first-run wizard
 // shows, and the one process-wide model manager, which releases what it holds at quit.
 namespace qz::ai_model_manager {
 
-// The name under which the local AI writing assistant is shown to the user.
+// The name under which the local AI writing assistant is shown to the user, also the name of
+// any model without a profile of its own.
 inline constexpr const char* AI_ASSISTANT_PUBLIC_NAME = "Quillora Verbanel";
+inline constexpr const char* AI_ENGINE_PUBLIC_NAME = "Quillora Verbanel engine";
 
 // Root address of the local model server: plain HTTP on the loopback interface.
 inline constexpr const char* OLLAMA_HOST = "http://127.0.0.1:11434";
@@ -20,6 +29,109 @@ inline constexpr const char* OLLAMA_HOST = "http://127.0.0.1:11434";
 inline constexpr const char* INTERNET_CHECK_HOST = "https://registry.ollama.ai/";
 inline constexpr double INTERNET_CHECK_TIMEOUT_S = 4;
 inline constexpr double SERVER_CHECK_TIMEOUT_S = 2;
+
+// ---- Model profiles and the model choice ----
+
+// One writing model's fixed facts.
+struct ModelProfile {
+  QString Tag;
+  QString Label;           // its entry in the settings screen's model choice
+  int DownloadMb = 0;      // shown before a download or a removal
+  int ResidentMb = 0;      // informational
+  double SpeedFactor = 1;  // multiplies a writing request's time-out
+  int FreeRamFloorMb = 0;  // free memory below which no batch runs on this model
+  QString PublicName;      // the only name the user sees
+};
+
+inline constexpr const char* MODEL_TAG_SMALL = "qwen2.5:0.5b";
+inline constexpr const char* MODEL_TAG_LARGE = "qwen2.5:1.5b";
+inline constexpr int LARGE_MODEL_MIN_TOTAL_RAM_MB = 6144;
+inline constexpr const char* MODEL_CHOICE_AUTO = "auto";
+inline constexpr const char* MODEL_CHOICE_LARGE = "1.5b";
+inline constexpr const char* MODEL_CHOICE_SMALL = "0.5b";
+const QStringList& MODEL_CHOICES();
+// The two profiles, small model first (the order in which vendor names are replaced).
+const std::vector<ModelProfile>& MODEL_PROFILES();
+
+// Known memory of at least LARGE_MODEL_MIN_TOTAL_RAM_MB; unknown memory never qualifies.
+bool can_run_large_model(std::optional<qint64> TotalRamMb);
+// "0.5b" gives the small model; any other choice the large one when the memory allows it.
+QString resolve_model_tag(const QString& Choice, std::optional<qint64> TotalRamMb);
+// The stored "ai_model_choice", read afresh: "auto" when it cannot be read or is not exactly
+// one of MODEL_CHOICES. Never throws.
+QString configured_model_choice();
+// The tag's profile; a tag without one gets the small model's.
+ModelProfile model_profile(const QString& Tag);
+QString public_model_name(const QString& Tag);
+// Text with the vendor's model names replaced by their public names; the rest is kept as is.
+QString hide_vendor_names(const QString& Text);
+// The tag this computer uses, from the choice and the total memory at first use, then fixed
+// for the run; and its public name.
+const QString& MODEL_TAG();
+const QString& MODEL_PUBLIC_NAME();
+
+// ---- Machine resource probes and memory policy (MB are 1,048,576 bytes) ----
+
+inline constexpr int LOW_MEMORY_FLOOR_MB = 2200;
+inline constexpr int REDUCED_CTX_CEILING_MB = 3500;
+// (lowest total memory, import slots), tried in this order.
+inline constexpr std::pair<int, int> PARALLEL_SLOTS_BY_TOTAL_RAM_MB[] = {{12288, 3}, {8192, 2}};
+inline constexpr int MIN_FREE_DISK_MB = 1500;
+// A well-known public HTTPS site, probed only to tell being offline from a blocked registry.
+inline constexpr const char* CONNECTIVITY_CHECK_HOST = "https://www.wikipedia.org/";
+// The model store, "ai_model" in the data folder; composed without touching the disk.
+QString MODEL_DATA_DIR();
+
+// The two addresses the first download's connectivity check probes. Settings: a deployment
+// behind its own mirror changes them, and so does a check run against a local server.
+struct CheckHosts {
+  QString Registry = QString::fromLatin1(INTERNET_CHECK_HOST);
+  QString Public = QString::fromLatin1(CONNECTIVITY_CHECK_HOST);
+};
+CheckHosts check_hosts();
+void set_check_hosts(const CheckHosts& Hosts);
+
+// The request settings tier that the free memory allows.
+struct RamProfile {
+  int NumCtx;
+  bool UnloadImmediatelyAfterBatch;
+};
+RamProfile ram_profile_for(std::optional<qint64> AvailableMb);
+// How many sections an import may have with the model at once: 1 to 3.
+int parallel_slots(std::optional<qint64> TotalRamMb, std::optional<qint64> AvailableMb);
+
+// Each measures afresh and gives nothing when the figure cannot be had. Never throw.
+std::optional<qint64> total_ram_mb();
+std::optional<qint64> available_ram_mb();
+// Free space on the drive holding MODEL_DATA_DIR, which is created first.
+std::optional<qint64> free_disk_mb();
+bool has_sufficient_disk(qint64 MinimumMb = MIN_FREE_DISK_MB);
+
+// Where the three machine readings come from. An empty member measures the machine itself;
+// a set one replaces that reading (a machine of another size, a full disk).
+struct MachineReadings {
+  std::function<std::optional<qint64>()> TotalRamMb;
+  std::function<std::optional<qint64>()> AvailableRamMb;
+  std::function<std::optional<qint64>()> FreeDiskMb;
+};
+void set_machine_readings(MachineReadings Readings);
+
+// The readings' parsers, one per source. Each gives nothing for text it cannot read.
+// "/proc/meminfo": the first line beginning with Key ("MemTotal:"), its kilobytes in MB.
+std::optional<qint64> meminfo_mb(const QString& Text, const QString& Key);
+// vm_stat's free and inactive pages in MB; 0 without either line.
+std::optional<qint64> vm_stat_available_mb(const QString& Text);
+// wmic's "FreePhysicalMemory=" kilobytes in MB.
+std::optional<qint64> wmic_free_mb(const QString& Text);
+
+// ---- The AI error log ----
+
+// "ai_errors.log" in the data folder's "logs".
+QString LOG_FILE();
+// Appends "[%Y-%m-%d %H:%M:%S] " + ErrorCode as one line. Best effort: a file-system failure
+// loses that entry and nothing else. Any thread; never throws.
+void log_ai_error(const QString& ErrorCode) noexcept;
+
 
 // GET Url through the HTTPS opener: (true, "") for a success status, otherwise false with a
 // reason from a closed vocabulary: "timeout", "dns", "tls", "refused", "unreachable",
@@ -35,6 +147,33 @@ bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds = SERVER
 }  // namespace qz::ai_model_manager
 
 namespace qz {
+
+// Why the local model is not ready, in plain words; the empty record means no problem.
+struct AiDiagnosis {
+  QString Code;
+  QString Headline;
+  QString Detail;
+  QStringList Causes;
+  QString NextStep;
+
+  bool IsProblem() const { return !Code.isEmpty(); }
+  // The copyable block: headline, detail, "- " causes, next step, "(code: ...)".
+  QString as_text() const;
+};
+
+namespace ai_model_manager {
+inline constexpr double SERVER_START_TIMEOUT_S = 10;
+const QStringList& CERTIFICATE_DIAGNOSIS_CODES();
+// The diagnoses the readiness check and the download build, texts fixed.
+AiDiagnosis ollama_not_installed_diagnosis();
+AiDiagnosis server_unreachable_diagnosis();
+AiDiagnosis low_memory_diagnosis(std::optional<qint64> AvailableMb);
+AiDiagnosis insufficient_disk_diagnosis(std::optional<qint64> FreeMb);
+AiDiagnosis download_failed_diagnosis(const QString& ServerMessage);
+AiDiagnosis download_verification_failed_diagnosis();
+// Replaces the trust-store reading the certificate diagnosis asks; empty restores the machine's.
+void set_trust_store_reader(std::function<TrustStoreStatus()> Reader);
+}  // namespace ai_model_manager
 
 // How far the local writing model is from being usable, in the order a first run meets them.
 enum class AiModelState {
@@ -79,6 +218,14 @@ class AiModelManager : public QObject {
   // server's program on PATH the state is OLLAMA_NOT_INSTALLED; otherwise, until the server
   // client is built, UNAVAILABLE. Runs on a worker thread; never throws.
   void ensure_ready() noexcept;
+
+  // The configured model choice, asked afresh at each use.
+  static QString _choice();
+  // Why the registry did not answer with RegistryReason: offline, blocked, or a certificate
+  // problem (which never reads as an outage). Probes the public site once.
+  static AiDiagnosis _connectivity_diagnosis(const QString& RegistryReason);
+  // No certificate authorities at all, or a certificate that was not trusted.
+  static AiDiagnosis _certificate_diagnosis(bool CanStillTry = false);
 
  Q_SIGNALS:
   // The new state's text value, whenever the state changes; delivered on the receiver's thread.
