@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace qz {
 struct TrustStoreStatus;
+class OllamaServerProcess;
 }
 
 // The local writing assistant: its fixed facts, the reachability checks the first-run wizard
@@ -141,6 +144,7 @@ std::pair<bool, QString> probe_host(const QString& Url, double TimeoutSeconds = 
 bool is_internet_reachable();
 // Whether a GET of the server's root answers with status 200 exactly; any failure is false.
 // Blocks for at most about TimeoutSeconds.
+// The configured server address (server_settings().BaseUrl).
 bool is_server_responding();
 bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds = SERVER_CHECK_TIMEOUT_S);
 
@@ -163,6 +167,23 @@ struct AiDiagnosis {
 
 namespace ai_model_manager {
 inline constexpr double SERVER_START_TIMEOUT_S = 10;
+inline constexpr double SERVER_POLL_INTERVAL_S = 0.5;
+inline constexpr double TAGS_TIMEOUT_S = 5;
+// "server.pid" in the model folder: the server this application started.
+QString SERVER_PID_FILE();
+
+// Where the local model server is reached and how long the manager waits for it. Settings: a
+// machine whose server listens elsewhere changes the address, and a check run against a
+// stand-in shortens the waits.
+struct ServerSettings {
+  QString BaseUrl = QString::fromLatin1(OLLAMA_HOST);
+  double StartTimeoutS = SERVER_START_TIMEOUT_S;
+  double PollIntervalS = SERVER_POLL_INTERVAL_S;
+  double TagsTimeoutS = TAGS_TIMEOUT_S;
+};
+ServerSettings server_settings();
+void set_server_settings(const ServerSettings& Settings);
+
 const QStringList& CERTIFICATE_DIAGNOSIS_CODES();
 // The diagnoses the readiness check and the download build, texts fixed.
 AiDiagnosis ollama_not_installed_diagnosis();
@@ -214,10 +235,25 @@ class AiModelManager : public QObject {
   bool is_shut_down() const { return IsShutDown.load(); }
 
   AiModelState state() const { return State.load(); }
-  // Finds out whether the model can be used now and records the answer. Without the model
-  // server's program on PATH the state is OLLAMA_NOT_INSTALLED; otherwise, until the server
-  // client is built, UNAVAILABLE. Runs on a worker thread; never throws.
-  void ensure_ready() noexcept;
+  QString model_tag() const;
+  ai_model_manager::ModelProfile profile() const;
+  // Why the last check or download did not reach READY; empty when nothing is in the way.
+  AiDiagnosis diagnosis() const;
+
+  // Finds out whether the model can be used now: finds, adopts or starts the application's
+  // server, checks memory, the installed models, the registry and the disk, and records one
+  // state with its diagnosis (StateChanged once per call). Blocks for up to tens of seconds,
+  // so it runs on a worker thread; never throws.
+  AiModelState ensure_ready() noexcept;
+  // Switches to the other profile's tag (state NOT_CHECKED, no signal); anything else is ignored.
+  void set_model_tag(const QString& Tag);
+  bool is_tag_installed(const QString& Tag);
+  // Free memory unknown or at least LOW_MEMORY_FLOOR_MB.
+  bool is_ram_still_sufficient() const;
+  ai_model_manager::RamProfile current_ram_profile() const;
+  int parallel_slots() const;
+  // One attempt per run to start the server again and wait for it.
+  bool try_restart_server() noexcept;
 
   // The configured model choice, asked afresh at each use.
   static QString _choice();
@@ -228,15 +264,39 @@ class AiModelManager : public QObject {
   static AiDiagnosis _certificate_diagnosis(bool CanStillTry = false);
 
  Q_SIGNALS:
-  // The new state's text value, whenever the state changes; delivered on the receiver's thread.
+  // The state's text value, each time a state is set (also when it did not change); queued to
+  // receivers on other threads.
   void StateChanged(const QString& StateValue);
+  void DownloadProgressChanged(int Percent, double DoneMb, double TotalMb, const QString& Status);
+
+ public:
+  explicit AiModelManager(const QString& ModelTag = QString());
+  ~AiModelManager() override;
 
  private:
-  AiModelManager() = default;
-
   void set_state(AiModelState NewState);
+  void fail(AiModelState NewState, AiDiagnosis Diagnosis);
+  void set_diagnosis(AiDiagnosis Diagnosis);
+  void adopt_orphaned_server_once();
+  bool spawn_server();
+  bool wait_for_server() const;
+  // The decoded model list's names, or nothing when it cannot be read as an object.
+  std::optional<QStringList> fetch_tags() const;
+  bool model_present() const;
+  std::optional<QString> installed_fallback_tag() const;
+
   std::atomic<bool> IsShutDown{false};
   std::atomic<AiModelState> State{AiModelState::NOT_CHECKED};
+  std::atomic<bool> RestartAttempted{false};
+  std::atomic<bool> HasCheckedOrphan{false};
+  // Serialises every step that starts, adopts, removes or stops: two checks on two threads
+  // must never start two servers.
+  std::mutex ServerMutex;
+  std::unique_ptr<OllamaServerProcess> Server;
+  // Guards the tag and the diagnosis, which is replaced whole, never edited in place.
+  mutable std::mutex DataMutex;
+  QString ModelTag;
+  std::shared_ptr<const AiDiagnosis> Diagnosis;
 };
 
 }  // namespace qz

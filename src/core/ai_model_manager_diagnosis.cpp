@@ -84,11 +84,12 @@ AiDiagnosis ollama_not_installed_diagnosis() {
 }
 
 AiDiagnosis server_unreachable_diagnosis() {
+  const ServerSettings Server = server_settings();
   return AiDiagnosis{
       QStringLiteral("server_unreachable"),
       QStringLiteral("The local AI service did not start."),
-      QStringLiteral("Ollama is installed, but nothing answered on ") + QString::fromLatin1(OLLAMA_HOST) +
-          QStringLiteral(" within ") + QString::number(SERVER_START_TIMEOUT_S) + QStringLiteral(" seconds."),
+      QStringLiteral("Ollama is installed, but nothing answered on ") + Server.BaseUrl + QStringLiteral(" within ") +
+          QString::number(Server.StartTimeoutS) + QStringLiteral(" seconds."),
       {QStringLiteral("Another program is already using port 11434."),
        QStringLiteral("macOS blocked the service the first time it ran -- check System Settings \u25B8 Privacy & "
                       "Security."),
