@@ -121,10 +121,19 @@ void AiModelManager::shutdown_shared_instance() noexcept {
 void AiModelManager::shutdown() noexcept {
   if (IsShutDown.exchange(true)) return;
   try {
+    if (DownloadWorker != nullptr && DownloadWorker->isRunning()) {
+      DownloadWorker->cancel();
+      // A worker still running after the wait is left to end on its own, never destroyed
+      // under it; its late outcome starts nothing.
+      DownloadWorker->wait(ai_model_manager::DOWNLOAD_STOP_WAIT_MS);
+    }
+    if (ai_model_manager::is_server_responding()) unload_model();
     std::lock_guard Lock(ServerMutex);
     if (Server) Server->stop();
-  } catch (const std::exception&) {
-    ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:exception"));
+  } catch (const std::bad_alloc&) {
+    ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:out_of_memory"));
+  } catch (...) {
+    ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:unexpected"));
   }
 }
 

@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -216,6 +219,42 @@ QString state_value(AiModelState State);
 const std::vector<AiModelState>& ALL_STATES();
 }  // namespace ai_model_manager
 
+namespace ai_model_manager {
+inline constexpr double UNLOAD_TIMEOUT_S = 2;
+inline constexpr int DOWNLOAD_STOP_WAIT_MS = 2000;
+inline constexpr int REMOVE_TIMEOUT_MS = 15000;
+}  // namespace ai_model_manager
+
+// One streamed pull of a model from the local server, on its own thread. Ends with exactly one
+// Finished: success after a complete stream, "cancelled" after cancel(), the server's error
+// text after an error object, or the transfer's own failure.
+class ModelDownloadWorker : public QThread {
+  Q_OBJECT
+ public:
+  explicit ModelDownloadWorker(const QString& ModelTag, const QString& BaseUrl, QObject* Parent = nullptr);
+  // Any thread; returns at once. Even a stalled transfer ends soon after.
+  void cancel() { IsCancelled.store(true); }
+  bool is_cancelled() const { return IsCancelled.load(); }
+  // One parsed progress object to one ProgressChanged, over the layers announced so far.
+  void _emit_progress(const QVariantMap& Chunk);
+  // The stream's lines as they arrive; false ends the pull.
+  bool handle_line(const QByteArray& Line);
+
+ Q_SIGNALS:
+  void ProgressChanged(int Percent, double DoneMb, double TotalMb, const QString& Status);
+  void Finished(bool Success, const QString& Message);
+
+ protected:
+  void run() override;
+
+ private:
+  QString ModelTag;
+  QString BaseUrl;
+  std::atomic<bool> IsCancelled{false};
+  std::map<QString, std::pair<qint64, qint64>> Layers;  // digest -> (completed, total) bytes
+  bool HasEnded = false;
+};
+
 // The one process-wide object that knows whether the local writing model can be used and
 // what the application holds of it (a download, a loaded model, a server it started itself).
 class AiModelManager : public QObject {
@@ -255,6 +294,15 @@ class AiModelManager : public QObject {
   // One attempt per run to start the server again and wait for it.
   bool try_restart_server() noexcept;
 
+  // Starts the one-time download of the current tag, or gives the worker already running.
+  ModelDownloadWorker* start_download();
+  // Asks a running download to stop; the outcome arrives through its Finished.
+  void cancel_download();
+  // Deletes the model from the server's store, then checks readiness again. Blocks.
+  void remove_model() noexcept;
+  // Asks the server to drop the model from memory now. Best effort; never throws.
+  void unload_model(double TimeoutS = ai_model_manager::UNLOAD_TIMEOUT_S) noexcept;
+
   // The configured model choice, asked afresh at each use.
   static QString _choice();
   // Why the registry did not answer with RegistryReason: offline, blocked, or a certificate
@@ -284,6 +332,8 @@ class AiModelManager : public QObject {
   std::optional<QStringList> fetch_tags() const;
   bool model_present() const;
   std::optional<QString> installed_fallback_tag() const;
+  void on_download_finished(bool Success, const QString& ErrorMessage);
+  void delete_model_blobs();
 
   std::atomic<bool> IsShutDown{false};
   std::atomic<AiModelState> State{AiModelState::NOT_CHECKED};
@@ -293,6 +343,8 @@ class AiModelManager : public QObject {
   // must never start two servers.
   std::mutex ServerMutex;
   std::unique_ptr<OllamaServerProcess> Server;
+  // The current or last worker. One still running at quit is left, never destroyed under it.
+  ModelDownloadWorker* DownloadWorker = nullptr;
   // Guards the tag and the diagnosis, which is replaced whole, never edited in place.
   mutable std::mutex DataMutex;
   QString ModelTag;
