@@ -144,7 +144,10 @@ AiModelManager::AiModelManager(const QString& ModelTag)
                                                  [](const QString& Code) { ai_model_manager::log_ai_error(Code); });
 }
 
-AiModelManager::~AiModelManager() = default;
+AiModelManager::~AiModelManager() {
+  // A worker still running keeps its connections to this manager: it is left, not destroyed.
+  if (DownloadWorker != nullptr && DownloadWorker->isFinished()) delete DownloadWorker;
+}
 
 QString AiModelManager::model_tag() const {
   std::lock_guard Lock(DataMutex);

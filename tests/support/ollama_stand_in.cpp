@@ -1,8 +1,11 @@
 // A stand-in for the local model server's executable, built as "ollama" and put first on PATH
 // by the tests. Its behaviour is chosen by environment variables that the tests set:
-//   OLLAMA_HOST                "127.0.0.1:PORT" where "serve" listens
-//   QZ_STAND_IN_STATE_DIR      folder of its records: "serve.env" (the server variables and its
-//                              pid), "models" (one installed tag per line), "generate.log"
+//   OLLAMA_HOST                "127.0.0.1:PORT" where "serve" listens (the real server's
+//                              default address when unset, for a program run by hand)
+//   QZ_STAND_IN_STATE_DIR      folder of its records (default /tmp/qz-ollama-stand-in):
+//                              "serve.env" (the server variables and its pid), "models" (one
+//                              installed tag per line; both writing models while it is missing),
+//                              "generate.log"
 //   QZ_STAND_IN_FORK=1         "serve" forks a runner child in its group ("runner.pid")
 //   QZ_STAND_IN_IGNORE_TERM=1  "serve" and its runner ignore SIGTERM
 //   QZ_STAND_IN_RM=fail|hang   "rm" exits 1, or sleeps 20 s
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,11 +28,19 @@ std::string env(const char* Name) {
   return Value ? Value : "";
 }
 
-std::string state_file(const std::string& Name) { return env("QZ_STAND_IN_STATE_DIR") + "/" + Name; }
+std::string state_file(const std::string& Name) {
+  std::string Folder = env("QZ_STAND_IN_STATE_DIR");
+  if (Folder.empty()) {
+    Folder = "/tmp/qz-ollama-stand-in";
+    mkdir(Folder.c_str(), 0700);
+  }
+  return Folder + "/" + Name;
+}
 
 std::vector<std::string> read_models() {
   std::vector<std::string> Tags;
   std::ifstream In(state_file("models"));
+  if (!In) return {"qwen2.5:0.5b", "qwen2.5:1.5b"};
   for (std::string Line; std::getline(In, Line);) {
     if (!Line.empty()) Tags.push_back(Line);
   }
@@ -44,7 +56,7 @@ int serve() {
     }
     std::ofstream(state_file("runner.pid")) << Runner;
   }
-  const std::string Host = env("OLLAMA_HOST");
+  const std::string Host = env("OLLAMA_HOST").empty() ? "127.0.0.1:11434" : env("OLLAMA_HOST");
   const auto Colon = Host.rfind(':');
   if (Colon == std::string::npos) return 2;
   httplib::Server Server;
