@@ -183,6 +183,7 @@ struct ServerSettings {
   double StartTimeoutS = SERVER_START_TIMEOUT_S;
   double PollIntervalS = SERVER_POLL_INTERVAL_S;
   double TagsTimeoutS = TAGS_TIMEOUT_S;
+  double RemoveTimeoutS = 15;  // the model-removal command
 };
 ServerSettings server_settings();
 void set_server_settings(const ServerSettings& Settings);
@@ -222,7 +223,6 @@ const std::vector<AiModelState>& ALL_STATES();
 namespace ai_model_manager {
 inline constexpr double UNLOAD_TIMEOUT_S = 2;
 inline constexpr int DOWNLOAD_STOP_WAIT_MS = 2000;
-inline constexpr int REMOVE_TIMEOUT_MS = 15000;
 }  // namespace ai_model_manager
 
 // One streamed pull of a model from the local server, on its own thread. Ends with exactly one

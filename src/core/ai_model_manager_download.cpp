@@ -229,17 +229,18 @@ void AiModelManager::on_download_finished(bool Success, const QString& ErrorMess
 }
 
 void AiModelManager::delete_model_blobs() {
+  const int TimeoutMs = static_cast<int>(ai_model_manager::server_settings().RemoveTimeoutS * 1000);
   QProcess Process;
   Process.setStandardOutputFile(QProcess::nullDevice());
   Process.setStandardErrorFile(QProcess::nullDevice());
   Process.start(QStringLiteral("ollama"), {QStringLiteral("rm"), model_tag()});
-  if (!Process.waitForStarted(ai_model_manager::REMOVE_TIMEOUT_MS)) {
+  if (!Process.waitForStarted(TimeoutMs)) {
     ai_model_manager::log_ai_error(QStringLiteral("remove_failed:") +
                                    (Process.error() == QProcess::FailedToStart ? QStringLiteral("not_found")
                                                                                : QStringLiteral("os_error")));
     return;
   }
-  if (!Process.waitForFinished(ai_model_manager::REMOVE_TIMEOUT_MS)) {
+  if (!Process.waitForFinished(TimeoutMs)) {
     Process.kill();
     Process.waitForFinished(1000);
     ai_model_manager::log_ai_error(QStringLiteral("remove_failed:timeout"));

@@ -196,13 +196,31 @@ TEST_F(DownloadTest, RemovalFailuresAreLoggedAndTheCheckStillRuns) {
   EXPECT_EQ(Manager->state(), AiModelState::OLLAMA_NOT_INSTALLED);
 }
 
+TEST_F(DownloadTest, RemovalThatFailsOrHangs) {
+  StandIn.set_models({qs(MODEL_TAG_LARGE)});
+  StandIn.env().set("QZ_STAND_IN_RM", "fail");
+  Manager->remove_model();
+  EXPECT_TRUE(log_text().isEmpty()) << "an exit status is not looked at";
+  StandIn.env().set("QZ_STAND_IN_RM", "hang");
+  set_server_settings({server_settings().BaseUrl, 1, 0.05, 2, 0.5});
+  QElapsedTimer Clock;
+  Clock.start();
+  Manager->remove_model();
+  EXPECT_LT(Clock.elapsed(), 5000);
+  EXPECT_TRUE(log_text().endsWith(qs("] remove_failed:timeout\n")));
+  EXPECT_EQ(StandIn.record(qs("models")), qs(MODEL_TAG_LARGE) + qs("\n"));
+}
+
 TEST_F(DownloadTest, QuitUnloadsTheModelOfAnyAnsweringServerOnce) {
   Manager->shutdown();
   Manager->shutdown();
   EXPECT_EQ(Server.count("POST", "/api/generate"), 1u);
   const auto Requests = Server.requests();
   for (const auto& R : Requests) {
-    if (R.Path == "/api/generate") EXPECT_EQ(R.Body, R"({"model":"qwen2.5:1.5b","keep_alive":0})");
+    if (R.Path == "/api/generate") {
+      EXPECT_EQ(R.Body, R"({"model":"qwen2.5:1.5b","keep_alive":0})");
+      EXPECT_EQ(R.header("Content-Type"), "application/json");
+    }
   }
   EXPECT_TRUE(log_text().isEmpty());
 }
