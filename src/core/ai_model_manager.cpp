@@ -14,6 +14,10 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
+#include <curl/curl.h>
+
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -56,13 +60,45 @@ bool is_internet_reachable() { return probe_host(QString::fromLatin1(INTERNET_CH
 bool is_server_responding() { return is_server_responding(server_settings().BaseUrl); }
 
 bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds) {
-  try {
-    HttpResponse Response = secure_http::urlopen(BaseUrl, TimeoutSeconds, 0);
-    Response.close();
-    return Response.status() == 200;
-  } catch (const std::exception&) {
-    return false;
+  const auto Reply = loopback_request(BaseUrl, TimeoutSeconds);
+  return Reply.has_value() && Reply->Status == 200;
+}
+
+namespace {
+size_t collect_body(char* Data, size_t Size, size_t Count, void* User) {
+  static_cast<QByteArray*>(User)->append(Data, static_cast<qsizetype>(Size * Count));
+  return Size * Count;
+}
+}  // namespace
+
+std::optional<LoopbackReply> loopback_request(const QString& Url, double TimeoutS, const QByteArray& JsonBody) {
+  CURL* E = curl_easy_init();
+  if (E == nullptr) return std::nullopt;
+  const QByteArray Address = Url.toUtf8();
+  const long TimeoutMs = std::max(1L, static_cast<long>(TimeoutS * 1000));
+  LoopbackReply Reply;
+  curl_slist* Headers = nullptr;
+  curl_easy_setopt(E, CURLOPT_URL, Address.constData());
+  curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(E, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, TimeoutMs);
+  curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &collect_body);
+  curl_easy_setopt(E, CURLOPT_WRITEDATA, &Reply.Body);
+  if (!JsonBody.isEmpty()) {
+    Headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers);
+    curl_easy_setopt(E, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(JsonBody.size()));
+    curl_easy_setopt(E, CURLOPT_COPYPOSTFIELDS, JsonBody.constData());
   }
+  const CURLcode Result = curl_easy_perform(E);
+  long Status = 0;
+  curl_easy_getinfo(E, CURLINFO_RESPONSE_CODE, &Status);
+  curl_slist_free_all(Headers);
+  curl_easy_cleanup(E);
+  if (Result != CURLE_OK) return std::nullopt;
+  Reply.Status = static_cast<int>(Status);
+  return Reply;
 }
 
 namespace {
@@ -231,8 +267,9 @@ bool AiModelManager::wait_for_server() const {
 std::optional<QStringList> AiModelManager::fetch_tags() const {
   const ai_model_manager::ServerSettings Settings = ai_model_manager::server_settings();
   try {
-    HttpResponse Response = secure_http::urlopen(Settings.BaseUrl + QStringLiteral("/api/tags"), Settings.TagsTimeoutS);
-    const QByteArray Body = Response.read();
+    const auto Reply = ai_model_manager::loopback_request(Settings.BaseUrl + QStringLiteral("/api/tags"), Settings.TagsTimeoutS);
+    if (!Reply || Reply->Status < 200 || Reply->Status >= 300) return std::nullopt;
+    const QByteArray& Body = Reply->Body;
     QStringDecoder Decoder(QStringDecoder::Utf8);
     const QString Text = Decoder.decode(Body);
     if (Decoder.hasError()) return std::nullopt;

@@ -130,6 +130,15 @@ std::optional<qint64> vm_stat_available_mb(const QString& Text);
 // wmic's "FreePhysicalMemory=" kilobytes in MB.
 std::optional<qint64> wmic_free_mb(const QString& Text);
 
+// One plain-HTTP request to the local server, never through a proxy (a proxy cannot reach
+// this machine's loopback). The status and the whole body, or nothing when the request fails
+// or takes longer than TimeoutS. Never throws.
+struct LoopbackReply {
+  int Status = 0;
+  QByteArray Body;
+};
+std::optional<LoopbackReply> loopback_request(const QString& Url, double TimeoutS, const QByteArray& JsonBody = {});
+
 // ---- The AI error log ----
 
 // "ai_errors.log" in the data folder's "logs".

@@ -5,7 +5,6 @@
 #include "core/guarded.h"
 #include "core/ollama_server_process.h"
 #include "core/qt_connect.h"
-#include "core/secure_http.h"
 #include "utils/text.h"
 
 #include <QJsonDocument>
@@ -261,13 +260,8 @@ void AiModelManager::remove_model() noexcept {
 
 void AiModelManager::unload_model(double TimeoutS) noexcept {
   try {
-    HttpRequest Request;
-    Request.Url = ai_model_manager::server_settings().BaseUrl + QStringLiteral("/api/generate");
-    Request.Method = QStringLiteral("POST");
-    Request.Headers.emplace_back("Content-Type", "application/json");
-    Request.Body = QByteArray("{\"model\":") + json_string(model_tag()) + ",\"keep_alive\":0}";
-    HttpResponse Response = secure_http::urlopen(Request, TimeoutS);
-    Response.read();
+    ai_model_manager::loopback_request(ai_model_manager::server_settings().BaseUrl + QStringLiteral("/api/generate"),
+                                       TimeoutS, QByteArray("{\"model\":") + json_string(model_tag()) + ",\"keep_alive\":0}");
   } catch (...) {
     // Best effort: a server that does not take the request keeps the model until its idle end.
   }

@@ -244,6 +244,22 @@ TEST_F(ReadinessTest, CertificateTroubleStillOffersTheDownload) {
   set_trust_store_reader({});
 }
 
+TEST(LoopbackRequestTest, AProxyNeverStandsBeforeTheLocalServer) {
+  test::StandInServer Running;
+  Running.route("GET", "/", StandInReply::text("Ollama is running"));
+  Running.route("GET", "/none", StandInReply::text("", 204));
+  test::ScopedEnv Env;
+  const std::string Dead = "http://127.0.0.1:" + std::to_string(test::refused_port());
+  for (const char* Name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) Env.set(Name, Dead);
+  for (const char* Name : {"no_proxy", "NO_PROXY"}) Env.set(Name, std::nullopt);
+  const QString Base = QString::fromStdString(Running.base_url());
+  EXPECT_TRUE(is_server_responding(Base, 2));
+  EXPECT_FALSE(is_server_responding(Base + qs("/none"), 2)) << "only status 200 counts";
+  const auto Reply = loopback_request(Base + qs("/"), 2, "{}");
+  ASSERT_TRUE(Reply.has_value());
+  EXPECT_EQ(Reply->Status, 404);  // POST / is not routed: the stand-in itself answered
+}
+
 TEST_F(ReadinessTest, MemoryPolicyOfTheManager) {
   AiModelManager& Manager = manager();
   machine(12288, 4000, 50000);
