@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 namespace qz {
 namespace {
@@ -108,6 +109,20 @@ TEST_F(ReadinessTest, StartsTheServerWithItsVariablesAndStopsItAtQuit) {
   EXPECT_TRUE(wait_until_gone(Pid));
   EXPECT_FALSE(QFile::exists(SERVER_PID_FILE()));
   EXPECT_EQ(Registry.requests().size(), 0u);
+}
+
+TEST_F(ReadinessTest, TwoChecksAtOnceStartOneServer) {
+  StandIn.set_models({qs(MODEL_TAG_LARGE)});
+  AiModelManager& Manager = manager();
+  AiModelState First = AiModelState::NOT_CHECKED;
+  AiModelState Second = AiModelState::NOT_CHECKED;
+  std::thread A([&] { First = Manager.ensure_ready(); });
+  std::thread B([&] { Second = Manager.ensure_ready(); });
+  A.join();
+  B.join();
+  EXPECT_EQ(First, AiModelState::READY);
+  EXPECT_EQ(Second, AiModelState::READY);
+  EXPECT_EQ(StandIn.record(qs("starts")).count(QLatin1Char('\n')), 1);
 }
 
 TEST_F(ReadinessTest, AdoptsTheServerOfAKilledRun) {

@@ -5,7 +5,7 @@
 //   QZ_STAND_IN_STATE_DIR      folder of its records (default /tmp/qz-ollama-stand-in):
 //                              "serve.env" (the server variables and its pid), "models" (one
 //                              installed tag per line; both writing models while it is missing),
-//                              "generate.log"
+//                              "generate.log", "starts" (one line per listening serve)
 //   QZ_STAND_IN_FORK=1         "serve" forks a runner child in its group ("runner.pid")
 //   QZ_STAND_IN_IGNORE_TERM=1  "serve" and its runner ignore SIGTERM
 //   QZ_STAND_IN_RM=fail|hang   "rm" exits 1, or sleeps 20 s
@@ -75,6 +75,7 @@ int serve() {
     Res.set_content("{\"done\":true}", "application/json");
   });
   if (!Server.bind_to_port(Host.substr(0, Colon), std::stoi(Host.substr(Colon + 1)))) return 3;
+  std::ofstream(state_file("starts"), std::ios::app) << getpid() << "\n";
   {
     std::ofstream Record(state_file("serve.env"));
     for (const char* Name : {"OLLAMA_MODELS", "OLLAMA_MAX_LOADED_MODELS", "OLLAMA_NUM_PARALLEL"}) {
