@@ -3,11 +3,24 @@
 #include <QStandardPaths>
 
 #include "errors.h"
+#include "core/ollama_server_process.h"
 #include "core/secure_http.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+
+#include <algorithm>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace qz::ai_model_manager {
 namespace {
@@ -44,17 +57,72 @@ std::pair<bool, QString> probe_host(const QString& Url, double TimeoutSeconds) {
 
 bool is_internet_reachable() { return probe_host(QString::fromLatin1(INTERNET_CHECK_HOST)).first; }
 
-bool is_server_responding() { return is_server_responding(QString::fromLatin1(OLLAMA_HOST)); }
+bool is_server_responding() { return is_server_responding(server_settings().BaseUrl); }
 
 bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds) {
-  try {
-    HttpResponse Response = secure_http::urlopen(BaseUrl, TimeoutSeconds, 0);
-    Response.close();
-    return Response.status() == 200;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const auto Reply = loopback_request(BaseUrl, TimeoutSeconds);
+  return Reply.has_value() && Reply->Status == 200;
 }
+
+namespace {
+size_t collect_body(char* Data, size_t Size, size_t Count, void* User) {
+  static_cast<QByteArray*>(User)->append(Data, static_cast<qsizetype>(Size * Count));
+  return Size * Count;
+}
+}  // namespace
+
+std::optional<LoopbackReply> loopback_request(const QString& Url, double TimeoutS, const QByteArray& JsonBody) {
+  CURL* E = curl_easy_init();
+  if (E == nullptr) return std::nullopt;
+  const QByteArray Address = Url.toUtf8();
+  const long TimeoutMs = std::max(1L, static_cast<long>(TimeoutS * 1000));
+  LoopbackReply Reply;
+  curl_slist* Headers = nullptr;
+  curl_easy_setopt(E, CURLOPT_URL, Address.constData());
+  curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(E, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, TimeoutMs);
+  curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &collect_body);
+  curl_easy_setopt(E, CURLOPT_WRITEDATA, &Reply.Body);
+  if (!JsonBody.isEmpty()) {
+    Headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers);
+    curl_easy_setopt(E, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(JsonBody.size()));
+    curl_easy_setopt(E, CURLOPT_COPYPOSTFIELDS, JsonBody.constData());
+  }
+  const CURLcode Result = curl_easy_perform(E);
+  long Status = 0;
+  curl_easy_getinfo(E, CURLINFO_RESPONSE_CODE, &Status);
+  curl_slist_free_all(Headers);
+  curl_easy_cleanup(E);
+  if (Result != CURLE_OK) return std::nullopt;
+  Reply.Status = static_cast<int>(Status);
+  return Reply;
+}
+
+namespace {
+std::mutex& server_settings_mutex() {
+  static std::mutex Mutex;
+  return Mutex;
+}
+ServerSettings& stored_server_settings() {
+  static ServerSettings Settings;
+  return Settings;
+}
+}  // namespace
+
+ServerSettings server_settings() {
+  std::lock_guard Lock(server_settings_mutex());
+  return stored_server_settings();
+}
+
+void set_server_settings(const ServerSettings& Settings) {
+  std::lock_guard Lock(server_settings_mutex());
+  stored_server_settings() = Settings;
+}
+
+QString SERVER_PID_FILE() { return QDir(MODEL_DATA_DIR()).filePath(QStringLiteral("server.pid")); }
 
 }  // namespace qz::ai_model_manager
 
@@ -88,18 +156,226 @@ void AiModelManager::shutdown_shared_instance() noexcept {
 
 void AiModelManager::shutdown() noexcept {
   if (IsShutDown.exchange(true)) return;
-  // Nothing is downloaded, loaded or started by this application yet; the release of each
-  // lands here with the part that acquires it.
+  try {
+    if (DownloadWorker != nullptr && DownloadWorker->isRunning()) {
+      DownloadWorker->cancel();
+      // A worker still running after the wait is left to end on its own, never destroyed
+      // under it; its late outcome starts nothing.
+      DownloadWorker->wait(ai_model_manager::DOWNLOAD_STOP_WAIT_MS);
+    }
+    if (ai_model_manager::is_server_responding()) unload_model();
+    std::lock_guard Lock(ServerMutex);
+    if (Server) Server->stop();
+  } catch (const std::bad_alloc&) {
+    ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:out_of_memory"));
+  } catch (...) {
+    ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:unexpected"));
+  }
+}
+
+AiModelManager::AiModelManager(const QString& ModelTag)
+    : ModelTag(ModelTag.isEmpty() ? ai_model_manager::MODEL_TAG() : ModelTag),
+      Diagnosis(std::make_shared<const AiDiagnosis>()) {
+  Server = std::make_unique<OllamaServerProcess>(ai_model_manager::SERVER_PID_FILE(),
+                                                 [](const QString& Code) { ai_model_manager::log_ai_error(Code); });
+}
+
+AiModelManager::~AiModelManager() {
+  // A worker still running keeps its connections to this manager: it is left, not destroyed.
+  if (DownloadWorker != nullptr && DownloadWorker->isFinished()) delete DownloadWorker;
+}
+
+QString AiModelManager::model_tag() const {
+  std::lock_guard Lock(DataMutex);
+  return ModelTag;
+}
+
+ai_model_manager::ModelProfile AiModelManager::profile() const { return ai_model_manager::model_profile(model_tag()); }
+
+AiDiagnosis AiModelManager::diagnosis() const {
+  std::lock_guard Lock(DataMutex);
+  return *Diagnosis;
+}
+
+void AiModelManager::set_diagnosis(AiDiagnosis NewDiagnosis) {
+  auto Stored = std::make_shared<const AiDiagnosis>(std::move(NewDiagnosis));
+  std::lock_guard Lock(DataMutex);
+  Diagnosis = std::move(Stored);
 }
 
 void AiModelManager::set_state(AiModelState NewState) {
-  if (State.exchange(NewState) != NewState) Q_EMIT StateChanged(ai_model_manager::state_value(NewState));
+  State.store(NewState);
+  Q_EMIT StateChanged(ai_model_manager::state_value(NewState));
 }
 
-void AiModelManager::ensure_ready() noexcept {
-  if (IsShutDown.load()) return;
-  const bool IsInstalled = !QStandardPaths::findExecutable(QStringLiteral("ollama")).isEmpty();
-  set_state(IsInstalled ? AiModelState::UNAVAILABLE : AiModelState::OLLAMA_NOT_INSTALLED);
+void AiModelManager::fail(AiModelState NewState, AiDiagnosis NewDiagnosis) {
+  set_diagnosis(std::move(NewDiagnosis));
+  set_state(NewState);
+}
+
+void AiModelManager::set_model_tag(const QString& Tag) {
+  const auto& Profiles = ai_model_manager::MODEL_PROFILES();
+  const bool IsKnown = std::any_of(Profiles.begin(), Profiles.end(), [&Tag](const auto& P) { return P.Tag == Tag; });
+  std::lock_guard Lock(DataMutex);
+  if (!IsKnown || Tag == ModelTag) return;
+  ModelTag = Tag;
+  State.store(AiModelState::NOT_CHECKED);
+}
+
+bool AiModelManager::is_ram_still_sufficient() const {
+  const auto Free = ai_model_manager::available_ram_mb();
+  return !Free.has_value() || *Free >= ai_model_manager::LOW_MEMORY_FLOOR_MB;
+}
+
+ai_model_manager::RamProfile AiModelManager::current_ram_profile() const {
+  return ai_model_manager::ram_profile_for(ai_model_manager::available_ram_mb());
+}
+
+int AiModelManager::parallel_slots() const {
+  return ai_model_manager::parallel_slots(ai_model_manager::total_ram_mb(), ai_model_manager::available_ram_mb());
+}
+
+void AiModelManager::adopt_orphaned_server_once() {
+  if (HasCheckedOrphan.exchange(true)) return;
+  Server->adopt_orphan();
+}
+
+bool AiModelManager::spawn_server() {
+  const QString Folder = ai_model_manager::MODEL_DATA_DIR();
+  if (!QDir().mkpath(Folder)) return false;
+  OllamaServerProcess::Environment Env;
+  const QProcessEnvironment Own = QProcessEnvironment::systemEnvironment();
+  for (const QString& Name : Own.keys()) Env[Name] = Own.value(Name);
+  Env[QStringLiteral("OLLAMA_MODELS")] = QDir::toNativeSeparators(Folder);
+  Env[QStringLiteral("OLLAMA_MAX_LOADED_MODELS")] = QStringLiteral("1");
+  Env[QStringLiteral("OLLAMA_NUM_PARALLEL")] = QString::number(parallel_slots());
+  return Server->spawn(Env);
+}
+
+bool AiModelManager::wait_for_server() const {
+  using Clock = std::chrono::steady_clock;
+  const ai_model_manager::ServerSettings Settings = ai_model_manager::server_settings();
+  const auto Deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Settings.StartTimeoutS));
+  while (Clock::now() < Deadline) {
+    if (ai_model_manager::is_server_responding(Settings.BaseUrl)) return true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(Settings.PollIntervalS));
+  }
+  return ai_model_manager::is_server_responding(Settings.BaseUrl);
+}
+
+std::optional<QStringList> AiModelManager::fetch_tags() const {
+  const ai_model_manager::ServerSettings Settings = ai_model_manager::server_settings();
+  try {
+    const auto Reply = ai_model_manager::loopback_request(Settings.BaseUrl + QStringLiteral("/api/tags"), Settings.TagsTimeoutS);
+    if (!Reply || Reply->Status < 200 || Reply->Status >= 300) return std::nullopt;
+    const QByteArray& Body = Reply->Body;
+    QStringDecoder Decoder(QStringDecoder::Utf8);
+    const QString Text = Decoder.decode(Body);
+    if (Decoder.hasError()) return std::nullopt;
+    QJsonParseError Error{};
+    const QJsonDocument Document = QJsonDocument::fromJson(Text.toUtf8(), &Error);
+    if (Error.error != QJsonParseError::NoError || !Document.isObject()) return std::nullopt;
+    QStringList Names;
+    for (const QJsonValue& Entry : Document.object().value(QStringLiteral("models")).toArray()) {
+      if (!Entry.isObject()) continue;
+      const QJsonValue Name = Entry.toObject().value(QStringLiteral("name"));
+      if (Name.isString()) Names << Name.toString();
+    }
+    return Names;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool AiModelManager::model_present() const {
+  const auto Names = fetch_tags();
+  return Names.has_value() && Names->contains(model_tag());
+}
+
+bool AiModelManager::is_tag_installed(const QString& Tag) {
+  const auto Names = fetch_tags();
+  return Names.has_value() && Names->contains(Tag);
+}
+
+std::optional<QString> AiModelManager::installed_fallback_tag() const {
+  if (_choice() != QLatin1String(ai_model_manager::MODEL_CHOICE_AUTO)) return std::nullopt;
+  const auto Names = fetch_tags();
+  if (!Names || Names->isEmpty()) return std::nullopt;
+  const QString Small = QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL);
+  if (model_tag() != Small && Names->contains(Small)) return Small;
+  return std::nullopt;
+}
+
+AiModelState AiModelManager::ensure_ready() noexcept {
+  using namespace ai_model_manager;
+  try {
+    if (IsShutDown.load()) return State.load();
+    set_diagnosis({});
+    if (QStandardPaths::findExecutable(QStringLiteral("ollama")).isEmpty()) {
+      fail(AiModelState::OLLAMA_NOT_INSTALLED, ollama_not_installed_diagnosis());
+      return State.load();
+    }
+    {
+      std::lock_guard Lock(ServerMutex);
+      if (IsShutDown.load()) return State.load();
+      adopt_orphaned_server_once();
+      if (!is_server_responding()) {
+        if (!spawn_server() || !wait_for_server()) {
+          log_ai_error(QStringLiteral("server_unreachable"));
+          fail(AiModelState::UNAVAILABLE, server_unreachable_diagnosis());
+          return State.load();
+        }
+      }
+    }
+    if (!is_ram_still_sufficient()) {
+      fail(AiModelState::LOW_MEMORY, low_memory_diagnosis(available_ram_mb()));
+      return State.load();
+    }
+    if (model_present()) {
+      set_state(AiModelState::READY);
+      return State.load();
+    }
+    if (const auto Fallback = installed_fallback_tag()) {
+      log_ai_error(QStringLiteral("model_fallback:") + *Fallback);
+      {
+        std::lock_guard Lock(DataMutex);
+        ModelTag = *Fallback;
+      }
+      set_state(AiModelState::READY);
+      return State.load();
+    }
+    const auto [Reachable, Reason] = probe_host(check_hosts().Registry);
+    std::optional<AiDiagnosis> Connectivity;
+    if (!Reachable) {
+      Connectivity = _connectivity_diagnosis(Reason);
+      if (!CERTIFICATE_DIAGNOSIS_CODES().contains(Connectivity->Code)) {
+        fail(AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD, *Connectivity);
+        return State.load();
+      }
+    }
+    const auto FreeMb = free_disk_mb();
+    if (!has_sufficient_disk()) {
+      fail(AiModelState::INSUFFICIENT_DISK, insufficient_disk_diagnosis(FreeMb));
+      return State.load();
+    }
+    fail(AiModelState::DOWNLOAD_AVAILABLE, Connectivity.value_or(AiDiagnosis{}));
+  } catch (...) {
+    // Every step reports its own failures as values; anything else still ends in a state.
+    fail(AiModelState::UNAVAILABLE, ai_model_manager::server_unreachable_diagnosis());
+  }
+  return State.load();
+}
+
+bool AiModelManager::try_restart_server() noexcept {
+  if (RestartAttempted.exchange(true)) return false;
+  try {
+    std::lock_guard Lock(ServerMutex);
+    if (IsShutDown.load()) return false;
+    return spawn_server() && wait_for_server();
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace qz

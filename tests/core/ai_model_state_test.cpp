@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 
 namespace qz {
@@ -18,22 +19,26 @@ TEST(AiModelStateTest, NineStatesAndTheReadinessCheckWithAndWithoutTheServerProg
 
   QTemporaryDir Bin;
   test::ScopedEnv Env;
-  Env.set("PATH", Bin.path().toStdString());
+  Env.set("PATH", Bin.path().toStdString() + ":/usr/bin:/bin");
+  ai_model_manager::set_server_settings({QStringLiteral("http://127.0.0.1:") + QString::number(test::refused_port()),
+                                         0.3, 0.05, 1});
   AiModelManager* Manager = AiModelManager::instance();
   QStringList Seen;
   QObject::connect(Manager, &AiModelManager::StateChanged, Manager, [&Seen](const QString& S) { Seen << S; });
   Manager->ensure_ready();
   EXPECT_EQ(Manager->state(), AiModelState::OLLAMA_NOT_INSTALLED);
 
+  // A program that exits at once: the start is launched but nothing ever answers.
   QFile Program(QDir(Bin.path()).filePath(QStringLiteral("ollama")));
   ASSERT_TRUE(Program.open(QIODevice::WriteOnly));
   Program.write("#!/bin/sh\n");
   Program.close();
   Program.setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-  Manager->ensure_ready();
-  EXPECT_EQ(Manager->state(), AiModelState::UNAVAILABLE);
-  Manager->ensure_ready();
-  EXPECT_EQ(Seen, QStringList({"ollama_not_installed", "unavailable"})) << "announced on change only";
+  EXPECT_EQ(Manager->ensure_ready(), AiModelState::UNAVAILABLE);
+  EXPECT_EQ(Manager->ensure_ready(), AiModelState::UNAVAILABLE);
+  EXPECT_EQ(Seen, QStringList({"ollama_not_installed", "unavailable", "unavailable"})) << "announced at every check";
+  EXPECT_EQ(Manager->diagnosis().Code, QStringLiteral("server_unreachable"));
+  AiModelManager::shutdown_shared_instance();
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "support/model_server_stand_in.h"
+
+#include "support/http_stand_in.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdlib>
+
+#ifndef QZ_STAND_IN_BIN_DIR
+#define QZ_STAND_IN_BIN_DIR ""
+#endif
+
+namespace qz::test {
+
+OllamaStandIn::OllamaStandIn() : Port(std::to_string(refused_port())) {
+  const char* Path = std::getenv("PATH");
+  Env.set("PATH", std::string(QZ_STAND_IN_BIN_DIR) + ":" + (Path ? Path : "/usr/bin:/bin"));
+  Env.set("OLLAMA_HOST", "127.0.0.1:" + Port);
+  Env.set("QZ_STAND_IN_STATE_DIR", State.path().toStdString());
+  Env.set("no_proxy", "*");
+  Env.set("NO_PROXY", "*");
+}
+
+QString OllamaStandIn::base_url() const { return QString::fromStdString("http://127.0.0.1:" + Port); }
+
+QString OllamaStandIn::record(const QString& Name) const {
+  QFile File(QDir(State.path()).filePath(Name));
+  return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+}
+
+void OllamaStandIn::set_models(const QStringList& Tags) const {
+  QFile File(QDir(State.path()).filePath(QStringLiteral("models")));
+  if (File.open(QIODevice::WriteOnly | QIODevice::Truncate)) File.write((Tags.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
+QString OllamaStandIn::served(const QString& Name) const {
+  for (const QString& Line : record(QStringLiteral("serve.env")).split(QLatin1Char('\n'))) {
+    if (Line.startsWith(Name + QLatin1Char('='))) return Line.mid(Name.size() + 1);
+  }
+  return {};
+}
+
+void OllamaStandIn::uninstall() { Env.set("PATH", "/usr/bin:/bin"); }
+
+}  // namespace qz::test
