@@ -280,8 +280,7 @@ QFrame* ZozozuviVazazScreen::build_header_bar() {
   header_bar = new QFrame();
   header_bar->setObjectName(QStringLiteral("ProposalHeaderBar"));
   header_bar->setAttribute(Qt::WA_StyledBackground);
-  header_bar->setStyleSheet(QStringLiteral("QFrame#ProposalHeaderBar{background:") +
-                            theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:none;}"));
+  header_bar->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalHeaderBar")));
   auto* Flow = new widgets::FlowLayout(header_bar, QMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8,
                                                             CHROME_BAR_VERTICAL_MARGIN_PX));
   title_input = new QLineEdit();
@@ -324,8 +323,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
   auto* Ribbon = new QFrame();
   Ribbon->setObjectName(QStringLiteral("ProposalRibbon"));
   Ribbon->setAttribute(Qt::WA_StyledBackground);
-  Ribbon->setStyleSheet(QStringLiteral("QFrame#ProposalRibbon{background:") +
-                        theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:none;}"));
+  Ribbon->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalRibbon")));
   auto* Row = new QHBoxLayout(Ribbon);
   Row->setContentsMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8, CHROME_BAR_VERTICAL_MARGIN_PX);
   auto* Tools = new QWidget();
@@ -479,9 +477,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   auto* Band = new QFrame();
   Band->setObjectName(QStringLiteral("ProposalStatusBar"));
   Band->setAttribute(Qt::WA_StyledBackground);
-  Band->setStyleSheet(QStringLiteral("QFrame#ProposalStatusBar{background:") +
-                      theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border-top:1px solid ") +
-                      theme::COLORS().at(QStringLiteral("border")) + QStringLiteral(";}"));
+  Band->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalStatusBar"), {}, true));
   auto* Row = new QHBoxLayout(Band);
   Row->setContentsMargins(12, 4, 12, 4);
   Row->setSpacing(16);

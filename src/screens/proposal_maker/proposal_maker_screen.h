@@ -137,6 +137,30 @@ std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label);
 // name cannot hold replaced by "-", followed by Extension.
 QString export_file_name(const QString& Title, const QString& Extension);
 
+// ---- Chrome look: every sheet is built at call time from the theme's colour tokens, the
+// interface text sizes and the stylesheet's radii, so nothing holds a colour of its own.
+
+// Fixes Widget's height to Height (minimum and maximum) and gives the same widget back.
+QWidget* compact(QWidget* Widget, int Height);
+template <typename W>
+W* compact(W* Widget, int Height) {
+  compact(static_cast<QWidget*>(Widget), Height);
+  return Widget;
+}
+// The flat ground of the chrome bar named ObjectName: Background (token `surface` when empty),
+// no corners, and either no border or, with HasTopRule, a 1 px top rule.
+QString command_strip_stylesheet(const QString& ObjectName, const QString& Background = {}, bool HasTopRule = false);
+// A square tool: borderless at rest, a grey tile on hover, a tinted tile when checked.
+QString ribbon_icon_stylesheet();
+// A labelled chrome button in one of three weights: accent (wins), outlined or quiet.
+QString ribbon_text_stylesheet(bool IsAccent = false, bool IsOutlined = false);
+// A 14 px outline glyph before Button's label in Token's colour, heavier while hovered.
+void add_leading_icon(QPushButton* Button, const QString& Glyph, const QString& Token = QStringLiteral("text"));
+// A soft status pill on a label, from ready colour texts.
+QString status_chip_stylesheet(const QString& Background, const QString& Border, const QString& TextColor);
+// A muted, small caption or status text that never looks like a control.
+QString muted_label_stylesheet();
+
 // Registers the screen under "ZozozuviVazaz" and, with it, every export format.
 void register_screen();
 
