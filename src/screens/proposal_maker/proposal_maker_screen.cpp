@@ -243,12 +243,10 @@ void ZozozuviVazazScreen::build_ui() {
   BodyLayout->addWidget(editor_splitter, 1);
   editor_splitter->hide();
 
-  right_panel_rail = new QTabBar();
-  right_panel_rail->setShape(QTabBar::RoundedEast);
-  right_panel_rail->setFixedWidth(RAIL_WIDTH_PX);
-  right_panel_rail->setAccessibleName(QStringLiteral("Collapsed panel rail"));
-  right_panel_rail->setCursor(Qt::PointingHandCursor);
-  qz::connect(right_panel_rail, &QTabBar::tabBarClicked, this, [this](int Index) { expand_right_panel(Index); });
+  right_panel_rail = new RightPanelRail();
+  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, this, [this](int Index) {
+    if (Index >= 0) expand_right_panel(Index);
+  });
 
   right_rail_column = new QWidget();
   auto* RailColumn = new QVBoxLayout(right_rail_column);
@@ -470,6 +468,16 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
     if (Index >= 0) QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), Index);
   });
   qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { apply_tab_elide(); });
+  // Dragging the panel below its floor collapses it to the rail; a double-click toggles it.
+  splitter_gestures = new SplitterHandleGestures(Splitter->handle(1), 0, std::nullopt, this);
+  qz::connect(splitter_gestures, &SplitterHandleGestures::DraggedPastThreshold, this,
+              [this] { collapse_right_panel(); });
+  qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, this, [this] {
+    if (is_right_panel_collapsed_)
+      expand_right_panel();
+    else
+      collapse_right_panel();
+  });
   return Splitter;
 }
 
@@ -521,9 +529,9 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
 }
 
 void ZozozuviVazazScreen::restore_right_panel_state() {
-  while (right_panel_rail->count() > 0) right_panel_rail->removeTab(0);
-  for (int I = 0; I < right_tabs->count(); ++I)
-    right_panel_rail->addTab(tab_state_labels_.value(I, right_tabs->tabText(I)));
+  QStringList Labels;
+  for (int I = 0; I < right_tabs->count(); ++I) Labels << tab_state_labels_.value(I, right_tabs->tabText(I));
+  right_panel_rail->set_labels(Labels);
   QSettings Settings;
   bool IsNumber = false;
   const int Tab = Settings.value(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY)).toString().toInt(&IsNumber);

@@ -18,6 +18,7 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/right_panel_rail.h"
 #include "services/import_plan.h"
 
 class QComboBox;
@@ -101,7 +102,7 @@ inline constexpr int RIGHT_PANEL_TOGGLE_ICON_PX = 24;
 inline constexpr int ZOOM_SLIDER_WIDTH_PX = 110;
 inline constexpr int ZOOM_LABEL_MIN_WIDTH_PX = 48;
 inline constexpr const char* TAB_ATTENTION_DOT = "•";
-inline constexpr int RAIL_WIDTH_PX = 28;
+inline constexpr int RAIL_WIDTH_PX = right_panel_rail::RAIL_WIDTH_PX;
 
 inline constexpr const char* TEMPLATES_BUTTON_LABEL = "Templates";
 inline constexpr const char* TEMPLATES_BUTTON_TOOLTIP =
@@ -219,7 +220,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QWidget* body_stack = nullptr;
   QWidget* empty_state_widget = nullptr;
   QSplitter* editor_splitter = nullptr;
-  QTabBar* right_panel_rail = nullptr;
+  RightPanelRail* right_panel_rail = nullptr;
   QWidget* right_rail_column = nullptr;
   QPushButton* expand_panel_button = nullptr;
 
@@ -259,6 +260,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QFrame* right_panel_frame = nullptr;
   QWidget* collapse_row = nullptr;
   QPushButton* collapse_panel_button = nullptr;
+  SplitterHandleGestures* splitter_gestures = nullptr;
   HoverBoldTabWidget* right_tabs = nullptr;
   SectionsPanel* sections_panel = nullptr;
   DonorReqsPanel* donor_reqs_panel = nullptr;
