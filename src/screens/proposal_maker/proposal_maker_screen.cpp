@@ -96,24 +96,22 @@ const QStringList& WORD_COUNT_LABEL_SAMPLES() {
 }
 
 std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label) {
-  const QString Stripped = text::strip(Label);
-  if (Stripped.endsWith(QStringLiteral("⚠")))
-    return {text::strip(Stripped.left(Stripped.size() - 1)), true, QStringLiteral("does not add up")};
-  const qsizetype Open = Stripped.lastIndexOf(QLatin1Char('('));
-  if (Stripped.endsWith(QLatin1Char(')')) && Open >= 0) {
-    const QString Name = text::strip(Stripped.left(Open));
-    const QString State = text::strip(Stripped.mid(Open + 1, Stripped.size() - Open - 2));
-    const QStringList Parts = State.split(QLatin1Char('/'));
-    if (Parts.size() == 2) {
-      const std::optional<long long> Met = text::parse_int(Parts[0]);
-      const std::optional<long long> Total = text::parse_int(Parts[1]);
-      const bool NeedsAttention = Met && Total && *Met < *Total;
-      return {Name, NeedsAttention, text::strip(Parts[0]) + QStringLiteral(" of ") + text::strip(Parts[1]) +
-                                        QStringLiteral(" met")};
-    }
-    return {Name, false, State};
-  }
-  return {Label, false, QString()};
+  const QString Text = text::strip(Label);
+  if (Text.endsWith(QStringLiteral("⚠")))
+    return {text::strip(Text.left(Text.size() - 1)), true, QStringLiteral("does not add up")};
+  const qsizetype Open = Text.lastIndexOf(QLatin1Char('('));
+  if (!Text.endsWith(QLatin1Char(')')) || Open < 0) return {Text, false, QString()};
+  const QString Name = text::strip(Text.left(Open));
+  const QString State = text::strip(Text.mid(Open + 1, Text.size() - Open - 2));
+  const qsizetype Slash = State.indexOf(QLatin1Char('/'));
+  if (Slash < 0) return {Name, false, State};
+  // The counts are shown as written; only a pair of whole numbers can ask for attention.
+  const QString Met = State.left(Slash);
+  const QString Total = State.mid(Slash + 1);
+  const std::optional<long long> MetCount = text::parse_int(Met);
+  const std::optional<long long> TotalCount = text::parse_int(Total);
+  const bool NeedsAttention = MetCount && TotalCount && *MetCount < *TotalCount;
+  return {Name, NeedsAttention, Met + QStringLiteral(" of ") + Total + QStringLiteral(" met")};
 }
 
 QString export_file_name(const QString& Title, const QString& Extension) {
@@ -417,70 +415,6 @@ QFrame* ZozozuviVazazScreen::build_empty_state() {
   return Empty;
 }
 
-QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
-  QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal);
-  auto* EditorPane = new QWidget();
-  EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);
-  auto* PaneLayout = new QVBoxLayout(EditorPane);
-  PaneLayout->setContentsMargins(0, 0, 0, 0);
-  editor = new ProposalEditor();
-  editor->setObjectName(QStringLiteral("ProposalEditor"));
-  PaneLayout->addWidget(editor, 1);
-  Splitter->addWidget(EditorPane);
-
-  right_panel_frame = new QFrame();
-  right_panel_frame->setObjectName(QStringLiteral("ProposalSidePanel"));
-  right_panel_frame->setMinimumWidth(RIGHT_PANEL_DRAG_MIN_WIDTH);
-  right_panel_frame->setAttribute(Qt::WA_StyledBackground);
-  right_panel_frame->setStyleSheet(QStringLiteral("QFrame#ProposalSidePanel{background:") +
-                                   theme::COLORS().at(QStringLiteral("chrome")) + QStringLiteral(";}"));
-  auto* PanelLayout = new QVBoxLayout(right_panel_frame);
-  PanelLayout->setContentsMargins(6, 6, 6, 6);
-  collapse_row = new QWidget();
-  auto* CollapseLayout = new QHBoxLayout(collapse_row);
-  CollapseLayout->setContentsMargins(0, 0, 0, 0);
-  CollapseLayout->addStretch(1);
-  collapse_panel_button = new QPushButton();
-  collapse_panel_button->setFixedSize(RIGHT_PANEL_TOGGLE_BUTTON_PX, RIGHT_PANEL_TOGGLE_BUTTON_PX);
-  collapse_panel_button->setIcon(PanelToggleIconFactory::state_icon(RIGHT_PANEL_TOGGLE_ICON_PX, false));
-  collapse_panel_button->setIconSize(QSize(RIGHT_PANEL_TOGGLE_ICON_PX, RIGHT_PANEL_TOGGLE_ICON_PX));
-  collapse_panel_button->setToolTip(QStringLiteral("Collapse panel to the rail"));
-  collapse_panel_button->setFlat(true);
-  CollapseLayout->addWidget(collapse_panel_button);
-  PanelLayout->addWidget(collapse_row);
-  right_tabs = new HoverBoldTabWidget();
-  right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
-  sections_panel = new SectionsPanel();
-  donor_reqs_panel = new DonorReqsPanel();
-  budget_panel = new BudgetPanel();
-  answer_panel = new AnswerPanel();
-  right_tabs->addTab(sections_panel, QString::fromUtf8(SECTIONS_TAB_LABEL));
-  donor_reqs_tab_index = right_tabs->addTab(donor_reqs_panel, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
-  budget_tab_index = right_tabs->addTab(budget_panel, QStringLiteral("Budget"));
-  answers_tab_index = right_tabs->addTab(answer_panel, QString::fromUtf8(ANSWERS_TAB_LABEL));
-  PanelLayout->addWidget(right_tabs, 1);
-  Splitter->addWidget(right_panel_frame);
-  Splitter->setStretchFactor(0, 70);
-  Splitter->setStretchFactor(1, 30);
-  Splitter->setChildrenCollapsible(false);
-  qz::connect(collapse_panel_button, &QPushButton::clicked, this, [this] { collapse_right_panel(); });
-  qz::connect(right_tabs, &QTabWidget::currentChanged, this, [this](int Index) {
-    if (Index >= 0) QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), Index);
-  });
-  qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { apply_tab_elide(); });
-  // Dragging the panel below its floor collapses it to the rail; a double-click toggles it.
-  splitter_gestures = new SplitterHandleGestures(Splitter->handle(1), 0, std::nullopt, this);
-  qz::connect(splitter_gestures, &SplitterHandleGestures::DraggedPastThreshold, this,
-              [this] { collapse_right_panel(); });
-  qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, this, [this] {
-    if (is_right_panel_collapsed_)
-      expand_right_panel();
-    else
-      collapse_right_panel();
-  });
-  return Splitter;
-}
-
 QFrame* ZozozuviVazazScreen::build_status_bar() {
   auto* Band = new QFrame();
   Band->setObjectName(QStringLiteral("ProposalStatusBar"));
@@ -529,9 +463,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
 }
 
 void ZozozuviVazazScreen::restore_right_panel_state() {
-  QStringList Labels;
-  for (int I = 0; I < right_tabs->count(); ++I) Labels << tab_state_labels_.value(I, right_tabs->tabText(I));
-  right_panel_rail->set_labels(Labels);
+  right_panel_rail->set_labels(tab_labels());
   QSettings Settings;
   bool IsNumber = false;
   const int Tab = Settings.value(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY)).toString().toInt(&IsNumber);
@@ -562,6 +494,7 @@ void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
 
 void ZozozuviVazazScreen::collapse_right_panel() {
   is_right_panel_collapsed_ = true;
+  right_panel_rail->set_labels(tab_labels());
   right_panel_rail->setCurrentIndex(right_tabs->currentIndex());
   apply_right_panel_mode();
   QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
@@ -583,20 +516,6 @@ void ZozozuviVazazScreen::apply_default_split() {
   Panel = std::max(Panel, RIGHT_PANEL_DRAG_MIN_WIDTH);
   editor_splitter->setSizes({Total - Panel, Panel});
   apply_tab_elide(Panel);
-}
-
-int ZozozuviVazazScreen::panel_width() const {
-  if (editor_splitter == nullptr) return 0;
-  const QList<int> Sizes = editor_splitter->sizes();
-  return Sizes.size() > 1 ? Sizes[1] : 0;
-}
-
-void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
-  if (right_tabs == nullptr) return;
-  const int Strip = right_tabs->tabBar()->sizeHint().width();
-  const int Available = Width.value_or(panel_width() > 0 ? panel_width() : std::max(RIGHT_PANEL_MIN_WIDTH, Strip));
-  const Qt::TextElideMode Mode = Available >= Strip ? Qt::ElideNone : Qt::ElideRight;
-  if (right_tabs->tabBar()->elideMode() != Mode) right_tabs->tabBar()->setElideMode(Mode);
 }
 
 // ---- First show, resize, empty state --------------------------------------------------------

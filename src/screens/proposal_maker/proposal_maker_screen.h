@@ -122,6 +122,8 @@ inline constexpr const char* CLEAR_AI_LABELS_TOOLTIP =
 inline constexpr const char* SECTIONS_TAB_LABEL = "Sections";
 inline constexpr const char* DONOR_REQS_TAB_LABEL = "Donor Reqs";
 inline constexpr const char* ANSWERS_TAB_LABEL = "Answers";
+// The budget tab's label while the budget has no state to show.
+inline constexpr const char* TAB_LABEL_EMPTY = "Budget";
 
 // The AI status chip's text for each model state, by the state's text value; "{model}" stands
 // for the model's public name.
@@ -134,6 +136,9 @@ const QStringList& WORD_COUNT_LABEL_SAMPLES();
 QString autosave_label_text(double SecondsAgo);
 // (name, needs attention, state text) of a right-panel tab label such as "Donor Reqs (5/7)".
 std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label);
+// The right-panel tabs' sheet: colour, fill and radius only, so the application's tab geometry,
+// from which the drag floor is measured, stays as it is.
+QString side_tabs_stylesheet();
 // The default file name of an export: the title (or "Proposal") with the characters a file
 // name cannot hold replaced by "-", followed by Extension.
 QString export_file_name(const QString& Title, const QString& Extension);
@@ -200,6 +205,14 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void import_existing_proposal() {}
   void open_template_picker() {}
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
+  // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
+  // a dot when it needs attention) and the state in its tooltip, the rail the full label.
+  void set_tab_label(int Index, const QString& Label);
+  // The full labels of the right-panel tabs in index order, state suffixes included.
+  QStringList tab_labels() const;
+  // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
+  int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
+  int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
   void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
   void collapse_right_panel();
 
@@ -303,6 +316,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void apply_default_split();
   void apply_tab_elide(std::optional<int> Width = std::nullopt);
   int panel_width() const;
+  int measure_right_panel_strip() const;
+  int measure_compressed_right_panel_strip() const;
+  void apply_right_panel_floor();
+  int right_panel_comfortable_width() const;
   void show_empty_state();
   void show_editor();
 
@@ -405,6 +422,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Right panel and lifecycle.
   bool is_right_panel_collapsed_ = false;
   QMap<int, QString> tab_state_labels_;
+  std::optional<int> right_panel_strip_width_;
+  std::optional<int> right_panel_drag_floor_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
   bool is_default_split_pending_ = false;

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/right_panel_rail.h"
+#include "support/temp_dir.h"
+#include "widgets/hover_bold_tab_widget.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+TEST(SplitTabStateLabelTable, EveryShapeOfLabel) {
+  struct Case {
+    QString Label;
+    QString Name;
+    bool NeedsAttention;
+    QString StateText;
+  };
+  const std::vector<Case> Cases{
+      {"Donor Reqs (5/7)", "Donor Reqs", true, "5 of 7 met"},
+      {"Donor Reqs (7/7)", "Donor Reqs", false, "7 of 7 met"},
+      {"Donor Reqs (8/7)", "Donor Reqs", false, "8 of 7 met"},
+      {"Budget (100%)", "Budget", false, "100%"},
+      {"Budget ⚠", "Budget", true, "does not add up"},
+      {"  Budget ⚠  ", "Budget", true, "does not add up"},
+      {"Sections", "Sections", false, ""},
+      {"  Sections ", "Sections", false, ""},
+      {"", "", false, ""},
+      {QString(), "", false, ""},
+      {"Donor Reqs (a/b)", "Donor Reqs", false, "a of b met"},
+      {"Donor Reqs (5 / 7)", "Donor Reqs", true, "5  of  7 met"},
+      {"Donor Reqs (1/2/3)", "Donor Reqs", false, "1 of 2/3 met"},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(pms::split_tab_state_label(C.Label), std::make_tuple(C.Name, C.NeedsAttention, C.StateText))
+        << C.Label.toStdString();
+}
+
+TEST(SideTabsStylesheet, ChangesOnlyColourFillAndRadius) {
+  EXPECT_EQ(pms::side_tabs_stylesheet(),
+            "QTabWidget#ProposalRightTabs QTabBar::tab{background:transparent; border:1px solid transparent; "
+            "border-radius:6px;}"
+            "QTabWidget#ProposalRightTabs QTabBar::tab:hover{background:#ffffff; border-color:#e5e5e5;}"
+            "QTabWidget#ProposalRightTabs QTabBar::tab:selected{background:#ffffff; border:1px solid #e5e5e5; "
+            "border-radius:6px;}"
+            "QTabWidget#ProposalRightTabs QTabBar::tab:disabled{color:#a1a1a1;}"
+            "QTabWidget#ProposalRightTabs::pane{background:#ffffff; border:1px solid #e5e5e5; border-radius:12px; "
+            "top:4px;}");
+}
+
+class RightPanelTabsTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+};
+
+TEST_F(RightPanelTabsTest, TheSplitterHoldsTheEditorAndAPanelOfFourTabsAtItsFloor) {
+  ZozozuviVazazScreen Screen;
+  QSplitter* Splitter = Screen.editor_splitter;
+  ASSERT_NE(Splitter, nullptr);
+  ASSERT_EQ(Splitter->count(), 2);
+  EXPECT_EQ(Splitter->widget(1), Screen.right_panel_frame);
+  EXPECT_GE(Splitter->widget(0)->minimumWidth(), pms::EDITOR_PANE_MIN_WIDTH);
+  EXPECT_FALSE(Splitter->isCollapsible(0));
+  EXPECT_FALSE(Splitter->isCollapsible(1));
+  EXPECT_EQ(Screen.tab_labels(), QStringList({"Sections", "Donor Reqs", "Budget", "Answers"}));
+  EXPECT_EQ(Screen.donor_reqs_tab_index, 1);
+  EXPECT_EQ(Screen.budget_tab_index, 2);
+  QTabBar* Bar = Screen.right_tabs->tabBar();
+  EXPECT_NE(dynamic_cast<HoverBoldTabBar*>(Bar), nullptr);
+  EXPECT_FALSE(Bar->usesScrollButtons());
+  EXPECT_FALSE(Bar->drawBase());
+  // The floor is the squeezed strip: every tab still on screen, never below the built minimum.
+  EXPECT_GE(Screen.right_panel_drag_floor(), pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
+  EXPECT_EQ(Screen.right_panel_frame->minimumWidth(), Screen.right_panel_drag_floor());
+  EXPECT_GT(Screen.right_panel_strip_width(), Screen.right_panel_drag_floor());
+  EXPECT_EQ(Screen.right_panel_rail->count(), 4);
+}
+
+TEST_F(RightPanelTabsTest, ATabLabelShowsADotInTheStripAndTheFullLabelOnTheRail) {
+  ZozozuviVazazScreen Screen;
+  struct Case {
+    int Index;
+    QString Label;
+    QString Tab;
+    QString Tooltip;
+  };
+  const std::vector<Case> Cases{
+      {1, "Donor Reqs (5/7)", "Donor Reqs •", "Donor Reqs — 5 of 7 met"},
+      {1, "Donor Reqs (7/7)", "Donor Reqs", "Donor Reqs — 7 of 7 met"},
+      {2, "Budget ⚠", "Budget •", "Budget — does not add up"},
+      {2, "Budget (100%)", "Budget", "Budget — 100%"},
+      {2, "Budget", "Budget", "Budget"},
+  };
+  for (const Case& C : Cases) {
+    Screen.set_tab_label(C.Index, C.Label);
+    EXPECT_EQ(Screen.right_tabs->tabText(C.Index), C.Tab);
+    EXPECT_EQ(Screen.right_tabs->tabToolTip(C.Index), C.Tooltip);
+    EXPECT_EQ(Screen.right_panel_rail->tabText(C.Index), C.Label);
+  }
+  Screen.set_tab_label(1, "Donor Reqs (5/7)");
+  EXPECT_EQ(Screen.tab_labels(), QStringList({"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}));
+}
+
+TEST_F(RightPanelTabsTest, NothingIsRelabelledOnceTheApplicationQuits) {
+  ZozozuviVazazScreen Screen;
+  // aboutToQuit is private to the application: invoked by name, as quitting emits it.
+  ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+  Screen.set_tab_label(1, "Donor Reqs (5/7)");
+  EXPECT_EQ(Screen.right_tabs->tabText(1), "Donor Reqs");
+  EXPECT_EQ(Screen.right_panel_rail->tabText(1), "Donor Reqs");
+  EXPECT_EQ(Screen.tab_labels()[1], "Donor Reqs");
+}
+
+TEST_F(RightPanelTabsTest, LabelsElideOnlyBelowTheStripWidth) {
+  ZozozuviVazazScreen Screen;
+  Screen.resize(1400, 800);
+  Screen.open_blank_proposal();
+  Screen.show();
+  QCoreApplication::processEvents();
+  QTabBar* Bar = Screen.right_tabs->tabBar();
+  const int Strip = Screen.right_panel_strip_width();
+  ASSERT_GT(Strip, pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
+  const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
+  Screen.editor_splitter->setSizes({Total - (Strip - 20), Strip - 20});
+  Q_EMIT Screen.editor_splitter->splitterMoved(Total - (Strip - 20), 1);
+  EXPECT_EQ(Bar->elideMode(), Qt::ElideRight);
+  Screen.editor_splitter->setSizes({Total - Strip, Strip});
+  Q_EMIT Screen.editor_splitter->splitterMoved(Total - Strip, 1);
+  EXPECT_EQ(Bar->elideMode(), Qt::ElideNone);
+}
+
+}  // namespace
+}  // namespace qz
