@@ -500,24 +500,6 @@ void ZozozuviVazazScreen::collapse_right_panel() {
   QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
 }
 
-void ZozozuviVazazScreen::schedule_default_split() {
-  is_default_split_pending_ = true;
-  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("default split"), [this] { apply_default_split(); }); });
-}
-
-void ZozozuviVazazScreen::apply_default_split() {
-  if (!is_alive() || editor_splitter == nullptr || !editor_splitter->isVisibleTo(this)) return;
-  const int Total = editor_splitter->width() - editor_splitter->handleWidth();
-  if (Total <= 0) return;
-  is_default_split_pending_ = false;
-  if (is_right_panel_collapsed_) return;
-  int Panel = std::max(Total * RIGHT_PANEL_SHARE_PERCENT / 100, RIGHT_PANEL_MIN_WIDTH);
-  if (Total - Panel < EDITOR_PANE_MIN_WIDTH) Panel = Total - EDITOR_PANE_MIN_WIDTH;
-  Panel = std::max(Panel, RIGHT_PANEL_DRAG_MIN_WIDTH);
-  editor_splitter->setSizes({Total - Panel, Panel});
-  apply_tab_elide(Panel);
-}
-
 // ---- First show, resize, empty state --------------------------------------------------------
 
 void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {

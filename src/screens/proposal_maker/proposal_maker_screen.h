@@ -213,6 +213,21 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
   int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
   int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
+  // Editor and panel widths of the opening split for a splitter Total px wide (handle
+  // excluded): the larger of 30 % and the un-elided strip, kept within the editor's 640 px and
+  // never below the floor.
+  QList<int> default_split_sizes(int Total) const;
+  // Replaces the measured strip and floor, as a larger text size would, without re-measuring.
+  void set_right_panel_measurements(int StripWidth, int DragFloor) {
+    right_panel_strip_width_ = StripWidth;
+    right_panel_drag_floor_ = DragFloor;
+  }
+  int default_right_panel_width() const;
+  int right_panel_floor() const;
+  // Width fitted into the window: at least the floor, at most what the editor's minimum leaves
+  // (the floor winning); no ceiling while the splitter has no usable width.
+  int clamped_panel_width(std::optional<int> Width) const;
+  bool is_default_split_pending() const { return is_default_split_pending_; }
   void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
   void collapse_right_panel();
 

@@ -13,6 +13,8 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
+#include "utils/numbers.h"
+#include <QTimer>
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/right_panel_rail.h"
@@ -215,6 +217,56 @@ void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
   if (!Width && Judged == 0) Judged = right_panel_comfortable_width();
   const Qt::TextElideMode Wanted = Judged >= right_panel_strip_width_.value_or(0) ? Qt::ElideNone : Qt::ElideRight;
   if (right_tabs->tabBar()->elideMode() != Wanted) right_tabs->tabBar()->setElideMode(Wanted);
+}
+
+// ---- Widths and the opening split ------------------------------------------------------
+
+int ZozozuviVazazScreen::default_right_panel_width() const {
+  return std::max(RIGHT_PANEL_DEFAULT_WIDTH, right_panel_comfortable_width());
+}
+
+int ZozozuviVazazScreen::right_panel_floor() const {
+  return std::max(RIGHT_PANEL_DRAG_MIN_WIDTH, right_panel_drag_floor_.value_or(0));
+}
+
+int ZozozuviVazazScreen::clamped_panel_width(std::optional<int> Width) const {
+  const int Floor = right_panel_floor();
+  int Result = std::max(Floor, Width.value_or(0));
+  if (editor_splitter == nullptr) return Result;
+  const int Available = editor_splitter->width() - EDITOR_PANE_MIN_WIDTH - editor_splitter->handleWidth();
+  if (Available > 0) Result = std::min(Result, std::max(Available, Floor));
+  return Result;
+}
+
+QList<int> ZozozuviVazazScreen::default_split_sizes(int Total) const {
+  Total = std::max(0, Total);
+  const int Share = static_cast<int>(numbers::round_to_int(Total * RIGHT_PANEL_SHARE_PERCENT / 100.0));
+  const int Floor = right_panel_floor();
+  int Panel = std::max({Share, right_panel_comfortable_width(), Floor});
+  Panel = std::min(Panel, std::max(Floor, Total - EDITOR_PANE_MIN_WIDTH));
+  return {std::max(Total - Panel, 0), Panel};
+}
+
+void ZozozuviVazazScreen::schedule_default_split() {
+  is_default_split_pending_ = true;
+  // At show time the splitter may not have its final width yet: the split is computed on a
+  // later turn of the event loop.
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("default split"), [this] { apply_default_split(); }); });
+}
+
+void ZozozuviVazazScreen::apply_default_split() {
+  if (!is_alive()) return;
+  if (editor_splitter == nullptr || !editor_splitter->isVisibleTo(this)) return;
+  if (is_right_panel_collapsed_) {
+    is_default_split_pending_ = false;
+    return;
+  }
+  const int Total = editor_splitter->width() - editor_splitter->handleWidth();
+  if (Total <= 0) return;
+  is_default_split_pending_ = false;
+  const QList<int> Sizes = default_split_sizes(Total);
+  editor_splitter->setSizes(Sizes);
+  apply_tab_elide(Sizes[1]);
 }
 
 }  // namespace qz

@@ -142,3 +142,85 @@ TEST_F(RightPanelTabsTest, LabelsElideOnlyBelowTheStripWidth) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+class RightPanelWidthsTest : public RightPanelTabsTest {};
+
+TEST_F(RightPanelWidthsTest, OpeningSplitWithinTheEditorsMinimumAndThePanelsFloor) {
+  ZozozuviVazazScreen Screen;
+  using Sizes = QList<int>;
+  Screen.set_right_panel_measurements(350, 160);
+  EXPECT_EQ(Screen.default_right_panel_width(), 420);
+  EXPECT_EQ(Screen.right_panel_floor(), 160);
+  const std::vector<std::pair<int, Sizes>> Narrow{
+      {1600, {1120, 480}}, {1200, {820, 380}}, {900, {640, 260}}, {700, {540, 160}}, {100, {0, 160}},
+      {0, {0, 160}},       {-5, {0, 160}},     {1295, {907, 388}}, {1305, {913, 392}},
+  };
+  for (const auto& [Total, Expected] : Narrow) EXPECT_EQ(Screen.default_split_sizes(Total), Expected) << Total;
+  Screen.set_right_panel_measurements(450, 200);
+  EXPECT_EQ(Screen.default_right_panel_width(), 450);
+  const std::vector<std::pair<int, Sizes>> Wide{
+      {1600, {1120, 480}}, {1200, {750, 450}}, {900, {640, 260}}, {700, {500, 200}}, {100, {0, 200}},
+  };
+  for (const auto& [Total, Expected] : Wide) EXPECT_EQ(Screen.default_split_sizes(Total), Expected) << Total;
+  Screen.set_right_panel_measurements(0, 0);
+  EXPECT_EQ(Screen.default_right_panel_width(), 420);
+  EXPECT_EQ(Screen.right_panel_floor(), 100);
+}
+
+TEST_F(RightPanelWidthsTest, ARememberedWidthIsFittedIntoTheWindow) {
+  ZozozuviVazazScreen Screen;
+  Screen.set_right_panel_measurements(350, 160);
+  ASSERT_EQ(Screen.editor_splitter->handleWidth(), 8);
+  struct Case {
+    int SplitterWidth;
+    std::optional<int> Width;
+    int Expected;
+  };
+  const std::vector<Case> Cases{
+      {1600, 500, 500}, {1600, 1200, 952}, {1600, 50, 160}, {1600, std::nullopt, 160},
+      {700, 500, 160},  {700, 1200, 160},  {648, 500, 500}, {648, 1200, 1200},
+      {0, 500, 500},    {0, 1200, 1200},
+  };
+  for (const Case& C : Cases) {
+    Screen.editor_splitter->resize(C.SplitterWidth, 400);
+    EXPECT_EQ(Screen.clamped_panel_width(C.Width), C.Expected) << C.SplitterWidth << " " << C.Width.value_or(-1);
+  }
+}
+
+TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedPanel) {
+  {
+    ZozozuviVazazScreen Screen;
+    Screen.resize(1400, 800);
+    Screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Screen.is_default_split_pending());
+    Screen.open_blank_proposal();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Screen.is_default_split_pending());
+    const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
+    EXPECT_EQ(Screen.editor_splitter->sizes(), Screen.default_split_sizes(Total));
+    Screen.editor_splitter->setSizes({Total - 500, 500});
+    Screen.resize(1420, 800);
+    QCoreApplication::processEvents();
+    // The splitter spreads the new room by its stretch factors; the opening split is not redone.
+    const int NewTotal = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
+    EXPECT_NE(Screen.editor_splitter->sizes(), Screen.default_split_sizes(NewTotal));
+    EXPECT_GE(Screen.editor_splitter->sizes()[1], 500);
+  }
+  {
+    ZozozuviVazazScreen Screen;
+    Screen.resize(1400, 800);
+    Screen.open_blank_proposal();
+    Screen.collapse_right_panel();
+    Screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Screen.is_default_split_pending());
+    EXPECT_EQ(Screen.editor_splitter->sizes()[1], 0);
+  }
+}
+
+}  // namespace
+}  // namespace qz
