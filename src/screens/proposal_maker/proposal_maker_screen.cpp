@@ -242,9 +242,7 @@ void ZozozuviVazazScreen::build_ui() {
   editor_splitter->hide();
 
   right_panel_rail = new RightPanelRail();
-  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, this, [this](int Index) {
-    if (Index >= 0) expand_right_panel(Index);
-  });
+  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, this, &ZozozuviVazazScreen::on_rail_tab_activated);
 
   right_rail_column = new QWidget();
   auto* RailColumn = new QVBoxLayout(right_rail_column);
@@ -460,44 +458,6 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   qz::connect(autosave_label_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_autosave_label);
   autosave_label_timer_->start(AUTOSAVE_LABEL_REFRESH_MS);
   return Band;
-}
-
-void ZozozuviVazazScreen::restore_right_panel_state() {
-  right_panel_rail->set_labels(tab_labels());
-  QSettings Settings;
-  bool IsNumber = false;
-  const int Tab = Settings.value(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY)).toString().toInt(&IsNumber);
-  if (IsNumber && Tab >= 0 && Tab < right_tabs->count()) {
-    right_tabs->setCurrentIndex(Tab);
-    right_panel_rail->setCurrentIndex(Tab);
-  }
-  const QString Collapsed =
-      Settings.value(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false).toString().toLower();
-  is_right_panel_collapsed_ = Collapsed == QLatin1String("true") || Collapsed == QLatin1String("1");
-  apply_right_panel_mode();
-}
-
-void ZozozuviVazazScreen::apply_right_panel_mode() {
-  const bool IsEditorVisible = editor_splitter != nullptr && editor_splitter->isVisibleTo(this);
-  right_panel_frame->setVisible(IsEditorVisible && !is_right_panel_collapsed_);
-  right_panel_rail->setVisible(IsEditorVisible && is_right_panel_collapsed_);
-  right_rail_column->setVisible(IsEditorVisible && is_right_panel_collapsed_);
-}
-
-void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
-  is_right_panel_collapsed_ = false;
-  apply_right_panel_mode();
-  if (TabIndex && *TabIndex >= 0 && *TabIndex < right_tabs->count()) right_tabs->setCurrentIndex(*TabIndex);
-  QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false);
-  if (QWidget* Page = right_tabs->currentWidget()) Page->setFocus();
-}
-
-void ZozozuviVazazScreen::collapse_right_panel() {
-  is_right_panel_collapsed_ = true;
-  right_panel_rail->set_labels(tab_labels());
-  right_panel_rail->setCurrentIndex(right_tabs->currentIndex());
-  apply_right_panel_mode();
-  QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
 }
 
 // ---- First show, resize, empty state --------------------------------------------------------

@@ -228,8 +228,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // (the floor winning); no ceiling while the splitter has no usable width.
   int clamped_panel_width(std::optional<int> Width) const;
   bool is_default_split_pending() const { return is_default_split_pending_; }
+  // Rail to panel, on TabIndex when it names a tab, at the remembered width fitted to the window.
   void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
-  void collapse_right_panel();
+  // Panel to rail. A collapse the program makes on its own passes IsRemembered false, leaving
+  // the writer's stored choice as it was.
+  void collapse_right_panel(bool IsRemembered = true);
+  void toggle_right_panel();
 
   // Read access for the checks the tests make.
   const std::optional<Proposal>& proposal() const { return proposal_; }
@@ -326,6 +330,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void connect_signals();
   void bind_shortcuts();
   void restore_right_panel_state();
+  void on_rail_tab_activated(int TabIndex);
+  void on_right_tab_changed(int TabIndex);
+  void on_splitter_moved();
   void apply_right_panel_mode();
   void schedule_default_split();
   void apply_default_split();

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -129,20 +128,14 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
   Splitter->setCollapsible(0, false);
 
   splitter_gestures = new SplitterHandleGestures(Splitter->handle(1), 0, std::nullopt, this);
+  // The click's checked flag must not reach the collapse's "remembered" argument.
   qz::connect(collapse_panel_button, &QPushButton::clicked, this, [this] { collapse_right_panel(); });
-  // Dragging the panel below its floor collapses it to the rail; a double-click toggles it.
+  // Dragging the panel past its floor collapses it to the rail; a double-click toggles it.
   qz::connect(splitter_gestures, &SplitterHandleGestures::DraggedPastThreshold, this,
               [this] { collapse_right_panel(); });
-  qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, this, [this] {
-    if (is_right_panel_collapsed_)
-      expand_right_panel();
-    else
-      collapse_right_panel();
-  });
-  qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { apply_tab_elide(); });
-  qz::connect(right_tabs, &QTabWidget::currentChanged, this, [this](int Index) {
-    if (Index >= 0) QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), Index);
-  });
+  qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, this, [this] { toggle_right_panel(); });
+  qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { on_splitter_moved(); });
+  qz::connect(right_tabs, &QTabWidget::currentChanged, this, &ZozozuviVazazScreen::on_right_tab_changed);
   apply_right_panel_floor();
   return Splitter;
 }

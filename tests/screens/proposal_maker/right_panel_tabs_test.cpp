@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
@@ -219,6 +220,157 @@ TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedP
     QCoreApplication::processEvents();
     EXPECT_FALSE(Screen.is_default_split_pending());
     EXPECT_EQ(Screen.editor_splitter->sizes()[1], 0);
+  }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+class RightPanelStateTest : public RightPanelTabsTest {
+ protected:
+  static QVariant stored(const char* Key) { return QSettings().value(QString::fromUtf8(Key)); }
+  static void open_wide(ZozozuviVazazScreen& Screen) {
+    Screen.resize(1600, 900);
+    Screen.show();
+    Screen.open_blank_proposal();
+    QCoreApplication::processEvents();
+  }
+  static int total(const ZozozuviVazazScreen& Screen) {
+    return Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
+  }
+};
+
+// Exactly one of panel and rail is up while a proposal is open; neither while none is.
+void expect_mode(const ZozozuviVazazScreen& Screen, bool HasProposal, bool IsCollapsed) {
+  EXPECT_EQ(Screen.right_panel_frame->isVisibleTo(&Screen), HasProposal && !IsCollapsed);
+  EXPECT_EQ(Screen.right_panel_rail->isVisibleTo(&Screen), HasProposal && IsCollapsed);
+  EXPECT_EQ(Screen.right_rail_column->isVisibleTo(&Screen), HasProposal && IsCollapsed);
+}
+
+TEST_F(RightPanelStateTest, CollapseAndExpandReturnAtTheRememberedWidthOnTheSameTab) {
+  ZozozuviVazazScreen Screen;
+  open_wide(Screen);
+  expect_mode(Screen, true, false);
+  Screen.editor_splitter->setSizes({total(Screen) - 500, 500});
+  Screen.right_tabs->setCurrentIndex(3);
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 3);
+  EXPECT_EQ(Screen.right_panel_rail->currentIndex(), 3);
+
+  Screen.collapse_panel_button->click();
+  EXPECT_TRUE(Screen.is_right_panel_collapsed());
+  expect_mode(Screen, true, true);
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 500);
+  EXPECT_TRUE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
+  EXPECT_EQ(Screen.right_panel_rail->currentIndex(), 3);
+
+  // A second collapse writes nothing.
+  QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 999);
+  Screen.collapse_right_panel();
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 999);
+  QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 500);
+
+  Screen.expand_panel_button->click();
+  expect_mode(Screen, true, false);
+  EXPECT_EQ(Screen.editor_splitter->sizes()[1], 500);
+  EXPECT_FALSE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
+  EXPECT_EQ(Screen.right_tabs->currentIndex(), 3);
+}
+
+TEST_F(RightPanelStateTest, ARailClickOpensOnThatTabAndAClickBelowOnTheLastOne) {
+  ZozozuviVazazScreen Screen;
+  open_wide(Screen);
+  Screen.right_tabs->setCurrentIndex(1);
+  Screen.collapse_right_panel();
+  Q_EMIT Screen.right_panel_rail->TabActivated(2);
+  EXPECT_FALSE(Screen.is_right_panel_collapsed());
+  EXPECT_EQ(Screen.right_tabs->currentIndex(), 2);
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 2);
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
+  Screen.collapse_right_panel();
+  Q_EMIT Screen.right_panel_rail->TabActivated(-1);
+  EXPECT_FALSE(Screen.is_right_panel_collapsed());
+  EXPECT_EQ(Screen.right_tabs->currentIndex(), 2);
+}
+
+TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStored) {
+  ZozozuviVazazScreen Screen;
+  open_wide(Screen);
+  // The first expand of a new installation opens at the default width.
+  Screen.collapse_right_panel(false);
+  QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));
+  Screen.expand_right_panel();
+  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.default_right_panel_width());
+
+  // A width from a larger display leaves the editor its 640 px; one that does not convert
+  // counts as missing.
+  Screen.collapse_right_panel(false);
+  QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 3000);
+  Screen.expand_right_panel();
+  EXPECT_EQ(Screen.editor_splitter->sizes()[0], pms::EDITOR_PANE_MIN_WIDTH);
+  Screen.collapse_right_panel(false);
+  QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), "wide");
+  Screen.expand_right_panel();
+  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.default_right_panel_width());
+
+  // A writer's drag stores the width; the program's own sizes do not count until one.
+  QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));
+  Screen.editor_splitter->setSizes({total(Screen) - 450, 450});
+  EXPECT_FALSE(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).isValid());
+  Q_EMIT Screen.editor_splitter->splitterMoved(total(Screen) - 450, 1);
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 450);
+}
+
+TEST_F(RightPanelStateTest, AProgramCollapseKeepsTheWritersChoiceAndEveryExpandStoresOpen) {
+  ZozozuviVazazScreen Screen;
+  open_wide(Screen);
+  Screen.collapse_right_panel(false);
+  EXPECT_TRUE(Screen.is_right_panel_collapsed());
+  EXPECT_FALSE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).isValid());
+  Screen.expand_right_panel();
+  EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
+  Screen.toggle_right_panel();
+  EXPECT_TRUE(Screen.is_right_panel_collapsed());
+  Screen.toggle_right_panel();
+  EXPECT_FALSE(Screen.is_right_panel_collapsed());
+}
+
+TEST_F(RightPanelStateTest, ACollapseWithNoProposalShowsTheRailOnceOneOpens) {
+  ZozozuviVazazScreen Screen;
+  Screen.resize(1600, 900);
+  Screen.collapse_right_panel();
+  EXPECT_TRUE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
+  expect_mode(Screen, false, true);
+  Screen.open_blank_proposal();
+  expect_mode(Screen, true, true);
+}
+
+TEST_F(RightPanelStateTest, TheRestoreReadsTypedOrTextValuesTolerantly) {
+  struct Case {
+    QVariant Tab;
+    QVariant Collapsed;
+    int ExpectedTab;
+    bool ExpectedCollapsed;
+  };
+  const std::vector<Case> Cases{
+      {2, true, 2, true},           {"2", "TRUE", 2, true},      {"two", "1", 0, true},
+      {7, "false", 0, false},       {QVariant(), "0", 0, false}, {1, "yes", 1, false},
+      {QVariant(), QVariant(), 0, false},
+  };
+  for (const Case& C : Cases) {
+    QSettings Settings;
+    Settings.clear();
+    if (C.Tab.isValid()) Settings.setValue(QString::fromUtf8(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), C.Tab);
+    if (C.Collapsed.isValid())
+      Settings.setValue(QString::fromUtf8(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), C.Collapsed);
+    Settings.sync();
+    ZozozuviVazazScreen Screen;
+    EXPECT_EQ(Screen.right_tabs->currentIndex(), C.ExpectedTab) << C.Tab.toString().toStdString();
+    EXPECT_EQ(Screen.right_panel_rail->currentIndex(), C.ExpectedTab);
+    EXPECT_EQ(Screen.is_right_panel_collapsed(), C.ExpectedCollapsed) << C.Collapsed.toString().toStdString();
+    expect_mode(Screen, false, C.ExpectedCollapsed);
   }
 }
 
