@@ -109,7 +109,9 @@ void ZozozuviVazazScreen::connect_signals() {
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, [this] {
-    if (is_alive()) schedule_panel_refresh();
+    if (!is_alive()) return;
+    schedule_panel_refresh();
+    schedule_format_controls_refresh();
   });
   // The selection actions, the header and footer dialog and the visual editor come with their
   // own subsystems; until then their requests change nothing.
@@ -150,7 +152,7 @@ void ZozozuviVazazScreen::connect_signals() {
   panel_refresh_timer_ = SingleShot();
   qz::connect(panel_refresh_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::perform_panel_refresh);
   format_state_timer_ = SingleShot();
-  qz::connect(format_state_timer_, &QTimer::timeout, this, [] {});
+  qz::connect(format_state_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_format_controls);
   bind_shortcuts();
 }
 

@@ -328,10 +328,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
     B->setFixedHeight(RIBBON_BUTTON_HEIGHT_PX);
     return B;
   };
-  font_family_combo = new QComboBox();
-  font_family_combo->setFixedWidth(RIBBON_FONT_FAMILY_WIDTH_PX);
-  font_size_combo = new QComboBox();
-  font_size_combo->setFixedWidth(RIBBON_FONT_SIZE_WIDTH_PX);
+  build_font_controls();
   bold_button = Button(QStringLiteral("B"), QStringLiteral("Bold"));
   italic_button = Button(QStringLiteral("I"), QStringLiteral("Italic"));
   underline_button = Button(QStringLiteral("U"), QStringLiteral("Underline"));

@@ -32,6 +32,7 @@ class QSlider;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
+class QTextCharFormat;
 class QTextEdit;
 class QTimer;
 class QVBoxLayout;
@@ -228,6 +229,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // (the floor winning); no ceiling while the splitter has no usable width.
   int clamped_panel_width(std::optional<int> Width) const;
   bool is_default_split_pending() const { return is_default_split_pending_; }
+  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
+  std::optional<double> shown_point_size() const { return shown_point_size_; }
   // Rail to panel, on TabIndex when it names a tab, at the remembered width fitted to the window.
   void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
   // Panel to rail. A collapse the program makes on its own passes IsRemembered false, leaving
@@ -328,6 +331,15 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QSplitter* build_editor_splitter();
   QFrame* build_status_bar();
   void connect_signals();
+
+  // Font controls that follow the caret: they show the format under the caret or selection a
+  // moment after it moves, and apply a chosen family or size as one undoable edit.
+  std::pair<QComboBox*, QComboBox*> build_font_controls();
+  void schedule_format_controls_refresh();
+  void refresh_format_controls();
+  void on_font_family_chosen(int Index);
+  void on_font_size_entered();
+  void merge_char_format_into_selection(const QTextCharFormat& Format);
   void bind_shortcuts();
   void restore_right_panel_state();
   void on_rail_tab_activated(int TabIndex);
@@ -446,6 +458,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QMap<int, QString> tab_state_labels_;
   std::optional<int> right_panel_strip_width_;
   std::optional<int> right_panel_drag_floor_;
+  std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
   bool is_default_split_pending_ = false;
