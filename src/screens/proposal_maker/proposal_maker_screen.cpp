@@ -358,58 +358,6 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
   return Ribbon;
 }
 
-QFrame* ZozozuviVazazScreen::build_empty_state() {
-  auto* Empty = new QFrame();
-  Empty->setObjectName(QStringLiteral("ProposalEmptyState"));
-  Empty->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyState{background:transparent;}"));
-  auto* Outer = new QVBoxLayout(Empty);
-  Outer->addStretch(1);
-  auto* Card = new QFrame();
-  Card->setObjectName(QStringLiteral("ProposalEmptyCard"));
-  Card->setAttribute(Qt::WA_StyledBackground);
-  Card->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyCard{background:") +
-                      theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:1px solid ") +
-                      theme::COLORS().at(QStringLiteral("border")) + QStringLiteral("; border-radius:") +
-                      QString::number(CARD_RADIUS_PX) + QStringLiteral("px;}"));
-  auto* CardLayout = new QVBoxLayout(Card);
-  CardLayout->setContentsMargins(32, 28, 32, 28);
-  CardLayout->setSpacing(12);
-  auto* Heading = new QLabel(QStringLiteral("No proposal open"));
-  QFont HeadingFont = Heading->font();
-  HeadingFont.setPointSizeF(HeadingFont.pointSizeF() * 1.4);
-  HeadingFont.setWeight(QFont::DemiBold);
-  Heading->setFont(HeadingFont);
-  auto* Text = new QLabel(QStringLiteral("Open a saved proposal, or start a blank one, from a template,\nor from a "
-                                         "document you already have."));
-  Text->setWordWrap(true);
-  CardLayout->addWidget(Heading);
-  CardLayout->addWidget(Text);
-  auto* Buttons = new QHBoxLayout();
-  empty_state_new_button = new QPushButton(QStringLiteral("New blank proposal"));
-  empty_state_new_button->setDefault(true);
-  empty_state_templates_button = new QPushButton(QStringLiteral("Start from a template"));
-  empty_state_templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
-  empty_state_import_button = new QPushButton(QStringLiteral("Import a proposal"));
-  empty_state_import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
-  for (QPushButton* B : {empty_state_new_button, empty_state_templates_button, empty_state_import_button}) {
-    // The application's button padding is applied after the size hint is taken; the extra room
-    // keeps the labels whole.
-    B->setMinimumWidth(B->sizeHint().width() + 24);
-    Buttons->addWidget(B);
-  }
-  CardLayout->addLayout(Buttons);
-  auto* Centre = new QHBoxLayout();
-  Centre->addStretch(1);
-  Centre->addWidget(Card);
-  Centre->addStretch(1);
-  Outer->addLayout(Centre);
-  Outer->addStretch(2);
-  qz::connect(empty_state_new_button, &QPushButton::clicked, this, [this] { open_blank_proposal(); });
-  qz::connect(empty_state_templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
-  qz::connect(empty_state_import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
-  return Empty;
-}
-
 QFrame* ZozozuviVazazScreen::build_status_bar() {
   auto* Band = new QFrame();
   Band->setObjectName(QStringLiteral("ProposalStatusBar"));
