@@ -333,6 +333,10 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
   italic_button = Button(QStringLiteral("I"), QStringLiteral("Italic"));
   underline_button = Button(QStringLiteral("U"), QStringLiteral("Underline"));
   for (QPushButton* B : {bold_button, italic_button, underline_button}) B->setCheckable(true);
+  qz::connect(bold_button, &QPushButton::clicked, this, [this] { toggle_char_format(QStringLiteral("bold")); });
+  qz::connect(italic_button, &QPushButton::clicked, this, [this] { toggle_char_format(QStringLiteral("italic")); });
+  qz::connect(underline_button, &QPushButton::clicked, this,
+              [this] { toggle_char_format(QStringLiteral("underline")); });
   insert_page_button = Button(QStringLiteral("Insert page"));
   ai_status_chip = new QLabel(QStringLiteral("Checking AI…"));
   ai_polish_all_button = Button(QStringLiteral("AI polish"));

@@ -340,6 +340,18 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_font_family_chosen(int Index);
   void on_font_size_entered();
   void merge_char_format_into_selection(const QTextCharFormat& Format);
+
+ public:
+  // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
+  // selection rewrite holds it so), since a change then would shift the range being replaced.
+  void toggle_char_format(const QString& Kind);
+  void apply_heading(int Level);
+  void set_alignment(Qt::Alignment Alignment);
+  void apply_list(int Style);
+  void on_insert_image_clicked();
+  void on_insert_table_clicked();
+
+ private:
   void bind_shortcuts();
   void restore_right_panel_state();
   void on_rail_tab_activated(int TabIndex);
