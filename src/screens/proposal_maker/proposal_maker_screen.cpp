@@ -379,6 +379,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   ghost_toggle_button = new QPushButton(QStringLiteral("Ghost text"));
   ghost_toggle_button->setCheckable(true);
   ghost_toggle_button->setFlat(true);
+  qz::connect(ghost_toggle_button, &QPushButton::clicked, this, [this] { on_ghost_toggle_clicked(); });
   ai_action_label = new QLabel();
   donor_reqs_warning_label = new QLabel();
   zoom_slider = new QSlider(Qt::Horizontal);

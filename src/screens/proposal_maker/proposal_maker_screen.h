@@ -344,6 +344,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
  public:
   // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
   // selection rewrite holds it so), since a change then would shift the range being replaced.
+  // The AI chip as a soft pill: green with a green dot when ready, grey otherwise.
+  void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
+  // Switches the editor's ghost text and says on the button which way it now is.
+  void on_ghost_toggle_clicked();
   void toggle_char_format(const QString& Kind);
   void apply_heading(int Level);
   void set_alignment(Qt::Alignment Alignment);
