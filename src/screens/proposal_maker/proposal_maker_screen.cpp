@@ -382,13 +382,6 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   qz::connect(ghost_toggle_button, &QPushButton::clicked, this, [this] { on_ghost_toggle_clicked(); });
   ai_action_label = new QLabel();
   donor_reqs_warning_label = new QLabel();
-  zoom_slider = new QSlider(Qt::Horizontal);
-  zoom_slider->setRange(50, 200);
-  zoom_slider->setValue(100);
-  zoom_slider->setFixedWidth(ZOOM_SLIDER_WIDTH_PX);
-  zoom_reset_button = new QPushButton(QStringLiteral("100%"));
-  zoom_reset_button->setMinimumWidth(ZOOM_LABEL_MIN_WIDTH_PX);
-  zoom_reset_button->setFlat(true);
   Row->addWidget(autosave_label);
   Row->addWidget(word_count_label);
   Row->addWidget(tone_label);
@@ -396,8 +389,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addStretch(1);
   Row->addWidget(ai_action_label);
   Row->addWidget(donor_reqs_warning_label);
-  Row->addWidget(zoom_slider);
-  Row->addWidget(zoom_reset_button);
+  Row->addLayout(build_zoom_control());
 
   ai_action_label_timer_ = new QTimer(this);
   ai_action_label_timer_->setSingleShot(true);

@@ -23,6 +23,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -340,6 +341,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_font_family_chosen(int Index);
   void on_font_size_entered();
   void merge_char_format_into_selection(const QTextCharFormat& Format);
+  QHBoxLayout* build_zoom_control();
+  void on_zoom_slider_changed(int Percent);
+  void on_editor_zoom_changed(int Percent);
+  void step_zoom(int Delta);
 
  public:
   // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
@@ -348,6 +353,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
   // Switches the editor's ghost text and says on the button which way it now is.
   void on_ghost_toggle_clicked();
+  // Zoom, always through the editor: the controls follow its ZoomChanged and nothing else.
+  void zoom_in();
+  void zoom_out();
+  void reset_zoom();
   void toggle_char_format(const QString& Kind);
   void apply_heading(int Level);
   void set_alignment(Qt::Alignment Alignment);
