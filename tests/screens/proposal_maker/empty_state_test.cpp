@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QSplitter>
 
+#include "screens/proposal_maker/editor.h"
+
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 
@@ -66,6 +68,12 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   Screen.collapse_right_panel();
   QCoreApplication::processEvents();
   Screen.grab().save("/tmp/i14c_editor_railed.png");
+  Screen.expand_right_panel();
+  Screen.editor->set_zoom_percent(150);
+  Screen.resize(1000, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Screen.zoom_reset_button->text(), "150%");
+  Screen.grab().save("/tmp/i14c_zoom150_narrow.png");
 }
 
 }  // namespace
