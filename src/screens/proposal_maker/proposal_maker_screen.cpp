@@ -270,49 +270,6 @@ void ZozozuviVazazScreen::build_ui() {
   restore_right_panel_state();
 }
 
-QFrame* ZozozuviVazazScreen::build_header_bar() {
-  header_bar = new QFrame();
-  header_bar->setObjectName(QStringLiteral("ProposalHeaderBar"));
-  header_bar->setAttribute(Qt::WA_StyledBackground);
-  header_bar->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalHeaderBar")));
-  auto* Flow = new widgets::FlowLayout(header_bar, QMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8,
-                                                            CHROME_BAR_VERTICAL_MARGIN_PX));
-  title_input = new QLineEdit();
-  title_input->setObjectName(QStringLiteral("ProposalTitleField"));
-  title_input->setPlaceholderText(QStringLiteral("Proposal title"));
-  title_input->setMinimumWidth(220);
-  grant_call_combo = new QComboBox();
-  grant_call_combo->setToolTip(QStringLiteral("Link this proposal to a saved grant call"));
-  grant_call_combo->setMaximumWidth(HEADER_COMBO_MAX_WIDTH);
-  ngo_profile_combo = new QComboBox();
-  ngo_profile_combo->setToolTip(QStringLiteral("Profile used for generation and export"));
-  ngo_profile_combo->setMaximumWidth(HEADER_COMBO_MAX_WIDTH);
-  header_identity_group = widgets::build_toolbar_group({title_input, grant_call_combo, ngo_profile_combo});
-
-  auto* OpenCaption = new QLabel(QStringLiteral("Open:"));
-  open_proposal_combo = new QComboBox();
-  open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
-  open_proposal_combo->setMinimumWidth(200);
-  new_blank_button = new QPushButton(QStringLiteral("New blank"));
-  new_blank_button->setToolTip(QStringLiteral("Start a blank proposal"));
-  templates_button = new QPushButton(QString::fromUtf8(TEMPLATES_BUTTON_LABEL));
-  templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
-  import_button = new QPushButton(QString::fromUtf8(IMPORT_BUTTON_LABEL));
-  import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
-  header_open_group =
-      widgets::build_toolbar_group({OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_button});
-  for (QWidget* Control : {static_cast<QWidget*>(title_input), static_cast<QWidget*>(grant_call_combo),
-                           static_cast<QWidget*>(ngo_profile_combo), static_cast<QWidget*>(open_proposal_combo),
-                           static_cast<QWidget*>(new_blank_button), static_cast<QWidget*>(templates_button),
-                           static_cast<QWidget*>(import_button)})
-    Control->setFixedHeight(HEADER_CONTROL_HEIGHT_PX);
-  Flow->addWidget(header_identity_group);
-  Flow->addWidget(header_open_group);
-  qz::connect(import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
-  qz::connect(templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
-  return header_bar;
-}
-
 QFrame* ZozozuviVazazScreen::build_ribbon() {
   auto* Ribbon = new QFrame();
   Ribbon->setObjectName(QStringLiteral("ProposalRibbon"));
