@@ -11,6 +11,12 @@ namespace qz::accessibility {
 // Widget.
 QWidget* name_control(QWidget* Widget, const QString& Name, const QString& Description = {});
 
+// Text with every "&" removed and the surrounding white space trimmed; then, while it starts
+// with a character that is neither a letter or digit nor "(", "[", a double quote or an
+// apostrophe, that character and the white space after it go; last, trailing colons, then
+// trailing asterisks, then surrounding white space are removed. "⚡ Polish:" gives "Polish".
+QString strip_decoration(const QString& Text);
+
 // The property that marks a name as set by hand.
 inline constexpr const char* EXPLICIT_NAME_PROPERTY = "qzExplicitAccessibleName";
 

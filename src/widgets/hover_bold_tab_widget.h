@@ -1,11 +1,32 @@
 #pragma once
 
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace qz {
 
-// A tab widget whose tab bar is a plain one for now; the bold-on-hover tab labels come with the
-// interaction polish.
+// A tab bar that reserves, for every tab, the extra width its label takes when the style sheet
+// turns it bold on hover or selection (along the bar's length: the height on a vertical bar), so
+// that a bold label neither elides nor shifts its neighbours and measurements of the bar already
+// include that room.
+class HoverBoldTabBar : public QTabBar {
+  Q_OBJECT
+ public:
+  explicit HoverBoldTabBar(QWidget* Parent = nullptr);
+
+  // sizeHint and minimumTabSizeHint need no override: the bar builds both from tabSizeHint, so
+  // each already holds the reserve once (the minimum that of the label as elided).
+  // The bold reserve of the tab at Index in the bar's font: bold text width minus regular.
+  int bold_reserve(int Index) const;
+
+ protected:
+  QSize tabSizeHint(int Index) const override;
+
+ private:
+  QSize with_reserve(QSize Size, int Index) const;
+};
+
+// A tab widget whose tab bar is a HoverBoldTabBar.
 class HoverBoldTabWidget : public QTabWidget {
   Q_OBJECT
  public:

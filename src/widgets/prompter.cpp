@@ -48,6 +48,19 @@ QString Prompter::get_save_file_name(QWidget* Parent, const QString& Caption, co
   return QFileDialog::getSaveFileName(Parent, Caption, Directory, Filter);
 }
 
+QString Prompter::get_open_file_name(QWidget* Parent, const QString& Caption, const QString& Directory,
+                                     const QString& Filter) {
+  return QFileDialog::getOpenFileName(Parent, Caption, Directory, Filter);
+}
+
+std::optional<int> Prompter::get_int(QWidget* Parent, const QString& Title, const QString& Label, int Value,
+                                     int Minimum, int Maximum) {
+  bool IsAccepted = false;
+  const int Chosen = QInputDialog::getInt(Parent, Title, Label, Value, Minimum, Maximum, 1, &IsAccepted);
+  if (!IsAccepted) return std::nullopt;
+  return Chosen;
+}
+
 QAction* Prompter::exec_menu(QMenu* Menu, const QPoint& At) { return Menu->exec(At); }
 
 namespace prompter {

@@ -34,6 +34,12 @@ class Prompter {
   // The chosen path, empty when the user cancelled.
   virtual QString get_save_file_name(QWidget* Parent, const QString& Caption, const QString& Directory,
                                      const QString& Filter);
+  // The chosen existing file, empty when the user cancelled.
+  virtual QString get_open_file_name(QWidget* Parent, const QString& Caption, const QString& Directory,
+                                     const QString& Filter);
+  // A whole number from Minimum to Maximum, or none when the user cancelled.
+  virtual std::optional<int> get_int(QWidget* Parent, const QString& Title, const QString& Label, int Value,
+                                     int Minimum, int Maximum);
   // The entry chosen from Menu shown at At, or nullptr.
   virtual QAction* exec_menu(QMenu* Menu, const QPoint& At);
 };

@@ -18,6 +18,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/shortcuts.h"
+#include "core/theme.h"
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
@@ -30,6 +31,7 @@
 #include "services/print_layout.h"
 #include "services/proposal_document.h"
 #include "services/proposal_sections.h"
+#include "utils/html.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -109,7 +111,9 @@ void ZozozuviVazazScreen::connect_signals() {
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, [this] {
-    if (is_alive()) schedule_panel_refresh();
+    if (!is_alive()) return;
+    schedule_panel_refresh();
+    schedule_format_controls_refresh();
   });
   // The selection actions, the header and footer dialog and the visual editor come with their
   // own subsystems; until then their requests change nothing.
@@ -150,7 +154,7 @@ void ZozozuviVazazScreen::connect_signals() {
   panel_refresh_timer_ = SingleShot();
   qz::connect(panel_refresh_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::perform_panel_refresh);
   format_state_timer_ = SingleShot();
-  qz::connect(format_state_timer_, &QTimer::timeout, this, [] {});
+  qz::connect(format_state_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_format_controls);
   bind_shortcuts();
 }
 
@@ -535,13 +539,39 @@ void ZozozuviVazazScreen::refresh_polish_button_tooltip() {
 
 void ZozozuviVazazScreen::refresh_ai_status_chip() {
   if (!is_alive()) return;
-  const QString State = ai_model_manager::state_value(ai_manager_->state());
+  const AiModelState Current = ai_manager_->state();
+  const QString State = ai_model_manager::state_value(Current);
   for (const auto& [Value, Text] : AI_STATUS_TEXT()) {
     if (Value != State) continue;
     QString Shown = Text;
     Shown.replace(QStringLiteral("{model}"), QString::fromUtf8(ai_model_manager::AI_ASSISTANT_PUBLIC_NAME));
-    ai_status_chip->setText(Shown);
+    style_ai_status_chip(Shown, Current == AiModelState::READY);
   }
+}
+
+void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
+  if (ai_status_chip == nullptr) return;
+  const ColorTable& Colors = theme::COLORS();
+  const auto C = [&](const char* Token) { return Colors.at(QString::fromLatin1(Token)); };
+  const QString Ground = IsReady ? C("success_soft") : C("surface_alt");
+  const QString Border = IsReady ? C("success_soft") : C("border");
+  const QString TextColor = IsReady ? C("success") : C("text_muted");
+  const QString Dot = IsReady ? C("success") : C("text_disabled");
+  // The state text comes from a fixed table, but it is escaped all the same: the label is rich text.
+  ai_status_chip->setTextFormat(Qt::RichText);
+  ai_status_chip->setText(QStringLiteral("<span style=\"color:") + Dot + QStringLiteral("\">●</span> ") +
+                          html::escape(Text));
+  ai_status_chip->setStyleSheet(status_chip_stylesheet(Ground, Border, TextColor));
+  ai_status_chip->setToolTip(ToolTip);
+}
+
+void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
+  if (editor == nullptr || ghost_toggle_button == nullptr) return;
+  editor->set_ghost_text_enabled(!editor->is_ghost_text_enabled());
+  const QString State = editor->is_ghost_text_enabled() ? QStringLiteral("on") : QStringLiteral("off");
+  ghost_toggle_button->setText(QStringLiteral("Ghost text ") + State);
+  ghost_toggle_button->setToolTip(QStringLiteral("Inline AI suggestions as you type. Tab accepts, Esc dismisses."));
+  ghost_toggle_button->setAccessibleName(QStringLiteral("Ghost text suggestions, currently ") + State);
 }
 
 void ZozozuviVazazScreen::start_ai_status_check() {

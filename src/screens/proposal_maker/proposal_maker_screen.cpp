@@ -96,24 +96,22 @@ const QStringList& WORD_COUNT_LABEL_SAMPLES() {
 }
 
 std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label) {
-  const QString Stripped = text::strip(Label);
-  if (Stripped.endsWith(QStringLiteral("⚠")))
-    return {text::strip(Stripped.left(Stripped.size() - 1)), true, QStringLiteral("does not add up")};
-  const qsizetype Open = Stripped.lastIndexOf(QLatin1Char('('));
-  if (Stripped.endsWith(QLatin1Char(')')) && Open >= 0) {
-    const QString Name = text::strip(Stripped.left(Open));
-    const QString State = text::strip(Stripped.mid(Open + 1, Stripped.size() - Open - 2));
-    const QStringList Parts = State.split(QLatin1Char('/'));
-    if (Parts.size() == 2) {
-      const std::optional<long long> Met = text::parse_int(Parts[0]);
-      const std::optional<long long> Total = text::parse_int(Parts[1]);
-      const bool NeedsAttention = Met && Total && *Met < *Total;
-      return {Name, NeedsAttention, text::strip(Parts[0]) + QStringLiteral(" of ") + text::strip(Parts[1]) +
-                                        QStringLiteral(" met")};
-    }
-    return {Name, false, State};
-  }
-  return {Label, false, QString()};
+  const QString Text = text::strip(Label);
+  if (Text.endsWith(QStringLiteral("⚠")))
+    return {text::strip(Text.left(Text.size() - 1)), true, QStringLiteral("does not add up")};
+  const qsizetype Open = Text.lastIndexOf(QLatin1Char('('));
+  if (!Text.endsWith(QLatin1Char(')')) || Open < 0) return {Text, false, QString()};
+  const QString Name = text::strip(Text.left(Open));
+  const QString State = text::strip(Text.mid(Open + 1, Text.size() - Open - 2));
+  const qsizetype Slash = State.indexOf(QLatin1Char('/'));
+  if (Slash < 0) return {Name, false, State};
+  // The counts are shown as written; only a pair of whole numbers can ask for attention.
+  const QString Met = State.left(Slash);
+  const QString Total = State.mid(Slash + 1);
+  const std::optional<long long> MetCount = text::parse_int(Met);
+  const std::optional<long long> TotalCount = text::parse_int(Total);
+  const bool NeedsAttention = MetCount && TotalCount && *MetCount < *TotalCount;
+  return {Name, NeedsAttention, Met + QStringLiteral(" of ") + Total + QStringLiteral(" met")};
 }
 
 QString export_file_name(const QString& Title, const QString& Extension) {
@@ -243,12 +241,8 @@ void ZozozuviVazazScreen::build_ui() {
   BodyLayout->addWidget(editor_splitter, 1);
   editor_splitter->hide();
 
-  right_panel_rail = new QTabBar();
-  right_panel_rail->setShape(QTabBar::RoundedEast);
-  right_panel_rail->setFixedWidth(RAIL_WIDTH_PX);
-  right_panel_rail->setAccessibleName(QStringLiteral("Collapsed panel rail"));
-  right_panel_rail->setCursor(Qt::PointingHandCursor);
-  qz::connect(right_panel_rail, &QTabBar::tabBarClicked, this, [this](int Index) { expand_right_panel(Index); });
+  right_panel_rail = new RightPanelRail();
+  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, this, &ZozozuviVazazScreen::on_rail_tab_activated);
 
   right_rail_column = new QWidget();
   auto* RailColumn = new QVBoxLayout(right_rail_column);
@@ -276,56 +270,11 @@ void ZozozuviVazazScreen::build_ui() {
   restore_right_panel_state();
 }
 
-QFrame* ZozozuviVazazScreen::build_header_bar() {
-  header_bar = new QFrame();
-  header_bar->setObjectName(QStringLiteral("ProposalHeaderBar"));
-  header_bar->setAttribute(Qt::WA_StyledBackground);
-  header_bar->setStyleSheet(QStringLiteral("QFrame#ProposalHeaderBar{background:") +
-                            theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:none;}"));
-  auto* Flow = new widgets::FlowLayout(header_bar, QMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8,
-                                                            CHROME_BAR_VERTICAL_MARGIN_PX));
-  title_input = new QLineEdit();
-  title_input->setObjectName(QStringLiteral("ProposalTitleField"));
-  title_input->setPlaceholderText(QStringLiteral("Proposal title"));
-  title_input->setMinimumWidth(220);
-  grant_call_combo = new QComboBox();
-  grant_call_combo->setToolTip(QStringLiteral("Link this proposal to a saved grant call"));
-  grant_call_combo->setMaximumWidth(HEADER_COMBO_MAX_WIDTH);
-  ngo_profile_combo = new QComboBox();
-  ngo_profile_combo->setToolTip(QStringLiteral("Profile used for generation and export"));
-  ngo_profile_combo->setMaximumWidth(HEADER_COMBO_MAX_WIDTH);
-  header_identity_group = widgets::build_toolbar_group({title_input, grant_call_combo, ngo_profile_combo});
-
-  auto* OpenCaption = new QLabel(QStringLiteral("Open:"));
-  open_proposal_combo = new QComboBox();
-  open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
-  open_proposal_combo->setMinimumWidth(200);
-  new_blank_button = new QPushButton(QStringLiteral("New blank"));
-  new_blank_button->setToolTip(QStringLiteral("Start a blank proposal"));
-  templates_button = new QPushButton(QString::fromUtf8(TEMPLATES_BUTTON_LABEL));
-  templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
-  import_button = new QPushButton(QString::fromUtf8(IMPORT_BUTTON_LABEL));
-  import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
-  header_open_group =
-      widgets::build_toolbar_group({OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_button});
-  for (QWidget* Control : {static_cast<QWidget*>(title_input), static_cast<QWidget*>(grant_call_combo),
-                           static_cast<QWidget*>(ngo_profile_combo), static_cast<QWidget*>(open_proposal_combo),
-                           static_cast<QWidget*>(new_blank_button), static_cast<QWidget*>(templates_button),
-                           static_cast<QWidget*>(import_button)})
-    Control->setFixedHeight(HEADER_CONTROL_HEIGHT_PX);
-  Flow->addWidget(header_identity_group);
-  Flow->addWidget(header_open_group);
-  qz::connect(import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
-  qz::connect(templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
-  return header_bar;
-}
-
 QFrame* ZozozuviVazazScreen::build_ribbon() {
   auto* Ribbon = new QFrame();
   Ribbon->setObjectName(QStringLiteral("ProposalRibbon"));
   Ribbon->setAttribute(Qt::WA_StyledBackground);
-  Ribbon->setStyleSheet(QStringLiteral("QFrame#ProposalRibbon{background:") +
-                        theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:none;}"));
+  Ribbon->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalRibbon")));
   auto* Row = new QHBoxLayout(Ribbon);
   Row->setContentsMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8, CHROME_BAR_VERTICAL_MARGIN_PX);
   auto* Tools = new QWidget();
@@ -336,14 +285,15 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
     B->setFixedHeight(RIBBON_BUTTON_HEIGHT_PX);
     return B;
   };
-  font_family_combo = new QComboBox();
-  font_family_combo->setFixedWidth(RIBBON_FONT_FAMILY_WIDTH_PX);
-  font_size_combo = new QComboBox();
-  font_size_combo->setFixedWidth(RIBBON_FONT_SIZE_WIDTH_PX);
+  build_font_controls();
   bold_button = Button(QStringLiteral("B"), QStringLiteral("Bold"));
   italic_button = Button(QStringLiteral("I"), QStringLiteral("Italic"));
   underline_button = Button(QStringLiteral("U"), QStringLiteral("Underline"));
   for (QPushButton* B : {bold_button, italic_button, underline_button}) B->setCheckable(true);
+  qz::connect(bold_button, &QPushButton::clicked, this, [this] { toggle_char_format(QStringLiteral("bold")); });
+  qz::connect(italic_button, &QPushButton::clicked, this, [this] { toggle_char_format(QStringLiteral("italic")); });
+  qz::connect(underline_button, &QPushButton::clicked, this,
+              [this] { toggle_char_format(QStringLiteral("underline")); });
   insert_page_button = Button(QStringLiteral("Insert page"));
   ai_status_chip = new QLabel(QStringLiteral("Checking AI…"));
   ai_polish_all_button = Button(QStringLiteral("AI polish"));
@@ -369,119 +319,11 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
   return Ribbon;
 }
 
-QFrame* ZozozuviVazazScreen::build_empty_state() {
-  auto* Empty = new QFrame();
-  Empty->setObjectName(QStringLiteral("ProposalEmptyState"));
-  Empty->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyState{background:transparent;}"));
-  auto* Outer = new QVBoxLayout(Empty);
-  Outer->addStretch(1);
-  auto* Card = new QFrame();
-  Card->setObjectName(QStringLiteral("ProposalEmptyCard"));
-  Card->setAttribute(Qt::WA_StyledBackground);
-  Card->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyCard{background:") +
-                      theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border:1px solid ") +
-                      theme::COLORS().at(QStringLiteral("border")) + QStringLiteral("; border-radius:") +
-                      QString::number(CARD_RADIUS_PX) + QStringLiteral("px;}"));
-  auto* CardLayout = new QVBoxLayout(Card);
-  CardLayout->setContentsMargins(32, 28, 32, 28);
-  CardLayout->setSpacing(12);
-  auto* Heading = new QLabel(QStringLiteral("No proposal open"));
-  QFont HeadingFont = Heading->font();
-  HeadingFont.setPointSizeF(HeadingFont.pointSizeF() * 1.4);
-  HeadingFont.setWeight(QFont::DemiBold);
-  Heading->setFont(HeadingFont);
-  auto* Text = new QLabel(QStringLiteral("Open a saved proposal, or start a blank one, from a template,\nor from a "
-                                         "document you already have."));
-  Text->setWordWrap(true);
-  CardLayout->addWidget(Heading);
-  CardLayout->addWidget(Text);
-  auto* Buttons = new QHBoxLayout();
-  empty_state_new_button = new QPushButton(QStringLiteral("New blank proposal"));
-  empty_state_new_button->setDefault(true);
-  empty_state_templates_button = new QPushButton(QStringLiteral("Start from a template"));
-  empty_state_templates_button->setToolTip(QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
-  empty_state_import_button = new QPushButton(QStringLiteral("Import a proposal"));
-  empty_state_import_button->setToolTip(QString::fromUtf8(IMPORT_BUTTON_TOOLTIP));
-  for (QPushButton* B : {empty_state_new_button, empty_state_templates_button, empty_state_import_button}) {
-    // The application's button padding is applied after the size hint is taken; the extra room
-    // keeps the labels whole.
-    B->setMinimumWidth(B->sizeHint().width() + 24);
-    Buttons->addWidget(B);
-  }
-  CardLayout->addLayout(Buttons);
-  auto* Centre = new QHBoxLayout();
-  Centre->addStretch(1);
-  Centre->addWidget(Card);
-  Centre->addStretch(1);
-  Outer->addLayout(Centre);
-  Outer->addStretch(2);
-  qz::connect(empty_state_new_button, &QPushButton::clicked, this, [this] { open_blank_proposal(); });
-  qz::connect(empty_state_templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
-  qz::connect(empty_state_import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
-  return Empty;
-}
-
-QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
-  QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal);
-  auto* EditorPane = new QWidget();
-  EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);
-  auto* PaneLayout = new QVBoxLayout(EditorPane);
-  PaneLayout->setContentsMargins(0, 0, 0, 0);
-  editor = new ProposalEditor();
-  editor->setObjectName(QStringLiteral("ProposalEditor"));
-  PaneLayout->addWidget(editor, 1);
-  Splitter->addWidget(EditorPane);
-
-  right_panel_frame = new QFrame();
-  right_panel_frame->setObjectName(QStringLiteral("ProposalSidePanel"));
-  right_panel_frame->setMinimumWidth(RIGHT_PANEL_DRAG_MIN_WIDTH);
-  right_panel_frame->setAttribute(Qt::WA_StyledBackground);
-  right_panel_frame->setStyleSheet(QStringLiteral("QFrame#ProposalSidePanel{background:") +
-                                   theme::COLORS().at(QStringLiteral("chrome")) + QStringLiteral(";}"));
-  auto* PanelLayout = new QVBoxLayout(right_panel_frame);
-  PanelLayout->setContentsMargins(6, 6, 6, 6);
-  collapse_row = new QWidget();
-  auto* CollapseLayout = new QHBoxLayout(collapse_row);
-  CollapseLayout->setContentsMargins(0, 0, 0, 0);
-  CollapseLayout->addStretch(1);
-  collapse_panel_button = new QPushButton();
-  collapse_panel_button->setFixedSize(RIGHT_PANEL_TOGGLE_BUTTON_PX, RIGHT_PANEL_TOGGLE_BUTTON_PX);
-  collapse_panel_button->setIcon(PanelToggleIconFactory::state_icon(RIGHT_PANEL_TOGGLE_ICON_PX, false));
-  collapse_panel_button->setIconSize(QSize(RIGHT_PANEL_TOGGLE_ICON_PX, RIGHT_PANEL_TOGGLE_ICON_PX));
-  collapse_panel_button->setToolTip(QStringLiteral("Collapse panel to the rail"));
-  collapse_panel_button->setFlat(true);
-  CollapseLayout->addWidget(collapse_panel_button);
-  PanelLayout->addWidget(collapse_row);
-  right_tabs = new HoverBoldTabWidget();
-  right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
-  sections_panel = new SectionsPanel();
-  donor_reqs_panel = new DonorReqsPanel();
-  budget_panel = new BudgetPanel();
-  answer_panel = new AnswerPanel();
-  right_tabs->addTab(sections_panel, QString::fromUtf8(SECTIONS_TAB_LABEL));
-  donor_reqs_tab_index = right_tabs->addTab(donor_reqs_panel, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
-  budget_tab_index = right_tabs->addTab(budget_panel, QStringLiteral("Budget"));
-  answers_tab_index = right_tabs->addTab(answer_panel, QString::fromUtf8(ANSWERS_TAB_LABEL));
-  PanelLayout->addWidget(right_tabs, 1);
-  Splitter->addWidget(right_panel_frame);
-  Splitter->setStretchFactor(0, 70);
-  Splitter->setStretchFactor(1, 30);
-  Splitter->setChildrenCollapsible(false);
-  qz::connect(collapse_panel_button, &QPushButton::clicked, this, [this] { collapse_right_panel(); });
-  qz::connect(right_tabs, &QTabWidget::currentChanged, this, [this](int Index) {
-    if (Index >= 0) QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), Index);
-  });
-  qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { apply_tab_elide(); });
-  return Splitter;
-}
-
 QFrame* ZozozuviVazazScreen::build_status_bar() {
   auto* Band = new QFrame();
   Band->setObjectName(QStringLiteral("ProposalStatusBar"));
   Band->setAttribute(Qt::WA_StyledBackground);
-  Band->setStyleSheet(QStringLiteral("QFrame#ProposalStatusBar{background:") +
-                      theme::COLORS().at(QStringLiteral("surface")) + QStringLiteral("; border-top:1px solid ") +
-                      theme::COLORS().at(QStringLiteral("border")) + QStringLiteral(";}"));
+  Band->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalStatusBar"), {}, true));
   auto* Row = new QHBoxLayout(Band);
   Row->setContentsMargins(12, 4, 12, 4);
   Row->setSpacing(16);
@@ -494,15 +336,9 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   ghost_toggle_button = new QPushButton(QStringLiteral("Ghost text"));
   ghost_toggle_button->setCheckable(true);
   ghost_toggle_button->setFlat(true);
+  qz::connect(ghost_toggle_button, &QPushButton::clicked, this, [this] { on_ghost_toggle_clicked(); });
   ai_action_label = new QLabel();
   donor_reqs_warning_label = new QLabel();
-  zoom_slider = new QSlider(Qt::Horizontal);
-  zoom_slider->setRange(50, 200);
-  zoom_slider->setValue(100);
-  zoom_slider->setFixedWidth(ZOOM_SLIDER_WIDTH_PX);
-  zoom_reset_button = new QPushButton(QStringLiteral("100%"));
-  zoom_reset_button->setMinimumWidth(ZOOM_LABEL_MIN_WIDTH_PX);
-  zoom_reset_button->setFlat(true);
   Row->addWidget(autosave_label);
   Row->addWidget(word_count_label);
   Row->addWidget(tone_label);
@@ -510,8 +346,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addStretch(1);
   Row->addWidget(ai_action_label);
   Row->addWidget(donor_reqs_warning_label);
-  Row->addWidget(zoom_slider);
-  Row->addWidget(zoom_reset_button);
+  Row->addLayout(build_zoom_control());
 
   ai_action_label_timer_ = new QTimer(this);
   ai_action_label_timer_->setSingleShot(true);
@@ -522,77 +357,6 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   qz::connect(autosave_label_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_autosave_label);
   autosave_label_timer_->start(AUTOSAVE_LABEL_REFRESH_MS);
   return Band;
-}
-
-void ZozozuviVazazScreen::restore_right_panel_state() {
-  while (right_panel_rail->count() > 0) right_panel_rail->removeTab(0);
-  for (int I = 0; I < right_tabs->count(); ++I)
-    right_panel_rail->addTab(tab_state_labels_.value(I, right_tabs->tabText(I)));
-  QSettings Settings;
-  bool IsNumber = false;
-  const int Tab = Settings.value(QString::fromUtf8(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY)).toString().toInt(&IsNumber);
-  if (IsNumber && Tab >= 0 && Tab < right_tabs->count()) {
-    right_tabs->setCurrentIndex(Tab);
-    right_panel_rail->setCurrentIndex(Tab);
-  }
-  const QString Collapsed =
-      Settings.value(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false).toString().toLower();
-  is_right_panel_collapsed_ = Collapsed == QLatin1String("true") || Collapsed == QLatin1String("1");
-  apply_right_panel_mode();
-}
-
-void ZozozuviVazazScreen::apply_right_panel_mode() {
-  const bool IsEditorVisible = editor_splitter != nullptr && editor_splitter->isVisibleTo(this);
-  right_panel_frame->setVisible(IsEditorVisible && !is_right_panel_collapsed_);
-  right_panel_rail->setVisible(IsEditorVisible && is_right_panel_collapsed_);
-  right_rail_column->setVisible(IsEditorVisible && is_right_panel_collapsed_);
-}
-
-void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
-  is_right_panel_collapsed_ = false;
-  apply_right_panel_mode();
-  if (TabIndex && *TabIndex >= 0 && *TabIndex < right_tabs->count()) right_tabs->setCurrentIndex(*TabIndex);
-  QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false);
-  if (QWidget* Page = right_tabs->currentWidget()) Page->setFocus();
-}
-
-void ZozozuviVazazScreen::collapse_right_panel() {
-  is_right_panel_collapsed_ = true;
-  right_panel_rail->setCurrentIndex(right_tabs->currentIndex());
-  apply_right_panel_mode();
-  QSettings().setValue(QString::fromUtf8(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
-}
-
-void ZozozuviVazazScreen::schedule_default_split() {
-  is_default_split_pending_ = true;
-  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("default split"), [this] { apply_default_split(); }); });
-}
-
-void ZozozuviVazazScreen::apply_default_split() {
-  if (!is_alive() || editor_splitter == nullptr || !editor_splitter->isVisibleTo(this)) return;
-  const int Total = editor_splitter->width() - editor_splitter->handleWidth();
-  if (Total <= 0) return;
-  is_default_split_pending_ = false;
-  if (is_right_panel_collapsed_) return;
-  int Panel = std::max(Total * RIGHT_PANEL_SHARE_PERCENT / 100, RIGHT_PANEL_MIN_WIDTH);
-  if (Total - Panel < EDITOR_PANE_MIN_WIDTH) Panel = Total - EDITOR_PANE_MIN_WIDTH;
-  Panel = std::max(Panel, RIGHT_PANEL_DRAG_MIN_WIDTH);
-  editor_splitter->setSizes({Total - Panel, Panel});
-  apply_tab_elide(Panel);
-}
-
-int ZozozuviVazazScreen::panel_width() const {
-  if (editor_splitter == nullptr) return 0;
-  const QList<int> Sizes = editor_splitter->sizes();
-  return Sizes.size() > 1 ? Sizes[1] : 0;
-}
-
-void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
-  if (right_tabs == nullptr) return;
-  const int Strip = right_tabs->tabBar()->sizeHint().width();
-  const int Available = Width.value_or(panel_width() > 0 ? panel_width() : std::max(RIGHT_PANEL_MIN_WIDTH, Strip));
-  const Qt::TextElideMode Mode = Available >= Strip ? Qt::ElideNone : Qt::ElideRight;
-  if (right_tabs->tabBar()->elideMode() != Mode) right_tabs->tabBar()->setElideMode(Mode);
 }
 
 // ---- First show, resize, empty state --------------------------------------------------------

@@ -18,10 +18,12 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/right_panel_rail.h"
 #include "services/import_plan.h"
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +33,7 @@ class QSlider;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
+class QTextCharFormat;
 class QTextEdit;
 class QTimer;
 class QVBoxLayout;
@@ -101,7 +104,7 @@ inline constexpr int RIGHT_PANEL_TOGGLE_ICON_PX = 24;
 inline constexpr int ZOOM_SLIDER_WIDTH_PX = 110;
 inline constexpr int ZOOM_LABEL_MIN_WIDTH_PX = 48;
 inline constexpr const char* TAB_ATTENTION_DOT = "•";
-inline constexpr int RAIL_WIDTH_PX = 28;
+inline constexpr int RAIL_WIDTH_PX = right_panel_rail::RAIL_WIDTH_PX;
 
 inline constexpr const char* TEMPLATES_BUTTON_LABEL = "Templates";
 inline constexpr const char* TEMPLATES_BUTTON_TOOLTIP =
@@ -121,6 +124,8 @@ inline constexpr const char* CLEAR_AI_LABELS_TOOLTIP =
 inline constexpr const char* SECTIONS_TAB_LABEL = "Sections";
 inline constexpr const char* DONOR_REQS_TAB_LABEL = "Donor Reqs";
 inline constexpr const char* ANSWERS_TAB_LABEL = "Answers";
+// The budget tab's label while the budget has no state to show.
+inline constexpr const char* TAB_LABEL_EMPTY = "Budget";
 
 // The AI status chip's text for each model state, by the state's text value; "{model}" stands
 // for the model's public name.
@@ -133,9 +138,36 @@ const QStringList& WORD_COUNT_LABEL_SAMPLES();
 QString autosave_label_text(double SecondsAgo);
 // (name, needs attention, state text) of a right-panel tab label such as "Donor Reqs (5/7)".
 std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label);
+// The right-panel tabs' sheet: colour, fill and radius only, so the application's tab geometry,
+// from which the drag floor is measured, stays as it is.
+QString side_tabs_stylesheet();
 // The default file name of an export: the title (or "Proposal") with the characters a file
 // name cannot hold replaced by "-", followed by Extension.
 QString export_file_name(const QString& Title, const QString& Extension);
+
+// ---- Chrome look: every sheet is built at call time from the theme's colour tokens, the
+// interface text sizes and the stylesheet's radii, so nothing holds a colour of its own.
+
+// Fixes Widget's height to Height (minimum and maximum) and gives the same widget back.
+QWidget* compact(QWidget* Widget, int Height);
+template <typename W>
+W* compact(W* Widget, int Height) {
+  compact(static_cast<QWidget*>(Widget), Height);
+  return Widget;
+}
+// The flat ground of the chrome bar named ObjectName: Background (token `surface` when empty),
+// no corners, and either no border or, with HasTopRule, a 1 px top rule.
+QString command_strip_stylesheet(const QString& ObjectName, const QString& Background = {}, bool HasTopRule = false);
+// A square tool: borderless at rest, a grey tile on hover, a tinted tile when checked.
+QString ribbon_icon_stylesheet();
+// A labelled chrome button in one of three weights: accent (wins), outlined or quiet.
+QString ribbon_text_stylesheet(bool IsAccent = false, bool IsOutlined = false);
+// A 14 px outline glyph before Button's label in Token's colour, heavier while hovered.
+void add_leading_icon(QPushButton* Button, const QString& Glyph, const QString& Token = QStringLiteral("text"));
+// A soft status pill on a label, from ready colour texts.
+QString status_chip_stylesheet(const QString& Background, const QString& Border, const QString& TextColor);
+// A muted, small caption or status text that never looks like a control.
+QString muted_label_stylesheet();
 
 // Registers the screen under "ZozozuviVazaz" and, with it, every export format.
 void register_screen();
@@ -175,8 +207,37 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void import_existing_proposal() {}
   void open_template_picker() {}
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
+  // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
+  // a dot when it needs attention) and the state in its tooltip, the rail the full label.
+  void set_tab_label(int Index, const QString& Label);
+  // The full labels of the right-panel tabs in index order, state suffixes included.
+  QStringList tab_labels() const;
+  // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
+  int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
+  int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
+  // Editor and panel widths of the opening split for a splitter Total px wide (handle
+  // excluded): the larger of 30 % and the un-elided strip, kept within the editor's 640 px and
+  // never below the floor.
+  QList<int> default_split_sizes(int Total) const;
+  // Replaces the measured strip and floor, as a larger text size would, without re-measuring.
+  void set_right_panel_measurements(int StripWidth, int DragFloor) {
+    right_panel_strip_width_ = StripWidth;
+    right_panel_drag_floor_ = DragFloor;
+  }
+  int default_right_panel_width() const;
+  int right_panel_floor() const;
+  // Width fitted into the window: at least the floor, at most what the editor's minimum leaves
+  // (the floor winning); no ceiling while the splitter has no usable width.
+  int clamped_panel_width(std::optional<int> Width) const;
+  bool is_default_split_pending() const { return is_default_split_pending_; }
+  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
+  std::optional<double> shown_point_size() const { return shown_point_size_; }
+  // Rail to panel, on TabIndex when it names a tab, at the remembered width fitted to the window.
   void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
-  void collapse_right_panel();
+  // Panel to rail. A collapse the program makes on its own passes IsRemembered false, leaving
+  // the writer's stored choice as it was.
+  void collapse_right_panel(bool IsRemembered = true);
+  void toggle_right_panel();
 
   // Read access for the checks the tests make.
   const std::optional<Proposal>& proposal() const { return proposal_; }
@@ -195,7 +256,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QWidget* body_stack = nullptr;
   QWidget* empty_state_widget = nullptr;
   QSplitter* editor_splitter = nullptr;
-  QTabBar* right_panel_rail = nullptr;
+  RightPanelRail* right_panel_rail = nullptr;
   QWidget* right_rail_column = nullptr;
   QPushButton* expand_panel_button = nullptr;
 
@@ -235,6 +296,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QFrame* right_panel_frame = nullptr;
   QWidget* collapse_row = nullptr;
   QPushButton* collapse_panel_button = nullptr;
+  SplitterHandleGestures* splitter_gestures = nullptr;
   HoverBoldTabWidget* right_tabs = nullptr;
   SectionsPanel* sections_panel = nullptr;
   DonorReqsPanel* donor_reqs_panel = nullptr;
@@ -270,13 +332,53 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QSplitter* build_editor_splitter();
   QFrame* build_status_bar();
   void connect_signals();
+
+  // Font controls that follow the caret: they show the format under the caret or selection a
+  // moment after it moves, and apply a chosen family or size as one undoable edit.
+  std::pair<QComboBox*, QComboBox*> build_font_controls();
+  void schedule_format_controls_refresh();
+  void refresh_format_controls();
+  void on_font_family_chosen(int Index);
+  void on_font_size_entered();
+  void merge_char_format_into_selection(const QTextCharFormat& Format);
+  QHBoxLayout* build_zoom_control();
+  void on_zoom_slider_changed(int Percent);
+  void on_editor_zoom_changed(int Percent);
+  void step_zoom(int Delta);
+
+ public:
+  // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
+  // selection rewrite holds it so), since a change then would shift the range being replaced.
+  // The AI chip as a soft pill: green with a green dot when ready, grey otherwise.
+  void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
+  // Switches the editor's ghost text and says on the button which way it now is.
+  void on_ghost_toggle_clicked();
+  // Zoom, always through the editor: the controls follow its ZoomChanged and nothing else.
+  void zoom_in();
+  void zoom_out();
+  void reset_zoom();
+  void toggle_char_format(const QString& Kind);
+  void apply_heading(int Level);
+  void set_alignment(Qt::Alignment Alignment);
+  void apply_list(int Style);
+  void on_insert_image_clicked();
+  void on_insert_table_clicked();
+
+ private:
   void bind_shortcuts();
   void restore_right_panel_state();
+  void on_rail_tab_activated(int TabIndex);
+  void on_right_tab_changed(int TabIndex);
+  void on_splitter_moved();
   void apply_right_panel_mode();
   void schedule_default_split();
   void apply_default_split();
   void apply_tab_elide(std::optional<int> Width = std::nullopt);
   int panel_width() const;
+  int measure_right_panel_strip() const;
+  int measure_compressed_right_panel_strip() const;
+  void apply_right_panel_floor();
+  int right_panel_comfortable_width() const;
   void show_empty_state();
   void show_editor();
 
@@ -379,6 +481,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Right panel and lifecycle.
   bool is_right_panel_collapsed_ = false;
   QMap<int, QString> tab_state_labels_;
+  std::optional<int> right_panel_strip_width_;
+  std::optional<int> right_panel_drag_floor_;
+  std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
   bool is_default_split_pending_ = false;

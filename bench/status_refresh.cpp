@@ -1,0 +1,127 @@
+// Times what the status band reads after every pause in typing, on a generated proposal of
+// about 100 printed pages: the word count, the caret's page, the tone of the text and the
+// character-format summary under the caret and over a page-long selection.
+//
+//   build/bench/status_refresh
+//
+// Aim: all of it together under 30 ms.
+#include "screens/proposal_maker/editor.h"
+#include "services/char_format_state.h"
+#include "services/proposal_ai.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int RUNS = 9;
+
+QString paragraph(int Seed) {
+  static const QStringList Words{
+      QStringLiteral("community"), QStringLiteral("health"),   QStringLiteral("workers"),  QStringLiteral("train"),
+      QStringLiteral("villages"),  QStringLiteral("district"), QStringLiteral("outcomes"), QStringLiteral("women"),
+      QStringLiteral("water"),     QStringLiteral("schools"),  QStringLiteral("monitor"),  QStringLiteral("budget"),
+      QStringLiteral("partners"),  QStringLiteral("year"),     QStringLiteral("improve"),  QStringLiteral("access"),
+  };
+  QStringList Text;
+  for (int I = 0; I < 90; ++I) Text << Words[(Seed * 7 + I * 3) % Words.size()];
+  if (Seed % 4 == 0) Text.insert(10, QStringLiteral("[Name of the partner]"));
+  return QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral(".</p>");
+}
+
+QString proposal_html() {
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>");
+  int Seed = 0;
+  for (int Section = 0; Section < 33; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int P = 0; P < 12; ++P) Html += paragraph(++Seed);
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
+    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
+    Html += QStringLiteral("</table>");
+  }
+  return Html;
+}
+
+double ms_since(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+double median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication App(argc, argv);
+  QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+
+  qz::ProposalEditor Editor;
+  Editor.resize(860, 900);
+  Editor.show();
+  Editor.setHtml(proposal_html());
+  Editor.apply_document_margins_cm(2.5, 2.5, 2.5, 2.5);
+  Editor.set_body_font(QStringLiteral("DejaVu Sans"), 12.0);
+  Editor.set_page_metrics(qz::editor::PAGE_WIDTH_CM, qz::editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+  QTextDocument& Document = *Editor.document();
+  QTextCursor Middle(Document.findBlockByNumber(Document.blockCount() / 2));
+  Editor.setTextCursor(Middle);
+  std::printf("document: %d blocks, %d pages\n", Document.blockCount(), Editor.page_count());
+
+  std::vector<double> Words, Page, Tone, Caret, Selection, Total;
+  int Sink = 0;
+  for (int Run = 0; Run < RUNS; ++Run) {
+    QTextCursor Typing(Document.findBlockByNumber(Document.blockCount() / 3));
+    Typing.insertText(QStringLiteral("more words "));
+    const auto All = std::chrono::steady_clock::now();
+
+    auto Start = std::chrono::steady_clock::now();
+    Sink += Editor.word_count();
+    Words.push_back(ms_since(Start));
+
+    Start = std::chrono::steady_clock::now();
+    Sink += Editor.page_position().first;
+    Page.push_back(ms_since(Start));
+
+    Start = std::chrono::steady_clock::now();
+    Sink += qz::proposal_ai::detect_tone(Document.toPlainText()).size();
+    Tone.push_back(ms_since(Start));
+
+    Start = std::chrono::steady_clock::now();
+    const QTextCursor Cursor = Editor.textCursor();
+    Sink += qz::char_format_state::summarize_char_format(Document, Cursor.charFormat(), Cursor.selectionStart(),
+                                                         Cursor.selectionEnd())
+                .IsBold;
+    Caret.push_back(ms_since(Start));
+    Total.push_back(ms_since(All));
+
+    QTextCursor PageLong(Middle);
+    PageLong.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 12);
+    Start = std::chrono::steady_clock::now();
+    Sink += qz::char_format_state::summarize_char_format(Document, PageLong.charFormat(), PageLong.selectionStart(),
+                                                         PageLong.selectionEnd())
+                .IsItalic;
+    Selection.push_back(ms_since(Start));
+  }
+  std::printf("word count: median %.2f ms\n", median(Words));
+  std::printf("caret page: median %.2f ms\n", median(Page));
+  std::printf("tone of the whole text: median %.2f ms\n", median(Tone));
+  std::printf("format summary at the caret: median %.2f ms\n", median(Caret));
+  std::printf("format summary over a page-long selection: median %.2f ms\n", median(Selection));
+  std::printf("status refresh together: median %.2f ms (aim < 30 ms)\n", median(Total));
+  return Sink == -1 ? 1 : 0;
+}

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+#include "core/font_manager.h"
+#include "core/theme.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/temp_dir.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+class AiChipTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+};
+
+TEST_F(AiChipTest, ReadyIsGreenAndEverythingElseGrey) {
+  ZozozuviVazazScreen Screen;
+  const QString Small = QString::number(font_manager::FONTS().at("small"));
+  Screen.style_ai_status_chip("Quillora Verbanel · ready · offline", true, "tip");
+  EXPECT_EQ(Screen.ai_status_chip->textFormat(), Qt::RichText);
+  EXPECT_EQ(Screen.ai_status_chip->text(),
+            "<span style=\"color:" + theme::COLORS().at("success") + "\">●</span> Quillora Verbanel · ready · offline");
+  EXPECT_EQ(Screen.ai_status_chip->styleSheet(),
+            pms::status_chip_stylesheet(theme::COLORS().at("success_soft"), theme::COLORS().at("success_soft"),
+                                        theme::COLORS().at("success")));
+  EXPECT_EQ(Screen.ai_status_chip->toolTip(), "tip");
+  Screen.style_ai_status_chip("A <b>& B", false);
+  EXPECT_EQ(Screen.ai_status_chip->text(),
+            "<span style=\"color:" + theme::COLORS().at("text_disabled") + "\">●</span> A &lt;b&gt;&amp; B");
+  EXPECT_EQ(Screen.ai_status_chip->styleSheet(),
+            pms::status_chip_stylesheet(theme::COLORS().at("surface_alt"), theme::COLORS().at("border"),
+                                        theme::COLORS().at("text_muted")));
+}
+
+TEST_F(AiChipTest, TheGhostButtonSwitchesAndSaysWhichWay) {
+  ZozozuviVazazScreen Screen;
+  const bool Before = Screen.editor->is_ghost_text_enabled();
+  Screen.ghost_toggle_button->click();
+  EXPECT_EQ(Screen.editor->is_ghost_text_enabled(), !Before);
+  const QString Now = Before ? "off" : "on";
+  EXPECT_EQ(Screen.ghost_toggle_button->text(), "Ghost text " + Now);
+  EXPECT_EQ(Screen.ghost_toggle_button->accessibleName(), "Ghost text suggestions, currently " + Now);
+  EXPECT_EQ(Screen.ghost_toggle_button->toolTip(), "Inline AI suggestions as you type. Tab accepts, Esc dismisses.");
+  Screen.ghost_toggle_button->click();
+  EXPECT_EQ(Screen.editor->is_ghost_text_enabled(), Before);
+}
+
+}  // namespace
+}  // namespace qz

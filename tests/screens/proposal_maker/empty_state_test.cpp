@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+
+#include "screens/proposal_maker/editor.h"
+
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/temp_dir.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+class EmptyStateTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+};
+
+TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
+  ZozozuviVazazScreen Screen;
+  Screen.resize(1400, 900);
+  Screen.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Screen.empty_state_widget->isVisible());
+  EXPECT_FALSE(Screen.editor_splitter->isVisible());
+  auto* Card = Screen.empty_state_widget->findChild<QFrame*>("ProposalEmptyCard");
+  ASSERT_NE(Card, nullptr);
+  const QRect Page = Screen.empty_state_widget->rect();
+  const QRect Box = Card->geometry();
+  EXPECT_LE(std::abs(Box.center().x() - Page.center().x()), 2);
+  EXPECT_LE(std::abs(Box.center().y() - Page.center().y()), 2);
+
+  const QList<QPushButton*> Buttons = Card->findChildren<QPushButton*>();
+  ASSERT_EQ(Buttons.size(), 3);
+  QList<QPushButton*> Ordered = Buttons;
+  std::sort(Ordered.begin(), Ordered.end(),
+            [](QPushButton* A, QPushButton* B) { return A->geometry().x() < B->geometry().x(); });
+  EXPECT_EQ(Ordered[0]->text(), "New blank proposal");
+  EXPECT_EQ(Ordered[1], Screen.empty_state_templates_button);
+  EXPECT_EQ(Ordered[2], Screen.empty_state_import_button);
+  EXPECT_EQ(Ordered[1]->text(), "Start from a template");
+  EXPECT_EQ(Ordered[2]->text(), "Import a proposal");
+  EXPECT_EQ(Ordered[1]->toolTip(), QString::fromUtf8(pms::TEMPLATES_BUTTON_TOOLTIP));
+  EXPECT_EQ(Ordered[2]->toolTip().count('\n'), 1);
+  EXPECT_TRUE(Ordered[1]->styleSheet().startsWith(pms::ribbon_text_stylesheet(false, true)));
+  EXPECT_TRUE(Ordered[1]->styleSheet().endsWith("QPushButton{padding:6px 14px;}"));
+  EXPECT_TRUE(Ordered[0]->styleSheet().endsWith("QPushButton{font-weight:600;}"));
+  for (QPushButton* B : Ordered) EXPECT_EQ(B->iconSize(), QSize(14, 14));
+  EXPECT_EQ(Ordered[0]->geometry().y(), Ordered[2]->geometry().y());
+
+  Screen.grab().save("/tmp/i14c_empty_state.png");
+  Ordered[0]->click();
+  EXPECT_TRUE(Screen.proposal().has_value());
+  EXPECT_FALSE(Screen.empty_state_widget->isVisible());
+  EXPECT_TRUE(Screen.editor_splitter->isVisible());
+  QCoreApplication::processEvents();
+  Screen.grab().save("/tmp/i14c_editor_open.png");
+  Screen.collapse_right_panel();
+  QCoreApplication::processEvents();
+  Screen.grab().save("/tmp/i14c_editor_railed.png");
+  Screen.expand_right_panel();
+  Screen.editor->set_zoom_percent(150);
+  Screen.resize(1000, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Screen.zoom_reset_button->text(), "150%");
+  Screen.grab().save("/tmp/i14c_zoom150_narrow.png");
+}
+
+}  // namespace
+}  // namespace qz
