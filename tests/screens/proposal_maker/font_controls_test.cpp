@@ -123,10 +123,10 @@ TEST_F(FontControlsTest, SizesAlreadyShownOutOfRangeOrWhileReadOnlyChangeNothing
   const int Steps = Screen->editor->document()->availableUndoSteps();
   enter_size("10.5");
   EXPECT_EQ(Screen->editor->document()->availableUndoSteps(), Steps);
-  for (const QString& Bad : {"5", "97", ""}) {
-    Screen->font_size_combo->setEditText(Bad);
+  for (const char* Bad : {"5", "97", ""}) {
+    Screen->font_size_combo->setEditText(QString::fromLatin1(Bad));
     Q_EMIT Screen->font_size_combo->lineEdit()->returnPressed();
-    EXPECT_EQ(Screen->editor->document()->availableUndoSteps(), Steps) << Bad.toStdString();
+    EXPECT_EQ(Screen->editor->document()->availableUndoSteps(), Steps) << Bad;
   }
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
   EXPECT_EQ(Screen->font_size_combo->currentText(), "10.5");
