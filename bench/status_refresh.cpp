@@ -5,6 +5,7 @@
 //   build/bench/status_refresh
 //
 // Aim: all of it together under 30 ms.
+#include "bench_support.h"
 #include "screens/proposal_maker/editor.h"
 #include "services/char_format_state.h"
 #include "services/proposal_ai.h"
@@ -24,19 +25,14 @@
 
 namespace {
 
+using qz::bench::median;
+using qz::bench::ms_since;
 constexpr int RUNS = 9;
 
 QString paragraph(int Seed) {
-  static const QStringList Words{
-      QStringLiteral("community"), QStringLiteral("health"),   QStringLiteral("workers"),  QStringLiteral("train"),
-      QStringLiteral("villages"),  QStringLiteral("district"), QStringLiteral("outcomes"), QStringLiteral("women"),
-      QStringLiteral("water"),     QStringLiteral("schools"),  QStringLiteral("monitor"),  QStringLiteral("budget"),
-      QStringLiteral("partners"),  QStringLiteral("year"),     QStringLiteral("improve"),  QStringLiteral("access"),
-  };
-  QStringList Text;
-  for (int I = 0; I < 90; ++I) Text << Words[(Seed * 7 + I * 3) % Words.size()];
+  QStringList Text = qz::bench::paragraph_words(Seed);
   if (Seed % 4 == 0) Text.insert(10, QStringLiteral("[Name of the partner]"));
-  return QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral(".</p>");
+  return qz::bench::paragraph_html(Text);
 }
 
 QString proposal_html() {
@@ -52,15 +48,6 @@ QString proposal_html() {
     Html += QStringLiteral("</table>");
   }
   return Html;
-}
-
-double ms_since(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-}
-
-double median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
 }
 
 }  // namespace

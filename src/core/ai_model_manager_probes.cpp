@@ -3,6 +3,7 @@
 
 #include "config.h"
 #include "core/app_paths.h"
+#include "core/ollama_server_process.h"
 #include "utils/dates.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -48,16 +49,7 @@ std::optional<qint64> to_count(const QString& Text) {
 // Output of a program started directly, or nothing when it cannot start, fails or runs long.
 [[maybe_unused]] std::optional<QString> command_output(const QString& Program, const QStringList& Arguments,
                                                        int TimeoutMs) {
-  QProcess Process;
-  Process.start(Program, Arguments);
-  if (!Process.waitForStarted(TimeoutMs)) return std::nullopt;
-  if (!Process.waitForFinished(TimeoutMs)) {
-    Process.kill();
-    Process.waitForFinished(1000);
-    return std::nullopt;
-  }
-  if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0) return std::nullopt;
-  return QString::fromUtf8(Process.readAllStandardOutput());
+  return ollama_server_process::run_for_output(QStringList{Program} + Arguments, TimeoutMs);
 }
 
 [[maybe_unused]] std::optional<QString> read_text_file(const QString& Path) {

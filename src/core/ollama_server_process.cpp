@@ -29,8 +29,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Output of a program started directly (no shell), or nothing when it cannot start, fails or
-// runs past TimeoutMs.
+void sleep_s(double Seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(Seconds)); }
+
+struct SignalFailure {
+  int Errno;
+};
+
+}  // namespace
+
 std::optional<QString> run_for_output(const QStringList& Command, int TimeoutMs) {
   QProcess Process;
   Process.start(Command.front(), Command.mid(1));
@@ -43,14 +49,6 @@ std::optional<QString> run_for_output(const QStringList& Command, int TimeoutMs)
   if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0) return std::nullopt;
   return QString::fromUtf8(Process.readAllStandardOutput());
 }
-
-void sleep_s(double Seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(Seconds)); }
-
-struct SignalFailure {
-  int Errno;
-};
-
-}  // namespace
 
 std::optional<qint64> read_pid_file(const QString& PidFile) {
   QFile File(PidFile);

@@ -30,6 +30,10 @@ bool is_ollama_process(qint64 Pid);
 // The process-list query for one pid, program first: "ps -p PID -o comm=", or on Windows
 // "tasklist /FI "PID eq PID" /NH /FO CSV".
 QStringList process_list_command(qint64 Pid, bool ForWindows = IS_WINDOWS);
+
+// Output of a program started directly (no shell, Command's first entry is the program), or
+// nothing when it cannot start, fails or runs past TimeoutMs. Blocks: worker threads only.
+std::optional<QString> run_for_output(const QStringList& Command, int TimeoutMs);
 // The Windows stop of a process tree: "taskkill /PID PID /T", forced with "/F".
 QStringList windows_stop_command(qint64 Pid, bool IsForced);
 // One word for the kind of an operating-system error: "not_found", "permission_denied", ...
