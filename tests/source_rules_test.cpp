@@ -395,6 +395,24 @@ TEST(SourceRules, SignalsConnectOnlyThroughTheGuardedWrapper) {
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
+// Tests connect their own slots through the wrapper too: a slot that throws must not unwind
+// through the Qt frame that emitted the signal there either.
+TEST(SourceRules, TestsConnectOnlyThroughTheGuardedWrapper) {
+  const QDir Tests(QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(QStringLiteral("tests")));
+  std::vector<Finding> Found;
+  int Files = 0;
+  for (QDirIterator It(Tests.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+       It.hasNext();) {
+    const QString File = Tests.relativeFilePath(It.next());
+    if (File.startsWith(QLatin1String("corpus/"))) continue;
+    ++Files;
+    const std::vector<Finding> Here = connect_findings(File, read_file(Tests.filePath(File)));
+    Found.insert(Found.end(), Here.begin(), Here.end());
+  }
+  ASSERT_GT(Files, 50) << "no tests found below " << Tests.path().toStdString();
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
 TEST(SourceRules, DeferredCallsRunInsideGuarded) {
   const std::vector<Finding> Found = findings_in_tree(deferred_call_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();

@@ -1,4 +1,5 @@
 #include "core/ai_model_manager.h"
+#include "core/qt_connect.h"
 
 #include "support/http_stand_in.h"
 #include "support/model_server_stand_in.h"
@@ -42,7 +43,7 @@ struct Progress {
 TEST(DownloadProgressTest, PercentOverTheLayersAnnouncedSoFar) {
   ModelDownloadWorker Worker(qs(MODEL_TAG_SMALL), qs("http://127.0.0.1:9"));
   std::vector<Progress> Seen;
-  QObject::connect(&Worker, &ModelDownloadWorker::ProgressChanged, &Worker,
+  qz::connect(&Worker, &ModelDownloadWorker::ProgressChanged, &Worker,
                    [&Seen](int P, double D, double T, const QString& S) { Seen.push_back({P, D, T, S}); });
   Worker._emit_progress(chunk({{"status", qs(" pulling manifest ")}}));
   Worker._emit_progress(chunk({{"status", qs("pulling a")}, {"digest", qs("a")}, {"total", 600}, {"completed", 300}}));
@@ -77,7 +78,7 @@ class DownloadTest : public ::testing::Test {
                           [] { return std::optional<qint64>(50000); }});
     QFile::remove(LOG_FILE());
     Manager = std::make_unique<AiModelManager>(qs(MODEL_TAG_LARGE));
-    QObject::connect(Manager.get(), &AiModelManager::DownloadProgressChanged, Manager.get(),
+    qz::connect(Manager.get(), &AiModelManager::DownloadProgressChanged, Manager.get(),
                      [this](int P, double D, double T, const QString& S) {
                        std::lock_guard Lock(Mutex);
                        Seen.push_back({P, D, T, S});

@@ -1,4 +1,5 @@
 #include "core/ai_model_manager.h"
+#include "core/qt_connect.h"
 
 #include "core/app_paths.h"
 #include "core/ollama_server_process.h"
@@ -83,7 +84,7 @@ TEST_F(ReadinessTest, WithoutTheExecutableNothingIsProbed) {
   StandIn.uninstall();
   AiModelManager& Manager = manager();
   QStringList Seen;
-  QObject::connect(&Manager, &AiModelManager::StateChanged, &Manager, [&Seen](const QString& S) { Seen << S; });
+  qz::connect(&Manager, &AiModelManager::StateChanged, &Manager, [&Seen](const QString& S) { Seen << S; });
   EXPECT_EQ(Manager.ensure_ready(), AiModelState::OLLAMA_NOT_INSTALLED);
   EXPECT_EQ(Manager.ensure_ready(), AiModelState::OLLAMA_NOT_INSTALLED);
   EXPECT_EQ(Seen, QStringList({"ollama_not_installed", "ollama_not_installed"}));
@@ -228,7 +229,7 @@ TEST_F(ReadinessTest, FallbackOnlyUnderAutoAndOnlyToTheSmallModel) {
 
   // Switching tags: only to the other profile, with no signal.
   QStringList Seen;
-  QObject::connect(&Small, &AiModelManager::StateChanged, &Small, [&Seen](const QString& S) { Seen << S; });
+  qz::connect(&Small, &AiModelManager::StateChanged, &Small, [&Seen](const QString& S) { Seen << S; });
   Small.set_model_tag(qs("qwen2.5:7b"));
   Small.set_model_tag(qs(MODEL_TAG_SMALL));
   EXPECT_EQ(Small.state(), AiModelState::DOWNLOAD_AVAILABLE);

@@ -1,4 +1,5 @@
 #include "core/ai_model_manager.h"
+#include "core/qt_connect.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(AiModelStateTest, NineStatesAndTheReadinessCheckWithAndWithoutTheServerProg
                                          0.3, 0.05, 1});
   AiModelManager* Manager = AiModelManager::instance();
   QStringList Seen;
-  QObject::connect(Manager, &AiModelManager::StateChanged, Manager, [&Seen](const QString& S) { Seen << S; });
+  qz::connect(Manager, &AiModelManager::StateChanged, Manager, [&Seen](const QString& S) { Seen << S; });
   Manager->ensure_ready();
   EXPECT_EQ(Manager->state(), AiModelState::OLLAMA_NOT_INSTALLED);
 

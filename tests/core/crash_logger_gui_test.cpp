@@ -1,4 +1,5 @@
 #include "core/app_paths.h"
+#include "core/qt_connect.h"
 #include "core/crash_logger.h"
 #include "core/crash_logger_widgets.h"
 #include "errors.h"
@@ -31,14 +32,14 @@ struct SeenBox {
 class BoxCloser {
  public:
   BoxCloser() {
-    QObject::connect(&Poll, &QTimer::timeout, [this] {
+    qz::connect(&Poll, &QTimer::timeout, &Poll, [this] {
       auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (Box == nullptr) return;
       ++Seen.Count;
       Seen.Title = Box->windowTitle();
       Seen.Text = Box->text();
       Box->done(QMessageBox::Ok);
-    });
+    }, Qt::DirectConnection);
     Poll.start(5);
   }
   SeenBox Seen;

@@ -1,4 +1,5 @@
 #include "core/locale_service.h"
+#include "core/qt_connect.h"
 
 #include "config.h"
 #include "core/app_paths.h"
@@ -207,7 +208,7 @@ class LocaleServiceTest : public ::testing::Test {
   void SetUp() override {
     QFile::remove(config_path());
     Service = std::make_unique<LocaleService>();
-    QObject::connect(Service.get(), &LocaleService::CurrencyChanged, [this] { ++Signals; });
+    qz::connect(Service.get(), &LocaleService::CurrencyChanged, Service.get(), [this] { ++Signals; }, Qt::DirectConnection);
   }
   void TearDown() override {
     Service.reset();

@@ -1,5 +1,6 @@
 // The editor's skeleton, page geometry, zoom, pagination and its HTML as at 100 %.
 #include "editor_fixture.h"
+#include "core/qt_connect.h"
 
 #include "models/proposal.h"
 #include "utils/numbers.h"
@@ -25,7 +26,7 @@ using editor::DOCUMENT_PX_PER_CM;
 // The emissions of a signal, counted.
 struct ZoomSpy {
   explicit ZoomSpy(ProposalEditor& Editor) {
-    QObject::connect(&Editor, &ProposalEditor::ZoomChanged, [this](int Percent) { Values << Percent; });
+    qz::connect(&Editor, &ProposalEditor::ZoomChanged, &Editor, [this](int Percent) { Values << Percent; }, Qt::DirectConnection);
   }
   QList<int> Values;
 };
@@ -333,7 +334,7 @@ TEST(ProposalEditorPages, LayoutIsNeverAnUndoStep) {
   EXPECT_EQ(Editor->document()->availableRedoSteps(), 0);
 
   int TextChanges = 0;
-  QObject::connect(Editor.get(), &QTextEdit::textChanged, [&] { ++TextChanges; });
+  qz::connect(Editor.get(), &QTextEdit::textChanged, Editor.get(), [&] { ++TextChanges; }, Qt::DirectConnection);
   size_viewport(*Editor, 700, 500);
   Editor->set_zoom_percent(130);
   Editor->set_zoom_percent(100);
@@ -341,7 +342,7 @@ TEST(ProposalEditorPages, LayoutIsNeverAnUndoStep) {
   EXPECT_FALSE(Editor->document()->isModified());
 
   int Changes = 0;
-  QObject::connect(Editor->document(), &QTextDocument::undoCommandAdded, [&] { ++Changes; });
+  qz::connect(Editor->document(), &QTextDocument::undoCommandAdded, Editor->document(), [&] { ++Changes; }, Qt::DirectConnection);
   QTextCursor Caret(Editor->document());
   Caret.movePosition(QTextCursor::End);
   Editor->setTextCursor(Caret);

@@ -1,6 +1,7 @@
 // The desk, sheets and page labels, and the header and footer strips with their hover and
 // double-click.
 #include "editor_fixture.h"
+#include "core/qt_connect.h"
 
 #include "../widgets/paint_recorder.h"
 #include "core/theme.h"
@@ -167,7 +168,7 @@ class ProposalEditorStrips : public ::testing::Test {
 
 TEST_F(ProposalEditorStrips, NoSourceMeansNoStripsNoPromptsAndNoRequests) {
   int Requests = 0;
-  QObject::connect(Editor.get(), &ProposalEditor::HeaderFooterEditRequested, [&] { ++Requests; });
+  qz::connect(Editor.get(), &ProposalEditor::HeaderFooterEditRequested, Editor.get(), [&] { ++Requests; }, Qt::DirectConnection);
   const QPoint InHeader(400, 60);
   EXPECT_EQ(Editor->strip_at(InHeader), QString());
   const Painting Result = paint(*Editor);
@@ -295,9 +296,9 @@ TEST_F(ProposalEditorStrips, DoubleClicksAskForTheDialogOrTheVisualOrSelectAWord
   show(strips_proposal("Org", ""));
   int HeaderRequests = 0;
   QList<std::pair<int, QString>> VisualRequests;
-  QObject::connect(Editor.get(), &ProposalEditor::HeaderFooterEditRequested, [&] { ++HeaderRequests; });
-  QObject::connect(Editor.get(), &ProposalEditor::VisualEditRequested,
-                   [&](int Position, const QString& Id) { VisualRequests.append({Position, Id}); });
+  qz::connect(Editor.get(), &ProposalEditor::HeaderFooterEditRequested, Editor.get(), [&] { ++HeaderRequests; }, Qt::DirectConnection);
+  qz::connect(Editor.get(), &ProposalEditor::VisualEditRequested, Editor.get(),
+                   [&](int Position, const QString& Id) { VisualRequests.append({Position, Id}); }, Qt::DirectConnection);
 
   send_mouse(*Editor, QEvent::MouseButtonDblClick, QPointF(400, 20));
   EXPECT_EQ(HeaderRequests, 1);

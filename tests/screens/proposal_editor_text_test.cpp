@@ -1,5 +1,6 @@
 // Placeholder colouring, ghost completions, the floating selection toolbar and the context menu.
 #include "editor_fixture.h"
+#include "core/qt_connect.h"
 
 #include "../widgets/event_wait.h"
 #include "core/theme.h"
@@ -106,7 +107,7 @@ TEST(ProposalEditorPlaceholders, ARefreshWithNothingToDoTouchesNothing) {
   const int Steps = Editor->document()->availableUndoSteps();
   Editor->document()->setModified(false);
   int Changes = 0;
-  QObject::connect(Editor.get(), &QTextEdit::textChanged, [&] { ++Changes; });
+  qz::connect(Editor.get(), &QTextEdit::textChanged, Editor.get(), [&] { ++Changes; }, Qt::DirectConnection);
   Editor->refresh_placeholder_highlights();
   EXPECT_EQ(Changes, 0);
   EXPECT_EQ(Editor->document()->availableUndoSteps(), Steps);
@@ -321,7 +322,7 @@ void select(ProposalEditor& Editor, int Anchor, int Position) {
 TEST(ProposalEditorToolbar, OffersTheActionsInOrderAndEmitsTheirKeys) {
   auto Editor = make_editor();
   QStringList Keys;
-  QObject::connect(Editor.get(), &ProposalEditor::SelectionActionRequested, [&](const QString& Key) { Keys << Key; });
+  qz::connect(Editor.get(), &ProposalEditor::SelectionActionRequested, Editor.get(), [&](const QString& Key) { Keys << Key; }, Qt::DirectConnection);
   const QList<QPushButton*> Buttons = Editor->float_toolbar()->findChildren<QPushButton*>();
   QStringList Texts;
   for (QPushButton* Button : Buttons) {
@@ -400,7 +401,7 @@ TEST(ProposalEditorContextMenu, SaveEntryWithASelectionAndTheHostsEntriesBelow) 
     Menu->addAction(u8("Host entry"));
   };
   QStringList Keys;
-  QObject::connect(Editor.get(), &ProposalEditor::SelectionActionRequested, [&](const QString& Key) { Keys << Key; });
+  qz::connect(Editor.get(), &ProposalEditor::SelectionActionRequested, Editor.get(), [&](const QString& Key) { Keys << Key; }, Qt::DirectConnection);
 
   std::unique_ptr<QMenu> Plain = Editor->build_context_menu(QPoint(5, 6));
   EXPECT_FALSE(action_texts(*Plain).contains(u8(editor::SAVE_SNIPPET_MENU_LABEL)));

@@ -1,4 +1,5 @@
 #include "services/connectivity_monitor.h"
+#include "core/qt_connect.h"
 
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
@@ -26,7 +27,7 @@ class ScriptedMonitor : public ConnectivityMonitor {
  public:
   ScriptedMonitor() {
     RetryDelayMs = 1;
-    connect(this, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState S) { Emitted.push_back(S); });
+    qz::connect(this, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState S) { Emitted.push_back(S); });
   }
   std::optional<bool> Opinion;
   int Loads = 0;

@@ -1,4 +1,5 @@
 #include "services/section_move.h"
+#include "core/qt_connect.h"
 
 #include "core/guarded.h"
 #include "support/text_documents.h"
@@ -266,9 +267,9 @@ TEST_F(ContentsReorder, EqualKeysKeepTheirOrderAndRowsInPlaceAreNotTouched) {
   const int RowThreeStart = Table->cellAt(3, 0).firstPosition();
   std::vector<int> Changed;
   Document->documentLayout();  // the document reports its changes only once it has a layout
-  QObject::connect(Document.get(), &QTextDocument::contentsChange, [&Changed](int Position, int, int) {
+  qz::connect(Document.get(), &QTextDocument::contentsChange, Document.get(), [&Changed](int Position, int, int) {
     guarded(QStringLiteral("test contents change"), [&] { Changed.push_back(Position); });
-  });
+  }, Qt::DirectConnection);
   EXPECT_TRUE(reorder_contents_rows(*Document, keys({{QStringLiteral("A"), 5},
                                                      {QStringLiteral("B"), 9},
                                                      {QStringLiteral("C"), 9},

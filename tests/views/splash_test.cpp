@@ -1,4 +1,5 @@
 #include "views/splash.h"
+#include "core/qt_connect.h"
 
 #include "config.h"
 #include "core/app_paths.h"
@@ -82,15 +83,15 @@ class PipelineTest : public ::testing::Test {
   static Outcome run_worker() {
     Outcome Out;
     StartupPipelineWorker Worker;
-    QObject::connect(&Worker, &StartupPipelineWorker::StepStarted, [&](const QString& S) { Out.Steps << S; });
-    QObject::connect(&Worker, &StartupPipelineWorker::Finished, [&](const QStringList& W) {
+    qz::connect(&Worker, &StartupPipelineWorker::StepStarted, &Worker, [&](const QString& S) { Out.Steps << S; }, Qt::DirectConnection);
+    qz::connect(&Worker, &StartupPipelineWorker::Finished, &Worker, [&](const QStringList& W) {
       ++Out.Finished;
       Out.Warnings = W;
-    });
-    QObject::connect(&Worker, &StartupPipelineWorker::Failed, [&](const QString& E, bool IsLogged) {
+    }, Qt::DirectConnection);
+    qz::connect(&Worker, &StartupPipelineWorker::Failed, &Worker, [&](const QString& E, bool IsLogged) {
       Out.Failures << E;
       Out.IsLogged = IsLogged;
-    });
+    }, Qt::DirectConnection);
     Worker.run();
     return Out;
   }
@@ -268,10 +269,10 @@ TEST_F(PipelineTest, SplashShownFromTheEventLoopHandlesNoOtherEventInside) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&] { HasRun = true; }, Qt::QueuedConnection);
         Splash = std::make_unique<StartupSplashScreen>();
-        QObject::connect(Splash.get(), &StartupSplashScreen::Finished, [&] {
+        qz::connect(Splash.get(), &StartupSplashScreen::Finished, Splash.get(), [&] {
           ++Finished;
           QCoreApplication::quit();
-        });
+        }, Qt::DirectConnection);
         Splash->show();
         Splash->start();
         HadRunInside = HasRun;
@@ -300,11 +301,11 @@ TEST_F(PipelineTest, SplashShowsEachStepAndReportsAfterItsThreadEnded) {
   QStringList Messages;
   bool WasRunningAtReport = true;
   int Finished = 0;
-  QObject::connect(&Splash, &StartupSplashScreen::StatusChanged, [&](const QString& M) { Messages << M; });
-  QObject::connect(&Splash, &StartupSplashScreen::Finished, [&](const QStringList&) {
+  qz::connect(&Splash, &StartupSplashScreen::StatusChanged, &Splash, [&](const QString& M) { Messages << M; }, Qt::DirectConnection);
+  qz::connect(&Splash, &StartupSplashScreen::Finished, &Splash, [&](const QStringList&) {
     ++Finished;
     WasRunningAtReport = Splash.is_pipeline_running();
-  });
+  }, Qt::DirectConnection);
   Splash.start();
   ASSERT_TRUE(test::wait_until([&] { return Finished == 1; }, 10000));
   EXPECT_FALSE(WasRunningAtReport);

@@ -1,4 +1,5 @@
 #include "views/startup_sequence.h"
+#include "core/qt_connect.h"
 
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
@@ -55,12 +56,12 @@ class LaunchTest : public ::testing::Test {
     Splash.show();
     // Answers a failure report, should one open, with its default button.
     QTimer Poll;
-    QObject::connect(&Poll, &QTimer::timeout, [&] {
+    qz::connect(&Poll, &QTimer::timeout, &Poll, [&] {
       if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         R.ReportDetails = Box->detailedText();
         Box->defaultButton()->click();
       }
-    });
+    }, Qt::DirectConnection);
     Poll.start(5);
     const startup_sequence::LaunchSteps Steps{
         [&] {

@@ -1,4 +1,5 @@
 #include "widgets/chip_field.h"
+#include "core/qt_connect.h"
 
 #include "core/theme.h"
 #include "event_wait.h"
@@ -22,7 +23,7 @@ class ChipFieldTest : public ::testing::Test {
   void SetUp() override {
     Input = Field.findChild<QLineEdit*>();
     ASSERT_NE(Input, nullptr);
-    QObject::connect(&Field, &ChipField::ValuesChanged, [this] { ++Signals; });
+    qz::connect(&Field, &ChipField::ValuesChanged, &Field, [this] { ++Signals; }, Qt::DirectConnection);
   }
 
   void type_and_return(const QString& Text) {

@@ -1,4 +1,5 @@
 #include "widgets/choice_field.h"
+#include "core/qt_connect.h"
 
 #include "core/theme.h"
 
@@ -144,7 +145,7 @@ TEST(ChoiceField, LabelsInheritEntryAndRelabelling) {
     EXPECT_THROW(Field.itemData(-1), std::out_of_range);
 
     int Changes = 0;
-    QObject::connect(&Field, &ChoiceField::Changed, [&] { ++Changes; });
+    qz::connect(&Field, &ChoiceField::Changed, &Field, [&] { ++Changes; }, Qt::DirectConnection);
     Field.setItemText(0, QString(60, u'L'));
     Field.setItemText(7, u8("nowhere"));
     EXPECT_EQ(Field.itemText(0), QString(60, u'L'));
@@ -203,10 +204,10 @@ TEST(ChoiceField, ChangedOncePerChangeInBothShapes) {
     ASSERT_EQ(Field.is_capsule(), !Force);
     int Emits = 0;
     QString SeenInHandler;
-    QObject::connect(&Field, &ChoiceField::Changed, [&] {
+    qz::connect(&Field, &ChoiceField::Changed, &Field, [&] {
       ++Emits;
       SeenInHandler = Field.currentText() + u'@' + QString::number(Field.currentIndex());
-    });
+    }, Qt::DirectConnection);
     for (const Step& S : Steps) {
       Emits = 0;
       S.Act(Field);

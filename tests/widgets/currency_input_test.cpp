@@ -1,4 +1,5 @@
 #include "widgets/currency_input.h"
+#include "core/qt_connect.h"
 
 #include "config.h"
 #include "core/locale_service.h"
@@ -55,7 +56,7 @@ class CurrencyInputTest : public ::testing::Test {
     Window.show();
     QApplication::setActiveWindow(&Window);
     leave_field();
-    QObject::connect(Field, &CurrencyInput::AmountChanged, [this] { ++Signals; });
+    qz::connect(Field, &CurrencyInput::AmountChanged, Field, [this] { ++Signals; }, Qt::DirectConnection);
   }
   void TearDown() override { configure(US); }
 

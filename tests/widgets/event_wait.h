@@ -1,3 +1,4 @@
+#include "core/qt_connect.h"
 #pragma once
 
 #include <QEventLoop>
@@ -15,7 +16,7 @@ inline bool wait_until(const std::function<bool()>& Done, int TimeoutMs = 800) {
   QEventLoop Loop;
   QTimer Poll;
   Poll.setInterval(2);
-  QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+  qz::connect(&Poll, &QTimer::timeout, &Loop, [&] {
     if (Done()) Loop.quit();
   });
   QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);

@@ -1,4 +1,5 @@
 #include "widgets/feedback.h"
+#include "core/qt_connect.h"
 
 #include "core/theme.h"
 #include "event_wait.h"
@@ -50,7 +51,7 @@ class FeedbackTest : public ::testing::Test {
   };
   static void watch(Toast* T, Watch& W) {
     W.Ptr = T;
-    QObject::connect(T, &Toast::Dismissed, [&W] { ++W.Dismissals; });
+    qz::connect(T, &Toast::Dismissed, T, [&W] { ++W.Dismissals; }, Qt::DirectConnection);
   }
 
   QWidget Parent;
@@ -188,7 +189,7 @@ TEST_F(FeedbackTest, ActionRunsFirstThenTheToastLeaves) {
   watch(show_toast(&Parent, QStringLiteral("Proposal imported."), QStringLiteral("success"),
                    QStringLiteral("Open report"), [&] { Log.push_back(QStringLiteral("action")); }, 9000),
         W);
-  QObject::connect(W.Ptr, &Toast::Dismissed, [&] { Log.push_back(QStringLiteral("dismissed")); });
+  qz::connect(W.Ptr.data(), &Toast::Dismissed, W.Ptr.data(), [&] { Log.push_back(QStringLiteral("dismissed")); }, Qt::DirectConnection);
   auto* Button = W.Ptr->findChild<QPushButton*>();
   ASSERT_NE(Button, nullptr);
   EXPECT_EQ(Button->text(), QStringLiteral("Open report"));
@@ -296,11 +297,11 @@ TEST_F(FeedbackTest, BannerActionKeepsItVisibleAndDismissHidesIt) {
   B->show();
   int Actions = 0, Dismissals = 0;
   bool WasHiddenWhenDismissed = false;
-  QObject::connect(B, &Banner::ActionTriggered, [&] { ++Actions; });
-  QObject::connect(B, &Banner::Dismissed, [&] {
+  qz::connect(B, &Banner::ActionTriggered, B, [&] { ++Actions; }, Qt::DirectConnection);
+  qz::connect(B, &Banner::Dismissed, B, [&] {
     ++Dismissals;
     WasHiddenWhenDismissed = B->isHidden();
-  });
+  }, Qt::DirectConnection);
   const auto Buttons = B->findChildren<QPushButton*>();
   ASSERT_EQ(Buttons.size(), 2);  // action, then dismiss
   EXPECT_EQ(Buttons[0]->text(), QStringLiteral("Edit data"));

@@ -1,4 +1,5 @@
 #include "widgets/searchable_combo_box.h"
+#include "core/qt_connect.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ class SearchableComboBoxTest : public ::testing::Test {
     Window.resize(500, 200);
     Box = new SearchableComboBox(u8("No currency matches '{}'"), &Window);
     Box->setGeometry(10, 10, 200, 30);
-    QObject::connect(Box, &SearchableComboBox::CurrentValueChanged, [this](const QVariant& V) {
+    qz::connect(Box, &SearchableComboBox::CurrentValueChanged, Box, [this](const QVariant& V) {
       ++Signals;
       LastValue = V;
-    });
+    }, Qt::DirectConnection);
   }
 
   void fill() {
@@ -136,7 +137,7 @@ TEST_F(SearchableComboBoxTest, SetCurrentValueComparesByEquality) {
   EXPECT_EQ(Box->currentIndex(), 1);
 
   // The handler may select again from inside the signal; each change is reported synchronously.
-  QObject::connect(Box, &SearchableComboBox::CurrentValueChanged, Box, [this](const QVariant& V) {
+  qz::connect(Box, &SearchableComboBox::CurrentValueChanged, Box, [this](const QVariant& V) {
     if (V == QVariant(u8("NO"))) Box->set_current_value(QVariant(u8("ST")));
   });
   Box->set_current_value(QVariant(u8("NO")));

@@ -1,4 +1,5 @@
 #include "core/font_manager.h"
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 
@@ -103,7 +104,7 @@ TEST(WidgetsCommonTest, ButtonKindsCarryTheirOwnSheetAndFocusRule) {
   // The disabled kind is a look only: the button is enabled and still clicks.
   std::unique_ptr<QPushButton> Disabled(make_button(QStringLiteral("Later"), QStringLiteral("disabled")));
   int Clicked = 0;
-  QObject::connect(Disabled.get(), &QPushButton::clicked, [&] { ++Clicked; });
+  qz::connect(Disabled.get(), &QPushButton::clicked, Disabled.get(), [&] { ++Clicked; }, Qt::DirectConnection);
   EXPECT_TRUE(Disabled->isEnabled());
   Disabled->click();
   EXPECT_EQ(Clicked, 1);

@@ -1,4 +1,5 @@
 #include "screens/proposal_maker/right_panel_rail.h"
+#include "core/qt_connect.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(RightPanelRailTest, ClicksReportTheTabUnderThePointerAndKeysReportNothing) 
   Rail.resize(rpr::RAIL_WIDTH_PX, 900);
   Rail.show();
   std::vector<int> Activated;
-  QObject::connect(&Rail, &RightPanelRail::TabActivated, [&](int Index) { Activated.push_back(Index); });
+  qz::connect(&Rail, &RightPanelRail::TabActivated, &Rail, [&](int Index) { Activated.push_back(Index); }, Qt::DirectConnection);
   const QPoint OnBudget = Rail.tabRect(2).center();
   QMouseEvent Press(QEvent::MouseButtonPress, OnBudget, Rail.mapToGlobal(OnBudget), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -129,7 +130,7 @@ TEST(SplitterHandleGesturesTest, DoubleClickIsReportedAndConsumed) {
   F.handle()->installEventFilter(&Behind);
   SplitterHandleGestures Gestures(F.handle(), 0, std::nullopt, &F.Window);
   int Double = 0;
-  QObject::connect(&Gestures, &SplitterHandleGestures::DoubleClicked, [&] { ++Double; });
+  qz::connect(&Gestures, &SplitterHandleGestures::DoubleClicked, &Gestures, [&] { ++Double; }, Qt::DirectConnection);
   const QPoint Local(1, 5);
   QMouseEvent Event(QEvent::MouseButtonDblClick, Local, F.handle()->mapToGlobal(Local), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -145,7 +146,7 @@ TEST(SplitterHandleGesturesTest, DragPastThePinnedHandleFiresOncePerPress) {
   SplitterFixture F;
   SplitterHandleGestures Gestures(F.handle(), 0, std::nullopt, &F.Window);
   int Dragged = 0;
-  QObject::connect(&Gestures, &SplitterHandleGestures::DraggedPastThreshold, [&] { ++Dragged; });
+  qz::connect(&Gestures, &SplitterHandleGestures::DraggedPastThreshold, &Gestures, [&] { ++Dragged; }, Qt::DirectConnection);
 
   F.send(QEvent::MouseMove, F.left_x() + 200, Qt::NoButton);
   EXPECT_EQ(Dragged, 0);

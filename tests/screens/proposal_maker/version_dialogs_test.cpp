@@ -219,7 +219,7 @@ TEST_F(VersionDialogsTest, CompareShowsTheOlderVersionOnTheLeftAndRestoresFromTh
   auto D = open_history();
   check(*D, {3, 1});
   int Restored = 0;
-  QObject::connect(D.get(), &VersionHistoryDialog::ProposalRestored, [&] { ++Restored; });
+  qz::connect(D.get(), &VersionHistoryDialog::ProposalRestored, D.get(), [&] { ++Restored; }, Qt::DirectConnection);
   Prompts->Choices = {YES};
   bool WasShown = false;
   on_next_modal([&](QDialog* Top) {
@@ -311,7 +311,7 @@ TEST_F(VersionDialogsTest, AFailedRestoreReachesTheErrorHandlerAndChangesNothing
   QStringList Reported;
   set_unexpected_error_handler([&](const QString&, const QString& Text) { Reported << Text; });
   int Restored = 0;
-  QObject::connect(D.get(), &VersionHistoryDialog::ProposalRestored, [&] { ++Restored; });
+  qz::connect(D.get(), &VersionHistoryDialog::ProposalRestored, D.get(), [&] { ++Restored; }, Qt::DirectConnection);
   Prompts->Choices = {YES};
   D->restore_button->click();
   EXPECT_EQ(Reported, QStringList{QStringLiteral("Proposal or version not found.")});
@@ -330,7 +330,7 @@ TEST_F(VersionDialogsTest, ADamagedSnapshotIsRefusedWithTheStoresOwnWords) {
   auto D = open_history();
   check(*D, {1});
   int Restored = 0;
-  QObject::connect(D.get(), &VersionHistoryDialog::ProposalRestored, [&] { ++Restored; });
+  qz::connect(D.get(), &VersionHistoryDialog::ProposalRestored, D.get(), [&] { ++Restored; }, Qt::DirectConnection);
   Prompts->Choices = {YES};
   D->restore_button->click();
   ASSERT_EQ(Prompts->Log.size(), 2u);
@@ -467,7 +467,7 @@ TEST(CompareDialogTest, SummaryNamesEveryChangedSectionAsAChip) {
   EXPECT_EQ(Footer, QStringList{QStringLiteral("⇄ Comparing v2 ↔ v5 · scroll synchronized")});
 
   std::vector<qint64> Requested;
-  QObject::connect(&D, &CompareDialog::RestoreRequested, [&](qint64 Id) { Requested.push_back(Id); });
+  qz::connect(&D, &CompareDialog::RestoreRequested, &D, [&](qint64 Id) { Requested.push_back(Id); }, Qt::DirectConnection);
   std::vector<QPushButton*> Buttons;
   for (QPushButton* Button : D.findChildren<QPushButton*>())
     if (Button->text() == QStringLiteral("Restore this ⟲")) Buttons.push_back(Button);

@@ -5,6 +5,7 @@
 #include <QSlider>
 
 #include "screens/proposal_maker/editor.h"
+#include "core/qt_connect.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +20,7 @@ class ZoomControlTest : public test::TempDirTest {
     pms::register_screen();
     QSettings().clear();
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    QObject::connect(Screen->editor, &ProposalEditor::ZoomChanged, [this](int P) { Changes.push_back(P); });
+    qz::connect(Screen->editor, &ProposalEditor::ZoomChanged, Screen->editor, [this](int P) { Changes.push_back(P); }, Qt::DirectConnection);
   }
   void expect_shows(int Percent) {
     EXPECT_EQ(Screen->editor->zoom_percent(), Percent);
