@@ -37,4 +37,25 @@ inline QStringList paragraph_words(int Seed) {
 
 inline QString paragraph_html(const QStringList& Words) { return QStringLiteral("<p>") + Words.join(u' ') + QStringLiteral(".</p>"); }
 
+// A cover, then 33 sections of twelve paragraphs and a table, every fourth paragraph holding an
+// unfilled placeholder: about a hundred printed pages for the editor's timings.
+inline QString placeholder_proposal_html() {
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>");
+  int Seed = 0;
+  for (int Section = 0; Section < 33; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int P = 0; P < 12; ++P) {
+      QStringList Text = paragraph_words(++Seed);
+      if (Seed % 4 == 0) Text.insert(10, QStringLiteral("[Name of the partner]"));
+      Html += paragraph_html(Text);
+    }
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
+    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
+    Html += QStringLiteral("</table>");
+  }
+  return Html;
+}
+
 }  // namespace qz::bench

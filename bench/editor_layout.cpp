@@ -27,26 +27,6 @@ using qz::bench::median;
 using qz::bench::ms_since;
 using qz::bench::RUNS;
 
-QString paragraph(int Seed) {
-  QStringList Text = qz::bench::paragraph_words(Seed);
-  if (Seed % 4 == 0) Text.insert(10, QStringLiteral("[Name of the partner]"));
-  return qz::bench::paragraph_html(Text);
-}
-
-QString proposal_html() {
-  QString Html = QStringLiteral(
-      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
-      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>");
-  int Seed = 0;
-  for (int Section = 0; Section < 33; ++Section) {
-    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
-    for (int P = 0; P < 12; ++P) Html += paragraph(++Seed);
-    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
-    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
-    Html += QStringLiteral("</table>");
-  }
-  return Html;
-}
 
 }  // namespace
 
@@ -58,7 +38,7 @@ int main(int argc, char** argv) {
   qz::ProposalEditor Editor;
   Editor.resize(860, 900);
   Editor.show();
-  Editor.setHtml(proposal_html());
+  Editor.setHtml(qz::bench::placeholder_proposal_html());
   Editor.apply_document_margins_cm(2.5, 2.5, 2.5, 2.5);
   Editor.set_body_font(QStringLiteral("DejaVu Sans"), 12.0);
   Editor.set_page_metrics(qz::editor::PAGE_WIDTH_CM, qz::editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
