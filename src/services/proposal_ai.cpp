@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 
+#include "services/ngo_profile_ai.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -27,6 +28,16 @@ int score(const QString& Lowered, const std::array<const char*, N>& Markers) {
 
 }  // namespace
 
+namespace detail {
+
+QString sentence(const QString& Text) {
+  const QString Stripped = text::strip(Text);
+  if (Stripped.isEmpty()) return Stripped;
+  const QChar Last = Stripped.back();
+  if (Last == u'.' || Last == u'!' || Last == u'?') return Stripped;
+  return Stripped + u'.';
+}
+
 double average_sentence_length(const QString& Text) {
   static const QRegularExpression SentenceEnd = regex::make(QStringLiteral("[.!?]+"));
   int Pieces = 0;
@@ -34,9 +45,17 @@ double average_sentence_length(const QString& Text) {
   for (const QString& Piece : regex::split(SentenceEnd, Text)) {
     if (text::strip(Piece).isEmpty()) continue;
     ++Pieces;
-    Words += text::split(Piece).size();
+    Words += word_count(Piece);
   }
   return Pieces == 0 ? 0.0 : static_cast<double>(Words) / Pieces;
+}
+
+}  // namespace detail
+
+int word_count(const QString& Text) { return static_cast<int>(text::split(Text).size()); }
+
+QString polish_wording(const QString& Text, const std::optional<AIWritingPreferences>& Preferences) {
+  return ngo_profile_ai::polish_wording(Text, Preferences);
 }
 
 QString detect_tone(const QString& Text) {
@@ -44,7 +63,7 @@ QString detect_tone(const QString& Text) {
   const QString Lowered = Text.toLower();
   const int Informal = score(Lowered, INFORMAL_MARKERS);
   const int Formal = score(Lowered, FORMAL_MARKERS);
-  const double Average = average_sentence_length(Text);
+  const double Average = detail::average_sentence_length(Text);
   if (Informal > Formal) return QStringLiteral("Informal");
   if (Formal > 0 || Average > 20) return QStringLiteral("Formal");
   if (Average < 10) return QStringLiteral("Simple");

@@ -32,9 +32,9 @@ TEST(DetectToneTest, Table) {
 }
 
 TEST(DetectToneTest, AverageSentenceLength) {
-  EXPECT_DOUBLE_EQ(proposal_ai::average_sentence_length("Two words. One."), 1.5);
-  EXPECT_DOUBLE_EQ(proposal_ai::average_sentence_length("..."), 0.0);
-  EXPECT_DOUBLE_EQ(proposal_ai::average_sentence_length("No stop at all here"), 5.0);
+  EXPECT_DOUBLE_EQ(proposal_ai::detail::average_sentence_length("Two words. One."), 1.5);
+  EXPECT_DOUBLE_EQ(proposal_ai::detail::average_sentence_length("..."), 0.0);
+  EXPECT_DOUBLE_EQ(proposal_ai::detail::average_sentence_length("No stop at all here"), 5.0);
 }
 
 }  // namespace
