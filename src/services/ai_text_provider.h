@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <variant>
 #include <vector>

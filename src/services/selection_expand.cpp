@@ -225,14 +225,14 @@ QStringList top_up(const QString& Passage, const QStringList& Have, const FactMa
 
 QString expand_passage(const QString& Passage, const Complete& CompleteFn, const FactMap& Facts,
                        const std::optional<AllowedFacts>& Allowed, int MinNewWords) {
-  const QString Kept = text::rstrip(Passage);
+  const QString Own = text::rstrip(Passage);
   const FactMap OwnFacts = Facts;
   QStringList Added;
   QStringList Failed;
   if (CompleteFn) {
     for (int Attempt = 0; Attempt < MAX_MODEL_ATTEMPTS; ++Attempt) {
       if (word_count(joined(Added)) >= MinNewWords) break;
-      const QString Shown = Added.isEmpty() ? Kept : Kept + QStringLiteral(" ") + joined(Added);
+      const QString Shown = Added.isEmpty() ? Own : Own + QStringLiteral(" ") + joined(Added);
       const auto [System, User] = build_expand_prompt(Shown, OwnFacts, Failed);
       std::optional<QString> Reply;
       try {
@@ -242,22 +242,22 @@ QString expand_passage(const QString& Passage, const Complete& CompleteFn, const
         Reply.reset();
       }
       if (!Reply) break;
-      const QStringList New = detail::accept(detail::clean(*Reply), Kept, Added, Allowed);
+      const QStringList New = detail::accept(detail::clean(*Reply), Own, Added, Allowed);
       if (New.isEmpty()) Failed = QStringList{FAILED_NOTE()};
       Added << New;
     }
   }
   const int Missing = MinNewWords - word_count(joined(Added));
-  if (Missing > 0) Added << detail::top_up(Kept, Added, OwnFacts, Missing);
+  if (Missing > 0) Added << detail::top_up(Own, Added, OwnFacts, Missing);
   QString Addition = joined(Added);
   const QString Name = fact(OwnFacts, QStringLiteral("NGOName"));
   if (!Name.isEmpty()) {
-    const bool IsAlreadyNamed = proposal_house_rules::count_name_mentions(Kept, Name) > 0;
+    const bool IsAlreadyNamed = proposal_house_rules::count_name_mentions(Own, Name) > 0;
     Addition = proposal_house_rules::limit_name_mentions(Addition, Name, proposal_house_rules::VOICE_WE.toString(),
                                                          IsAlreadyNamed)
                    .first;
   }
-  return Kept.isEmpty() ? Addition : Kept + QStringLiteral(" ") + Addition;
+  return Own.isEmpty() ? Addition : Own + QStringLiteral(" ") + Addition;
 }
 
 }  // namespace qz::selection_expand
