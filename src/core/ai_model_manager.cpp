@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "errors.h"
+#include "core/loopback_http.h"
 #include "core/ollama_server_process.h"
 #include "core/secure_http.h"
 
@@ -14,7 +15,6 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
-#include <curl/curl.h>
 
 #include <algorithm>
 
@@ -64,41 +64,10 @@ bool is_server_responding(const QString& BaseUrl, double TimeoutSeconds) {
   return Reply.has_value() && Reply->Status == 200;
 }
 
-namespace {
-size_t collect_body(char* Data, size_t Size, size_t Count, void* User) {
-  static_cast<QByteArray*>(User)->append(Data, static_cast<qsizetype>(Size * Count));
-  return Size * Count;
-}
-}  // namespace
-
 std::optional<LoopbackReply> loopback_request(const QString& Url, double TimeoutS, const QByteArray& JsonBody) {
-  CURL* E = curl_easy_init();
-  if (E == nullptr) return std::nullopt;
-  const QByteArray Address = Url.toUtf8();
-  const long TimeoutMs = std::max(1L, static_cast<long>(TimeoutS * 1000));
-  LoopbackReply Reply;
-  curl_slist* Headers = nullptr;
-  curl_easy_setopt(E, CURLOPT_URL, Address.constData());
-  curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(E, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, TimeoutMs);
-  curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &collect_body);
-  curl_easy_setopt(E, CURLOPT_WRITEDATA, &Reply.Body);
-  if (!JsonBody.isEmpty()) {
-    Headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers);
-    curl_easy_setopt(E, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(JsonBody.size()));
-    curl_easy_setopt(E, CURLOPT_COPYPOSTFIELDS, JsonBody.constData());
-  }
-  const CURLcode Result = curl_easy_perform(E);
-  long Status = 0;
-  curl_easy_getinfo(E, CURLINFO_RESPONSE_CODE, &Status);
-  curl_slist_free_all(Headers);
-  curl_easy_cleanup(E);
-  if (Result != CURLE_OK) return std::nullopt;
-  Reply.Status = static_cast<int>(Status);
-  return Reply;
+  loopback_http::Outcome Outcome = loopback_http::exchange(Url, TimeoutS, JsonBody);
+  if (Outcome.End != loopback_http::Ending::REPLY) return std::nullopt;
+  return LoopbackReply{Outcome.Status, std::move(Outcome.Body)};
 }
 
 namespace {

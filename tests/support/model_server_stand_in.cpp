@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 #ifndef QZ_STAND_IN_BIN_DIR
@@ -43,5 +45,51 @@ QString OllamaStandIn::served(const QString& Name) const {
 }
 
 void OllamaStandIn::uninstall() { Env.set("PATH", "/usr/bin:/bin"); }
+
+std::vector<std::string> ModelServerStandIn::bodies(const std::string& Path) const {
+  std::vector<std::string> Bodies;
+  for (const RecordedRequest& Request : Server.requests()) {
+    if (Request.Method == "POST" && Request.Path == Path) Bodies.push_back(Request.Body);
+  }
+  return Bodies;
+}
+
+StandInReply ModelServerStandIn::chat_reply(const std::string& Content, int DelayMs) {
+  const nlohmann::ordered_json Reply = {{"message", {{"role", "assistant"}, {"content", Content}}}, {"done", true}};
+  StandInReply R = StandInReply::json(Reply.dump());
+  R.DelayMs = DelayMs;
+  return R;
+}
+
+StandInReply ModelServerStandIn::chat_without_content() {
+  return StandInReply::json(R"({"message":{"role":"assistant"},"done":true})");
+}
+
+StandInReply ModelServerStandIn::dropped() {
+  StandInReply R;
+  R.Chunks = {R"({"message":{"role":"assistant","content":"Half a)"};
+  R.AbortMidStream = true;
+  return R;
+}
+
+StandInReply ModelServerStandIn::bad_json() { return StandInReply::json(R"({"message":{"content":"cut)"); }
+
+StandInReply ModelServerStandIn::bad_utf8() {
+  return StandInReply::json("{\"message\":{\"content\":\"caf\xC3\x28\"},\"done\":true}");
+}
+
+StandInReply ModelServerStandIn::status(int Status, int DelayMs) {
+  StandInReply R = StandInReply::json(R"({"error":"scripted failure"})", Status);
+  R.DelayMs = DelayMs;
+  return R;
+}
+
+StandInReply ModelServerStandIn::embeddings(const std::vector<std::vector<double>>& Vectors) {
+  return StandInReply::json(nlohmann::ordered_json{{"embeddings", Vectors}}.dump());
+}
+
+StandInReply ModelServerStandIn::embedding(const std::vector<double>& Vector) {
+  return StandInReply::json(nlohmann::ordered_json{{"embedding", Vector}}.dump());
+}
 
 }  // namespace qz::test

@@ -5,7 +5,9 @@
 //   QZ_STAND_IN_STATE_DIR      folder of its records (default /tmp/qz-ollama-stand-in):
 //                              "serve.env" (the server variables and its pid), "models" (one
 //                              installed tag per line; both writing models while it is missing),
-//                              "generate.log", "starts" (one line per listening serve)
+//                              "generate.log", "chat.log" (one request body per line; every
+//                              chat is answered "Stand-in reply."), "starts" (one line per
+//                              listening serve)
 //   QZ_STAND_IN_FORK=1         "serve" forks a runner child in its group ("runner.pid")
 //   QZ_STAND_IN_IGNORE_TERM=1  "serve" and its runner ignore SIGTERM
 //   QZ_STAND_IN_RM=fail|hang   "rm" exits 1, or sleeps 20 s
@@ -69,6 +71,10 @@ int serve() {
       First = false;
     }
     Res.set_content(Body + "]}", "application/json");
+  });
+  Server.Post("/api/chat", [](const httplib::Request& Req, httplib::Response& Res) {
+    std::ofstream(state_file("chat.log"), std::ios::app) << Req.body << "\n";
+    Res.set_content(R"({"message":{"role":"assistant","content":"Stand-in reply."},"done":true})", "application/json");
   });
   Server.Post("/api/generate", [](const httplib::Request& Req, httplib::Response& Res) {
     std::ofstream(state_file("generate.log"), std::ios::app) << Req.body << "\n";

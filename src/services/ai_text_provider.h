@@ -1,0 +1,196 @@
+#pragma once
+
+#include "errors.h"
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "utils/json_text.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace qz {
+class AiModelManager;
+}
+
+// The writing engine's door: the one interface every screen asks for generated text through, and
+// the local-model provider's road to the model server (plain HTTP on the loopback interface).
+namespace qz::ai_text_provider {
+
+inline constexpr const char* OLLAMA_CHAT_URL = "http://127.0.0.1:11434/api/chat";
+inline constexpr const char* OLLAMA_EMBED_URL = "http://127.0.0.1:11434/api/embed";
+inline constexpr const char* OLLAMA_LEGACY_EMBED_URL = "http://127.0.0.1:11434/api/embeddings";
+inline constexpr double SECTION_TIMEOUT_S = 150;
+inline constexpr int SECTION_NUM_PREDICT = 900;
+inline constexpr double EMBED_TIMEOUT_S = 20;
+inline constexpr double DEFAULT_TEMPERATURE = 0.3;
+inline constexpr double REGENERATE_TEMPERATURE = 0.6;
+// Added to the intent's temperature on a regenerate.
+inline constexpr double REGENERATE_NUDGE = 0.15;
+inline constexpr int SEED_MIN = 1;
+inline constexpr int SEED_MAX = 2000000000;
+// The keep-alive of every request made through the chat with failure handling.
+inline constexpr const char* CHAT_KEEP_ALIVE = "5m";
+// Creativity intent to temperature, in the order the preferences preview lists them.
+const std::vector<std::pair<QString, double>>& CREATIVITY_TEMPERATURES();
+
+// Where the model server is reached and how long a request may wait. Settings: the model server
+// of a test listens on a port of its own and answers within milliseconds. The model manager is
+// the process's one manager unless another is given.
+struct Transport {
+  QString BaseUrl = QStringLiteral("http://127.0.0.1:11434");
+  double SectionTimeoutS = SECTION_TIMEOUT_S;
+  double EmbedTimeoutS = EMBED_TIMEOUT_S;
+  AiModelManager* Manager = nullptr;
+};
+Transport transport();
+void set_transport(const Transport& Settings);
+// The three endpoints on the transport's base address ("<base>/api/chat", "/api/embed",
+// "/api/embeddings"); by default OLLAMA_CHAT_URL, OLLAMA_EMBED_URL and OLLAMA_LEGACY_EMBED_URL.
+QString chat_url();
+QString embed_url();
+QString legacy_embed_url();
+
+// The kinds of a failed request to the model server, each with one fixed word in the AI error
+// log ("chat_failed:timeout", "embed_failed:timeout").
+enum class RequestFailure {
+  CONNECTION,   // refused, unreachable, or the time-out ran out while connecting
+  HTTP_STATUS,  // the server answered with an error status
+  TIMEOUT,      // the time-out ran out while waiting for the reply
+  BAD_JSON,     // the reply is not valid JSON
+  BAD_UTF8,     // the reply is not valid UTF-8
+  DROPPED,      // the connection was dropped while the reply was read
+  IO,           // any other input or output failure
+};
+QString failure_word(RequestFailure Kind);
+
+struct RequestError {
+  RequestFailure Kind = RequestFailure::IO;
+  bool IsRefused = false;  // a connection failure the server's machine refused
+  int Status = 0;          // with HTTP_STATUS
+};
+
+// The reply of one request, or why there is none.
+template <typename T>
+using RequestResult = std::variant<T, RequestError>;
+
+// A reply that parsed but does not have the shape of the server's answers (an array where an
+// object belongs). Not a transport failure: it reaches the caller, which treats it as no reply.
+QZ_DECLARE_ERROR(ModelReplyError, Error);
+
+// One text's vector, numbers exactly as the server returned them.
+using Embedding = std::vector<double>;
+
+}  // namespace qz::ai_text_provider
+
+namespace qz {
+
+// A completion function: system prompt, user prompt, token limit and temperature in; the reply
+// text out, or absent when there is no usable reply. It blocks until the model has answered and
+// may also fail with an error, which its callers count as an absent reply.
+using Complete = std::function<std::optional<QString>(const QString& System, const QString& User, int NumPredict,
+                                                      double Temperature)>;
+
+// The one interface for generated text. Every operation blocks its caller.
+class AiTextProvider {
+ public:
+  virtual ~AiTextProvider() = default;
+
+  // The finished section body.
+  virtual QString generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
+                                   const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate = false,
+                                   const QString& SkillText = QString()) = 0;
+  // The deterministic wording pass; never calls a model.
+  virtual QString polish(const QString& Text,
+                         const std::optional<AIWritingPreferences>& Preferences = std::nullopt) = 0;
+  // Mode: "rewrite", "paraphrase" or "tone:" and a tone name.
+  virtual QString rewrite(const QString& Text, const QString& Mode = QStringLiteral("rewrite"),
+                          const std::optional<AIWritingPreferences>& Preferences = std::nullopt) = 0;
+  // Called when a generation batch ends.
+  virtual void end_batch() {}
+  // Called once before the first section of a batch.
+  virtual void warm_up() {}
+  // One raw model call; absent when no model can serve it.
+  virtual std::optional<QString> complete(const QString& SystemPrompt, const QString& UserPrompt, int NumPredict,
+                                          double Temperature = ai_text_provider::DEFAULT_TEMPERATURE) {
+    (void)SystemPrompt, (void)UserPrompt, (void)NumPredict, (void)Temperature;
+    return std::nullopt;
+  }
+  // One vector per text, in order; absent when this provider cannot embed.
+  virtual std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList& Texts) {
+    (void)Texts;
+    return std::nullopt;
+  }
+};
+
+// The provider that writes through the local model server. It keeps only its model tag, so one
+// provider may serve several threads at once.
+class QwenTextProvider : public AiTextProvider {
+ public:
+  explicit QwenTextProvider(const QString& ModelTag) : ModelTag(ModelTag) {}
+  const QString& model_tag() const { return ModelTag; }
+
+  // The temperature of a request: the preferences' creativity for the section (or the default,
+  // warmer on a regenerate), at least Floor, rounded half to even to two places.
+  static double resolve_temperature(const std::optional<AIWritingPreferences>& Preferences,
+                                    const QString& SectionName, bool IsRegenerate, double Floor = 0.0);
+  // A locked seed (0 sent as 1), a fresh random one for a regenerate, otherwise none.
+  static std::optional<qint64> resolve_seed(const std::optional<AIWritingPreferences>& Preferences,
+                                            bool IsRegenerate);
+
+ protected:
+  using KeepAlive = std::variant<QString, int>;
+
+  // One chat request with its reply's message content (absent when the reply has none), or the
+  // failure of the request. Not counted in flight; logs nothing. A reply of the wrong shape
+  // throws ModelReplyError.
+  ai_text_provider::RequestResult<std::optional<QString>> send_chat_request(
+      const QString& SystemPrompt, const QString& UserPrompt, int NumCtx, const KeepAlive& KeepAlive,
+      int NumPredict, bool IsRegenerate = false,
+      const std::optional<AIWritingPreferences>& Preferences = std::nullopt, const QString& SectionName = QString(),
+      double TemperatureFloor = 0.0) const;
+
+  // One chat request counted in flight, with one restart of a server that refused the
+  // connection. A failed request is logged as "chat_failed:<kind>" and gives absent. A reply of
+  // the wrong shape throws ModelReplyError.
+  std::optional<QString> chat(const QString& SystemPrompt, const QString& UserPrompt, bool AllowRestart = true,
+                              int NumPredict = ai_text_provider::SECTION_NUM_PREDICT, bool IsRegenerate = false,
+                              const std::optional<AIWritingPreferences>& Preferences = std::nullopt,
+                              const QString& SectionName = QString(), double TemperatureFloor = 0.0) const;
+
+  // Payload posted to Url within the embedding time-out, the reply parsed. Not counted in flight;
+  // never restarts the server; logs nothing.
+  static ai_text_provider::RequestResult<json_text::Json> post_json(const QString& Url, const json_text::Json& Payload);
+
+ private:
+  QString ModelTag;
+};
+
+}  // namespace qz
+
+namespace qz::ai_text_provider::detail {
+
+// The count of chat requests in flight, read under its lock.
+int requests_in_flight();
+
+// Counts one chat request in flight for as long as it lives.
+class InFlight {
+ public:
+  InFlight();
+  ~InFlight();
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
+// The larger of 1 and Processors - 1; an unknown count (0) counts as 2.
+int num_thread_for(unsigned Processors);
+// The base time-out scaled by the model's speed and by the requests in flight (at least 1).
+double chat_timeout_s(double SectionTimeoutS, double SpeedFactor, int InFlight);
+// The model manager the requests consult.
+AiModelManager& manager();
+
+}  // namespace qz::ai_text_provider::detail

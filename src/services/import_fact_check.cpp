@@ -1,0 +1,166 @@
+#include "services/import_fact_check.h"
+
+#include "services/import_outline.h"
+#include "utils/regex.h"
+#include "utils/text.h"
+
+#include <QRegularExpression>
+
+namespace qz {
+namespace {
+
+QString ws() { return regex::WS.toString(); }
+
+const QRegularExpression& NUMBER() {
+  static const QRegularExpression Pattern = regex::make(
+      QStringLiteral("(?<![\\w.])(?:\u20B9|\\$|\u20AC|\u00A3|Rs\\.?") + ws() + QStringLiteral("?|INR") + ws() +
+      QStringLiteral("?)?\\d[\\d,") + regex::WS_CHARS + QStringLiteral("]*(?:\\.\\d+)?(?:") + ws() + QStringLiteral("?%)?"));
+  return Pattern;
+}
+
+const QRegularExpression& PROPER() {
+  static const QRegularExpression Pattern =
+      regex::make(QStringLiteral("\\b([A-Z][a-z]{2,}(?:") + ws() + QStringLiteral("+(?:of|and|for|the|de)?") + ws() +
+                  QStringLiteral("*[A-Z][a-z]{2,})*)\\b"));
+  return Pattern;
+}
+
+const QRegularExpression& STRUCTURAL() {
+  static const QRegularExpression Pattern = regex::make(
+      QStringLiteral("\\b(?:phase|objective|annexure|annex|step|stage|year|month|quarter|component|output|outcome|"
+                     "section|table|figure|goal|activity|indicator|q)") +
+          ws() + QStringLiteral("*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return Pattern;
+}
+
+const QRegularExpression& YEAR() {
+  static const QRegularExpression Pattern = regex::make(QStringLiteral("(?:19|20)\\d{2}"));
+  return Pattern;
+}
+
+const QSet<QString>& EXTRA_ALLOWED_NAMES() {
+  static const QSet<QString> Words{
+      "Annexure",   "Board",     "Budget",     "Chairperson", "Children",   "Community", "Coordinator", "Date",
+      "Dear",       "Development", "Director", "District",    "Education",  "Enclosures", "Evaluation", "Executive",
+      "Goal",       "Goals",     "Government", "Gram",        "Group",      "Groups",    "Health",      "Help",
+      "Kindly",     "Madam",     "Manager",    "Ministry",    "Monday",     "Monitoring", "Objective",  "Officer",
+      "Panchayat",  "Phase",     "Please",     "Program",     "Programme",  "Project",   "Proposal",    "Risk",
+      "Sabha",      "Secretary", "Self",       "Sincerely",   "Sir",        "State",     "Subject",     "Summary",
+      "Sustainable", "Team",     "Thank",      "Thanks",      "Timeline",   "Village",   "Women",       "Yours"};
+  return Words;
+}
+
+const QSet<QString>& CONNECTORS() {
+  static const QSet<QString> Words{"of", "and", "for", "the", "de"};
+  return Words;
+}
+
+template <typename Fn>
+void each_match(const QRegularExpression& Re, const QString& Text, Fn&& Visit) {
+  QRegularExpressionMatchIterator It = Re.globalMatch(Text);
+  while (It.hasNext()) Visit(It.next());
+}
+
+bool date_allowed(const QString& Token, const AllowedFacts& Allowed) {
+  QStringList Years;
+  each_match(YEAR(), Token, [&Years](const QRegularExpressionMatch& M) { Years << M.captured(0); });
+  if (Years.isEmpty()) return Allowed.Text.contains(Token.toLower());
+  for (const QString& Year : Years) {
+    if (!Allowed.Numbers.contains(Year)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AllowedFacts::allows_number(const QString& Token) const {
+  const QString Normal = import_fact_check::normalise_number(Token);
+  return Normal.isEmpty() || Numbers.contains(Normal);
+}
+
+bool AllowedFacts::allows_name(const QString& Name) const {
+  const QString Lowered = text::strip(Name).toLower();
+  if (Lowered.isEmpty() || Names.contains(Lowered) || Text.contains(Lowered)) return true;
+  for (const QString& Word : text::split(Lowered)) {
+    if (CONNECTORS().contains(Word) || Names.contains(Word)) continue;
+    const QString Capitalised = text::upper_first(Word);
+    if (EXTRA_ALLOWED_NAMES().contains(Capitalised) || import_outline::COMMON_CAPITALISED().contains(Capitalised)) {
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qz
+
+namespace qz::import_fact_check {
+
+QString normalise_number(const QString& Token) {
+  static const QRegularExpression NotNumeric = regex::make(QStringLiteral("[^\\d.]"));
+  QString Normal = regex::replace(NotNumeric, Token, QString());
+  if (Normal.endsWith(QStringLiteral(".0"))) Normal.chop(2);
+  return text::strip(Normal, QStringLiteral("."));
+}
+
+QStringList find_numbers_and_dates(const QString& Sentence) {
+  QStringList Found;
+  each_match(import_outline::DATE_PATTERN(), Sentence,
+             [&Found](const QRegularExpressionMatch& M) { Found << M.captured(0); });
+  const QString Masked = regex::replace(import_outline::DATE_PATTERN(), Sentence, QStringLiteral(" "));
+  each_match(NUMBER(), Masked, [&](const QRegularExpressionMatch& M) {
+    const QString Token = text::strip(M.captured(0));
+    const QString Before = Masked.left(M.capturedStart(0));
+    const QString Normal = normalise_number(Token);
+    const std::optional<long long> Value =
+        !Normal.isEmpty() && !Normal.contains(u'.') ? text::parse_int(Normal) : std::nullopt;
+    const bool IsLabel = Value && *Value <= 12 && STRUCTURAL().match(Before).hasMatch();
+    if (!IsLabel) Found << Token;
+  });
+  return Found;
+}
+
+QStringList find_proper_names(const QString& Sentence) {
+  const QString Words = text::strip(Sentence);
+  const qsizetype Space = Words.indexOf(u' ');
+  const qsizetype FirstWordEnd = Space < 0 ? Words.size() : Space;
+  QStringList Names;
+  each_match(PROPER(), Words, [&](const QRegularExpressionMatch& M) {
+    const QString Name = M.captured(1);
+    if (M.capturedStart(0) < FirstWordEnd) {
+      // The sentence's first word is capitalised in any case; only what follows it may be a name.
+      const qsizetype Cut = Name.indexOf(u' ');
+      const QString Rest = Cut < 0 ? QString() : Name.mid(Cut + 1);
+      if (!Rest.isEmpty() && Rest.at(0).isUpper()) Names << Rest;
+      return;
+    }
+    if (!import_outline::COMMON_CAPITALISED().contains(Name) && !EXTRA_ALLOWED_NAMES().contains(Name)) Names << Name;
+  });
+  return Names;
+}
+
+FactCheckResult fact_check(const QString& Draft, const AllowedFacts& Allowed) {
+  FactCheckResult Result;
+  QStringList Kept;
+  for (const QString& Sentence : import_outline::split_sentences(Draft)) {
+    QStringList Bad;
+    for (const QString& Token : find_numbers_and_dates(Sentence)) {
+      const bool IsDate = regex::full_match(import_outline::DATE_PATTERN(), text::strip(Token));
+      if (IsDate ? !date_allowed(Token, Allowed) : !Allowed.allows_number(Token)) Bad << Token;
+    }
+    for (const QString& Name : find_proper_names(Sentence)) {
+      if (!Allowed.allows_name(Name)) Bad << Name;
+    }
+    if (Bad.isEmpty()) {
+      Kept << Sentence;
+    } else {
+      Result.Removed << Sentence;
+      Result.Offending << Bad;
+    }
+  }
+  Result.Text = Kept.join(u' ');
+  return Result;
+}
+
+}  // namespace qz::import_fact_check

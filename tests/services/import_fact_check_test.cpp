@@ -1,0 +1,162 @@
+#include "services/import_fact_check.h"
+#include "services/import_output_check.h"
+#include "services/import_outline.h"
+
+#include "utils/regex.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+using namespace import_fact_check;
+
+QString qs(const char* S) { return QString::fromUtf8(S); }
+QStringList ql(std::initializer_list<const char*> Items) {
+  QStringList L;
+  for (const char* I : Items) L << qs(I);
+  return L;
+}
+
+// The facts "Annual budget ₹5,00,000", "Bright Path Trust", "450 families" on 16 December 2026.
+AllowedFacts facts() {
+  AllowedFacts F;
+  for (const char* N : {"500000", "5", "450", "16", "12", "2026", "2027", "2025"}) F.Numbers.insert(qs(N));
+  for (const char* W : {"annual", "budget", "bright", "path", "trust", "families"}) F.Names.insert(qs(W));
+  F.Text = qs("annual budget \u20B95,00,000 bright path trust 450 families 16 12 2026 2027 2025");
+  return F;
+}
+
+TEST(FactCheckTest, NumbersNormalise) {
+  const std::vector<std::pair<const char*, const char*>> Cases{
+      {"\u20B912,40,000", "1240000"}, {"12 40 000", "1240000"}, {"1240000", "1240000"}, {"45%", "45"},
+      {"12.0", "12"},                 {"Rs. 500", "500"},       {"12.00", "12.00"},     {"12.50", "12.50"},
+      {"no digits", ""},              {"", ""},                 {"1,240,000", "1240000"}};
+  for (const auto& [In, Out] : Cases) EXPECT_EQ(normalise_number(qs(In)), qs(Out)) << In;
+  const AllowedFacts F = facts();
+  EXPECT_TRUE(F.allows_number(qs("many")));
+  EXPECT_TRUE(F.allows_number(qs("450 ")));
+  EXPECT_TRUE(F.allows_number(qs("\u20B95,00,000")));
+  EXPECT_FALSE(F.allows_number(qs("451")));
+  AllowedFacts Percent;
+  Percent.Numbers.insert(qs("45"));
+  EXPECT_TRUE(Percent.allows_number(qs("45 %")));
+}
+
+TEST(FactCheckTest, ClaimsOfOneSentence) {
+  const std::vector<std::pair<const char*, QStringList>> Cases{
+      {"We work in 5, 10 and 15 villages.", ql({"5, 10", "15"})},
+      {"In Phase 2 we reach 450 families.", ql({"450"})},
+      {"Phase 13 begins.", ql({"13"})},
+      {"See Phase: 2 now.", ql({"2"})},
+      {"All Phases 2 end.", ql({"2"})},
+      {"See Annex 2.1 here.", ql({"2.1"})},
+      {"Table 12 and Year 1 and Q 4 hold it.", {}},
+      {"Q3 results.", {}},
+      {"On 15 March 2026 we paid \u20B91,20,000 for 12% more.", ql({"15 March 2026", "\u20B91,20,000", "12%"})},
+      {"Gift of \u20B92019 came.", ql({"2019"})},
+      {"FY 2025-26 and 12/05/26 passed.", ql({"FY 2025-26", "12/05/26"})},
+  };
+  for (const auto& [Sentence, Expected] : Cases) EXPECT_EQ(find_numbers_and_dates(qs(Sentence)), Expected) << Sentence;
+}
+
+TEST(FactCheckTest, NamesOfOneSentence) {
+  const std::vector<std::pair<const char*, QStringList>> Cases{
+      {"Ranchi is our base.", {}},
+      {"Bright Path Trust works in Gumla.", ql({"Path Trust", "Gumla"})},
+      {"Hope and Light Trust met.", {}},
+      {"The Ministry of Health supports us.", ql({"Ministry of Health"})},
+      {"Work with UNICEF Delhi began.", ql({"Delhi"})},
+      {"Dr Ng met them on Monday in March.", {}},
+      {"We met the Silver and Oak Foundation in Gumla District.", ql({"Silver and Oak Foundation", "Gumla District"})},
+  };
+  for (const auto& [Sentence, Expected] : Cases) EXPECT_EQ(find_proper_names(qs(Sentence)), Expected) << Sentence;
+  const AllowedFacts F = facts();
+  EXPECT_TRUE(F.allows_name(qs("Path Trust")));         // inside the fact text
+  EXPECT_TRUE(F.allows_name(qs("Ministry of Health")));  // never taken for an invented name
+  EXPECT_TRUE(F.allows_name(qs("")));
+  EXPECT_TRUE(F.allows_name(qs("of the")));
+  EXPECT_FALSE(F.allows_name(qs("Gumla")));
+  EXPECT_FALSE(F.allows_name(qs("UNICEF Delhi")));
+  AllowedFacts Pathways;
+  Pathways.Text = qs("pathways to school");
+  EXPECT_TRUE(Pathways.allows_name(qs("Path")));  // a plain substring test
+}
+
+TEST(FactCheckTest, SentencesWithUnheldClaimsAreRemovedWhole) {
+  const AllowedFacts F = facts();
+  const FactCheckResult R = fact_check(qs("We reach 450 families.\n\nIn 2028 we add 600 homes in Gumla.  The Bright Path "
+                                          "Trust leads. We met the Silver and Oak Foundation in Gumla District."),
+                                       F);
+  EXPECT_EQ(R.Text, qs("We reach 450 families. The Bright Path Trust leads."));
+  EXPECT_EQ(R.Removed, ql({"In 2028 we add 600 homes in Gumla.",
+                           "We met the Silver and Oak Foundation in Gumla District."}));
+  EXPECT_EQ(R.Offending, ql({"2028", "600", "Gumla", "Silver and Oak Foundation", "Gumla District"}));
+
+  // Dates: years held as numbers pass; a date without a four-digit year must be in the text.
+  EXPECT_TRUE(fact_check(qs("By 15 March 2026, FY 2025-26 and 2027 we grow."), F).Removed.isEmpty());
+  EXPECT_EQ(fact_check(qs("Since 12/05/26 we grow."), F).Offending, ql({"12/05/26"}));
+  AllowedFacts WithDate = F;
+  WithDate.Text += qs(" started 12/05/26");
+  EXPECT_TRUE(fact_check(qs("Since 12/05/26 we grow."), WithDate).Removed.isEmpty());
+  EXPECT_EQ(fact_check(qs("A gift of \u20B92019 came."), F).Offending, ql({"2019"}));
+
+  const FactCheckResult Empty = fact_check(qs(" \n "), F);
+  EXPECT_TRUE(Empty.Text.isEmpty());
+  EXPECT_TRUE(Empty.Removed.isEmpty());
+  EXPECT_TRUE(Empty.Offending.isEmpty());
+}
+
+TEST(ImportOutlinePatternsTest, SharedDateAndNumberPatterns) {
+  for (const char* Date : {"FY 2023-24", "March 2021", "1st Jan, 2020", "Jan 5, 2020", "12/05/2020", "2021-03-15",
+                           "fy2021/22", "2019"}) {
+    EXPECT_TRUE(regex::full_match(import_outline::DATE_PATTERN(), qs(Date))) << Date;
+  }
+  EXPECT_FALSE(regex::full_match(import_outline::DATE_PATTERN(), qs("2100")));
+  for (const char* Number : {"\u20B9 1,20,000", "15%", "\u20B912.5 lakh", "Rs 5 million", "1,23,45,678"}) {
+    EXPECT_TRUE(regex::full_match(import_outline::NUMBER_TOKEN_PATTERN(), qs(Number))) << Number;
+  }
+  EXPECT_EQ(import_outline::COMMON_CAPITALISED().size(), 75);
+  EXPECT_TRUE(import_outline::COMMON_CAPITALISED().contains(qs("SDGs")));
+}
+
+TEST(OutputProblemsTest, MissingMetaPlaceholderAndLanguage) {
+  using namespace import_output_check;
+  const QString Missing = P_MISSING.toString();
+  const QString Meta = P_META.toString();
+  const QString Blank = P_PLACEHOLDER.toString();
+  const QString Language = P_LANGUAGE.toString();
+  for (const char* Kind : {"paragraph", "line", "bullet"}) {
+    EXPECT_EQ(output_problems(QString(), qs(Kind)), QStringList{Missing});
+    EXPECT_EQ(output_problems(qs(" \n\t "), qs(Kind)), QStringList{Missing});
+  }
+  const QString Greek15 = QString(85, u'a') + QString(15, QChar(0x03B1));
+  const QString Greek16 = QString(84, u'a') + QString(16, QChar(0x03B1));
+  const std::vector<std::pair<QString, QStringList>> Cases{
+      {qs("Here is the paragraph you asked for."), {Meta}},
+      {qs("We grew.\n  Sure, we can add more."), {Meta}},
+      {qs("Surely this works."), {}},
+      {qs("Note: the work goes on."), {Meta}},
+      {qs("We take note of the work."), {}},
+      {qs("As an AI I cannot say."), {Meta}},
+      {qs("Let me know what you think."), {Meta}},
+      {qs("Signed by ___ today."), {Blank}},
+      {qs("And so on...."), {Blank}},
+      {qs("And so on..."), {}},
+      {qs("A <b>bold</b> claim."), {Blank}},
+      {qs("Write to [your address] soon."), {Blank}},
+      {qs("See [12] for more."), {}},
+      {qs("Hello {x} there."), {Blank}},
+      {qs("Cost is XXX now."), {Blank}},
+      {qs("Wait \u2026\u2026 there."), {Blank}},
+      {Greek15, {}},
+      {Greek16, {Language}},
+      {qs("12, 34 and 56."), {}},
+      {qs("Here is [insert name]: ") + QString(20, QChar(0x03B1)), {Meta, Blank, Language}},
+  };
+  for (const auto& [Text, Expected] : Cases) EXPECT_EQ(output_problems(Text, qs("line")), Expected) << Text.toStdString();
+  EXPECT_DOUBLE_EQ(non_latin_share(qs("a\U0001D400")), 0.5);  // code points, not UTF-16 units
+}
+
+}  // namespace
+}  // namespace qz
