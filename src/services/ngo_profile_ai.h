@@ -32,6 +32,23 @@ const QRegularExpression& sentence_split_pattern();
 QString polish_wording(const QString& Text,
                        const std::optional<AIWritingPreferences>& Preferences = std::nullopt);
 
+// The allowance of the identity block of the system prompt; the profile dialogs read it.
+inline constexpr int TOKEN_BUDGET = 60;
+
+// The four preference passes that polish_wording runs, in this order. Each returns Text
+// unchanged when its preference list is empty.
+// Every banned phrase (any letter case, also inside longer words) replaced by its preferred
+// term as written; a blank preferred term rewrites the phrase in its own spelling.
+QString apply_banned_terms(const QString& Text, const AIWritingPreferences& Preferences);
+// The first whole-word occurrence of each acronym expanded, unless the expansion is already
+// written anywhere in the text.
+QString apply_glossary(const QString& Text, const AIWritingPreferences& Preferences);
+// Every -ise/-ize verb form brought to the preferred spelling; words whose "-ise" is not the
+// verb ending (advertise, exercise ...) are never changed.
+QString apply_spelling(const QString& Text, const AIWritingPreferences& Preferences);
+// Every whole-word occurrence of a name never to mention replaced by "[redacted]".
+QString apply_do_not_mention(const QString& Text, const AIWritingPreferences& Preferences);
+
 // The numbers written in Text that are not among the approved figures (the user's list plus every
 // proof-point figure), compared by digits with thousands separators ignored; numbers below 100 and
 // plain years 1900-2100 are ignored; an empty approved list turns the check off.

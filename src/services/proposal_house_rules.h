@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 // The house rules: what every generated section must obey (the organisation named once, no
@@ -46,10 +48,34 @@ QString apply_house_rules(const QString& Text, const QString& OrgName = QString(
 QString strip_closing_anywhere(const QString& Text, const QString& SectionName = QString(),
                                bool IsEmptyAllowed = false);
 
+// The end of the section only: a closing heading opening the last block goes with its block,
+// trailing concluding and courtesy sentences go; list items are never cut. Same guards as above.
+QString strip_trailing_closing(const QString& Text, const QString& SectionName = QString(),
+                               bool IsEmptyAllowed = false);
+
+// The writing-plan labels, lower case, in the order the label pattern tries them.
+const QStringList& PLAN_LABELS();
+
+// A writing-plan label ("Context:", "Step 2 -") at the start of a sentence removed, repeatedly,
+// so a chain of labels goes too. A bare label stays unless the next word can begin a sentence.
+// A null text comes back null.
 QString strip_plan_labels(const QString& Text);
+// True when strip_plan_labels would change the text.
+bool plan_label_in(const QString& Text);
 
 // True when the text talks about the grant paperwork instead of the project.
 bool grant_meta_in(const QString& Text);
+// Line by line, the sentences about the grant paperwork dropped; a line made only of such
+// sentences keeps them with the paperwork words replaced by "this project".
+QString drop_grant_meta(const QString& Text);
+// Line by line, every sentence that nearly repeats one written before it (in Earlier, or
+// earlier in Text) dropped; a line always keeps at least its first sentence.
+QString drop_repeated_sentences(const QString& Text, const QStringList& Earlier = {});
+
+// Every spelling of the organisation's name (any case, optional leading "the", optional
+// possessive), or none when the name without "the" and punctuation is shorter than three
+// characters.
+std::optional<QRegularExpression> name_pattern(const QString& Name);
 
 int count_name_mentions(const QString& Text, const QString& Name);
 
