@@ -309,7 +309,9 @@ std::pair<QString, QStringList> apply_code_fixes(const Lexicon& Words, const QSt
     }
   }
 
-  Result = text::collapse(Result);
+  // Only runs of two or more: a single line break between two words stays.
+  static const QRegularExpression SpaceRun = regex::make(regex::WS.toString() + QStringLiteral("{2,}"));
+  Result = text::strip(regex::replace(SpaceRun, Result, QStringLiteral(" ")));
   if (is_lower_at_start(Result)) Result = text::upper_first(Result);
   return {Result, Notes};
 }

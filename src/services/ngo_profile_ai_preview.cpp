@@ -45,8 +45,8 @@ QString rich_paragraphs(const QString& Text) {
   static const QRegularExpression BlankLines =
       regex::make(QStringLiteral("\\n") + regex::WS.toString() + QStringLiteral("*\\n"));
   QString Paragraphs;
-  for (const QString& Piece : regex::split(BlankLines, text::strip(Text))) {
-    const QString Block = text::strip(Piece);
+  for (const QString& Chunk : regex::split(BlankLines, text::strip(Text))) {
+    const QString Block = text::strip(Chunk);
     if (Block.isEmpty()) continue;
     const QRegularExpressionMatch LeadIn = regex::fullmatch(lead_in_pattern(), Block);
     QString Body;

@@ -43,27 +43,35 @@ NGOProfile demo_profile() {
 }
 
 // The preview dialog's view: the fragment in a read-only rich-text browser.
-TEST(OrganisationPreviewGui, DemoProfileRendersAsAProposalPage) {
+QImage render_demo(QTextBrowser& View) {
   test::register_dejavu_fonts();
-  QTextBrowser View;
   View.setReadOnly(true);
   View.setHtml(ngo_profile_ai::compose_about_the_organization_html(demo_profile()));
   View.resize(640, 900);
   View.show();
+  return View.grab().toImage();
+}
 
+TEST(OrganisationPreviewGui, DemoProfileRendersAsAProposalPage) {
+  QTextBrowser View;
+  const QImage Shot = render_demo(View);
   const QString Plain = View.toPlainText();
-  for (const char* Piece : {"About the Organization", "Asha Jyoti Foundation is a registered section 8 company",
+  for (const char* Expected : {"About the Organization", "Asha Jyoti Foundation is a registered section 8 company",
                             "Vision & Values", "SDG 4", "18,400", "Focus:"})
-    EXPECT_TRUE(Plain.contains(QString::fromUtf8(Piece))) << Piece;
+    EXPECT_TRUE(Plain.contains(QString::fromUtf8(Expected))) << Expected;
 
-  const QImage Shot = View.grab().toImage();
   ASSERT_FALSE(Shot.isNull());
   // The title and sub-headings are drawn in the page's accent green.
   bool HasAccent = false;
   for (int Y = 0; Y < Shot.height() && !HasAccent; ++Y)
     for (int X = 0; X < Shot.width() && !HasAccent; ++X) HasAccent = Shot.pixelColor(X, Y) == QColor(0x1f, 0x6f, 0x43);
   EXPECT_TRUE(HasAccent);
+}
 
+// Run by hand (--gtest_also_run_disabled_tests) to look at the page.
+TEST(OrganisationPreviewGui, DISABLED_Screenshot) {
+  QTextBrowser View;
+  const QImage Shot = render_demo(View);
   const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
   const QString Path = QDir(Folder).filePath(QStringLiteral("org_preview.png"));
   ASSERT_TRUE(Shot.save(Path));
