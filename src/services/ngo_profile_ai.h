@@ -67,3 +67,25 @@ bool needs_terminal_stop(const QString& Body);
 
 }  // namespace detail
 }  // namespace qz::ngo_profile_ai
+
+// ---- the "About the Organization" preview ----
+namespace qz::ngo_profile_ai {
+
+// The profile as the rich-text "About the Organization" section: a fixed style sheet, the
+// title, a fact line, the lead sentence, the tagline and one sub-heading per filled part of the
+// profile. Every profile text is escaped. A profile with nothing to show gives the style sheet
+// and a notice.
+QString compose_about_the_organization_html(const NGOProfile& Profile);
+
+namespace detail {
+
+// "Lead-in: rest" at the start of a paragraph block (the lead-in 2 to 70 characters, no colon
+// or line feed in it).
+const QRegularExpression& lead_in_pattern();
+
+// One escaped <p> per block of Text separated by blank lines; a leading "Lead-in:" in bold and
+// line feeds as <br>. Empty for white-space-only text.
+QString rich_paragraphs(const QString& Text);
+
+}  // namespace detail
+}  // namespace qz::ngo_profile_ai
