@@ -181,7 +181,7 @@ TEST(SelectionExpandTest, PromptShowsTheFirstTwelveNonEmptyFacts) {
 }
 
 // The organisation is named once at most: these depend on the name rule of the house rules.
-TEST(SelectionExpandNameTest, DISABLED_NamedPassageTurnsEveryMentionIntoWe) {
+TEST(SelectionExpandNameTest, NamedPassageTurnsEveryMentionIntoWe) {
   const FactMap Facts{{qs("NGOName"), qs("Asha Trust")}};
   ScriptedModel Model;
   Model.Replies = {qs("Asha Trust trains tutors in every block. Asha Trust also runs a mobile library for learners.")};
