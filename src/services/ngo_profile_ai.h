@@ -59,7 +59,7 @@ bool needs_terminal_stop(const QString& Body);
 //
 // One paragraph of plain sentences, compiled afresh on every call from the profile and its
 // writing preferences, in this fixed order: header, credentials, geography, proof figures,
-// priority fields, past work, writing rules, extra facts with the voice sample last. Each piece is
+// priority fields, past work, writing rules, extra facts with the voice sample last. Each block is
 // charged to its own allowance of the PromptBudget, so a long mission cannot eat the grant call's
 // space. Credentials and proof figures drop whole sentences; the geography line is rolled up,
 // never cut; the priority fields share the identity allowance and are the one place text is cut
