@@ -6,7 +6,12 @@
 
 #include <optional>
 
+#include "core/region_profile.h"
 #include "models/ngo_profile.h"
+#include "services/ai_budgets.h"
+
+#include <utility>
+#include <vector>
 
 // The organisation's side of every prompt: the token estimate, the whole-block gate, the
 // line-end rule and the deterministic wording polish with its term passes and figure check.
@@ -64,6 +69,77 @@ QString fit(const QString& Text, int BudgetTokens);
 // ".!?:;,—-" or is one bold run ("**...**" with at most ":" or "."), else true when it holds more
 // than SHORT_LINE_WORD_LIMIT words.
 bool needs_terminal_stop(const QString& Body);
+
+}  // namespace detail
+
+// ---- The organisation block of the system prompt ----
+//
+// One paragraph of plain sentences, compiled afresh on every call from the profile and its
+// writing preferences, in this fixed order: header, credentials, geography, proof figures,
+// priority fields, past work, writing rules, extra facts with the voice sample last. Each block is
+// charged to its own allowance of the PromptBudget, so a long mission cannot eat the grant call's
+// space. Credentials and proof figures drop whole sentences; the geography line is rolled up,
+// never cut; the priority fields share the identity allowance and are the one place text is cut
+// (visibly, with "…"); past work and extras go in whole or not at all; the writing rules are never
+// budgeted, so no squeeze can take the guardrails away.
+
+// The default identity allowance, shown by the preferences dialog.
+inline constexpr int TOKEN_BUDGET = ai_budgets::IDENTITY_TOKENS;
+
+// The field-group keys of the identity allowance, in the order their texts are built.
+inline constexpr QStringView FIELD_MISSION = u"mission";
+inline constexpr QStringView FIELD_APPROACH = u"approach";
+inline constexpr QStringView FIELD_RECOGNITION = u"recognition";
+inline constexpr QStringView FIELD_REST = u"rest";
+
+// Field key and its text, in the order mission, approach, recognition, rest; only groups with text.
+using FieldSections = std::vector<std::pair<QString, QString>>;
+
+struct SystemPromptReport {
+  QString PromptText;       // exactly what compile_system_prompt returns
+  QStringList IncludedKeys;  // field groups whose opening 40 characters reached the prompt
+  QStringList TrimmedKeys;   // field groups left out, or cut shorter than 40 characters
+};
+
+// Budget absent: the roomy tier's allocation for this organisation (its TokenBudget, 0 meaning
+// no override, and whether it has past work). Region absent: the neutral region.
+QString compile_system_prompt(const NGOProfile& Profile, const std::optional<PromptBudget>& Budget = std::nullopt,
+                              const std::optional<RegionProfile>& Region = std::nullopt);
+// The same block with the field groups it kept and left out, recomputed from the block's text so
+// that the report can never change what the model receives.
+SystemPromptReport compile_system_prompt_report(const NGOProfile& Profile,
+                                                const std::optional<PromptBudget>& Budget = std::nullopt,
+                                                const std::optional<RegionProfile>& Region = std::nullopt);
+
+// Whether the preferences hold a named programme, a proof point with a claim or a nameable
+// partner: exactly when the past-work block has text.
+bool has_past_work(const AIWritingPreferences& Preferences);
+
+// The stated country (trimmed) when there is one, else the region's country, else empty.
+QString country_for_profile(const NGOProfile& Profile, const std::optional<RegionProfile>& Region = std::nullopt);
+
+// The plain-text "About the Organization" section: an introduction sentence, then one paragraph
+// per filled-in part of the profile, separated by one blank line; a fixed message when the
+// profile yields no paragraph at all. Never calls the model.
+QString compose_about_the_organization(const NGOProfile& Profile);
+
+// Returned by compose_about_the_organization when the profile gives nothing to write.
+inline constexpr QStringView ABOUT_NOT_ENOUGH_DATA =
+    u"Not enough profile data yet to preview this section -- fill in Mission, Vision, or Focus & SDGs first.";
+
+namespace detail {
+
+// As many items as fit BudgetTokens joined by single spaces, taken in order; the first that does
+// not fit ends the walk, so a later shorter item is never tried.
+QString fit_items(const QStringList& Bits, int BudgetTokens);
+QString compile_credentials(const NGOProfile& Profile, int BudgetTokens = ai_budgets::CREDENTIALS_TOKENS,
+                            const std::optional<RegionProfile>& Region = std::nullopt);
+QString compile_geography(const NGOProfile& Profile, int BudgetTokens = ai_budgets::GEOGRAPHY_TOKENS);
+QString compile_proof(const NGOProfile& Profile, int BudgetTokens = ai_budgets::PROOF_TOKENS);
+FieldSections build_field_sections(const NGOProfile& Profile);
+QString build_past_work(const AIWritingPreferences& Preferences);
+QString build_writing_rules(const AIWritingPreferences& Preferences);
+QString build_extra_facts(const AIWritingPreferences& Preferences);
 
 }  // namespace detail
 }  // namespace qz::ngo_profile_ai
