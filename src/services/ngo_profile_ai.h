@@ -37,9 +37,6 @@ const QRegularExpression& sentence_split_pattern();
 QString polish_wording(const QString& Text,
                        const std::optional<AIWritingPreferences>& Preferences = std::nullopt);
 
-// The allowance of the identity block of the system prompt; the profile dialogs read it.
-inline constexpr int TOKEN_BUDGET = 60;
-
 // The four preference passes that polish_wording runs, in this order. Each returns Text
 // unchanged when its preference list is empty.
 // Every banned phrase (any letter case, also inside longer words) replaced by its preferred

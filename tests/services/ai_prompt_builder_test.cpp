@@ -31,25 +31,25 @@ QStringList lines_of(const QString& Prompt) { return Prompt.split(QLatin1Char('\
 // ---- golden prompts of one full profile and one grant call ----
 
 TEST(SectionPromptGoldenTest, SystemPromptOfFullProfileAndCall) {
-  const QString Prompt = build_system_prompt(test::full_profile(), test::full_call(), std::nullopt, false,
+  const QString Prompt = build_system_prompt(test::prompt_profile(), test::prompt_call(), std::nullopt, false,
                                              region_profile::region_for(QStringLiteral("IN")));
   test::expect_golden(QStringLiteral("system_full.txt"), Prompt);
 }
 
 TEST(SectionPromptGoldenTest, UserPromptsOfFullProfileAndCall) {
-  const NGOProfile Profile = test::full_profile();
+  const NGOProfile Profile = test::prompt_profile();
   test::expect_golden(QStringLiteral("user_conclusion.txt"),
-                      build_user_prompt(QStringLiteral("Conclusion"), Profile, test::full_call()));
+                      build_user_prompt(QStringLiteral("Conclusion"), Profile, test::prompt_call()));
   test::expect_golden(QStringLiteral("user_beneficiaries.txt"),
-                      build_user_prompt(QStringLiteral("Beneficiaries"), Profile, test::full_call(), true));
+                      build_user_prompt(QStringLiteral("Beneficiaries"), Profile, test::prompt_call(), true));
   test::expect_golden(QStringLiteral("user_problem_statement.txt"),
-                      build_user_prompt(QStringLiteral("Problem Statement"), Profile, test::full_call()));
+                      build_user_prompt(QStringLiteral("Problem Statement"), Profile, test::prompt_call()));
 }
 
 // ---- system prompt ----
 
 TEST(SectionSystemPromptTest, UnlinkedPromptIsPersonaOrganisationAndSafety) {
-  const NGOProfile Profile = test::full_profile();
+  const NGOProfile Profile = test::prompt_profile();
   const QString Expected = PERSONA_EDITOR_IN_CHIEF.toString() + QLatin1Char(' ') + compile_system_prompt(Profile) +
                            SAFETY_SUFFIX.toString();
   EXPECT_EQ(build_system_prompt(Profile), Expected);
@@ -69,29 +69,29 @@ TEST(SectionSystemPromptTest, PreviewPlaceholderNamesTheCallAllowance) {
   EXPECT_TRUE(build_system_prompt(Profile, std::nullopt, std::nullopt, true, std::nullopt, QStringLiteral("Skill."))
                   .contains(QStringLiteral("up to 400 tokens")));
   // A linked call replaces the placeholder.
-  EXPECT_FALSE(build_system_prompt(Profile, test::full_call(), std::nullopt, true).contains(u'\u2039'));
+  EXPECT_FALSE(build_system_prompt(Profile, test::prompt_call(), std::nullopt, true).contains(u'\u2039'));
 }
 
 TEST(SectionSystemPromptTest, SkillGoesLastBeforeTheSafetySentence) {
-  const NGOProfile Profile = test::full_profile();
+  const NGOProfile Profile = test::prompt_profile();
   const PromptBudget Budget = ai_budgets::allocate(2048, 900, 60, true, true);
-  const QString Without = build_system_prompt(Profile, test::full_call(), Budget);
+  const QString Without = build_system_prompt(Profile, test::prompt_call(), Budget);
   const QString With =
-      build_system_prompt(Profile, test::full_call(), Budget, false, std::nullopt, QStringLiteral("\n  Skill text. \n"));
+      build_system_prompt(Profile, test::prompt_call(), Budget, false, std::nullopt, QStringLiteral("\n  Skill text. \n"));
   const QString Head = Without.chopped(SAFETY_SUFFIX.size());
   EXPECT_EQ(With, Head + QStringLiteral(" Skill text.") + SAFETY_SUFFIX.toString());
   // Blank skill text is no skill at all.
-  EXPECT_EQ(build_system_prompt(Profile, test::full_call(), Budget, false, std::nullopt, QStringLiteral(" \n")),
+  EXPECT_EQ(build_system_prompt(Profile, test::prompt_call(), Budget, false, std::nullopt, QStringLiteral(" \n")),
             Without);
 }
 
 TEST(SectionSystemPromptTest, GivenBudgetIsNeverReplaced) {
-  const NGOProfile Profile = test::full_profile();
+  const NGOProfile Profile = test::prompt_profile();
   // A squeezed budget: no grant-call tokens, so the key points drop out but the short facts stay.
   const PromptBudget Squeezed = ai_budgets::allocate(1024, 900);
   ASSERT_EQ(Squeezed.GrantCall, 0);
   const QString Prompt =
-      build_system_prompt(Profile, test::full_call(), Squeezed, false, std::nullopt, QStringLiteral("Skill."));
+      build_system_prompt(Profile, test::prompt_call(), Squeezed, false, std::nullopt, QStringLiteral("Skill."));
   EXPECT_TRUE(Prompt.contains(QStringLiteral(
       " This proposal responds to grant call 'Girls' Secondary Education Fund 2026'; donor Northbridge Foundation; "
       "focus areas: Girls' education, Rural districts; maximum funding INR 50,00,000; deadline 2026-03-31. Skill.")))
@@ -119,7 +119,7 @@ TEST(GrantCallBlockTest, BitsAndKeyPoints) {
   // No tokens for key points and nothing else: no block at all.
   EXPECT_EQ(compile_intake_context(PointsOnly, 0), QString());
 
-  GrantCall Call = test::full_call();
+  GrantCall Call = test::prompt_call();
   Call.KeyPoints.clear();
   EXPECT_EQ(compile_intake_context(Call),
             QStringLiteral(" This proposal responds to grant call 'Girls' Secondary Education Fund 2026'; donor "
@@ -182,12 +182,12 @@ TEST(SectionUserPromptTest, CoverLetterWithoutCallOrContact) {
 }
 
 TEST(SectionUserPromptTest, NoDataLineOnlyWhenNothingElseWasAdded) {
-  const NGOProfile Profile = test::full_profile();
+  const NGOProfile Profile = test::prompt_profile();
   // Not in the table and not a closing section: the generic line with or without a call.
-  for (const std::optional<GrantCall>& Call : {std::optional<GrantCall>(), std::optional<GrantCall>(test::full_call())})
+  for (const std::optional<GrantCall>& Call : {std::optional<GrantCall>(), std::optional<GrantCall>(test::prompt_call())})
     EXPECT_EQ(lines_of(build_user_prompt(QStringLiteral("Risk Analysis"), Profile, Call)).at(1), NO_DATA);
   // A conclusion-like section outside the table already has its never-placeholders line.
-  const QString WayForward = build_user_prompt(QStringLiteral("Way Forward"), Profile, test::full_call());
+  const QString WayForward = build_user_prompt(QStringLiteral("Way Forward"), Profile, test::prompt_call());
   EXPECT_FALSE(WayForward.contains(NO_DATA));
   EXPECT_FALSE(WayForward.contains(NO_CLOSING));
   EXPECT_TRUE(WayForward.contains(NO_PLACEHOLDERS));

@@ -35,7 +35,7 @@ TEST(OrganisationBlockTest, FullProfileInBlockOrder) {
   // 75 characters (18 tokens), so 42 remain: recognition (13) whole, then the mission (52) cut to
   // 29 x 4 - 1 = 115 characters plus the ellipsis; approach and the rest are skipped; no extras.
   // The priority-district sentence would take the credentials to 46 tokens of 40 and is dropped.
-  const SystemPromptReport Report = compile_system_prompt_report(test::full_profile(), std::nullopt, india());
+  const SystemPromptReport Report = compile_system_prompt_report(test::prompt_profile(), std::nullopt, india());
   const QString Expected = QStringLiteral(
       "You write grant proposals for River Valley Trust (Trust, est. 2004, India). "
       "Our registrations: 12A, 80G. We are registered under registration number JH/2004/117 and Darpan ID "

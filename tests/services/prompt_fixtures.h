@@ -15,7 +15,7 @@
 // golden prompt texts under tests/data/prompts.
 namespace qz::test {
 
-inline NGOProfile full_profile() {
+inline NGOProfile prompt_profile() {
   NGOProfile P;
   P.NGOName = QStringLiteral("River Valley Trust");
   P.RegistrationType = QStringLiteral("Trust");
@@ -60,7 +60,7 @@ inline NGOProfile full_profile() {
   return P;
 }
 
-inline GrantCall full_call() {
+inline GrantCall prompt_call() {
   GrantCall C;
   C.Title = QStringLiteral(" Girls' Secondary Education Fund 2026 ");
   C.DonorName = QStringLiteral("Northbridge Foundation");
