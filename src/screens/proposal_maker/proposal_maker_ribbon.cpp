@@ -164,12 +164,15 @@ QFrame* ZozozuviVazazScreen::build_ribbon() {
   AddGroup({save_version_button, history_button});
 
   export_button = widgets_common::make_button(QStringLiteral("Export ▾"), QStringLiteral("primary"));
-  // Coming after the kit's own focus rule, this focus border wins over it.
+  // Coming after the kit's own rules, these win over them: the strong weight, the button radius
+  // and the focus border. The kit's vertical padding would push the label out of a 26 px button,
+  // so only its horizontal padding is kept.
   export_button->setStyleSheet(export_button->styleSheet() + QStringLiteral("QPushButton{font-weight:") +
                                QString::number(STRONG_WEIGHT) + QStringLiteral("; border-radius:") +
                                QString::number(BUTTON_RADIUS_PX) +
-                               QStringLiteral("px;}QPushButton:focus{border:2px solid ") +
-                               theme::COLORS().at(QStringLiteral("focus_ring")) + QStringLiteral(";}"));
+                               QStringLiteral("px; padding:0px 14px;}QPushButton:focus{border:2px solid ") +
+                               theme::COLORS().at(QStringLiteral("focus_ring")) +
+                               QStringLiteral("; padding:0px 13px;}"));
   add_leading_icon(export_button, QStringLiteral("download"), QStringLiteral("on_accent"));
   compact(export_button, RIBBON_BUTTON_HEIGHT_PX);
   qz::connect(export_button, &QPushButton::clicked, this, [this] { on_export_menu(); });

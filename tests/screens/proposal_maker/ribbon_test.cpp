@@ -166,7 +166,8 @@ TEST_F(RibbonTest, ToolsShowTheirGlyphOrLetterAndAreNamedByTheirTooltip) {
   EXPECT_EQ(Screen->ai_polish_all_button->toolTip(), QString::fromUtf8(pms::POLISH_TOOLTIP_WORDING));
   EXPECT_TRUE(Screen->export_button->toolTip().startsWith("Export"));
   EXPECT_TRUE(Screen->export_button->styleSheet().endsWith(
-      "px;}QPushButton:focus{border:2px solid " + theme::COLORS().at("focus_ring") + ";}"));
+      "px; padding:0px 14px;}QPushButton:focus{border:2px solid " + theme::COLORS().at("focus_ring") +
+      "; padding:0px 13px;}"));
 }
 
 // Each formatting tool runs its command on the editor; none changes anything while the editor
