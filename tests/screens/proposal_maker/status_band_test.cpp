@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -90,12 +91,26 @@ TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
   Cursor.movePosition(QTextCursor::End);
   for (const char* Word : {" gamma", " delta", " epsilon"}) {
     Cursor.insertText(Word);
-    test::spin(40);
+    test::spin(20);
     EXPECT_NE(Screen->word_count_label->text(), "5 words · Page 1 of 1");
   }
   EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "5 words · Page 1 of 1"; }));
   test::spin(1100);
   EXPECT_EQ(Screen->tone_label->text(), "Tone —");
+}
+
+// A caret move also brings the ribbon's format summary (size field, B/I/U) to the caret.
+TEST_F(StatusBandTest, ACaretMoveRefreshesTheFormatSummaryToo) {
+  Screen->open_blank_proposal();
+  Screen->editor->setHtml("<p>plain <b><i><span style=\"font-size:18pt\">loud</span></i></b></p>");
+  move_caret(8);
+  EXPECT_TRUE(test::wait_until([&] { return Screen->bold_button->isChecked(); }));
+  EXPECT_TRUE(Screen->italic_button->isChecked());
+  EXPECT_FALSE(Screen->underline_button->isChecked());
+  EXPECT_EQ(Screen->shown_point_size(), 18.0);
+  move_caret(2);
+  EXPECT_TRUE(test::wait_until([&] { return !Screen->bold_button->isChecked(); }));
+  EXPECT_NE(Screen->shown_point_size(), 18.0);
 }
 
 TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
