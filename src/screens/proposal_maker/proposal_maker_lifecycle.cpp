@@ -110,11 +110,7 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(answer_panel, &AnswerPanel::SearchChanged, this, [] {});
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
-  qz::connect(editor, &QTextEdit::cursorPositionChanged, this, [this] {
-    if (!is_alive()) return;
-    schedule_panel_refresh();
-    schedule_format_controls_refresh();
-  });
+  qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
   // The selection actions, the header and footer dialog and the visual editor come with their
   // own subsystems; until then their requests change nothing.
   qz::connect(editor, &ProposalEditor::SelectionActionRequested, this, [] {});
@@ -150,7 +146,7 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(forced_autosave_timer_, &QTimer::timeout, this, TimedSave);
   forced_autosave_timer_->start(FORCED_AUTOSAVE_INTERVAL_MS);
   tone_timer_ = SingleShot();
-  qz::connect(tone_timer_, &QTimer::timeout, this, [] {});
+  qz::connect(tone_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_tone_label);
   panel_refresh_timer_ = SingleShot();
   qz::connect(panel_refresh_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::perform_panel_refresh);
   format_state_timer_ = SingleShot();
@@ -457,25 +453,9 @@ void ZozozuviVazazScreen::refresh_autosave_label() {
 
 // ---- The neighbours' least forms ------------------------------------------------------------
 
-void ZozozuviVazazScreen::schedule_panel_refresh() { panel_refresh_timer_->start(PANEL_REFRESH_DEBOUNCE_MS); }
-
-void ZozozuviVazazScreen::perform_panel_refresh() {
-  if (!is_alive()) return;
-  refresh_sections_panel();
-  refresh_status_bar();
-}
-
 int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count(); }
 
 int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
-
-void ZozozuviVazazScreen::refresh_status_bar() {
-  if (!is_alive()) return;
-  const auto [Page, Pages] = editor->page_position();
-  word_count_label->setText(numbers::group_int(editor_word_count()) + QStringLiteral(" words · Page ") +
-                            QString::number(Page) + QStringLiteral(" of ") + QString::number(Pages));
-  tone_timer_->start(TONE_DEBOUNCE_MS);
-}
 
 void ZozozuviVazazScreen::refresh_sections_panel() {
   if (!is_alive()) return;
@@ -526,7 +506,21 @@ void ZozozuviVazazScreen::refresh_budget_panel() {
                                          ? QStringLiteral("Total: ") + budget_->CurrencyCode + QStringLiteral(" ") +
                                                numbers::group_int(static_cast<long long>(budget_->TotalAmount))
                                          : QStringLiteral("No budget yet."));
+  if (budget_tab_index >= 0) set_tab_label(budget_tab_index, tab_label_for(budget_));
   refresh_donor_reqs_panel();
+}
+
+void ZozozuviVazazScreen::set_import_busy(bool IsBusy, const QString& FileName) {
+  Q_UNUSED(FileName);
+  for (QPushButton* Button : {import_button, empty_state_import_button}) {
+    if (Button != nullptr) Button->setEnabled(!IsBusy);
+  }
+  if (!IsBusy) stop_import_progress();
+}
+
+void ZozozuviVazazScreen::clear_ai_action_label() {
+  if (ai_action_label == nullptr) return;
+  ai_action_label->clear();
 }
 
 void ZozozuviVazazScreen::refresh_polish_button_tooltip() {

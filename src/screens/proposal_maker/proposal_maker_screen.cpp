@@ -131,6 +131,14 @@ QString export_file_name(const QString& Title, const QString& Extension) {
   return Name + Extension;
 }
 
+QString tab_label_for(const std::optional<ProposalBudget>& Budget) {
+  if (!Budget || Budget->is_empty()) return QString::fromUtf8(TAB_LABEL_EMPTY);
+  double Allocated = 0;
+  for (const BudgetLine& Line : Budget->Lines) Allocated += Line.Amount;
+  const bool IsBalanced = Budget->TotalAmount > 0 && std::abs(Allocated - Budget->TotalAmount) < 0.005;
+  return QString::fromUtf8(IsBalanced ? TAB_LABEL_BALANCED : TAB_LABEL_UNBALANCED);
+}
+
 void register_screen() {
   exporters::register_exporters();
   registries::register_screen<ZozozuviVazazScreen>(QStringLiteral("ZozozuviVazaz"));
@@ -268,95 +276,6 @@ void ZozozuviVazazScreen::build_ui() {
 
   OuterLayout->addWidget(build_status_bar());
   restore_right_panel_state();
-}
-
-QFrame* ZozozuviVazazScreen::build_ribbon() {
-  auto* Ribbon = new QFrame();
-  Ribbon->setObjectName(QStringLiteral("ProposalRibbon"));
-  Ribbon->setAttribute(Qt::WA_StyledBackground);
-  Ribbon->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalRibbon")));
-  auto* Row = new QHBoxLayout(Ribbon);
-  Row->setContentsMargins(8, CHROME_BAR_VERTICAL_MARGIN_PX, 8, CHROME_BAR_VERTICAL_MARGIN_PX);
-  auto* Tools = new QWidget();
-  auto* Flow = new widgets::FlowLayout(Tools, QMargins(0, 0, 0, 0));
-  auto Button = [](const QString& Text, const QString& Tip = {}) {
-    auto* B = new QPushButton(Text);
-    if (!Tip.isEmpty()) B->setToolTip(Tip);
-    B->setFixedHeight(RIBBON_BUTTON_HEIGHT_PX);
-    return B;
-  };
-  build_font_controls();
-  bold_button = Button(QStringLiteral("B"), QStringLiteral("Bold"));
-  italic_button = Button(QStringLiteral("I"), QStringLiteral("Italic"));
-  underline_button = Button(QStringLiteral("U"), QStringLiteral("Underline"));
-  for (QPushButton* B : {bold_button, italic_button, underline_button}) B->setCheckable(true);
-  qz::connect(bold_button, &QPushButton::clicked, this, [this] { toggle_char_format(QStringLiteral("bold")); });
-  qz::connect(italic_button, &QPushButton::clicked, this, [this] { toggle_char_format(QStringLiteral("italic")); });
-  qz::connect(underline_button, &QPushButton::clicked, this,
-              [this] { toggle_char_format(QStringLiteral("underline")); });
-  insert_page_button = Button(QStringLiteral("Insert page"));
-  ai_status_chip = new QLabel(QStringLiteral("Checking AI…"));
-  ai_polish_all_button = Button(QStringLiteral("AI polish"));
-  clear_ai_labels_button =
-      Button(QString::fromUtf8(CLEAR_AI_LABELS_LABEL), QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP));
-  header_footer_button = Button(QStringLiteral("Header && footer"));
-  theme_button = Button(QStringLiteral("Theme"));
-  preview_button = Button(QStringLiteral("Preview"));
-  save_version_button = Button(QStringLiteral("Save version"), QStringLiteral("Save a labelled snapshot of this proposal"));
-  history_button = Button(QStringLiteral("History"), QStringLiteral("Saved versions, and compare two of them"));
-  Flow->addWidget(widgets::build_toolbar_group({font_family_combo, font_size_combo, bold_button, italic_button,
-                                                underline_button}));
-  Flow->addWidget(widgets::build_toolbar_group({insert_page_button, header_footer_button, theme_button, preview_button}));
-  Flow->addWidget(widgets::build_toolbar_group({ai_status_chip, ai_polish_all_button, clear_ai_labels_button}));
-  Flow->addWidget(widgets::build_toolbar_group({save_version_button, history_button}));
-  Row->addWidget(Tools, 1);
-  export_button = Button(QStringLiteral("Export ▾"));
-  export_button->setDefault(true);
-  Row->addWidget(export_button, 0, Qt::AlignTop);
-  qz::connect(save_version_button, &QPushButton::clicked, this, [this] { on_save_version_clicked(); });
-  qz::connect(history_button, &QPushButton::clicked, this, [this] { on_history_clicked(); });
-  qz::connect(export_button, &QPushButton::clicked, this, [this] { on_export_menu(); });
-  return Ribbon;
-}
-
-QFrame* ZozozuviVazazScreen::build_status_bar() {
-  auto* Band = new QFrame();
-  Band->setObjectName(QStringLiteral("ProposalStatusBar"));
-  Band->setAttribute(Qt::WA_StyledBackground);
-  Band->setStyleSheet(command_strip_stylesheet(QStringLiteral("ProposalStatusBar"), {}, true));
-  auto* Row = new QHBoxLayout(Band);
-  Row->setContentsMargins(12, 4, 12, 4);
-  Row->setSpacing(16);
-  autosave_label = new QLabel();
-  autosave_label->setObjectName(QStringLiteral("AutosaveLabel"));
-  stable_width::make_stable_number_widget(autosave_label, AUTOSAVE_LABEL_SAMPLES());
-  word_count_label = new QLabel();
-  stable_width::make_stable_number_widget(word_count_label, WORD_COUNT_LABEL_SAMPLES());
-  tone_label = new QLabel();
-  ghost_toggle_button = new QPushButton(QStringLiteral("Ghost text"));
-  ghost_toggle_button->setCheckable(true);
-  ghost_toggle_button->setFlat(true);
-  qz::connect(ghost_toggle_button, &QPushButton::clicked, this, [this] { on_ghost_toggle_clicked(); });
-  ai_action_label = new QLabel();
-  donor_reqs_warning_label = new QLabel();
-  Row->addWidget(autosave_label);
-  Row->addWidget(word_count_label);
-  Row->addWidget(tone_label);
-  Row->addWidget(ghost_toggle_button);
-  Row->addStretch(1);
-  Row->addWidget(ai_action_label);
-  Row->addWidget(donor_reqs_warning_label);
-  Row->addLayout(build_zoom_control());
-
-  ai_action_label_timer_ = new QTimer(this);
-  ai_action_label_timer_->setSingleShot(true);
-  qz::connect(ai_action_label_timer_, &QTimer::timeout, this, [this] {
-    if (ai_action_label != nullptr) ai_action_label->clear();
-  });
-  autosave_label_timer_ = new QTimer(this);
-  qz::connect(autosave_label_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_autosave_label);
-  autosave_label_timer_->start(AUTOSAVE_LABEL_REFRESH_MS);
-  return Band;
 }
 
 // ---- First show, resize, empty state --------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/right_panel_rail.h"
 #include "services/import_plan.h"
+#include "services/proposal_sections.h"
 
 class QComboBox;
 class QFrame;
@@ -126,6 +127,23 @@ inline constexpr const char* DONOR_REQS_TAB_LABEL = "Donor Reqs";
 inline constexpr const char* ANSWERS_TAB_LABEL = "Answers";
 // The budget tab's label while the budget has no state to show.
 inline constexpr const char* TAB_LABEL_EMPTY = "Budget";
+inline constexpr const char* TAB_LABEL_BALANCED = "Budget (100%)";
+inline constexpr const char* TAB_LABEL_UNBALANCED = "Budget ⚠";
+// The budget tab's label: empty for no budget or an empty one, balanced when the lines add up
+// to the grant total (to half a cent), unbalanced otherwise.
+QString tab_label_for(const std::optional<ProposalBudget>& Budget);
+
+// "12,345 words · Page 3 of 9": the count grouped by threes, the page numbers plain, no
+// singular form.
+QString word_count_text(long long Words, int Page, int PageCount);
+// The part of FullText from the named section's heading up to the next present heading (a
+// sub-section's included), or to the end; the whole text when no present row has that name.
+// Heading positions index FullText directly.
+QString section_text_between_headings(const QString& FullText, const std::vector<SectionStatus>& Sections,
+                                      const QString& SectionName);
+// The name of the last present section whose heading starts at or before CaretPosition; empty
+// when there is none.
+QString section_name_at(const std::vector<SectionStatus>& Sections, int CaretPosition);
 
 // The AI status chip's text for each model state, by the state's text value; "{model}" stands
 // for the model's public name.
@@ -363,6 +381,22 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void apply_list(int Style);
   void on_insert_image_clicked();
   void on_insert_table_clicked();
+  // The document tools of the ribbon; each first requires an open proposal.
+  void on_insert_page_menu();
+  void insert_page(const QString& PageKey);
+  void on_header_footer_clicked();
+  void on_theme_clicked();
+  void on_preview_clicked();
+  void on_clear_ai_labels_clicked();
+  void on_ai_polish_all_clicked();
+  // The status band's refreshes: word count and caret page, and the tone of the caret's section.
+  void refresh_status_bar();
+  void refresh_tone_label();
+  // The sections of the open document (none while no proposal is open) and the caret's one.
+  std::vector<SectionStatus> current_sections() const;
+  QString current_section_name(const std::vector<SectionStatus>& Sections) const;
+  // Disables (or enables again) both import buttons while an import runs.
+  void set_import_busy(bool IsBusy, const QString& FileName = {});
 
  private:
   void bind_shortcuts();
@@ -422,7 +456,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Neighbours' least forms, kept here until their subsystems fill them.
   void schedule_panel_refresh();
   void perform_panel_refresh();
-  void refresh_status_bar();
+  void on_cursor_moved();
+  QString section_body_text(const QString& SectionName);
+  void clear_ai_action_label();
   void refresh_sections_panel();
   void refresh_donor_reqs_panel();
   void load_budget();

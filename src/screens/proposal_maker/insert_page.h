@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace qz {
+struct NGOProfile;
+}
+
+// The ready-made pages a writer can insert into a proposal, each a piece of rich-text HTML
+// filled from the organisation profile. Pure functions of their arguments, the clock (the
+// cover's date) and whether the picture files exist.
+namespace qz::insert_page {
+
+// Opens every inserted page; the editor starts the inserted content on a new page.
+inline constexpr const char* PAGE_BREAK_HTML = "<div style=\"page-break-before:always;\"></div>";
+
+struct PageType {
+  QString Key;
+  QString Label;
+  // The menu entry's tool tip; empty for the blank page and the section break.
+  QString Hint;
+};
+
+// The insertable page kinds in menu order: "ngo_cover", "gallery", "blank", "index_toc",
+// "section_break", "annexure".
+const std::vector<PageType>& PAGE_TYPES();
+
+// The img element of an existing picture file, referenced by its absolute file: address;
+// empty when the path is empty or names nothing.
+QString image_tag(const QString& FilePath, int MaxWidthPx = 480);
+
+QString build_ngo_cover_page_html(const NGOProfile& Profile, const QString& ProposalTitle, const QString& DonorName);
+QString build_gallery_page_html(const NGOProfile& Profile);
+QString build_blank_page_html();
+QString build_section_break_html();
+QString build_annexure_page_html(const NGOProfile& Profile);
+
+}  // namespace qz::insert_page

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "core/theme.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/proposal_sections.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+class StatusBandTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+  }
+  void move_caret(int Position) {
+    QTextCursor Cursor(Screen->editor->document());
+    Cursor.setPosition(Position);
+    Screen->editor->setTextCursor(Cursor);
+  }
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(StatusBandTest, StartsEmptyWithTheGhostSwitchOn) {
+  EXPECT_EQ(Screen->autosave_label->text(), "");
+  EXPECT_EQ(Screen->word_count_label->text(), "0 words");
+  EXPECT_EQ(Screen->tone_label->text(), "Tone —");
+  EXPECT_TRUE(Screen->ghost_toggle_button->isCheckable());
+  EXPECT_TRUE(Screen->ghost_toggle_button->isChecked());
+  EXPECT_EQ(Screen->ghost_toggle_button->text(), "Ghost text on");
+  EXPECT_EQ(Screen->ghost_toggle_button->toolTip(), "Inline AI suggestions as you type. Tab accepts, Esc dismisses.");
+  EXPECT_EQ(Screen->ai_action_label->text(), "");
+  EXPECT_EQ(Screen->donor_reqs_warning_label->text(), "");
+  EXPECT_TRUE(Screen->donor_reqs_warning_label->styleSheet().startsWith(
+      "color:" + widgets_common::PALETTE().at("warn") + "; font-size:"));
+  QWidget* Band = Screen->word_count_label->parentWidget();
+  EXPECT_EQ(Band->objectName(), "ProposalStatusBar");
+  EXPECT_EQ(Band->styleSheet(), pms::command_strip_stylesheet("ProposalStatusBar", theme::COLORS().at("surface"), true));
+  // The counting labels keep the width of their widest text, so nothing beside them shifts.
+  const int Reserved = Screen->word_count_label->minimumWidth();
+  Screen->word_count_label->setText(pms::word_count_text(88888, 888, 888));
+  EXPECT_GE(Reserved, Screen->word_count_label->sizeHint().width());
+  EXPECT_GT(Screen->autosave_label->minimumWidth(), 0);
+}
+
+TEST(WordCountText, GroupsTheCountButNotThePages) {
+  const std::vector<std::tuple<long long, int, int, QString>> Cases{
+      {0, 1, 1, "0 words · Page 1 of 1"},
+      {1, 1, 1, "1 words · Page 1 of 1"},
+      {12345, 3, 40, "12,345 words · Page 3 of 40"},
+      {1234567, 1000, 1000, "1,234,567 words · Page 1000 of 1000"},
+  };
+  for (const auto& [Words, Page, Pages, Text] : Cases) EXPECT_EQ(pms::word_count_text(Words, Page, Pages), Text);
+}
+
+// Caret moves and, with a proposal open, edits restart one 120 ms refresh; edits without a
+// proposal schedule nothing. The tone timer is wired but left unstarted.
+TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
+  Screen->editor->setPlainText("one two three");
+  EXPECT_EQ(Screen->word_count_label->text(), "0 words");
+  EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "3 words · Page 1 of 1"; }));
+  move_caret(0);
+  test::spin(200);
+  // An edit away from the caret, with no proposal open, schedules nothing; a caret move does.
+  QTextCursor Elsewhere(Screen->editor->document());
+  Elsewhere.movePosition(QTextCursor::End);
+  Elsewhere.insertText(" four");
+  test::spin(250);
+  EXPECT_EQ(Screen->word_count_label->text(), "3 words · Page 1 of 1");
+  move_caret(3);
+  EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "4 words · Page 1 of 1"; }));
+
+  Screen->open_blank_proposal();
+  Screen->editor->setPlainText("alpha beta");
+  QTextCursor Cursor = Screen->editor->textCursor();
+  Cursor.movePosition(QTextCursor::End);
+  for (const char* Word : {" gamma", " delta", " epsilon"}) {
+    Cursor.insertText(Word);
+    test::spin(20);
+    EXPECT_NE(Screen->word_count_label->text(), "5 words · Page 1 of 1");
+  }
+  EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "5 words · Page 1 of 1"; }));
+  test::spin(1100);
+  EXPECT_EQ(Screen->tone_label->text(), "Tone —");
+}
+
+// A caret move also brings the ribbon's format summary (size field, B/I/U) to the caret.
+TEST_F(StatusBandTest, ACaretMoveRefreshesTheFormatSummaryToo) {
+  Screen->open_blank_proposal();
+  Screen->editor->setHtml("<p>plain <b><i><span style=\"font-size:18pt\">loud</span></i></b></p>");
+  move_caret(8);
+  EXPECT_TRUE(test::wait_until([&] { return Screen->bold_button->isChecked(); }));
+  EXPECT_TRUE(Screen->italic_button->isChecked());
+  EXPECT_FALSE(Screen->underline_button->isChecked());
+  EXPECT_EQ(Screen->shown_point_size(), 18.0);
+  move_caret(2);
+  EXPECT_TRUE(test::wait_until([&] { return !Screen->bold_button->isChecked(); }));
+  EXPECT_NE(Screen->shown_point_size(), 18.0);
+}
+
+TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
+  Screen->refresh_tone_label();
+  EXPECT_EQ(Screen->tone_label->text(), "Tone Unknown");
+
+  Screen->open_blank_proposal();
+  Screen->editor->setHtml(
+      "<p>Hey guys, this is awesome stuff!</p>"
+      "<h1>Executive Summary</h1>"
+      "<p>Furthermore, the organisation shall therefore ensure compliance with the stated requirements.</p>"
+      "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
+  const QString Plain = Screen->editor->toPlainText();
+  move_caret(Plain.indexOf("Furthermore"));
+  const std::vector<SectionStatus> Sections = Screen->current_sections();
+  EXPECT_EQ(Screen->current_section_name(Sections), "Executive Summary");
+  Screen->refresh_tone_label();
+  const QString SummaryTone = Screen->tone_label->text();
+  move_caret(Plain.indexOf("gonna"));
+  EXPECT_EQ(Screen->current_section_name(Screen->current_sections()), "Budget");
+  Screen->refresh_tone_label();
+  EXPECT_EQ(Screen->tone_label->text(), "Tone Informal");
+  EXPECT_NE(SummaryTone, Screen->tone_label->text());
+  move_caret(2);
+  EXPECT_EQ(Screen->current_section_name(Screen->current_sections()), "");
+}
+
+// A section's text runs from its heading to the next present heading, sub-sections included,
+// or to the end; an unknown name gives the whole text.
+TEST(SectionText, RunsFromItsHeadingToTheNextPresentHeading) {
+  QTextDocument Document;
+  Document.setHtml(
+      "<p>Preface.</p><h1>Objectives</h1><p>Aims.</p><h2>Specific Objectives</h2><p>One.</p>"
+      "<h1>Budget</h1><p>Money.</p>");
+  const std::vector<SectionStatus> Sections = proposal_sections::detect_sections(Document);
+  const QString Full = Document.toPlainText();
+  const std::vector<std::pair<QString, QString>> Cases{
+      {"Objectives", "Objectives\nAims.\n"},
+      {"Specific Objectives", "Specific Objectives\nOne.\n"},
+      {"Budget", "Budget\nMoney."},
+      {"Methodology", Full},
+      {"", Full},
+  };
+  for (const auto& [Name, Text] : Cases)
+    EXPECT_EQ(pms::section_text_between_headings(Full, Sections, Name), Text) << Name.toStdString();
+  const std::vector<std::pair<int, QString>> Carets{
+      {0, ""}, {int(Full.indexOf("Aims")), "Objectives"}, {int(Full.indexOf("One")), "Specific Objectives"},
+      {int(Full.size()), "Budget"}};
+  for (const auto& [Caret, Name] : Carets) EXPECT_EQ(pms::section_name_at(Sections, Caret), Name) << Caret;
+}
+
+}  // namespace
+}  // namespace qz
