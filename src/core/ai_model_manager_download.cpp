@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-#include <curl/curl.h>
+#include "core/curl_transfer.h"
 
 #include <algorithm>
 
@@ -124,6 +124,7 @@ bool ModelDownloadWorker::handle_line(const QByteArray& Line) {
 
 void ModelDownloadWorker::run() {
   guarded(QStringLiteral("model download"), [this] {
+    curl_transfer::global_init();
     CURL* E = curl_easy_init();
     if (E == nullptr) {
       ai_model_manager::log_ai_error(QStringLiteral("download_failed:network"));

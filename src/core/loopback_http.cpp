@@ -1,6 +1,6 @@
 #include "core/loopback_http.h"
 
-#include <curl/curl.h>
+#include "core/curl_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +11,11 @@
 namespace qz::loopback_http {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = curl_transfer::Clock;
+using curl_transfer::Handles;
 
-struct Transfer {
+struct Transfer : curl_transfer::Activity {
   QByteArray Body;
-  // Set once the connection stands and the request is about to go out: a time-out before it
-  // belongs to connecting.
-  bool IsConnected = false;
-  Clock::time_point LastActivity = Clock::now();
-  curl_off_t LastUploaded = 0;
 };
 
 size_t on_body(char* Data, size_t Size, size_t Count, void* User) {
@@ -33,35 +29,6 @@ size_t on_header(char*, size_t Size, size_t Count, void* User) {
   static_cast<Transfer*>(User)->LastActivity = Clock::now();
   return Size * Count;
 }
-
-int on_request_ready(void* User, char*, char*, int, int) {
-  auto& T = *static_cast<Transfer*>(User);
-  T.IsConnected = true;
-  T.LastActivity = Clock::now();
-  return CURL_PREREQFUNC_OK;
-}
-
-int on_progress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t Uploaded) {
-  auto& T = *static_cast<Transfer*>(User);
-  if (Uploaded != T.LastUploaded) {
-    T.LastUploaded = Uploaded;
-    T.LastActivity = Clock::now();
-  }
-  return 0;
-}
-
-struct Handles {
-  CURL* Easy = curl_easy_init();
-  CURLM* Multi = curl_multi_init();
-  curl_slist* HeaderList = nullptr;
-  bool IsAdded = false;
-  ~Handles() {
-    if (IsAdded) curl_multi_remove_handle(Multi, Easy);
-    curl_easy_cleanup(Easy);
-    curl_multi_cleanup(Multi);
-    curl_slist_free_all(HeaderList);
-  }
-};
 
 Ending ending_of(CURLcode Code, bool IsConnected) {
   switch (Code) {
@@ -83,8 +50,7 @@ Ending ending_of(CURLcode Code, bool IsConnected) {
 }
 
 Outcome run(const QString& Url, double TimeoutS, const QByteArray& JsonBody, TimeoutScope Scope) {
-  static std::once_flag Once;
-  std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  curl_transfer::global_init();
   Outcome Result;
   Handles H;
   if (H.Easy == nullptr || H.Multi == nullptr) return Result;
@@ -102,11 +68,7 @@ Outcome run(const QString& Url, double TimeoutS, const QByteArray& JsonBody, Tim
   curl_easy_setopt(E, CURLOPT_WRITEDATA, &T);
   curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(E, CURLOPT_HEADERDATA, &T);
-  curl_easy_setopt(E, CURLOPT_PREREQFUNCTION, &on_request_ready);
-  curl_easy_setopt(E, CURLOPT_PREREQDATA, &T);
-  curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(E, CURLOPT_XFERINFODATA, &T);
-  curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L);
+  curl_transfer::watch_activity(E, T);
   if (Scope == TimeoutScope::WHOLE_EXCHANGE) curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, TimeoutMs);
   if (!JsonBody.isEmpty()) {
     H.HeaderList = curl_slist_append(H.HeaderList, "Content-Type: application/json");

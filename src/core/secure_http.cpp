@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <curl/curl.h>
+#include "core/curl_transfer.h"
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -55,7 +55,7 @@ HttpError::HttpError(int Code, const QString& Reason, HttpResponse Response)
 namespace qz::secure_http {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = curl_transfer::Clock;
 
 // Where the build puts the CA bundle, relative to the program's folder.
 constexpr const char* BUNDLE_RELATIVE_PATH = "resources/certs/ca-bundle.pem";
@@ -122,12 +122,10 @@ CURLcode install_trust(CURL*, void* CurlContext, void* TrustContext) {
 
 // ---- transfer ------------------------------------------------------------------------------
 
-void global_init() {
-  static std::once_flag Once;
-  std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using curl_transfer::global_init;
+using curl_transfer::Handles;
 
-struct Transfer {
+struct Transfer : curl_transfer::Activity {
   std::optional<qint64> MaxBodyBytes;
   QByteArray Body;
   bool IsTruncated = false;
@@ -135,11 +133,9 @@ struct Transfer {
   int HeaderStatus = 0;
   QByteArray ReasonPhrase;
   bool HasLocation = false;
-  // Between "request about to be sent" and a followed redirect's end of headers; a silence
-  // outside that window belongs to connecting (name lookup, TCP, TLS handshake).
-  bool IsConnected = false;
-  Clock::time_point LastActivity = Clock::now();
-  curl_off_t LastUploaded = 0;
+  // IsConnected (of Activity) holds between "request about to be sent" and a followed
+  // redirect's end of headers; a silence outside that window belongs to connecting (name
+  // lookup, TCP, TLS handshake).
 };
 
 size_t on_body(char* Data, size_t Size, size_t Count, void* User) {
@@ -186,35 +182,6 @@ size_t on_header(char* Data, size_t Size, size_t Count, void* User) {
   T.Headers.emplace_back(std::move(Name), Line.mid(Colon + 1).trimmed());
   return N;
 }
-
-int on_request_ready(void* User, char*, char*, int, int) {
-  auto& T = *static_cast<Transfer*>(User);
-  T.IsConnected = true;
-  T.LastActivity = Clock::now();
-  return CURL_PREREQFUNC_OK;
-}
-
-int on_progress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t Uploaded) {
-  auto& T = *static_cast<Transfer*>(User);
-  if (Uploaded != T.LastUploaded) {
-    T.LastUploaded = Uploaded;
-    T.LastActivity = Clock::now();
-  }
-  return 0;
-}
-
-struct Handles {
-  CURL* Easy = curl_easy_init();
-  CURLM* Multi = curl_multi_init();
-  curl_slist* HeaderList = nullptr;
-  bool IsAdded = false;
-  ~Handles() {
-    if (IsAdded) curl_multi_remove_handle(Multi, Easy);
-    curl_easy_cleanup(Easy);
-    curl_multi_cleanup(Multi);
-    curl_slist_free_all(HeaderList);
-  }
-};
 
 bool is_reserved_invalid_host(const QString& Url) {
   CURLU* Parsed = curl_url();
@@ -401,11 +368,7 @@ HttpResponse urlopen(const HttpRequest& Request, double Timeout, std::optional<q
   curl_easy_setopt(E, CURLOPT_WRITEDATA, &T);
   curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(E, CURLOPT_HEADERDATA, &T);
-  curl_easy_setopt(E, CURLOPT_PREREQFUNCTION, &on_request_ready);
-  curl_easy_setopt(E, CURLOPT_PREREQDATA, &T);
-  curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(E, CURLOPT_XFERINFODATA, &T);
-  curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L);
+  curl_transfer::watch_activity(E, T);
 
   for (const auto& [Name, Value] : Request.Headers) {
     check_header_text(Name, true);

@@ -1,5 +1,7 @@
 #include "repositories/proposal_template_repository.h"
 
+#include "utils/bundled_files.h"
+
 #include "utils/json_text.h"
 #include "utils/text.h"
 
@@ -105,21 +107,7 @@ QHash<QString, std::shared_ptr<const Json>>& document_cache() {
   return Cache;
 }
 
-QString locate_catalogue() {
-  const QString Relative = QStringLiteral("resources/templates/proposal_templates.json");
-  QString BesideProgram;
-  if (QCoreApplication::instance() != nullptr) {
-    QString Folder = QCoreApplication::applicationDirPath();
-    const QString Resolved = QFileInfo(Folder).canonicalFilePath();
-    if (!Resolved.isEmpty()) Folder = Resolved;
-    BesideProgram = QDir(Folder).filePath(Relative);
-    if (QFileInfo::exists(BesideProgram)) return BesideProgram;
-  }
-  const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(Relative);
-  if (QFileInfo::exists(InSources) || BesideProgram.isEmpty()) return QDir::cleanPath(InSources);
-  // Neither copy exists: name the place the program expects, so the error points there.
-  return BesideProgram;
-}
+QString locate_catalogue() { return bundled_files::path(QStringLiteral("resources/templates/proposal_templates.json")); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "services/ai_skills.h"
 
+#include "utils/bundled_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -31,16 +33,7 @@ SkillCache& cache() {
   return Cache;
 }
 
-QString default_skills_directory() {
-  const QString Relative = QStringLiteral("resources/ai_skills");
-  if (QCoreApplication::instance() != nullptr) {
-    const QString BesideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(Relative);
-    if (QFileInfo(BesideProgram).isDir()) return BesideProgram;
-  }
-  const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(Relative);
-  if (QFileInfo(InSources).isDir() || QCoreApplication::instance() == nullptr) return QDir::cleanPath(InSources);
-  return QDir(QCoreApplication::applicationDirPath()).filePath(Relative);
-}
+QString default_skills_directory() { return bundled_files::path(QStringLiteral("resources/ai_skills")); }
 
 // The file's text, or nothing when it cannot be read or is not valid UTF-8.
 std::optional<QString> read_utf8(const QString& Path) {

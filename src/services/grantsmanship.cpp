@@ -1,5 +1,7 @@
 #include "services/grantsmanship.h"
 
+#include "utils/bundled_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,20 +25,7 @@ using json_text::Json;
 // Kelvin sign and the long s, which fold to k and s.
 constexpr QStringView ASCII_LETTER = u"(?-i:[A-Za-z])";
 
-QString locate_lexicon() {
-  const QString Relative = QStringLiteral("resources/config/grantsmanship_lexicon.json");
-  QString BesideProgram;
-  if (QCoreApplication::instance() != nullptr) {
-    QString Folder = QCoreApplication::applicationDirPath();
-    const QString Resolved = QFileInfo(Folder).canonicalFilePath();
-    if (!Resolved.isEmpty()) Folder = Resolved;
-    BesideProgram = QDir(Folder).filePath(Relative);
-    if (QFileInfo::exists(BesideProgram)) return BesideProgram;
-  }
-  const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(Relative);
-  if (QFileInfo::exists(InSources) || BesideProgram.isEmpty()) return QDir::cleanPath(InSources);
-  return BesideProgram;
-}
+QString locate_lexicon() { return bundled_files::path(QStringLiteral("resources/config/grantsmanship_lexicon.json")); }
 
 // A member of the three phrase maps: an object of texts; anything else is empty. Empty phrases
 // are left out, since an empty phrase would match between any two characters.

@@ -1,5 +1,7 @@
 #include "utils/ui_loader.h"
 
+#include "utils/bundled_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,13 +12,7 @@
 
 namespace qz::ui_loader {
 
-QString ui_dir() {
-  const QString BesideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ui"));
-  if (QFileInfo(BesideProgram).isDir()) return BesideProgram;
-  const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(QStringLiteral("ui"));
-  if (QFileInfo(InSources).isDir()) return InSources;
-  return BesideProgram;
-}
+QString ui_dir() { return bundled_files::path(QStringLiteral("ui")); }
 
 LoadedForms load_all_uis(const std::optional<QString>& UiDir, std::ostream& Out) {
   const QString Folder = UiDir.value_or(ui_dir());

@@ -1,4 +1,6 @@
 // The main window's tables, style sheets and pure geometry; nothing here touches a window.
+
+#include "utils/bundled_files.h"
 #include "views/main_window.h"
 
 #include "constants.h"
@@ -130,10 +132,7 @@ void set_form_path(std::optional<QString> Path) { form_path_override() = std::mo
 
 QString form_path() {
   if (form_path_override()) return *form_path_override();
-  const QString Name = QStringLiteral("ui/OuterMostWindow.ui");
-  const QString BesideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(Name);
-  if (QFileInfo::exists(BesideProgram)) return BesideProgram;
-  return QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(Name);
+  return bundled_files::path(QStringLiteral("ui/OuterMostWindow.ui"));
 }
 
 }  // namespace qz::main_window

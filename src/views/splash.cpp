@@ -1,5 +1,7 @@
 #include "views/splash.h"
 
+#include "utils/bundled_files.h"
+
 #include "config.h"
 #include "constants.h"
 #include "core/backup.h"
@@ -32,21 +34,12 @@ using ProfileStep = std::function<void(const QString&)>;
 // Set by tests, read by the pipeline's worker thread.
 std::atomic<std::shared_ptr<const ProfileStep>> ProfileStepOverride;
 
-QString program_folder() {
-  QString Folder = QCoreApplication::applicationDirPath();
-  const QString Resolved = QFileInfo(Folder).canonicalFilePath();
-  return Resolved.isEmpty() ? Folder : Resolved;
-}
 
 }  // namespace
 
 QString SPLASH_LOGO_PATH() {
   static const QString Path = [] {
-    const QString Relative = QStringLiteral("resources/qrc/images/logo.png");
-    const QString BesideProgram = QDir(program_folder()).filePath(Relative);
-    if (QFileInfo::exists(BesideProgram)) return BesideProgram;
-    const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(Relative);
-    return QFileInfo::exists(InSources) ? QDir::cleanPath(InSources) : BesideProgram;
+    return bundled_files::path(QStringLiteral("resources/qrc/images/logo.png"));
   }();
   return Path;
 }
