@@ -435,6 +435,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_ai_state_changed_for_import(const QString& State);
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
   void apply_document_margins_from_proposal();
+
+ public:
   // First pages and page breaks (proposal_maker_first_pages.cpp).
   // One printed page's text area in layout pixels for ProposalModel (the open proposal when
   // none): A4 less its margins and both strips.
@@ -450,6 +452,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_imported_proposal() const;
   // The template's guidance for SectionName; empty until templates carry guidance.
   QString template_section_hint(const QString& SectionName) const;
+
+ private:
   void tidy_first_pages() {}
   void adopt_document_sections() {}
   void schedule_contents_refresh();
