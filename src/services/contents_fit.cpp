@@ -2,6 +2,7 @@
 
 #include "services/contents_page.h"
 #include "services/cover_fit.h"
+#include "services/edit_block.h"
 #include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,18 +36,6 @@ bool block_has(const QTextBlock& Block, QTextFormat::PageBreakFlag Flag) {
 bool table_has(const QTextTable* Table, QTextFormat::PageBreakFlag Flag) {
   return Table != nullptr && (Table->format().pageBreakPolicy() & Flag) != 0;
 }
-
-// Closes the edit block on every path, also when a step throws.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : cursor_(Cursor) { cursor_.beginEditBlock(); }
-  ~EditBlock() { cursor_.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& cursor_;
-};
 
 // The blocks of the page in document order, table cells in their place.
 std::vector<QTextBlock> blocks_of(const QTextDocument& Document, const ContentsPage& Page) {
@@ -252,7 +241,7 @@ FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF&
   if (Height <= Available || Available <= 0) return Result;
   {
     QTextCursor Cursor(&Document);
-    const EditBlock Guard(Cursor);
+    const EditBlockGuard Guard(Cursor);
     for (int Step = 0; Step < MAX_FIT_STEPS; ++Step) {
       const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
       if (Pages.empty()) break;
@@ -271,7 +260,7 @@ bool isolate_contents_page(QTextDocument& Document) {
   const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
   if (Pages.empty()) return false;
   QTextCursor Cursor(&Document);
-  const EditBlock Guard(Cursor);
+  const EditBlockGuard Guard(Cursor);
   bool IsAdded = false;
   const QTextBlock First = first_block(Document, Pages.front());
   if (First.isValid() && !starts_new_page(First)) {

@@ -1,5 +1,6 @@
 #include "services/contents_page.h"
 
+#include "services/edit_block.h"
 #include "services/import_document_builder.h"
 #include "services/import_matcher.h"
 #include "services/template_document.h"
@@ -120,12 +121,7 @@ int keep_one_contents_page(QTextDocument& Document) {
   }
   std::sort(Doomed.begin(), Doomed.end(), [](const ContentsPage& A, const ContentsPage& B) { return A.Start > B.Start; });
   QTextCursor Cursor(&Document);
-  Cursor.beginEditBlock();
-  // The edit block closes also when a removal throws; the error then reaches the caller.
-  struct Closer {
-    QTextCursor& Edit;
-    ~Closer() { Edit.endEditBlock(); }
-  } Close{Cursor};
+  const EditBlockGuard Guard(Cursor);
   for (const ContentsPage& Page : Doomed) remove_contents_page(Document, Page);
   return int(Pages.size()) - 1;
 }

@@ -1,6 +1,7 @@
 #include "services/cover_fit.h"
 
 #include "services/contents_fit.h"
+#include "services/edit_block.h"
 #include "services/print_layout.h"
 #include "utils/numbers.h"
 
@@ -217,18 +218,6 @@ double grow_cover(QTextDocument& Document, const QSizeF& ContentSize, double Hei
   return Height;
 }
 
-// Closes the edit block on every path, also when a step throws.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : cursor_(Cursor) { cursor_.beginEditBlock(); }
-  ~EditBlock() { cursor_.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& cursor_;
-};
-
 }  // namespace
 
 QSizeF content_size_px(double PageWidthCm, double PageHeightCm, double LeftCm, double RightCm, double TopCm,
@@ -276,7 +265,7 @@ bool fit_cover_to_page(QTextDocument& Document, const std::optional<QSizeF>& Con
   QTextCursor Own(&Document);
   QTextCursor& Edit = Cursor != nullptr ? *Cursor : Own;
   {
-    const EditBlock Guard(Edit);
+    const EditBlockGuard Guard(Edit);
     if (Height > Available) {
       shrink_cover(Document, *ContentSize, Height);
     } else {

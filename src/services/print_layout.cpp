@@ -1,6 +1,7 @@
 #include "services/print_layout.h"
 
 #include "models/proposal.h"
+#include "services/edit_block.h"
 #include "services/import_frames.h"
 #include "services/proposal_text_format.h"
 #include "services/template_document.h"
@@ -58,18 +59,6 @@ std::pair<QString, QString> split_strip_text(const QString& Text) {
   if (Tab < 0) return {Text, QString()};
   return {text::strip(Text.left(Tab)), text::strip(Text.mid(Tab + 1).replace(QLatin1Char('\t'), QLatin1Char(' ')))};
 }
-
-// Closes an edit block on every path, also when a step throws.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : cursor_(Cursor) { cursor_.beginEditBlock(); }
-  ~EditBlock() { cursor_.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& cursor_;
-};
 
 struct FragmentRange {
   int Position = 0;
@@ -312,7 +301,7 @@ int remove_editor_markers(QTextDocument& Document, const QStringList& Prefixes) 
   }
   if (Positions.empty()) return 0;
   QTextCursor Cursor(&Document);
-  const EditBlock Guard(Cursor);
+  const EditBlockGuard Guard(Cursor);
   for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
     Cursor.setPosition(*It);
     Cursor.movePosition(QTextCursor::StartOfBlock);

@@ -1,5 +1,6 @@
 #include "services/template_document.h"
 
+#include "services/edit_block.h"
 #include "services/proposal_sections.h"
 #include "utils/html.h"
 #include "utils/text.h"
@@ -30,18 +31,6 @@ const QTextBlock* find_key(const std::vector<std::pair<QString, QTextBlock>>& Ma
   }
   return nullptr;
 }
-
-// Closes the edit block on every path, also when a step throws.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : cursor_(Cursor) { cursor_.beginEditBlock(); }
-  ~EditBlock() { cursor_.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& cursor_;
-};
 
 }  // namespace
 
@@ -83,7 +72,7 @@ int refresh_contents_numbers(QTextDocument& Document, const PageOfBlock& PageOf,
   int Changed = 0;
   QTextCursor Own(&Document);
   QTextCursor& Edit = Cursor != nullptr ? *Cursor : Own;
-  const EditBlock Guard(Edit);
+  const EditBlockGuard Guard(Edit);
   for (const auto& [NameBlock, RowText] : Rows) {
     const QTextBlock* Heading = find_key(Headings, RowText);
     if (Heading == nullptr)
