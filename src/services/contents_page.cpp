@@ -1,6 +1,9 @@
 #include "services/contents_page.h"
 
+#include "services/edit_block.h"
+#include "services/import_document_builder.h"
 #include "services/import_matcher.h"
+#include "services/template_document.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -11,7 +14,9 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace qz::contents_page {
 namespace {
@@ -81,7 +86,45 @@ QString kind_between(const QTextDocument& Document, int Start, int End) {
   return QString::fromLatin1(CONTENTS_KIND_INSERTED);
 }
 
+int kind_rank(const QString& Kind) {
+  for (int Rank = 0; Rank < int(std::size(CONTENTS_KIND_PRIORITY)); ++Rank) {
+    if (Kind == QLatin1String(CONTENTS_KIND_PRIORITY[Rank])) return Rank;
+  }
+  return int(std::size(CONTENTS_KIND_PRIORITY));
+}
+
+static_assert(std::string_view(TEMPLATE_ANCHOR_PREFIX) == template_document::CONTENTS_ANCHOR_PREFIX);
+static_assert(std::string_view(IMPORT_ANCHOR_PREFIX) == import_document_builder::TOC_ANCHOR_PREFIX);
+
 }  // namespace
+
+bool has_contents_page(const QTextDocument& Document) { return !find_contents_pages(Document).empty(); }
+
+void remove_contents_page(QTextDocument& Document, const ContentsPage& Page) {
+  const int Last = last_position(Document);
+  QTextCursor Cursor(&Document);
+  Cursor.setPosition(std::min(Page.Start, Last));
+  Cursor.setPosition(std::min(Page.End, Last), QTextCursor::KeepAnchor);
+  Cursor.removeSelectedText();
+}
+
+int keep_one_contents_page(QTextDocument& Document) {
+  std::vector<ContentsPage> Pages = find_contents_pages(Document);
+  if (Pages.size() < 2) return 0;
+  const auto Keeper = std::min_element(Pages.begin(), Pages.end(), [](const ContentsPage& A, const ContentsPage& B) {
+    return std::pair(kind_rank(A.Kind), A.Start) < std::pair(kind_rank(B.Kind), B.Start);
+  });
+  const int KeeperStart = Keeper->Start;
+  std::vector<ContentsPage> Doomed;
+  for (const ContentsPage& Page : Pages) {
+    if (Page.Start != KeeperStart) Doomed.push_back(Page);
+  }
+  std::sort(Doomed.begin(), Doomed.end(), [](const ContentsPage& A, const ContentsPage& B) { return A.Start > B.Start; });
+  QTextCursor Cursor(&Document);
+  const EditBlockGuard Guard(Cursor);
+  for (const ContentsPage& Page : Doomed) remove_contents_page(Document, Page);
+  return int(Pages.size()) - 1;
+}
 
 bool is_contents_heading_text(const QString& Text) {
   QString Name = QString(Text).remove(ZERO_WIDTH);

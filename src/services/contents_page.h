@@ -34,6 +34,9 @@ namespace qz::contents_page {
 inline constexpr const char* CONTENTS_KIND_TEMPLATE = "template";
 inline constexpr const char* CONTENTS_KIND_IMPORT = "import";
 inline constexpr const char* CONTENTS_KIND_INSERTED = "inserted";
+// Which kind stays when only one page may stay; earlier is better.
+inline constexpr const char* CONTENTS_KIND_PRIORITY[] = {CONTENTS_KIND_TEMPLATE, CONTENTS_KIND_IMPORT,
+                                                         CONTENTS_KIND_INSERTED};
 inline constexpr const char* TEMPLATE_ANCHOR_PREFIX = "qz-contents-";
 inline constexpr const char* IMPORT_ANCHOR_PREFIX = "qz-toc-";
 
@@ -48,5 +51,17 @@ bool is_contents_heading_text(const QString& Text);
 // ends at the next real section heading or page break outside a table, or at the document end.
 // Blocks inside a page already found never start another.
 std::vector<ContentsPage> find_contents_pages(const QTextDocument& Document);
+
+// True when find_contents_pages finds at least one page.
+bool has_contents_page(const QTextDocument& Document);
+
+// Deletes the page's text, Start and End clamped to the document's last position. Opens no edit
+// block of its own.
+void remove_contents_page(QTextDocument& Document, const ContentsPage& Page);
+
+// Removes every Contents page but one, as one undo step: a template page beats an import page,
+// which beats an inserted one, and of the best kind the earliest stays. Returns how many pages
+// were removed; with fewer than two nothing is touched.
+int keep_one_contents_page(QTextDocument& Document);
 
 }  // namespace qz::contents_page

@@ -1,21 +1,29 @@
 #include "services/print_layout.h"
 
 #include "models/proposal.h"
+#include "services/edit_block.h"
+#include "services/import_frames.h"
+#include "services/proposal_text_format.h"
+#include "services/template_document.h"
 #include "utils/dates.h"
 #include "utils/text.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
 #include <QDate>
-
-#include <algorithm>
-
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
 #include <QTextBlock>
 #include <QTextCursor>
-
-#include <vector>
-
-#include "models/proposal.h"
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextFrame>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -25,14 +33,6 @@ constexpr QChar ZERO_WIDTH(0x200B);
 // Block and frame formats keep their page-break policy in the same property.
 QTextFormat::PageBreakFlags page_break_policy(const QTextFormat& Format) {
   return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy));
-}
-
-bool page_break_before(const QTextFormat& Format) {
-  return (page_break_policy(Format) & QTextFormat::PageBreak_AlwaysBefore) != 0;
-}
-
-bool page_break_after(const QTextFormat& Format) {
-  return (page_break_policy(Format) & QTextFormat::PageBreak_AlwaysAfter) != 0;
 }
 
 // A zero-width space separates words like a space; a picture (U+FFFC) is one word.
@@ -52,16 +52,6 @@ int frame_words(const QTextDocument& Document, const QTextFrame& Frame) {
   return Words;
 }
 
-// Whether anything prints at or after the item: any child frame (an empty table too), or a block
-// with text once zero-width spaces are removed and white space trimmed.
-bool has_text_from(QTextFrame::iterator It) {
-  for (; !It.atEnd(); ++It) {
-    if (It.currentFrame() != nullptr) return true;
-    if (!text::strip(QString(It.currentBlock().text()).remove(ZERO_WIDTH)).isEmpty()) return true;
-  }
-  return false;
-}
-
 // (left, right) of a strip text: without a tab all of it on the left; with one, the part before
 // the first tab on the left and the rest on the right, its further tabs turned into spaces.
 std::pair<QString, QString> split_strip_text(const QString& Text) {
@@ -70,24 +60,81 @@ std::pair<QString, QString> split_strip_text(const QString& Text) {
   return {text::strip(Text.left(Tab)), text::strip(Text.mid(Tab + 1).replace(QLatin1Char('\t'), QLatin1Char(' ')))};
 }
 
+struct FragmentRange {
+  int Position = 0;
+  int Length = 0;
+  QTextCharFormat Format;
+};
+
+// A block's fragments, gathered before any of them changes: a format change can merge fragments
+// under a walk.
+std::vector<FragmentRange> fragments_of(const QTextBlock& Block) {
+  std::vector<FragmentRange> Ranges;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid() && Fragment.length() != 0)
+      Ranges.push_back({Fragment.position(), Fragment.length(), Fragment.charFormat()});
+  }
+  return Ranges;
+}
+
 }  // namespace
+
+bool page_break_before(const QTextFormat& Format) {
+  return (page_break_policy(Format) & QTextFormat::PageBreak_AlwaysBefore) != 0;
+}
+
+bool page_break_after(const QTextFormat& Format) {
+  return (page_break_policy(Format) & QTextFormat::PageBreak_AlwaysAfter) != 0;
+}
+
+bool has_text_from(QTextFrame::iterator It) {
+  for (; !It.atEnd(); ++It) {
+    if (It.currentFrame() != nullptr) return true;
+    if (!text::strip(QString(It.currentBlock().text()).remove(ZERO_WIDTH)).isEmpty()) return true;
+  }
+  return false;
+}
+
+double heading_point_size(int Level) {
+  for (const auto& [Key, Size] : HEADING_POINT_SIZES) {
+    if (Key == Level) return Size;
+  }
+  return BODY_POINT_SIZE;
+}
 
 std::optional<std::pair<int, int>> page_number_label(int PageIndex, int PageCount, int CoverPages) {
   if (PageIndex < CoverPages) return std::nullopt;
   return std::pair{PageIndex + 1 - CoverPages, std::max(PageCount - CoverPages, 1)};
 }
 
-QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount) {
-  const std::pair<QString, QString> Tokens[] = {
+namespace {
+
+// Replaces the tokens in order, each over the text as the earlier ones left it; the page tokens
+// only when IsPaged. The date is read anew on every call.
+QString resolve_tokens(const QString& Template, const Proposal& Record, bool IsPaged, int PageNumber, int PageCount) {
+  std::vector<std::pair<QString, QString>> Tokens = {
       {QStringLiteral("{title}"), Record.Title},
       {QStringLiteral("{donor}"), Record.DonorName},
       {QStringLiteral("{date}"), dates::strftime(QDate::currentDate(), QStringLiteral("%d %B %Y"))},
-      {QStringLiteral("{page}"), QString::number(PageNumber)},
-      {QStringLiteral("{pages}"), QString::number(PageCount)},
   };
+  if (IsPaged) {
+    Tokens.emplace_back(QStringLiteral("{page}"), QString::number(PageNumber));
+    Tokens.emplace_back(QStringLiteral("{pages}"), QString::number(PageCount));
+  }
   QString Text = Template;
   for (const auto& [Token, Value] : Tokens) Text.replace(Token, Value);
   return text::strip(Text);
+}
+
+}  // namespace
+
+QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount) {
+  return resolve_tokens(Template, Record, true, PageNumber, PageCount);
+}
+
+QString resolve_static_tokens(const QString& Template, const Proposal& Record) {
+  return resolve_tokens(Template, Record, false, 0, 0);
 }
 
 std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount) {
@@ -192,6 +239,178 @@ void clear_heading_size_adjustments(QTextDocument& Document) {
     // setCharFormat replaces the whole format, so the cleared property stays gone.
     Cursor.setCharFormat(Format);
   }
+}
+
+// ---- Strip painters.
+
+QFont strip_font(const QPainter& Painter) {
+  QFont Font = Painter.font();
+  Font.setPointSizeF(HEADER_FOOTER_POINT_SIZE);
+  Font.setBold(false);
+  Font.setItalic(false);
+  return Font;
+}
+
+void draw_header(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
+                 double HeaderHeight) {
+  const auto [Left, Right] = header_strip_text(Record, PageNumber, PageCount);
+  if (Left.isEmpty() && Right.isEmpty()) return;
+  Painter.save();
+  Painter.setFont(strip_font(Painter));
+  Painter.setPen(QColor(QLatin1String(FOOTER_COLOR)));
+  const QRectF StripRect(0, 0, ContentWidth, 0.75 * HeaderHeight);
+  Painter.drawText(StripRect, int(Qt::AlignLeft | Qt::AlignVCenter), Left);
+  if (!Right.isEmpty()) Painter.drawText(StripRect, int(Qt::AlignRight | Qt::AlignVCenter), Right);
+  Painter.setPen(QPen(QColor(QLatin1String(HEADER_FOOTER_RULE_COLOR)), std::max(0.02 * HeaderHeight, 1.0)));
+  Painter.drawLine(QPointF(0, 0.85 * HeaderHeight), QPointF(ContentWidth, 0.85 * HeaderHeight));
+  Painter.restore();
+}
+
+void draw_footer(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
+                 double FooterTop, double FooterHeight) {
+  const FooterStripText Texts = footer_strip_text(Record, PageNumber, PageCount);
+  Painter.save();
+  Painter.setFont(strip_font(Painter));
+  Painter.setPen(QPen(QColor(QLatin1String(HEADER_FOOTER_RULE_COLOR)), std::max(0.02 * FooterHeight, 1.0)));
+  const double RuleY = FooterTop + 0.2 * FooterHeight;
+  Painter.drawLine(QPointF(0, RuleY), QPointF(ContentWidth, RuleY));
+  Painter.setPen(QColor(QLatin1String(FOOTER_COLOR)));
+  const QRectF TextRect(0, FooterTop + 0.25 * FooterHeight, ContentWidth, 0.75 * FooterHeight);
+  const std::pair<const QString*, Qt::Alignment> Slots[] = {
+      {&Texts.Left, Qt::AlignLeft}, {&Texts.Centre, Qt::AlignHCenter}, {&Texts.Right, Qt::AlignRight}};
+  for (const auto& [Text, Alignment] : Slots) {
+    if (!Text->isEmpty()) Painter.drawText(TextRect, int(Alignment | Qt::AlignVCenter), *Text);
+  }
+  Painter.restore();
+}
+
+// ---- The print copy.
+
+const ThemeDefinition& theme_for(const Proposal& Record) { return proposal::lookup_theme(Record.ThemeName); }
+
+int remove_editor_markers(QTextDocument& Document) {
+  return remove_editor_markers(Document, proposal_text_format::EDITOR_ONLY_PREFIXES());
+}
+
+int remove_editor_markers(QTextDocument& Document, const QStringList& Prefixes) {
+  std::vector<int> Positions;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    const QString Text = text::strip(Block.text());
+    if (std::any_of(Prefixes.begin(), Prefixes.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); }))
+      Positions.push_back(Block.position());
+  }
+  if (Positions.empty()) return 0;
+  QTextCursor Cursor(&Document);
+  const EditBlockGuard Guard(Cursor);
+  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
+    Cursor.setPosition(*It);
+    Cursor.movePosition(QTextCursor::StartOfBlock);
+    if (!Cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+      Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Cursor.removeSelectedText();
+  }
+  return int(Positions.size());
+}
+
+QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QString& FontFamily, double PointSize,
+                                  bool IsHeading) {
+  QTextCharFormat Format = SourceFormat;
+  // Removed, never set to 0: 0 is itself a size step, and a step is multiplied into whatever
+  // point size is set when the text is painted.
+  Format.clearProperty(QTextFormat::FontSizeAdjustment);
+  Format.setFontFamilies(QStringList{FontFamily});
+  Format.setFontPointSize(PointSize);
+  if (IsHeading) Format.setFontWeight(QFont::Bold);
+  return Format;
+}
+
+void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme) {
+  const int CoverEnd = cover_end_position(Document);
+  QTextCursor Cursor(&Document);
+  bool IsFirstBlock = true;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next(), IsFirstBlock = false) {
+    const int HeadingLevel = Block.blockFormat().headingLevel();
+    const bool IsHeading = HeadingLevel != 0;
+    const double PointSize = heading_point_size(HeadingLevel);
+    const bool IsOnCover = Block.position() < CoverEnd && !IsHeading;
+    QTextBlockFormat BlockFormat = Block.blockFormat();
+    BlockFormat.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
+    BlockFormat.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
+    BlockFormat.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
+    // The export never opens with an empty page.
+    if (IsFirstBlock) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    Cursor.setPosition(Block.position());
+    Cursor.setBlockFormat(BlockFormat);
+    const QString& FontFamily = IsHeading ? Theme.HeaderFontFamily : Theme.BodyFontFamily;
+    for (const FragmentRange& Range : fragments_of(Block)) {
+      const double OwnSize = IsOnCover ? Range.Format.fontPointSize() : 0.0;
+      Cursor.setPosition(Range.Position);
+      Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
+      Cursor.setCharFormat(sized_char_format(Range.Format, FontFamily, OwnSize != 0.0 ? OwnSize : PointSize, IsHeading));
+    }
+    Cursor.setPosition(Block.position());
+    Cursor.setBlockCharFormat(sized_char_format(Block.charFormat(), FontFamily, PointSize, IsHeading));
+  }
+}
+
+std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
+  const ThemeDefinition& Theme = theme_for(Record);
+  auto Document = std::make_unique<QTextDocument>();
+  QFont BodyFont(Theme.BodyFontFamily);
+  BodyFont.setPointSizeF(BODY_POINT_SIZE);
+  Document->setDefaultFont(BodyFont);
+  Document->setHtml(import_frames::strip_editor_only_html(Record.ContentHtml));
+  Document->setDocumentMargin(0);
+  remove_editor_markers(*Document);
+  if (Record.PreserveSourceFormatting) {
+    clear_heading_size_adjustments(*Document);
+  } else {
+    apply_word_typography(*Document, Theme);
+  }
+  return Document;
+}
+
+int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const double PageHeight = std::max(ContentHeight, 1.0);
+  return template_document::refresh_contents_numbers(Document, [Layout, PageHeight, CoverPages](const QTextBlock& Block) {
+    return int(std::floor(Layout->blockBoundingRect(Block).top() / PageHeight)) + 1 - CoverPages;
+  });
+}
+
+int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
+                          const Proposal& Record) {
+  // Laid out with the device's own metrics: against the 96-dpi screen every size would print at
+  // 96/resolution of its height.
+  Document.documentLayout()->setPaintDevice(&Device);
+  const int Resolution = Device.logicalDpiY();
+  const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);
+  const double DevicePixelsPerPoint = Resolution / POINTS_PER_INCH;
+  const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
+  const double HeaderHeight = HeaderPt * DevicePixelsPerPoint;
+  const double FooterHeight = FooterPt * DevicePixelsPerPoint;
+  const double ContentWidth = PageRect.width();
+  const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
+  Document.setPageSize(QSizeF(ContentWidth, ContentHeight));
+  const int PageCount = std::max(Document.pageCount(), 1);
+  const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
+  refresh_export_contents_numbers(Document, ContentHeight, CoverPages);
+  for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
+    if (PageIndex > 0) Device.newPage();
+    const QRectF SourceRect(0, PageIndex * ContentHeight, ContentWidth, ContentHeight);
+    Painter.save();
+    Painter.translate(0, HeaderHeight - SourceRect.top());
+    Painter.setClipRect(SourceRect);
+    Document.drawContents(&Painter, SourceRect);
+    Painter.restore();
+    const auto Label = page_number_label(PageIndex, PageCount, CoverPages);
+    if (!Label) continue;
+    const auto [Number, Total] = *Label;
+    if (HeaderHeight != 0) draw_header(Painter, &Record, Number, Total, ContentWidth, HeaderHeight);
+    if (FooterHeight != 0)
+      draw_footer(Painter, &Record, Number, Total, ContentWidth, HeaderHeight + ContentHeight, FooterHeight);
+  }
+  return PageCount;
 }
 
 }  // namespace qz::print_layout

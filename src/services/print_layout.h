@@ -1,22 +1,62 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QTextCharFormat>
+#include <QTextFrame>
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+class QFont;
+class QPagedPaintDevice;
+class QPainter;
+class QTextBlock;
 class QTextDocument;
 
 namespace qz {
 struct Proposal;
+struct ThemeDefinition;
 }  // namespace qz
 
-// The page-layout module: the printed page shared by the editor and every export. So far: the
-// cover tests, the page numbering and the texts of the header and footer strips.
+// The page-layout module: the printed page shared by the editor and every export. Its page
+// geometry and typography, the cover tests, the page numbering, the header and footer strips,
+// the typeset print copy of a proposal and its painting page by page onto a paged device.
 namespace qz::print_layout {
+
+// ---- Page geometry and typography of every printed proposal.
+
+// Layout pixels per inch: the text layout's own length unit.
+inline constexpr double LAYOUT_DPI = 96.0;
+inline constexpr double POINTS_PER_INCH = 72.0;
+// Points to layout pixels, the unit in which block margins are stored.
+inline constexpr double PT_TO_LAYOUT_PX = LAYOUT_DPI / POINTS_PER_INCH;
+inline constexpr double CM_PER_INCH = 2.54;
+// The A4 portrait sheet.
+inline constexpr double PAGE_WIDTH_CM = 21.0;
+inline constexpr double PAGE_HEIGHT_CM = 29.7;
+
+// Body text, and headings of level 4 to 6.
+inline constexpr double BODY_POINT_SIZE = 12.0;
+// The point size of a heading of Level 1, 2 or 3; BODY_POINT_SIZE for every other level.
+double heading_point_size(int Level);
+// Level -> point size of the three sized heading levels, in level order.
+inline constexpr std::pair<int, double> HEADING_POINT_SIZES[] = {{1, 16.0}, {2, 13.0}, {3, 12.0}};
+// Proportional line height of every block of the print copy, in per cent.
+inline constexpr int LINE_HEIGHT_PERCENT = 138;
+inline constexpr double HEADING_SPACE_BEFORE_PT = 16.0;
+inline constexpr double HEADING_SPACE_AFTER_PT = 6.0;
+inline constexpr double PARAGRAPH_SPACE_AFTER_PT = 8.0;
 
 // Point size of the header and footer text on the printed page.
 inline constexpr double HEADER_FOOTER_POINT_SIZE = 8.5;
+// One size serves both strips.
+inline constexpr double FOOTER_POINT_SIZE = HEADER_FOOTER_POINT_SIZE;
+// Text colour of both strips, and colour of the rules between the strips and the content.
+inline constexpr const char* FOOTER_COLOR = "#6b7280";
+inline constexpr const char* HEADER_FOOTER_RULE_COLOR = "#d5dae1";
 
 // The footer's page text when the proposal shows page numbers.
 inline constexpr const char* PAGE_NUMBER_TEMPLATE = "Page {page} of {pages}";
@@ -41,9 +81,6 @@ int cover_end_position(const QTextDocument& Document);
 inline constexpr double HEADER_HEIGHT_PT = 28.0;
 // Height reserved for the footer strip when the footer text is not blank or page numbers show.
 inline constexpr double FOOTER_HEIGHT_PT = 26.0;
-inline constexpr double POINTS_PER_INCH = 72.0;
-inline constexpr double CM_PER_INCH = 2.54;
-
 // (header, footer) strip heights in points. The raw texts are tested, before any token is
 // resolved; a strip with nothing to print takes no room.
 std::pair<double, double> header_footer_heights_pt(const Proposal& Record);
@@ -66,6 +103,10 @@ std::optional<std::pair<int, int>> page_number_label(int PageIndex, int PageCoun
 // then stripped. Other text in braces stays as typed.
 QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount);
 
+// The same with only "{title}", "{donor}" and "{date}" replaced: "{page}" and "{pages}" stay as
+// typed, for writers that print live page fields.
+QString resolve_static_tokens(const QString& Template, const Proposal& Record);
+
 // The (left, right) texts of the header strip of one page; both empty without a proposal. A tab
 // sends the rest of the text to the right, its further tabs turned into spaces.
 std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount);
@@ -80,5 +121,67 @@ struct FooterStripText {
 // proposal shows page numbers (also without a proposal): centred when the footer has no text of
 // its own, otherwise on the right in place of the footer's own right half.
 FooterStripText footer_strip_text(const Proposal* Record, int PageNumber, int PageCount);
+
+// Paints one sheet's header band, y from 0 to HeaderHeight (device pixels, origin at the top-left
+// of the printable area): the left and right texts in the strip font, centred in the band's top
+// three quarters, and a rule at 0.85 of its height. Draws nothing when both texts are empty.
+// Leaves the painter's state as it found it.
+void draw_header(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
+                 double HeaderHeight);
+// Paints one sheet's footer band from FooterTop: a rule at 0.2 of its height, then the left,
+// centre and right texts in its lower three quarters. The rule is drawn even without text.
+void draw_footer(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
+                 double FooterTop, double FooterHeight);
+// The painter's current font at HEADER_FOOTER_POINT_SIZE, neither bold nor italic.
+QFont strip_font(const QPainter& Painter);
+
+// Whether a block or frame format asks for a page break before (after) its item.
+bool page_break_before(const QTextFormat& Format);
+bool page_break_after(const QTextFormat& Format);
+// Whether anything prints at or after the iterator's item of the root frame: any child frame (an
+// empty table too) or a block with text once zero-width spaces are removed and white space
+// trimmed. Works on its own copy of the iterator.
+bool has_text_from(QTextFrame::iterator It);
+
+// ---- The print copy.
+
+// The proposal's theme: the entry of THEMES named exactly by its ThemeName, else the default theme.
+const ThemeDefinition& theme_for(const Proposal& Record);
+
+// The typeset copy every export prints from, owned by the caller and never shown in the editor:
+// the stored HTML (frames turned into blank space) on a default font of the theme's body family
+// at BODY_POINT_SIZE, document margin 0, editor-only lines removed, then either the source's own
+// sizes with only the heading size steps cleared (PreserveSourceFormatting) or the export
+// typography.
+std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record);
+
+// Deletes every paragraph whose stripped text starts with one of Prefixes (by default the banner
+// and template guide prefixes), with its paragraph break; the document's last paragraph is
+// emptied instead. One undo step; none when nothing matched. Returns how many matched.
+int remove_editor_markers(QTextDocument& Document);
+int remove_editor_markers(QTextDocument& Document, const QStringList& Prefixes);
+
+// The export typography on every block: heading sizes by level in the theme's heading family and
+// bold, everything else at BODY_POINT_SIZE in the body family (non-heading runs on the cover keep
+// a point size of their own), a 138 % line height, heading and paragraph spacing, and no page
+// break on the first block. Alignment, indents, lists and every other run property stay.
+void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme);
+
+// A copy of SourceFormat with the size step removed, one font family, PointSize and, for a
+// heading, bold.
+QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QString& FontFamily, double PointSize,
+                                  bool IsHeading);
+
+// Writes the Contents page numbers of the document's current paginated layout: a heading whose
+// top lies at y is on page floor(y / max(ContentHeight, 1)) + 1 - CoverPages (never below 1).
+// Returns how many number cells changed. The page size must be set first.
+int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages);
+
+// Lays Document out against Device (a printer or a PDF writer with Painter already active on it),
+// paginated at the content band between the strips, writes the Contents numbers of that
+// pagination and paints sheet by sheet: the content slice below the header band, then, on every
+// sheet but a cover, the header and footer strips. Returns the number of sheets painted.
+int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
+                          const Proposal& Record);
 
 }  // namespace qz::print_layout

@@ -128,5 +128,54 @@ TEST(BlockTests, BreakBeforeAndBlankness) {
   EXPECT_FALSE(is_blank(Table->cellAt(1, 0).firstCursorPosition().block()));  // an empty cell
 }
 
+
+TEST(KeepOneContentsPage, KeepsTheBestKindThenTheEarliestInOneUndoStep) {
+  struct Case {
+    const char* Html;
+    int Removed;
+    const char* KeptHeading;
+  };
+  const Case Cases[] = {
+      // An import page first, a template page later: the template page stays.
+      {"<h1>Contents</h1><p><a name='qz-toc-1'>Budget</a></p><h1>Budget</h1><p>b</p>"
+       "<h1>Index</h1><p><a name='qz-contents-0'>Budget</a></p><h1>Aims</h1><p>a</p>",
+       1, "Index"},
+      // Two inserted pages: the later one goes.
+      {"<h1>Contents</h1><p>one</p><h1>Aims</h1><p>a</p><h1>TOC</h1><p>two</p><h1>Budget</h1>", 1, "Contents"},
+      // Three pages: two go.
+      {"<h1>Contents</h1><p>one</p><h1>Aims</h1><h1>TOC</h1><p><a name='qz-toc-2'>x</a></p><h1>Budget</h1>"
+       "<h1>Index</h1><p>three</p><h1>Annex</h1>",
+       2, "TOC"},
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Html);
+    const auto Document = html_document(QString::fromUtf8(Each.Html));
+    const QString Before = Document->toPlainText();
+    EXPECT_EQ(contents_page::keep_one_contents_page(*Document), Each.Removed);
+    const auto Pages = find_contents_pages(*Document);
+    ASSERT_EQ(Pages.size(), 1u);
+    EXPECT_EQ(Document->findBlock(Pages[0].HeadingPosition).text(), QString::fromUtf8(Each.KeptHeading));
+    EXPECT_EQ(test::undo_steps(*Document), 1);
+    Document->undo();
+    EXPECT_EQ(Document->toPlainText(), Before);
+  }
+}
+
+TEST(KeepOneContentsPage, OneOrNoPageLeavesTheUndoStackUntouched) {
+  for (const char* Html : {"<h1>Aims</h1><p>a</p>", "<h1>Contents</h1><p>one</p><h1>Aims</h1>"}) {
+    const auto Document = html_document(QString::fromUtf8(Html));
+    EXPECT_EQ(contents_page::keep_one_contents_page(*Document), 0);
+    EXPECT_EQ(test::undo_steps(*Document), 0);
+  }
+  const auto Document = html_document(QStringLiteral("<p>Cover</p><h1>Contents</h1><p>one</p>"));
+  EXPECT_TRUE(contents_page::has_contents_page(*Document));
+  // A page that runs to the end is removed up to the last position; a page past the end is clamped.
+  auto Page = find_contents_pages(*Document).at(0);
+  Page.End = 10000;
+  contents_page::remove_contents_page(*Document, Page);
+  EXPECT_FALSE(contents_page::has_contents_page(*Document));
+  EXPECT_EQ(Document->toPlainText(), QStringLiteral("Cover\n"));
+}
+
 }  // namespace
 }  // namespace qz

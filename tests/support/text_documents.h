@@ -51,4 +51,13 @@ inline QString block_texts(const QTextDocument& Document) {
   return Texts;
 }
 
+// How many undo steps the document holds, an edit block counting as one (availableUndoSteps
+// counts single commands). Everything undone is redone before it returns.
+inline int undo_steps(QTextDocument& Document) {
+  int Steps = 0;
+  for (; Document.isUndoAvailable(); ++Steps) Document.undo();
+  for (int Step = 0; Step < Steps; ++Step) Document.redo();
+  return Steps;
+}
+
 }  // namespace qz::test

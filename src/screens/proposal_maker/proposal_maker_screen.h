@@ -19,6 +19,7 @@
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/right_panel_rail.h"
+#include "services/contents_fit.h"
 #include "services/import_plan.h"
 #include "services/proposal_sections.h"
 
@@ -470,6 +471,25 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_ai_state_changed_for_import(const QString& State);
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
   void apply_document_margins_from_proposal();
+
+ public:
+  // First pages and page breaks (proposal_maker_first_pages.cpp).
+  // One printed page's text area in layout pixels for ProposalModel (the open proposal when
+  // none): A4 less its margins and both strips.
+  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
+  // Whether a section inserted at Position gets a page break before it: the printed page it would
+  // start on is already 85 % full. False without an open proposal or once the screen is going.
+  bool new_section_starts_page(int Position);
+  // Isolates the Contents page and fits it and the cover to one page each on the editor's
+  // document. Null without an open proposal or when the pass failed (logged, never shown); with
+  // IsAnnounced a Contents page too long to fit is announced by a toast.
+  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
+  // True when the open proposal was imported as a proposal (not as a template or an outline).
+  bool is_imported_proposal() const;
+  // The template's guidance for SectionName; empty until templates carry guidance.
+  QString template_section_hint(const QString& SectionName) const;
+
+ private:
   void tidy_first_pages() {}
   void adopt_document_sections() {}
   void schedule_contents_refresh();

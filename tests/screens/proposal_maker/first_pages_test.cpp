@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/template_document.h"
+#include "support/temp_dir.h"
+#include "widgets/feedback.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+class FirstPagesTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+  }
+  int toasts() const { return int(Screen->findChildren<Toast*>().size()); }
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
+  EXPECT_EQ(Screen->settle_first_pages(), std::nullopt);
+  EXPECT_FALSE(Screen->new_section_starts_page(10));
+  EXPECT_FALSE(Screen->is_imported_proposal());
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_FALSE(Screen->is_imported_proposal());
+  EXPECT_EQ(Screen->template_section_hint(QStringLiteral("Budget")), QString());
+  // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
+  Proposal Margins = *Screen->proposal();
+  Margins.HeaderText = QStringLiteral("{title}");
+  Margins.ShowPageNumbers = true;
+  const QSizeF Size = Screen->page_content_size(Margins);
+  EXPECT_NEAR(Size.width(), 604.72, 0.01);
+  EXPECT_NEAR(Size.height(), 861.54, 0.01);
+
+  // A cover of several paragraphs reaches the band in one pass (its free height is spread).
+  Screen->editor->setHtml(QStringLiteral("<p>Cover title</p><p>Asha Trust</p><p>March 2026</p><h1>Contents</h1>"
+                                         "<p>Aims</p><h1>Aims</h1><p>Text</p>"));
+  const auto First = Screen->settle_first_pages();
+  ASSERT_TRUE(First.has_value());
+  EXPECT_TRUE(First->IsContentsIsolated);
+  const auto Second = Screen->settle_first_pages();
+  ASSERT_TRUE(Second.has_value());
+  EXPECT_FALSE(Second->IsChanged());
+  EXPECT_FALSE(Screen->new_section_starts_page(0));
+}
+
+TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenAsked) {
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  QStringList Headings;
+  for (int I = 0; I < 400; ++I) Headings << QStringLiteral("Heading number %1 with a long name").arg(I);
+  Screen->editor->setHtml(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(Headings) +
+                          QStringLiteral("<h1>Aims</h1>"));
+  const int Before = toasts();
+  const auto Quiet = Screen->settle_first_pages();
+  ASSERT_TRUE(Quiet.has_value());
+  EXPECT_TRUE(Quiet->IsContentsTooLong);
+  EXPECT_EQ(toasts(), Before);
+  const auto Announced = Screen->settle_first_pages(true);
+  ASSERT_TRUE(Announced.has_value());
+  EXPECT_TRUE(Announced->IsContentsTooLong);
+  EXPECT_EQ(toasts(), Before + 1);
+}
+
+}  // namespace
+}  // namespace qz
