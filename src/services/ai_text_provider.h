@@ -314,5 +314,8 @@ void set_readiness_check(std::function<AiModelState(AiModelManager&)> Check);
 
 // "^```[a-zA-Z]*\n?|```$": a code fence opening the whole text or closing it.
 const QRegularExpression& markdown_fence_pattern();
+// Text longer than MaxChars code points cut to them and then back to its last ".", "!" or "?",
+// unless there is none after the first character.
+QString cut_to_sentence_end(const QString& Text, int MaxChars);
 
 }  // namespace qz::ai_text_provider::detail

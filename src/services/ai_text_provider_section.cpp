@@ -24,6 +24,13 @@ const QRegularExpression& markdown_fence_pattern() {
   return Pattern;
 }
 
+QString cut_to_sentence_end(const QString& Text, int MaxChars) {
+  if (text::code_point_length(Text) <= MaxChars) return Text;
+  const QString Cut = text::cut(Text, MaxChars);
+  const qsizetype Last = std::max({Cut.lastIndexOf(u'.'), Cut.lastIndexOf(u'!'), Cut.lastIndexOf(u'?')});
+  return Last > 0 ? Cut.left(Last + 1) : Cut;
+}
+
 }  // namespace qz::ai_text_provider::detail
 
 namespace qz {
@@ -33,15 +40,6 @@ using namespace ai_text_provider;
 namespace {
 
 bool is_safe(const QString& Text) { return ai_content_guard::check_text(Text).IsSafe; }
-
-// Text cut to MaxChars code points and then back to its last sentence mark, unless the only mark
-// is the first character or there is none.
-QString cut_to_sentence_end(const QString& Text, int MaxChars) {
-  if (text::code_point_length(Text) <= MaxChars) return Text;
-  const QString Cut = text::cut(Text, MaxChars);
-  const qsizetype Last = std::max({Cut.lastIndexOf(u'.'), Cut.lastIndexOf(u'!'), Cut.lastIndexOf(u'?')});
-  return Last > 0 ? Cut.left(Last + 1) : Cut;
-}
 
 }  // namespace
 
@@ -113,7 +111,7 @@ QString QwenTextProvider::postprocess(const std::optional<QString>& RawText, con
   QString Text = text::strip(RawText.value_or(QString()));
   Text = text::strip(regex::replace(detail::markdown_fence_pattern(), Text, QString()));
   // The cap works on the raw text, before anything re-flows it.
-  Text = cut_to_sentence_end(Text, MAX_OUTPUT_CHARS);
+  Text = detail::cut_to_sentence_end(Text, MAX_OUTPUT_CHARS);
   Text = ngo_profile_ai::polish_wording(Text, Preferences);
   // A draft is never emptied by the closing sweep; a continuation that was only a closing may be.
   Text = proposal_house_rules::strip_closing_anywhere(Text, SectionName, IsContinuation);
