@@ -5,6 +5,7 @@
 #include "services/ai_provider_fixture.h"
 #include "services/proposal_house_rules.h"
 #include "support/http_stand_in.h"
+#include "support/model_server_stand_in.h"
 #include "support/proposal_ai_fixture.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,20 @@ TEST_F(FactoryTest, EveryCallMakesANewProviderAfterItsOwnCheck) {
   const auto Second = AiTextProviderFactory::create(config(true));
   EXPECT_NE(First.get(), Second.get());
   EXPECT_EQ(Checks, 2);
+}
+
+TEST_F(FactoryTest, RealReadinessCheckStartsTheServerAndSettlesTheModel) {
+  // No stand-in check: the manager finds the server's executable, starts it and lists its models.
+  detail::set_readiness_check({});
+  test::OllamaStandIn Ollama;
+  Ollama.set_models({qs(MODEL_TAG_LARGE), qs(MODEL_TAG_SMALL)});
+  ai_model_manager::set_server_settings({Ollama.base_url(), 5, 0.05, 2});
+  free_memory(3199);
+  EXPECT_EQ(tag_of(AiTextProviderFactory::create(config(true))), qs(MODEL_TAG_SMALL));
+  EXPECT_EQ(Manager->state(), AiModelState::READY);
+  EXPECT_EQ(Ollama.record(qs("starts")).count(QLatin1Char('\n')), 1);
+  EXPECT_EQ(test::ai_error_codes(), QStringList{qs("batch_on_small_model:low_free_ram")});
+  Manager->shutdown();
 }
 
 TEST(OfflineProviderTest, RegenerateAndSkillTextChangeNothing) {
