@@ -210,14 +210,6 @@ class QwenTextProvider : public AiTextProvider {
   // Batched, with the older one-text endpoint as the fallback; absent on any failure. Never throws.
   std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList& Texts) override;
 
-  // A model reply made into section text: fences and surrounding blanks gone, cut at a sentence
-  // end past MAX_OUTPUT_CHARS, polished, the closing removed, formatted. Possibly empty.
-  static QString postprocess(const std::optional<QString>& RawText, const QString& SectionName = QString(),
-                             const std::optional<AIWritingPreferences>& Preferences = std::nullopt,
-                             bool IsContinuation = false);
-  // A rewrite reply cleaned of fences, headings marks, a chatty preamble and one pair of
-  // surrounding quotation marks; never re-paragraphed.
-  static QString postprocess_rewrite(const QString& RawText);
 
   // The temperature of a request: the preferences' creativity for the section (or the default,
   // warmer on a regenerate), at least Floor, rounded half to even to two places.
@@ -229,6 +221,15 @@ class QwenTextProvider : public AiTextProvider {
 
  protected:
   using KeepAlive = std::variant<QString, int>;
+
+  // A model reply made into section text: fences and surrounding blanks gone, cut at a sentence
+  // end past MAX_OUTPUT_CHARS, polished, the closing removed, formatted. Possibly empty.
+  static QString postprocess(const std::optional<QString>& RawText, const QString& SectionName = QString(),
+                             const std::optional<AIWritingPreferences>& Preferences = std::nullopt,
+                             bool IsContinuation = false);
+  // A rewrite reply cleaned of fences, headings marks, a chatty preamble and one pair of
+  // surrounding quotation marks; never re-paragraphed.
+  static QString postprocess_rewrite(const QString& RawText);
 
   // One chat request with its reply's message content (absent when the reply has none), or the
   // failure of the request. Not counted in flight; logs nothing. A reply of the wrong shape

@@ -57,6 +57,15 @@ inline std::string expected_chat_body(const QString& Model, const QString& Syste
   return json_text::dumps(Body, json_text::Layout::compact());
 }
 
+// The provider's cleaning steps and section budget, reached from a test.
+class ProviderProbe : public QwenTextProvider {
+ public:
+  using QwenTextProvider::budget;
+  using QwenTextProvider::postprocess;
+  using QwenTextProvider::postprocess_rewrite;
+  using QwenTextProvider::QwenTextProvider;
+};
+
 class ProviderServerTest : public ::testing::Test {
  protected:
   void SetUp() override {

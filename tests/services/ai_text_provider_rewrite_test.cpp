@@ -78,13 +78,13 @@ TEST(RewriteCleaningTest, FencesHeadingsPreamblesAndQuotesGo) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Raw);
-    EXPECT_EQ(QwenTextProvider::postprocess_rewrite(qs(C.Raw)), qs(C.Clean));
+    EXPECT_EQ(test::ProviderProbe::postprocess_rewrite(qs(C.Raw)), qs(C.Clean));
   }
   // The colon must come within 80 characters of the opening word.
   const QString Within = qs("Sure") + QString(76, u'x') + qs(": We help.");
   const QString Beyond = qs("Sure") + QString(81, u'x') + qs(": We help.");
-  EXPECT_EQ(QwenTextProvider::postprocess_rewrite(Within), qs("We help."));
-  EXPECT_EQ(QwenTextProvider::postprocess_rewrite(Beyond), Beyond);
+  EXPECT_EQ(test::ProviderProbe::postprocess_rewrite(Within), qs("We help."));
+  EXPECT_EQ(test::ProviderProbe::postprocess_rewrite(Beyond), Beyond);
 }
 
 TEST_F(RewriteTest, RepliesAreAcceptedOnlyWithinTheLengthRatio) {

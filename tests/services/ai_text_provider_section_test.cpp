@@ -72,7 +72,7 @@ TEST_F(SectionTest, DraftIsAskedOnceCleanedAndPassedThroughTheHouseRules) {
   EXPECT_TRUE(test::ai_error_codes().isEmpty());
 
   // A fence inside the reply is the model's text and stays.
-  EXPECT_TRUE(QwenTextProvider::postprocess(qs("We run clubs.\n```\nIn the middle.\n```\nAnd more text here."))
+  EXPECT_TRUE(test::ProviderProbe::postprocess(qs("We run clubs.\n```\nIn the middle.\n```\nAnd more text here."))
                   .contains(qs("```")));
 }
 
@@ -134,8 +134,8 @@ TEST_F(SectionTest, RejectedDraftsFallBackToTheOfflineDraftWithTheirReason) {
       EXPECT_EQ(test::ai_error_codes(), QStringList{C.Code});
     }
   }
-  ASSERT_EQ(text::code_point_length(QwenTextProvider::postprocess(qs("We train 4 farmers."))), 19);
-  ASSERT_EQ(text::code_point_length(QwenTextProvider::postprocess(qs("We train 40 farmers."))), 20);
+  ASSERT_EQ(text::code_point_length(test::ProviderProbe::postprocess(qs("We train 4 farmers."))), 19);
+  ASSERT_EQ(text::code_point_length(test::ProviderProbe::postprocess(qs("We train 40 farmers."))), 20);
 }
 
 TEST_F(SectionTest, BlockedUserPromptNeverReachesTheModel) {
@@ -176,12 +176,12 @@ TEST_F(SectionTest, ShortDraftIsContinuedTwiceAtMost) {
   const QString Out = generate();
   const std::vector<std::string> Bodies = Server.bodies();
   ASSERT_EQ(Bodies.size(), 3u);
-  const QString Cleaned = QwenTextProvider::postprocess(Draft, SECTION, Profile.AIPreferences);
+  const QString Cleaned = test::ProviderProbe::postprocess(Draft, SECTION, Profile.AIPreferences);
   ASSERT_EQ(proposal_ai::word_count(Cleaned), 120);
   EXPECT_EQ(Bodies[1], test::expected_chat_body(Provider.model_tag(), system_prompt(),
                                                 ai_prompt_builder::build_continuation_prompt(SECTION, Cleaned, 180), 0.3,
                                                 600, 2048, "5m"));
-  const QString Extended = Cleaned + qs("\n\n") + QwenTextProvider::postprocess(First, SECTION, Profile.AIPreferences, true);
+  const QString Extended = Cleaned + qs("\n\n") + test::ProviderProbe::postprocess(First, SECTION, Profile.AIPreferences, true);
   EXPECT_EQ(Bodies[2], test::expected_chat_body(Provider.model_tag(), system_prompt(),
                                                 ai_prompt_builder::build_continuation_prompt(SECTION, Extended, 80), 0.3,
                                                 600, 2048, "5m"));
@@ -216,15 +216,8 @@ TEST_F(SectionTest, ContinuationStopsAtARepeatOrAFailure) {
   EXPECT_EQ(Server.bodies().size(), 1u);
 }
 
-// The section budget, reached from a test.
-class BudgetProbe : public QwenTextProvider {
- public:
-  using QwenTextProvider::budget;
-  using QwenTextProvider::QwenTextProvider;
-};
-
 TEST_F(SectionTest, ReducedMemoryProfileSqueezesAndLogsEveryBudget) {
-  BudgetProbe Probe(Provider.model_tag());
+  test::ProviderProbe Probe(Provider.model_tag());
   EXPECT_FALSE(Probe.budget(Profile.AIPreferences).Squeezed);
   EXPECT_TRUE(test::ai_error_codes().isEmpty());
   free_memory(3000);
