@@ -208,6 +208,18 @@ TEST_F(SectionTest, ContinuationStopsAtARepeatOrAFailure) {
   EXPECT_EQ(Server.bodies().size(), 2u);
   EXPECT_EQ(test::ai_error_codes(), QStringList{qs("chat_failed:http_status")});
 
+  // A continuation that is only a courtesy line comes back empty and ends the loop; as a draft
+  // the same line is kept and judged by its length.
+  Server.server().clear_requests();
+  QFile::remove(ai_model_manager::LOG_FILE());
+  const QString Courtesy = qs("Thank you for your kind consideration of this proposal.");
+  EXPECT_TRUE(test::ProviderProbe::postprocess(Courtesy, SECTION, std::nullopt, true).isEmpty());
+  EXPECT_FALSE(test::ProviderProbe::postprocess(Courtesy, SECTION).isEmpty());
+  Server.chat({ModelServerStandIn::chat_reply(ss(Draft)), ModelServerStandIn::chat_reply(ss(Courtesy)),
+               ModelServerStandIn::chat_reply(ss(prose(100, 1000)))});
+  EXPECT_FALSE(generate().contains(qs("Item1000")));
+  EXPECT_EQ(Server.bodies().size(), 2u);
+
   // A draft already long enough is not continued.
   Server.server().clear_requests();
   Profile.AIPreferences.MinWords = 120;
