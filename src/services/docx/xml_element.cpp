@@ -130,6 +130,24 @@ xmlNode* checked(const Element& E) {
 
 void silent_error(void*, xmlErrorPtr) {}
 
+// Drops every entity reference, in content and in attribute values, and the document's own
+// DTD: what is left is plain text, so no later reading (not even an XPath string() that
+// libxml2 computes itself) can expand a declared entity.
+void drop_entity_references(xmlNode* Node) {
+  for (xmlNode* C = Node->children; C;) {
+    xmlNode* Next = C->next;
+    if (C->type == XML_ENTITY_REF_NODE) {
+      xmlUnlinkNode(C);
+      xmlFreeNode(C);
+    } else if (C->type == XML_ELEMENT_NODE) {
+      drop_entity_references(C);
+    }
+    C = Next;
+  }
+  if (Node->type == XML_ELEMENT_NODE)
+    for (xmlAttr* A = Node->properties; A; A = A->next) drop_entity_references(reinterpret_cast<xmlNode*>(A));
+}
+
 QString string_value(const xmlNode* Node) {
   switch (Node->type) {
     case XML_ATTRIBUTE_NODE:
@@ -458,6 +476,12 @@ XmlDocument XmlDocument::parse(const QByteArray& Bytes) {
   if (!Doc || !WellFormed || !xmlDocGetRootElement(Doc)) {
     if (Doc) xmlFreeDoc(Doc);
     throw XmlParseError(QStringLiteral("The XML is not well-formed"));
+  }
+  drop_entity_references(xmlDocGetRootElement(Doc));
+  if (xmlDtd* Dtd = Doc->intSubset) {
+    xmlUnlinkNode(reinterpret_cast<xmlNode*>(Dtd));
+    xmlFreeDtd(Dtd);
+    Doc->intSubset = nullptr;
   }
   XmlDocument Out;
   Out.doc_ = Doc;
