@@ -136,9 +136,21 @@ TEST_F(DocxWriterTest, RoundTripThroughTheLayer) {
   EXPECT_EQ(Footer->paragraphs().at(0).style_name(), QStringLiteral("Footer"));
   EXPECT_EQ(Back.core_properties().Title, QStringLiteral("Annual Proposal"));
 
-  // An independent reader, when one is installed, converts the file.
+}
+
+TEST_F(DocxWriterTest, AnIndependentReaderConvertsTheWrittenFile) {
   const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed; the independent conversion check is skipped";
+  Document Doc = Document::create();
+  Doc.add_heading(QStringLiteral("Project Overview"), 1);
+  Doc.add_paragraph(QStringLiteral("A point"), QStringLiteral("List Bullet"));
+  Doc.add_paragraph(QStringLiteral("A step"), QStringLiteral("List Number"));
+  const Table T = Doc.add_table(2, 2);
+  T.set_style(QStringLiteral("Table Grid"));
+  T.cell(0, 0).set_text(QStringLiteral("Item"));
+  Doc.add_paragraph().add_run().add_picture(png(40, 20), 480);
+  const QString Path = path(QStringLiteral("convert.docx"));
+  Doc.save(Path);
   const QString Profile = path(QStringLiteral("office-profile"));
   QDir().mkpath(Profile);
   QProcess Convert;
@@ -147,7 +159,7 @@ TEST_F(DocxWriterTest, RoundTripThroughTheLayer) {
                          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), path(),
                          Path});
   ASSERT_TRUE(Convert.waitForFinished(120000));
-  EXPECT_TRUE(QFile::exists(path(QStringLiteral("out.pdf"))));
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("convert.pdf"))));
 }
 
 TEST_F(DocxWriterTest, ARealDocumentSurvivesRewriting) {
