@@ -7,7 +7,7 @@
 namespace qz::docx {
 namespace {
 
-// The template's parts as written; long texts are kept in pieces joined at first use.
+// The template's parts as written; long texts are kept in chunks joined at first use.
 constexpr const char8_t* DOCUMENT_XML[] = {
     u8R"QZX(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><w:body><w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/><w:cols w:space="708"/><w:docGrid w:linePitch="360"/></w:sectPr></w:body></w:document>)QZX"
@@ -36,9 +36,9 @@ constexpr const char8_t* APP_XML[] = {
 };
 
 template <size_t N>
-QByteArray joined(const char8_t* const (&Pieces)[N]) {
+QByteArray joined(const char8_t* const (&Chunks)[N]) {
   QByteArray Out;
-  for (const char8_t* Piece : Pieces) Out += reinterpret_cast<const char*>(Piece);
+  for (const char8_t* Chunk : Chunks) Out += reinterpret_cast<const char*>(Chunk);
   return Out;
 }
 
