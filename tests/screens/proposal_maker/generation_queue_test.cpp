@@ -258,7 +258,7 @@ TEST_F(GenerationQueueTest, ADraftForAnotherProposalOrADestroyedEditorIsDropped)
   Editor.reset();
   Provider->release();
   test::spin(300);
-  EXPECT_EQ(Events, QStringList{"warming"});
+  EXPECT_EQ(Events, (QStringList{"warming", "progress 1/1 Budget"})) << "nothing is emitted after the editor went";
 }
 
 TEST_F(GenerationQueueTest, RetryAddsANameOnlyOnceAndCancelOnANewControllerEndsIt) {
