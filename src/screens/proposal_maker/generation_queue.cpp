@@ -1,5 +1,6 @@
 #include "screens/proposal_maker/generation_queue.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTextDocument>
 #include <QTimer>
@@ -55,6 +56,12 @@ void release_worker(QThread* Worker, int WaitMs) {
   // Still running after the wait: its finished signal deletes it later; it holds only its own
   // values and a share of the provider, so it may outlive its owner.
   if (!Worker->isRunning()) delete Worker;
+}
+
+void wait_for_workers(const std::vector<QPointer<QThread>>& Workers, int WaitMs) {
+  const QDeadlineTimer Deadline(WaitMs);
+  for (const QPointer<QThread>& Worker : Workers)
+    if (Worker && Worker->isRunning()) Worker->wait(Deadline);
 }
 
 }  // namespace generation_queue
@@ -121,6 +128,9 @@ GenerationQueueController::GenerationQueueController(ProposalEditor* Editor, NGO
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   qz::connect(timer_, &QTimer::timeout, this, &GenerationQueueController::on_timer_fired);
+  // The process does not end under a draft still in flight: it is given a bounded time.
+  if (QCoreApplication* App = QCoreApplication::instance())
+    qz::connect(App, &QCoreApplication::aboutToQuit, this, [this] { wait_for_workers(workers_); });
 }
 
 GenerationQueueController::~GenerationQueueController() {

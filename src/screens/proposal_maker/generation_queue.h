@@ -49,6 +49,8 @@ QString join_skill_text(const QString& SkillText, const QString& Hint);
 // running one is waited for up to WaitMs and, if it still runs, left to delete itself when its
 // run ends (it holds nothing of its owner), so a running thread is never destroyed.
 void release_worker(QThread* Worker, int WaitMs = WORKER_STOP_WAIT_MS);
+// At quit: waits for the still running Workers, all together for at most WaitMs.
+void wait_for_workers(const std::vector<QPointer<QThread>>& Workers, int WaitMs = WORKER_STOP_WAIT_MS);
 
 }  // namespace generation_queue
 

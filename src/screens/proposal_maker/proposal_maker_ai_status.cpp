@@ -60,6 +60,11 @@ void ZozozuviVazazScreen::on_ai_status_checked() {
   resume_import_if_model_ready(true);
 }
 
+void ZozozuviVazazScreen::on_app_about_to_quit() {
+  is_closing_ = true;
+  generation_queue::wait_for_workers(worker_threads_);
+}
+
 void ZozozuviVazazScreen::release_worker_threads() {
   for (const QPointer<QThread>& Worker : worker_threads_) generation_queue::release_worker(Worker.data());
   worker_threads_.clear();

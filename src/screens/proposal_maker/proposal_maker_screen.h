@@ -437,7 +437,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   void on_open_proposal_selected(int Index);
-  void on_app_about_to_quit() { is_closing_ = true; }
+  void on_app_about_to_quit();
   bool is_alive() const;
   bool require_open_proposal();
   std::optional<GrantCall> linked_call_of(const Proposal& Record) const;

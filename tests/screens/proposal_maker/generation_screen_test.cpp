@@ -7,10 +7,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -463,13 +465,21 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   };
   auto& S = open("<h1>Executive Summary</h1><p>Riverbank Trust has brought safe drinking water to 40 villages of "
                  "Kheri district since 2012, working with village water committees and local schools.</p>"
-                 "<p>this proposal  asks for support to reach 25 more villages</p>");
+                 "<p>this proposal asks for support to reach 25 more villages</p>");
   S.show();
   test::spin(200);
   Shot("chip");
+  // The batch's provider is held back for a moment so that the queued look can be seen.
+  auto IsOpen = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  S.set_provider_source([IsOpen, Weak]() -> std::shared_ptr<AiTextProvider> {
+    while (!IsOpen->load()) QThread::msleep(5);
+    return Weak.lock();
+  });
   Provider->hold();
   generate({"Cover Letter", "Problem Statement", "Budget"});
   Shot("queued");
+  IsOpen->store(true);
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   Shot("generating");
   Provider->release();
@@ -496,7 +506,7 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   S.sections_panel->set_checked("Budget", false);
   generate({"Executive Summary"});
 
-  select("this proposal  asks for support to reach 25 more villages");
+  select("this proposal asks for support to reach 25 more villages");
   Provider->RewriteResult = "This proposal asks for support to bring safe water to 25 more villages.";
   act("rewrite");
   ASSERT_TRUE(test::wait_until([&] { return message().endsWith("applied — Cmd+Z to undo."); }, 3000));
