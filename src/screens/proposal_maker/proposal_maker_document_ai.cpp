@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/proposal.h"
+#include "screens/proposal_maker/edit_block.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ngo_profile_ai.h"
@@ -24,17 +25,6 @@ using namespace proposal_maker_screen;
 
 namespace {
 
-// Keeps an edit block open for the life of a scope, so a failure part-way still closes it.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : Cursor_(Cursor) { Cursor_.beginEditBlock(); }
-  ~EditBlock() { Cursor_.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& Cursor_;
-};
 
 // A paragraph whose text cannot be put back as plain text without losing something: an inline
 // picture (or other inline object), a link, or one of the program's own anchors.
@@ -73,7 +63,7 @@ void ZozozuviVazazScreen::on_ai_polish_all_clicked() {
   QTextDocument& Document = *editor->document();
   QTextCursor Cursor(&Document);
   {
-    EditBlock Block(Cursor);
+    ScopedEditBlock Block(Cursor);
     for (QTextBlock Paragraph = Document.begin(); Paragraph.isValid(); Paragraph = Paragraph.next()) {
       if (Paragraph.blockFormat().headingLevel() != 0) continue;
       const QString Original = Paragraph.text();
@@ -116,7 +106,7 @@ void ZozozuviVazazScreen::on_clear_ai_labels_clicked() {
   // One undo step, last banner first so the earlier positions stay valid.
   QTextCursor Cursor(&Document);
   {
-    EditBlock Block(Cursor);
+    ScopedEditBlock Block(Cursor);
     for (auto It = Banners.rbegin(); It != Banners.rend(); ++It) {
       // The banner's paragraph break goes with it; the last block gives up the break before it.
       const int Start = It->position();

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/qt_connect.h"
+#include "screens/proposal_maker/edit_block.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/selection_rewrite.h"
@@ -28,17 +29,6 @@ QString plain_selection(const QTextCursor& Cursor) {
   return Text;
 }
 
-// Keeps an edit block open for the life of a scope, so every path out closes it.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : Cursor_(Cursor) { Cursor_.beginEditBlock(); }
-  ~EditBlock() { Cursor_.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& Cursor_;
-};
 
 }  // namespace
 
@@ -199,7 +189,7 @@ void ZozozuviVazazScreen::on_selection_rewrite_finished(const QString& ActionKey
   QTextCursor Cursor = *Range;
   const int Start = Cursor.selectionStart();
   {
-    EditBlock Block(Cursor);
+    ScopedEditBlock Block(Cursor);
     Cursor.insertText(NewText);
   }
   const int End = Cursor.position();

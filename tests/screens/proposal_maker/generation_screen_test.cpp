@@ -301,6 +301,31 @@ TEST_F(GenerationScreenTest, RewriteRunsOffTheInterfaceThreadAndReplacesTheRange
   EXPECT_EQ(Provider->Modes, QStringList{"rewrite"});
 }
 
+TEST_F(GenerationScreenTest, EveryRewriteKindReplacesInPlaceAndOneUndoTakesItBack) {
+  const struct {
+    QString Key;
+    QString Done;
+  } Cases[] = {{"paraphrase", "Paraphrase applied — Cmd+Z to undo."},
+               {"tone:Formal", "Tone → Formal applied — Cmd+Z to undo."},
+               {"expand", "Expand added "}};
+  for (const auto& Case : Cases) {
+    auto& S = open("<p>Opening words.</p><p>Our team digs wells.</p><p>Closing words.</p>");
+    S.editor->document()->clearUndoRedoStacks();
+    const QString Before = S.editor->toPlainText();
+    select("Our team digs wells.");
+    act(Case.Key);
+    ASSERT_TRUE(test::wait_until([&] { return message().startsWith(Case.Done); }, 5000)) << message().toStdString();
+    const QString After = S.editor->toPlainText();
+    EXPECT_NE(After, Before);
+    EXPECT_TRUE(After.startsWith("Opening words.\n")) << Case.Key.toStdString();
+    EXPECT_TRUE(After.endsWith("\nClosing words.")) << Case.Key.toStdString();
+    S.editor->undo();
+    EXPECT_EQ(S.editor->toPlainText(), Before) << Case.Key.toStdString();
+    EXPECT_FALSE(S.editor->document()->isUndoAvailable()) << Case.Key.toStdString();
+  }
+  EXPECT_EQ(Provider->Modes, (QStringList{"paraphrase", "tone:Formal"}));
+}
+
 TEST_F(GenerationScreenTest, ARangeThatChangedMeanwhileIsLeftAloneEvenAtTheDocumentEnd) {
   auto& S = open("<p>First paragraph.</p><p>Last words here</p>");
   Provider->RewriteResult = "Final words here.";
