@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 #include <vector>
+#include <utility>
 
 // The plan of an imported proposal: which of its sections were filled, partly filled, left
 // empty or need a cross-check, and which the writer has marked as checked.
@@ -25,6 +26,8 @@ struct PlanItem {
 
 struct ImportPlan {
   std::vector<PlanItem> Items;
+  // Further entries of the stored plan by key, in stored order ("outline" among them).
+  std::vector<std::pair<QString, QString>> Extra;
   // The plan held in Text; none when Text is empty, is not JSON, or holds no "items" list.
   static std::optional<ImportPlan> from_json(const QString& Text);
 };
