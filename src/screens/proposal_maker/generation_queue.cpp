@@ -360,7 +360,10 @@ void GenerationQueueController::finish_queue() {
   if (!is_alive()) return;
   if (provider_) {
     try {
-      provider_->end_batch();
+      // A failed unload comes back as a value; it is logged like a raised one.
+      if (const auto Failure = provider_->end_batch())
+        log_exception(QStringLiteral("ending a generation batch"),
+                      QStringLiteral("the model unload failed: ") + ai_text_provider::failure_word(Failure->Kind));
     } catch (const std::exception& E) {
       // The batch has ended all the same: the screen must leave its generating look.
       log_exception(QStringLiteral("ending a generation batch"), E);

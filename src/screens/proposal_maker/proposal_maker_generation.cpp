@@ -102,12 +102,6 @@ QString ZozozuviVazazScreen::build_generated_section_extras(const QString& Secti
   return {};
 }
 
-QString ZozozuviVazazScreen::template_section_hint(const QString& SectionName) const {
-  // The template's guidance per section comes with the template picker; until then none.
-  (void)SectionName;
-  return {};
-}
-
 void ZozozuviVazazScreen::on_queue_section_inserted(const QString& SectionName) {
   origin_hints_.insert(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
 }

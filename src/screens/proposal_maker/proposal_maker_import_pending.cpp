@@ -10,11 +10,6 @@
 
 namespace qz {
 
-bool ZozozuviVazazScreen::is_imported_proposal() const {
-  if (!proposal_ || proposal_->ImportedFrom.isEmpty()) return false;
-  return proposal_->ImportKind.isEmpty() || proposal_->ImportKind == QLatin1String("proposal");
-}
-
 void ZozozuviVazazScreen::regenerate_all_import_sections() {}
 
 void ZozozuviVazazScreen::regenerate_imported_proposal() {}

@@ -535,7 +535,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_pause_requested();
   void on_resume_requested();
   void on_cancel_requested();
-  QString template_section_hint(const QString& SectionName) const;
 
   // The selection actions of the editor.
   void on_selection_action_requested(const QString& ActionKey);
@@ -545,14 +544,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
   void release_worker_threads();
 
-  // ---- Least forms of the page-furniture work (first pages), kept in
-  // proposal_maker_first_pages_pending.cpp until that work lands.
-  void settle_first_pages(bool IsAnnounced = false);
-  bool new_section_starts_page(int Position) const;
-  // ---- End of the first-pages least forms.
-
   // ---- Least forms of the import work, kept in proposal_maker_import_pending.cpp until it lands.
-  bool is_imported_proposal() const;
   void regenerate_all_import_sections();
   void regenerate_imported_proposal();
   bool resume_import_if_model_ready(bool IsAfterCheck);

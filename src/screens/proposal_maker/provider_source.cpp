@@ -4,8 +4,6 @@
 
 namespace qz::provider_source {
 
-// No provider factory is linked into this build yet: every caller takes the road of a provider
-// that cannot be obtained.
-std::shared_ptr<AiTextProvider> create_default() { return nullptr; }
+std::shared_ptr<AiTextProvider> create_default() { return AiTextProviderFactory::create(); }
 
 }  // namespace qz::provider_source

@@ -55,10 +55,12 @@ class FakeProvider : public AiTextProvider {
     ++WarmUps;
     if (IsWarmUpFailing) throw std::runtime_error("warm-up failed");
   }
-  void end_batch() override {
+  std::optional<ai_text_provider::RequestError> end_batch() override {
     std::lock_guard Lock(Mutex);
     ++EndBatches;
     if (IsEndBatchFailing) throw std::runtime_error("model server unreachable");
+    if (IsEndBatchReturningFailure) return ai_text_provider::RequestError{ai_text_provider::RequestFailure::TIMEOUT};
+    return std::nullopt;
   }
 
   void hold() {
@@ -97,6 +99,7 @@ class FakeProvider : public AiTextProvider {
   bool IsRewriteFailing = false;
   bool IsWarmUpFailing = false;
   bool IsEndBatchFailing = false;
+  bool IsEndBatchReturningFailure = false;
   int WarmUps = 0;
   int EndBatches = 0;
 };

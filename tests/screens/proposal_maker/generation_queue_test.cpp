@@ -211,13 +211,19 @@ TEST_F(GenerationQueueTest, CancelEndsAtOnceAndALateDraftIsDroppedWhileALateFail
   EXPECT_EQ(Events.indexOf("finished"), Events.indexOf("failed Cover Letter") - 1);
 }
 
-TEST_F(GenerationQueueTest, AnEndBatchThatRaisesStillEndsTheBatch) {
-  auto& Q = make_queue();
-  Provider->IsEndBatchFailing = true;
-  Provider->IsWarmUpFailing = true;  // a failed warm-up holds nothing up either
-  Q.start({"Budget"});
-  ASSERT_TRUE(wait_finished());
-  EXPECT_EQ(Events, (QStringList{"warming", "progress 1/1 Budget", "done Budget", "finished"}));
+TEST_F(GenerationQueueTest, AnEndBatchThatRaisesOrFailsStillEndsTheBatch) {
+  for (const bool IsRaising : {true, false}) {
+    Events.clear();
+    auto& Q = make_queue();
+    Provider->IsEndBatchFailing = IsRaising;
+    Provider->IsEndBatchReturningFailure = !IsRaising;  // a timed-out unload, reported as a value
+    Provider->IsWarmUpFailing = true;                   // a failed warm-up holds nothing up either
+    Q.start({"Budget"});
+    ASSERT_TRUE(wait_finished());
+    // The second run finds the section of the first one in place and regenerates it.
+    const QString Placed = IsRaising ? "done Budget" : "regenerated Budget";
+    EXPECT_EQ(Events, (QStringList{"warming", "progress 1/1 Budget", Placed, "finished"}));
+  }
 }
 
 TEST_F(GenerationQueueTest, AProviderThatCannotBeObtainedEndsTheBatchSoTheNextOneCanStart) {
