@@ -100,11 +100,11 @@ TEST_F(DonorDocxFillTest, AnswersUnderAQuestionWhoseTextSitsInAContentControlGoI
 }
 
 TEST_F(DonorDocxFillTest, AContentsListRepeatingTheHeadingsIsNotTakenForTheQuestions) {
-  const auto P = [](const QByteArray& Text) { return "<w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p>"; };
-  const QByteArray Body =
+  const auto P = [](const QByteArray& Text) -> QByteArray { return "<w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p>"; };
+  const QByteArray Body = QByteArray(
       "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Summary</w:t></w:r></w:hyperlink></w:p>"
       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC \\o \"1-3\" </w:instrText></w:r>"
-      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>Budget</w:t></w:r></w:p>" +
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>Budget</w:t></w:r></w:p>") +
       P("Summary") + P("Tell us about your project (200 words max)") + P("[Insert summary]") + P("Budget") +
       P("Total: ____");
   const QString Source = write_file(QStringLiteral("toc.docx"), test::make_docx(Body));
