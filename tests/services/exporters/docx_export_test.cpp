@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include "core/registries.h"
 #include "models/proposal.h"
+#include "services/exporters/exporter.h"
 #include "services/docx/document.h"
 #include "services/pdf_document.h"
 #include "services/print_layout.h"
@@ -287,6 +289,18 @@ TEST_F(DocxExportTest, AFailedOrFinishedExportNeverWritesIntoThePreviousFile) {
   EXPECT_THROW(docx_exporter::export_docx(proposal(QStringLiteral("<p>x</p>")), path(QStringLiteral("none/a.docx"))),
                std::exception);
   EXPECT_EQ(QDir(path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(DocxExportTest, TheDocxAndDocFormatsWriteTheSamePackage) {
+  exporters::register_exporters();
+  const Proposal Record = proposal(QStringLiteral("<h1>Summary</h1><p>Text</p>"));
+  ExportFactory::create(QStringLiteral("docx"))->export_(Record, path(QStringLiteral("a.docx")));
+  ExportFactory::create(QStringLiteral("doc"))->export_(Record, path(QStringLiteral("a.doc")));
+  const Document Docx = Document::open(path(QStringLiteral("a.docx")));
+  const Document Doc = Document::open(path(QStringLiteral("a.doc")));
+  EXPECT_EQ(body_outline(Doc), QStringList({"Heading 1|Summary", "Normal|Text"}));
+  for (const QString& Part : Docx.package().part_names()) EXPECT_EQ(Docx.package().part(Part), Doc.package().part(Part)) << Part.toStdString();
+  EXPECT_FALSE(ExportFactory::create(QStringLiteral("donor_docx"))->is_available_for(Record));
 }
 
 TEST_F(DocxExportTest, AnOfficeSuiteOpensTheExportAndItsPagesLookRight) {
