@@ -124,33 +124,50 @@ struct Package::Impl {
     }
   }
 
+  // Both parts are written with their namespace as the default one, no prefix: office suites
+  // read [Content_Types].xml and the relationship parts by their unprefixed names and refuse a
+  // package whose parts use a prefix there.
+  static QString attribute_text(const QString& Value) {
+    check_xml_text(Value);
+    QString Out;
+    Out.reserve(Value.size());
+    for (const QChar C : Value) {
+      if (C == u'&') Out += QStringLiteral("&amp;");
+      else if (C == u'<') Out += QStringLiteral("&lt;");
+      else if (C == u'>') Out += QStringLiteral("&gt;");
+      else if (C == u'"') Out += QStringLiteral("&quot;");
+      else if (C == u'\t') Out += QStringLiteral("&#9;");
+      else if (C == u'\n') Out += QStringLiteral("&#10;");
+      else if (C == u'\r') Out += QStringLiteral("&#13;");
+      else Out += C;
+    }
+    return Out;
+  }
+
   QByteArray content_types_xml() const {
-    XmlDocument Doc = XmlDocument::create(u"ct:Types");
-    const Element Root = Doc.root();
-    for (const auto& [Ext, Type] : Defaults) {
-      const Element E = Root.append(u"ct:Default");
-      E.set_attribute(u"Extension", Ext);
-      E.set_attribute(u"ContentType", Type);
-    }
-    for (const auto& [Name, Type] : Overrides) {
-      const Element E = Root.append(u"ct:Override");
-      E.set_attribute(u"PartName", Name);
-      E.set_attribute(u"ContentType", Type);
-    }
-    return Doc.serialize();
+    QString Xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types xmlns=\"") +
+                  ns::CT.toString() + QStringLiteral("\">");
+    for (const auto& [Ext, Type] : Defaults)
+      Xml += QStringLiteral("<Default Extension=\"") + attribute_text(Ext) + QStringLiteral("\" ContentType=\"") +
+             attribute_text(Type) + QStringLiteral("\"/>");
+    for (const auto& [Name, Type] : Overrides)
+      Xml += QStringLiteral("<Override PartName=\"") + attribute_text(Name) + QStringLiteral("\" ContentType=\"") +
+             attribute_text(Type) + QStringLiteral("\"/>");
+    Xml += QStringLiteral("</Types>");
+    return Xml.toUtf8();
   }
 
   static QByteArray relationships_xml(const std::vector<Relationship>& List) {
-    XmlDocument Doc = XmlDocument::create(u"pr:Relationships");
-    const Element Root = Doc.root();
+    QString Xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"") +
+                  ns::PR.toString() + QStringLiteral("\">");
     for (const Relationship& R : List) {
-      const Element E = Root.append(u"pr:Relationship");
-      E.set_attribute(u"Id", R.Id);
-      E.set_attribute(u"Type", R.Type);
-      E.set_attribute(u"Target", R.Target);
-      if (R.IsExternal) E.set_attribute(u"TargetMode", QStringLiteral("External"));
+      Xml += QStringLiteral("<Relationship Id=\"") + attribute_text(R.Id) + QStringLiteral("\" Type=\"") + attribute_text(R.Type) +
+             QStringLiteral("\" Target=\"") + attribute_text(R.Target) + QStringLiteral("\"");
+      if (R.IsExternal) Xml += QStringLiteral(" TargetMode=\"External\"");
+      Xml += QStringLiteral("/>");
     }
-    return Doc.serialize();
+    Xml += QStringLiteral("</Relationships>");
+    return Xml.toUtf8();
   }
 };
 

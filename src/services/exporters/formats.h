@@ -49,13 +49,16 @@ class UnavailableExporter : public NamedExporter {
   using NamedExporter::NamedExporter;
 };
 
-class DocxExporter : public UnavailableExporter {
+// The proposal as a Word document; the DOC export writes the same package under a ".doc" name.
+class DocxExporter : public NamedExporter {
  public:
   DocxExporter();
+  void export_(const Proposal& Record, const QString& FilePath) const override;
 };
-class DocExporter : public UnavailableExporter {
+class DocExporter : public NamedExporter {
  public:
   DocExporter();
+  void export_(const Proposal& Record, const QString& FilePath) const override;
 };
 class JsonExporter : public UnavailableExporter {
  public:
@@ -82,6 +85,8 @@ class DonorTemplateExporter : public NamedExporter {
 class DonorDocxExporter : public DonorTemplateExporter {
  public:
   DonorDocxExporter();
+  bool is_available_for(const Proposal& Record) const override;
+  void export_(const Proposal& Record, const QString& FilePath) const override;
 };
 class DonorPdfFormExporter : public DonorTemplateExporter {
  public:

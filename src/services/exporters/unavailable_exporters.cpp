@@ -2,14 +2,6 @@
 
 namespace qz::exporters {
 
-DocxExporter::DocxExporter()
-    : UnavailableExporter({QStringLiteral("docx"), QStringLiteral("DOCX"), QStringLiteral("Client editing"),
-                           QStringLiteral(".docx"), QStringLiteral("Word Documents (*.docx)")}) {}
-
-DocExporter::DocExporter()
-    : UnavailableExporter({QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("Legacy compatibility"),
-                           QStringLiteral(".doc"), QStringLiteral("Word 97-2003 Documents (*.doc)")}) {}
-
 JsonExporter::JsonExporter()
     : UnavailableExporter({QStringLiteral("json"), QStringLiteral("JSON"), QStringLiteral("API integration"),
                            QStringLiteral(".json"), QStringLiteral("JSON Files (*.json)")}) {}

@@ -56,7 +56,7 @@ TEST_F(ExportersTest, TextAndHtmlAreWrittenAndTheOthersSayTheyAreNotInThisBuild)
   EXPECT_EQ(read_file(path(QStringLiteral("a.txt"))), QByteArray("Summary\nClean & safe water"));
   ExportFactory::create(QStringLiteral("html"))->export_(Record, path(QStringLiteral("a.html")));
   EXPECT_EQ(read_file(path(QStringLiteral("a.html"))), Record.ContentHtml.toUtf8());
-  for (const char* Key : {"docx", "doc", "json", "md", "pdf"}) {
+  for (const char* Key : {"json", "md", "pdf"}) {
     const auto Format = ExportFactory::create(QString::fromUtf8(Key));
     try {
       Format->export_(Record, path(QStringLiteral("b")));
