@@ -6,6 +6,7 @@
 #include "models/proposal.h"
 #include "services/docx/document.h"
 #include "services/print_layout.h"
+#include "services/section_page_break.h"
 #include "services/template_document.h"
 #include "utils/regex.h"
 
@@ -43,26 +44,27 @@ void field_code(const docx::Element& Run, const QString& Code) {
   Instruction.set_text(Code);
 }
 
-// { = { NUMPAGES } - 1 }, each field with a placeholder result of "1" until Word updates it.
-void add_formula_field(const docx::Paragraph& Paragraph, const QString& /*FieldCode*/) {
+// { = { NUMPAGES } - 1 }. Word computes it when it lays the pages out; a reader that cannot
+// evaluate a formula shows the stored result instead, so the outer field stores the total of our
+// own A4 layout less the cover. The inner field stores nothing: a stored inner result would be
+// shown in front of the outer one ("2" and "1" read as "21").
+void add_formula_field(const docx::Paragraph& Paragraph, int PrintedPages) {
   const docx::Element Run = Paragraph.add_run().element();
   field_char(Run, QStringLiteral("begin"));
   field_code(Run, QStringLiteral(" = "));
   field_char(Run, QStringLiteral("begin"));
   field_code(Run, QStringLiteral(" NUMPAGES "));
-  field_char(Run, QStringLiteral("separate"));
-  Run.append(u"w:t").set_text(QStringLiteral("1"));
   field_char(Run, QStringLiteral("end"));
   field_code(Run, QStringLiteral(" - 1 "));
   field_char(Run, QStringLiteral("separate"));
-  Run.append(u"w:t").set_text(QStringLiteral("1"));
+  Run.append(u"w:t").set_text(QString::number(std::max(1, PrintedPages - 1)));
   field_char(Run, QStringLiteral("end"));
 }
 
 // One field without a result: Word fills the value in when it lays out the page.
-void add_field(const docx::Paragraph& Paragraph, const QString& FieldCode) {
+void add_field(const docx::Paragraph& Paragraph, const QString& FieldCode, int PrintedPages = 1) {
   if (FieldCode.startsWith(QStringLiteral("= {NUMPAGES}"))) {
-    add_formula_field(Paragraph, FieldCode);
+    add_formula_field(Paragraph, PrintedPages);
     return;
   }
   const docx::Element Run = Paragraph.add_run().element();
@@ -75,12 +77,13 @@ void size_runs(const docx::Paragraph& Paragraph) {
   for (const docx::Run& Run : Paragraph.runs()) Run.set_size_pt(pl::HEADER_FOOTER_POINT_SIZE);
 }
 
-void fill_strip_paragraph(const docx::Paragraph& Paragraph, const QString& Text, const QString& PagesField) {
+void fill_strip_paragraph(const docx::Paragraph& Paragraph, const QString& Text, const QString& PagesField,
+                          int PrintedPages) {
   for (const QString& Piece : regex::split(page_field_pattern(), Text)) {
     if (Piece == QLatin1String("{page}"))
       add_field(Paragraph, QStringLiteral("PAGE"));
     else if (Piece == QLatin1String("{pages}"))
-      add_field(Paragraph, PagesField);
+      add_field(Paragraph, PagesField, PrintedPages);
     else if (!Piece.isEmpty())
       Paragraph.add_run(Piece);
   }
@@ -125,34 +128,45 @@ QString xml_safe(const QString& Text) {
   return Out;
 }
 
-void number_contents_page(QTextDocument& Document, const Proposal& Record) {
-  if (!template_document::has_contents_table(Document)) return;
+QSizeF content_area_px(const Proposal& Record) {
   const auto [HeaderPt, FooterPt] = pl::header_footer_heights_pt(Record);
   const double Width = (pl::PAGE_WIDTH_CM - Record.MarginLeftCm - Record.MarginRightCm) / pl::CM_PER_INCH * pl::LAYOUT_DPI;
   const double Height = (pl::PAGE_HEIGHT_CM - Record.MarginTopCm - Record.MarginBottomCm) / pl::CM_PER_INCH * pl::LAYOUT_DPI -
                         (HeaderPt + FooterPt) / pl::POINTS_PER_INCH * pl::LAYOUT_DPI;
-  Document.setPageSize(QSizeF(Width, Height));
-  (void)pl::refresh_export_contents_numbers(Document, Height, pl::cover_page_count(Document));
+  return {Width, Height};
 }
 
-void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover) {
+int printed_page_count(const QTextDocument& Document, const Proposal& Record) {
+  const QSizeF Area = content_area_px(Record);
+  if (Area.width() <= 0 || Area.height() <= 0) return 1;
+  return std::max(1, section_page_break::text_area_clone(Document, Area)->pageCount());
+}
+
+void number_contents_page(QTextDocument& Document, const Proposal& Record) {
+  if (!template_document::has_contents_table(Document)) return;
+  const QSizeF Area = content_area_px(Record);
+  Document.setPageSize(Area);
+  (void)pl::refresh_export_contents_numbers(Document, Area.height(), pl::cover_page_count(Document));
+}
+
+void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover, int PrintedPages) {
   const docx::Section Section = Output.sections().at(0);
   const QString PagesField = HasCover ? PAGES_LESS_COVER_FIELD : PAGES_FIELD;
   if (HasCover) write_cover_settings(Section);
 
   const QString HeaderText = xml_safe(pl::resolve_static_tokens(Record.HeaderText, Record));
-  if (!HeaderText.isEmpty()) fill_strip_paragraph(Section.ensure_header().paragraphs().at(0), HeaderText, PagesField);
+  if (!HeaderText.isEmpty()) fill_strip_paragraph(Section.ensure_header().paragraphs().at(0), HeaderText, PagesField, PrintedPages);
 
   const QString FooterText = xml_safe(pl::resolve_static_tokens(Record.FooterText, Record));
   if (FooterText.isEmpty() && !Record.ShowPageNumbers) return;
   const docx::Paragraph Paragraph = Section.ensure_footer().paragraphs().at(0);
-  fill_strip_paragraph(Paragraph, FooterText, PagesField);
+  fill_strip_paragraph(Paragraph, FooterText, PagesField, PrintedPages);
   if (Record.ShowPageNumbers) {
     if (!FooterText.isEmpty()) Paragraph.add_run().add_tab();
     Paragraph.add_run().add_text(QStringLiteral("Page "));
     add_field(Paragraph, QStringLiteral("PAGE"));
     Paragraph.add_run().add_text(QStringLiteral(" of "));
-    add_field(Paragraph, PagesField);
+    add_field(Paragraph, PagesField, PrintedPages);
   }
   size_runs(Paragraph);
 }

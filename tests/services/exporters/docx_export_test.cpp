@@ -57,7 +57,7 @@ QByteArray png(int Width, int Height) {
 }
 
 // The kinds of a paragraph's run children, in order: text as written, "<tab>", "{F:code}" for a
-// simple field and "{=NUMPAGES-1}" for the formula field; each with its size in half-points.
+// simple field and "{=NUMPAGES-1 stored N}" for the formula field with its stored result; each with its size in half-points.
 QStringList strip_runs(const docx::Paragraph& Paragraph) {
   QStringList Out;
   for (const docx::Run& Run : Paragraph.runs()) {
@@ -68,8 +68,11 @@ QStringList strip_runs(const docx::Paragraph& Paragraph) {
       Kind = QStringLiteral("{F:") + Codes.front() + QStringLiteral("}");
     else if (Codes.size() == 3 && Codes == QStringList({" = ", " NUMPAGES ", " - 1 "}) &&
              R.xpath_strings(QStringLiteral("w:fldChar/@w:fldCharType")) ==
-                 QStringList({"begin", "begin", "separate", "end", "separate", "end"}))
-      Kind = QStringLiteral("{=NUMPAGES-1}");
+                 QStringList({"begin", "begin", "end", "separate", "end"}))
+      // The inner field stores no result; the outer one stores the total of our own layout less
+      // the cover, shown by readers that do not evaluate formulas.
+      Kind = QStringLiteral("{=NUMPAGES-1 stored ") + R.xpath_strings(QStringLiteral("string(w:t)")).value(0) +
+             QStringLiteral("}");
     else if (R.first_child(u"w:tab"))
       Kind = QStringLiteral("<tab>");
     else
@@ -240,9 +243,9 @@ TEST_F(DocxExportTest, ACoverIsUnnumberedAndLeftOutOfTheTotal) {
   EXPECT_FALSE(Section.header(docx::HeaderFooterKind::First));
   EXPECT_FALSE(Section.footer(docx::HeaderFooterKind::First));
   EXPECT_EQ(strip_runs(Section.header()->paragraphs().at(0)),
-            QStringList({"Clean Water, page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1}@17"}));
+            QStringList({"Clean Water, page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1 stored 1}@17"}));
   EXPECT_EQ(strip_runs(Section.footer()->paragraphs().at(0)),
-            QStringList({"Confidential@17", "<tab>@17", "Page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1}@17"}));
+            QStringList({"Confidential@17", "<tab>@17", "Page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1 stored 1}@17"}));
   // A document of a single block never has a cover.
   EXPECT_FALSE(docx_exporter::build_docx(proposal(QStringLiteral("<p style='page-break-after:always'>Only</p>")))
                    .sections()
