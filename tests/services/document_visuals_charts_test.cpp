@@ -43,6 +43,7 @@ TEST_F(ChartTest, AxisLabelsAreQuarterStepsOfTheTop) {
                                                   {87, {"0", "25", "50", "75", "100"}},
                                                   {35, {"0", "12.5", "25", "37.5", "50"}},
                                                   {450000, {"0", "1.2L", "2.5L", "3.8L", "5L"}}};
+  test::GermanLocale German;  // the labels never take a decimal comma
   for (const auto& [Max, Labels] : Cases) {
     test::RecordingDevice Device(600, 300);
     QPainter Painter(&Device);

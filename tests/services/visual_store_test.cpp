@@ -56,6 +56,7 @@ class VisualStoreTest : public test::TempDirTest {
 };
 
 TEST_F(VisualStoreTest, FirstDrawingMintsAnIdAndWritesRevisionOneWithItsSidecar) {
+  test::GermanLocale German;
   const auto [Id, Png] = Store.render(bar(), Theme);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(Id).hasMatch()) << Id.toStdString();
   EXPECT_EQ(Png, QDir(path()).filePath(QStringLiteral("qzv-%1-1.png").arg(Id)));
