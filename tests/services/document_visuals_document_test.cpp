@@ -168,6 +168,26 @@ TEST_F(DocumentVisualsTest, SampleCountIsOfOccurrencesAndTheSidecarDecides) {
 }
 
 // One sidecar whose record cannot be read must not make the export check fail as a whole.
+// Two equal image characters side by side share one fragment of the document; each is a visual
+// of its own and must be listed, counted and redrawn.
+TEST_F(DocumentVisualsTest, VisualPlacedTwiceIsRedrawnOncePerOccurrence) {
+  QTextCursor Cursor(&Document);
+  const auto [Id, Png] = Store.render(kpi(true), Theme);
+  Cursor.insertHtml(visual_image_html(Png, kpi(true)));
+  QTextImageFormat Image;
+  Image.setName(QUrl::fromLocalFile(Png).toString());
+  Cursor.insertImage(Image);
+  Cursor.insertImage(Image);
+  ASSERT_EQ(image_positions(Document).size(), 3u);
+  EXPECT_EQ(image_positions(Document)[2].first, image_positions(Document)[1].first + 1);
+  EXPECT_EQ(count_sample_visuals(Document, &Store), 3);
+  EXPECT_EQ(rerender_document_visuals(Document, Theme, &Store), 3);
+  QList<int> Revisions;
+  for (const auto& [Position, Name] : image_positions(Document)) Revisions.append(parse_visual_source(Name)->second);
+  EXPECT_EQ(Revisions, (QList<int>{2, 3, 4}));
+  EXPECT_EQ(revision_on_disk(Id), 4);
+}
+
 TEST_F(DocumentVisualsTest, UnreadableSidecarIsSkippedByTheSampleCount) {
   QTextCursor Cursor(&Document);
   const QString Broken = insert(Cursor, kpi(true));
