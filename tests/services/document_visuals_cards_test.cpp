@@ -11,7 +11,7 @@ using test::PaintedShape;
 class CardTest : public ::testing::Test {
  protected:
   std::vector<PaintedShape> people(const QList<QStringList>& Rows) const {
-    return test::record(test::spec(QStringLiteral("pictogram"), Rows), Theme);
+    return test::record(test::visual(QStringLiteral("pictogram"), Rows), Theme);
   }
   int filled(const QString& Count) const {
     int N = 0;
@@ -47,8 +47,8 @@ TEST_F(CardTest, PeopleDiagramWorkedGeometry) {
   EXPECT_EQ(Headline->Color, test::hex("#f2a33a").darker(130));
   EXPECT_EQ(Headline->Font.pixelSize(), 27);
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("of girls finish school"))->Color, test::hex("#1f2733"));
-  EXPECT_EQ(PictogramRenderer().height(test::spec(QStringLiteral("pictogram"))), 108);
-  EXPECT_EQ(PictogramRenderer().height(test::spec(QStringLiteral("pictogram"), {}, QStringLiteral("Reach"))), 132);
+  EXPECT_EQ(PictogramRenderer().height(test::visual(QStringLiteral("pictogram"))), 108);
+  EXPECT_EQ(PictogramRenderer().height(test::visual(QStringLiteral("pictogram"), {}, QStringLiteral("Reach"))), 132);
 }
 
 TEST_F(CardTest, PeopleCountRoundsHalfToEvenAndClamps) {
@@ -65,7 +65,7 @@ TEST_F(CardTest, PeopleCountRoundsHalfToEvenAndClamps) {
 
 TEST_F(CardTest, RiskCardsColouredByLevel) {
   const std::vector<PaintedShape> Shapes = test::record(
-      test::spec(QStringLiteral("risk"), {{"High", "Floods", "Raised stores"}, {"Medium", "Staff leave", "Cover"}, {"Low", "Fees", "Budget"}}),
+      test::visual(QStringLiteral("risk"), {{"High", "Floods", "Raised stores"}, {"Medium", "Staff leave", "Cover"}, {"Low", "Fees", "Budget"}}),
       Theme);
   const std::vector<PaintedShape> Cards = cards(Shapes);
   const std::vector<PaintedShape> Bars = test::only(Shapes, PaintedShape::Rect);
@@ -85,8 +85,8 @@ TEST_F(CardTest, RiskCardsColouredByLevel) {
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("HIGH"))->Color, test::hex("#c0392b").darker(110));
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("Floods"))->Color, test::hex("#1f2733"));
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("Budget"))->Color, test::hex("#5a6576"));
-  EXPECT_EQ(RiskRenderer().height(test::spec(QStringLiteral("risk"))), 118);
-  EXPECT_EQ(RiskRenderer().height(test::spec(QStringLiteral("risk"), {}, QStringLiteral("Risks"))), 142);
+  EXPECT_EQ(RiskRenderer().height(test::visual(QStringLiteral("risk"))), 118);
+  EXPECT_EQ(RiskRenderer().height(test::visual(QStringLiteral("risk"), {}, QStringLiteral("Risks"))), 142);
 }
 
 TEST_F(CardTest, RiskLevelsMatchWholeWordsIgnoringCaseOnly) {
@@ -95,23 +95,23 @@ TEST_F(CardTest, RiskLevelsMatchWholeWordsIgnoringCaseOnly) {
       {"High risk", {"#5a6576", "HIGH RISK"}}, {"Moderate", {"#5a6576", "MODERATE"}}, {"low", {"#2e8b57", "LOW"}},
   };
   for (const auto& [Level, Expected] : Cases) {
-    const std::vector<PaintedShape> Shapes = test::record(test::spec(QStringLiteral("risk"), {{Level, "r"}}), Theme);
+    const std::vector<PaintedShape> Shapes = test::record(test::visual(QStringLiteral("risk"), {{Level, "r"}}), Theme);
     EXPECT_EQ(test::only(Shapes, PaintedShape::Rect)[0].Color, test::hex(Expected.first)) << Level.toStdString();
     EXPECT_EQ(test::strings(Shapes).first(), QLatin1String(Expected.second));
   }
   QList<QStringList> Six;
   for (int I = 0; I < 6; ++I) Six.append({QStringLiteral("low"), QStringLiteral("r%1").arg(I)});
   Six.insert(1, {QStringLiteral(" "), QString(), QStringLiteral("\t")});
-  std::vector<PaintedShape> Cards = cards(test::record(test::spec(QStringLiteral("risk"), Six), Theme));
+  std::vector<PaintedShape> Cards = cards(test::record(test::visual(QStringLiteral("risk"), Six), Theme));
   ASSERT_EQ(Cards.size(), 4u);
   EXPECT_NEAR(Cards[3].Box.width(), 137, 1e-9);
   EXPECT_NEAR(Cards[1].Box.left(), 1 + 147, 1e-9);
 
   const std::vector<PaintedShape> MitigationOnly =
-      test::record(test::spec(QStringLiteral("risk"), {{"", "", "Insure the stores"}}), Theme);
+      test::record(test::visual(QStringLiteral("risk"), {{"", "", "Insure the stores"}}), Theme);
   EXPECT_EQ(test::strings(MitigationOnly), QStringList{"Insure the stores"});
   EXPECT_EQ(test::only(MitigationOnly, PaintedShape::Rect)[0].Color, test::hex("#5a6576"));
-  const std::vector<PaintedShape> None = test::record(test::spec(QStringLiteral("risk")), Theme);
+  const std::vector<PaintedShape> None = test::record(test::visual(QStringLiteral("risk")), Theme);
   EXPECT_TRUE(test::texts(None).empty());
   EXPECT_TRUE(test::near(cards(None)[0].Box, QRectF(1, 1, 578, 116)));
 }

@@ -60,7 +60,7 @@ TEST_F(ChartTest, AxisLabelsAreQuarterStepsOfTheTop) {
 
 TEST_F(ChartTest, BarChartWorkedExample) {
   const std::vector<PaintedShape> Shapes = test::record(
-      test::spec(QStringLiteral("bar"), {{"Girls", "40", "60"}}, {}, {"Project area", "State average"}), Theme);
+      test::visual(QStringLiteral("bar"), {{"Girls", "40", "60"}}, {}, {"Project area", "State average"}), Theme);
   const std::vector<PaintedShape> Bars =
       test::only(Shapes, PaintedShape::Path, [](const PaintedShape& S) { return S.Box.width() > 100; });
   ASSERT_EQ(Bars.size(), 2u);
@@ -84,39 +84,39 @@ TEST_F(ChartTest, BarChartEdgeCases) {
     return test::only(Shapes, PaintedShape::Path, [](const PaintedShape& S) { return S.Brush.color() != Qt::black && S.Box.width() > 10; });
   };
   // No labelled rows: one zero bar on the baseline over the whole plot, axis 0 to 1, no legend.
-  std::vector<PaintedShape> Shapes = test::record(test::spec(QStringLiteral("bar"), {{"", "5"}, {" "}, {}}), Theme);
+  std::vector<PaintedShape> Shapes = test::record(test::visual(QStringLiteral("bar"), {{"", "5"}, {" "}, {}}), Theme);
   EXPECT_EQ(test::strings(Shapes), (QStringList{"0", "0.25", "0.5", "0.75", "1", "0"}));
   ASSERT_EQ(test::only(Shapes, PaintedShape::Path).size(), 1u);
   EXPECT_NEAR(test::only(Shapes, PaintedShape::Path)[0].Box.left(), 51 + 0.15 * 522, 0.01);
 
   // Missing cells, a number too large to be finite and a negative value.
-  Shapes = test::record(test::spec(QStringLiteral("bar"), {{"A", "8"}, {"B"}, {"C", QString(400, QLatin1Char('9'))}, {"D", "-4"}}), Theme);
+  Shapes = test::record(test::visual(QStringLiteral("bar"), {{"A", "8"}, {"B"}, {"C", QString(400, QLatin1Char('9'))}, {"D", "-4"}}), Theme);
   EXPECT_EQ(test::strings(Shapes).mid(5, 8), (QStringList{"8", "A", "0", "B", "0", "C", "-4", "D"}));
   const std::vector<PaintedShape> Painted = test::only(Shapes, PaintedShape::Path);
   EXPECT_NEAR(Painted.back().Box.top(), 199, 0.01);  // hangs below the baseline
   EXPECT_NEAR(Painted.back().Box.height(), 188 * 4 / 10.0, 0.01);
 
   // One named series gets a legend; a funding history never does.
-  Shapes = test::record(test::spec(QStringLiteral("bar"), {{"2023", "5"}}, {}, {"Reached"}), Theme);
+  Shapes = test::record(test::visual(QStringLiteral("bar"), {{"2023", "5"}}, {}, {"Reached"}), Theme);
   EXPECT_TRUE(test::strings(Shapes).contains(QStringLiteral("Reached")));
-  Shapes = test::record(test::spec(QStringLiteral("funding"), {{"2023", "5", "9"}}, {}, {"Grant", "Other"}), Theme);
+  Shapes = test::record(test::visual(QStringLiteral("funding"), {{"2023", "5", "9"}}, {}, {"Grant", "Other"}), Theme);
   EXPECT_FALSE(test::strings(Shapes).contains(QStringLiteral("Grant")));
   EXPECT_EQ(Bars(Shapes).size(), 1u);
-  EXPECT_EQ(test::record(test::spec(QStringLiteral("funding")), Theme).size(),
-            test::record(test::spec(QStringLiteral("bar")), Theme).size());
+  EXPECT_EQ(test::record(test::visual(QStringLiteral("funding")), Theme).size(),
+            test::record(test::visual(QStringLiteral("bar")), Theme).size());
 
   // A category label wider than its group ends in an ellipsis.
   QList<QStringList> Many;
   for (int I = 0; I < 8; ++I) Many.append({QStringLiteral("A very long category name %1").arg(I), QStringLiteral("1")});
-  Shapes = test::record(test::spec(QStringLiteral("bar"), Many), Theme);
+  Shapes = test::record(test::visual(QStringLiteral("bar"), Many), Theme);
   EXPECT_TRUE(test::strings(Shapes).last().endsWith(QChar(0x2026)));
-  EXPECT_EQ(BarRenderer().height(test::spec(QStringLiteral("bar"))), 250);
-  EXPECT_EQ(BarRenderer().height(test::spec(QStringLiteral("bar"), {}, QStringLiteral(" "))), 274);
+  EXPECT_EQ(BarRenderer().height(test::visual(QStringLiteral("bar"))), 250);
+  EXPECT_EQ(BarRenderer().height(test::visual(QStringLiteral("bar"), {}, QStringLiteral(" "))), 274);
 }
 
 TEST_F(ChartTest, LineChartWorkedExample) {
   const std::vector<PaintedShape> Shapes =
-      test::record(test::spec(QStringLiteral("line"), {{"2021", "10"}, {"2022", "30"}, {"2023", "20"}}), Theme);
+      test::record(test::visual(QStringLiteral("line"), {{"2021", "10"}, {"2022", "30"}, {"2023", "20"}}), Theme);
   EXPECT_EQ(test::strings(Shapes),
             (QStringList{"0", "12.5", "25", "37.5", "50", "2021", "2022", "2023", "20", "Value"}));
   const std::vector<PaintedShape> Paths = test::only(Shapes, PaintedShape::Path);
@@ -144,7 +144,7 @@ TEST_F(ChartTest, LineChartWorkedExample) {
 TEST_F(ChartTest, LineChartEdgeCases) {
   // Two series: the second dashed in the neutral colour, each ends in a marker.
   std::vector<PaintedShape> Shapes = test::record(
-      test::spec(QStringLiteral("line"), {{"a", "1", "2"}, {"b", "3", ""}}, {}, {"Us", "State"}), Theme);
+      test::visual(QStringLiteral("line"), {{"a", "1", "2"}, {"b", "3", ""}}, {}, {"Us", "State"}), Theme);
   std::vector<PaintedShape> Strokes =
       test::only(Shapes, PaintedShape::Path, [](const PaintedShape& S) { return S.Pen.style() != Qt::NoPen && S.Brush.style() == Qt::NoBrush; });
   ASSERT_EQ(Strokes.size(), 2u);
@@ -154,14 +154,14 @@ TEST_F(ChartTest, LineChartEdgeCases) {
   EXPECT_EQ(test::only(Shapes, PaintedShape::Ellipse).size(), 2u);
 
   // An empty table: a flat line from end to end of the baseline, still with its legend.
-  Shapes = test::record(test::spec(QStringLiteral("line")), Theme);
+  Shapes = test::record(test::visual(QStringLiteral("line")), Theme);
   Strokes = test::only(Shapes, PaintedShape::Path, [](const PaintedShape& S) { return S.Brush.style() == Qt::NoBrush; });
   ASSERT_EQ(Strokes.size(), 1u);
   QPainterPath Flat(QPointF(51, 191));
   Flat.lineTo(529, 191);
   EXPECT_EQ(Strokes[0].Outline, Flat);
   EXPECT_TRUE(test::strings(Shapes).contains(QStringLiteral("Value")));
-  EXPECT_EQ(LineRenderer().height(test::spec(QStringLiteral("line"), {}, QStringLiteral("T"))), 264);
+  EXPECT_EQ(LineRenderer().height(test::visual(QStringLiteral("line"), {}, QStringLiteral("T"))), 264);
 }
 
 // The slices of a donut drawing, as spans in sixteenths of a degree.
@@ -189,7 +189,7 @@ QList<int> spans(const std::vector<PaintedShape>& Shapes, const QRectF& Ring) {
 
 TEST_F(ChartTest, DonutWorkedExample) {
   const std::vector<PaintedShape> Shapes =
-      test::record(test::spec(QStringLiteral("donut"), {{"Staff", "50"}, {"Travel", "30"}, {"Training", "20"}}), Theme);
+      test::record(test::visual(QStringLiteral("donut"), {{"Staff", "50"}, {"Travel", "30"}, {"Training", "20"}}), Theme);
   const QRectF Ring(11, 5, 210, 210);
   EXPECT_EQ(spans(Shapes, Ring), (QList<int>{-2880, -1728, -1152}));
   const std::vector<PaintedShape> Hole = test::only(Shapes, PaintedShape::Ellipse);
@@ -221,7 +221,7 @@ TEST_F(ChartTest, DonutSpansAndSharesRoundHalfToEven) {
       {{}, {-5760}, {"1  \u00b7  100%"}},
   };
   for (const auto& C : Cases) {
-    const std::vector<PaintedShape> Shapes = test::record(test::spec(QStringLiteral("donut"), C.Rows), Theme);
+    const std::vector<PaintedShape> Shapes = test::record(test::visual(QStringLiteral("donut"), C.Rows), Theme);
     EXPECT_EQ(spans(Shapes, Ring), C.Spans);
     QStringList Legend;
     for (const QString& S : test::strings(Shapes)) {
@@ -230,9 +230,9 @@ TEST_F(ChartTest, DonutSpansAndSharesRoundHalfToEven) {
     EXPECT_EQ(Legend, C.Legend);
   }
   // An all-zero breakdown writes 0 in the hole; the placeholder writes its 1.
-  EXPECT_EQ(test::strings(test::record(test::spec(QStringLiteral("donut"), {{"a", "0"}}), Theme)).first(), QStringLiteral("0"));
-  EXPECT_EQ(test::strings(test::record(test::spec(QStringLiteral("donut")), Theme)).first(), QStringLiteral("1"));
-  EXPECT_THROW(test::record(test::spec(QStringLiteral("donut"), {{"a", QString(400, QLatin1Char('9'))}}), Theme),
+  EXPECT_EQ(test::strings(test::record(test::visual(QStringLiteral("donut"), {{"a", "0"}}), Theme)).first(), QStringLiteral("0"));
+  EXPECT_EQ(test::strings(test::record(test::visual(QStringLiteral("donut")), Theme)).first(), QStringLiteral("1"));
+  EXPECT_THROW(test::record(test::visual(QStringLiteral("donut"), {{"a", QString(400, QLatin1Char('9'))}}), Theme),
                VisualDataError);
 }
 
@@ -240,7 +240,7 @@ TEST_F(ChartTest, DonutHeightGrowsFromTheEighthCategoryAndColoursCycleAfterEight
   QList<QStringList> Rows;
   for (int I = 0; I < 9; ++I) Rows.append({QStringLiteral("c%1").arg(I), QStringLiteral("1")});
   const auto Height = [](const QList<QStringList>& R, const QString& Title = {}) {
-    return DonutRenderer().height(test::spec(QStringLiteral("donut"), R, Title));
+    return DonutRenderer().height(test::visual(QStringLiteral("donut"), R, Title));
   };
   EXPECT_EQ(Height({}), 220);
   EXPECT_EQ(Height({}, QStringLiteral("T")), 244);
@@ -248,7 +248,7 @@ TEST_F(ChartTest, DonutHeightGrowsFromTheEighthCategoryAndColoursCycleAfterEight
   EXPECT_EQ(Height(Rows.mid(0, 8)), 232);
   EXPECT_EQ(Height(Rows), 256);
   const std::vector<PaintedShape> Swatches = test::only(
-      test::record(test::spec(QStringLiteral("donut"), Rows), Theme), PaintedShape::Path,
+      test::record(test::visual(QStringLiteral("donut"), Rows), Theme), PaintedShape::Path,
       [](const PaintedShape& S) { return S.Box.width() == 11; });
   ASSERT_EQ(Swatches.size(), 9u);
   EXPECT_EQ(Swatches[8].Brush.color(), Swatches[0].Brush.color());
@@ -256,7 +256,7 @@ TEST_F(ChartTest, DonutHeightGrowsFromTheEighthCategoryAndColoursCycleAfterEight
   EXPECT_EQ(Swatches[7].Brush.color(), test::hex("#0d2a6b").lighter(160));
 
   const std::vector<PaintedShape> Long = test::record(
-      test::spec(QStringLiteral("donut"), {{QStringLiteral("A category name far too long for the legend column"), "5"}}), Theme);
+      test::visual(QStringLiteral("donut"), {{QStringLiteral("A category name far too long for the legend column"), "5"}}), Theme);
   EXPECT_TRUE(test::strings(Long)[2].endsWith(QChar(0x2026)));
 }
 

@@ -23,7 +23,7 @@ inline ThemeDefinition dejavu_theme() {
   return Theme;
 }
 
-inline VisualSpec spec(const QString& Kind, const QList<QStringList>& Rows = {}, const QString& Title = {},
+inline VisualSpec visual(const QString& Kind, const QList<QStringList>& Rows = {}, const QString& Title = {},
                        const QStringList& Series = {}) {
   VisualSpec S;
   S.Kind = Kind;

@@ -27,7 +27,7 @@ class VisualFrameTest : public ::testing::Test {
 };
 
 TEST_F(VisualFrameTest, PictureSizeAndTheRectangleTheRendererGets) {
-  VisualSpec Kpi = test::spec(QStringLiteral("kpi"), {{"12", "villages"}});
+  VisualSpec Kpi = test::visual(QStringLiteral("kpi"), {{"12", "villages"}});
   EXPECT_EQ(visual_height(Kpi), 84);
   QImage Image = render_image(Kpi, Theme);
   EXPECT_EQ(Image.size(), QSize(1740, 252));
@@ -66,7 +66,7 @@ TEST_F(VisualFrameTest, UnknownKindsFail) {
       EXPECT_EQ(E.message(), QStringLiteral("Unknown visual kind: ") + QString::fromLatin1(Kind));
     }
   }
-  EXPECT_THROW(render_image(test::spec(QStringLiteral("chart")), Theme), VisualKindError);
+  EXPECT_THROW(render_image(test::visual(QStringLiteral("chart")), Theme), VisualKindError);
   const QStringList Kinds = VisualRendererFactory::kinds();
   EXPECT_EQ(Kinds.front(), QStringLiteral("art_cover"));
   EXPECT_EQ(Kinds.back(), QStringLiteral("photo"));
@@ -77,12 +77,12 @@ TEST_F(VisualFrameTest, TitleRowTakesTwentyFourPixelsAndElidesBeforeTheRightEdge
   test::RecordingDevice Device(580, 300);
   QPainter Painter(&Device);
   const QRectF Rect(1, 1, 578, 200);
-  EXPECT_EQ(VisualRenderer::title_area(Painter, Rect, test::spec(QStringLiteral("bar")), Theme), Rect);
+  EXPECT_EQ(VisualRenderer::title_area(Painter, Rect, test::visual(QStringLiteral("bar")), Theme), Rect);
   EXPECT_TRUE(Device.shapes().empty());
-  EXPECT_EQ(VisualRenderer::title_area(Painter, Rect, test::spec(QStringLiteral("bar"), {}, QStringLiteral("Reach")), Theme),
+  EXPECT_EQ(VisualRenderer::title_area(Painter, Rect, test::visual(QStringLiteral("bar"), {}, QStringLiteral("Reach")), Theme),
             QRectF(1, 25, 578, 176));
   const QString Long = QStringLiteral("A title long enough to run well into the right-hand part of the row ").repeated(2);
-  VisualRenderer::title_area(Painter, Rect, test::spec(QStringLiteral("bar"), {}, Long), Theme);
+  VisualRenderer::title_area(Painter, Rect, test::visual(QStringLiteral("bar"), {}, Long), Theme);
   Painter.end();
   const std::vector<PaintedShape> Texts = test::texts(Device.shapes());
   ASSERT_EQ(Texts.size(), 2u);
@@ -130,7 +130,7 @@ TEST_F(VisualFrameTest, KeyFiguresLayOutUpToFiveTiles) {
                       [](const PaintedShape& S) { return S.Box.width() > 4; });
   };
   const std::vector<PaintedShape> Shapes =
-      test::record(test::spec(QStringLiteral("kpi"), {{"1,200", "Families"}, {"45%", "Girls"}, {"12", "Villages"}}), Theme);
+      test::record(test::visual(QStringLiteral("kpi"), {{"1,200", "Families"}, {"45%", "Girls"}, {"12", "Villages"}}), Theme);
   const std::vector<PaintedShape> Paths = test::only(Shapes, PaintedShape::Path);
   ASSERT_EQ(Paths.size(), 6u);
   QColor Tint = test::hex("#2f6fed");
@@ -154,17 +154,17 @@ TEST_F(VisualFrameTest, KeyFiguresLayOutUpToFiveTiles) {
   QList<QStringList> Seven;
   for (int I = 0; I < 7; ++I) Seven.append({QString::number(I), QStringLiteral("x")});
   Seven.insert(1, {QStringLiteral("  "), QStringLiteral("\t")});
-  const std::vector<PaintedShape> Five = Tiles(test::spec(QStringLiteral("kpi"), Seven));
+  const std::vector<PaintedShape> Five = Tiles(test::visual(QStringLiteral("kpi"), Seven));
   ASSERT_EQ(Five.size(), 5u);
   EXPECT_NEAR(Five[4].Box.left(), 1 + 4 * 117.6, 0.01);
   EXPECT_NEAR(Five[4].Box.width(), 107.6, 0.01);
 
-  const std::vector<PaintedShape> Empty = test::record(test::spec(QStringLiteral("kpi"), {{" ", ""}}), Theme);
-  EXPECT_EQ(Tiles(test::spec(QStringLiteral("kpi"))).size(), 1u);
-  EXPECT_TRUE(test::near(Tiles(test::spec(QStringLiteral("kpi")))[0].Box, QRectF(1, 1, 578, 82)));
+  const std::vector<PaintedShape> Empty = test::record(test::visual(QStringLiteral("kpi"), {{" ", ""}}), Theme);
+  EXPECT_EQ(Tiles(test::visual(QStringLiteral("kpi"))).size(), 1u);
+  EXPECT_TRUE(test::near(Tiles(test::visual(QStringLiteral("kpi")))[0].Box, QRectF(1, 1, 578, 82)));
   EXPECT_TRUE(test::texts(Empty).empty());
 
-  const VisualSpec Titled = test::spec(QStringLiteral("kpi"), {{QStringLiteral("1234567890123456789012345"), "x"}},
+  const VisualSpec Titled = test::visual(QStringLiteral("kpi"), {{QStringLiteral("1234567890123456789012345"), "x"}},
                                        QStringLiteral("Reach"));
   EXPECT_EQ(KpiRenderer().height(Titled), 108);
   const std::vector<PaintedShape> TitledShapes = test::record(Titled, Theme);
@@ -174,7 +174,7 @@ TEST_F(VisualFrameTest, KeyFiguresLayOutUpToFiveTiles) {
 
 TEST_F(VisualFrameTest, KeyFigureWiderThanItsTileEndsInAnEllipsis) {
   const std::vector<PaintedShape> Shapes = test::record(
-      test::spec(QStringLiteral("kpi"), {{QStringLiteral("12,345,678,901"), "a"}, {"1", "b"}, {"2", "c"}, {"3", "d"}, {"4", "e"}}),
+      test::visual(QStringLiteral("kpi"), {{QStringLiteral("12,345,678,901"), "a"}, {"1", "b"}, {"2", "c"}, {"3", "d"}, {"4", "e"}}),
       Theme);
   const QString Figure = test::texts(Shapes).front().String;
   EXPECT_TRUE(Figure.endsWith(QChar(0x2026))) << Figure.toStdString();

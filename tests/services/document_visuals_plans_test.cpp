@@ -20,7 +20,7 @@ class PlanTest : public ::testing::Test {
   }
   QStringList gantt_labels(const QString& End) const {
     QStringList Labels;
-    for (const QString& S : test::strings(test::record(test::spec(QStringLiteral("gantt"), {{"a", "1", End}}), Theme))) {
+    for (const QString& S : test::strings(test::record(test::visual(QStringLiteral("gantt"), {{"a", "1", End}}), Theme))) {
       if (S.startsWith(QLatin1Char('M'))) Labels.append(S);
     }
     return Labels;
@@ -30,7 +30,7 @@ class PlanTest : public ::testing::Test {
 };
 
 TEST_F(PlanTest, WorkPlanWorkedExample) {
-  const VisualSpec Spec = test::spec(QStringLiteral("gantt"), {{"Survey", "1", "2"}, {"Train", "2", "3"}, {"Build", "3", "11"}});
+  const VisualSpec Spec = test::visual(QStringLiteral("gantt"), {{"Survey", "1", "2"}, {"Train", "2", "3"}, {"Build", "3", "11"}});
   EXPECT_EQ(GanttRenderer().height(Spec), 106);
   const std::vector<PaintedShape> Shapes = test::record(Spec, Theme);
   EXPECT_EQ(test::strings(Shapes),
@@ -53,7 +53,7 @@ TEST_F(PlanTest, WorkPlanWorkedExample) {
 }
 
 TEST_F(PlanTest, WorkPlanMonthsAreReadLeniently) {
-  const auto Bar = [&](const QStringList& Row) { return bars(test::record(test::spec(QStringLiteral("gantt"), {Row}), Theme)).at(0).Box; };
+  const auto Bar = [&](const QStringList& Row) { return bars(test::record(test::visual(QStringLiteral("gantt"), {Row}), Theme)).at(0).Box; };
   const double Column = 388.0 / 6;
   const auto Months = [&](double Start, double End) {
     return QRectF(191 + (Start - 1) * Column + 2, 31, (End - Start + 1) * Column - 4, 12);
@@ -66,14 +66,14 @@ TEST_F(PlanTest, WorkPlanMonthsAreReadLeniently) {
   EXPECT_TRUE(test::near(Bar({"a", "2.9", "3"}), Months(2, 3)));
   EXPECT_TRUE(test::near(Bar({"a", "Month 4", "Month 6"}), Months(4, 6)));
 
-  const std::vector<PaintedShape> Empty = test::record(test::spec(QStringLiteral("gantt"), {{" ", "3", "4"}}), Theme);
+  const std::vector<PaintedShape> Empty = test::record(test::visual(QStringLiteral("gantt"), {{" ", "3", "4"}}), Theme);
   EXPECT_EQ(test::strings(Empty), (QStringList{"M1", "M2", "M3", "M4", "M5", "M6"}));
   EXPECT_TRUE(test::near(bars(Empty).at(0).Box, Months(1, 1)));
-  EXPECT_EQ(GanttRenderer().height(test::spec(QStringLiteral("gantt"))), 58);
-  EXPECT_EQ(GanttRenderer().height(test::spec(QStringLiteral("gantt"), {}, QStringLiteral("Plan"))), 82);
+  EXPECT_EQ(GanttRenderer().height(test::visual(QStringLiteral("gantt"))), 58);
+  EXPECT_EQ(GanttRenderer().height(test::visual(QStringLiteral("gantt"), {}, QStringLiteral("Plan"))), 82);
 
-  EXPECT_EQ(bars(test::record(test::spec(QStringLiteral("gantt"), {{"a", "4", "6"}}), Theme))[0].Brush.color().alphaF(), 1.0);
-  EXPECT_NEAR(bars(test::record(test::spec(QStringLiteral("gantt"), {{"a", "4", "7"}}), Theme))[0].Brush.color().alphaF(), 0.75,
+  EXPECT_EQ(bars(test::record(test::visual(QStringLiteral("gantt"), {{"a", "4", "6"}}), Theme))[0].Brush.color().alphaF(), 1.0);
+  EXPECT_NEAR(bars(test::record(test::visual(QStringLiteral("gantt"), {{"a", "4", "7"}}), Theme))[0].Brush.color().alphaF(), 0.75,
               0.003);
 }
 
@@ -85,26 +85,26 @@ TEST_F(PlanTest, WorkPlanMonthLabelsThinOutWithLongerPlans) {
   EXPECT_EQ(gantt_labels(QStringLiteral("36")).size(), 12);
   EXPECT_EQ(gantt_labels(QStringLiteral("37")), (QStringList{"M1", "M7", "M13", "M19", "M25", "M31", "M37"}));
   EXPECT_EQ(gantt_labels(QStringLiteral("5")).size(), 6);
-  const std::vector<PaintedShape> Forty = test::record(test::spec(QStringLiteral("gantt"), {{"a", "1", "40"}}), Theme);
+  const std::vector<PaintedShape> Forty = test::record(test::visual(QStringLiteral("gantt"), {{"a", "1", "40"}}), Theme);
   EXPECT_NEAR(stripes(Forty)[0].Box.width(), 9.7, 1e-9);
 }
 
 // A date typed as one long number must not keep the drawing busy for millions of columns.
 TEST_F(PlanTest, WorkPlanShowsAtMostSixHundredMonthsAndCutsLongerBars) {
   const std::vector<PaintedShape> Shapes = test::record(
-      test::spec(QStringLiteral("gantt"), {{"a", "590", "20250101"}, {"b", "700", "800"}, {"c", "1", "2"}}), Theme);
+      test::visual(QStringLiteral("gantt"), {{"a", "590", "20250101"}, {"b", "700", "800"}, {"c", "1", "2"}}), Theme);
   EXPECT_EQ(stripes(Shapes).size(), 300u);
   const std::vector<PaintedShape> Bars = bars(Shapes);
   ASSERT_EQ(Bars.size(), 2u);  // the bar that starts after month 600 is not drawn
   EXPECT_NEAR(Bars[0].Box.right(), 191 + 388 - 2, 1e-9);
-  EXPECT_THROW(test::record(test::spec(QStringLiteral("gantt"), {{"a", "1", QString(400, QLatin1Char('9'))}}), Theme),
+  EXPECT_THROW(test::record(test::visual(QStringLiteral("gantt"), {{"a", "1", QString(400, QLatin1Char('9'))}}), Theme),
                VisualDataError);
 }
 
 TEST_F(PlanTest, ChainBoxesShareTheWidthAndArrowsStandInTheGaps) {
   QList<QStringList> Seven;
   for (int I = 0; I < 7; ++I) Seven.append({QStringLiteral("Stage %1").arg(I), QStringLiteral("d")});
-  std::vector<PaintedShape> Shapes = test::record(test::spec(QStringLiteral("results_chain"), Seven), Theme);
+  std::vector<PaintedShape> Shapes = test::record(test::visual(QStringLiteral("results_chain"), Seven), Theme);
   std::vector<PaintedShape> Boxes = test::only(Shapes, PaintedShape::Path);
   ASSERT_EQ(Boxes.size(), 6u);
   for (int I = 0; I < 6; ++I) EXPECT_TRUE(test::near(Boxes[I].Box, QRectF(1 + I * 99, 1, 83, 126))) << I;
@@ -120,17 +120,17 @@ TEST_F(PlanTest, ChainBoxesShareTheWidthAndArrowsStandInTheGaps) {
   EXPECT_EQ(Lines[0].Color, test::hex("#2f6fed"));
 
   // A heading of spaces drops its row; one box, no arrow, heading and no description.
-  Shapes = test::record(test::spec(QStringLiteral("process"), {{"   ", "text"}, {"Only", ""}}), Theme);
+  Shapes = test::record(test::visual(QStringLiteral("process"), {{"   ", "text"}, {"Only", ""}}), Theme);
   Boxes = test::only(Shapes, PaintedShape::Path);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(test::near(Boxes[0].Box, QRectF(1, 1, 578, 126)));
   EXPECT_TRUE(test::only(Shapes, PaintedShape::Line).empty());
   EXPECT_EQ(test::strings(Shapes), (QStringList{"1", "Only"}));
 
-  EXPECT_EQ(test::only(test::record(test::spec(QStringLiteral("results_chain"), {{"a"}, {"b"}}), Theme), PaintedShape::Path)[1].Box.width(),
+  EXPECT_EQ(test::only(test::record(test::visual(QStringLiteral("results_chain"), {{"a"}, {"b"}}), Theme), PaintedShape::Path)[1].Box.width(),
             281);
-  EXPECT_EQ(ChainRenderer().height(test::spec(QStringLiteral("process"))), 128);
-  EXPECT_EQ(ResultsChainRenderer().height(test::spec(QStringLiteral("process"), {}, QStringLiteral("T"))), 152);
+  EXPECT_EQ(ChainRenderer().height(test::visual(QStringLiteral("process"))), 128);
+  EXPECT_EQ(ResultsChainRenderer().height(test::visual(QStringLiteral("process"), {}, QStringLiteral("T"))), 152);
   EXPECT_THROW(ChainRenderer().fills(Theme, 2), std::logic_error);
 }
 
@@ -147,7 +147,7 @@ TEST_F(PlanTest, ResultsChainRampAndTextColourByLightness) {
   EXPECT_EQ(Fills(6).mid(4), (QStringList{"#0d2a6b", "#0d2a6b"}));
 
   const std::vector<PaintedShape> Shapes =
-      test::record(test::spec(QStringLiteral("results_chain"), {{"Inputs", "money"}, {"Outputs", "wells"}}), Theme);
+      test::record(test::visual(QStringLiteral("results_chain"), {{"Inputs", "money"}, {"Outputs", "wells"}}), Theme);
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("Inputs"))->Color, test::hex("#1f2733"));
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("money"))->Color, test::hex("#1f2733"));
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("Outputs"))->Color, test::hex("#ffffff"));
@@ -160,7 +160,7 @@ TEST_F(PlanTest, ProcessNumbersItsBoxesAndKeepsInkOnAnyTint) {
   ThemeDefinition Formal = Theme;
   Formal.VisualPalette = proposal::lookup_theme(QStringLiteral("Formal Tender")).VisualPalette;
   const std::vector<PaintedShape> Shapes = test::record(
-      test::spec(QStringLiteral("process"), {{"Ask", "a"}, {"Plan", "b"}, {"Do", "c"}, {"Check", "d"}}), Formal);
+      test::visual(QStringLiteral("process"), {{"Ask", "a"}, {"Plan", "b"}, {"Do", "c"}, {"Check", "d"}}), Formal);
   const QColor Tint = test::hex("#22303f").lighter(185);
   EXPECT_LT(Tint.lightnessF(), 0.55);
   for (const PaintedShape& Box : test::only(Shapes, PaintedShape::Path)) EXPECT_EQ(Box.Brush.color(), Tint);
@@ -175,7 +175,7 @@ TEST_F(PlanTest, ProcessNumbersItsBoxesAndKeepsInkOnAnyTint) {
 }
 
 TEST_F(PlanTest, MilestonesStandInEqualColumnsUnderTheLine) {
-  const VisualSpec Spec = test::spec(QStringLiteral("milestones"), {{"2024", "Later"}, {"2019", "Founded"}, {"2021"}});
+  const VisualSpec Spec = test::visual(QStringLiteral("milestones"), {{"2024", "Later"}, {"2019", "Founded"}, {"2021"}});
   EXPECT_EQ(MilestonesRenderer().height(Spec), 112);
   const std::vector<PaintedShape> Shapes = test::record(Spec, Theme);
   const std::vector<PaintedShape> Lines = test::only(Shapes, PaintedShape::Line);
@@ -196,13 +196,13 @@ TEST_F(PlanTest, MilestonesStandInEqualColumnsUnderTheLine) {
   QList<QStringList> Seven;
   for (int I = 0; I < 7; ++I) Seven.append({QString::number(2010 + I)});
   Seven.insert(2, {QStringLiteral("  "), QStringLiteral("not drawn")});
-  const std::vector<PaintedShape> Six = test::record(test::spec(QStringLiteral("milestones"), Seven, QStringLiteral("History")), Theme);
+  const std::vector<PaintedShape> Six = test::record(test::visual(QStringLiteral("milestones"), Seven, QStringLiteral("History")), Theme);
   EXPECT_EQ(test::only(Six, PaintedShape::Ellipse).size(), 6u);
   EXPECT_FALSE(test::strings(Six).contains(QStringLiteral("2016")));
   EXPECT_FALSE(test::strings(Six).contains(QStringLiteral("not drawn")));
   EXPECT_EQ(test::only(Six, PaintedShape::Line)[0].Box.top(), 45);
-  EXPECT_EQ(MilestonesRenderer().height(test::spec(QStringLiteral("milestones"), {}, QStringLiteral(" "))), 136);
-  const std::vector<PaintedShape> None = test::record(test::spec(QStringLiteral("milestones")), Theme);
+  EXPECT_EQ(MilestonesRenderer().height(test::visual(QStringLiteral("milestones"), {}, QStringLiteral(" "))), 136);
+  const std::vector<PaintedShape> None = test::record(test::visual(QStringLiteral("milestones")), Theme);
   EXPECT_TRUE(test::near(test::only(None, PaintedShape::Ellipse)[0].Box, QRectF(3, 15, 12, 12)));
   EXPECT_TRUE(test::texts(None).empty());
 }
