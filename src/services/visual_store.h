@@ -1,23 +1,53 @@
 #pragma once
 
+#include "errors.h"
+
 #include <QString>
 
-class QTextDocument;
+#include <optional>
+#include <utility>
 
 namespace qz {
 
-// The folder that holds the data behind the document's charts and pictures.
+struct ThemeDefinition;
+struct VisualSpec;
+
+// A visual id that is not of the form the store makes (12 lowercase hexadecimal digits): it
+// would otherwise become part of a file name unchecked.
+QZ_DECLARE_ERROR(VisualIdError, Error);
+
+// The pictures of every proposal: one PNG per drawing of a visual, named by its id and a
+// revision that grows with each drawing (the rich-text document caches images by name), beside
+// one JSON sidecar per visual holding the record it was drawn from. The sidecar is the source of
+// truth; no file is ever deleted. A store holds nothing in memory but its folder.
 class VisualStore {
  public:
-  // Without a folder, the visuals folder under the data folder. Reads nothing.
-  explicit VisualStore(const QString& Directory = {});
-  const QString Directory;
+  // Without a folder, "proposal_visuals" under the data folder, fixed at the first operation.
+  explicit VisualStore(std::optional<QString> Directory = std::nullopt);
+
+  // The folder, created with its parents on every call (a folder deleted meanwhile comes back).
+  // Throws OsError.
+  QString directory() const;
+  // "qzv-<id>-<revision>.png" and "qzv-<id>.json" in the folder. Throw VisualIdError for an id of
+  // another form, OsError when the folder cannot be made.
+  QString image_path(const QString& VisualId, int Revision) const;
+  QString sidecar_path(const QString& VisualId) const;
+
+  // Draws Spec in Theme into the visual's next revision PNG and rewrites its sidecar; an empty
+  // id mints a new one. Gives (id, picture path). Throws OsError when a file cannot be written,
+  // VisualIdError for an id of another form and the drawing's own errors.
+  std::pair<QString, QString> render(const VisualSpec& Spec, const ThemeDefinition& Theme,
+                                     const QString& VisualId = {}) const;
+  // The record in the visual's sidecar; nothing when the sidecar is missing, unreadable or not
+  // JSON, or the id is not of the store's form. Throws VisualDataError when its "Spec" cannot be
+  // converted.
+  std::optional<VisualSpec> load(const QString& VisualId) const;
+
+ private:
+  static QString default_directory();
+  int next_revision(const QString& VisualId) const;
+
+  mutable std::optional<QString> directory_;
 };
 
 }  // namespace qz
-
-namespace qz::visual_store {
-// How many pictures of Document are still drawn from a template's sample rows. No picture
-// carries stored visual data yet, so the count is 0 until the visuals are built.
-int count_sample_visuals(const QTextDocument& Document, const VisualStore* Store = nullptr);
-}  // namespace qz::visual_store

@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/version_dialogs.h"
+#include "services/document_visuals.h"
 #include "services/exporters/exporter.h"
 #include "services/proposal_sections.h"
 #include "services/visual_store.h"
@@ -148,7 +149,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
     }
   }
 
-  const int Samples = visual_store::count_sample_visuals(*editor->document(), visual_store_.get());
+  const int Samples = document_visuals::count_sample_visuals(*editor->document(), visual_store_.get());
   if (Samples != 0 &&
       Ask.warning(this, QStringLiteral("Sample Figures in Charts"),
                   QString::number(Samples) +
