@@ -335,19 +335,11 @@ TEST_F(DocxExportTest, AnOfficeSuiteOpensTheExportAndItsPagesLookRight) {
   ASSERT_TRUE(Read);
   ASSERT_EQ(Read->page_count(), 2);
   EXPECT_FALSE(Read->page_text(0).contains(QStringLiteral("Page")));
-  // The page after the cover is page 1. (This reader shows the nested total field's stored
-  // results rather than computing it; Word computes it.)
+  // The page after the cover is page 1. (This reader does not evaluate the nested total field:
+  // it prints the inner page count in front of the outer stored result; Word computes it.)
   EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Page 1 of"))) << Read->page_text(1).toStdString();
   EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Asha Trust")));
   EXPECT_EQ(Read->page_size_pt(0).toSize(), QSize(595, 842));
-  // Pictures of the pages for a person to look at.
-  const QString Pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-  if (!Pdftoppm.isEmpty() && QDir(QStringLiteral("/tmp/s3/shots")).exists()) {
-    QProcess Render;
-    Render.start(Pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
-                            QStringLiteral("/tmp/s3/shots/docx_export")});
-    Render.waitForFinished(60000);
-  }
 }
 
 }  // namespace
