@@ -76,6 +76,24 @@ fz_buffer* page_text_buffer(fz_context* Context, fz_document* Document, int Inde
 }
 
 
+// The page's structured text, which the caller drops, or null.
+fz_stext_page* page_stext(fz_context* Context, fz_document* Document, int Index) {
+  fz_page* Page = nullptr;
+  fz_stext_page* Text = nullptr;
+  fz_var(Page);
+  fz_var(Text);
+  fz_try(Context) {
+    Page = fz_load_page(Context, Document, Index);
+    Text = fz_new_stext_page_from_page(Context, Page, nullptr);
+  }
+  fz_always(Context) { fz_drop_page(Context, Page); }
+  fz_catch(Context) {
+    fz_drop_stext_page(Context, Text);
+    Text = nullptr;
+  }
+  return Text;
+}
+
 // ---- The interactive form, on the same boundary rules.
 
 // Deeper field trees than this are treated as broken (a /Kids cycle would never end).
@@ -325,6 +343,26 @@ namespace {
 QString from_c(const char* Text) { return Text == nullptr ? QString() : QString::fromUtf8(Text); }
 
 }  // namespace
+
+std::vector<PdfTextLine> PdfDocument::page_lines(int Index) const {
+  std::vector<PdfTextLine> Lines;
+  if (Index < 0 || Index >= impl_->PageCount) return Lines;
+  fz_stext_page* Text = page_stext(impl_->Context, impl_->Document, Index);
+  if (Text == nullptr) return Lines;
+  // Reading the finished structure calls nothing that can fail.
+  for (fz_stext_block* Block = Text->first_block; Block != nullptr; Block = Block->next) {
+    if (Block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* Line = Block->u.t.first_line; Line != nullptr; Line = Line->next) {
+      PdfTextLine Entry;
+      for (fz_stext_char* Char = Line->first_char; Char != nullptr; Char = Char->next)
+        Entry.Text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&Char->c), 1);
+      Entry.Box = QRectF(QPointF(Line->bbox.x0, Line->bbox.y0), QPointF(Line->bbox.x1, Line->bbox.y1));
+      Lines.push_back(std::move(Entry));
+    }
+  }
+  fz_drop_stext_page(impl_->Context, Text);
+  return Lines;
+}
 
 std::optional<std::vector<PdfFormField>> PdfDocument::form_fields(QString* Reason) const {
   fz_context* Context = impl_->Context;

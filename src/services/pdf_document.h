@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -14,6 +15,12 @@
 // So far: opening a file, its page count, the size of a page, the text of a page, and the fields
 // of its interactive form, read and filled. A document is used on the thread that opened it.
 namespace qz {
+
+// One line of a page's text with its box in PDF points, origin at the page's top-left corner.
+struct PdfTextLine {
+  QString Text;
+  QRectF Box;
+};
 
 // One terminal field of a PDF's interactive form, as the file holds it. Type, value and maximum
 // length are inherited from the field's parents where the field itself has none.
@@ -47,6 +54,9 @@ class PdfDocument {
   // The text of page Index in reading order, one line of text per line, blocks separated by a
   // line break; empty for a page that cannot be read.
   QString page_text(int Index) const;
+  // The text lines of page Index in reading order with their boxes; empty for a page that cannot
+  // be read.
+  std::vector<PdfTextLine> page_lines(int Index) const;
 
   // Every terminal field of the interactive form in the order of the form's field tree; empty
   // when the document has no form. None, with Reason set, when the document is no PDF or its form

@@ -235,7 +235,8 @@ QStringList fill_pdf_form(const QString& SourcePath, const QString& OutputPath, 
   if (!Source) throw Error(Reason);
   if (!Source->fill_form_to(Values, OutputPath, &Reason))
     throw OsError(QStringLiteral("Could not write the filled form to ") + shown_path(OutputPath) +
-                  QStringLiteral(": ") + Reason + QStringLiteral(". Check that the folder exists and you can write there."));
+                  QStringLiteral(". Check that the folder exists, that the disk has room and that you can write "
+                                 "there, then try again."));
 
   QStringList Problems;
   const std::unique_ptr<PdfDocument> Written = PdfDocument::open(OutputPath, &Reason);

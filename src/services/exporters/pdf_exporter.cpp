@@ -27,9 +27,9 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
   QTemporaryFile Temporary(QDir(Target.absolutePath()).filePath(QStringLiteral(".") + Target.fileName() +
                                                                QStringLiteral(".XXXXXX.part")));
   if (!Temporary.open()) throw CannotOpen();
-  Temporary.close();
 
-  QPdfWriter Writer(Temporary.fileName());
+  // The writer gets the open file itself, so that a write the disk refuses is seen here.
+  QPdfWriter Writer(&Temporary);
   Writer.setResolution(RESOLUTION_DPI);
   Writer.setPageSize(QPageSize(QPageSize::A4));
   Writer.setPageMargins(QMarginsF(Record.MarginLeftCm * 10.0, Record.MarginTopCm * 10.0, Record.MarginRightCm * 10.0,
@@ -44,7 +44,16 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
     Painter.end();
     throw;
   }
-  if (!Painter.end()) throw CannotOpen();
+  const bool IsEnded = Painter.end();
+  const bool IsFlushed = Temporary.flush() && Temporary.error() == QFileDevice::NoError;
+  const qint64 Written = Temporary.pos();
+  Temporary.close();
+  // A write the disk cut short is not always reported as an error: the file must hold every byte.
+  if (!IsEnded || !IsFlushed || QFileInfo(Temporary.fileName()).size() != Written) {
+    throw OsError(QStringLiteral("Could not write the PDF to ") + shown_path(FilePath) +
+                  QStringLiteral(". Check that the disk has room and that you can write there, then try again; an "
+                                 "earlier file of that name was kept."));
+  }
 
   // A temporary file is private to its owner; the export is an ordinary file.
   Temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
