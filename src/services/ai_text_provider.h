@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "models/grant_call.h"
+#include "services/ai_budgets.h"
 #include "models/ngo_profile.h"
 #include "utils/json_text.h"
 
@@ -9,12 +10,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
+class QRegularExpression;
+
 namespace qz {
 class AiModelManager;
+enum class AiModelState;
+struct AppConfig;
 }
 
 // The writing engine's door: the one interface every screen asks for generated text through, and
@@ -37,6 +43,27 @@ inline constexpr int SEED_MAX = 2000000000;
 inline constexpr const char* CHAT_KEEP_ALIVE = "5m";
 // Creativity intent to temperature, in the order the preferences preview lists them.
 const std::vector<std::pair<QString, double>>& CREATIVITY_TEMPERATURES();
+
+// A section draft: the longest cleaned reply before it is cut back to a sentence end, the
+// shortest acceptable draft or continuation, and the continuations asked for at most.
+inline constexpr int MAX_OUTPUT_CHARS = 6000;
+inline constexpr int MIN_VALID_OUTPUT_CHARS = 20;
+inline constexpr int MAX_CONTINUATION_ATTEMPTS = 2;
+inline constexpr int CONTINUATION_NUM_PREDICT = 600;
+// A selection rewrite: the passage lengths sent to the model (the shortest is also the shortest
+// acceptable reply), its token limit and temperature floor, and the accepted reply-to-passage
+// length ratios (both inclusive).
+inline constexpr int MIN_REWRITE_INPUT_CHARS = 12;
+inline constexpr int MAX_REWRITE_INPUT_CHARS = 4000;
+inline constexpr int REWRITE_NUM_PREDICT = 700;
+inline constexpr double REWRITE_TEMPERATURE = 0.4;
+inline constexpr double REWRITE_MIN_LENGTH_RATIO = 0.4;
+inline constexpr double REWRITE_MAX_LENGTH_RATIO = 2.5;
+// The writer's choice for a section the model could not write.
+inline constexpr const char* ON_FAILURE_LEAVE_PREFIX = "Leave";
+// The request that drops the model from memory at the end of a batch: a blocked GUI thread
+// waits for it, so it gets the model manager's short unload time-out, never the chat time-out.
+inline constexpr int UNLOAD_NUM_CTX = 1024;
 
 // Where the model server is reached and how long a request may wait. Settings: the model server
 // of a test listens on a port of its own and answers within milliseconds. The model manager is
@@ -85,6 +112,10 @@ QZ_DECLARE_ERROR(ModelReplyError, Error);
 // One text's vector, numbers exactly as the server returned them.
 using Embedding = std::vector<double>;
 
+// Every number of Text (digits, then any groups of "." or "," and digits), commas removed,
+// sorted: two texts state the same figures when their fingerprints are equal.
+QStringList numeric_fingerprint(const QString& Text);
+
 }  // namespace qz::ai_text_provider
 
 namespace qz {
@@ -110,8 +141,8 @@ class AiTextProvider {
   // Mode: "rewrite", "paraphrase" or "tone:" and a tone name.
   virtual QString rewrite(const QString& Text, const QString& Mode = QStringLiteral("rewrite"),
                           const std::optional<AIWritingPreferences>& Preferences = std::nullopt) = 0;
-  // Called when a generation batch ends.
-  virtual void end_batch() {}
+  // Called when a generation batch ends. The failure of what it sent, or nothing.
+  [[nodiscard]] virtual std::optional<ai_text_provider::RequestError> end_batch() { return std::nullopt; }
   // Called once before the first section of a batch.
   virtual void warm_up() {}
   // One raw model call; absent when no model can serve it.
@@ -127,12 +158,58 @@ class AiTextProvider {
   }
 };
 
+// The deterministic provider that never contacts the model server: the templated offline
+// draft, the wording polish and the phrase-table rewrite. The fallback of every model path.
+// Errors of the drafter or the formatter reach the caller.
+class OfflineTextProvider : public AiTextProvider {
+ public:
+  // The regenerate flag and the skill text are accepted and ignored: offline text is the same
+  // every time.
+  QString generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
+                           const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate = false,
+                           const QString& SkillText = QString()) override;
+  QString polish(const QString& Text, const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
+  QString rewrite(const QString& Text, const QString& Mode = QStringLiteral("rewrite"),
+                  const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
+
+ private:
+  QString generate_section_text(const QString& SectionName, const NGOProfile& NgoProfile,
+                                const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
+                                const QString& SkillText) const;
+};
+
 // The provider that writes through the local model server. It keeps only its model tag, so one
 // provider may serve several threads at once.
 class QwenTextProvider : public AiTextProvider {
  public:
   explicit QwenTextProvider(const QString& ModelTag) : ModelTag(ModelTag) {}
   const QString& model_tag() const { return ModelTag; }
+
+  // The model's draft, cleaned, checked, extended to the section's minimum, formatted and put
+  // through the house rules; the offline draft (or the empty text when the writer chose to leave
+  // failed sections empty) when the model cannot serve or its reply is rejected.
+  QString generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
+                           const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate = false,
+                           const QString& SkillText = QString()) override;
+  // The wording polish alone; never calls the model.
+  QString polish(const QString& Text, const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
+  // The model's rewrite when it passes the length, content and figure checks; otherwise the
+  // offline rewrite of the trimmed passage.
+  QString rewrite(const QString& Text, const QString& Mode = QStringLiteral("rewrite"),
+                  const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
+  // On a machine whose memory profile asks for it, drops the model from the server's memory.
+  // Runs on the GUI thread, so the request waits at most UNLOAD_TIMEOUT_S. Returns the failure
+  // of that request, or nothing.
+  [[nodiscard]] std::optional<ai_text_provider::RequestError> end_batch() override;
+  // A one-token request that loads the model before a batch; any failure of it is swallowed.
+  void warm_up() override;
+  // The model's reply as received; absent without a usable reply or when the content guard
+  // refuses it. Never offline text.
+  std::optional<QString> complete(const QString& SystemPrompt, const QString& UserPrompt, int NumPredict,
+                                  double Temperature = ai_text_provider::DEFAULT_TEMPERATURE) override;
+  // Batched, with the older one-text endpoint as the fallback; absent on any failure. Never throws.
+  std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList& Texts) override;
+
 
   // The temperature of a request: the preferences' creativity for the section (or the default,
   // warmer on a regenerate), at least Floor, rounded half to even to two places.
@@ -145,14 +222,24 @@ class QwenTextProvider : public AiTextProvider {
  protected:
   using KeepAlive = std::variant<QString, int>;
 
+  // A model reply made into section text: fences and surrounding blanks gone, cut at a sentence
+  // end past MAX_OUTPUT_CHARS, polished, the closing removed, formatted. Possibly empty.
+  static QString postprocess(const std::optional<QString>& RawText, const QString& SectionName = QString(),
+                             const std::optional<AIWritingPreferences>& Preferences = std::nullopt,
+                             bool IsContinuation = false);
+  // A rewrite reply cleaned of fences, headings marks, a chatty preamble and one pair of
+  // surrounding quotation marks; never re-paragraphed.
+  static QString postprocess_rewrite(const QString& RawText);
+
   // One chat request with its reply's message content (absent when the reply has none), or the
   // failure of the request. Not counted in flight; logs nothing. A reply of the wrong shape
-  // throws ModelReplyError.
+  // throws ModelReplyError. TimeoutS absent: the chat time-out, scaled by the model's speed and
+  // the requests in flight.
   ai_text_provider::RequestResult<std::optional<QString>> send_chat_request(
       const QString& SystemPrompt, const QString& UserPrompt, int NumCtx, const KeepAlive& KeepAlive,
       int NumPredict, bool IsRegenerate = false,
       const std::optional<AIWritingPreferences>& Preferences = std::nullopt, const QString& SectionName = QString(),
-      double TemperatureFloor = 0.0) const;
+      double TemperatureFloor = 0.0, std::optional<double> TimeoutS = std::nullopt) const;
 
   // One chat request counted in flight, with one restart of a server that refused the
   // connection. A failed request is logged as "chat_failed:<kind>" and gives absent. A reply of
@@ -166,9 +253,38 @@ class QwenTextProvider : public AiTextProvider {
   // never restarts the server; logs nothing.
   static ai_text_provider::RequestResult<json_text::Json> post_json(const QString& Url, const json_text::Json& Payload);
 
+  // The token allocation of a section's system prompt for the current memory profile; a
+  // squeezed one is logged.
+  PromptBudget budget(const AIWritingPreferences& Preferences, bool HasSkill = false) const;
+
  private:
+  QString generate_section_text(const QString& SectionName, const NGOProfile& NgoProfile,
+                                const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
+                                const QString& SkillText) const;
+  QString on_failure(const QString& SectionName, const NGOProfile& NgoProfile,
+                     const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate) const;
+  QString extend_to_minimum(const QString& Text, const QString& SectionName, const NGOProfile& NgoProfile,
+                            const QString& SystemPrompt) const;
+
   QString ModelTag;
+  // Made here and never changed, so the provider stays safe to share between threads.
+  mutable OfflineTextProvider Fallback;
 };
+
+// The one place that decides where generated text comes from. Nothing is cached: each call
+// reads the preferences and runs the model manager's readiness check afresh, so it blocks for
+// as long as that check takes.
+class AiTextProviderFactory {
+ public:
+  // With the stored preferences, loaded now; what every caller in the program uses.
+  static std::unique_ptr<AiTextProvider> create();
+  static std::unique_ptr<AiTextProvider> create(const AppConfig& Config);
+};
+
+// The last pass of every provider's section text: the closing sweep, the contact placeholders
+// filled from the profile, the house rules in the "we" voice. Blank text comes back unchanged;
+// when a step fails, the text as the last completed step left it.
+QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, const QString& SectionName = QString());
 
 }  // namespace qz
 
@@ -192,5 +308,15 @@ int num_thread_for(unsigned Processors);
 double chat_timeout_s(double SectionTimeoutS, double SpeedFactor, int InFlight);
 // The model manager the requests consult.
 AiModelManager& manager();
+
+// The readiness check the factory asks; empty restores the manager's own ensure_ready().
+// Settings: a check of the factory's decisions drives every state without a server.
+void set_readiness_check(std::function<AiModelState(AiModelManager&)> Check);
+
+// "^```[a-zA-Z]*\n?|```$": a code fence opening the whole text or closing it.
+const QRegularExpression& markdown_fence_pattern();
+// Text longer than MaxChars code points cut to them and then back to its last ".", "!" or "?",
+// unless there is none after the first character.
+QString cut_to_sentence_end(const QString& Text, int MaxChars);
 
 }  // namespace qz::ai_text_provider::detail

@@ -186,7 +186,7 @@ std::optional<qint64> QwenTextProvider::resolve_seed(const std::optional<AIWriti
 RequestResult<std::optional<QString>> QwenTextProvider::send_chat_request(
     const QString& SystemPrompt, const QString& UserPrompt, int NumCtx, const KeepAlive& KeepAlive, int NumPredict,
     bool IsRegenerate, const std::optional<AIWritingPreferences>& Preferences, const QString& SectionName,
-    double TemperatureFloor) const {
+    double TemperatureFloor, std::optional<double> TimeoutS) const {
   json_text::Json Options = json_text::Json::object();
   Options["temperature"] = resolve_temperature(Preferences, SectionName, IsRegenerate, TemperatureFloor);
   Options["num_predict"] = NumPredict;
@@ -209,11 +209,12 @@ RequestResult<std::optional<QString>> QwenTextProvider::send_chat_request(
 
   const Transport Settings = transport();
   // The count is read now, so a request made through chat() counts itself.
-  const double TimeoutS = detail::chat_timeout_s(Settings.SectionTimeoutS, detail::manager().profile().SpeedFactor,
-                                                 detail::requests_in_flight());
+  const double WaitS = TimeoutS ? *TimeoutS
+                                : detail::chat_timeout_s(Settings.SectionTimeoutS, detail::manager().profile().SpeedFactor,
+                                                         detail::requests_in_flight());
   // Not streamed: the wait for the first byte of the reply covers the whole generation.
   const loopback_http::Outcome Outcome = loopback_http::exchange(
-      Settings.BaseUrl + QStringLiteral("/api/chat"), TimeoutS, body_bytes(Body), loopback_http::TimeoutScope::EACH_WAIT);
+      Settings.BaseUrl + QStringLiteral("/api/chat"), WaitS, body_bytes(Body), loopback_http::TimeoutScope::EACH_WAIT);
   RequestResult<json_text::Json> Reply = read_reply(Outcome);
   if (const RequestError* Failure = std::get_if<RequestError>(&Reply)) return *Failure;
   return message_content(std::get<json_text::Json>(Reply));

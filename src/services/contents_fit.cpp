@@ -3,6 +3,7 @@
 #include "services/contents_page.h"
 #include "services/cover_fit.h"
 #include "services/edit_block.h"
+#include "services/section_page_break.h"
 #include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -199,16 +200,7 @@ QTextBlock first_block(const QTextDocument& Document, const ContentsPage& Page) 
 // ---- Measuring.
 
 std::unique_ptr<QTextDocument> measuring_clone(const QTextDocument& Document, double ContentWidthPx) {
-  std::unique_ptr<QTextDocument> Clone(Document.clone());
-  Clone->setDocumentMargin(0);
-  QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
-  Root.setLeftMargin(0);
-  Root.setRightMargin(0);
-  Root.setTopMargin(0);
-  Root.setBottomMargin(0);
-  Clone->rootFrame()->setFrameFormat(Root);
-  Clone->setPageSize(QSizeF(ContentWidthPx, cover_fit::MEASURE_PAGE_HEIGHT_PX));
-  return Clone;
+  return section_page_break::text_area_clone(Document, QSizeF(ContentWidthPx, cover_fit::MEASURE_PAGE_HEIGHT_PX));
 }
 
 double contents_height_px(const QTextDocument& Document, double ContentWidthPx) {

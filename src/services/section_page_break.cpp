@@ -16,6 +16,20 @@
 #include <memory>
 
 namespace qz::section_page_break {
+
+std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, const QSizeF& PageSize) {
+  std::unique_ptr<QTextDocument> Clone(Document.clone());
+  Clone->setDocumentMargin(0);
+  QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
+  Root.setLeftMargin(0);
+  Root.setRightMargin(0);
+  Root.setTopMargin(0);
+  Root.setBottomMargin(0);
+  Clone->rootFrame()->setFrameFormat(Root);
+  Clone->setPageSize(PageSize);
+  return Clone;
+}
+
 namespace {
 
 constexpr QTextFormat::PageBreakFlag BREAK_AFTER = QTextFormat::PageBreak_AlwaysAfter;
@@ -30,21 +44,9 @@ struct DeferredDelete {
   void operator()(QTextDocument* Document) const { Document->deleteLater(); }
 };
 
-// A clone whose every page is exactly one printed text area: no document margin, no root-frame
-// margins, the page size of the text area. Cover, Contents and explicit breaks then push the
-// content down exactly as on paper.
 std::unique_ptr<QTextDocument, DeferredDelete> paginating_clone(const QTextDocument& Document,
                                                                 const QSizeF& ContentSize) {
-  std::unique_ptr<QTextDocument, DeferredDelete> Clone(Document.clone());
-  Clone->setDocumentMargin(0);
-  QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
-  Root.setLeftMargin(0);
-  Root.setRightMargin(0);
-  Root.setTopMargin(0);
-  Root.setBottomMargin(0);
-  Clone->rootFrame()->setFrameFormat(Root);
-  Clone->setPageSize(ContentSize);
-  return Clone;
+  return std::unique_ptr<QTextDocument, DeferredDelete>(text_area_clone(Document, ContentSize).release());
 }
 
 // The block whose content ends just before Position: the block Position splits (or ends), or the

@@ -3,6 +3,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTextDocument;
@@ -30,6 +31,11 @@ bool should_start_new_page(const QTextDocument& Document, int Position, const st
 // and for a text area without height or width. The clone is released on every path; an error
 // passes on after the release.
 double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize);
+
+// A clone whose every page is exactly one printed text area of PageSize: no document margin, no
+// root-frame margins. Cover, Contents and explicit breaks then push the content down exactly as
+// on paper. The writer's document is not touched.
+std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, const QSizeF& PageSize);
 
 // Called with the paginating clone of every measurement, before it is measured; lets a test
 // hold on to the clone or make the measurement fail. An empty function removes the hook.

@@ -1,6 +1,7 @@
 #include "widgets/prompter.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -33,6 +34,17 @@ int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Tit
   for (std::size_t I = 0; I < Added.size(); ++I)
     if (Box.clickedButton() == Added[I]) return int(I);
   return -1;
+}
+
+std::pair<QMessageBox::StandardButton, bool> Prompter::ask_with_check_box(QWidget* Parent, QMessageBox::Icon Icon,
+                                                                        const QString& Title, const QString& Text,
+                                                                        QMessageBox::StandardButtons Buttons,
+                                                                        const QString& CheckLabel) {
+  QMessageBox Box(Icon, Title, Text, Buttons, Parent);
+  auto* Check = new QCheckBox(CheckLabel);
+  Box.setCheckBox(Check);
+  const auto Answer = static_cast<QMessageBox::StandardButton>(Box.exec());
+  return {Answer, Check->isChecked()};
 }
 
 std::optional<QString> Prompter::get_text(QWidget* Parent, const QString& Title, const QString& Label,

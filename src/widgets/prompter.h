@@ -28,6 +28,12 @@ class Prompter {
   // A box with the given buttons in this order; the index of the button clicked, -1 for none.
   virtual int choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
                      const std::vector<std::pair<QString, QMessageBox::ButtonRole>>& Buttons);
+  // A box with an icon, the given standard buttons and a check box labelled CheckLabel: the
+  // button that closed it (NoButton when none did) and whether the box was ticked.
+  virtual std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget* Parent, QMessageBox::Icon Icon,
+                                                                          const QString& Title, const QString& Text,
+                                                                          QMessageBox::StandardButtons Buttons,
+                                                                          const QString& CheckLabel);
   // The entered text, or none when the user cancelled.
   virtual std::optional<QString> get_text(QWidget* Parent, const QString& Title, const QString& Label,
                                           const QString& Text = {});

@@ -499,16 +499,17 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
 TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) {
   auto Screen = open_with_words(1200);
   Ask->MenuChoice = QStringLiteral("DOCX");
-  Ask->FileAnswers = {path(QStringLiteral("out.docx"))};
+  // The DOCX writer fails on a folder that is gone.
+  Ask->FileAnswers = {path(QStringLiteral("gone/out.docx"))};
   Screen->export_button->click();
   ASSERT_FALSE(Ask->Log.empty());
   EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
   EXPECT_EQ(Ask->Log.back().Text,
             QStringLiteral("Couldn't export this proposal as DOCX.\n\nThe file could not be written.\n\nCheck that the folder "
                            "still exists and you can write to it, then try again."));
-  EXPECT_EQ(Ask->CriticalDetail, QStringLiteral("Export as DOCX is not available in this build yet."));
+  EXPECT_TRUE(Ask->CriticalDetail.contains(QStringLiteral("out.docx"))) << Ask->CriticalDetail.toStdString();
   EXPECT_EQ(versions_of(*Screen), 1u);
-  EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.docx"))));
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone/out.docx"))));
 }
 
 TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {

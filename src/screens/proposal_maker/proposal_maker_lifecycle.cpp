@@ -91,16 +91,16 @@ void ZozozuviVazazScreen::connect_signals() {
       }
     }
   });
-  // Generation, the panels' edits, the budget and the answer library come with their own
-  // subsystems; until then their requests change nothing.
-  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, [] {});
+  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, &ZozozuviVazazScreen::on_generate_requested);
+  qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, &ZozozuviVazazScreen::on_pause_requested);
+  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, &ZozozuviVazazScreen::on_resume_requested);
+  qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, &ZozozuviVazazScreen::on_cancel_requested);
+  // The panels' edits, the budget and the answer library come with their own subsystems; until
+  // then their requests change nothing.
   qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, this, [] {});
   qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, this, [] {});
   qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, this, [] {});
   qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, this, [] {});
-  qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, [] {});
-  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, [] {});
-  qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, [] {});
   qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, [] {});
   qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, [] {});
   qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, [] {});
@@ -111,9 +111,10 @@ void ZozozuviVazazScreen::connect_signals() {
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
-  // The selection actions, the header and footer dialog and the visual editor come with their
-  // own subsystems; until then their requests change nothing.
-  qz::connect(editor, &ProposalEditor::SelectionActionRequested, this, [] {});
+  qz::connect(editor, &ProposalEditor::SelectionActionRequested, this,
+              &ZozozuviVazazScreen::on_selection_action_requested);
+  // The header and footer dialog and the visual editor come with their own subsystems; until
+  // then their requests change nothing.
   editor->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
   qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [] {});
   qz::connect(editor, &ProposalEditor::VisualEditRequested, this, [] {});
@@ -460,11 +461,8 @@ int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->place
 void ZozozuviVazazScreen::refresh_sections_panel() {
   if (!is_alive()) return;
   QStringList Names;
-  if (proposal_) {
-    for (const DocumentBlock& Block : proposal_document::walk_document_blocks(*editor->document()))
-      if (Block.Kind == QLatin1String("heading")) Names << text::strip(Block.Text);
-  }
-  sections_panel->set_sections(Names);
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(current_sections())) Names << Row.Name;
+  sections_panel->set_sections(Names, generation_badges_);
   refresh_donor_reqs_panel();
 }
 
@@ -523,42 +521,6 @@ void ZozozuviVazazScreen::clear_ai_action_label() {
   ai_action_label->clear();
 }
 
-void ZozozuviVazazScreen::refresh_polish_button_tooltip() {
-  if (!is_alive() || ai_polish_all_button == nullptr) return;
-  const bool IsImported = proposal_ && import_plan_.has_value();
-  ai_polish_all_button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
-  ai_polish_all_button->setAccessibleName(IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
-                                                     : QStringLiteral("Improve the wording of the whole proposal"));
-}
-
-void ZozozuviVazazScreen::refresh_ai_status_chip() {
-  if (!is_alive()) return;
-  const AiModelState Current = ai_manager_->state();
-  const QString State = ai_model_manager::state_value(Current);
-  for (const auto& [Value, Text] : AI_STATUS_TEXT()) {
-    if (Value != State) continue;
-    QString Shown = Text;
-    Shown.replace(QStringLiteral("{model}"), QString::fromUtf8(ai_model_manager::AI_ASSISTANT_PUBLIC_NAME));
-    style_ai_status_chip(Shown, Current == AiModelState::READY);
-  }
-}
-
-void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
-  if (ai_status_chip == nullptr) return;
-  const ColorTable& Colors = theme::COLORS();
-  const auto C = [&](const char* Token) { return Colors.at(QString::fromLatin1(Token)); };
-  const QString Ground = IsReady ? C("success_soft") : C("surface_alt");
-  const QString Border = IsReady ? C("success_soft") : C("border");
-  const QString TextColor = IsReady ? C("success") : C("text_muted");
-  const QString Dot = IsReady ? C("success") : C("text_disabled");
-  // The state text comes from a fixed table, but it is escaped all the same: the label is rich text.
-  ai_status_chip->setTextFormat(Qt::RichText);
-  ai_status_chip->setText(QStringLiteral("<span style=\"color:") + Dot + QStringLiteral("\">●</span> ") +
-                          html::escape(Text));
-  ai_status_chip->setStyleSheet(status_chip_stylesheet(Ground, Border, TextColor));
-  ai_status_chip->setToolTip(ToolTip);
-}
-
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   if (editor == nullptr || ghost_toggle_button == nullptr) return;
   editor->set_ghost_text_enabled(!editor->is_ghost_text_enabled());
@@ -566,18 +528,6 @@ void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   ghost_toggle_button->setText(QStringLiteral("Ghost text ") + State);
   ghost_toggle_button->setToolTip(QStringLiteral("Inline AI suggestions as you type. Tab accepts, Esc dismisses."));
   ghost_toggle_button->setAccessibleName(QStringLiteral("Ghost text suggestions, currently ") + State);
-}
-
-void ZozozuviVazazScreen::start_ai_status_check() {
-  if (ai_check_worker_ != nullptr) return;
-  ai_check_worker_ = new AiStatusCheckWorker(ai_manager_);
-  qz::connect(ai_check_worker_, &QThread::finished, this, &ZozozuviVazazScreen::on_ai_status_checked);
-  ai_check_worker_->start();
-}
-
-void ZozozuviVazazScreen::on_ai_status_checked() {
-  if (!is_alive()) return;
-  refresh_ai_status_chip();
 }
 
 void ZozozuviVazazScreen::on_ai_state_changed_for_import(const QString& State) {

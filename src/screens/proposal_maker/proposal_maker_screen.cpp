@@ -200,11 +200,9 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
 }
 
 ZozozuviVazazScreen::~ZozozuviVazazScreen() {
-  // A running thread is never destroyed: the readiness check is bounded, so wait for it.
-  if (ai_check_worker_ != nullptr) {
-    ai_check_worker_->wait();
-    delete ai_check_worker_;
-  }
+  // A running thread is never destroyed: each is waited for a bounded time and, if it still
+  // runs, left to delete itself when it ends.
+  release_worker_threads();
 }
 
 bool ZozozuviVazazScreen::is_alive() const { return !is_closing_ && !self_.isNull(); }

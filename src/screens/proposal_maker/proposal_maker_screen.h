@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTextCursor>
 #include <QThread>
 #include <QWidget>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/provider_source.h"
 #include "screens/proposal_maker/right_panel_rail.h"
 #include "services/contents_fit.h"
 #include "services/import_plan.h"
@@ -53,6 +55,7 @@ class GrantCallRepository;
 class HoverBoldTabWidget;
 class LocaleService;
 class NGOProfileRepository;
+class AiTextProvider;
 class ProposalEditor;
 class ProposalRepository;
 class ProposalTemplateRepository;
@@ -269,6 +272,18 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
+  // Where section generation and the selection actions get their writing provider.
+  void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
+  GenerationQueueController* generation_queue() const;
+  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
+  const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
+  const AppConfig& config() const { return *config_; }
+  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
+  // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
+  // (at least one), cut after the last sentence end among them or closed with "…".
+  static QString shorten_text(const QString& Text);
+  // The writer-facing name of a selection action.
+  static QString action_label(const QString& ActionKey);
 
   // Widgets (built once by the layout and the chrome builders).
   QWidget* chrome_container = nullptr;
@@ -390,6 +405,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_preview_clicked();
   void on_clear_ai_labels_clicked();
   void on_ai_polish_all_clicked();
+  // Whether a generation batch (or an import's rewriting) is writing into the document.
+  bool is_section_order_locked() const;
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
   void refresh_status_bar();
   void refresh_tone_label();
@@ -421,7 +438,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   void on_open_proposal_selected(int Index);
-  void on_app_about_to_quit() { is_closing_ = true; }
+  void on_app_about_to_quit();
   bool is_alive() const;
   bool require_open_proposal();
   std::optional<GrantCall> linked_call_of(const Proposal& Record) const;
@@ -503,6 +520,36 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   int editor_word_count() const;
   int editor_placeholder_count() const;
 
+  // Section generation from the Sections panel.
+  void on_generate_requested(const QStringList& SectionNames);
+  void start_generation_queue(const QStringList& SectionNames);
+  bool confirm_regenerate_if_needed(bool HasExistingText);
+  QString build_generated_section_extras(const QString& SectionName);
+  void on_queue_section_inserted(const QString& SectionName);
+  void on_queue_warming_up();
+  void on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName);
+  void on_queue_section_completed(const QString& SectionName);
+  void on_queue_section_regenerated(const QString& SectionName);
+  void on_queue_section_failed(const QString& SectionName);
+  void on_queue_finished();
+  void on_pause_requested();
+  void on_resume_requested();
+  void on_cancel_requested();
+
+  // The selection actions of the editor.
+  void on_selection_action_requested(const QString& ActionKey);
+  void on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText);
+  void on_save_snippet_requested() {}
+  // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
+  void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
+  void release_worker_threads();
+
+  // ---- Least forms of the import work, kept in proposal_maker_import_pending.cpp until it lands.
+  void regenerate_all_import_sections();
+  void regenerate_imported_proposal();
+  bool resume_import_if_model_ready(bool IsAfterCheck);
+  // ---- End of the import least forms.
+
   // Collaborators.
   std::unique_ptr<NGOProfileRepository> ngo_repository_;
   std::unique_ptr<GrantCallRepository> grant_call_repository_;
@@ -529,6 +576,15 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QMap<QString, QString> generation_badges_;
   QPointer<GenerationQueueController> generation_queue_;
   QSet<std::int64_t> regenerate_warned_proposal_ids_;
+  ProviderSource provider_source_ = provider_source::create_default;
+
+  // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only
+  // while it still holds the text sent to the worker.
+  QPointer<QThread> selection_rewrite_worker_;
+  std::optional<QTextCursor> selection_rewrite_range_;
+  QString selection_rewrite_source_;
+  // Every worker thread the screen started that has not finished yet.
+  std::vector<QPointer<QThread>> worker_threads_;
 
   // Import.
   std::optional<ImportPlan> import_plan_;
@@ -562,7 +618,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QTimer* ai_action_label_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
 
-  AiStatusCheckWorker* ai_check_worker_ = nullptr;
+  QPointer<AiStatusCheckWorker> ai_check_worker_;
 };
 
 }  // namespace qz

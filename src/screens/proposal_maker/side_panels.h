@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -7,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 // The four tabs of the proposal maker's right panel with the signals the screen listens to.
@@ -14,18 +16,43 @@ class QPushButton;
 namespace qz::side_panels {
 // What TemplateOpenRequested carries when the budget editor opens on the unchanged budget.
 inline constexpr const char* KEEP_CURRENT = "__keep_current__";
+// The badges a Sections row shows while a generation batch runs.
+inline constexpr const char* GENERATION_BADGE_QUEUED = "◻ queued";
+inline constexpr const char* GENERATION_BADGE_GENERATING = "⏳ generating…";
+inline constexpr const char* GENERATION_BADGE_DONE = "✅ done";
+inline constexpr const char* GENERATION_BADGE_REGENERATED = "♻ regenerated";
+inline constexpr const char* GENERATION_BADGE_RETRY = "⚠ retry";
 }  // namespace qz::side_panels
 
 namespace qz {
 
-// The Sections checklist: one row per section of the document.
+// The Sections checklist: one tickable row per section, ⚡ Generate for the ticked rows, and
+// while a batch runs its pause, resume and cancel buttons, progress bar and status line.
 class SectionsPanel : public QWidget {
   Q_OBJECT
  public:
   explicit SectionsPanel(QWidget* Parent = nullptr);
-  void set_sections(const QStringList& Names);
+  // One row per name, each with its badge when Badges holds one; ticks survive a refresh.
+  void set_sections(const QStringList& Names, const QMap<QString, QString>& Badges = {});
   QStringList sections() const;
+  // The ticked rows' names, top to bottom.
+  QStringList checked_sections() const;
+  void set_checked(const QString& Name, bool IsChecked);
+  // The badge a row shows, empty for none.
+  QString badge_of(const QString& Name) const;
+  // Generating look (pause, cancel, progress bar and status line, Generate off) or idle look.
+  void set_generating(bool IsGenerating);
+  bool is_generating() const { return is_generating_; }
+  // A busy bar and "Loading AI model…".
+  void set_warming_up();
+  void set_generation_progress(int CurrentIndex, int Total, const QString& SectionName);
   QListWidget* list = nullptr;
+  QPushButton* generate_button = nullptr;
+  QPushButton* pause_button = nullptr;
+  QPushButton* resume_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+  QProgressBar* progress_bar = nullptr;
+  QLabel* status_label = nullptr;
 
  Q_SIGNALS:
   void GenerateRequested(const QStringList& SectionNames);
@@ -37,6 +64,9 @@ class SectionsPanel : public QWidget {
   void PauseRequested();
   void ResumeRequested();
   void CancelRequested();
+
+ private:
+  bool is_generating_ = false;
 };
 
 // The linked grant call's requirements, each with whether the document meets it.

@@ -12,8 +12,6 @@ class QTextDocument;
 
 namespace qz {
 
-// A format whose writer is not part of this build; raised by its export_.
-QZ_DECLARE_ERROR(ExportUnavailableError, UserError);
 // export_ called on an exporter that does not write any format.
 QZ_DECLARE_ERROR(ExportNotImplementedError, Error);
 

@@ -4,8 +4,7 @@
 
 namespace qz {
 
-// The Word package under a ".doc" name, for older Word versions. Its writer is not in this build
-// yet: export_ raises ExportUnavailableError "Export as DOC is not available in this build yet."
+// The Word package under a ".doc" name, for older Word versions: the DOCX writer's package.
 class DocExporter : public NamedExporter {
  public:
   static constexpr FormatTexts TEXTS{"doc", "DOC", ".doc", "Word 97-2003 Documents (*.doc)", "Legacy compatibility"};

@@ -16,6 +16,7 @@
 
 #include "core/app_paths.h"
 #include "core/atomic_file.h"
+#include "services/exporters/donor_docx_fill.h"
 #include "services/import_document_builder.h"
 #include "services/import_flow.h"
 #include "services/import_frames.h"
@@ -310,10 +311,8 @@ void DonorTemplateExporter::export_(const Proposal& Record, const QString& FileP
   }
 }
 
-bool DonorDocxTemplateExporter::is_available_for(const Proposal& /*Record*/) const { return false; }
-
-void DonorDocxTemplateExporter::export_(const Proposal& /*Record*/, const QString& /*FilePath*/) const {
-  throw DonorTemplateExportError(QStringLiteral("The donor's original file is not available for this proposal."));
+QStringList DonorDocxTemplateExporter::fill(const QString& Source, const QString& Output, const Proposal& Record) const {
+  return donor_docx_fill::fill_docx_template(Source, Output, Record);
 }
 
 QStringList DonorPdfFormExporter::fill(const QString& Source, const QString& Output, const Proposal& Record) const {

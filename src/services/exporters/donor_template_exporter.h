@@ -103,18 +103,16 @@ class DonorTemplateExporter : public NamedExporter {
   virtual QStringList fill(const QString& Source, const QString& Output, const Proposal& Record) const;
 };
 
-// The donor's Word template, answered. Its fill is not in this build yet: never offered, and its
-// export says the donor's file is not available.
+// The donor's Word template, answered (a legacy Word template is kept as its converted DOCX).
 class DonorDocxTemplateExporter : public DonorTemplateExporter {
  public:
   static constexpr FormatTexts TEXTS{"donor_docx", "Donor's template", ".docx", "Word Documents (*.docx)",
                                      "The donor's own form, answered"};
   DonorDocxTemplateExporter() : DonorTemplateExporter(TEXTS) {}
-  bool is_available_for(const Proposal& Record) const override;
-  void export_(const Proposal& Record, const QString& FilePath) const override;
 
  protected:
   QStringList SourceSuffixes() const override { return {QStringLiteral(".docx")}; }
+  QStringList fill(const QString& Source, const QString& Output, const Proposal& Record) const override;
 };
 
 // The donor's fillable PDF, filled in; offered only when the import recorded form fields.

@@ -163,7 +163,7 @@ TEST_F(DonorTemplateTest, EditorAnswersReadLabelsBeforeTheSlotAndParagraphsFromI
     EXPECT_EQ(dte::detail::norm(QString::fromUtf8(Text)), QString::fromUtf8(Expected)) << Text;
 }
 
-TEST_F(DonorTemplateTest, OfferedOnlyForATemplateWhoseKeptPdfHasFormFields) {
+TEST_F(DonorTemplateTest, OfferedOnlyForATemplateWhoseKeptFileTheFormatFills) {
   const QString Pdf = keep(test::form_pdf({{"a", "Tx"}}));
   const QString Docx = keep("PK not really a docx", QStringLiteral("t.docx"));
   const Json Fields = Json::array({record("a", "Name")});
@@ -171,13 +171,15 @@ TEST_F(DonorTemplateTest, OfferedOnlyForATemplateWhoseKeptPdfHasFormFields) {
     const char* What;
     Json Plan;
     bool IsPdfOffered;
+    bool IsWordOffered = false;
   };
   const std::vector<Case> Cases{
       {"template pdf with fields", plan_json(Pdf, Fields, {}), true},
       {"imported as a proposal", plan_json(Pdf, Fields, {}, "proposal"), false},
       {"imported as an outline", plan_json(Pdf, Fields, {}, "outline"), false},
       {"no form fields", plan_json(Pdf, Json::array(), {}), false},
-      {"a docx template", plan_json(Docx, Fields, {}), false},
+      {"a docx template", plan_json(Docx, Fields, {}), false, true},
+      {"a docx imported as a proposal", plan_json(Docx, Fields, {}, "proposal"), false, false},
       {"no copy kept", plan_json(QString(), Fields, {}), false},
       {"copy name empty", plan_json(QStringLiteral(""), Fields, {}), false},
       {"a path in place of a name", plan_json(QStringLiteral("../../form.pdf"), Fields, {}), false},
@@ -188,7 +190,7 @@ TEST_F(DonorTemplateTest, OfferedOnlyForATemplateWhoseKeptPdfHasFormFields) {
   for (const Case& C : Cases) {
     const Proposal Record = proposal(C.Plan);
     EXPECT_EQ(Pdfs->is_available_for(Record), C.IsPdfOffered) << C.What;
-    EXPECT_FALSE(Word->is_available_for(Record)) << C.What;
+    EXPECT_EQ(Word->is_available_for(Record), C.IsWordOffered) << C.What;
   }
   EXPECT_FALSE(Pdfs->is_available_for(Proposal{}));
   // The stored copy deleted after the import: no longer offered, and the export says why.

@@ -227,20 +227,6 @@ TEST_F(ExportersTest, AFailedExportKeepsTheEarlierFile) {
   }
 }
 
-TEST_F(ExportersTest, TheUnbuiltWordFormatsSaySoAndWriteNothing) {
-  for (const char* Key : {"docx", "doc"}) {
-    const auto Format = ExportFactory::create(QString::fromUtf8(Key));
-    try {
-      Format->export_(marked_proposal(), path(QStringLiteral("b")));
-      ADD_FAILURE() << Key << " wrote a file";
-    } catch (const ExportUnavailableError& E) {
-      EXPECT_EQ(E.message(), QStringLiteral("Export as ") + Format->Label() +
-                                 QStringLiteral(" is not available in this build yet."));
-    }
-  }
-  EXPECT_FALSE(QFile::exists(path(QStringLiteral("b"))));
-}
-
 // ---- PDF
 
 // A cover, a template Contents page and three sections on pages of their own.

@@ -1,0 +1,454 @@
+#include "screens/proposal_maker/generation_queue.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "models/proposal.h"
+#include "screens/proposal_maker/editor.h"
+#include "services/ai_text_provider.h"
+
+namespace qz {
+
+using namespace generation_queue;
+
+namespace generation_queue {
+
+QStringList canonical_section_order() {
+  QStringList Order;
+  for (const SectionDefinition& Section : proposal::STANDARD_SECTIONS()) {
+    Order << Section.Name;
+    for (const QString& Sub : Section.SubSections) Order << Sub;
+  }
+  return Order;
+}
+
+QStringList ordered_batch(const QStringList& SectionNames) {
+  const QStringList Canonical = canonical_section_order();
+  QStringList Unique;
+  for (const QString& Name : SectionNames)
+    if (!Unique.contains(Name)) Unique << Name;
+  const auto SortKey = [&Canonical](const QString& Name) {
+    const qsizetype Index = Canonical.indexOf(Name);
+    return Index < 0 ? Canonical.size() : Index;
+  };
+  std::stable_sort(Unique.begin(), Unique.end(),
+                   [&SortKey](const QString& A, const QString& B) { return SortKey(A) < SortKey(B); });
+  return Unique;
+}
+
+QString join_skill_text(const QString& SkillText, const QString& Hint) {
+  if (SkillText.isEmpty()) return Hint;
+  if (Hint.isEmpty()) return SkillText;
+  return SkillText + QStringLiteral("\n\n") + Hint;
+}
+
+void release_worker(QThread* Worker, int WaitMs) {
+  if (Worker == nullptr) return;
+  if (Worker->isRunning()) Worker->wait(QDeadlineTimer(WaitMs));
+  // Still running after the wait: its finished signal deletes it later; it holds only its own
+  // values and a share of the provider, so it may outlive its owner.
+  if (!Worker->isRunning()) delete Worker;
+}
+
+void wait_for_workers(const std::vector<QPointer<QThread>>& Workers, int WaitMs) {
+  const QDeadlineTimer Deadline(WaitMs);
+  for (const QPointer<QThread>& Worker : Workers)
+    if (Worker && Worker->isRunning()) Worker->wait(Deadline);
+}
+
+}  // namespace generation_queue
+
+// ---- Workers ---------------------------------------------------------------------------------
+
+WarmUpWorker::WarmUpWorker(ProviderSource Source, QObject* Parent) : QThread(Parent), source_(std::move(Source)) {}
+
+void WarmUpWorker::run() {
+  guarded(QStringLiteral("generation warm-up"), [this] {
+    try {
+      if (source_) provider_ = source_();
+    } catch (const std::exception& E) {
+      log_exception(QStringLiteral("generation provider"), E);
+      provider_.reset();
+    } catch (...) {
+      log_exception(QStringLiteral("generation provider"), QStringLiteral("unknown error"));
+      provider_.reset();
+    }
+    // A failed warm-up never holds the batch up: the first draft loads the model instead.
+    try {
+      if (provider_) provider_->warm_up();
+    } catch (...) {
+    }
+    Q_EMIT Finished();
+  });
+}
+
+SectionDraftWorker::SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName,
+                                       NGOProfile NgoProfile, std::optional<GrantCall> LinkedGrantCall,
+                                       bool IsRegenerate, QString SkillText, QObject* Parent)
+    : QThread(Parent),
+      provider_(std::move(Provider)),
+      section_name_(std::move(SectionName)),
+      ngo_profile_(std::move(NgoProfile)),
+      grant_call_(std::move(LinkedGrantCall)),
+      is_regenerate_(IsRegenerate),
+      skill_text_(std::move(SkillText)) {}
+
+void SectionDraftWorker::run() {
+  guarded(QStringLiteral("section draft"), [this] {
+    QString Draft;
+    try {
+      if (!provider_) throw std::runtime_error("no writing provider");
+      Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_);
+    } catch (...) {
+      Q_EMIT DraftFailed(section_name_);
+      return;
+    }
+    Q_EMIT DraftReady(section_name_, Draft);
+  });
+}
+
+// ---- Controller ------------------------------------------------------------------------------
+
+GenerationQueueController::GenerationQueueController(ProposalEditor* Editor, NGOProfile NgoProfile,
+                                                     std::optional<GrantCall> LinkedGrantCall, QString SkillText,
+                                                     QObject* Parent)
+    : QObject(Parent),
+      editor_(Editor),
+      ngo_profile_(std::move(NgoProfile)),
+      grant_call_(std::move(LinkedGrantCall)),
+      skill_text_(std::move(SkillText)) {
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  qz::connect(timer_, &QTimer::timeout, this, &GenerationQueueController::on_timer_fired);
+  // The process does not end under a draft still in flight: it is given a bounded time.
+  if (QCoreApplication* App = QCoreApplication::instance())
+    qz::connect(App, &QCoreApplication::aboutToQuit, this, [this] { wait_for_workers(workers_); });
+}
+
+GenerationQueueController::~GenerationQueueController() {
+  for (const QPointer<QThread>& Worker : workers_) release_worker(Worker.data());
+}
+
+bool GenerationQueueController::is_alive() const { return !editor_.isNull(); }
+
+void GenerationQueueController::keep_worker(QThread* Worker) {
+  std::erase_if(workers_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  workers_.emplace_back(Worker);
+  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+}
+
+void GenerationQueueController::start(const QStringList& SectionNames) {
+  queue_ = ordered_batch(SectionNames);
+  total_ = int(queue_.size());
+  is_paused_ = false;
+  is_cancelled_ = false;
+  retry_counts_.clear();
+  regenerate_flags_.clear();
+  batch_proposal_id_ = get_open_proposal_id ? get_open_proposal_id() : std::nullopt;
+  Q_EMIT WarmingUp();
+  auto* Worker = new WarmUpWorker(provider_source);
+  QPointer<WarmUpWorker> Watched(Worker);
+  qz::connect(
+      Worker, &WarmUpWorker::Finished, this,
+      [this, Watched] {
+        if (!is_alive()) return;
+        if (Watched) provider_ = Watched->provider();
+        on_warm_up_finished();
+      },
+      Qt::QueuedConnection);
+  keep_worker(Worker);
+  warm_up_worker_ = Worker;
+  Worker->start();
+}
+
+void GenerationQueueController::on_warm_up_finished() {
+  if (!is_alive()) return;
+  warm_up_worker_.clear();
+  try {
+    if (is_cancelled_) return;
+    if (!provider_) {
+      end_without_provider();
+      return;
+    }
+    process_next();
+  } catch (...) {
+  }
+}
+
+void GenerationQueueController::end_without_provider() {
+  log_exception(QStringLiteral("section generation"),
+                QStringLiteral("no writing provider could be obtained; the batch ends with nothing drafted"));
+  queue_.clear();
+  pending_section_.reset();
+  pending_is_generate_step_ = false;
+  timer_->stop();
+  finish_queue();
+}
+
+bool GenerationQueueController::is_idle_for_step() const {
+  return !timer_->isActive() && warm_up_worker_.isNull() && active_worker_.isNull();
+}
+
+void GenerationQueueController::pause() { is_paused_ = true; }
+
+void GenerationQueueController::resume() {
+  if (!is_paused_) return;
+  is_paused_ = false;
+  if (is_idle_for_step()) process_next();
+}
+
+void GenerationQueueController::cancel() {
+  is_cancelled_ = true;
+  queue_.clear();
+  timer_->stop();
+  pending_section_.reset();
+  pending_is_generate_step_ = false;
+  finish_queue();
+}
+
+bool GenerationQueueController::is_running() const {
+  if (is_cancelled_) return false;
+  return !queue_.isEmpty() || !active_worker_.isNull() || !warm_up_worker_.isNull() || pending_is_generate_step_;
+}
+
+void GenerationQueueController::retry(const QString& SectionName) {
+  if (!queue_.contains(SectionName)) {
+    queue_.prepend(SectionName);
+    ++total_;
+  }
+  if (!is_paused_ && is_idle_for_step()) process_next();
+}
+
+void GenerationQueueController::process_next() {
+  if (!is_alive()) return;
+  try {
+    process_next_inner();
+  } catch (...) {
+    if (is_alive()) finish_queue();
+  }
+}
+
+std::vector<SectionStatus> GenerationQueueController::flat_sections() const {
+  if (!get_sections) return {};
+  return proposal_sections::flatten_sections(get_sections());
+}
+
+bool GenerationQueueController::cursor_within_section(const SectionStatus& Target,
+                                                       const std::vector<SectionStatus>& AllSections) const {
+  if (!Target.IsPresent || !Target.HeadingBlock) return false;
+  std::vector<int> Starts;
+  for (const SectionStatus& Row : AllSections)
+    if (Row.IsPresent && Row.HeadingBlock) Starts.push_back(Row.HeadingBlock->StartPosition);
+  std::sort(Starts.begin(), Starts.end());
+  const int Start = Target.HeadingBlock->StartPosition;
+  std::optional<int> Next;
+  for (int S : Starts) {
+    if (S > Start) {
+      Next = S;
+      break;
+    }
+  }
+  const int Cursor = editor_->cursor_position();
+  if (!Next) return Cursor >= Start;
+  return Start <= Cursor && Cursor < *Next;
+}
+
+void GenerationQueueController::process_next_inner() {
+  if (is_cancelled_ || is_paused_) return;
+  if (queue_.isEmpty()) {
+    finish_queue();
+    return;
+  }
+  const QString SectionName = queue_.takeFirst();
+  const std::vector<SectionStatus> Flat = flat_sections();
+  std::optional<SectionStatus> Target;
+  for (const SectionStatus& Row : Flat) {
+    if (Row.Name == SectionName) {
+      Target = Row;
+      break;
+    }
+  }
+  if (Target && Target->IsPresent && !queue_.isEmpty() && cursor_within_section(*Target, Flat)) {
+    queue_.append(SectionName);
+    pending_is_generate_step_ = false;
+    timer_->start(SKIP_RECHECK_DELAY_MS);
+    return;
+  }
+  regenerate_flags_[SectionName] = Target && Target->IsPresent && Target->HasBodyContent;
+  const int CompletedSoFar = total_ - int(queue_.size()) - 1;
+  Q_EMIT ProgressChanged(CompletedSoFar + 1, total_, SectionName);
+  pending_section_ = SectionName;
+  pending_is_generate_step_ = true;
+  timer_->start(STEP_DELAY_MS);
+}
+
+void GenerationQueueController::on_timer_fired() {
+  if (!is_alive()) return;
+  if (pending_is_generate_step_ && pending_section_ && !pending_section_->isEmpty()) {
+    const QString Name = *pending_section_;
+    pending_section_.reset();
+    pending_is_generate_step_ = false;
+    try {
+      generate_one(Name);
+    } catch (const std::exception& E) {
+      // A draft that cannot be started goes the way of a failed draft, so the batch moves on.
+      log_exception(QStringLiteral("starting a section draft"), E);
+      handle_failure(Name);
+    } catch (...) {
+      handle_failure(Name);
+    }
+    return;
+  }
+  process_next();
+}
+
+void GenerationQueueController::generate_one(const QString& SectionName) {
+  if (!provider_) {
+    end_without_provider();
+    return;
+  }
+  const bool IsRegenerate = regenerate_flags_.value(SectionName, false);
+  QString Hint;
+  if (get_section_hint) {
+    try {
+      Hint = get_section_hint(SectionName);
+    } catch (...) {
+      Hint.clear();
+    }
+  }
+  auto* Worker = new SectionDraftWorker(provider_, SectionName, ngo_profile_, grant_call_, IsRegenerate,
+                                        join_skill_text(skill_text_, Hint));
+  qz::connect(Worker, &SectionDraftWorker::DraftReady, this, &GenerationQueueController::on_draft_ready,
+              Qt::QueuedConnection);
+  qz::connect(Worker, &SectionDraftWorker::DraftFailed, this, &GenerationQueueController::on_draft_failed,
+              Qt::QueuedConnection);
+  keep_worker(Worker);
+  active_worker_ = Worker;
+  Worker->start();
+}
+
+void GenerationQueueController::on_draft_failed(const QString& SectionName) {
+  if (!is_alive()) return;
+  active_worker_.clear();
+  try {
+    handle_failure(SectionName);
+  } catch (...) {
+  }
+}
+
+void GenerationQueueController::handle_failure(const QString& SectionName) {
+  if (!is_alive()) return;
+  const int Attempts = retry_counts_.value(SectionName, 0);
+  if (Attempts < MAX_AUTO_RETRIES_PER_SECTION && !is_cancelled_) {
+    retry_counts_[SectionName] = Attempts + 1;
+    queue_.prepend(SectionName);
+  } else {
+    Q_EMIT SectionFailed(SectionName);
+  }
+  process_next();
+}
+
+void GenerationQueueController::finish_queue() {
+  if (!is_alive()) return;
+  if (provider_) {
+    try {
+      // A failed unload comes back as a value; it is logged like a raised one.
+      if (const auto Failure = provider_->end_batch())
+        log_exception(QStringLiteral("ending a generation batch"),
+                      QStringLiteral("the model unload failed: ") + ai_text_provider::failure_word(Failure->Kind));
+    } catch (const std::exception& E) {
+      // The batch has ended all the same: the screen must leave its generating look.
+      log_exception(QStringLiteral("ending a generation batch"), E);
+    } catch (...) {
+      log_exception(QStringLiteral("ending a generation batch"), QStringLiteral("unknown error"));
+    }
+  }
+  Q_EMIT QueueFinished();
+}
+
+void GenerationQueueController::on_draft_ready(const QString& SectionName, const QString& DraftText) {
+  if (!is_alive()) return;
+  // A draft of a cancelled batch, or one that arrives while the editor shows another proposal,
+  // must not land in the document shown now.
+  const bool IsOtherProposal = batch_proposal_id_ && get_open_proposal_id && get_open_proposal_id() != batch_proposal_id_;
+  if (is_cancelled_ || IsOtherProposal) {
+    active_worker_.clear();
+    regenerate_flags_.remove(SectionName);
+    if (!is_cancelled_) cancel();
+    return;
+  }
+  try {
+    on_draft_ready_inner(SectionName, DraftText);
+  } catch (...) {
+  }
+}
+
+QString GenerationQueueController::section_extras_html(const QString& SectionName,
+                                                       const std::optional<SectionStatus>& Target,
+                                                       const std::optional<std::pair<int, int>>& Range) {
+  if (!build_section_extras) return {};
+  try {
+    if (Target && Target->HeadingBlock && Range &&
+        editor_->section_has_pinned_content(Target->HeadingBlock->StartPosition, Range->second))
+      return {};
+    return build_section_extras(SectionName);
+  } catch (...) {
+    return {};
+  }
+}
+
+void GenerationQueueController::on_draft_ready_inner(const QString& SectionName, const QString& DraftText) {
+  active_worker_.clear();
+  regenerate_flags_.remove(SectionName);
+  bool IsRegenerate = false;
+  try {
+    QTextDocument& Document = *editor_->document();
+    const std::vector<SectionStatus> Sections = get_sections ? get_sections() : std::vector<SectionStatus>{};
+    std::optional<SectionStatus> Target;
+    for (const SectionStatus& Row : proposal_sections::flatten_sections(Sections)) {
+      if (Row.Name == SectionName) {
+        Target = Row;
+        break;
+      }
+    }
+    IsRegenerate = Target && Target->IsPresent && Target->HasBodyContent;
+    if (Target && Target->IsPresent && Target->HeadingBlock) {
+      const int HeadingStart = Target->HeadingBlock->StartPosition;
+      const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(Document, *Target, Sections);
+      const QString ExtraHtml = section_extras_html(SectionName, Target, Range);
+      bool Inserted = false;
+      if (IsRegenerate) {
+        if (!Range) throw std::runtime_error("could not resolve section range for regenerate");
+        Inserted = editor_->replace_section_body(HeadingStart, Range->second, DraftText, true, ExtraHtml);
+      } else {
+        Inserted = editor_->insert_body_under_heading(HeadingStart, DraftText, true, ExtraHtml);
+      }
+      if (!Inserted) throw std::runtime_error("heading block vanished before the draft could be inserted");
+    } else {
+      const int Position = proposal_sections::find_insertion_position(Document, SectionName, Sections);
+      const QString ExtraHtml = section_extras_html(SectionName, std::nullopt, std::nullopt);
+      const bool IsPageBreakBefore = decide_page_break_before ? decide_page_break_before(Position) : false;
+      editor_->insert_heading_and_body(Position, SectionName, 1, DraftText, true, ExtraHtml, IsPageBreakBefore);
+    }
+    if (on_section_inserted) on_section_inserted(SectionName);
+  } catch (...) {
+    if (is_alive()) handle_failure(SectionName);
+    return;
+  }
+  if (!is_alive()) return;
+  if (IsRegenerate)
+    Q_EMIT SectionRegenerated(SectionName);
+  else
+    Q_EMIT SectionCompleted(SectionName);
+  process_next();
+}
+
+}  // namespace qz

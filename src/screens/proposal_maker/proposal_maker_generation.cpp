@@ -1,0 +1,169 @@
+// Generate Section Text: the Sections panel's request, the regenerate question, the version taken
+// first, the generation queue tied to the screen, and the badges, progress and saves it drives.
+#include <QCheckBox>
+#include <QMessageBox>
+
+#include "config.h"
+#include "core/qt_connect.h"
+#include "models/proposal.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "services/ai_skills.h"
+#include "services/proposal_sections.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+namespace {
+QString badge(const char* Text) { return QString::fromUtf8(Text); }
+}  // namespace
+
+void ZozozuviVazazScreen::on_generate_requested(const QStringList& SectionNames) {
+  if (!is_alive()) return;
+  if (!require_open_proposal()) return;
+  refresh_ai_context();
+  if (!require_ngo_profile()) return;
+  if (generation_queue_ && generation_queue_->is_running()) return;
+  const std::vector<SectionStatus> Rows = current_sections();
+  bool HasExistingText = false;
+  for (const QString& Name : SectionNames) {
+    const std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Rows, Name);
+    if (Row && Row->HasBodyContent) {
+      HasExistingText = true;
+      break;
+    }
+  }
+  if (!confirm_regenerate_if_needed(HasExistingText)) return;
+  if (HasExistingText)
+    create_version(QStringLiteral("Before regenerating section text"),
+                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+  else
+    create_version(QStringLiteral("Before batch section generation"),
+                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
+  start_generation_queue(SectionNames);
+}
+
+bool ZozozuviVazazScreen::confirm_regenerate_if_needed(bool HasExistingText) {
+  if (!HasExistingText) return true;
+  if (config_ && config_->proposal_regenerate_warning_dismissed) return true;
+  const std::int64_t ProposalId = proposal_ && proposal_->Id ? *proposal_->Id : 0;
+  if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
+  const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
+      this, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
+      QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
+      QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
+  regenerate_warned_proposal_ids_.insert(ProposalId);
+  if (IsDismissed && config_) {
+    config_->proposal_regenerate_warning_dismissed = true;
+    config_->save();
+  }
+  return Answer == QMessageBox::Ok;
+}
+
+void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames) {
+  generation_badges_.clear();
+  for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
+  sections_panel->set_generating(true);
+  refresh_sections_panel();
+  const QString SkillText = ai_skills::skill_text_for_proposal(proposal_);
+  auto* Queue = new GenerationQueueController(editor, ngo_profile_, grant_call_, SkillText, this);
+  Queue->provider_source = provider_source_;
+  Queue->get_sections = [this] { return current_sections(); };
+  Queue->get_section_hint = [this](const QString& Name) { return template_section_hint(Name); };
+  Queue->build_section_extras = [this](const QString& Name) { return build_generated_section_extras(Name); };
+  Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
+  Queue->decide_page_break_before = [this](int Position) { return new_section_starts_page(Position); };
+  Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
+    if (!proposal_) return std::nullopt;
+    return proposal_->Id.value_or(0);
+  };
+  qz::connect(Queue, &GenerationQueueController::WarmingUp, this, &ZozozuviVazazScreen::on_queue_warming_up);
+  qz::connect(Queue, &GenerationQueueController::ProgressChanged, this,
+              &ZozozuviVazazScreen::on_queue_progress_changed);
+  qz::connect(Queue, &GenerationQueueController::SectionCompleted, this,
+              &ZozozuviVazazScreen::on_queue_section_completed);
+  qz::connect(Queue, &GenerationQueueController::SectionRegenerated, this,
+              &ZozozuviVazazScreen::on_queue_section_regenerated);
+  qz::connect(Queue, &GenerationQueueController::SectionFailed, this, &ZozozuviVazazScreen::on_queue_section_failed);
+  qz::connect(Queue, &GenerationQueueController::QueueFinished, this, &ZozozuviVazazScreen::on_queue_finished);
+  generation_queue_ = Queue;
+  Queue->start(SectionNames);
+}
+
+QString ZozozuviVazazScreen::build_generated_section_extras(const QString& SectionName) {
+  if (!proposal_) return {};
+  // The section visuals (icon banner, tables, charts in the proposal's theme) come with the
+  // template builder; until then a generated section gets none.
+  (void)SectionName;
+  return {};
+}
+
+void ZozozuviVazazScreen::on_queue_section_inserted(const QString& SectionName) {
+  origin_hints_.insert(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
+}
+
+void ZozozuviVazazScreen::on_queue_warming_up() {
+  if (!is_alive()) return;
+  sections_panel->set_warming_up();
+}
+
+void ZozozuviVazazScreen::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
+  sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_completed(const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
+  perform_autosave();
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_regenerated(const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
+  perform_autosave();
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_failed(const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_finished() {
+  if (!is_alive()) return;
+  sections_panel->set_generating(false);
+  generation_badges_.clear();
+  settle_first_pages();
+  perform_autosave();
+  refresh_sections_panel();
+  schedule_contents_refresh();
+}
+
+void ZozozuviVazazScreen::on_pause_requested() {
+  if (generation_queue_) generation_queue_->pause();
+}
+
+void ZozozuviVazazScreen::on_resume_requested() {
+  if (generation_queue_) generation_queue_->resume();
+}
+
+void ZozozuviVazazScreen::on_cancel_requested() {
+  if (generation_queue_) generation_queue_->cancel();
+}
+
+GenerationQueueController* ZozozuviVazazScreen::generation_queue() const { return generation_queue_.data(); }
+
+bool ZozozuviVazazScreen::is_section_order_locked() const {
+  return generation_queue_ && generation_queue_->is_running();
+}
+
+}  // namespace qz

@@ -1,0 +1,479 @@
+#include "services/exporters/donor_docx_fill.h"
+
+#include "services/exporters/donor_template_exporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextTable>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "errors.h"
+#include "models/proposal.h"
+#include "services/docx/body_walk.h"
+#include "services/docx/document.h"
+#include "services/exporters/docx_exporter_furniture.h"
+#include "services/exporters/exporter.h"
+#include "services/import_frames.h"
+#include "utils/regex.h"
+#include "utils/text.h"
+
+namespace qz::donor_docx_fill {
+
+namespace {
+
+using docx::Element;
+
+// ---- Shared copy pending: the donor-text tests of the import outline.
+
+QString with_ws(QString Pattern) {
+  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
+  return Pattern;
+}
+
+const QRegularExpression& label_field_pattern() {
+  static const QRegularExpression Pattern = regex::make(with_ws(QStringLiteral(
+      "^\\s*([A-Za-z][\\w /&().,'-]{1,60}?)\\s*[:\uFF1A]\\s*(?:_{2,}|\\.{3,}|\u2026+|\\[.*\\])?\\s*$")));
+  return Pattern;
+}
+
+const QRegularExpression& placeholder_pattern() {
+  static const QRegularExpression Pattern = regex::make(
+      QStringLiteral("\\[(?:insert|enter|add|type|name|date|amount|organi[sz]ation|project|ngo|your)[^\\]]{0,60}\\]|"
+                     "<(?:insert|enter|add|type|name|date|amount|organi[sz]ation|project|ngo|your)[^>]{0,60}>|"
+                     "\\{[^{}]{1,40}\\}|_{4,}|\\.{6,}|\u2026{2,}|\\b(?:click|tap) (?:or tap )?here to enter text\\b|"
+                     "\\btype here\\b|\\benter (?:text|details|name|date) here\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return Pattern;
+}
+
+const QRegularExpression& instruction_pattern() {
+  static const QRegularExpression Pattern = regex::make(
+      with_ws(QStringLiteral(
+          "^\\s*(?:\\(?\\s*)?(?:please\\s+)?(?:describe|provide|explain|list|attach|mention|give|state|include|outline|"
+          "specify|indicate|elaborate|enumerate|summari[sz]e|justify|detail|share)\\b|\\bshould "
+          "(?:include|cover|mention|describe|address)\\b|\\bmust (?:include|cover|describe)\\b|"
+          "^\\s*(?:guidance|note|instructions?|hint|tip)\\s*[:\uFF1A-]")),
+      QRegularExpression::CaseInsensitiveOption);
+  return Pattern;
+}
+
+const QRegularExpression& limit_pattern() {
+  static const QRegularExpression Pattern = regex::make(
+      with_ws(QStringLiteral(
+          "\\b(?:not\\s+(?:more|exceeding)\\s+than|no\\s+more\\s+than|maximum(?:\\s+of)?|max\\.?|up\\s+to|within|"
+          "limit(?:ed)?\\s+to|not\\s+to\\s+exceed|in\\s+(?:about|around))\\s*(\\d{1,5})\\s*(words?|characters?|chars?|"
+          "pages?|lines?|sentences?)\\b|\\((\\d{1,5})\\s*(words?|characters?|chars?|pages?)\\s*(?:max(?:imum)?|limit)?\\)|"
+          "\\b(\\d{1,5})\\s*(words?|characters?|chars?|pages?)\\s*(?:max(?:imum)?|limit)\\b")),
+      QRegularExpression::CaseInsensitiveOption);
+  return Pattern;
+}
+
+bool is_label_field(const QString& Text) {
+  if (!regex::match_at_start(label_field_pattern(), Text)) return false;
+  const qsizetype Colon = Text.indexOf(u':');
+  return text::split(Colon < 0 ? Text : Text.left(Colon)).size() <= 8;
+}
+
+bool is_placeholder_text(const QString& Text) {
+  const QString Stripped = text::strip(Text);
+  if (Stripped.isEmpty() || !placeholder_pattern().match(Stripped).hasMatch()) return false;
+  const QString Rest = text::strip(regex::replace(placeholder_pattern(), Stripped, QString()), QStringLiteral(" :-\u2013"));
+  return text::split(Rest).size() <= 6;
+}
+
+// ---- Shared copy pending: the stored import plan, read for the donor questions and copy.
+
+struct StoredPlan {
+  QString Kind;
+  std::vector<PlanQuestion> Items;
+  QString SourceCopy;
+};
+
+std::optional<StoredPlan> plan(const Proposal& Record) {
+  if (Record.ImportPlanJson.isEmpty()) return std::nullopt;
+  const QJsonDocument Parsed = QJsonDocument::fromJson(Record.ImportPlanJson.toUtf8());
+  if (!Parsed.isObject()) return std::nullopt;
+  const QJsonObject Root = Parsed.object();
+  if (!Root.value(QStringLiteral("items")).isArray()) return std::nullopt;
+  StoredPlan Out;
+  Out.Kind = Root.value(QStringLiteral("kind")).toString(QStringLiteral("proposal"));
+  for (const QJsonValue& Entry : Root.value(QStringLiteral("items")).toArray()) {
+    const QJsonObject Item = Entry.toObject();
+    Out.Items.push_back({Item.value(QStringLiteral("heading")).toString(), Item.value(QStringLiteral("source_id")).toString()});
+  }
+  Out.SourceCopy = Root.value(QStringLiteral("source_copy")).toString();
+  return Out;
+}
+
+// ---- Shared copy pending: the section anchors of an imported document.
+
+QStringList block_anchor_names(const QTextBlock& Block) {
+  QStringList Names;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid()) Names << Fragment.charFormat().anchorNames();
+  }
+  return Names;
+}
+
+std::vector<std::pair<QString, std::pair<int, int>>> section_ranges(const QTextDocument& Document) {
+  std::vector<std::pair<QString, int>> Starts;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    for (const QString& Name : block_anchor_names(Block)) {
+      if (Name.startsWith(QLatin1String("qz-sec-"))) {
+        Starts.emplace_back(Name.mid(7), Block.blockNumber());
+        break;
+      }
+    }
+  }
+  std::vector<std::pair<QString, std::pair<int, int>>> Ranges;
+  const int Last = Document.blockCount() - 1;
+  for (size_t I = 0; I < Starts.size(); ++I) {
+    const int Start = Starts[I].second;
+    const int End = std::max(Start, I + 1 < Starts.size() ? Starts[I + 1].second - 1 : Last);
+    auto Found = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& R) { return R.first == Starts[I].first; });
+    if (Found != Ranges.end())
+      Found->second = {Start, End};
+    else
+      Ranges.push_back({Starts[I].first, {Start, End}});
+  }
+  return Ranges;
+}
+
+// ---- The fill.
+
+const QRegularExpression& label_line_pattern() {
+  static const QRegularExpression Pattern =
+      regex::make(with_ws(QStringLiteral("^\\s*([^:\uFF1A]{1,60}?)\\s*[:\uFF1A]\\s*(.*)$")));
+  return Pattern;
+}
+
+const SectionAnswers* answers_for(const Answers& Given, const QString& SourceId) {
+  for (const auto& [Id, Section] : Given)
+    if (Id == SourceId) return &Section;
+  return nullptr;
+}
+
+QString label_value(const SectionAnswers* Section, const QString& Label) {
+  if (!Section) return {};
+  for (const auto& [Key, Value] : Section->Labels)
+    if (Key == Label) return Value;
+  return {};
+}
+
+// A paragraph of a contents list: a TOC style, a TOC or page-reference field, a link to a
+// heading bookmark, or a place inside a table-of-contents content control. A contents list
+// repeats the question headings, and the answers belong under the questions themselves.
+bool is_contents_paragraph(const docx::Paragraph& Paragraph) {
+  const Element P = Paragraph.element();
+  const QString StyleId = Paragraph.format().style_id().value_or(QString());
+  if (StyleId.startsWith(QLatin1String("TOC"), Qt::CaseInsensitive)) return true;
+  if (const std::optional<docx::Style> S = Paragraph.style()) {
+    const QString Name = S->name().value_or(QString());
+    if (Name.startsWith(QLatin1String("TOC"), Qt::CaseInsensitive) ||
+        Name.startsWith(QLatin1String("Table of Contents"), Qt::CaseInsensitive))
+      return true;
+  }
+  for (const QString& Anchor : P.xpath_strings(QStringLiteral(".//w:hyperlink/@w:anchor")))
+    if (Anchor.startsWith(QLatin1String("_Toc"))) return true;
+  QStringList Codes = P.xpath_strings(QStringLiteral(".//w:instrText"));
+  Codes << P.xpath_strings(QStringLiteral(".//w:fldSimple/@w:instr"));
+  for (const QString& Code : Codes) {
+    const QString Trimmed = text::strip(Code);
+    if (Trimmed.startsWith(QLatin1String("TOC")) || Trimmed.contains(QLatin1String("PAGEREF _Toc"))) return true;
+  }
+  for (Element Up = P.parent(); Up; Up = Up.parent()) {
+    if (!Up.is(u"w:sdt")) continue;
+    for (const QString& Gallery : Up.xpath_strings(QStringLiteral("w:sdtPr/w:docPartObj/w:docPartGallery/@w:val")))
+      if (Gallery.startsWith(QLatin1String("Table of Contents"), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+bool paragraph_is_guidance(const docx::Paragraph& Paragraph) {
+  const QString Text = text::strip(Paragraph.text());
+  if (Text.isEmpty()) return false;
+  qsizetype Italic = 0;
+  qsizetype Total = 0;
+  bool HasRuns = false;
+  for (const docx::Run& Run : Paragraph.runs()) {
+    const QString RunText = Run.text();
+    if (text::strip(RunText).isEmpty()) continue;
+    HasRuns = true;
+    const qsizetype Length = text::code_point_length(RunText);
+    Total += Length;
+    if (Run.format().italic() == docx::Toggle::On) Italic += Length;
+  }
+  if (HasRuns && double(Italic) / double(std::max<qsizetype>(Total, 1)) >= 0.6) return true;
+  return instruction_pattern().match(Text).hasMatch() || limit_pattern().match(Text).hasMatch();
+}
+
+void set_paragraph_text(const docx::Document& Doc, const docx::Paragraph& Paragraph, const QString& Text) {
+  const std::vector<docx::Run> Runs = Paragraph.runs();
+  if (Runs.empty()) {
+    Paragraph.add_run(Text);
+    return;
+  }
+  Runs.front().set_text(Text);
+  for (size_t I = 1; I < Runs.size(); ++I) Runs[I].set_text(QString());
+  (void)Doc;
+}
+
+Element new_paragraph_after(const docx::Document& Doc, const Element& Anchor, const QString& Text, const Element& Like) {
+  const Element P = Anchor.create(u"w:p");
+  if (Like) {
+    if (const Element PPr = Like.first_child(u"w:pPr")) {
+      const Element Copy = PPr.deep_copy();
+      for (const Element& Numbering : Copy.children(u"w:numPr")) Numbering.remove();
+      P.append(Copy);
+    }
+  }
+  Anchor.insert_after(P);
+  Doc.paragraph(P).add_run(Text);
+  return P;
+}
+
+struct Walk {
+  std::optional<QString> Current;
+  size_t QuestionIndex = 0;
+  std::vector<std::pair<QString, Element>> InsertAfter;
+  std::map<QString, Element> StyleLike;
+  std::map<QString, int> TableIndex;
+  std::vector<Element> ToRemove;
+
+  void anchor(const QString& Id, const Element& E) {
+    for (auto& [Key, Value] : InsertAfter)
+      if (Key == Id) {
+        Value = E;
+        return;
+      }
+    InsertAfter.emplace_back(Id, E);
+  }
+  void style_like(const QString& Id, const Element& E) { StyleLike.try_emplace(Id, E); }
+};
+
+void fill_table(const docx::Table& Table, const std::vector<QStringList>& Source) {
+  const std::vector<std::vector<docx::Cell>> Grid = Table.grid();
+  for (size_t R = 0; R < Grid.size(); ++R) {
+    if (R >= Source.size()) break;
+    for (size_t C = 0; C < Grid[R].size(); ++C) {
+      if (qsizetype(C) >= Source[R].size()) break;
+      const QString Value = docx_exporter::detail::xml_safe(Source[R][qsizetype(C)]);
+      if (Value.isEmpty() || !text::strip(Grid[R][C].text()).isEmpty()) continue;
+      Grid[R][C].set_text(Value);
+    }
+  }
+}
+
+using NormQuestions = std::vector<std::pair<QString, QString>>;
+
+QStringList check_docx(const QString& OutputPath, const NormQuestions& Questions, const Answers& Given, int StyleCount) {
+  std::optional<docx::Document> Back;
+  try {
+    Back.emplace(docx::Document::open(OutputPath));
+  } catch (const Error& E) {
+    return {QStringLiteral("the written file does not open (") + E.message() + QStringLiteral(")")};
+  } catch (const std::exception& E) {
+    return {QStringLiteral("the written file does not open (") + QString::fromUtf8(E.what()) + QStringLiteral(")")};
+  }
+  QStringList Texts;
+  QStringList Raw;
+  for (const docx::BodyItem& Item : docx::docx_body_children(Back->body())) {
+    if (Item.Child.local_name() != QLatin1String("p")) continue;
+    const docx::Paragraph Paragraph = Back->paragraph(Item.Child);
+    const QString Text = Paragraph.text();
+    Raw << Text;
+    if (!is_contents_paragraph(Paragraph)) Texts << norm(Text);
+  }
+  const QString Joined = Raw.join(u' ');
+  QStringList Problems;
+  for (const auto& [Heading, Id] : Questions)
+    if (!Heading.isEmpty() && !Texts.contains(Heading)) Problems << QStringLiteral("question missing: ") + Heading.left(40);
+  if (int(Back->styles().size()) != StyleCount) Problems << QStringLiteral("the donor's styles changed");
+  for (const auto& [Id, Section] : Given) {
+    if (Section.Paragraphs.isEmpty()) continue;
+    if (!Joined.contains(Section.Paragraphs.front().left(30))) Problems << QStringLiteral("answer missing for ") + Id;
+  }
+  return Problems;
+}
+
+}  // namespace
+
+QString norm(const QString& Text) {
+  static const QRegularExpression NotWord = regex::make(QStringLiteral("[^a-z0-9]+"));
+  return text::strip(regex::replace(NotWord, Text.toLower(), QStringLiteral(" ")));
+}
+
+std::vector<PlanQuestion> plan_questions(const Proposal& Record) {
+  const std::optional<StoredPlan> Plan = plan(Record);
+  return Plan ? Plan->Items : std::vector<PlanQuestion>{};
+}
+
+// The one reading of the stored copy's name, which accepts only a kept copy's own name.
+std::optional<QString> source_copy(const Proposal& Record) { return donor_template_exporter::detail::source_copy(Record); }
+
+Answers editor_answers(const Proposal& Record) {
+  QTextDocument Document;
+  Document.setHtml(import_frames::strip_editor_only_html(Record.ContentHtml));
+  Answers Out;
+  for (const auto& [Id, Range] : section_ranges(Document)) {
+    SectionAnswers Section;
+    bool IsInAnswer = false;
+    std::vector<int> SeenTables;
+    for (int Number = Range.first + 1; Number <= Range.second; ++Number) {
+      const QTextBlock Block = Document.findBlockByNumber(Number);
+      if (!Block.isValid()) continue;
+      QString Text = Block.text();
+      Text.remove(QChar(0x200B));
+      Text = text::strip(Text);
+      if (QTextTable* Table = QTextCursor(Block).currentTable()) {
+        if (std::find(SeenTables.begin(), SeenTables.end(), Table->firstPosition()) != SeenTables.end()) continue;
+        SeenTables.push_back(Table->firstPosition());
+        std::vector<QStringList> Rows;
+        for (int R = 0; R < Table->rows(); ++R) {
+          QStringList Cells;
+          for (int C = 0; C < Table->columns(); ++C)
+            Cells << text::strip(Table->cellAt(R, C).firstCursorPosition().block().text());
+          Rows.push_back(Cells);
+        }
+        Section.Tables.push_back(Rows);
+        continue;
+      }
+      for (const QString& Name : block_anchor_names(Block))
+        if (Name.startsWith(QLatin1String("qz-slot-")) && Name.endsWith(QLatin1String("--1"))) IsInAnswer = true;
+      if (IsInAnswer) {
+        if (!Text.isEmpty()) Section.Paragraphs << Text;
+        continue;
+      }
+      const QRegularExpressionMatch Label = label_line_pattern().match(Text);
+      if (!Label.hasMatch()) continue;
+      const QString Key = norm(Label.captured(1));
+      const QString Value = text::strip(Label.captured(2));
+      auto Found = std::find_if(Section.Labels.begin(), Section.Labels.end(), [&](const auto& L) { return L.first == Key; });
+      if (Found != Section.Labels.end())
+        Found->second = Value;
+      else
+        Section.Labels.emplace_back(Key, Value);
+    }
+    auto Existing = std::find_if(Out.begin(), Out.end(), [&](const auto& S) { return S.first == Id; });
+    if (Existing != Out.end())
+      Existing->second = Section;
+    else
+      Out.emplace_back(Id, Section);
+  }
+  return Out;
+}
+
+QStringList fill_docx_answers(const QString& SourcePath, const QString& OutputPath, const std::vector<PlanQuestion>& Plan,
+                              const Answers& Given) {
+  NormQuestions Questions;
+  for (const PlanQuestion& Item : Plan)
+    if (!Item.Heading.isEmpty()) Questions.emplace_back(norm(Item.Heading), Item.SourceId);
+
+  docx::Document Doc = docx::Document::open(SourcePath);
+  const std::vector<docx::BodyItem> Items = docx::docx_body_children(Doc.body());
+  Walk State;
+  for (const docx::BodyItem& Item : Items) {
+    const QString Kind = Item.Child.local_name();
+    if (Kind == QLatin1String("p")) {
+      const docx::Paragraph Paragraph = Doc.paragraph(Item.Child);
+      if (is_contents_paragraph(Paragraph)) continue;
+      const QString Text = text::strip(Paragraph.text());
+      const QString Normalised = norm(Text);
+      if (State.QuestionIndex < Questions.size() && !Normalised.isEmpty() &&
+          Normalised == Questions[State.QuestionIndex].first) {
+        State.Current = Questions[State.QuestionIndex].second;
+        ++State.QuestionIndex;
+        State.anchor(*State.Current, Item.Child);
+        continue;
+      }
+      if (!State.Current || Text.isEmpty()) continue;
+      const QString& Id = *State.Current;
+      if (is_label_field(Text)) {
+        static const QRegularExpression Colon = regex::make(QStringLiteral("[:\uFF1A]"));
+        const QString Label = text::strip(regex::split(Colon, Text, 1).value(0));
+        const QString Value = docx_exporter::detail::xml_safe(label_value(answers_for(Given, Id), norm(Label)));
+        if (!Value.isEmpty()) set_paragraph_text(Doc, Paragraph, Label + QStringLiteral(": ") + Value);
+        State.anchor(Id, Item.Child);
+      } else if (paragraph_is_guidance(Paragraph)) {
+        State.ToRemove.push_back(Item.Child);
+      } else if (is_placeholder_text(Text)) {
+        State.ToRemove.push_back(Item.Child);
+        State.style_like(Id, Item.Child);
+      } else {
+        State.anchor(Id, Item.Child);
+        State.style_like(Id, Item.Child);
+      }
+    } else if (Kind == QLatin1String("tbl")) {
+      if (!State.Current) continue;
+      const QString& Id = *State.Current;
+      const int Index = State.TableIndex[Id]++;
+      if (const SectionAnswers* Section = answers_for(Given, Id); Section && int(Section->Tables.size()) > Index)
+        fill_table(Doc.table(Item.Child), Section->Tables[size_t(Index)]);
+      State.anchor(Id, Item.Child);
+    }
+  }
+  for (const auto& [Id, Anchor] : State.InsertAfter) {
+    const SectionAnswers* Section = answers_for(Given, Id);
+    if (!Section) continue;
+    const auto Model = State.StyleLike.find(Id);
+    Element After = Anchor;
+    for (const QString& Text : Section->Paragraphs)
+      After = new_paragraph_after(Doc, After, docx_exporter::detail::xml_safe(Text),
+                                  Model == State.StyleLike.end() ? Element() : Model->second);
+  }
+  for (const Element& E : State.ToRemove)
+    if (E.parent()) E.remove();
+  Doc.save(OutputPath);
+  const int StyleCount = int(Doc.styles().size());
+  return check_docx(OutputPath, Questions, Given, StyleCount);
+}
+
+QStringList fill_docx_template(const QString& SourcePath, const QString& OutputPath, const Proposal& Record) {
+  if (!plan(Record)) throw DonorTemplateExportError(QStringLiteral("The donor's original file is not available for this proposal."));
+  return fill_docx_answers(SourcePath, OutputPath, plan_questions(Record), editor_answers(Record));
+}
+
+bool is_available_for(const Proposal& Record) {
+  const std::optional<QString> Copy = source_copy(Record);
+  return Copy && QFileInfo(*Copy).suffix().toLower() == QLatin1String("docx");
+}
+
+void export_donor_docx(const Proposal& Record, const QString& FilePath) {
+  const std::optional<QString> Source = source_copy(Record);
+  if (!Source) throw DonorTemplateExportError(QStringLiteral("The donor's original file is not available for this proposal."));
+  const QFileInfo Target(FilePath);
+  const QString Temporary = Target.dir().filePath(Target.fileName() + QStringLiteral(".part"));
+  const QStringList Problems = fill_docx_template(*Source, Temporary, Record);
+  if (!Problems.isEmpty()) {
+    QFile::remove(Temporary);
+    throw DonorTemplateExportError(QStringLiteral("The donor's file could not be filled cleanly (") +
+                                   Problems.mid(0, 3).join(QStringLiteral("; ")) +
+                                   QStringLiteral("). Nothing was written. Export as DOCX or PDF instead, and tell support."));
+  }
+  std::error_code Failure;
+  std::filesystem::rename(std::filesystem::path(Temporary.toStdU16String()), std::filesystem::path(FilePath.toStdU16String()),
+                          Failure);
+  if (Failure)
+    throw OsError(os_failure_message(QStringLiteral("Could not put the filled donor file in place at"), FilePath, Failure.value(),
+                                     QStringLiteral("The filled copy was kept beside it as ") + QFileInfo(Temporary).fileName() +
+                                         QStringLiteral(".")),
+                  Failure.value());
+}
+
+}  // namespace qz::donor_docx_fill

@@ -1,0 +1,551 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QThread>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+
+#include "config.h"
+#include "core/ai_model_manager.h"
+#include "core/theme.h"
+#include "core/qt_connect.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "services/ngo_profile_ai.h"
+#include "services/proposal_text_format.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+class ScriptedPrompter : public Prompter {
+ public:
+  QStringList Asked;
+  std::deque<std::pair<QMessageBox::StandardButton, bool>> CheckAnswers;
+  // Called with the question's title and text instead of answering from the script.
+  std::function<std::pair<QMessageBox::StandardButton, bool>(const QString&, const QString&)> OnCheckQuestion;
+
+  void information(QWidget*, const QString& Title, const QString& Text) override { Asked << Title + " | " + Text; }
+  QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
+                                      QMessageBox::StandardButtons) override {
+    Asked << Title + " | " + Text;
+    return QMessageBox::Ok;
+  }
+  std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon Icon, const QString& Title,
+                                                                  const QString& Text,
+                                                                  QMessageBox::StandardButtons Buttons,
+                                                                  const QString& CheckLabel) override {
+    Asked << Title + " | " + Text + " | " + CheckLabel;
+    EXPECT_EQ(Icon, QMessageBox::Warning);
+    EXPECT_EQ(Buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    if (OnCheckQuestion) return OnCheckQuestion(Title, Text);
+    if (CheckAnswers.empty()) return {QMessageBox::Cancel, false};
+    auto Answer = CheckAnswers.front();
+    CheckAnswers.pop_front();
+    return Answer;
+  }
+};
+
+class GenerationScreenTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    Proposals.delete_for_organization();
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = QStringLiteral("Riverbank Trust");
+    Profiles.save(Profile);
+    Ask = std::make_shared<ScriptedPrompter>();
+    prompter::set_current(Ask);
+    Provider = std::make_shared<test::FakeProvider>();
+    set_dismissed(false);
+  }
+  void TearDown() override {
+    Provider->release();
+    Screen.reset();
+    prompter::set_current(nullptr);
+    set_dismissed(false);
+  }
+  static void set_dismissed(bool IsDismissed) {
+    AppConfig Config = AppConfig::load();
+    Config.proposal_regenerate_warning_dismissed = IsDismissed;
+    Config.save();
+  }
+
+  ZozozuviVazazScreen& open(const QString& Html = {}) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+    std::weak_ptr<test::FakeProvider> Weak = Provider;
+    Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Proposal Record;
+    Record.Title = QStringLiteral("Clean water for Kheri");
+    Record.ContentHtml = Html;
+    const std::int64_t Id = Proposals.save(Record);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  }
+  std::int64_t proposal_id() const { return *Screen->proposal()->Id; }
+  std::vector<std::pair<QString, QString>> versions() const {
+    std::vector<std::pair<QString, QString>> Rows;
+    for (const ProposalVersion& V : Proposals.list_versions(proposal_id())) Rows.emplace_back(V.Label, V.Trigger);
+    return Rows;
+  }
+  void generate(const QStringList& Names) {
+    for (const QString& Name : Names) Screen->sections_panel->set_checked(Name, true);
+    Screen->sections_panel->generate_button->click();
+  }
+  bool wait_idle(int TimeoutMs = 6000) {
+    return test::wait_until([this] { return !Screen->sections_panel->is_generating(); }, TimeoutMs);
+  }
+  // Selects the first occurrence of Text in the editor.
+  void select(const QString& Text) {
+    QTextCursor Found = Screen->editor->document()->find(Text);
+    ASSERT_FALSE(Found.isNull()) << Text.toStdString();
+    Screen->editor->setTextCursor(Found);
+  }
+  QString message() const { return Screen->ai_action_label->text(); }
+  void act(const QString& Key) { Q_EMIT Screen->editor->SelectionActionRequested(Key); }
+
+  ProposalRepository Proposals;
+  NGOProfileRepository Profiles;
+  std::shared_ptr<ScriptedPrompter> Ask;
+  std::shared_ptr<test::FakeProvider> Provider;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+const QString QUEUED = QString::fromUtf8(side_panels::GENERATION_BADGE_QUEUED);
+const QString GENERATING = QString::fromUtf8(side_panels::GENERATION_BADGE_GENERATING);
+const QString DONE = QString::fromUtf8(side_panels::GENERATION_BADGE_DONE);
+const QString REGENERATED = QString::fromUtf8(side_panels::GENERATION_BADGE_REGENERATED);
+const QString RETRY = QString::fromUtf8(side_panels::GENERATION_BADGE_RETRY);
+
+TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachSection) {
+  auto& S = open();
+  QStringList Seen;
+  generate({"Budget", "Cover Letter", "Objectives"});
+  EXPECT_TRUE(Ask->Asked.isEmpty()) << "no question before empty sections";
+  EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
+                            {"Before batch section generation", "auto-before-batch-generation"}}));
+  ASSERT_NE(S.generation_queue(), nullptr);
+  EXPECT_TRUE(S.sections_panel->is_generating());
+  for (const QString& Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
+  GenerationQueueController* Queue = S.generation_queue();
+  qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString& Name) {
+    Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->status_label->text();
+  });
+  qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString& Name) {
+    Seen << Name + " " + S.sections_panel->badge_of(Name);
+    EXPECT_TRUE(Proposals.get_by_id(proposal_id())->ContentHtml.contains("Draft of " + Name)) << "saved after each";
+  });
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(Seen, (QStringList{"Cover Letter " + GENERATING + " Generating 1 of 3 · \"Cover Letter\" · streaming into editor",
+                               "Cover Letter " + DONE,
+                               "Objectives " + GENERATING + " Generating 2 of 3 · \"Objectives\" · streaming into editor",
+                               "Objectives " + DONE,
+                               "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
+                               "Budget " + DONE}));
+  EXPECT_TRUE(S.generation_badges().isEmpty());
+  EXPECT_EQ(S.sections_panel->badge_of("Budget"), "");
+  EXPECT_EQ(S.origin_hints().value("Budget"), "generated");
+  EXPECT_EQ(versions().size(), 1u);
+}
+
+TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontAskAgainIsKept) {
+  auto& S = open("<h1>Budget</h1><p>Our own budget text.</p>");
+  Ask->CheckAnswers = {{QMessageBox::Cancel, false}};
+  generate({"Budget"});
+  ASSERT_EQ(Ask->Asked.size(), 1);
+  EXPECT_EQ(Ask->Asked[0], "Regenerate Section | Regenerate replaces the current text of this section. (Ctrl+Z undoes "
+                           "it.) | Don't ask again");
+  EXPECT_TRUE(versions().empty());
+  EXPECT_EQ(S.generation_queue(), nullptr);
+  EXPECT_TRUE(S.editor->toPlainText().contains("Our own budget text."));
+  // Asked once for this proposal while the screen lives, also after a Cancel.
+  S.sections_panel->generate_button->click();
+  EXPECT_EQ(Ask->Asked.size(), 1);
+  EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
+                            {"Before regenerating section text", "auto-before-regenerate"}}));
+  ASSERT_TRUE(wait_idle());
+  EXPECT_FALSE(S.editor->toPlainText().contains("Our own budget text."));
+  EXPECT_FALSE(AppConfig::load().proposal_regenerate_warning_dismissed);
+
+  // A new screen asks again; a tick with Cancel is stored for good.
+  auto& T = open("<h1>Budget</h1><p>Other text.</p>");
+  Ask->CheckAnswers = {{QMessageBox::Cancel, true}};
+  generate({"Budget"});
+  EXPECT_EQ(Ask->Asked.size(), 2);
+  EXPECT_TRUE(versions().empty());
+  EXPECT_TRUE(AppConfig::load().proposal_regenerate_warning_dismissed);
+  EXPECT_TRUE(T.config().proposal_regenerate_warning_dismissed);
+  auto& U = open("<h1>Budget</h1><p>Third text.</p>");
+  generate({"Budget"});
+  EXPECT_EQ(Ask->Asked.size(), 2);
+  ASSERT_TRUE(wait_idle());
+  EXPECT_TRUE(U.editor->toPlainText().contains("Draft of Budget."));
+}
+
+TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToIdle) {
+  auto& S = open();
+  Provider->hold();
+  generate({"Budget", "Annexures"});
+  GenerationQueueController* First = S.generation_queue();
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  S.sections_panel->generate_button->click();
+  Q_EMIT S.sections_panel->GenerateRequested({"Timeline"});
+  EXPECT_EQ(S.generation_queue(), First);
+  EXPECT_EQ(versions().size(), 1u);
+  S.sections_panel->pause_button->click();
+  EXPECT_TRUE(First->is_paused());
+  EXPECT_TRUE(S.sections_panel->resume_button->isVisibleTo(S.sections_panel));
+  S.sections_panel->cancel_button->click();
+  EXPECT_FALSE(S.sections_panel->is_generating());
+  EXPECT_TRUE(S.generation_badges().isEmpty());
+  Provider->release();
+  test::spin(200);
+  EXPECT_FALSE(S.editor->toPlainText().contains("Draft of Budget.")) << "a cancelled batch wrote into the document";
+  // The next request starts a new batch.
+  generate({"Timeline"});
+  EXPECT_NE(S.generation_queue(), First);
+  ASSERT_TRUE(wait_idle());
+  EXPECT_TRUE(S.editor->toPlainText().contains("Draft of Timeline."));
+}
+
+TEST(ShortenText, KeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
+  auto Words = [](int N) {
+    QStringList W;
+    for (int I = 1; I <= N; ++I) W << "w" + QString::number(I);
+    return W;
+  };
+  const QString Twelve = Words(12).join(' ');
+  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Twelve), Twelve);
+  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Words(20).join(' ')), Words(14).join(' ') + "…");
+  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Words(13).join(' ')), Words(9).join(' ') + "…");
+  QStringList Seventeen = Words(17);
+  Seventeen[2] += ".";
+  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Seventeen.join(' ')), "w1 w2 w3.");
+  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Words(7).join(' ') + "\n" + Words(13).mid(7).join(' ')),
+            Words(9).join(' ') + "…");
+}
+
+TEST(ActionLabel, NamesEachActionForTheWriter) {
+  const std::pair<QString, QString> Cases[] = {{"rewrite", "Rewrite"},       {"paraphrase", "Paraphrase"},
+                                               {"shorten", "Shorten"},       {"expand", "Expand"},
+                                               {"tone:Formal", "Tone → Formal"}, {"tone:", "Tone → Formal"},
+                                               {"tone: warm ", "Tone → warm"}, {"summarise", "Summarise"}};
+  for (const auto& [Key, Label] : Cases) EXPECT_EQ(ZozozuviVazazScreen::action_label(Key), Label) << Key.toStdString();
+}
+
+TEST_F(GenerationScreenTest, ShortenReplacesTheSelectionAsOneUndoStepOrSaysItIsShortEnough) {
+  const QString Long = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
+                       "sixteen seventeen eighteen nineteen twenty";
+  auto& S = open("<p>" + Long + "</p><p>Short and sweet.</p>");
+  S.editor->document()->clearUndoRedoStacks();
+  select(Long);
+  act("shorten");
+  EXPECT_TRUE(S.editor->toPlainText().startsWith(
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen…"));
+  S.editor->undo();
+  EXPECT_TRUE(S.editor->toPlainText().startsWith(Long));
+  EXPECT_FALSE(S.editor->document()->isUndoAvailable());
+  select("Short and sweet.");
+  act("shorten");
+  EXPECT_EQ(message(), "Already short enough — nothing to trim.");
+  select(" ");  // a selection of white space only: nothing at all happens
+  act("rewrite");
+  EXPECT_EQ(message(), "Already short enough — nothing to trim.");
+  EXPECT_TRUE(Provider->Modes.isEmpty());
+}
+
+TEST_F(GenerationScreenTest, RewriteRunsOffTheInterfaceThreadAndReplacesTheRangeAsOneUndoStep) {
+  auto& S = open("<p>Intro line.</p><p>We help kids get water.</p>");
+  S.editor->document()->clearUndoRedoStacks();
+  const QString Before = S.editor->toPlainText();
+  Provider->RewriteResult = "We help children reach safe water.";
+  Provider->hold();
+  select("We help kids get water.");
+  act("rewrite");
+  EXPECT_EQ(message(), "Rewrite (offline rules — AI model not in use)…");
+  EXPECT_TRUE(S.editor->isReadOnly());
+  act("paraphrase");
+  EXPECT_EQ(message(), "Still working on the last one…");
+  // An edit made by the program meanwhile ahead of the range moves it, and it is still replaced.
+  QTextCursor Ahead(S.editor->document());
+  Ahead.insertText("New: ");
+  Provider->release();
+  ASSERT_TRUE(test::wait_until([&] { return !S.editor->isReadOnly(); }, 3000));
+  EXPECT_EQ(message(), "Rewrite applied — Cmd+Z to undo.");
+  EXPECT_EQ(S.editor->toPlainText(), "New: Intro line.\nWe help children reach safe water.");
+  EXPECT_EQ(S.editor->textCursor().selectedText(), "We help children reach safe water.");
+  S.editor->undo();
+  EXPECT_EQ(S.editor->toPlainText(), "New: " + Before);
+  EXPECT_EQ(Provider->Modes, QStringList{"rewrite"});
+}
+
+TEST_F(GenerationScreenTest, EveryRewriteKindReplacesInPlaceAndOneUndoTakesItBack) {
+  const struct {
+    QString Key;
+    QString Done;
+  } Cases[] = {{"paraphrase", "Paraphrase applied — Cmd+Z to undo."},
+               {"tone:Formal", "Tone → Formal applied — Cmd+Z to undo."},
+               {"expand", "Expand added "}};
+  for (const auto& Case : Cases) {
+    auto& S = open("<p>Opening words.</p><p>Our team digs wells.</p><p>Closing words.</p>");
+    S.editor->document()->clearUndoRedoStacks();
+    const QString Before = S.editor->toPlainText();
+    select("Our team digs wells.");
+    act(Case.Key);
+    ASSERT_TRUE(test::wait_until([&] { return message().startsWith(Case.Done); }, 5000)) << message().toStdString();
+    const QString After = S.editor->toPlainText();
+    EXPECT_NE(After, Before);
+    EXPECT_TRUE(After.startsWith("Opening words.\n")) << Case.Key.toStdString();
+    EXPECT_TRUE(After.endsWith("\nClosing words.")) << Case.Key.toStdString();
+    S.editor->undo();
+    EXPECT_EQ(S.editor->toPlainText(), Before) << Case.Key.toStdString();
+    EXPECT_FALSE(S.editor->document()->isUndoAvailable()) << Case.Key.toStdString();
+  }
+  EXPECT_EQ(Provider->Modes, (QStringList{"paraphrase", "tone:Formal"}));
+}
+
+TEST_F(GenerationScreenTest, ARangeThatChangedMeanwhileIsLeftAloneEvenAtTheDocumentEnd) {
+  auto& S = open("<p>First paragraph.</p><p>Last words here</p>");
+  Provider->RewriteResult = "Final words here.";
+  Provider->hold();
+  QTextCursor ToEnd(S.editor->document());
+  ToEnd.setPosition(S.editor->document()->find("Last words here").selectionStart());
+  ToEnd.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  S.editor->setTextCursor(ToEnd);
+  act("tone:Formal");
+  EXPECT_EQ(message(), "Tone → Formal (offline rules — AI model not in use)…");
+  // The program shortens the text under the range while the rewrite runs.
+  QTextCursor Cut(S.editor->document());
+  Cut.movePosition(QTextCursor::End);
+  Cut.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+  Cut.removeSelectedText();
+  const QString Edited = S.editor->toPlainText();
+  Provider->release();
+  ASSERT_TRUE(test::wait_until([&] { return !S.editor->isReadOnly(); }, 3000));
+  EXPECT_EQ(message(), "The text moved while that was running — nothing replaced.");
+  EXPECT_EQ(S.editor->toPlainText(), Edited);
+}
+
+TEST_F(GenerationScreenTest, EmptySameAndFailedResultsReplaceNothingAndSaySo) {
+  auto& S = open("<p>Plain words stay.</p>");
+  const struct {
+    std::optional<QString> Result;
+    bool IsFailing;
+    QString Expected;
+  } Cases[] = {{QString(""), false, "Paraphrase didn't return anything."},
+               {QString("  Plain words stay.  "), false, "Paraphrase came back with the same wording."},
+               {std::nullopt, true, "Paraphrase didn't return anything."}};
+  for (const auto& Case : Cases) {
+    Provider->RewriteResult = Case.Result;
+    Provider->IsRewriteFailing = Case.IsFailing;
+    select("Plain words stay.");
+    act("paraphrase");
+    ASSERT_TRUE(test::wait_until([&] { return !S.editor->isReadOnly() && message() == Case.Expected; }, 3000))
+        << message().toStdString();
+    EXPECT_EQ(S.editor->toPlainText(), "Plain words stay.");
+  }
+}
+
+TEST_F(GenerationScreenTest, ExpandAddsAtLeastAHundredWordsAndCountsThem) {
+  auto& S = open("<p>Riverbank Trust brings clean water to villages.</p>");
+  select("Riverbank Trust brings clean water to villages.");
+  act("expand");
+  EXPECT_EQ(message(), "Expand (offline rules — AI model not in use)…");
+  ASSERT_TRUE(test::wait_until([&] { return message().startsWith("Expand added "); }, 5000)) << message().toStdString();
+  const int Added = message().section(' ', 2, 2).toInt();
+  EXPECT_GE(Added, 100);
+  EXPECT_TRUE(message().endsWith(" words — click Expand again for more, Cmd+Z to undo."));
+  EXPECT_TRUE(S.editor->toPlainText().startsWith("Riverbank Trust brings clean water to villages."));
+  EXPECT_EQ(S.editor->textCursor().selectedText().size(), S.editor->toPlainText().size());
+}
+
+TEST_F(GenerationScreenTest, PolishAllTakesAVersionLeavesHeadingsAndLinkedParagraphsAndUndoesInOneStep) {
+  const QString Plain = "our work helps families";
+  const QString Polished = ngo_profile_ai::polish_wording(Plain, Profiles.get_or_create().AIPreferences);
+  ASSERT_NE(Polished, Plain);
+  auto& S = open("<h1>budget notes</h1><p>" + Plain + "</p><p>see <a href=\"https://example.org\">our report</a> "
+                 "here</p><p>the well <img src=\"data:image/png;base64,\"/> works</p><p></p>");
+  S.editor->document()->clearUndoRedoStacks();
+  const QString Before = S.editor->toPlainText();
+  S.ai_polish_all_button->click();
+  EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{{"Before AI Polish All", "auto-before-polish"}}));
+  const QString After = S.editor->toPlainText();
+  EXPECT_TRUE(After.contains(Polished)) << After.toStdString();
+  EXPECT_TRUE(After.contains("budget notes"));
+  EXPECT_TRUE(After.contains("see our report here"));
+  EXPECT_TRUE(After.contains("the well "));
+  EXPECT_FALSE(S.editor->document()->find("our report").charFormat().anchorHref().isEmpty());
+  EXPECT_TRUE(Proposals.get_by_id(proposal_id())->ContentHtml.contains(Polished));
+  S.editor->undo();
+  EXPECT_EQ(S.editor->toPlainText(), Before);
+  EXPECT_FALSE(S.editor->document()->isUndoAvailable());
+  // Already polished: no change, still a version.
+  S.ai_polish_all_button->click();
+  S.ai_polish_all_button->click();
+  EXPECT_EQ(versions().size(), 3u);
+}
+
+// The Undo button of the newest toast: one that is not among Known.
+QPushButton* toast_action(QWidget& Screen, const QList<QPushButton*>& Known = {}) {
+  for (auto* Button : Screen.findChildren<QPushButton*>())
+    if (Button->text() == "Undo" && Button->parentWidget() && Button->parentWidget()->inherits("qz::Toast") &&
+        !Known.contains(Button))
+      return Button;
+  return nullptr;
+}
+
+QStringList toast_texts(QWidget& Screen) {
+  QStringList Texts;
+  for (auto* Label : Screen.findChildren<QLabel*>())
+    if (Label->parentWidget() && Label->parentWidget()->inherits("qz::Toast")) Texts << Label->text();
+  return Texts;
+}
+
+TEST_F(GenerationScreenTest, ClearAiLabelsRemovesEveryBannerInOneStepAndItsUndoOnlyTakesThatBack) {
+  const QString Banner = proposal_text_format::AI_BANNER_PREFIX() + " — edit freely, it's normal text now";
+  auto& S = open("<h1>Budget</h1><p>" + Banner + "</p><p>Body one.</p><p>📋 Guide: say what it costs</p><p>" + Banner +
+                 "</p><p>Body two.</p><p>" + Banner + "</p>");
+  const QString Before = S.editor->toPlainText();
+  S.clear_ai_labels_button->click();
+  EXPECT_TRUE(toast_texts(S).contains("Removed 3 AI labels")) << toast_texts(S).join("|").toStdString();
+  EXPECT_FALSE(S.editor->toPlainText().contains(proposal_text_format::AI_BANNER_PREFIX()));
+  EXPECT_TRUE(S.editor->toPlainText().contains("📋 Guide: say what it costs"));
+  QPushButton* Undo = toast_action(S);
+  ASSERT_NE(Undo, nullptr);
+  Undo->click();
+  EXPECT_EQ(S.editor->toPlainText(), Before);
+
+  // After another edit the toast's Undo leaves that edit alone.
+  const QList<QPushButton*> Known{Undo};
+  S.clear_ai_labels_button->click();
+  QPushButton* Second = toast_action(S, Known);
+  ASSERT_NE(Second, nullptr);
+  QTextCursor Typing(S.editor->document());
+  Typing.movePosition(QTextCursor::End);
+  Typing.insertText(" More.");
+  const QString Typed = S.editor->toPlainText();
+  Second->click();
+  EXPECT_EQ(S.editor->toPlainText(), Typed);
+  EXPECT_TRUE(message().startsWith("The AI labels were not brought back"));
+
+  auto& T = open("<p>Nothing generated.</p>");
+  T.clear_ai_labels_button->click();
+  EXPECT_TRUE(toast_texts(T).contains("No AI labels in this proposal"));
+}
+
+TEST_F(GenerationScreenTest, ClearAiLabelsWaitsForARunningBatch) {
+  auto& S = open();
+  Provider->hold();
+  generate({"Budget"});
+  S.clear_ai_labels_button->click();
+  EXPECT_TRUE(toast_texts(S).contains("Wait for ⚡ Generate to finish, then clear the AI labels."));
+}
+
+TEST_F(GenerationScreenTest, TheChipShowsTheCheckedStateInGreyUnlessTheModelIsReady) {
+  Screen = std::make_unique<ZozozuviVazazScreen>();
+  EXPECT_TRUE(Screen->ai_status_chip->text().endsWith("Checking AI…"));
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->ai_status_chip->text().endsWith("Checking AI…"); }, 15000));
+  AiModelManager* Manager = AiModelManager::instance();
+  const QString State = ai_model_manager::state_value(Manager->state());
+  QString Expected = "{model}";
+  for (const auto& [Value, Text] : pms::AI_STATUS_TEXT())
+    if (Value == State) Expected = Text;
+  Expected.replace("{model}", ai_model_manager::public_model_name(Manager->model_tag()));
+  const bool IsReady = Manager->state() == AiModelState::READY;
+  EXPECT_EQ(Screen->ai_status_chip->text(), "<span style=\"color:" +
+                                                theme::COLORS().at(IsReady ? "success" : "text_disabled") +
+                                                "\">●</span> " + Expected);
+  EXPECT_TRUE(Screen->ai_status_chip->toolTip().isEmpty());
+  EXPECT_EQ(pms::AI_STATUS_TEXT().size(), 9u);
+}
+
+// Run with --gtest_also_run_disabled_tests; writes gen_*.png into QZ_SCREENSHOT_DIR.
+TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
+  const QDir Folder(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath()));
+  auto Shot = [&](const QString& Name) {
+    test::spin(120);
+    ASSERT_TRUE(Screen->grab().save(Folder.filePath("gen_" + Name + ".png")));
+  };
+  auto& S = open("<h1>Executive Summary</h1><p>Riverbank Trust has brought safe drinking water to 40 villages of "
+                 "Kheri district since 2012, working with village water committees and local schools.</p>"
+                 "<p>this proposal asks for support to reach 25 more villages</p>");
+  S.show();
+  test::spin(200);
+  Shot("chip");
+  // The batch's provider is held back for a moment so that the queued look can be seen.
+  auto IsOpen = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  S.set_provider_source([IsOpen, Weak]() -> std::shared_ptr<AiTextProvider> {
+    while (!IsOpen->load()) QThread::msleep(5);
+    return Weak.lock();
+  });
+  Provider->hold();
+  generate({"Cover Letter", "Problem Statement", "Budget"});
+  Shot("queued");
+  IsOpen->store(true);
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  Shot("generating");
+  Provider->release();
+  ASSERT_TRUE(test::wait_until([&] { return S.sections_panel->badge_of("Cover Letter") == DONE; }, 3000));
+  Provider->hold();
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  Shot("done");
+  S.sections_panel->pause_button->click();
+  Shot("paused");
+  S.sections_panel->cancel_button->click();
+  Provider->release();
+  test::spin(200);
+  Shot("cancelled");
+
+  Ask->OnCheckQuestion = [&](const QString& Title, const QString& Text) {
+    QMessageBox Box(QMessageBox::Warning, Title, Text, QMessageBox::Ok | QMessageBox::Cancel, Screen.get());
+    Box.setCheckBox(new QCheckBox("Don't ask again"));
+    Box.show();
+    test::spin(150);
+    Box.grab().save(Folder.filePath("gen_regenerate_question.png"));
+    return std::make_pair(QMessageBox::Cancel, false);
+  };
+  S.sections_panel->set_checked("Problem Statement", false);
+  S.sections_panel->set_checked("Budget", false);
+  generate({"Executive Summary"});
+
+  select("this proposal asks for support to reach 25 more villages");
+  Provider->RewriteResult = "This proposal asks for support to bring safe water to 25 more villages.";
+  act("rewrite");
+  ASSERT_TRUE(test::wait_until([&] { return message().endsWith("applied — Cmd+Z to undo."); }, 3000));
+  Shot("rewrite");
+  select("Riverbank Trust has brought safe drinking water to 40 villages of Kheri district since 2012, working with "
+         "village water committees and local schools.");
+  act("shorten");
+  Shot("shorten");
+  S.ai_polish_all_button->click();
+  Shot("polish");
+  S.clear_ai_labels_button->click();
+  Shot("clear_labels");
+  std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,85 @@
+#include "services/docx/docx_errors.h"
+#include "services/docx/xml_element.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::docx {
+namespace {
+
+const QByteArray W_DECL = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+TEST(DocxXmlTest, EntitiesAreNeitherExpandedNorLoaded) {
+  const QByteArray Xml = "<?xml version=\"1.0\"?>\n"
+                         "<!DOCTYPE w:document [<!ENTITY big \"EXPANDED\"><!ENTITY ext SYSTEM \"file:///etc/passwd\">]>\n"
+                         "<w:document " + W_DECL + "><w:t>a&big;b&ext;c</w:t><w:p w:val=\"x&big;y\"/></w:document>";
+  const XmlDocument Doc = XmlDocument::parse(Xml);
+  const Element T = Doc.root().first_child(u"w:t");
+  EXPECT_EQ(T.text(), QStringLiteral("abc"));
+  EXPECT_EQ(Doc.root().first_child(u"w:p").attribute(u"w:val"), QStringLiteral("xy"));
+  EXPECT_EQ(Doc.root().xpath_strings(QStringLiteral("string(w:t)")), QStringList{QStringLiteral("abc")});
+  EXPECT_FALSE(Doc.serialize().contains("root:"));
+}
+
+TEST(DocxXmlTest, ForbiddenCharactersRaiseInsteadOfBeingWritten) {
+  XmlDocument Doc = XmlDocument::create(u"w:document");
+  const Element T = Doc.root().append(u"w:t");
+  for (const QString& Bad : QStringList{QStringLiteral("a\x01"), QStringLiteral("\x0B"), QString(QChar(0xFFFE)),
+                             QString(QChar(0xD800)) + QStringLiteral("x")})
+    EXPECT_THROW(T.set_text(Bad), XmlTextError);
+  EXPECT_THROW(T.set_attribute(u"w:val", QStringLiteral("\x1F")), XmlTextError);
+  const QString Fine = QStringLiteral("tab\tline\ncr\r & <ok> \U0001F600");
+  T.set_text(Fine);
+  const XmlDocument Again = XmlDocument::parse(Doc.serialize());
+  EXPECT_EQ(Again.root().first_child(u"w:t").text(), Fine);
+}
+
+TEST(DocxXmlTest, NamesXPathAndOrder) {
+  const QByteArray Xml = "<w:body " + W_DECL +
+                         " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                         "<w:p w:id=\"1\"><w:r><w:t>one</w:t></w:r><wp:inline><wp:extent cx=\"5\"/><w:p w:id=\"2\"/></wp:inline></w:p>"
+                         "<w:tbl/><w:p w:id=\"3\"><w:r><w:t><![CDATA[two]]></w:t></w:r></w:p></w:body>";
+  const XmlDocument Doc = XmlDocument::parse(Xml);
+  const Element Body = Doc.root();
+  EXPECT_EQ(Body.tag(), QStringLiteral("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}body"));
+  EXPECT_EQ(qualified(u"w:p"), QStringLiteral("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}p"));
+  EXPECT_EQ(Body.children().size(), 3u);
+  EXPECT_EQ(Body.children(u"w:p").size(), 2u);
+  EXPECT_EQ(Body.children(qualified(u"w:p")).size(), 2u);
+  std::vector<QString> Ids;
+  for (const Element& P : Body.descendants(u"w:p")) Ids.push_back(*P.attribute(u"w:id"));
+  EXPECT_EQ(Ids, (std::vector<QString>{"1", "2", "3"}));
+  // A union is still in document order.
+  const std::vector<Element> Mixed = Body.xpath(QStringLiteral(".//w:p[@w:id='3'] | ./w:tbl | .//w:p[@w:id='1']"));
+  ASSERT_EQ(Mixed.size(), 3u);
+  EXPECT_EQ(Mixed[0].attribute(u"w:id"), QStringLiteral("1"));
+  EXPECT_TRUE(Mixed[1].is(u"w:tbl"));
+  EXPECT_EQ(Body.xpath_strings(QStringLiteral(".//w:t/text()")), (QStringList{"one", "two"}));
+  EXPECT_EQ(Body.xpath_strings(QStringLiteral(".//wp:extent/@cx")), QStringList{QStringLiteral("5")});
+  EXPECT_THROW(Body.xpath(QStringLiteral("//w:p[")), XmlQueryError);
+  EXPECT_THROW(Body.xpath(QStringLiteral("//zz:p")), XmlQueryError);
+  EXPECT_FALSE(Body.first_child(u"w:p").attribute(u"w:missing"));
+}
+
+TEST(DocxXmlTest, ElementsAreCreatedInsertedCopiedAndRemoved) {
+  XmlDocument Doc = XmlDocument::create(u"w:body");
+  const Element Body = Doc.root();
+  const Element First = Body.append(u"w:p");
+  const Element Last = Body.append(u"w:tbl");
+  const Element Middle = Body.create(u"w:p");
+  First.insert_after(Middle);
+  Middle.append(u"w:r").append(u"w:t").set_text(QStringLiteral("m"));
+  const Element Copy = Middle.deep_copy();
+  Last.insert_after(Copy);
+  First.remove();
+  const XmlDocument Again = XmlDocument::parse(Doc.serialize());
+  const Element Reread = Again.root();
+  std::vector<QString> Kinds;
+  for (const Element& C : Reread.children()) Kinds.push_back(C.local_name());
+  EXPECT_EQ(Kinds, (std::vector<QString>{"p", "tbl", "p"}));
+  EXPECT_EQ(Reread.xpath_strings(QStringLiteral("./w:p/w:r/w:t/text()")), (QStringList{"m", "m"}));
+  Middle.set_attribute(u"xml:space", QStringLiteral("preserve"));
+  EXPECT_TRUE(Doc.serialize().contains("xml:space=\"preserve\""));
+}
+
+}  // namespace
+}  // namespace qz::docx
