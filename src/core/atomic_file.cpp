@@ -9,7 +9,9 @@ namespace qz::atomic_file {
 
 void write(const QString& Path, const QByteArray& Bytes) {
   QSaveFile File(Path);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit()) {
+  // Unbuffered, so that a write the disk cuts short shows in write()'s count: a buffered save
+  // file reports success for a file that was only partly written.
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || File.write(Bytes) != Bytes.size() || !File.commit()) {
     throw OsError(QStringLiteral("Could not write '%1': %2").arg(QDir::toNativeSeparators(Path), File.errorString()));
   }
 }

@@ -22,7 +22,7 @@ class QWidget;
 
 namespace qz {
 
-class Exporter;  // services/exporters/exporter.h
+class BaseExporter;  // services/exporters/base.h
 
 // Base of every view model. View models are no Qt objects; the view keeps a shared reference.
 class ViewModel {
@@ -44,7 +44,7 @@ using ViewConstructor = std::function<QWidget*(std::shared_ptr<ViewModel> Model)
 // A new screen without a parent; whoever adds it to a layout or stack takes it over.
 using ScreenConstructor = std::function<QWidget*()>;
 // A new exporter that the caller owns (ExportFactory::create wraps it at once).
-using ExporterConstructor = std::function<Exporter*()>;
+using ExporterConstructor = std::function<BaseExporter*()>;
 
 // Each registration replaces an earlier entry under the same name without a word (the entry
 // keeps its place in the order) and writes its confirmation line to standard output.
@@ -88,7 +88,7 @@ void register_screen(const QString& Name) {
 }
 template <class Format>
 void register_exporter(const QString& FormatKey) {
-  register_exporter(FormatKey, []() -> Exporter* { return new Format(); });
+  register_exporter(FormatKey, []() -> BaseExporter* { return new Format(); });
 }
 
 }  // namespace qz::registries
@@ -108,7 +108,7 @@ class ExportFactory {
   ExportFactory() = delete;
   // A new exporter on every call; "Exporter '<format_key>' not registered!". A template only so
   // that it is compiled where the exporter class is complete (the caller's side).
-  template <class Base = Exporter>
+  template <class Base = BaseExporter>
   static std::unique_ptr<Base> create(const QString& FormatKey) {
     return std::unique_ptr<Base>(registries::get_exporter(FormatKey)());
   }

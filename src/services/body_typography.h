@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/import_document_builder.h"
+
 class QTextDocument;
 
 namespace qz {
@@ -24,7 +26,7 @@ inline constexpr std::pair<double, double> BODY_SIZE_RANGE_PT{8.0, 16.0};
 // The body size when the document says nothing.
 inline constexpr double DEFAULT_BODY_SIZE_PT = 12.0;
 // Anchor-name prefix of a writable answer slot.
-inline constexpr const char* SLOT_ANCHOR_PREFIX = "qz-slot-";
+using import_document_builder::SLOT_ANCHOR_PREFIX;
 
 // The position where the proposal's sections begin: after the cover page, the template Contents
 // rows and every Contents page in front of the first section (blank paragraphs between them do

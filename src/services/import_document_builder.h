@@ -1,11 +1,28 @@
 #pragma once
 
-// The rebuilt document of an imported proposal. So far only the name prefix of the anchors that
-// mark its rebuilt Contents rows, which the page layout reads to recognise that Contents page.
+#include <QString>
+
+// The rebuilt document of an imported proposal. So far the names of the anchors it marks its
+// structure with: the rows of its rebuilt Contents, which the page layout reads to recognise that
+// Contents page, and the writable answer slots, which the exporters read the answers from.
 namespace qz::import_document_builder {
 
 // Every row of an import's rebuilt Contents carries an anchor named with this prefix and the
 // source id of its heading.
 inline constexpr const char* TOC_ANCHOR_PREFIX = "qz-toc-";
+
+// Prefix of every writable-slot anchor name.
+inline constexpr const char* SLOT_ANCHOR_PREFIX = "qz-slot-";
+
+// The whole text of an empty slot (and of a blank Contents cell or spacer): one zero-width space,
+// so that the editor keeps the otherwise empty block. Every reader removes it before it decides
+// whether a block holds text.
+inline constexpr char16_t ZERO_WIDTH = u'\u200B';
+
+// "qz-slot-<SourceId>-<Index>". Index -1 is a heading's single answer slot (the name ends in
+// "--1"); 0 and up are one slot per source paragraph.
+inline QString slot_anchor(const QString& SourceId, int Index) {
+  return QLatin1String(SLOT_ANCHOR_PREFIX) + SourceId + QLatin1Char('-') + QString::number(Index);
+}
 
 }  // namespace qz::import_document_builder

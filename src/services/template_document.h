@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/import_document_builder.h"
+
 class QTextCursor;
 class QTextDocument;
 
@@ -21,7 +23,7 @@ inline constexpr const char* CONTENTS_HEADING = "Contents";
 // Prefix of the anchor name that marks a row of a template's Contents table ("qz-contents-<n>").
 inline constexpr const char* CONTENTS_ANCHOR_PREFIX = "qz-contents-";
 // The whole text of a number cell that shows no number.
-inline constexpr char16_t ZERO_WIDTH = u'\u200B';
+using import_document_builder::ZERO_WIDTH;
 
 // A borderless two-column table, one row per heading in order: the heading text (escaped) in an
 // anchor "qz-contents-<n>" (n from 0), and an empty right-aligned number cell. No white space

@@ -125,7 +125,7 @@ TEST(ViewRegistry, RegistrationsWriteTheirConsoleLines) {
   register_recording_view(QStringLiteral("LineWindow"), Counts, QStringLiteral("Line.ui"));
   register_recording_view(QStringLiteral("LineBare"), Counts);
   register_screen(QStringLiteral("LineScreen"), [] { return static_cast<QWidget*>(nullptr); });
-  register_exporter<Exporter>(QStringLiteral("line_fmt"));
+  register_exporter<BaseExporter>(QStringLiteral("line_fmt"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "✅ ViewModel registered: LineViewModel\n"
             "✅ View registered: LineWindow (UI: Line.ui)\n"
@@ -146,7 +146,7 @@ TEST(ScreenRegistry, EveryCreateBuildsAnewAndReRegisteringReplaces) {
   EXPECT_EQ(Second, 1);
 }
 
-struct TaggedExporter : Exporter {
+struct TaggedExporter : BaseExporter {
   explicit TaggedExporter(int T) : Tag(T) {}
   int Tag;
 };
@@ -161,8 +161,8 @@ QStringList own_formats(const QStringList& Keys) {
 
 TEST(ExportRegistry, KeepsFirstRegistrationOrderAndReplacesInPlace) {
   const QStringList Keys{QStringLiteral("t_docx"), QStringLiteral("t_doc"), QStringLiteral("t_pdf"), QStringLiteral("t_txt")};
-  for (const QString& Key : Keys) register_exporter(Key, []() -> Exporter* { return new TaggedExporter(1); });
-  register_exporter(QStringLiteral("t_pdf"), []() -> Exporter* { return new TaggedExporter(2); });
+  for (const QString& Key : Keys) register_exporter(Key, []() -> BaseExporter* { return new TaggedExporter(1); });
+  register_exporter(QStringLiteral("t_pdf"), []() -> BaseExporter* { return new TaggedExporter(2); });
 
   EXPECT_EQ(own_formats(Keys), Keys) << "t_pdf keeps its first place and is listed once";
   auto A = ExportFactory::create(QStringLiteral("t_pdf"));

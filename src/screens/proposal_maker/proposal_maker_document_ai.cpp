@@ -50,8 +50,8 @@ void ZozozuviVazazScreen::on_ai_polish_all_clicked() {
   if (is_imported_proposal()) {
     bool HasOutline = false;
     if (import_plan_) {
-      for (const auto& [Key, Value] : import_plan_->Extra)
-        if (Key == QLatin1String("outline") && !Value.isEmpty()) HasOutline = true;
+      const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+      HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
     }
     if (HasOutline)
       regenerate_all_import_sections();

@@ -75,7 +75,7 @@ void ZozozuviVazazScreen::on_export_menu() {
   if (!require_ngo_profile()) return;
   QMenu Menu(this);
   for (const QString& FormatKey : ExportFactory::available_formats()) {
-    const std::unique_ptr<Exporter> Format = ExportFactory::create(FormatKey);
+    const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
     if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*proposal_)) continue;
     QAction* Entry = Menu.addAction(Format->Label() + QStringLiteral(" — ") + Format->Purpose());
     Entry->setData(FormatKey);
@@ -97,7 +97,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
                     QString::number(proposal::MINIMUM_EXPORT_WORD_COUNT) + QStringLiteral(" words"));
     return;
   }
-  const std::unique_ptr<Exporter> Format = ExportFactory::create(FormatKey);
+  const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
   const QString Path = Ask.get_save_file_name(this, QStringLiteral("Export as ") + Format->Label(),
                                               export_file_name(proposal_->Title, Format->FileExtension()),
                                               Format->FileFilter());

@@ -3,9 +3,18 @@
 #include <QString>
 
 #include "services/docx/document.h"
+#include "services/exporters/base.h"
 
 namespace qz {
-struct Proposal;
+
+// The proposal as a Word document, for client editing.
+class DocxExporter : public NamedExporter {
+ public:
+  static constexpr FormatTexts TEXTS{"docx", "DOCX", ".docx", "Word Documents (*.docx)", "Client editing"};
+  DocxExporter() : NamedExporter(TEXTS) {}
+  void export_(const Proposal& Record, const QString& FilePath) const override;
+};
+
 }  // namespace qz
 
 // The Word export of a proposal: the typeset print copy written as WordprocessingML through the

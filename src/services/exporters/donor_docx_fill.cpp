@@ -1,5 +1,7 @@
 #include "services/exporters/donor_docx_fill.h"
 
+#include "services/exporters/donor_template_exporter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include "services/exporters/docx_exporter_furniture.h"
 #include "services/exporters/exporter.h"
 #include "services/import_frames.h"
+#include "services/import_template.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -36,63 +39,8 @@ namespace {
 
 using docx::Element;
 
-// ---- Shared copy pending: the donor-text tests of the import outline.
-
-QString with_ws(QString Pattern) {
-  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
-  return Pattern;
-}
-
-const QRegularExpression& label_field_pattern() {
-  static const QRegularExpression Pattern = regex::make(with_ws(QStringLiteral(
-      "^\\s*([A-Za-z][\\w /&().,'-]{1,60}?)\\s*[:\uFF1A]\\s*(?:_{2,}|\\.{3,}|\u2026+|\\[.*\\])?\\s*$")));
-  return Pattern;
-}
-
-const QRegularExpression& placeholder_pattern() {
-  static const QRegularExpression Pattern = regex::make(
-      QStringLiteral("\\[(?:insert|enter|add|type|name|date|amount|organi[sz]ation|project|ngo|your)[^\\]]{0,60}\\]|"
-                     "<(?:insert|enter|add|type|name|date|amount|organi[sz]ation|project|ngo|your)[^>]{0,60}>|"
-                     "\\{[^{}]{1,40}\\}|_{4,}|\\.{6,}|\u2026{2,}|\\b(?:click|tap) (?:or tap )?here to enter text\\b|"
-                     "\\btype here\\b|\\benter (?:text|details|name|date) here\\b"),
-      QRegularExpression::CaseInsensitiveOption);
-  return Pattern;
-}
-
-const QRegularExpression& instruction_pattern() {
-  static const QRegularExpression Pattern = regex::make(
-      with_ws(QStringLiteral(
-          "^\\s*(?:\\(?\\s*)?(?:please\\s+)?(?:describe|provide|explain|list|attach|mention|give|state|include|outline|"
-          "specify|indicate|elaborate|enumerate|summari[sz]e|justify|detail|share)\\b|\\bshould "
-          "(?:include|cover|mention|describe|address)\\b|\\bmust (?:include|cover|describe)\\b|"
-          "^\\s*(?:guidance|note|instructions?|hint|tip)\\s*[:\uFF1A-]")),
-      QRegularExpression::CaseInsensitiveOption);
-  return Pattern;
-}
-
-const QRegularExpression& limit_pattern() {
-  static const QRegularExpression Pattern = regex::make(
-      with_ws(QStringLiteral(
-          "\\b(?:not\\s+(?:more|exceeding)\\s+than|no\\s+more\\s+than|maximum(?:\\s+of)?|max\\.?|up\\s+to|within|"
-          "limit(?:ed)?\\s+to|not\\s+to\\s+exceed|in\\s+(?:about|around))\\s*(\\d{1,5})\\s*(words?|characters?|chars?|"
-          "pages?|lines?|sentences?)\\b|\\((\\d{1,5})\\s*(words?|characters?|chars?|pages?)\\s*(?:max(?:imum)?|limit)?\\)|"
-          "\\b(\\d{1,5})\\s*(words?|characters?|chars?|pages?)\\s*(?:max(?:imum)?|limit)\\b")),
-      QRegularExpression::CaseInsensitiveOption);
-  return Pattern;
-}
-
-bool is_label_field(const QString& Text) {
-  if (!regex::match_at_start(label_field_pattern(), Text)) return false;
-  const qsizetype Colon = Text.indexOf(u':');
-  return text::split(Colon < 0 ? Text : Text.left(Colon)).size() <= 8;
-}
-
-bool is_placeholder_text(const QString& Text) {
-  const QString Stripped = text::strip(Text);
-  if (Stripped.isEmpty() || !placeholder_pattern().match(Stripped).hasMatch()) return false;
-  const QString Rest = text::strip(regex::replace(placeholder_pattern(), Stripped, QString()), QStringLiteral(" :-\u2013"));
-  return text::split(Rest).size() <= 6;
-}
+using import_template::is_label_field;
+using import_template::is_placeholder_text;
 
 // ---- Shared copy pending: the stored import plan, read for the donor questions and copy.
 
@@ -118,48 +66,7 @@ std::optional<StoredPlan> plan(const Proposal& Record) {
   return Out;
 }
 
-// ---- Shared copy pending: the section anchors of an imported document.
-
-QStringList block_anchor_names(const QTextBlock& Block) {
-  QStringList Names;
-  for (auto It = Block.begin(); !It.atEnd(); ++It) {
-    const QTextFragment Fragment = It.fragment();
-    if (Fragment.isValid()) Names << Fragment.charFormat().anchorNames();
-  }
-  return Names;
-}
-
-std::vector<std::pair<QString, std::pair<int, int>>> section_ranges(const QTextDocument& Document) {
-  std::vector<std::pair<QString, int>> Starts;
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-    for (const QString& Name : block_anchor_names(Block)) {
-      if (Name.startsWith(QLatin1String("qz-sec-"))) {
-        Starts.emplace_back(Name.mid(7), Block.blockNumber());
-        break;
-      }
-    }
-  }
-  std::vector<std::pair<QString, std::pair<int, int>>> Ranges;
-  const int Last = Document.blockCount() - 1;
-  for (size_t I = 0; I < Starts.size(); ++I) {
-    const int Start = Starts[I].second;
-    const int End = std::max(Start, I + 1 < Starts.size() ? Starts[I + 1].second - 1 : Last);
-    auto Found = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& R) { return R.first == Starts[I].first; });
-    if (Found != Ranges.end())
-      Found->second = {Start, End};
-    else
-      Ranges.push_back({Starts[I].first, {Start, End}});
-  }
-  return Ranges;
-}
-
 // ---- The fill.
-
-const QRegularExpression& label_line_pattern() {
-  static const QRegularExpression Pattern =
-      regex::make(with_ws(QStringLiteral("^\\s*([^:\uFF1A]{1,60}?)\\s*[:\uFF1A]\\s*(.*)$")));
-  return Pattern;
-}
 
 const SectionAnswers* answers_for(const Answers& Given, const QString& SourceId) {
   for (const auto& [Id, Section] : Given)
@@ -218,7 +125,7 @@ bool paragraph_is_guidance(const docx::Paragraph& Paragraph) {
     if (Run.format().italic() == docx::Toggle::On) Italic += Length;
   }
   if (HasRuns && double(Italic) / double(std::max<qsizetype>(Total, 1)) >= 0.6) return true;
-  return instruction_pattern().match(Text).hasMatch() || limit_pattern().match(Text).hasMatch();
+  return import_template::INSTRUCTION_PATTERN().match(Text).hasMatch() || import_template::LIMIT_PATTERN().match(Text).hasMatch();
 }
 
 void set_paragraph_text(const docx::Document& Doc, const docx::Paragraph& Paragraph, const QString& Text) {
@@ -310,79 +217,19 @@ QStringList check_docx(const QString& OutputPath, const NormQuestions& Questions
   return Problems;
 }
 
-QString sources_dir() { return QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_sources")); }
-
 }  // namespace
 
-QString norm(const QString& Text) {
-  static const QRegularExpression NotWord = regex::make(QStringLiteral("[^a-z0-9]+"));
-  return text::strip(regex::replace(NotWord, Text.toLower(), QStringLiteral(" ")));
-}
+QString norm(const QString& Text) { return donor_template_exporter::detail::norm(Text); }
 
 std::vector<PlanQuestion> plan_questions(const Proposal& Record) {
   const std::optional<StoredPlan> Plan = plan(Record);
   return Plan ? Plan->Items : std::vector<PlanQuestion>{};
 }
 
-std::optional<QString> source_copy(const Proposal& Record) {
-  const std::optional<StoredPlan> Plan = plan(Record);
-  if (!Plan || Plan->Kind != QLatin1String("template") || Plan->SourceCopy.isEmpty()) return std::nullopt;
-  const QString Path = QDir(sources_dir()).filePath(Plan->SourceCopy);
-  if (!QFileInfo(Path).isFile()) return std::nullopt;
-  return Path;
-}
+// The one reading of the stored copy's name, which accepts only a kept copy's own name.
+std::optional<QString> source_copy(const Proposal& Record) { return donor_template_exporter::detail::source_copy(Record); }
 
-Answers editor_answers(const Proposal& Record) {
-  QTextDocument Document;
-  Document.setHtml(import_frames::strip_editor_only_html(Record.ContentHtml));
-  Answers Out;
-  for (const auto& [Id, Range] : section_ranges(Document)) {
-    SectionAnswers Section;
-    bool IsInAnswer = false;
-    std::vector<int> SeenTables;
-    for (int Number = Range.first + 1; Number <= Range.second; ++Number) {
-      const QTextBlock Block = Document.findBlockByNumber(Number);
-      if (!Block.isValid()) continue;
-      QString Text = Block.text();
-      Text.remove(QChar(0x200B));
-      Text = text::strip(Text);
-      if (QTextTable* Table = QTextCursor(Block).currentTable()) {
-        if (std::find(SeenTables.begin(), SeenTables.end(), Table->firstPosition()) != SeenTables.end()) continue;
-        SeenTables.push_back(Table->firstPosition());
-        std::vector<QStringList> Rows;
-        for (int R = 0; R < Table->rows(); ++R) {
-          QStringList Cells;
-          for (int C = 0; C < Table->columns(); ++C)
-            Cells << text::strip(Table->cellAt(R, C).firstCursorPosition().block().text());
-          Rows.push_back(Cells);
-        }
-        Section.Tables.push_back(Rows);
-        continue;
-      }
-      for (const QString& Name : block_anchor_names(Block))
-        if (Name.startsWith(QLatin1String("qz-slot-")) && Name.endsWith(QLatin1String("--1"))) IsInAnswer = true;
-      if (IsInAnswer) {
-        if (!Text.isEmpty()) Section.Paragraphs << Text;
-        continue;
-      }
-      const QRegularExpressionMatch Label = label_line_pattern().match(Text);
-      if (!Label.hasMatch()) continue;
-      const QString Key = norm(Label.captured(1));
-      const QString Value = text::strip(Label.captured(2));
-      auto Found = std::find_if(Section.Labels.begin(), Section.Labels.end(), [&](const auto& L) { return L.first == Key; });
-      if (Found != Section.Labels.end())
-        Found->second = Value;
-      else
-        Section.Labels.emplace_back(Key, Value);
-    }
-    auto Existing = std::find_if(Out.begin(), Out.end(), [&](const auto& S) { return S.first == Id; });
-    if (Existing != Out.end())
-      Existing->second = Section;
-    else
-      Out.emplace_back(Id, Section);
-  }
-  return Out;
-}
+Answers editor_answers(const Proposal& Record) { return donor_template_exporter::editor_answers(Record); }
 
 QStringList fill_docx_answers(const QString& SourcePath, const QString& OutputPath, const std::vector<PlanQuestion>& Plan,
                               const Answers& Given) {

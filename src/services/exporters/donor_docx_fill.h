@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace qz {
-struct Proposal;
-}  // namespace qz
+#include "services/exporters/donor_template_exporter.h"
 
 // The donor's own Word template, answered: the editor's answers written under each donor
 // question, label fields and empty tables filled, guidance and placeholders removed, and every
@@ -17,16 +15,10 @@ struct Proposal;
 // before anyone may keep it.
 namespace qz::donor_docx_fill {
 
-// What the editor says under one imported heading.
-struct SectionAnswers {
-  QStringList Paragraphs;
-  // Normalised label -> value as typed, in the order first met; a later value replaces.
-  std::vector<std::pair<QString, QString>> Labels;
-  // Tables in order; a table is rows of cell texts.
-  std::vector<std::vector<QStringList>> Tables;
-};
+// What the editor says under each imported heading, read by the one reader the donor fills share.
+using SectionAnswers = donor_template_exporter::SectionAnswers;
 // SourceId -> answers, in the document order of the headings.
-using Answers = std::vector<std::pair<QString, SectionAnswers>>;
+using Answers = donor_template_exporter::EditorAnswers;
 
 // One donor question of the import plan: its heading as the donor wrote it, and its SourceId.
 struct PlanQuestion {

@@ -1,25 +1,28 @@
 #include "services/exporters/exporter.h"
 
 #include "core/registries.h"
-#include "services/exporters/formats.h"
+#include "services/exporters/doc_exporter.h"
+#include "services/exporters/docx_exporter.h"
+#include "services/exporters/html_exporter.h"
+#include "services/exporters/json_exporter.h"
+#include "services/exporters/markdown_exporter.h"
+#include "services/exporters/pdf_exporter.h"
+#include "services/exporters/txt_exporter.h"
 
 namespace qz::exporters {
 
-const QStringList& DONOR_TEMPLATE_FORMATS() {
-  static const QStringList Formats{QStringLiteral("donor_docx"), QStringLiteral("donor_pdf_form")};
-  return Formats;
-}
-
 void register_exporters() {
-  registries::register_exporter<DocxExporter>(QStringLiteral("docx"));
-  registries::register_exporter<DocExporter>(QStringLiteral("doc"));
-  registries::register_exporter<DonorDocxExporter>(QStringLiteral("donor_docx"));
-  registries::register_exporter<DonorPdfFormExporter>(QStringLiteral("donor_pdf_form"));
-  registries::register_exporter<HtmlExporter>(QStringLiteral("html"));
-  registries::register_exporter<JsonExporter>(QStringLiteral("json"));
-  registries::register_exporter<MarkdownExporter>(QStringLiteral("md"));
-  registries::register_exporter<PdfExporter>(QStringLiteral("pdf"));
-  registries::register_exporter<TxtExporter>(QStringLiteral("txt"));
+  // The DOC writer is built on the DOCX writer, so DOCX comes first; the two donor-template fills
+  // follow in their own order, then the other formats by name.
+  registries::register_exporter<DocxExporter>(QString::fromUtf8(DocxExporter::TEXTS.FormatKey));
+  registries::register_exporter<DocExporter>(QString::fromUtf8(DocExporter::TEXTS.FormatKey));
+  registries::register_exporter<DonorDocxTemplateExporter>(QString::fromUtf8(DonorDocxTemplateExporter::TEXTS.FormatKey));
+  registries::register_exporter<DonorPdfFormExporter>(QString::fromUtf8(DonorPdfFormExporter::TEXTS.FormatKey));
+  registries::register_exporter<HtmlExporter>(QString::fromUtf8(HtmlExporter::TEXTS.FormatKey));
+  registries::register_exporter<JsonExporter>(QString::fromUtf8(JsonExporter::TEXTS.FormatKey));
+  registries::register_exporter<MarkdownExporter>(QString::fromUtf8(MarkdownExporter::TEXTS.FormatKey));
+  registries::register_exporter<PdfExporter>(QString::fromUtf8(PdfExporter::TEXTS.FormatKey));
+  registries::register_exporter<TxtExporter>(QString::fromUtf8(TxtExporter::TEXTS.FormatKey));
 }
 
 }  // namespace qz::exporters

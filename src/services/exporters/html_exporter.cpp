@@ -1,14 +1,11 @@
-#include "core/atomic_file.h"
-#include "services/exporters/formats.h"
+#include "services/exporters/html_exporter.h"
 
-namespace qz::exporters {
+#include <QTextDocument>
 
-HtmlExporter::HtmlExporter()
-    : NamedExporter({QStringLiteral("html"), QStringLiteral("HTML"), QStringLiteral("Website proposal"),
-                     QStringLiteral(".html"), QStringLiteral("HTML Files (*.html)")}) {}
+namespace qz {
 
 void HtmlExporter::export_(const Proposal& Record, const QString& FilePath) const {
-  atomic_file::write(FilePath, Record.ContentHtml.toUtf8());
+  exporters::write_text_file(FilePath, build_document(Record)->toHtml());
 }
 
-}  // namespace qz::exporters
+}  // namespace qz

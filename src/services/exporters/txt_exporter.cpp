@@ -1,18 +1,11 @@
+#include "services/exporters/txt_exporter.h"
+
 #include <QTextDocument>
 
-#include "core/atomic_file.h"
-#include "services/exporters/formats.h"
-
-namespace qz::exporters {
-
-TxtExporter::TxtExporter()
-    : NamedExporter({QStringLiteral("txt"), QStringLiteral("TXT"), QStringLiteral("Email"), QStringLiteral(".txt"),
-                     QStringLiteral("Text Files (*.txt)")}) {}
+namespace qz {
 
 void TxtExporter::export_(const Proposal& Record, const QString& FilePath) const {
-  QTextDocument Document;
-  Document.setHtml(Record.ContentHtml);
-  atomic_file::write(FilePath, Document.toPlainText().toUtf8());
+  exporters::write_text_file(FilePath, build_document(Record)->toPlainText());
 }
 
-}  // namespace qz::exporters
+}  // namespace qz

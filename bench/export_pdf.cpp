@@ -1,0 +1,80 @@
+// Timing of the PDF export of a hundred-page proposal (a cover, a template Contents page, sections
+// of prose with a picture and a table each), from the stored record to the finished file. Run by
+// hand; prints the page count and the median of five runs.
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+#include "bench_support.h"
+#include "models/proposal.h"
+#include "services/exporters/pdf_exporter.h"
+#include "services/pdf_document.h"
+#include "services/template_document.h"
+
+using namespace qz;
+
+namespace {
+
+constexpr int SECTIONS = 20;
+
+QString picture_uri() {
+  QImage Picture(480, 240, QImage::Format_RGB32);
+  Picture.fill(QColor(46, 125, 170));
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(Png.toBase64());
+}
+
+QString proposal_html() {
+  QStringList Headings;
+  for (int Section = 0; Section < SECTIONS; ++Section) Headings << QStringLiteral("%1. Section").arg(Section + 1);
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
+  Html += template_document::contents_table_html(Headings);
+  const QString Picture = QStringLiteral("<p><img src=\"") + picture_uri() + QStringLiteral("\" width=\"240\" height=\"120\"></p>");
+  int Seed = 0;
+  for (int Section = 0; Section < SECTIONS; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int P = 0; P < 12; ++P) {
+      Html += bench::paragraph_html(bench::paragraph_words(++Seed));
+      if (P == 3) Html += Picture;
+    }
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
+    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
+    Html += QStringLiteral("</table>");
+  }
+  return Html;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication App(argc, argv);
+  Proposal Record;
+  Record.Title = QStringLiteral("Clean Water for Every School");
+  Record.DonorName = QStringLiteral("Example Foundation");
+  Record.HeaderText = QStringLiteral("{title}\t{donor}");
+  Record.ShowPageNumbers = true;
+  Record.ContentHtml = proposal_html();
+  QTemporaryDir Dir;
+  const QString Path = Dir.filePath(QStringLiteral("proposal.pdf"));
+  const PdfExporter Exporter;
+  std::vector<double> Times;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    const auto Start = std::chrono::steady_clock::now();
+    Exporter.export_(Record, Path);
+    Times.push_back(bench::ms_since(Start));
+  }
+  const auto Pdf = PdfDocument::open(Path);
+  std::printf("PDF export: %d pages, median of %d runs %.0f ms\n", Pdf ? Pdf->page_count() : 0, bench::RUNS,
+              bench::median(Times));
+  return 0;
+}
