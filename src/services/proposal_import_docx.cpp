@@ -616,7 +616,12 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
       }
       Seen.insert(C.element().node());
       std::vector<Run> CellRuns;
-      for (const docx::Paragraph& P : C.paragraphs()) {
+      // Paragraphs of a table nested in the cell, or of a content control around its content,
+      // are read too: a layout table of tables would otherwise import as empty cells.
+      std::vector<docx::Paragraph> Paragraphs;
+      for (const Element& E : C.element().xpath(QStringLiteral("./w:p | ./w:tbl//w:p | ./w:sdt//w:p")))
+        Paragraphs.push_back(Document.paragraph(E));
+      for (const docx::Paragraph& P : Paragraphs) {
         if (!CellRuns.empty() && !text::strip(P.text()).isEmpty()) CellRuns.push_back(Run{.Text = QStringLiteral(" ")});
         for (Run& R : docx_runs(P, Document)) CellRuns.push_back(std::move(R));
       }
