@@ -26,4 +26,25 @@ QString w(QStringView Tag);
 // The kinds are told apart by local name only, whatever the namespace.
 std::vector<BodyItem> docx_body_children(const Element& Body);
 
+// Whether the author asked for a page break before one `w:p` (its own `w:pageBreakBefore`, or a
+// page-type `w:br` anywhere inside it), and whether Word turned the page there when it last laid
+// the document out (a `w:lastRenderedPageBreak`, reported only without an explicit break).
+struct PageBreakFlags {
+  bool IsExplicit = false;
+  bool IsRendered = false;
+};
+PageBreakFlags docx_page_break_flags(const Element& ParagraphElement);
+
+// One content control (`w:sdt`) as read from its properties and content.
+struct ContentControl {
+  QString Tag;
+  QString Alias;
+  bool IsShowingPlaceholder = false;
+  // The `w:t` texts of its content in document order, one line feed between paragraphs so the
+  // last word of one paragraph never runs into the first of the next.
+  QString Text;
+};
+// Every content control under Body at any depth (block, inline, nested), in document order.
+std::vector<ContentControl> docx_content_controls(const Element& Body);
+
 }  // namespace qz::docx

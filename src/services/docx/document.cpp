@@ -930,7 +930,9 @@ QString* core_field(CoreProperties& P, QStringView Key) {
   return &P.Modified;
 }
 
-void load(DocumentData& D, const QString& ShownName) {
+const QString DOCTYPE_REFUSED = QStringLiteral("it holds a document type declaration, which Quillora does not open");
+
+void load(DocumentData& D, const QString& ShownName, bool RefuseDoctype = false) {
   const QString Damaged = QStringLiteral("it is not a Word document, or it is damaged");
   std::optional<QString> Main = D.Pkg.related_part(QStringLiteral("/"), rel::OFFICE_DOCUMENT);
   if (!Main)
@@ -938,7 +940,7 @@ void load(DocumentData& D, const QString& ShownName) {
   if (!Main || !D.Pkg.has_part(*Main)) throw make_open_error(ShownName, Damaged);
   D.MainPart = *Main;
   try {
-    const Element Root = D.add_xml(*Main, XmlDocument::parse(*D.Pkg.part(*Main)));
+    const Element Root = D.add_xml(*Main, XmlDocument::parse(*D.Pkg.part(*Main), RefuseDoctype));
     if (!Root.is(u"w:document") || Root.first_child(u"w:body").is_null()) throw make_open_error(ShownName, Damaged);
     for (const Relationship& R : D.Pkg.relationships(*Main)) {
       if (R.IsExternal) continue;
@@ -948,18 +950,22 @@ void load(DocumentData& D, const QString& ShownName) {
       if (!Name || D.xml(*Name)) continue;
       const std::optional<QByteArray> Bytes = D.Pkg.part(*Name);
       if (!Bytes) continue;
-      const Element PartRoot = D.add_xml(*Name, XmlDocument::parse(*Bytes));
+      const Element PartRoot = D.add_xml(*Name, XmlDocument::parse(*Bytes, RefuseDoctype));
       if (R.Type == rel::STYLES) D.StylesRoot = PartRoot;
       if (R.Type == rel::NUMBERING) D.NumberingRoot = PartRoot;
     }
+  } catch (const XmlDoctypeError&) {
+    throw make_open_error(ShownName, DOCTYPE_REFUSED);
   } catch (const XmlParseError&) {
     throw make_open_error(ShownName, Damaged);
   }
   if (const std::optional<QString> Core = D.Pkg.related_part(QStringLiteral("/"), rel::CORE_PROPERTIES)) {
     if (const std::optional<QByteArray> Bytes = D.Pkg.part(*Core)) {
       try {
-        D.add_xml(*Core, XmlDocument::parse(*Bytes));
+        D.add_xml(*Core, XmlDocument::parse(*Bytes, RefuseDoctype));
         D.CorePart = *Core;
+      } catch (const XmlDoctypeError&) {
+        throw make_open_error(ShownName, DOCTYPE_REFUSED);
       } catch (const XmlParseError&) {
         // Unreadable document properties leave the document without them.
       }
@@ -978,14 +984,14 @@ Document::~Document() = default;
 Document Document::open(const QString& Path, const PackageLimits& Limits) {
   Document Out;
   Out.d_->Pkg = Package::open_file(Path, Limits);
-  load(*Out.d_, Path);
+  load(*Out.d_, Path, Limits.RefuseDoctype);
   return Out;
 }
 
 Document Document::open_bytes(const QByteArray& Bytes, const QString& ShownName, const PackageLimits& Limits) {
   Document Out;
   Out.d_->Pkg = Package::open_bytes(Bytes, ShownName, Limits);
-  load(*Out.d_, ShownName);
+  load(*Out.d_, ShownName, Limits.RefuseDoctype);
   return Out;
 }
 

@@ -28,6 +28,8 @@ QZ_DECLARE_ERROR(XmlTextError, Error);
 QZ_DECLARE_ERROR(XmlQueryError, Error);
 // An XML part that is not well-formed.
 QZ_DECLARE_ERROR(XmlParseError, Error);
+// An XML part with a document type declaration, where none is allowed.
+QZ_DECLARE_ERROR(XmlDoctypeError, XmlParseError);
 // A WordprocessingML value that cannot be read as the number or length it must be.
 QZ_DECLARE_ERROR(DocxValueError, Error);
 // A part the document does not have (for instance no numbering definitions).

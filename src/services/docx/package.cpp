@@ -239,6 +239,7 @@ Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, c
     char Buffer[65536];
     bool Failed = false;
     bool Over = false;
+    bool Ratio = false;
     for (;;) {
       const zip_int64_t Got = zip_fread(Entry, Buffer, sizeof Buffer);
       if (Got < 0) {
@@ -252,9 +253,15 @@ Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, c
         break;
       }
       Data.append(Buffer, qsizetype(Got));
+      if (Limits.MaxRatio > 0.0 && Data.size() > Limits.RatioFloorBytes && (Stat.valid & ZIP_STAT_COMP_SIZE) &&
+          double(Data.size()) > Limits.MaxRatio * double(std::max<zip_uint64_t>(1, Stat.comp_size))) {
+        Ratio = true;
+        break;
+      }
     }
     zip_fclose(Entry);
     if (Over) refuse(ShownName, TooLarge);
+    if (Ratio) refuse(ShownName, QStringLiteral("it unpacks to far more than its packed size, which Quillora does not open"));
     if (Failed) refuse(ShownName, Damaged);
     Total += Data.size();
     if (Name == CONTENT_TYPES_ENTRY) {

@@ -16,6 +16,13 @@ struct PackageLimits {
   qint64 MaxPartBytes = qint64(128) * 1024 * 1024;   // one part, unpacked
   qint64 MaxTotalBytes = qint64(512) * 1024 * 1024;  // all parts together, unpacked (and the file itself)
   int MaxParts = 10000;
+  // A part that unpacks to more than MaxRatio times its packed size, once past RatioFloorBytes,
+  // is refused while it is being unpacked (0 = no ratio limit).
+  double MaxRatio = 0.0;
+  qint64 RatioFloorBytes = qint64(1) * 1024 * 1024;
+  // Refuse an XML part that carries a document type declaration (files from outside the
+  // program never need one).
+  bool RefuseDoctype = false;
 };
 
 // Relationship types the layer reads and writes.

@@ -464,7 +464,7 @@ XmlDocument& XmlDocument::operator=(XmlDocument&& Other) noexcept {
   return *this;
 }
 
-XmlDocument XmlDocument::parse(const QByteArray& Bytes) {
+XmlDocument XmlDocument::parse(const QByteArray& Bytes, bool RefuseDoctype) {
   init_library();
   xmlParserCtxt* Ctxt = xmlNewParserCtxt();
   if (!Ctxt) throw XmlParseError(QStringLiteral("The XML parser could not start"));
@@ -476,6 +476,10 @@ XmlDocument XmlDocument::parse(const QByteArray& Bytes) {
   if (!Doc || !WellFormed || !xmlDocGetRootElement(Doc)) {
     if (Doc) xmlFreeDoc(Doc);
     throw XmlParseError(QStringLiteral("The XML is not well-formed"));
+  }
+  if (RefuseDoctype && Doc->intSubset) {
+    xmlFreeDoc(Doc);
+    throw XmlDoctypeError(QStringLiteral("The XML carries a document type declaration"));
   }
   drop_entity_references(xmlDocGetRootElement(Doc));
   if (xmlDtd* Dtd = Doc->intSubset) {

@@ -127,8 +127,9 @@ class XmlDocument {
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
 
-  // Throws XmlParseError when Bytes are not well-formed XML.
-  static XmlDocument parse(const QByteArray& Bytes);
+  // Throws XmlParseError when Bytes are not well-formed XML, and XmlDoctypeError when
+  // RefuseDoctype is set and the XML carries a document type declaration.
+  static XmlDocument parse(const QByteArray& Bytes, bool RefuseDoctype = false);
   // A new document whose root element is RootName, with the root's namespace declared.
   static XmlDocument create(QStringView RootName);
 

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// The import of an existing proposal document: the records both importers produce (runs and
+// blocks), the one renderer that turns blocks into the editor's HTML, the import result, and the
+// Word (.docx) importer. Everything here runs on the import worker thread and touches no widget.
+namespace qz::docx {
+class Document;
+class Paragraph;
+class Table;
+class Row;
+class Style;
+class Element;
+}  // namespace qz::docx
+
+namespace qz::proposal_import {
+
+// The look a run is grouped by: family list (the font stack, else the family), point size
+// rounded to one decimal, colour. Bold, italic and underline are not part of it.
+struct Appearance {
+  QString Family;
+  double Size = 0.0;
+  QString Color;
+  bool operator==(const Appearance&) const = default;
+};
+
+// One stretch of text in one appearance, from either importer.
+struct Run {
+  QString Text{};
+  QString FontFamily{};
+  QString FontStack{};
+  double PointSize = 0.0;
+  QString Color{};  // "#rrggbb", empty for the default colour
+  bool IsBold = false;
+  bool IsItalic = false;
+  bool IsUnderline = false;
+  bool IsEmbeddedFace = false;
+
+  Appearance appearance() const;
+};
+
+// One structural unit of an imported document on its way to HTML.
+struct Block {
+  QString Kind;  // "paragraph", "heading", "bullet", "number", "table", "rule", "image"
+  QString Html;
+  QString PlainText;
+  int Level = 0;
+  std::vector<QStringList> Rows;
+  bool HasHeaderRow = false;
+  std::vector<double> ColumnWidths;
+  QStringList ColumnAligns;
+  QString ImageUri;
+  int ImageWidthPx = 0;
+  std::vector<std::pair<QString, int>> Images;
+  QString TableStyle;
+  QString ColumnKey;
+  QString RuleColor;
+  int RuleThicknessPx = 0;
+  double RuleWidthPercent = 100.0;
+  bool PageBreakBefore = false;
+  QString Style;
+  QString Align;
+  int SourcePage = 1;
+  bool IsItalic = false;
+  double LineHeight = 0.0;
+  double SpaceBeforePt = 0.0;
+  double SpaceAfterPt = 0.0;
+  int ImageHeightPx = 0;
+  std::vector<std::tuple<int, int, int>> ImageSizes;
+  bool IsFormField = false;
+};
+
+// The running header and footer of a PDF and where they sat (points above the page's bottom).
+struct PageFurniture {
+  QString HeaderText;
+  QString FooterText;
+  std::optional<bool> ShowPageNumbers;
+  double HeaderTopPt = 0.0;
+  double FooterBottomPt = 0.0;
+};
+
+// One fillable field of the source, its seven keys in order.
+struct FormField {
+  QString Name;
+  QString Label;
+  QString Value;
+  QString Placeholder;
+  int MaxLength = 0;
+  QString Kind = QStringLiteral("text");
+  QString Source = QStringLiteral("docx");
+  bool operator==(const FormField&) const = default;
+};
+
+inline constexpr int DEFAULT_IMAGE_WIDTH_PX = 420;
+inline constexpr int MAX_IMAGE_WIDTH_PX = 620;
+inline constexpr int MAX_IMAGE_ROW_WIDTH_PX = 620;
+inline constexpr int HEADING_MAX_WORDS = 14;
+inline constexpr const char* PAGE_BREAK_STYLE = "page-break-before:always;";
+inline constexpr const char* PAGE_BREAK_DIV = "<div style=\"page-break-before:always;\"></div>";
+// The file kind of a Word 2007+ document.
+inline constexpr const char* KIND_DOCX = "docx";
+
+// The names of the standard sections and of their sub-sections, in the standard order.
+const QStringList& STANDARD_SECTION_NAMES();
+const QStringList& STANDARD_SUBSECTION_NAMES();
+
+// The editor HTML of a block sequence; an empty paragraph when nothing renders.
+QString blocks_to_html(const std::vector<Block>& Blocks);
+
+}  // namespace qz::proposal_import
+
+namespace qz {
+
+// An import that failed for a reason the writer can act on; the message is shown verbatim.
+QZ_DECLARE_ERROR(ProposalImportError, UserError);
+// A file of a kind the import cannot read.
+QZ_DECLARE_ERROR(UnsupportedProposalFormatError, ProposalImportError);
+
+struct ImportedProposal {
+  QString Title;
+  QString ContentHtml;
+  QString SourceFileName;
+  QStringList HeadingTexts;
+  QStringList RecognizedSectionNames;
+  int ParagraphCount = 0;
+  int TableCount = 0;
+  int ImageCount = 0;
+  int WordCount = 0;
+  QStringList Warnings;
+  QString HeaderText;
+  QString FooterText;
+  std::optional<bool> ShowPageNumbers;
+  std::optional<double> MarginTopCm;
+  std::optional<double> MarginBottomCm;
+  std::optional<double> MarginLeftCm;
+  std::optional<double> MarginRightCm;
+  bool PreserveSourceFormatting = true;
+  std::vector<std::pair<QString, QString>> EmbeddedFontFamilies;
+  std::vector<std::pair<QString, QString>> EmbeddedFontSamples;
+  std::vector<proposal_import::Block> Blocks;
+  int SourcePageCount = 0;
+  QString FileKind;
+  QString ConverterName;
+  std::vector<proposal_import::FormField> FormFields;
+  QString ReadablePath;
+
+  // "12,345 words · 7 headings · 2 tables · 1 image".
+  QString summary_text() const;
+};
+
+// Reads one file into an import result.
+class ProposalImporter {
+ public:
+  explicit ProposalImporter(std::filesystem::path FilePath) : FilePath(std::move(FilePath)) {}
+  virtual ~ProposalImporter() = default;
+  // Throws ProposalImportError with a message the writer can act on.
+  virtual ImportedProposal load() = 0;
+
+  std::filesystem::path FilePath;
+};
+
+// Word .docx files, read by walking the body's elements in document order.
+class DocxProposalImporter : public ProposalImporter {
+ public:
+  using ProposalImporter::ProposalImporter;
+  ImportedProposal load() override;
+};
+
+}  // namespace qz
+
+// The import's inner steps, reachable for tests; nothing outside the import calls them.
+namespace qz::proposal_import::detail {
+
+// Result fields an importer knows beyond the blocks (the page furniture and, for a PDF, its
+// embedded faces).
+struct ResultFields {
+  QString HeaderText;
+  QString FooterText;
+  std::optional<bool> ShowPageNumbers;
+  std::optional<double> MarginTopCm;
+  std::optional<double> MarginBottomCm;
+  std::optional<double> MarginLeftCm;
+  std::optional<double> MarginRightCm;
+  std::vector<std::pair<QString, QString>> EmbeddedFontFamilies;
+  std::vector<std::pair<QString, QString>> EmbeddedFontSamples;
+};
+
+// ---- renderer and run HTML
+QString escape(const QString& Text);
+QString css_for(const Appearance& A);
+Appearance dominant_appearance(const std::vector<Run>& Runs);
+QString runs_to_html(const std::vector<Run>& Runs, const Appearance& Dominant);
+Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level = 0, const QString& Align = {});
+
+// ---- result
+ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& Title, const std::filesystem::path& FilePath,
+                              const QStringList& Warnings, const ResultFields& Fields = {});
+int count_words(const std::vector<Block>& Blocks);
+std::vector<double> percentages(const std::vector<double>& Widths);
+std::vector<Block>& drop_leading_empty(std::vector<Block>& Blocks);
+
+// ---- heading levels
+std::optional<int> standard_heading_level(const QString& Text);
+std::optional<int> numbering_depth(const QString& Text);
+int resolve_heading_level(const QString& Text, std::optional<int> SourceLevel);
+std::optional<int> docx_heading_level(const docx::Paragraph& Paragraph);
+bool looks_like_heading_run(const docx::Paragraph& Paragraph, const QString& Text);
+
+// ---- text clean-up shared by both importers
+QString clean_text(const QString& Text);
+QString rejoin_split_words(const QString& Text);
+
+// ---- DOCX readers
+std::pair<bool, bool> docx_page_break_flags(const docx::Element& ParagraphElement);
+std::vector<FormField> docx_content_controls(const docx::Element& Body);
+std::vector<std::pair<int, QString>> docx_numbering_formats(const docx::Document& Document);
+QString docx_list_kind(const docx::Paragraph& Paragraph, const std::vector<std::pair<int, QString>>& NumberingFormats);
+std::vector<Run> strip_list_marker(const std::vector<Run>& Runs);
+bool docx_row_is_bold(const docx::Row& Row);
+void apply_docx_spacing(Block& B, const docx::Paragraph& Paragraph);
+double pt_from_style(const QString& Style);
+int blip_width_px(const docx::Element& Blip);
+std::vector<std::pair<QString, int>> paragraph_images(const docx::Paragraph& Paragraph, const docx::Document& Document,
+                                                      QStringList& Warnings);
+struct DocxMargins {
+  std::optional<double> MarginTopCm;
+  std::optional<double> MarginBottomCm;
+  std::optional<double> MarginLeftCm;
+  std::optional<double> MarginRightCm;
+};
+// None when the document has no readable first section.
+std::optional<DocxMargins> docx_margins(const docx::Document& Document);
+struct Furniture {
+  QString HeaderText;
+  QString FooterText;
+  std::optional<bool> ShowPageNumbers;
+};
+Furniture docx_header_footer(const docx::Document& Document);
+QString paragraph_text_with_fields(const docx::Paragraph& Paragraph);
+QString docx_alignment(const docx::Paragraph& Paragraph);
+std::vector<Run> docx_runs(const docx::Paragraph& Paragraph, const docx::Document& Document);
+// A font name as it may stand inside a style attribute: quotes, ";", "\", braces, angle
+// brackets and control characters dropped, the rest stripped.
+QString clean_font_name(const QString& Name);
+
+std::vector<Block> paragraph_blocks(const docx::Paragraph& Paragraph, const docx::Document& Document,
+                                    const std::vector<std::pair<int, QString>>& NumberingFormats, QStringList& Warnings);
+Block table_block(const docx::Table& Table, const docx::Document& Document);
+QString title(const docx::Document& Document, const std::vector<Block>& Blocks);
+
+}  // namespace qz::proposal_import::detail
