@@ -5,6 +5,7 @@
 
 #include "core/crash_logger.h"
 #include "models/proposal.h"
+#include "services/edit_block.h"
 #include "services/visual_store.h"
 #include "utils/html.h"
 #include "utils/regex.h"
@@ -41,18 +42,6 @@ QString kind_label(const QString& Kind) {
   }
   return QStringLiteral("Visual");
 }
-
-// An edit block closed on every way out of the scope.
-class EditBlock {
- public:
-  explicit EditBlock(QTextCursor& Cursor) : Cursor(Cursor) { Cursor.beginEditBlock(); }
-  ~EditBlock() { Cursor.endEditBlock(); }
-  EditBlock(const EditBlock&) = delete;
-  EditBlock& operator=(const EditBlock&) = delete;
-
- private:
-  QTextCursor& Cursor;
-};
 
 }  // namespace
 
@@ -122,7 +111,7 @@ int rerender_document_visuals(QTextDocument& Document, const ThemeDefinition& Th
   const VisualStore& Use = Store != nullptr ? *Store : Default;
   int Count = 0;
   QTextCursor Cursor(&Document);
-  const EditBlock Block(Cursor);
+  const EditBlockGuard Block(Cursor);
   for (const auto& [Position, Name] : image_positions(Document)) {
     const auto Parsed = parse_visual_source(Name);
     if (!Parsed) continue;

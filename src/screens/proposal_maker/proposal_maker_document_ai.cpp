@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "models/proposal.h"
-#include "screens/proposal_maker/edit_block.h"
+#include "services/edit_block.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ngo_profile_ai.h"
@@ -63,7 +63,7 @@ void ZozozuviVazazScreen::on_ai_polish_all_clicked() {
   QTextDocument& Document = *editor->document();
   QTextCursor Cursor(&Document);
   {
-    ScopedEditBlock Block(Cursor);
+    EditBlockGuard Block(Cursor);
     for (QTextBlock Paragraph = Document.begin(); Paragraph.isValid(); Paragraph = Paragraph.next()) {
       if (Paragraph.blockFormat().headingLevel() != 0) continue;
       const QString Original = Paragraph.text();
@@ -106,7 +106,7 @@ void ZozozuviVazazScreen::on_clear_ai_labels_clicked() {
   // One undo step, last banner first so the earlier positions stay valid.
   QTextCursor Cursor(&Document);
   {
-    ScopedEditBlock Block(Cursor);
+    EditBlockGuard Block(Cursor);
     for (auto It = Banners.rbegin(); It != Banners.rend(); ++It) {
       // The banner's paragraph break goes with it; the last block gives up the break before it.
       const int Start = It->position();

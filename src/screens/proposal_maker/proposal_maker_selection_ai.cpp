@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/edit_block.h"
+#include "services/edit_block.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/selection_rewrite.h"
@@ -189,7 +189,7 @@ void ZozozuviVazazScreen::on_selection_rewrite_finished(const QString& ActionKey
   QTextCursor Cursor = *Range;
   const int Start = Cursor.selectionStart();
   {
-    ScopedEditBlock Block(Cursor);
+    EditBlockGuard Block(Cursor);
     Cursor.insertText(NewText);
   }
   const int End = Cursor.position();
