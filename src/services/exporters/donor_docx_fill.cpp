@@ -306,26 +306,5 @@ bool is_available_for(const Proposal& Record) {
   return Copy && QFileInfo(*Copy).suffix().toLower() == QLatin1String("docx");
 }
 
-void export_donor_docx(const Proposal& Record, const QString& FilePath) {
-  const std::optional<QString> Source = source_copy(Record);
-  if (!Source) throw DonorTemplateExportError(QStringLiteral("The donor's original file is not available for this proposal."));
-  const QFileInfo Target(FilePath);
-  const QString Temporary = Target.dir().filePath(Target.fileName() + QStringLiteral(".part"));
-  const QStringList Problems = fill_docx_template(*Source, Temporary, Record);
-  if (!Problems.isEmpty()) {
-    QFile::remove(Temporary);
-    throw DonorTemplateExportError(QStringLiteral("The donor's file could not be filled cleanly (") +
-                                   Problems.mid(0, 3).join(QStringLiteral("; ")) +
-                                   QStringLiteral("). Nothing was written. Export as DOCX or PDF instead, and tell support."));
-  }
-  std::error_code Failure;
-  std::filesystem::rename(std::filesystem::path(Temporary.toStdU16String()), std::filesystem::path(FilePath.toStdU16String()),
-                          Failure);
-  if (Failure)
-    throw OsError(os_failure_message(QStringLiteral("Could not put the filled donor file in place at"), FilePath, Failure.value(),
-                                     QStringLiteral("The filled copy was kept beside it as ") + QFileInfo(Temporary).fileName() +
-                                         QStringLiteral(".")),
-                  Failure.value());
-}
 
 }  // namespace qz::donor_docx_fill

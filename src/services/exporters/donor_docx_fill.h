@@ -47,9 +47,5 @@ QStringList fill_docx_answers(const QString& SourcePath, const QString& OutputPa
 
 // Whether the donor's DOCX can be filled for Record: a stored ".docx" copy of a donor template.
 bool is_available_for(const Proposal& Record);
-// Fills the donor's DOCX into "<target name>.part" beside FilePath and renames it onto FilePath
-// only when its check found nothing; otherwise deletes it, leaves the target as it was and
-// raises DonorTemplateExportError naming at most the first three problems.
-void export_donor_docx(const Proposal& Record, const QString& FilePath);
 
 }  // namespace qz::donor_docx_fill

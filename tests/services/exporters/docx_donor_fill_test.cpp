@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "core/app_paths.h"
+#include "core/registries.h"
 #include "models/proposal.h"
 #include "services/docx/body_walk.h"
 #include "services/docx/docx_errors.h"
@@ -176,7 +177,8 @@ TEST_F(DonorDocxFillTest, TheExporterReplacesTheTargetOnlyWhenTheCheckPasses) {
   EXPECT_FALSE(donor_docx_fill::is_available_for(Proposal{}));
 
   const QString Target = write_file(QStringLiteral("proposal.docx"), QByteArray("previous export"));
-  donor_docx_fill::export_donor_docx(Good, Target);
+  exporters::register_exporters();
+  ExportFactory::create(QStringLiteral("donor_docx"))->export_(Good, Target);
   EXPECT_EQ(walk_texts(Target), QStringList({"Summary", "Clean water for twelve schools.", "Budget", "Total: 12,000", "Four wells."}));
   EXPECT_FALSE(QFile::exists(Target + QStringLiteral(".part")));
 
@@ -193,7 +195,7 @@ TEST_F(DonorDocxFillTest, TheExporterReplacesTheTargetOnlyWhenTheCheckPasses) {
   Bad.ContentHtml += QStringLiteral("<h2><a name='qz-sec-a'>Annex</a></h2><p><a name='qz-slot-a--1'>Letters of support</a></p>");
   // The "Annex" question is not in the donor's file: its heading and its answer are missing.
   try {
-    donor_docx_fill::export_donor_docx(Bad, Target);
+    ExportFactory::create(QStringLiteral("donor_docx"))->export_(Bad, Target);
     ADD_FAILURE() << "a fill with problems replaced the target";
   } catch (const DonorTemplateExportError& E) {
     EXPECT_EQ(E.message(), QStringLiteral("The donor's file could not be filled cleanly (question missing: annex; answer missing for a). Nothing was "
@@ -204,7 +206,7 @@ TEST_F(DonorDocxFillTest, TheExporterReplacesTheTargetOnlyWhenTheCheckPasses) {
 
   // Without a stored copy the export says so and writes nothing.
   try {
-    donor_docx_fill::export_donor_docx(Proposal{}, path(QStringLiteral("none.docx")));
+    ExportFactory::create(QStringLiteral("donor_docx"))->export_(Proposal{}, path(QStringLiteral("none.docx")));
     ADD_FAILURE();
   } catch (const DonorTemplateExportError& E) {
     EXPECT_EQ(E.message(), QStringLiteral("The donor's original file is not available for this proposal."));
