@@ -1,11 +1,14 @@
 #include "services/document_visuals.h"
 
 #include "models/proposal.h"
+#include "services/visual_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -137,6 +140,40 @@ TEST(DocumentVisualsScreenshot, DISABLED_Screenshot) {
       std::printf("screenshot: %s\n", Path.toLocal8Bit().constData());
     }
   }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// Draws one visual of each kind into the store folder QZ_SEED_VISUALS (a data folder's
+// "proposal_visuals") and writes the proposal body that shows them to QZ_SEED_HTML, so that the
+// running program can be looked at with them.
+TEST(DocumentVisualsScreenshot, DISABLED_SeedDataFolder) {
+  const QString Out = qEnvironmentVariable("QZ_SEED_HTML");
+  ASSERT_FALSE(Out.isEmpty()) << "set QZ_SEED_HTML to the file that receives the proposal body";
+  QImage Photo(1200, 800, QImage::Format_RGB32);
+  Photo.fill(QColor(QStringLiteral("#87b5e0")));
+  const QString Folder = qEnvironmentVariable("QZ_SEED_VISUALS");
+  ASSERT_FALSE(Folder.isEmpty()) << "set QZ_SEED_VISUALS to the store folder of the data folder";
+  const VisualStore Store(Folder);
+  const QString PhotoPath = QDir(Store.directory()).filePath(QStringLiteral("field.jpg"));
+  ASSERT_TRUE(Photo.save(PhotoPath));
+  const ThemeDefinition& Theme = proposal::THEMES().front().second;
+  QString Html = QStringLiteral("<h1>Visuals</h1>");
+  std::vector<VisualSpec> Visuals = sample_visuals();
+  std::vector<VisualSpec> Real = real_visuals(PhotoPath);
+  for (size_t I = 0; I < Visuals.size(); ++I) {
+    // Every other kind with the organisation's own rows, so both looks are on the page.
+    const VisualSpec& Spec = I % 2 == 0 ? Visuals[I] : Real[I];
+    const auto [Id, Path] = Store.render(Spec, Theme);
+    Html += QStringLiteral("<h2>") + Spec.Kind + QStringLiteral("</h2>") + document_visuals::visual_image_html(Path, Spec);
+  }
+  QFile File(Out);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  File.write(Html.toUtf8());
 }
 
 }  // namespace
