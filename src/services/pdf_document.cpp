@@ -72,6 +72,16 @@ fz_buffer* page_text_buffer(fz_context* Context, fz_document* Document, int Inde
   return Buffer;
 }
 
+// 1 when the document needs a password the empty one does not give, 0 when it opens without
+// one; an error while trying counts as needing one.
+int document_needs_password(fz_context* Context, fz_document* Document) {
+  int Needs = 1;
+  fz_var(Needs);
+  fz_try(Context) { Needs = fz_needs_password(Context, Document) ? 1 : 0; }
+  fz_catch(Context) { Needs = 1; }
+  return Needs;
+}
+
 }  // namespace
 
 struct PdfDocument::Impl {
@@ -110,6 +120,22 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Rea
     return Fail(QStringLiteral("\"%1\" could not be read as a PDF. It may be damaged; try exporting it again.").arg(Name));
   return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(State)));
 }
+
+std::optional<bool> PdfDocument::needs_password(const QString& Path) {
+  if (!QFileInfo(Path).isFile()) return std::nullopt;
+  fz_context* Context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (Context == nullptr) return std::nullopt;
+  fz_register_document_handlers(Context);
+  const std::string Encoded = QFile::encodeName(Path).toStdString();
+  fz_document* Document = open_document(Context, Encoded.c_str());
+  std::optional<bool> Out;
+  if (Document != nullptr) Out = document_needs_password(Context, Document) != 0;
+  fz_drop_document(Context, Document);
+  fz_drop_context(Context);
+  return Out;
+}
+
+bool PdfDocument::needs_password() const { return document_needs_password(impl_->Context, impl_->Document) != 0; }
 
 int PdfDocument::page_count() const { return impl_->PageCount; }
 
