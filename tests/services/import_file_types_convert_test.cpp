@@ -290,8 +290,9 @@ TEST_P(CorpusConversionTest, ConvertsOrRefusesWithAMessage) {
     EXPECT_FALSE(IsLocked);
     EXPECT_GE(docx_word_count(R.DocxPath), 0);
   } catch (const ImportFileError& E) {
-    if (IsLocked)
+    if (IsLocked) {
       EXPECT_TRUE(E.message().contains(QStringLiteral("password-protected"))) << E.message().toStdString();
+    }
   }
   const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
@@ -302,9 +303,10 @@ TEST_P(CorpusConversionTest, ConvertsOrRefusesWithAMessage) {
   } catch (const ImportFileError& E) {
     EXPECT_TRUE(E.message().startsWith(QStringLiteral("This .doc file could not be converted (LibreOffice: ")))
         << E.message().toStdString();
-    if (IsLocked)
+    if (IsLocked) {
       EXPECT_TRUE(E.message().contains(QStringLiteral(
           "; built-in reader: This .doc file is password-protected. Save an unprotected copy and import that.)")));
+    }
   }
 }
 
