@@ -185,7 +185,8 @@ void run(const QStringList& Command, int TimeoutS) {
 #endif
   Process.start();
   if (!Process.waitForStarted(30000))
-    throw ConverterRunError(QStringLiteral("%1 could not be started: %2").arg(Command.first(), Process.errorString()));
+    throw ConverterRunError(
+        QStringLiteral("%1 could not be started; check that it is installed and allowed to run").arg(Command.first()));
   if (!Process.waitForFinished(TimeoutS * 1000)) {
 #ifdef Q_OS_UNIX
     const qint64 Pid = Process.processId();

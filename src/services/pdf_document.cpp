@@ -72,6 +72,21 @@ fz_buffer* page_text_buffer(fz_context* Context, fz_document* Document, int Inde
   return Buffer;
 }
 
+// The file opened as a PDF whatever its name says, or null.
+fz_document* open_as_pdf(fz_context* Context, const char* Path) {
+  fz_document* Document = nullptr;
+  fz_stream* Stream = nullptr;
+  fz_var(Document);
+  fz_var(Stream);
+  fz_try(Context) {
+    Stream = fz_open_file(Context, Path);
+    Document = fz_open_document_with_stream(Context, "application/pdf", Stream);
+  }
+  fz_always(Context) { fz_drop_stream(Context, Stream); }
+  fz_catch(Context) { Document = nullptr; }
+  return Document;
+}
+
 // 1 when the document needs a password the empty one does not give, 0 when it opens without
 // one; an error while trying counts as needing one.
 int document_needs_password(fz_context* Context, fz_document* Document) {
@@ -127,7 +142,7 @@ std::optional<bool> PdfDocument::needs_password(const QString& Path) {
   if (Context == nullptr) return std::nullopt;
   fz_register_document_handlers(Context);
   const std::string Encoded = QFile::encodeName(Path).toStdString();
-  fz_document* Document = open_document(Context, Encoded.c_str());
+  fz_document* Document = open_as_pdf(Context, Encoded.c_str());
   std::optional<bool> Out;
   if (Document != nullptr) Out = document_needs_password(Context, Document) != 0;
   fz_drop_document(Context, Document);

@@ -22,7 +22,8 @@ class PdfDocument {
 
   // Whether a file needs a password to open: false when it is not encrypted or opens with the
   // empty password (it only restricts permissions), true when the empty password is refused or
-  // the attempt fails, none when the file cannot be read as a PDF at all.
+  // the attempt fails, none when the file cannot be read as a PDF at all. The file is read as a
+  // PDF whatever its name.
   static std::optional<bool> needs_password(const QString& Path);
 
   // True when this document's pages cannot be read without a password.

@@ -111,6 +111,17 @@ TEST_F(ImportCheckTest, RefusalsCarryTheirFixedMessages) {
   EXPECT_EQ(check(Limit), refused(KIND_UNKNOWN, TOO_LARGE));
 }
 
+TEST_F(ImportCheckTest, APasswordPdfIsRefusedWhateverItsName) {
+  QFile Source(test::corpus_path(QStringLiteral("pdf/pdfplumber_password-example.pdf")));
+  ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
+  const FileCheck C = check_import_file(write_file(QStringLiteral("renamed.doc"), Source.readAll()));
+  EXPECT_EQ(C.Kind, KIND_PDF);
+  EXPECT_FALSE(C.IsAccepted);
+  EXPECT_EQ(C.Message, PDF_PASSWORD);
+  // A PDF the reader cannot parse passes here; its importer reports the reading error.
+  EXPECT_TRUE(check_import_file(write_file(QStringLiteral("bad.pdf"), "%PDF-1.4 garbage")).IsAccepted);
+}
+
 TEST(ImportCheckConstantsTest, DialogFilterAndExtensions) {
   EXPECT_EQ(IMPORT_FILE_DIALOG_FILTER,
             u"Proposal documents (*.docx *.doc *.pdf);;Word document (*.docx *.doc);;PDF (*.pdf)");
