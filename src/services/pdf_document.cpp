@@ -276,6 +276,31 @@ int save_with_need_appearances(fz_context* Context, ::pdf_document* Document, co
   return IsSaved;
 }
 
+// The file opened as a PDF whatever its name says, or null.
+fz_document* open_as_pdf(fz_context* Context, const char* Path) {
+  fz_document* Document = nullptr;
+  fz_stream* Stream = nullptr;
+  fz_var(Document);
+  fz_var(Stream);
+  fz_try(Context) {
+    Stream = fz_open_file(Context, Path);
+    Document = fz_open_document_with_stream(Context, "application/pdf", Stream);
+  }
+  fz_always(Context) { fz_drop_stream(Context, Stream); }
+  fz_catch(Context) { Document = nullptr; }
+  return Document;
+}
+
+// 1 when the document needs a password the empty one does not give, 0 when it opens without
+// one; an error while trying counts as needing one.
+int document_needs_password(fz_context* Context, fz_document* Document) {
+  int Needs = 1;
+  fz_var(Needs);
+  fz_try(Context) { Needs = fz_needs_password(Context, Document) ? 1 : 0; }
+  fz_catch(Context) { Needs = 1; }
+  return Needs;
+}
+
 }  // namespace
 
 struct PdfDocument::Impl {
@@ -314,6 +339,22 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Rea
     return Fail(QStringLiteral("\"%1\" could not be read as a PDF. It may be damaged; try exporting it again.").arg(Name));
   return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(State)));
 }
+
+std::optional<bool> PdfDocument::needs_password(const QString& Path) {
+  if (!QFileInfo(Path).isFile()) return std::nullopt;
+  fz_context* Context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (Context == nullptr) return std::nullopt;
+  fz_register_document_handlers(Context);
+  const std::string Encoded = QFile::encodeName(Path).toStdString();
+  fz_document* Document = open_as_pdf(Context, Encoded.c_str());
+  std::optional<bool> Out;
+  if (Document != nullptr) Out = document_needs_password(Context, Document) != 0;
+  fz_drop_document(Context, Document);
+  fz_drop_context(Context);
+  return Out;
+}
+
+bool PdfDocument::needs_password() const { return document_needs_password(impl_->Context, impl_->Document) != 0; }
 
 int PdfDocument::page_count() const { return impl_->PageCount; }
 

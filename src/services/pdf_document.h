@@ -12,7 +12,7 @@
 #include "utils/json_text.h"
 
 // The one reader of PDF files: every module that looks inside a PDF goes through this adapter.
-// So far: opening a file, its page count, the size of a page, the text of a page, and the fields
+// So far: opening a file, whether it needs a password, its page count, the size of a page, the text of a page, and the fields
 // of its interactive form, read and filled. A document is used on the thread that opened it.
 namespace qz {
 
@@ -48,6 +48,14 @@ class PdfDocument {
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
+  // Whether a file needs a password to open: false when it is not encrypted or opens with the
+  // empty password (it only restricts permissions), true when the empty password is refused or
+  // the attempt fails, none when the file cannot be read as a PDF at all. The file is read as a
+  // PDF whatever its name.
+  static std::optional<bool> needs_password(const QString& Path);
+
+  // True when this document's pages cannot be read without a password.
+  bool needs_password() const;
   int page_count() const;
   // Width and height of page Index (from 0) in PDF points; empty for a page that cannot be read.
   QSizeF page_size_pt(int Index) const;

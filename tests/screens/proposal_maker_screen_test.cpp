@@ -31,7 +31,12 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "services/docx/document.h"
+#include "services/docx/package.h"
+#include "services/document_visuals.h"
 #include "services/exporters/exporter.h"
+#include "services/pdf_document.h"
+#include "services/visual_store.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/editor.h"
@@ -535,6 +540,48 @@ TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {
   EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 placeholder(s) like [Your Name]")));
   EXPECT_EQ(versions_of(*Screen), 0u);
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.txt"))));
+}
+
+TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPicture) {
+  auto Screen = open_with_words(1000);
+  const VisualStore Store;  // the data folder's store, as the screen's own
+  const ThemeDefinition& Theme = proposal::THEMES().front().second;
+  QTextCursor End(Screen->editor->document());
+  End.movePosition(QTextCursor::End);
+  for (const bool IsSample : {true, true, false}) {
+    VisualSpec Spec;
+    Spec.Kind = QStringLiteral("kpi");
+    Spec.Rows = {{QStringLiteral("1,200"), QStringLiteral("families reached")}};
+    Spec.IsSample = IsSample;
+    const auto [Id, Picture] = Store.render(Spec, Theme);
+    End.insertHtml(document_visuals::visual_image_html(Picture, Spec));
+  }
+  Ask->MenuChoice = QStringLiteral("DOCX");
+  Ask->FileAnswers = {path(QStringLiteral("v.docx"))};
+  Ask->WarningAnswers = {QMessageBox::No};
+  Screen->export_button->click();
+  ASSERT_FALSE(Ask->Log.empty());
+  EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Sample Figures in Charts"));
+  EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 chart(s) still show the template's SAMPLE figures")))
+      << Ask->Log.back().Text.toStdString();
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("v.docx"))));
+
+  // Exported anyway, the DOCX holds the three pictures and the PDF prints them.
+  Ask->FileAnswers = {path(QStringLiteral("v.docx"))};
+  Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+  Screen->export_button->click();
+  ASSERT_TRUE(QFile::exists(path(QStringLiteral("v.docx")))) << Ask->Log.back().Title.toStdString() << " / " << Ask->Log.back().Text.toStdString();
+  const docx::Document Written = docx::Document::open(path(QStringLiteral("v.docx")));
+  int Media = 0;
+  for (const QString& Part : Written.package().part_names()) Media += Part.startsWith(QStringLiteral("word/media/")) ? 1 : 0;
+  EXPECT_EQ(Media, 3);
+  Ask->MenuChoice = QStringLiteral("PDF");
+  Ask->FileAnswers = {path(QStringLiteral("v.pdf"))};
+  Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+  Screen->export_button->click();
+  const std::unique_ptr<PdfDocument> Pdf = PdfDocument::open(path(QStringLiteral("v.pdf")));
+  ASSERT_TRUE(Pdf);
+  EXPECT_GE(Pdf->page_count(), 2);
 }
 
 TEST_F(ProposalMakerExportTest, ImportedProposalsListWhatIsUnchecked) {

@@ -1,0 +1,36 @@
+// Times the built-in conversion of the ~75-page corpus .doc: the Word 97 reader alone, and the
+// whole built-in converter (reader and plain DOCX writer). Run by hand: build/bench/doc_convert
+#include "bench_support.h"
+#include "services/import_file_types.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace qz;
+
+int main(int argc, char** argv) {
+  QCoreApplication App(argc, argv);
+  const QString Source = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(QZ_SOURCE_DIR "/tests/corpus/doc/poi_parentinvguid_us-ed-title-I-guidance.doc");
+  QTemporaryDir Dir;
+  std::vector<double> Read, Convert;
+  qint64 Words = 0;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    auto Start = std::chrono::steady_clock::now();
+    Words = import_file_types::items_word_count(import_file_types::read_word97_items(Source));
+    Read.push_back(bench::ms_since(Start));
+    const QString Out = Dir.filePath(QStringLiteral("run%1").arg(Run));
+    QDir().mkpath(Out);
+    Start = std::chrono::steady_clock::now();
+    import_file_types::BuiltInDocReader().convert(Source, Out);
+    Convert.push_back(bench::ms_since(Start));
+  }
+  std::printf("doc read (%lld words): median %.1f ms\n", static_cast<long long>(Words), bench::median(Read));
+  std::printf("doc to docx (built-in reader): median %.1f ms\n", bench::median(Convert));
+  return 0;
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Reading a file offered for import: what it really is (from its first bytes, never its name),
+// the import gate that refuses what cannot be imported, the built-in readers of Word 97, RTF and
+// HTML files with their plain DOCX writer, and the chain of converters that turns a legacy Word
+// file into a .docx whose word count matches the source. Everything here runs on the caller's
+// worker thread and touches no GUI object.
+namespace qz {
+
+// The error of the import's file gates; its message is shown verbatim and says what to do next.
+QZ_DECLARE_ERROR(ImportFileError, UserError);
+// The HTML parser found no document in the bytes (for instance empty input).
+QZ_DECLARE_ERROR(HtmlReadError, Error);
+// A Word 97 file whose structure cannot be read (a stream or table cut short).
+QZ_DECLARE_ERROR(Word97FormatError, Error);
+// An outside converter that failed: it could not start, ran out of time or exited with an error.
+QZ_DECLARE_ERROR(ConverterRunError, Error);
+QZ_DECLARE_ERROR(ConverterTimeoutError, ConverterRunError);
+
+// The verdict of the import check.
+struct FileCheck {
+  QString Kind;
+  bool IsAccepted = false;
+  QString Message;
+};
+
+// One item of a read document: a paragraph ("p", Text), a heading ("h", Level and Text), a table
+// ("table", Rows) or a page break ("break"). A consumer reads only the fields of its kind.
+struct ReadItem {
+  QString Kind;
+  QString Text;
+  int Level = 0;
+  std::vector<QStringList> Rows;
+
+  static ReadItem paragraph(const QString& Text) { return {QStringLiteral("p"), Text, 0, {}}; }
+  static ReadItem heading(int Level, const QString& Text) { return {QStringLiteral("h"), Text, Level, {}}; }
+  static ReadItem table(std::vector<QStringList> Rows) { return {QStringLiteral("table"), {}, 0, std::move(Rows)}; }
+  static ReadItem page_break() { return {QStringLiteral("break"), {}, 0, {}}; }
+  bool operator==(const ReadItem&) const = default;
+};
+using ReadItems = std::vector<ReadItem>;
+
+// A converter of legacy Word files into .docx.
+class DocConverter {
+ public:
+  virtual ~DocConverter() = default;
+  virtual QString name() const = 0;
+  virtual bool is_high_fidelity() const = 0;
+  virtual bool is_available() const = 0;
+  // The path of the .docx written inside OutputDir; raises on failure.
+  virtual QString convert(const QString& SourcePath, const QString& OutputDir) const = 0;
+};
+using DocConverterList = std::vector<std::shared_ptr<const DocConverter>>;
+
+struct ConversionResult {
+  QString DocxPath;
+  QString ConverterName;
+  bool IsHighFidelity = false;
+  QStringList Notes;
+};
+
+namespace import_file_types {
+
+inline constexpr QStringView KIND_PDF = u"pdf";
+inline constexpr QStringView KIND_DOCX = u"docx";
+inline constexpr QStringView KIND_DOC = u"doc";
+inline constexpr QStringView KIND_RTF = u"rtf";
+inline constexpr QStringView KIND_HTML = u"html";
+inline constexpr QStringView KIND_UNKNOWN = u"unknown";
+
+inline constexpr qint64 MAX_IMPORT_FILE_BYTES = 50LL * 1048576LL;
+inline constexpr QStringView SUPPORTED_IMPORT_EXTENSIONS[] = {u".docx", u".pdf", u".doc"};
+inline constexpr QStringView IMPORT_FILE_DIALOG_FILTER =
+    u"Proposal documents (*.docx *.doc *.pdf);;Word document (*.docx *.doc);;PDF (*.pdf)";
+
+inline constexpr int CONVERTER_TIMEOUT_S = 60;
+inline constexpr double CONVERSION_WORD_TOLERANCE = 0.1;
+
+// One of the six kinds; "unknown" for a file that is missing, unreadable or damaged.
+QString detect_file_kind(const QString& FilePath);
+// The import gate: every refusal is in the record, nothing is raised.
+FileCheck check_import_file(const QString& FilePath);
+
+// The main-document text of a Word 97-2003 file, Word's special characters still in it.
+QString read_word97_text(const QString& FilePath);
+// The file's paragraphs, tables and page breaks, with headings guessed.
+ReadItems read_word97_items(const QString& FilePath);
+// Short paragraphs that look like headings (numbered, or followed by a much longer text) made
+// headings; every other item unchanged.
+ReadItems guess_headings(const ReadItems& Items);
+
+// Writes the items as a plain .docx at Output (replacing any file there).
+void write_items_as_docx(const ReadItems& Items, const QString& Output);
+
+// The machine's converters in the order they are tried; the built-in reader always ends it.
+class DocConverterFactory {
+ public:
+  static DocConverterList chain();
+  static std::shared_ptr<const DocConverter> create();
+};
+
+// Converts a legacy Word file (a Word 97 document, or RTF or HTML under a .doc name) into a .docx
+// inside WorkDir (a new private temporary folder when empty), trying each converter of Chain (the
+// factory's chain when absent) until one writes a .docx whose word count is within 10 % of the
+// source's. Raises ImportFileError naming every failed converter otherwise. The accepted .docx
+// stays on disk.
+ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optional<DocConverterList>& Chain = std::nullopt,
+                                     const QString& WorkDir = {});
+qint64 docx_word_count(const QString& DocxPath);
+// The word count of a legacy source read without any converter; 0 when it cannot be read.
+qint64 raw_word_count(const QString& SourcePath);
+// The number of words (runs of non-white-space) of the items: paragraph and heading texts and
+// every table cell.
+qint64 items_word_count(const ReadItems& Items);
+
+// What the converters ask of the machine; tests replace it to stand in for another system.
+struct Platform {
+  QString OsName;                                         // "Windows", "Darwin", "Linux"
+  std::function<QString(const QString&)> FindProgram;     // a program on the search path, or empty
+  std::function<bool(const QString&)> RegistryKeyExists;  // a key directly under HKEY_CLASSES_ROOT
+  std::function<bool(const QString&)> PathExists;
+  int TimeoutS = CONVERTER_TIMEOUT_S;
+};
+// The running machine's facilities.
+Platform system_platform();
+// The platform the converters use; replaced (for tests) with set_platform, restored with an
+// empty one.
+Platform platform();
+void set_platform(std::optional<Platform> Replacement);
+
+class WordCscriptConverter : public DocConverter {
+ public:
+  QString name() const override { return QStringLiteral("Microsoft Word"); }
+  bool is_high_fidelity() const override { return true; }
+  bool is_available() const override;
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override;
+};
+class TextutilConverter : public DocConverter {
+ public:
+  QString name() const override { return QStringLiteral("textutil (macOS)"); }
+  bool is_high_fidelity() const override { return true; }
+  bool is_available() const override;
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override;
+};
+class LibreOfficeConverter : public DocConverter {
+ public:
+  QString name() const override { return QStringLiteral("LibreOffice"); }
+  bool is_high_fidelity() const override { return true; }
+  bool is_available() const override;
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override;
+};
+class BuiltInDocReader : public DocConverter {
+ public:
+  QString name() const override { return QStringLiteral("built-in reader"); }
+  bool is_high_fidelity() const override { return false; }
+  bool is_available() const override { return true; }
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override;
+};
+
+namespace detail {
+
+struct Piece {
+  qint64 CpStart = 0;
+  qint64 CpEnd = 0;
+  qint64 Fc = 0;
+  bool IsCompressed = false;
+  bool operator==(const Piece&) const = default;
+};
+
+bool ole_has_word_stream(const QString& FilePath);
+bool pdf_is_encrypted(const QString& FilePath);
+
+// Bytes decoded as Windows-1252 (its five holes give U+FFFD) and as UTF-16 little-endian (lone
+// surrogates and an odd last byte give U+FFFD).
+QString decode_cp1252(const char* Data, qsizetype Size);
+QString decode_utf16le(const char* Data, qsizetype Size);
+
+// The main text from the two streams of a Word 97 file (the table stream already chosen).
+QString word97_text_from_streams(const QByteArray& WordDocument, const QByteArray& Table);
+std::vector<Piece> parse_clx(const QByteArray& Clx);
+QString strip_fields(const QString& Text);
+// The item list of a field-stripped main text, before headings are guessed.
+ReadItems split_word97_text(const QString& Text);
+
+QStringList rtf_paragraphs(const QByteArray& Data);
+ReadItems html_items(const QByteArray& Data);
+
+// The lines of the script the Word converter runs.
+QStringList word_script_lines();
+// The first word of a converter's name without "(" in lower case: its attempt folder.
+QString attempt_folder_name(const QString& ConverterName);
+// The file name without its extension: up to the last dot, where a leading or final dot starts
+// no extension (".doc" and "notes." are stems of their own).
+QString file_stem(const QString& Path);
+// Where LibreOffice is installed, looked up anew each time; empty when it is not found.
+QString find_libreoffice();
+// Runs Command (program first) with its output discarded in its own process group; raises
+// ConverterTimeoutError when TimeoutS runs out (the whole group is stopped), ConverterRunError
+// for a non-zero exit or a program that cannot start.
+void run(const QStringList& Command, int TimeoutS = CONVERTER_TIMEOUT_S);
+
+}  // namespace detail
+}  // namespace import_file_types
+}  // namespace qz
