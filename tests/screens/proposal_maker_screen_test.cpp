@@ -570,10 +570,10 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   Ask->FileAnswers = {path(QStringLiteral("v.docx"))};
   Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
   Screen->export_button->click();
-  ASSERT_TRUE(QFile::exists(path(QStringLiteral("v.docx")))) << Ask->Log.back().Title.toStdString() << " / " << Ask->Log.back().Text.toStdString();
+  ASSERT_TRUE(QFile::exists(path(QStringLiteral("v.docx"))));
   const docx::Document Written = docx::Document::open(path(QStringLiteral("v.docx")));
   int Media = 0;
-  for (const QString& Part : Written.package().part_names()) Media += Part.startsWith(QStringLiteral("word/media/")) ? 1 : 0;
+  for (const QString& Part : Written.package().part_names()) Media += Part.startsWith(QStringLiteral("/word/media/")) ? 1 : 0;
   EXPECT_EQ(Media, 3);
   Ask->MenuChoice = QStringLiteral("PDF");
   Ask->FileAnswers = {path(QStringLiteral("v.pdf"))};
