@@ -12,6 +12,27 @@
 #include <type_traits>
 #include <utility>
 
+namespace qz::connect_detail {
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Where std::source_location is missing (clang 14 over this standard library, used for the fuzz
+// build), the same facts come from the compiler's builtins, evaluated at the caller.
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* File = __builtin_FILE(), const char* Function = __builtin_FUNCTION(),
+                                          unsigned Line = __builtin_LINE()) noexcept {
+    return SourceLocation{File, Function, Line};
+  }
+  constexpr const char* file_name() const noexcept { return File; }
+  constexpr const char* function_name() const noexcept { return Function; }
+  constexpr unsigned line() const noexcept { return Line; }
+  const char* File = "";
+  const char* Function = "";
+  unsigned Line = 0;
+};
+#endif
+}  // namespace qz::connect_detail
+
 // The one way a signal reaches the program's code. Qt's libraries here are built without
 // exception support, so an exception must never unwind through the frame that emitted a signal:
 // qz::connect runs the slot inside guarded(), which logs what it caught and hands it to the
@@ -76,7 +97,7 @@ auto bind_to(Object* Receiver, Method Member) {
   };
 }
 
-QString describe_location(const std::source_location& Where);
+QString describe_location(const SourceLocation& Where);
 
 template <class Sender, class Signal, class Context, class Slot>
 QMetaObject::Connection connect_guarded(const Sender* From, Signal Emitted, Context* To, Slot&& Fn, QString Name,
@@ -104,7 +125,7 @@ QMetaObject::Connection connect_guarded(const Sender* From, Signal Emitted, Cont
 template <class Sender, class Signal, class Context, class Slot>
 QMetaObject::Connection connect(const Sender* From, Signal Emitted, Context* To, Slot&& Fn,
                                 Qt::ConnectionType Type = Qt::AutoConnection,
-                                std::source_location Where = std::source_location::current()) {
+                                connect_detail::SourceLocation Where = connect_detail::SourceLocation::current()) {
   return connect_detail::connect_guarded(From, Emitted, To, std::forward<Slot>(Fn),
                                          connect_detail::describe_location(Where), Type);
 }
