@@ -1,11 +1,13 @@
 #pragma once
 
 #include "errors.h"
+#include "services/import_file_types.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -107,8 +109,6 @@ inline constexpr int MAX_IMAGE_ROW_WIDTH_PX = 620;
 inline constexpr int HEADING_MAX_WORDS = 14;
 inline constexpr const char* PAGE_BREAK_STYLE = "page-break-before:always;";
 inline constexpr const char* PAGE_BREAK_DIV = "<div style=\"page-break-before:always;\"></div>";
-// The file kind of a Word 2007+ document.
-inline constexpr const char* KIND_DOCX = "docx";
 
 // The names of the standard sections and of their sub-sections, in the standard order.
 const QStringList& STANDARD_SECTION_NAMES();
@@ -175,6 +175,30 @@ class DocxProposalImporter : public ProposalImporter {
   using ProposalImporter::ProposalImporter;
   ImportedProposal load() override;
 };
+
+// Legacy Word 97-2003 files, and RTF or HTML saved under a .doc name: converted to .docx with the
+// best converter on the machine, then read by the Word importer.
+class DocProposalImporter : public ProposalImporter {
+ public:
+  using ProposalImporter::ProposalImporter;
+  // Converters replaces the machine's conversion chain (tests hand in a converter of their own).
+  DocProposalImporter(std::filesystem::path FilePath, DocConverterList Converters)
+      : ProposalImporter(std::move(FilePath)), Converters(std::move(Converters)) {}
+  ImportedProposal load() override;
+
+  std::optional<DocConverterList> Converters;
+};
+
+// Picks the importer by the file's real kind (its first bytes), or by the extension of a path that
+// does not exist yet. Throws UnsupportedProposalFormatError with the message to show.
+class ProposalImporterFactory {
+ public:
+  static std::unique_ptr<ProposalImporter> create(const std::filesystem::path& FilePath);
+};
+
+// The one entry of every import: the factory's importer for the file, loaded once.
+ImportedProposal import_proposal_document(const std::filesystem::path& FilePath);
+ImportedProposal import_proposal_document(const QString& FilePath);
 
 }  // namespace qz
 

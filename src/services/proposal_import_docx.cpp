@@ -726,7 +726,7 @@ ImportedProposal DocxProposalImporter::load() {
     Fields.MarginRightCm = M->MarginRightCm;
   }
   ImportedProposal Result = build_result(Blocks, title(Document, Blocks), FilePath, Warnings, Fields);
-  Result.FileKind = QString::fromLatin1(KIND_DOCX);
+  Result.FileKind = import_file_types::KIND_DOCX.toString();
   Result.FormFields = std::move(FormFields);
   Result.ReadablePath = Path;
   return Result;

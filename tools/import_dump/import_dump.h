@@ -1,0 +1,29 @@
+#pragma once
+
+#include "services/proposal_import.h"
+#include "utils/json_text.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+// What the import dump prints and draws: an import result as JSON (its field names, plus
+// SummaryText) and its editor HTML laid out on A4 pages as PNG pictures.
+namespace qz::import_dump {
+
+inline constexpr double A4_WIDTH_MM = 210.0;
+inline constexpr double A4_HEIGHT_MM = 297.0;
+inline constexpr double DEFAULT_MARGIN_CM = 2.54;
+inline constexpr double PAGE_DPI = 96.0;
+
+json_text::Json result_json(const ImportedProposal& Result);
+
+// Writes ContentHtml as "page-001.png", "page-002.png", ... into Dir (made when missing), laid
+// out at the A4 content size inside the result's margins (2.54 cm where the source gave none).
+// Returns the number of pages written; throws OsError when Dir or a page cannot be written.
+int render_pages(const ImportedProposal& Result, const QString& Dir);
+
+// The whole command: the JSON on Out, or the import's message on Err (exit code 1).
+int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err);
+
+}  // namespace qz::import_dump

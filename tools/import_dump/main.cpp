@@ -1,0 +1,18 @@
+// Prints what the import makes of one document, as JSON, and optionally draws its pages:
+// build/tools/import_dump FILE [--pages DIR]
+#include "import_dump.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  // Pages are drawn without a screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication App(argc, argv);
+  QStringList Arguments = App.arguments();
+  Arguments.removeFirst();
+  QTextStream Out(stdout);
+  QTextStream Err(stderr);
+  return qz::import_dump::run(Arguments, Out, Err);
+}
