@@ -37,6 +37,13 @@ inline QStringList paragraph_words(int Seed) {
 
 inline QString paragraph_html(const QStringList& Words) { return QStringLiteral("<p>") + Words.join(u' ') + QStringLiteral(".</p>"); }
 
+// The small cost table every generated section ends with: a header row and six lines.
+inline QString cost_table_html() {
+  QString Html = QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
+  for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
+  return Html + QStringLiteral("</table>");
+}
+
 // A cover, then 33 sections of twelve paragraphs and a table, every fourth paragraph holding an
 // unfilled placeholder: about a hundred printed pages for the editor's timings.
 inline QString placeholder_proposal_html() {
@@ -51,9 +58,7 @@ inline QString placeholder_proposal_html() {
       if (Seed % 4 == 0) Text.insert(10, QStringLiteral("[Name of the partner]"));
       Html += paragraph_html(Text);
     }
-    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
-    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
-    Html += QStringLiteral("</table>");
+    Html += cost_table_html();
   }
   return Html;
 }

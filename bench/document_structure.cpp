@@ -61,9 +61,7 @@ QString proposal_html() {
                   : QStringLiteral("<h1 style='page-break-before:always'>%1. %2</h1>").arg(I + 1).arg(Sections[I]);
     for (int P = 0; P < 14 + I % 2; ++P) Html += paragraph(++Seed);
     Html += QStringLiteral("<ul><li>First point of the list</li><li>Second point</li><li>Third point</li></ul>");
-    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
-    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
-    Html += QStringLiteral("</table>");
+    Html += qz::bench::cost_table_html();
     for (int P = 0; P < 7; ++P) Html += paragraph(++Seed);
   }
   return Html;

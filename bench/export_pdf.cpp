@@ -46,9 +46,7 @@ QString proposal_html() {
       Html += bench::paragraph_html(bench::paragraph_words(++Seed));
       if (P == 3) Html += Picture;
     }
-    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
-    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
-    Html += QStringLiteral("</table>");
+    Html += qz::bench::cost_table_html();
   }
   return Html;
 }

@@ -42,9 +42,7 @@ QString proposal_html() {
   for (int Section = 0; Section < SECTIONS; ++Section) {
     Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
     for (int P = 0; P < 12; ++P) Html += bench::paragraph_html(bench::paragraph_words(++Seed));
-    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
-    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
-    Html += QStringLiteral("</table>");
+    Html += qz::bench::cost_table_html();
   }
   return Html;
 }

@@ -5,7 +5,7 @@
 //   build/bench/status_refresh
 //
 // Aim: all of it together under 30 ms.
-#include "bench_support.h"
+#include "bench_editor.h"
 #include "screens/proposal_maker/editor.h"
 #include "services/char_format_state.h"
 #include "services/proposal_ai.h"
@@ -35,15 +35,9 @@ constexpr int RUNS = 9;
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication App(argc, argv);
-  QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
 
   qz::ProposalEditor Editor;
-  Editor.resize(860, 900);
-  Editor.show();
-  Editor.setHtml(qz::bench::placeholder_proposal_html());
-  Editor.apply_document_margins_cm(2.5, 2.5, 2.5, 2.5);
-  Editor.set_body_font(QStringLiteral("DejaVu Sans"), 12.0);
-  Editor.set_page_metrics(qz::editor::PAGE_WIDTH_CM, qz::editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+  qz::bench::prepare_editor(Editor);
   QTextDocument& Document = *Editor.document();
   QTextCursor Middle(Document.findBlockByNumber(Document.blockCount() / 2));
   Editor.setTextCursor(Middle);

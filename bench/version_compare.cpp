@@ -70,9 +70,7 @@ QString proposal_html(int Variant) {
       Html += paragraph(Seed, Variant == 1 && Seed % 5 == 0);
     }
     Html += QStringLiteral("<ul><li>First point of the list</li><li>Second point</li><li>Third point</li></ul>");
-    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr>");
-    for (int R = 0; R < 6; ++R) Html += QStringLiteral("<tr><td>Line %1</td><td>%2</td></tr>").arg(R).arg(R * 1000);
-    Html += QStringLiteral("</table>");
+    Html += qz::bench::cost_table_html();
     for (int P = 0; P < 7; ++P) {
       ++Seed;
       Html += paragraph(Seed, Variant == 1 && Seed % 5 == 0);

@@ -25,13 +25,8 @@ using contents_fit::starts_new_page;
 using test::block_with_text;
 using test::html_document;
 
-std::unique_ptr<QTextDocument> document(const QString& Html) {
-  auto Document = html_document(Html);
-  QFont Font(test::register_dejavu_fonts());
-  Font.setPointSizeF(12.0);
-  Document->setDefaultFont(Font);
-  return Document;
-}
+// Documents in the bundled font, so the measures agree on every machine.
+constexpr auto document = &test::dejavu_document;
 
 // The heading (not a Contents row) whose text is Text.
 QTextBlock heading_with_text(const QTextDocument& Document, const QString& Text) {

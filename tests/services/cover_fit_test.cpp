@@ -24,13 +24,8 @@ using cover_fit::cover_height_px;
 using cover_fit::fit_cover_to_one_page;
 using test::html_document;
 
-std::unique_ptr<QTextDocument> document(const QString& Html) {
-  auto Document = html_document(Html);
-  QFont Font(test::register_dejavu_fonts());
-  Font.setPointSizeF(12.0);
-  Document->setDefaultFont(Font);
-  return Document;
-}
+// Documents in the bundled font, so the measures agree on every machine.
+constexpr auto document = &test::dejavu_document;
 
 double size_of(const QTextDocument& Document, const QString& Text) {
   for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {

@@ -7,6 +7,10 @@
 
 #include <gsf/gsf.h>
 
+#include <string>
+
+#include "services/import_file_types.h"
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -96,6 +100,24 @@ inline TestWord97 make_word97(const std::vector<TestPiece>& Pieces, quint16 Flag
   put32(Doc, 422, quint32(Clx.size()));
   Table += Clx;
   return {Doc, Table};
+}
+
+// Read items as one line a test can compare: "h<level>:text", "<kind>:text", "table[a|b][c|d]",
+// joined by " / ".
+inline std::string show(const ReadItems& Items) {
+  QStringList Out;
+  for (const ReadItem& I : Items) {
+    if (I.Kind == u"table") {
+      QStringList Rows;
+      for (const QStringList& R : I.Rows) Rows.append(QStringLiteral("[") + R.join(QStringLiteral("|")) + QStringLiteral("]"));
+      Out.append(QStringLiteral("table") + Rows.join(QString()));
+    } else if (I.Kind == u"h") {
+      Out.append(QStringLiteral("h%1:").arg(I.Level) + I.Text);
+    } else {
+      Out.append(I.Kind + QStringLiteral(":") + I.Text);
+    }
+  }
+  return Out.join(QStringLiteral(" / ")).toStdString();
 }
 
 }  // namespace qz::test

@@ -155,8 +155,8 @@ TEST(ImportCheckCorpusTest, EveryCorpusFileGetsItsVerdict) {
       {"docx/poi_Bug51170_ngo-statutes-pt.docx", KIND_DOCX, nullptr},
       {"docx/poi_form_footnotes_visa-form-pt-en.docx", KIND_DOCX, nullptr},
       {"docx/poi_truncated62886.docx", KIND_UNKNOWN, &DAMAGED},
-      {"docx/python-docx_sct-first-page-hdrftr.docx", KIND_DOCX, nullptr},
-      {"docx/python-docx_tbl-cell-access.docx", KIND_DOCX, nullptr},
+      {"docx/sct-first-page-hdrftr.docx", KIND_DOCX, nullptr},
+      {"docx/tbl-cell-access.docx", KIND_DOCX, nullptr},
       {"docx/tika_testWORD_various.docx", KIND_DOCX, nullptr},
       {"html/hhs-nofo_step_one.html", KIND_UNKNOWN, &DAMAGED},  // a fragment without an html tag
       {"html/hhs-nofo_table.html", KIND_UNKNOWN, &DAMAGED},

@@ -1,5 +1,7 @@
 #include "services/import_file_types.h"
 
+#include "services/import_file_fixtures.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +15,7 @@ namespace {
 
 using namespace import_file_types;
 
-std::string show(const ReadItems& Items) {
-  QStringList Out;
-  for (const ReadItem& I : Items) {
-    if (I.Kind == u"table") {
-      QStringList Rows;
-      for (const QStringList& R : I.Rows) Rows.append(QStringLiteral("[") + R.join(QStringLiteral("|")) + QStringLiteral("]"));
-      Out.append(QStringLiteral("table") + Rows.join(QString()));
-    } else if (I.Kind == u"h") {
-      Out.append(QStringLiteral("h%1:").arg(I.Level) + I.Text);
-    } else {
-      Out.append(I.Kind + QStringLiteral(":") + I.Text);
-    }
-  }
-  return Out.join(QStringLiteral(" / ")).toStdString();
-}
+using test::show;
 
 TEST(RtfReaderTest, ControlWordsGoAndTextStays) {
   const struct {

@@ -19,21 +19,7 @@ ReadItem H(int Level, const char* Text) { return ReadItem::heading(Level, QStrin
 ReadItem T(std::vector<QStringList> Rows) { return ReadItem::table(std::move(Rows)); }
 ReadItem B() { return ReadItem::page_break(); }
 
-std::string show(const ReadItems& Items) {
-  QStringList Out;
-  for (const ReadItem& I : Items) {
-    if (I.Kind == u"table") {
-      QStringList Rows;
-      for (const QStringList& R : I.Rows) Rows.append(QStringLiteral("[") + R.join(QStringLiteral("|")) + QStringLiteral("]"));
-      Out.append(QStringLiteral("table") + Rows.join(QString()));
-    } else if (I.Kind == u"h") {
-      Out.append(QStringLiteral("h%1:").arg(I.Level) + I.Text);
-    } else {
-      Out.append(I.Kind + QStringLiteral(":") + I.Text);
-    }
-  }
-  return Out.join(QStringLiteral(" / ")).toStdString();
-}
+using test::show;
 
 TEST(Word97FieldsTest, FieldCodesGoAndResultsStay) {
   const struct {

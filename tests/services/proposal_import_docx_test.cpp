@@ -260,9 +260,9 @@ TEST(DocxImportCorpus, RealDocumentsKeepTheirStructure) {
   EXPECT_GT(Protocol.WordCount, 50);
   const ImportedProposal Visa = load_corpus("poi_form_footnotes_visa-form-pt-en.docx");
   EXPECT_GT(Visa.TableCount, 0);
-  const ImportedProposal FirstPage = load_corpus("python-docx_sct-first-page-hdrftr.docx");
+  const ImportedProposal FirstPage = load_corpus("sct-first-page-hdrftr.docx");
   EXPECT_GT(FirstPage.SourcePageCount, 1);
-  const ImportedProposal Merged = load_corpus("python-docx_tbl-cell-access.docx");
+  const ImportedProposal Merged = load_corpus("tbl-cell-access.docx");
   EXPECT_EQ(Merged.TableCount, 4);
   for (const ImportedProposal* R : {&Headings, &Lists, &Controls, &Statutes, &Various, &Protocol, &Visa, &FirstPage, &Merged}) {
     EXPECT_FALSE(R->ContentHtml.isEmpty());

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QFile>
+#include <QFont>
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <memory>
 #include <ostream>
+
+#include "support/fonts.h"
 
 // Texts in failure messages as UTF-8, not as a row of bytes.
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
@@ -17,6 +20,15 @@ namespace qz::test {
 inline std::unique_ptr<QTextDocument> html_document(const QString& Html) {
   auto Document = std::make_unique<QTextDocument>();
   Document->setHtml(Html);
+  return Document;
+}
+
+// The same in the bundled DejaVu Sans at 12 pt, so that layout measures agree on every machine.
+inline std::unique_ptr<QTextDocument> dejavu_document(const QString& Html) {
+  auto Document = html_document(Html);
+  QFont Font(register_dejavu_fonts());
+  Font.setPointSizeF(12.0);
+  Document->setDefaultFont(Font);
   return Document;
 }
 

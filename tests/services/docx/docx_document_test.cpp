@@ -16,7 +16,7 @@ TEST(DocxDocumentTest, RealDocumentsOpen) {
   for (const char* Name : {"hhs-nofo_lists.docx", "poi_60316_template-content-controls.docx",
                            "poi_60329_research-protocol-summary.docx", "poi_61787_headings-and-prompts.docx",
                            "poi_Bug51170_ngo-statutes-pt.docx", "poi_form_footnotes_visa-form-pt-en.docx",
-                           "python-docx_sct-first-page-hdrftr.docx", "python-docx_tbl-cell-access.docx",
+                           "sct-first-page-hdrftr.docx", "tbl-cell-access.docx",
                            "tika_testWORD_various.docx"}) {
     SCOPED_TRACE(Name);
     const Document Doc = corpus(Name);
@@ -45,7 +45,7 @@ TEST(DocxDocumentTest, ParagraphTextsAndStylesOfAKnownFile) {
 }
 
 TEST(DocxDocumentTest, MergedCellsAreListedOncePerGridColumn) {
-  const Document Doc = corpus("python-docx_tbl-cell-access.docx");
+  const Document Doc = corpus("tbl-cell-access.docx");
   const std::vector<Table> Tables = Doc.tables();
   ASSERT_EQ(Tables.size(), 4u);
   const auto Texts = [](const Table& T) {
@@ -96,7 +96,7 @@ TEST(DocxDocumentTest, NumberingDefinitionsAndLevels) {
 }
 
 TEST(DocxDocumentTest, SectionsPageSetupAndHeaders) {
-  const Document Doc = corpus("python-docx_sct-first-page-hdrftr.docx");
+  const Document Doc = corpus("sct-first-page-hdrftr.docx");
   const std::vector<Section> S = Doc.sections();
   ASSERT_EQ(S.size(), 2u);
   EXPECT_EQ(S[0].page_width_twips(), 12240);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFontDatabase>
+#include <QString>
+
+#include "bench_support.h"
+#include "screens/proposal_maker/editor.h"
+
+namespace qz::bench {
+
+// The editor as the timings see it: shown at 860 x 900 with the hundred-page placeholder
+// proposal, A4 page metrics, 2.5 cm margins and the bundled DejaVu Sans at 12 pt.
+inline void prepare_editor(ProposalEditor& Editor) {
+  QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  Editor.resize(860, 900);
+  Editor.show();
+  Editor.setHtml(placeholder_proposal_html());
+  Editor.apply_document_margins_cm(2.5, 2.5, 2.5, 2.5);
+  Editor.set_body_font(QStringLiteral("DejaVu Sans"), 12.0);
+  Editor.set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+}
+
+}  // namespace qz::bench
