@@ -44,6 +44,22 @@ inline QString cost_table_html() {
   return Html + QStringLiteral("</table>");
 }
 
+// Sections numbered from 1, each on a new page: twelve paragraphs (Picture, when given, after the
+// fourth) and the cost table.
+inline QString numbered_sections_html(int Sections, const QString& Picture = {}) {
+  QString Html;
+  int Seed = 0;
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int P = 0; P < 12; ++P) {
+      Html += paragraph_html(paragraph_words(++Seed));
+      if (P == 3) Html += Picture;
+    }
+    Html += cost_table_html();
+  }
+  return Html;
+}
+
 // A cover, then 33 sections of twelve paragraphs and a table, every fourth paragraph holding an
 // unfilled placeholder: about a hundred printed pages for the editor's timings.
 inline QString placeholder_proposal_html() {

@@ -39,16 +39,7 @@ QString proposal_html() {
       "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
   Html += template_document::contents_table_html(Headings);
   const QString Picture = QStringLiteral("<p><img src=\"") + picture_uri() + QStringLiteral("\" width=\"240\" height=\"120\"></p>");
-  int Seed = 0;
-  for (int Section = 0; Section < SECTIONS; ++Section) {
-    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
-    for (int P = 0; P < 12; ++P) {
-      Html += bench::paragraph_html(bench::paragraph_words(++Seed));
-      if (P == 3) Html += Picture;
-    }
-    Html += qz::bench::cost_table_html();
-  }
-  return Html;
+  return Html + bench::numbered_sections_html(SECTIONS, Picture);
 }
 
 }  // namespace

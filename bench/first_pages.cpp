@@ -38,13 +38,7 @@ QString proposal_html() {
       "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
   Html += template_document::contents_table_html(Headings);
   Html += QStringLiteral("<h1>Placed Section</h1>") + bench::paragraph_html(bench::paragraph_words(99));
-  int Seed = 0;
-  for (int Section = 0; Section < SECTIONS; ++Section) {
-    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
-    for (int P = 0; P < 12; ++P) Html += bench::paragraph_html(bench::paragraph_words(++Seed));
-    Html += qz::bench::cost_table_html();
-  }
-  return Html;
+  return Html + bench::numbered_sections_html(SECTIONS);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/ai_text_provider.h"
 
 #include "core/ai_model_manager.h"
+#include "services/ai_provider_fixture.h"
 #include "support/http_stand_in.h"
 #include "support/model_server_stand_in.h"
 
@@ -50,27 +51,10 @@ class ChatProbe : public QwenTextProvider {
 
 std::string num_thread_text() { return std::to_string(detail::num_thread_for(std::thread::hardware_concurrency())); }
 
-class ChatRequestTest : public ::testing::Test {
+// The stand-in server, a manager of its own and free memory as each test says, with a provider
+// whose chat steps the tests reach.
+class ChatRequestTest : public test::ProviderServerTest {
  protected:
-  void SetUp() override {
-    QFile::remove(ai_model_manager::LOG_FILE());
-    free_memory(8000);
-    use(Server.base_url(), 2.0);
-  }
-  void TearDown() override {
-    Manager.shutdown();
-    set_transport({});
-    ai_model_manager::set_machine_readings({});
-    ai_model_manager::set_server_settings({});
-  }
-  void use(const QString& BaseUrl, double TimeoutS) { set_transport({BaseUrl, TimeoutS, TimeoutS, &Manager}); }
-  static void free_memory(std::optional<qint64> Mb) {
-    ai_model_manager::set_machine_readings({[] { return std::optional<qint64>(16384); }, [Mb] { return Mb; },
-                                            [] { return std::optional<qint64>(50000); }});
-  }
-
-  ModelServerStandIn Server;
-  AiModelManager Manager{qs(ai_model_manager::MODEL_TAG_SMALL)};
   ChatProbe Provider{qs("qwen2.5:0.5b")};
 };
 

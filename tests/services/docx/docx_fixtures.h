@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <utility>
@@ -71,6 +73,17 @@ inline QByteArray make_docx(const QByteArray& Body, const QByteArray& DocumentRe
                                                 "</w:styles>");
   for (auto& E : Extra) Entries.push_back(std::move(E));
   return make_zip(Entries);
+}
+
+// A plain PNG of Width x Height pixels, for the pictures the writers embed.
+inline QByteArray png(int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  Image.fill(Qt::darkCyan);
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  Image.save(&Buffer, "PNG");
+  return Bytes;
 }
 
 }  // namespace qz::test

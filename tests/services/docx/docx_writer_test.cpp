@@ -12,21 +12,14 @@
 #include <QUrl>
 
 #include "support/temp_dir.h"
+#include "docx_fixtures.h"
 
 namespace qz::docx {
 namespace {
 
 class DocxWriterTest : public test::TempDirTest {};
 
-QByteArray png(int W, int H) {
-  QImage Image(W, H, QImage::Format_RGB32);
-  Image.fill(Qt::darkCyan);
-  QByteArray Bytes;
-  QBuffer Buffer(&Bytes);
-  Buffer.open(QIODevice::WriteOnly);
-  Image.save(&Buffer, "PNG");
-  return Bytes;
-}
+using test::png;
 
 TEST_F(DocxWriterTest, DefaultTemplateHasOurStylesAndAnA4Page) {
   const Document Doc = Document::create();

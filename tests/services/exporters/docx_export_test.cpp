@@ -20,6 +20,7 @@
 #include "services/print_layout.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
+#include "../docx/docx_fixtures.h"
 
 namespace qz {
 namespace {
@@ -46,15 +47,7 @@ QStringList body_outline(const Document& Doc) {
   return Out;
 }
 
-QByteArray png(int Width, int Height) {
-  QImage Image(Width, Height, QImage::Format_RGB32);
-  Image.fill(Qt::darkCyan);
-  QByteArray Bytes;
-  QBuffer Buffer(&Bytes);
-  Buffer.open(QIODevice::WriteOnly);
-  Image.save(&Buffer, "PNG");
-  return Bytes;
-}
+using test::png;
 
 // The kinds of a paragraph's run children, in order: text as written, "<tab>", "{F:code}" for a
 // simple field and "{=NUMPAGES-1 stored N}" for the formula field with its stored result; each with its size in half-points.
