@@ -194,7 +194,7 @@ docx::Document build_docx(const Proposal& Record) {
   Output.sections().at(0).set_margins_twips(docx::cm_to_twips(Record.MarginTopCm), docx::cm_to_twips(Record.MarginBottomCm),
                                             docx::cm_to_twips(Record.MarginLeftCm), docx::cm_to_twips(Record.MarginRightCm));
   const bool HasCover = Blocks.size() > 1 && pl::cover_page_count(*Source) > 0;
-  detail::write_header_and_footer(Output, Record, HasCover, detail::printed_page_count(*Source, Record));
+  detail::write_header_and_footer(Output, Record, HasCover);
   if (!Record.Title.isEmpty() && !Record.PreserveSourceFormatting && !HasCover)
     apply_font(Output.add_heading(xml_safe(Record.Title), 0), Theme.HeaderFontFamily);
   const bool Preserve = Record.PreserveSourceFormatting;

@@ -6,7 +6,6 @@
 #include "models/proposal.h"
 #include "services/docx/document.h"
 #include "services/print_layout.h"
-#include "services/section_page_break.h"
 #include "services/template_document.h"
 #include "utils/regex.h"
 
@@ -44,11 +43,10 @@ void field_code(const docx::Element& Run, const QString& Code) {
   Instruction.set_text(Code);
 }
 
-// { = { NUMPAGES } - 1 }. Word computes it when it lays the pages out; a reader that cannot
-// evaluate a formula shows the stored result instead, so the outer field stores the total of our
-// own A4 layout less the cover. The inner field stores nothing: a stored inner result would be
-// shown in front of the outer one ("2" and "1" read as "21").
-void add_formula_field(const docx::Paragraph& Paragraph, int PrintedPages) {
+// { = { NUMPAGES } - 1 }. Word computes it when it lays the pages out, so the outer field stores
+// only a placeholder result; the inner one stores none (a reader that shows stored results would
+// print it in front of the outer one).
+void add_formula_field(const docx::Paragraph& Paragraph) {
   const docx::Element Run = Paragraph.add_run().element();
   field_char(Run, QStringLiteral("begin"));
   field_code(Run, QStringLiteral(" = "));
@@ -57,14 +55,14 @@ void add_formula_field(const docx::Paragraph& Paragraph, int PrintedPages) {
   field_char(Run, QStringLiteral("end"));
   field_code(Run, QStringLiteral(" - 1 "));
   field_char(Run, QStringLiteral("separate"));
-  Run.append(u"w:t").set_text(QString::number(std::max(1, PrintedPages - 1)));
+  Run.append(u"w:t").set_text(QStringLiteral("1"));
   field_char(Run, QStringLiteral("end"));
 }
 
 // One field without a result: Word fills the value in when it lays out the page.
-void add_field(const docx::Paragraph& Paragraph, const QString& FieldCode, int PrintedPages = 1) {
+void add_field(const docx::Paragraph& Paragraph, const QString& FieldCode) {
   if (FieldCode.startsWith(QStringLiteral("= {NUMPAGES}"))) {
-    add_formula_field(Paragraph, PrintedPages);
+    add_formula_field(Paragraph);
     return;
   }
   const docx::Element Run = Paragraph.add_run().element();
@@ -77,13 +75,12 @@ void size_runs(const docx::Paragraph& Paragraph) {
   for (const docx::Run& Run : Paragraph.runs()) Run.set_size_pt(pl::HEADER_FOOTER_POINT_SIZE);
 }
 
-void fill_strip_paragraph(const docx::Paragraph& Paragraph, const QString& Text, const QString& PagesField,
-                          int PrintedPages) {
+void fill_strip_paragraph(const docx::Paragraph& Paragraph, const QString& Text, const QString& PagesField) {
   for (const QString& Piece : regex::split(page_field_pattern(), Text)) {
     if (Piece == QLatin1String("{page}"))
       add_field(Paragraph, QStringLiteral("PAGE"));
     else if (Piece == QLatin1String("{pages}"))
-      add_field(Paragraph, PagesField, PrintedPages);
+      add_field(Paragraph, PagesField);
     else if (!Piece.isEmpty())
       Paragraph.add_run(Piece);
   }
@@ -136,12 +133,6 @@ QSizeF content_area_px(const Proposal& Record) {
   return {Width, Height};
 }
 
-int printed_page_count(const QTextDocument& Document, const Proposal& Record) {
-  const QSizeF Area = content_area_px(Record);
-  if (Area.width() <= 0 || Area.height() <= 0) return 1;
-  return std::max(1, section_page_break::text_area_clone(Document, Area)->pageCount());
-}
-
 void number_contents_page(QTextDocument& Document, const Proposal& Record) {
   if (!template_document::has_contents_table(Document)) return;
   const QSizeF Area = content_area_px(Record);
@@ -149,24 +140,24 @@ void number_contents_page(QTextDocument& Document, const Proposal& Record) {
   (void)pl::refresh_export_contents_numbers(Document, Area.height(), pl::cover_page_count(Document));
 }
 
-void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover, int PrintedPages) {
+void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover) {
   const docx::Section Section = Output.sections().at(0);
   const QString PagesField = HasCover ? PAGES_LESS_COVER_FIELD : PAGES_FIELD;
   if (HasCover) write_cover_settings(Section);
 
   const QString HeaderText = xml_safe(pl::resolve_static_tokens(Record.HeaderText, Record));
-  if (!HeaderText.isEmpty()) fill_strip_paragraph(Section.ensure_header().paragraphs().at(0), HeaderText, PagesField, PrintedPages);
+  if (!HeaderText.isEmpty()) fill_strip_paragraph(Section.ensure_header().paragraphs().at(0), HeaderText, PagesField);
 
   const QString FooterText = xml_safe(pl::resolve_static_tokens(Record.FooterText, Record));
   if (FooterText.isEmpty() && !Record.ShowPageNumbers) return;
   const docx::Paragraph Paragraph = Section.ensure_footer().paragraphs().at(0);
-  fill_strip_paragraph(Paragraph, FooterText, PagesField, PrintedPages);
+  fill_strip_paragraph(Paragraph, FooterText, PagesField);
   if (Record.ShowPageNumbers) {
     if (!FooterText.isEmpty()) Paragraph.add_run().add_tab();
     Paragraph.add_run().add_text(QStringLiteral("Page "));
     add_field(Paragraph, QStringLiteral("PAGE"));
     Paragraph.add_run().add_text(QStringLiteral(" of "));
-    add_field(Paragraph, PagesField, PrintedPages);
+    add_field(Paragraph, PagesField);
   }
   size_runs(Paragraph);
 }

@@ -26,12 +26,6 @@ void number_contents_page(QTextDocument& Document, const Proposal& Record);
 // The first section's page-number settings, header and footer: "{page}" and "{pages}" as live
 // PAGE and NUMPAGES fields, the other tokens resolved. With a cover the first page shows no
 // strip, the next page is page 1 and the total leaves the cover out.
-// PrintedPages, the page count of our own A4 layout of the copy, is stored as the result of the
-// cover-less total for readers that do not evaluate the formula field.
-void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover, int PrintedPages = 1);
-
-// The page count of Document laid out on the A4 content area less the proposal's margins and
-// strips; at least 1.
-int printed_page_count(const QTextDocument& Document, const Proposal& Record);
+void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover);
 
 }  // namespace qz::docx_exporter::detail

@@ -62,8 +62,7 @@ QStringList strip_runs(const docx::Paragraph& Paragraph) {
     else if (Codes.size() == 3 && Codes == QStringList({" = ", " NUMPAGES ", " - 1 "}) &&
              R.xpath_strings(QStringLiteral("w:fldChar/@w:fldCharType")) ==
                  QStringList({"begin", "begin", "end", "separate", "end"}))
-      // The inner field stores no result; the outer one stores the total of our own layout less
-      // the cover, shown by readers that do not evaluate formulas.
+      // The inner field stores no result; the outer one stores a placeholder until Word computes it.
       Kind = QStringLiteral("{=NUMPAGES-1 stored ") + R.xpath_strings(QStringLiteral("string(w:t)")).value(0) +
              QStringLiteral("}");
     else if (R.first_child(u"w:tab"))
