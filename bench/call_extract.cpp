@@ -32,20 +32,30 @@ int main(int argc, char** argv) {
   Context.Profile = Profile;
   Context.Today = QDate(2025, 3, 1);
 
-  std::vector<double> Times;
+  std::vector<double> Times, Extraction, Amount, Split;
   std::size_t Points = 0;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     const auto Start = std::chrono::steady_clock::now();
     const GrantCallFields Fields = grant_call_extractor::extract_grant_call_fields(Text);
+    Extraction.push_back(bench::ms_since(Start));
+    auto Part = std::chrono::steady_clock::now();
+    grant_call_extractor::CURRENCY_PATTERN().match(Text);
+    Amount.push_back(bench::ms_since(Part));
+    Part = std::chrono::steady_clock::now();
+    grant_call_extractor::split_description_and_requirements(Text);
+    Split.push_back(bench::ms_since(Part));
     GrantCall Call;
     Call.Deadline = Fields.Deadline;
     Context.GrantCall_ = Call;
     const std::vector<ChecklistPoint> Checklist = grant_call_extractor::generate_checklist(Fields.KeyPoints);
     for (const ChecklistPoint& Point : Checklist) eligibility_check::evaluate_requirement(Point.Text, Context);
-    Times.push_back(bench::ms_since(Start));
+    Times.push_back(bench::ms_since(Start) - Amount.back() - Split.back());
     Points = Checklist.size();
   }
-  std::printf("call extraction, checklist and verdicts (%lld characters, %zu points, via %s): median %.1f ms\n",
-              static_cast<long long>(Text.size()), Points, qPrintable(Converted.ConverterName), bench::median(Times));
+  std::printf("call text: %lld characters, %zu checklist points (converted by %s)\n", static_cast<long long>(Text.size()),
+              Points, qPrintable(Converted.ConverterName));
+  std::printf("field extraction: median %.1f ms (first amount %.1f ms, description and requirements %.1f ms)\n",
+              bench::median(Extraction), bench::median(Amount), bench::median(Split));
+  std::printf("extraction, checklist and verdicts: median %.1f ms\n", bench::median(Times));
   return 0;
 }

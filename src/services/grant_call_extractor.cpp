@@ -172,9 +172,15 @@ QRegularExpression build_currency_pattern() {
     Tokens << Guarded;
   }
   const QString Alternatives = Tokens.join(QChar(u'|'));
+  // Every amount holds a digit within its longest token and one blank of its start. Saying so
+  // first lets the search skip most positions of a long text without trying every token there;
+  // it matches nothing the alternatives below would not.
+  qsizetype Longest = 0;
+  for (const QString& Token : locale_service::currency_tokens()) Longest = std::max(Longest, Token.size());
+  const QString DigitNear = QStringLiteral("(?=\\D{0,%1}\\d)").arg(Longest + 1);
   const QString Space = QStringLiteral("[") + INLINE_WS_CHARS + QStringLiteral("]?");
   const QString Run = QStringLiteral("[\\d][\\d,.") + INLINE_WS_CHARS + QStringLiteral("']*");
-  return regex::make(QStringLiteral("(?:(?:") + Alternatives + QStringLiteral(")") + Space + Run + QStringLiteral("(?:") +
+  return regex::make(DigitNear + QStringLiteral("(?:(?:") + Alternatives + QStringLiteral(")") + Space + Run + QStringLiteral("(?:") +
                          Space + SCALE_WORD_PATTERN + QStringLiteral(")?|") + Run + Space + SCALE_WORD_PATTERN +
                          QStringLiteral("?") + Space + QStringLiteral("(?:") + Alternatives + QStringLiteral("))"),
                      Option::CaseInsensitiveOption);
