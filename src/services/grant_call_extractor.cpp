@@ -160,8 +160,6 @@ const QString SCALE_WORD_PATTERN = QStringLiteral("(?:lakhs?|lacs?|crores?|milli
 const QString INLINE_WS_CHARS =
     QStringLiteral("\\t\\x{1F}\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{202F}\\x{205F}\\x{3000}");
 
-bool is_ascii_letter(QChar C) { return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); }
-
 QRegularExpression build_currency_pattern() {
   QStringList Tokens;
   for (const QString& Token : locale_service::currency_tokens()) {

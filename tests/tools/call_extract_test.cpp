@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace qz {
