@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     const GrantCallFields Fields = grant_call_extractor::extract_grant_call_fields(Text);
     Extraction.push_back(bench::ms_since(Start));
     auto Part = std::chrono::steady_clock::now();
-    grant_call_extractor::CURRENCY_PATTERN().match(Text);
+    const bool Found = grant_call_extractor::CURRENCY_PATTERN().match(Text).hasMatch();
+    (void)Found;
     Amount.push_back(bench::ms_since(Part));
     Part = std::chrono::steady_clock::now();
     grant_call_extractor::split_description_and_requirements(Text);
