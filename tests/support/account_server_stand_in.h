@@ -41,6 +41,7 @@ class AccountServerStandIn {
   AccountServerStandIn& operator=(const AccountServerStandIn&) = delete;
 
   std::string base_url() const { return Server.base_url(); }
+  int port() const { return Server.port(); }
   // Base64 of the fixture's raw 32-byte Ed25519 public key.
   static std::string public_key_base64();
 
