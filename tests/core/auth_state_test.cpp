@@ -83,6 +83,13 @@ TEST_F(AuthStateTest, SavedRecordLoadsBackEqualFromAnOwnerOnlyAsciiFile) {
   EXPECT_EQ(stored().items().begin().key(), "session_token");
   EXPECT_EQ(std::prev(stored().end()).key(), "hmac");
   EXPECT_EQ(auth_state::load_state(file()).session_email, QStringLiteral("zoë@example.org"));
+
+  auth_state::save_state(AuthState{}, file());
+  const QByteArray Blank = read_file(path(QStringLiteral("auth.state")));
+  EXPECT_EQ(Blank.left(Blank.indexOf("  \"hmac\": \"")),
+            "{\n  \"session_token\": null,\n  \"session_email\": null,\n  \"session_expires_at\": null,\n"
+            "  \"failed_attempts\": {},\n  \"lockout_until\": {},\n  \"lockout_seconds\": {},\n");
+  EXPECT_EQ(stored()["hmac"].get<std::string>().size(), 64u);
 }
 
 TEST_F(AuthStateTest, AnyChangedValueOrOtherKeyGivesABlankRecord) {
