@@ -62,12 +62,9 @@ void install_auth_state_secret() {
   const QString Name = QString::fromLatin1(auth_state::SECRET_NAME);
   try {
     const qz::SecureStorage Store;
-    QByteArray Secret = QByteArray::fromHex(Store.get_sensitive_field(Name).toLatin1());
-    if (Secret.size() != auth_state::SECRET_BYTES) {
-      Secret = auth_state::make_installation_secret();
-      Store.add_sensitive_field(Name, QString::fromLatin1(Secret.toHex()));
-    }
-    auth_state::set_installation_secret(Secret);
+    auth_state::set_installation_secret(auth_state::obtain_installation_secret(
+        [&] { return Store.get_sensitive_field(Name); },
+        [&](const QString& Hex) { Store.add_sensitive_field(Name, Hex); }));
   } catch (const std::exception& Failure) {
     qz::log_exception(QStringLiteral("Reading the secret of the sign-in state"), Failure);
   }

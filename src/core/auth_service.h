@@ -23,6 +23,8 @@ class UserRepository;
 // once at sign-up, or a code the account server e-mails). The only place where passwords and
 // recovery codes are hashed or checked (bcrypt). Nothing secret (passwords, codes, tokens,
 // hashes, the state secret, server bodies) ever reaches a log, a message or an error.
+// A bcrypt hash takes a noticeable fraction of a second, so any operation may run on a worker
+// thread: one mutex serialises every use of the in-memory state, and the hashing runs outside it.
 namespace qz::auth_service {
 
 inline constexpr int BCRYPT_COST = 12;

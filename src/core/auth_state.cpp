@@ -127,6 +127,15 @@ QByteArray make_installation_secret() {
   return Secret;
 }
 
+QByteArray obtain_installation_secret(const std::function<QString()>& Read,
+                                      const std::function<void(const QString&)>& Write) {
+  QByteArray Secret = QByteArray::fromHex(Read().toLatin1());
+  if (Secret.size() == SECRET_BYTES) return Secret;
+  Secret = make_installation_secret();
+  Write(QString::fromLatin1(Secret.toHex()));
+  return Secret;
+}
+
 QString machine_hash_for(const QByteArray& MachineId) {
   const QByteArray Label(MACHINE_HASH_LABEL);
   unsigned char Mac[EVP_MAX_MD_SIZE];

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -51,6 +52,11 @@ void set_installation_secret(const QByteArray& Secret);
 QByteArray installation_secret();
 // SECRET_BYTES new random bytes from the system's secure source, for a first start.
 QByteArray make_installation_secret();
+// The secret the secure store keeps as hexadecimal text (Read gives it, empty when there is
+// none): the stored one when it has SECRET_BYTES, else a new one, handed to Write before it is
+// returned. Errors of the store reach the caller.
+QByteArray obtain_installation_secret(const std::function<QString()>& Read,
+                                      const std::function<void(const QString&)>& Write);
 
 // This computer's identifier: 64 lower-case hexadecimal characters, an HMAC-SHA256 keyed by the
 // operating system's machine id over a fixed application text, so the raw id never leaves here.

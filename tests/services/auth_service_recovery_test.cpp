@@ -101,6 +101,10 @@ TEST_F(PasswordRecoveryTest, EmailedCodeResetsAndTheLockoutKeepsRunning) {
 }
 
 TEST_F(PasswordRecoveryTest, TheServersOwnAnswersPassThrough) {
+  Server.set_request_status("rate_limited");
+  EXPECT_EQ(service().request_password_reset_otp(ANA),
+            auth_service::Json::parse(R"({"retry_after_seconds": 60, "status": "rate_limited"})"));
+  Server.set_request_status("sent");
   Server.set_attempts(3);
   EXPECT_TRUE(same(reset_by_email(QStringLiteral("000000")), false, "wrong_code", 2));
   EXPECT_TRUE(same(service().submit_password_reset_otp(ANA, QStringLiteral("000001"), NEW_PASSWORD), false, "wrong_code", 1));
