@@ -19,7 +19,9 @@
 #include "core/settings_migration.h"
 #include "core/stylesheet.h"
 #include "screens/auth/auth_window.h"
+#include "services/auth_api_client.h"
 #include "services/imported_fonts.h"
+#include "services/secure_storage.h"
 #include "viewmodels/main_viewmodel.h"
 #include "views/main_window.h"
 #include "views/permission_wizard.h"
@@ -53,9 +55,40 @@ void register_main_window() {
   qz::main_window::register_main_window();
 }
 
+// The installation secret that signs the sign-in state: made once, kept in the secure store.
+// Without it the state is never trusted (every start asks for a sign-in) and cannot be saved.
+void install_auth_state_secret() {
+  namespace auth_state = qz::auth_state;
+  const QString Name = QString::fromLatin1(auth_state::SECRET_NAME);
+  try {
+    const qz::SecureStorage Store;
+    auth_state::set_installation_secret(auth_state::obtain_installation_secret(
+        [&] { return Store.get_sensitive_field(Name); },
+        [&](const QString& Hex) { Store.add_sensitive_field(Name, Hex); }));
+  } catch (const std::exception& Failure) {
+    qz::log_exception(QStringLiteral("Reading the secret of the sign-in state"), Failure);
+  }
+}
+
+// The account service of this run: the installation secret and the account server's client.
+void configure_accounts() {
+  install_auth_state_secret();
+  qz::AuthServiceSetup Setup;
+  Setup.Client.RequestOtp = [](const QString& Email, const QString& Phone, const QString& OrganizationName,
+                               const QString& Country, const QString& MachineHash, const QString& AppVersion) {
+    return qz::auth_api_client::request_otp(Email, Phone, OrganizationName, Country, MachineHash, AppVersion);
+  };
+  Setup.Client.VerifyOtp = [](const QString& Email, const QString& Code, const QString& MachineHash,
+                              const QString& Nonce) {
+    return qz::auth_api_client::verify_otp(Email, Code, MachineHash, Nonce);
+  };
+  qz::AuthService::set_default_setup(std::move(Setup));
+}
+
 // True when the user may go on to the main window: at once with a kept session, otherwise when
 // the sign-in window was accepted (signed in or signed up).
 bool run_auth_gate(QApplication& /*App*/) {
+  configure_accounts();
   if (qz::AuthService::instance().resolve_gate() == QLatin1String(qz::auth_service::GATE_SIGNED_IN)) return true;
   qz::AuthWindow Window;
   return Window.exec() == QDialog::Accepted;

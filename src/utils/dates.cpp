@@ -1,5 +1,7 @@
 #include "utils/dates.h"
 
+#include "utils/regex.h"
+
 #include <QList>
 #include <QTime>
 
@@ -408,5 +410,39 @@ QString iso_seconds(const QDateTime& Value) {
 }
 
 QString iso_utc(const QDateTime& Value) { return iso_date_time(Value.toUTC()); }
+
+QString iso_utc_micro(std::chrono::system_clock::time_point Value) {
+  using namespace std::chrono;
+  const sys_days Day = floor<days>(Value);
+  const year_month_day Date{Day};
+  const auto InDay = duration_cast<microseconds>(Value - Day);
+  const hh_mm_ss<microseconds> Clock{InDay};
+  QString Out = QString::asprintf("%04d-%02u-%02uT%02d:%02d:%02lld", int(Date.year()), unsigned(Date.month()),
+                                  unsigned(Date.day()), int(Clock.hours().count()), int(Clock.minutes().count()),
+                                  static_cast<long long>(Clock.seconds().count()));
+  if (Clock.subseconds().count() != 0) Out += QString::asprintf(".%06lld", static_cast<long long>(Clock.subseconds().count()));
+  return Out + QStringLiteral("+00:00");
+}
+
+std::optional<std::chrono::system_clock::time_point> parse_iso_utc_micro(const QString& Text) {
+  using namespace std::chrono;
+  static const QRegularExpression Pattern = regex::make(QStringLiteral(
+      "([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]{1,6}))?(Z|([+-])([0-9]{2}):([0-9]{2}))"));
+  const QRegularExpressionMatch M = regex::fullmatch(Pattern, Text);
+  if (!M.hasMatch()) return std::nullopt;
+  const auto Number = [&](int Group) { return M.captured(Group).toInt(); };
+  const year_month_day Date{year(Number(1)), month(unsigned(Number(2))), day(unsigned(Number(3)))};
+  if (!Date.ok() || Number(4) > 23 || Number(5) > 59 || Number(6) > 59) return std::nullopt;
+  long long Micro = 0;
+  if (M.capturedLength(7) > 0) Micro = M.captured(7).leftJustified(6, QLatin1Char('0')).toLongLong();
+  sys_time<microseconds> Instant = sys_days(Date) + hours(Number(4)) + minutes(Number(5)) + seconds(Number(6)) +
+                                   microseconds(Micro);
+  if (M.captured(8) != QLatin1String("Z")) {
+    if (Number(10) > 23 || Number(11) > 59) return std::nullopt;
+    const minutes Offset = hours(Number(10)) + minutes(Number(11));
+    Instant -= M.captured(9) == QLatin1String("+") ? Offset : -Offset;
+  }
+  return time_point_cast<system_clock::duration>(Instant);
+}
 
 }  // namespace qz::dates

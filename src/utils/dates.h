@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // Dates and times written and read in fixed, English, locale-independent forms. QLocale and the
@@ -59,5 +60,13 @@ QString iso_seconds(const QDateTime& Value);
 // The value in UTC with its offset written out: "2025-03-07T10:00:00+00:00", or with
 // ".123000" when the milliseconds are not zero. Never the "Z" that Qt writes.
 QString iso_utc(const QDateTime& Value);
+
+// The account times: a UTC instant to the microsecond, "2025-01-31T09:15:02.123456+00:00", with
+// the point and fraction left out when the microseconds are zero ("2025-01-31T09:15:02+00:00").
+QString iso_utc_micro(std::chrono::system_clock::time_point Value);
+// Reads "YYYY-MM-DDTHH:MM:SS", an optional fraction of one to six digits after ".", then "Z" or
+// an offset "+HH:MM" / "-HH:MM", into the instant it names. A text without an offset, a date or
+// time that does not exist, or anything else gives nothing.
+std::optional<std::chrono::system_clock::time_point> parse_iso_utc_micro(const QString& Text);
 
 }  // namespace qz::dates
