@@ -38,7 +38,9 @@ TEST_F(RewriteTest, PassageLengthDecidesWhetherTheModelIsAsked) {
     Server.chat({ModelServerStandIn::chat_reply(Passage.toStdString())});
     const QString Out = Provider.rewrite(qs("  ") + Passage + qs("\n"));
     EXPECT_EQ(Server.bodies().size(), C.AsksModel ? 1u : 0u);
-    if (!C.AsksModel) EXPECT_EQ(Out, proposal_ai::rewrite_wording(Passage));
+    if (!C.AsksModel) {
+      EXPECT_EQ(Out, proposal_ai::rewrite_wording(Passage));
+    }
   }
   EXPECT_TRUE(test::ai_error_codes().isEmpty());
   EXPECT_EQ(Provider.rewrite(qs(" \n\t ")), proposal_ai::rewrite_wording(QString()));

@@ -158,11 +158,13 @@ TEST(WordingPolishTest, SpellingTable) {
   };
   for (const auto& [Setting, Text, Expected] : Cases)
     EXPECT_EQ(apply_spelling(Text, spelling(Setting)), Expected) << show(Setting + ": " + Text);
-  for (const QString& Word : {"advertising", "exercised", "surprised", "supervisor", "ORGANISE", "organisational",
+  for (const char* Word : {"advertising", "exercised", "surprised", "supervisor", "ORGANISE", "organisational",
                               "size", "prize", "rise", "citizen", "advertize", "enterprises", "organise2",
                               "organise_x", "\u00E9organise"}) {
     EXPECT_EQ(apply_spelling(Word, spelling(Ise)), Word) << show(Word);
-    if (QString(Word) != "advertize") EXPECT_EQ(apply_spelling(Word, spelling(Ize)), Word) << show(Word);
+    if (QString(Word) != "advertize") {
+      EXPECT_EQ(apply_spelling(Word, spelling(Ize)), Word) << show(Word);
+    }
   }
   EXPECT_EQ(apply_spelling("advertize", spelling(Ize)), "advertize");
 }

@@ -148,7 +148,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                             {"Before batch section generation", "auto-before-batch-generation"}}));
   ASSERT_NE(S.generation_queue(), nullptr);
   EXPECT_TRUE(S.sections_panel->is_generating());
-  for (const QString& Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
+  for (const char* Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
   GenerationQueueController* Queue = S.generation_queue();
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString& Name) {
     Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->status_label->text();

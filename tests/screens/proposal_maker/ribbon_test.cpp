@@ -130,7 +130,9 @@ TEST_F(RibbonTest, OneRowWhenWideWholeGroupsWrapWhenNarrow) {
   for (ToolbarGroup* Group : Groups) {
     RowTops.insert(Group->y());
     const bool StartsRow = Group->x() == 8;
-    if (Group->separator != nullptr) EXPECT_EQ(Group->separator->isVisibleTo(Group), !StartsRow);
+    if (Group->separator != nullptr) {
+      EXPECT_EQ(Group->separator->isVisibleTo(Group), !StartsRow);
+    }
     EXPECT_LE(Group->geometry().right(), Screen->export_button->x());
   }
   ASSERT_GT(RowTops.size(), 1);
