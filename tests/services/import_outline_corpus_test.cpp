@@ -21,11 +21,11 @@ namespace qz {
 namespace {
 
 // The files the importer must refuse with a message of its own: a truncated zip, an encrypted
-// document, a WordPerfect file under a .doc name, an encrypted PDF.
+// document, a WordPerfect file under a .doc name, an empty and an encrypted PDF.
 const QStringList& UNREADABLE() {
   static const QStringList Names{QStringLiteral("poi_truncated62886.docx"), QStringLiteral("poi_PasswordProtected.doc"),
                                  QStringLiteral("tika_testWordPerfect_42.doc"),
-                                 QStringLiteral("pdfplumber_password-example.pdf")};
+                                 QStringLiteral("pdfplumber_empty.pdf"), QStringLiteral("pdfplumber_password-example.pdf")};
   return Names;
 }
 
