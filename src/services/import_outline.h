@@ -264,5 +264,7 @@ QString guess_source_org(const std::vector<proposal_import::Block>& Blocks);
 void build_patterns_and_terms(SourceOutline& Outline);
 QStringList dedupe(const QStringList& Items);
 int count(const QString& Text, const QStringList& Words);
+// Up to five capitalised tokens and then an organisation suffix word, as a whole word.
+const QRegularExpression& org_pattern();
 
 }  // namespace qz::import_outline::detail

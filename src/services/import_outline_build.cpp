@@ -159,12 +159,9 @@ bool opens_word_page(const std::vector<Block>& Blocks, int Index, const Imported
 }
 
 QString guess_source_org(const std::vector<Block>& Blocks) {
-  static const QRegularExpression Org = regex::make(QStringLiteral("\\b(?:[A-Z][\\w&'.-]*") + regex::WS +
-                                                    QStringLiteral("+){0,5}(?:") + ORG_SUFFIXES().join(u'|') +
-                                                    QStringLiteral(")\\b"));
   std::vector<std::pair<QString, int>> Counts;
   for (const Block& B : Blocks) {
-    auto It = Org.globalMatch(B.PlainText);
+    auto It = org_pattern().globalMatch(B.PlainText);
     while (It.hasNext()) {
       const QString Name = text::strip(It.next().captured(0));
       if (word_count(Name) < 2) continue;

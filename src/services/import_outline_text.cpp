@@ -83,12 +83,6 @@ const Re& STANDALONE_NUMBER() {
   return Pattern;
 }
 
-const Re& ORG_PATTERN() {
-  static const Re Pattern = regex::make(QStringLiteral("\\b(?:[A-Z][\\w&'.-]*") + ws() + QStringLiteral("+){0,5}(?:") +
-                                        ORG_SUFFIXES().join(u'|') + QStringLiteral(")\\b"));
-  return Pattern;
-}
-
 const Re& PLACE_CUE_PATTERN() {
   static const Re Pattern = regex::make(
       QStringLiteral("\\b([A-Z][a-zA-Z]+(?:") + ws() + QStringLiteral("+[A-Z][a-zA-Z]+)?)") + ws() +
@@ -160,7 +154,7 @@ MaskResult mask_source_text(const QString& Text) {
   MaskResult Result;
   QString Work = regex::replace(DATE_PATTERN(), Text, QStringLiteral("[DATE]"));
   Work = regex::replace(MASK_NUMBER(), Work, QStringLiteral("[NUMBER]"));
-  Work = regex::replace(ORG_PATTERN(), Work, [&Result](const QRegularExpressionMatch& M) -> QString {
+  Work = regex::replace(detail::org_pattern(), Work, [&Result](const QRegularExpressionMatch& M) -> QString {
     const QString Name = M.captured(0);
     if (word_count(Name) < 2) return Name;
     Result.Names << Name;
@@ -380,6 +374,12 @@ ParagraphPattern build_paragraph_pattern(const QString& Text, int Position, int 
   P.Register = classify_register(Text);
   P.Connectives = connectives_in_order(Text);
   return P;
+}
+
+const Re& detail::org_pattern() {
+  static const Re Pattern = regex::make(QStringLiteral("\\b(?:[A-Z][\\w&'.-]*") + ws() + QStringLiteral("+){0,5}(?:") +
+                                        ORG_SUFFIXES().join(u'|') + QStringLiteral(")\\b"));
+  return Pattern;
 }
 
 int detail::count(const QString& Text, const QStringList& Words) {
