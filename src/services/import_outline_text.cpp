@@ -333,8 +333,12 @@ QString classify_voice(const QString& Text, const QStringList& OrgNames) {
   const QString Lowered = Text.toLower();
   const int FirstCount = count_matches(First, Lowered);
   int ThirdCount = count_matches(Third, Lowered);
-  for (const QString& Name : OrgNames)
-    if (!Name.isEmpty()) ThirdCount += int(Lowered.count(Name.toLower()));
+  for (const QString& Name : OrgNames) {
+    if (Name.isEmpty()) continue;
+    // Non-overlapping occurrences (QString::count would count overlapping ones).
+    const QString Needle = Name.toLower();
+    for (qsizetype At = Lowered.indexOf(Needle); At >= 0; At = Lowered.indexOf(Needle, At + Needle.size())) ++ThirdCount;
+  }
   if (FirstCount == 0 && ThirdCount == 0) return QStringLiteral("impersonal");
   return FirstCount >= ThirdCount ? QStringLiteral("we") : QStringLiteral("third-person");
 }

@@ -150,6 +150,8 @@ TEST(OutlinePatterns, RolesStanceVoiceRegisterAndConnectives) {
   EXPECT_EQ(classify_voice(qs("Aid from the US")), qs("we"));
   EXPECT_EQ(classify_voice(qs("Asha Kendra helps; Asha Kendra grows"), ql({"", "asha kendra"})), qs("third-person"));
   EXPECT_EQ(classify_voice(qs("Ashara works"), ql({"Asha"})), qs("third-person"));
+  // "aa" occurs once without overlap in "aaa": one third-person mention against one "we".
+  EXPECT_EQ(classify_voice(qs("we aaa"), ql({"aa"})), qs("we"));
 
   EXPECT_EQ(classify_register(qs("We'll go; children's books")), qs("plain"));
   EXPECT_EQ(classify_register(qs("We'll go")), qs("formal"));
