@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -161,6 +163,30 @@ FactCheckResult fact_check(const QString& Draft, const AllowedFacts& Allowed) {
   }
   Result.Text = Kept.join(u' ');
   return Result;
+}
+
+QSet<quint64> shingle_hashes(const QString& Text, int Size) {
+  static const QRegularExpression Word = regex::make(QStringLiteral("[a-z0-9']+"));
+  QSet<quint64> Hashes;
+  if (Size <= 0) return Hashes;
+  std::vector<QStringView> Words;
+  const QString Lowered = Text.toLower();
+  auto Matches = Word.globalMatch(Lowered);
+  while (Matches.hasNext()) Words.push_back(Matches.next().capturedView(0));
+  for (size_t Start = 0; Start + size_t(Size) <= Words.size(); ++Start) {
+    // FNV-1a over the run's UTF-16 units, a blank between words.
+    quint64 Hash = 1469598103934665603ull;
+    const auto Mix = [&Hash](char16_t Unit) {
+      Hash ^= quint64(Unit);
+      Hash *= 1099511628211ull;
+    };
+    for (size_t I = Start; I < Start + size_t(Size); ++I) {
+      if (I > Start) Mix(u' ');
+      for (QChar C : Words[I]) Mix(C.unicode());
+    }
+    Hashes.insert(Hash);
+  }
+  return Hashes;
 }
 
 }  // namespace qz::import_fact_check

@@ -47,4 +47,9 @@ QStringList find_proper_names(const QString& Sentence);
 // allowed. Line breaks of the draft do not survive.
 FactCheckResult fact_check(const QString& Draft, const AllowedFacts& Allowed);
 
+// The hashes of every run of Size consecutive words of Text, its words being the runs of
+// "[a-z0-9']" of the lower-cased text; empty when it has fewer than Size words. The values are
+// only compared within one run of the program, never stored.
+QSet<quint64> shingle_hashes(const QString& Text, int Size = 8);
+
 }  // namespace qz::import_fact_check

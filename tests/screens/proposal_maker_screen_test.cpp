@@ -587,13 +587,13 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
 TEST_F(ProposalMakerExportTest, ImportedProposalsListWhatIsUnchecked) {
   const std::vector<std::tuple<QString, QString, QString>> Cases{
       // plan items, extra HTML, expected text (empty: no question)
-      {R"([{"marker":"EMPTY"},{"marker":"EMPTY"},{"marker":"REVIEW","is_checked":true}])", "",
+      {R"([{"source_id":"s1","marker":"EMPTY"},{"source_id":"s2","marker":"EMPTY"},{"source_id":"s3","marker":"REVIEW","is_checked":true}])", "",
        "0 section(s) to cross-check · 2 empty section(s). Export anyway? Markers and frames never print."},
-      {R"([{"marker":"REVIEW"},{"marker":"FILLED"}])", R"(<img src="qz-frame:1"><img src="qz-frame:2">)",
+      {R"([{"source_id":"s4","marker":"REVIEW"},{"source_id":"s5","marker":"FILLED"}])", R"(<img src="qz-frame:1"><img src="qz-frame:2">)",
        "1 section(s) to cross-check · 2 empty image frame(s). Export anyway? Markers and frames never print."},
-      {R"([{"marker":"FILLED"}])", R"(<img src="qz-frame:1">)",
+      {R"([{"source_id":"s6","marker":"FILLED"}])", R"(<img src="qz-frame:1">)",
        "1 empty image frame(s). Export anyway? Markers and frames never print."},
-      {R"([{"marker":"REVIEW","is_checked":true}])", "", ""},
+      {R"([{"source_id":"s7","marker":"REVIEW","is_checked":true}])", "", ""},
   };
   for (const auto& [Items, Extra, Expected] : Cases) {
     Proposal Imported;

@@ -160,3 +160,21 @@ TEST(OutputProblemsTest, MissingMetaPlaceholderAndLanguage) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(ShingleHashes, OneHashPerRunOfEightLowerCasedWords) {
+  using import_fact_check::shingle_hashes;
+  EXPECT_TRUE(shingle_hashes(QString()).isEmpty());
+  EXPECT_TRUE(shingle_hashes(QStringLiteral("one two three four five six seven")).isEmpty());
+  EXPECT_EQ(shingle_hashes(QStringLiteral("one two three four five six seven eight nine")).size(), 2);
+  // Case, punctuation and the white space between words do not change a run's hash.
+  EXPECT_EQ(shingle_hashes(QStringLiteral("One, two; THREE four\nfive six seven eight")),
+            shingle_hashes(QStringLiteral("one two three four five six seven eight")));
+  EXPECT_NE(shingle_hashes(QStringLiteral("we're a b c d e f g")), shingle_hashes(QStringLiteral("we re a b c d e f")));
+  EXPECT_EQ(shingle_hashes(QStringLiteral("a b c"), 2).size(), 2);
+}
+
+}  // namespace
+}  // namespace qz

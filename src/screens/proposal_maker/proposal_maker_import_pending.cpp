@@ -1,6 +1,5 @@
 // Least forms of the import work that the AI actions call, until that work lands: what an
-// imported proposal is, its rewriting (nothing yet), the organisation outline's facts and the
-// facts generated text may state.
+// imported proposal is, its rewriting (nothing yet) and the facts generated text may state.
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/selection_rewrite.h"
 #include "services/import_fact_check.h"
@@ -17,30 +16,6 @@ void ZozozuviVazazScreen::regenerate_imported_proposal() {}
 bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
   (void)IsAfterCheck;
   return false;
-}
-
-OrgOutline build_org_outline(const OrgContext& Context) {
-  OrgOutline Outline;
-  const auto Add = [&Outline](const char* Field, const QString& Value) {
-    if (!text::strip(Value).isEmpty()) Outline.AllFacts.emplace_back(QString::fromLatin1(Field), Value);
-  };
-  const NGOProfile& P = Context.NgoProfile;
-  Add("NGOName", P.NGOName);
-  Add("Tagline", P.Tagline);
-  Add("EstablishedYear", P.EstablishedYear);
-  Add("Mission", P.Mission);
-  Add("Vision", P.VisionValues);
-  Add("ApproachDescription", P.ApproachDescription);
-  Add("FoundingStory", P.FoundingStory);
-  Add("Country", P.Country);
-  Add("State", P.State);
-  Add("FocusAreas", P.FocusAreas.join(QStringLiteral(", ")));
-  if (Context.GrantCall) {
-    Add("GrantCallTitle", Context.GrantCall->Title);
-    Add("DonorName", Context.GrantCall->DonorName);
-    Add("GrantCallDescription", Context.GrantCall->Description);
-  }
-  return Outline;
 }
 
 AllowedFacts build_allowed_facts(const QStringList& FactTexts, const QDate& Today, const QStringList& ExtraNames) {

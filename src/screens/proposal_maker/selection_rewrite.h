@@ -15,6 +15,7 @@
 #include "models/ngo_profile.h"
 #include "services/ai_text_provider.h"
 #include "services/import_fact_check.h"
+#include "services/import_section_map.h"
 
 namespace qz {
 
@@ -57,22 +58,11 @@ class ExpandProvider {
   std::optional<AllowedFacts> allowed_;
 };
 
-// ---- Least forms of the organisation outline and the allowed facts, kept in
-// proposal_maker_import_pending.cpp until the import's fact work lands.
-// The inputs of the organisation outline.
-struct OrgContext {
-  NGOProfile NgoProfile;
-  std::optional<qz::GrantCall> GrantCall;
-  std::optional<ProposalBudget> Budget;
-};
-// The facts the application holds: fact field name to fact text, from the profile and the call.
-struct OrgOutline {
-  std::vector<std::pair<QString, QString>> AllFacts;
-};
-OrgOutline build_org_outline(const OrgContext& Context);
+// ---- Least form of the allowed facts, kept in proposal_maker_import_pending.cpp until the
+// import's fact work lands.
 // The numbers, name words and today's date that generated text may state, from FactTexts.
 AllowedFacts build_allowed_facts(const QStringList& FactTexts, const QDate& Today,
                                  const QStringList& ExtraNames = {});
-// ---- End of the outline least forms.
+// ---- End of the allowed-facts least form.
 
 }  // namespace qz

@@ -116,7 +116,7 @@ QString save_source_copy(const QString& ReadablePath) {
 
 namespace detail {
 
-std::optional<ImportPlan> plan(const Proposal& Record) { return ImportPlan::from_json(Record.ImportPlanJson); }
+std::optional<ImportPlan> plan(const Proposal& Record) { return load_plan(Record.ImportPlanJson); }
 
 std::optional<QString> source_copy(const Proposal& Record) {
   const std::optional<ImportPlan> Plan = plan(Record);

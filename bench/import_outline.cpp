@@ -1,0 +1,45 @@
+// Times the source outline of one imported document: build_source_outline (cover, heading tree,
+// block descriptions, masking, paragraph patterns, names and topics) and the drop of its text;
+// the import itself is done once, outside the timing.
+// Run by hand: build/bench/import_outline [FILE]. The figure that counts is the 33-page corpus
+// proposal (pdf/ogrants_reisinger_alexander_2022_nsf.pdf); until PDF files can be imported the
+// default is the largest corpus Word file.
+#include "bench_support.h"
+#include "services/import_outline.h"
+#include "services/proposal_import.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+using namespace qz;
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication App(argc, argv);
+  const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                : QStringLiteral(QZ_CORPUS_DIR "/docx/poi_Bug51170_ngo-statutes-pt.docx");
+  ImportedProposal Imported;
+  try {
+    Imported = import_proposal_document(Path);
+  } catch (const ProposalImportError& E) {
+    std::fprintf(stderr, "%s could not be imported: %s\n", qPrintable(Path), qPrintable(E.message()));
+    return 1;
+  }
+  std::vector<double> Times;
+  SourceOutline Outline;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    const auto Start = std::chrono::steady_clock::now();
+    Outline = import_outline::build_source_outline(Imported);
+    import_outline::drop_source_text(Outline);
+    Times.push_back(bench::ms_since(Start));
+  }
+  std::printf("outline of %s (%d pages, %zu blocks, %zu sections): median %.1f ms over %d runs\n",
+              qPrintable(QFileInfo(Path).fileName()), Outline.Page.Count, Imported.Blocks.size(),
+              import_outline::walk(std::as_const(Outline.Sections)).size(), bench::median(Times), bench::RUNS);
+  return 0;
+}
