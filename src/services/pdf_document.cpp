@@ -1035,6 +1035,8 @@ int run_walk(fz_context* Context, ::pdf_document* Document, int Index, Walk* W, 
     Device->clip_text = dev_clip_text;
     Device->clip_stroke_text = dev_clip_stroke_text;
     Device->ignore_text = dev_ignore_text;
+    // Pictures are read from the operators; the interpreter still asks the device to take them.
+    Device->fill_image = [](fz_context*, fz_device*, fz_image*, fz_matrix, float, fz_color_params) {};
     Processor = pdf_new_run_processor(Context, Device, fz_identity, "View", nullptr, nullptr, W->Cookie);
     install_hooks(Processor, &W->O);
     CurrentWalk = W;
