@@ -236,7 +236,7 @@ std::vector<PdfLine> flush_paragraph(std::vector<Block>& Blocks, std::vector<Pdf
     if (!Runs.empty()) {
       Run& P = Runs.back();
       const QString T = text::rstrip(P.Text);
-      const QRegularExpressionMatch M = regex::match(hyphen_break_pattern(), T);
+      const QRegularExpressionMatch M = hyphen_break_pattern().match(T);
       if (M.hasMatch()) {
         // A word broken at a line end heals; a hyphen after a digit is a range ("2019-2020") and stays.
         if (M.captured(1).at(0).isDigit()) P.Text = T;
@@ -294,7 +294,7 @@ std::optional<int> pdf_heading_level(const PdfLine& Line, const QString& Text, d
   if (Line.column_starts().size() > 1) return std::nullopt;
   if (regex::match_at_start(page_number_line_pattern(), Text)) return std::nullopt;
   const std::optional<int> Numbered = numbering_depth(Text);
-  if (regex::match(heading_stop_pattern(), Text).hasMatch() && !Numbered) return std::nullopt;
+  if (heading_stop_pattern().match(Text).hasMatch() && !Numbered) return std::nullopt;
   if (const auto Standard = standard_heading_level(Text)) return Standard;
   if (Numbered) return Numbered;
   const auto Level = HeadingLevels.find(numbers::round_half_even(Line.PointSize(), 1));
@@ -313,7 +313,7 @@ std::optional<int> heading_continuation_level(const std::vector<Block>& Blocks, 
                                               const PdfLine& Line, const QString& Text) {
   if (!Paragraph.empty() || Blocks.empty() || !starts_lower(Text)) return std::nullopt;
   const Block& Previous = Blocks.back();
-  if (Previous.Kind != QLatin1String("heading") || regex::match(sentence_end_pattern(), Previous.PlainText).hasMatch())
+  if (Previous.Kind != QLatin1String("heading") || sentence_end_pattern().match(Previous.PlainText).hasMatch())
     return std::nullopt;
   if (css_for(dominant_appearance(pdf_runs(Line))) != Previous.Style) return std::nullopt;
   return Previous.Level;
@@ -325,7 +325,7 @@ std::vector<Block> merge_wrapped_headings(const std::vector<Block>& Blocks) {
     if (!Out.empty()) {
       Block& P = Out.back();
       if (P.Kind == QLatin1String("heading") && B.Kind == QLatin1String("heading") && P.Level == B.Level &&
-          P.Style == B.Style && starts_lower(B.PlainText) && !regex::match(sentence_end_pattern(), P.PlainText).hasMatch()) {
+          P.Style == B.Style && starts_lower(B.PlainText) && !sentence_end_pattern().match(P.PlainText).hasMatch()) {
         P.Html += u' ' + B.Html;
         P.PlainText += u' ' + B.PlainText;
         continue;
