@@ -213,3 +213,64 @@ TEST_F(PdfImportTest, FilesWithoutReadableTextSayWhatToDo) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+ImportedProposal import_corpus(const char* Name) {
+  return import_proposal_document(test::corpus_path(QStringLiteral("pdf/") + QLatin1String(Name)));
+}
+
+QString refusal_of(const char* Name) {
+  try {
+    import_corpus(Name);
+  } catch (const ProposalImportError& E) {
+    return E.message();
+  }
+  return {};
+}
+
+TEST(PdfCorpus, RealProposalsImportWithTheirFurniture) {
+  for (const char* Name : {"ogrants_barker_michelle_2021_sloan.pdf", "ogrants_reisinger_alexander_2022_nsf.pdf"}) {
+    SCOPED_TRACE(Name);
+    const ImportedProposal R = import_corpus(Name);
+    EXPECT_GT(R.WordCount, 4000);
+    EXPECT_TRUE(R.FooterText.contains(QStringLiteral("{page}")));
+    EXPECT_GE(R.HeadingTexts.size(), 10);
+    EXPECT_FALSE(R.EmbeddedFontFamilies.empty());
+    EXPECT_EQ(R.MarginLeftCm, std::optional<double>(2.54));
+  }
+  const ImportedProposal Register = import_corpus("pdfplumber_federal-register-2020-17221.pdf");
+  EXPECT_TRUE(Register.HeaderText.contains(QStringLiteral("{page}")));
+  EXPECT_TRUE(Register.HeaderText.contains(QStringLiteral("Federal Register/Vol. 85")));
+  EXPECT_FALSE(Register.ContentHtml.contains(QStringLiteral("Federal Register/Vol. 85, No. 152/Thursday")));
+  EXPECT_GE(import_corpus("pdfplumber_nics-background-checks-2015-11.pdf").TableCount, 1);
+  for (const char* Name : {"pdfplumber_2023-06-20-PV_fr.pdf", "pdfplumber_word365_structure_fr.pdf", "pdfjs_ArabicCIDTrueType.pdf"})
+    EXPECT_GT(import_corpus(Name).WordCount, 10) << Name;
+  EXPECT_TRUE(import_corpus("pdfjs_ArabicCIDTrueType.pdf").ContentHtml.contains(QStringLiteral("\uFE94")));
+}
+
+TEST(PdfCorpus, FormFieldsComeWithTheImport) {
+  const std::vector<std::pair<const char*, std::size_t>> Cases{
+      {"pdf-lib_fancy_fields.pdf", 15}, {"pdfjs_160F-2019_fr-form.pdf", 67},
+      {"pdf-lib_with_xfa_fields.pdf", 116}, {"pdfjs_bug1815476_es-xfa-form.pdf", 25}};
+  for (const auto& [Name, Count] : Cases) {
+    const ImportedProposal R = import_corpus(Name);
+    EXPECT_EQ(R.FormFields.size(), Count) << Name;
+    for (const FormField& F : R.FormFields) EXPECT_EQ(F.Source, QStringLiteral("pdf"));
+  }
+}
+
+TEST(PdfCorpus, UnreadableFilesGetAMessageAndNothingCrashes) {
+  EXPECT_TRUE(refusal_of("ocrmypdf_c02-22_scanned-page.pdf").startsWith(QStringLiteral("No text could be read from that PDF.")));
+  EXPECT_TRUE(refusal_of("pdfplumber_password-example.pdf").contains(QStringLiteral("password-protected")));
+  EXPECT_TRUE(refusal_of("pdfplumber_empty.pdf").startsWith(QStringLiteral("That file is empty.")));
+  try {
+    import_corpus("pdfplumber_malformed-from-issue-932.pdf");
+  } catch (const ProposalImportError& E) {
+    EXPECT_FALSE(E.message().isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace qz
