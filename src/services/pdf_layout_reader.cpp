@@ -113,6 +113,8 @@ std::pair<QString, qsizetype> image_data_uri(const QByteArray& Data, const QStri
 
 #include <algorithm>
 #include <cmath>
+#include <QHash>
+
 #include <set>
 #include <unordered_set>
 
@@ -506,7 +508,10 @@ class PagePass : public PdfContentSink {
     }
     if (Text.isEmpty()) return true;
     if (!std::isfinite(Shown.X) || !std::isfinite(Shown.Y) || !std::isfinite(Shown.PointSize)) return true;
-    const auto [Family, IsBold, IsItalic] = font_family_and_style(Shown.BaseFont);
+    // A page names few fonts and shows many pieces: each name is parsed once.
+    auto Face = Faces.constFind(Shown.BaseFont);
+    if (Face == Faces.cend()) Face = Faces.insert(Shown.BaseFont, font_family_and_style(Shown.BaseFont));
+    const auto& [Family, IsBold, IsItalic] = *Face;
     PdfRun Run{Text, Shown.X, Shown.Y, numbers::round_half_even(Shown.PointSize, 2), Family, Shown.BaseFont,
                IsBold, IsItalic, Color};
     Events.push_back(PdfPageEvent{PdfPageEvent::Text, std::move(Run), {}, {}});
@@ -521,6 +526,7 @@ class PagePass : public PdfContentSink {
   std::vector<std::pair<double, double>> Path;
   std::vector<PdfRect> PendingRects;
   int Count = 0;
+  QHash<QString, std::tuple<QString, bool, bool>> Faces;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "utils/text.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -113,23 +114,54 @@ bool is_safe_face_key(const QString& Key) {
 
 // ---- runs and faces
 
-Run pdf_run(const PdfRun& R) {
-  const QString Family = clean_font_name(R.FontFamily);
-  const QString Lookalike = plr::font_stack(Family);
+namespace {
+
+// The clean-up changes only text that holds white space or a ligature; a producer that draws
+// every glyph on its own gives tens of thousands of runs with neither.
+QString cleaned(const QString& Text) {
+  for (const QChar C : Text)
+    if (text::is_space(C) || (C.unicode() >= 0xFB00 && C.unicode() <= 0xFB06)) return clean_text(Text);
+  return Text;
+}
+
+struct Face {
+  QString Family;
+  QString Stack;
+  bool IsEmbedded = false;
+};
+
+// The face a run asks for depends only on its family and font key: worked out once per pair.
+const Face& face_of(const QString& FontFamily, const QString& FontKey) {
+  thread_local QHash<QString, Face> Faces;
+  const QString Key = FontFamily + QChar(0) + FontKey;
+  if (const auto It = Faces.constFind(Key); It != Faces.cend()) return *It;
+  Face F;
+  F.Family = clean_font_name(FontFamily);
+  const QString Lookalike = plr::font_stack(F.Family);
   QString Placeholder;
-  if (!R.FontKey.isEmpty() && is_safe_face_key(imported_fonts::normalize_font_key(R.FontKey)))
-    Placeholder = imported_fonts::font_placeholder(R.FontKey);
+  if (!FontKey.isEmpty() && is_safe_face_key(imported_fonts::normalize_font_key(FontKey)))
+    Placeholder = imported_fonts::font_placeholder(FontKey);
+  F.Stack = !Placeholder.isEmpty() && !Lookalike.isEmpty() ? Placeholder + QStringLiteral(", ") + Lookalike
+            : !Placeholder.isEmpty()                        ? Placeholder
+                                                            : Lookalike;
+  F.IsEmbedded = !Placeholder.isEmpty();
+  if (Faces.size() > 4096) Faces.clear();
+  return *Faces.insert(Key, F);
+}
+
+}  // namespace
+
+Run pdf_run(const PdfRun& R) {
+  const Face& F = face_of(R.FontFamily, R.FontKey);
   Run Out;
-  Out.Text = clean_text(R.Text);
-  Out.FontFamily = Family;
-  Out.FontStack = !Placeholder.isEmpty() && !Lookalike.isEmpty() ? Placeholder + QStringLiteral(", ") + Lookalike
-                  : !Placeholder.isEmpty()                        ? Placeholder
-                                                                  : Lookalike;
+  Out.Text = cleaned(R.Text);
+  Out.FontFamily = F.Family;
+  Out.FontStack = F.Stack;
   Out.PointSize = numbers::round_half_even(R.PointSize, 1);
   Out.Color = R.Color;
   Out.IsBold = R.IsBold;
   Out.IsItalic = R.IsItalic;
-  Out.IsEmbeddedFace = !Placeholder.isEmpty();
+  Out.IsEmbeddedFace = F.IsEmbedded;
   return Out;
 }
 
@@ -164,11 +196,31 @@ std::vector<std::pair<QString, QString>> font_character_samples(const std::vecto
 
 // ---- re-flow and alignment
 
+namespace {
+// While one page walk runs, the left margin of its current page is worked out once.
+thread_local bool MarginMemoActive = false;
+struct MarginMemoScope {
+  MarginMemoScope() { MarginMemoActive = true; }
+  ~MarginMemoScope() { MarginMemoActive = false; }
+};
+}  // namespace
+
 double page_left_margin(const PdfPageLayout& Page) {
+  // Asked for every paragraph and heading of a page: during a page walk the answer for the
+  // page's current line list is kept until the list changes.
+  thread_local const PdfPageLayout* Memo = nullptr;
+  thread_local const PdfLine* MemoLines = nullptr;
+  thread_local std::size_t MemoCount = 0;
+  thread_local double MemoValue = 0.0;
+  if (MarginMemoActive && Memo == &Page && MemoLines == Page.Lines.data() && MemoCount == Page.Lines.size()) return MemoValue;
   std::optional<double> Least;
-  for (const PdfLine& L : Page.Lines)
-    if (!is_blank(L.Text())) Least = Least ? std::min(*Least, L.X()) : L.X();
-  return Least.value_or(0.0);
+  for (const PdfLine& L : Page.Lines) {
+    const bool Visible = std::any_of(L.Runs.begin(), L.Runs.end(), [](const PdfRun& R) { return !is_blank(R.Text); });
+    if (Visible) Least = Least ? std::min(*Least, L.X()) : L.X();
+  }
+  Memo = MarginMemoActive ? &Page : nullptr;
+  MemoLines = Page.Lines.data(), MemoCount = Page.Lines.size(), MemoValue = Least.value_or(0.0);
+  return MemoValue;
 }
 
 std::optional<double> line_centre_offset(const PdfLine& Line, const PdfPageLayout& Page) {
@@ -784,6 +836,7 @@ std::vector<PdfLine> consume_line(std::vector<Block>& Blocks, std::vector<PdfLin
 }  // namespace
 
 std::vector<Block> pages_to_blocks(std::vector<PdfPageLayout>& Pages) {
+  const MarginMemoScope Memo;
   const double BodySize = body_point_size(Pages);
   const std::map<double, int> HeadingLevels = heading_size_levels(Pages, BodySize);
   std::vector<Block> Blocks;
