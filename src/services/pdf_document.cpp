@@ -1135,18 +1135,50 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
   fz_catch(Context) {}
 }
 
+// Form XObjects nest no deeper than this when their pictures are listed.
+constexpr int MAX_FORM_DEPTH = 8;
+
+int add_prefix(char* Path, size_t Size, size_t At, const char* Name) {
+  const size_t Length = std::strlen(Name);
+  if (At + Length + 2 >= Size) return 0;
+  std::memcpy(Path + At, Name, Length);
+  Path[At + Length] = '\0';
+  return 1;
+}
+
+// The pictures of one resource dictionary, those of the forms it draws included, named by their
+// path from the page ("Fm1/Im2" for a picture inside the form Fm1).
+void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
+                            int Depth, std::vector<PdfPicture>* Out) {
+  pdf_obj* Objects = pdf_dict_get(Context, Resources, PDF_NAME(XObject));
+  const int Count = pdf_dict_len(Context, Objects);
+  for (int I = 0; I < Count; ++I) {
+    pdf_obj* Object = pdf_dict_get_val(Context, Objects, I);
+    const char* Name = pdf_to_name(Context, pdf_dict_get_key(Context, Objects, I));
+    pdf_obj* Subtype = pdf_dict_get(Context, Object, PDF_NAME(Subtype));
+    if (add_prefix(Path, MESSAGE_SIZE, At, Name) == 0) continue;
+    if (pdf_name_eq(Context, Subtype, PDF_NAME(Image))) {
+      read_picture(Context, Document, Path, Object, Out);
+    } else if (pdf_name_eq(Context, Subtype, PDF_NAME(Form)) && Depth < MAX_FORM_DEPTH) {
+      pdf_obj* Inner = pdf_dict_get(Context, Object, PDF_NAME(Resources));
+      if (Inner == nullptr || Inner == Resources || pdf_mark_obj(Context, Object)) continue;
+      const size_t Next = At + std::strlen(Name);
+      Path[Next] = '/';
+      Path[Next + 1] = '\0';
+      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Out); }
+      fz_always(Context) { pdf_unmark_obj(Context, Object); }
+      fz_catch(Context) {}
+    }
+  }
+}
+
 int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, std::vector<PdfPicture>* Out) {
   int IsRead = 0;
+  char Path[MESSAGE_SIZE] = {0};
   fz_var(IsRead);
   fz_try(Context) {
     pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
-    pdf_obj* Objects = pdf_dict_get(Context, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), PDF_NAME(XObject));
-    const int Count = pdf_dict_len(Context, Objects);
-    for (int I = 0; I < Count; ++I) {
-      pdf_obj* Object = pdf_dict_get_val(Context, Objects, I);
-      if (!pdf_name_eq(Context, pdf_dict_get(Context, Object, PDF_NAME(Subtype)), PDF_NAME(Image))) continue;
-      read_picture(Context, Document, pdf_to_name(Context, pdf_dict_get_key(Context, Objects, I)), Object, Out);
-    }
+    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Out);
     IsRead = 1;
   }
   fz_catch(Context) { IsRead = 0; }
