@@ -99,6 +99,17 @@ TEST_F(PdfLayoutReaderTest, TextOperatorsBecomeRunsAndRunsBecomeLines) {
   EXPECT_EQ(Page.Lines[2].Text(), QStringLiteral("wide gap"));
 }
 
+TEST_F(PdfLayoutReaderTest, APageWithTooMuchContentIsSkippedWithAWarning) {
+  QByteArray Heavy = "BT /F1 10 Tf 72 700 Td (kept) Tj ET ";
+  Heavy += QByteArray("q Q ").repeated(MAX_PAGE_EVENTS / 2 + 1);
+  const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("heavy.pdf"),
+                                                    test::make_layout_pdf({Heavy, "BT /F1 10 Tf 72 700 Td (next) Tj ET"})));
+  ASSERT_EQ(R.Pages.size(), 2u);
+  EXPECT_TRUE(R.Pages[0].Lines.empty());
+  EXPECT_EQ(R.Pages[1].Lines.size(), 1u);
+  EXPECT_EQ(R.Warnings, QStringList{QString::fromLatin1(PAGE_SKIPPED_WARNING)});
+}
+
 TEST_F(PdfLayoutReaderTest, UnreadableAndLockedFilesRaiseTheReadersError) {
   try {
     read_pdf_layout(write_file(QStringLiteral("junk.pdf"), "%PDF-1.4\nnothing here"));
