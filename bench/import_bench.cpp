@@ -1,12 +1,18 @@
 // Times the import of a generated 50-page proposal written by the Word exporter: the whole
-// import_proposal_document call on the .docx (file check, body walk, blocks and editor HTML).
-// Run by hand: build/bench/import_bench [OUTPUT.docx] (the generated file is kept when named)
+// import_proposal_document call on the .docx (file check, body walk, blocks and editor HTML);
+// then the same proposal written by the PDF exporter, imported step by step and whole, beside
+// `mutool draw -F stext` on that file when mutool is on the PATH.
+// Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "services/exporters/docx_exporter.h"
+#include "services/exporters/pdf_exporter.h"
+#include "services/pdf_layout_reader.h"
 #include "services/proposal_import.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -60,5 +66,47 @@ int main(int argc, char** argv) {
   std::printf("import of a 50-page proposal (%lld KB, %s): median %.0f ms over %d runs\n",
               static_cast<long long>(QFileInfo(Path).size() / 1024), Result.summary_text().toUtf8().constData(),
               bench::median(Import), bench::RUNS);
+
+  // The PDF import of the same proposal, each step on its own and then whole.
+  const QString PdfPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : Dir.filePath(QStringLiteral("proposal.pdf"));
+  PdfExporter().export_(Record, PdfPath);
+  std::vector<double> Layout, Furniture, Walk, Render, Fields, Whole, Mutool;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    auto Start = std::chrono::steady_clock::now();
+    pdf_layout_reader::LayoutResult Read = pdf_layout_reader::read_pdf_layout(PdfPath);
+    Layout.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    const proposal_import::PageFurniture Running = proposal_import::detail::extract_running_lines(Read.Pages);
+    Furniture.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    const std::vector<proposal_import::Block> Blocks = proposal_import::detail::pages_to_blocks(Read.Pages);
+    Walk.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    (void)proposal_import::detail::build_result(Blocks, QString(), PdfPath.toStdString(), Read.Warnings);
+    Render.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    (void)proposal_import::detail::pdf_form_fields(PdfPath);
+    Fields.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    Result = import_proposal_document(PdfPath);
+    Whole.push_back(bench::ms_since(Start));
+    (void)Running;
+  }
+  const QString Mupdf = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+  if (!Mupdf.isEmpty())
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      const auto Start = std::chrono::steady_clock::now();
+      QProcess::execute(Mupdf, {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("stext"), QStringLiteral("-o"),
+                                Dir.filePath(QStringLiteral("out.stext")), PdfPath});
+      Mutool.push_back(bench::ms_since(Start));
+    }
+  std::printf("PDF import of the same proposal (%lld KB, %s), medians of %d runs:\n"
+              "  layout read %.0f ms, running lines %.0f ms, page walk %.0f ms, result %.0f ms, form fields %.0f ms\n"
+              "  whole import %.0f ms\n",
+              static_cast<long long>(QFileInfo(PdfPath).size() / 1024), Result.summary_text().toUtf8().constData(),
+              bench::RUNS, bench::median(Layout), bench::median(Furniture), bench::median(Walk), bench::median(Render),
+              bench::median(Fields), bench::median(Whole));
+  if (Mutool.empty()) std::printf("  mutool is not installed: no reference time\n");
+  else std::printf("  mutool draw -F stext: %.0f ms (import / mutool = %.2f)\n", bench::median(Mutool), bench::median(Whole) / bench::median(Mutool));
   return 0;
 }

@@ -10,6 +10,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,14 +18,20 @@ extern "C" {
 namespace qz {
 namespace {
 
+constexpr size_t MESSAGE_SIZE = 256;
+
 // The MuPDF boundary. Its errors unwind with longjmp, so everything between fz_try and fz_catch
 // is plain C: no object with a destructor lives across it and nothing throws through it.
 
-fz_document* open_document(fz_context* Context, const char* Path) {
+fz_document* open_document(fz_context* Context, const char* Path, char* Message, size_t MessageSize) {
   fz_document* Document = nullptr;
   fz_var(Document);
   fz_try(Context) { Document = fz_open_document(Context, Path); }
-  fz_catch(Context) { Document = nullptr; }
+  fz_catch(Context) {
+    Document = nullptr;
+    std::strncpy(Message, fz_caught_message(Context), MessageSize - 1);
+    Message[MessageSize - 1] = '\0';
+  }
   return Document;
 }
 
@@ -99,7 +106,6 @@ fz_stext_page* page_stext(fz_context* Context, fz_document* Document, int Index)
 // Deeper field trees than this are treated as broken (a /Kids cycle would never end).
 constexpr int MAX_FIELD_DEPTH = 32;
 constexpr int MAX_FIELDS = 20000;
-constexpr size_t MESSAGE_SIZE = 256;
 
 void copy_message(fz_context* Context, char* Message) {
   std::strncpy(Message, fz_caught_message(Context), MESSAGE_SIZE - 1);
@@ -318,7 +324,9 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument(std::unique_ptr<Impl> State) : impl_(std::move(State)) {}
 PdfDocument::~PdfDocument() = default;
 
-std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Reason) {
+std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Reason) { return open(Path, Reason, nullptr); }
+
+std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Reason, QString* ReaderError) {
   const auto Fail = [&](const QString& Why) -> std::unique_ptr<PdfDocument> {
     if (Reason != nullptr) *Reason = Why;
     log_exception(QStringLiteral("pdf document"), Why);
@@ -333,8 +341,11 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Rea
     return Fail(QStringLiteral("There was not enough memory to open \"%1\". Close other programs and try again.").arg(Name));
   fz_register_document_handlers(State->Context);
   const std::string Encoded = QFile::encodeName(Path).toStdString();
-  State->Document = open_document(State->Context, Encoded.c_str());
+  char Message[MESSAGE_SIZE] = {0};
+  State->Document = open_document(State->Context, Encoded.c_str(), Message, MESSAGE_SIZE);
   if (State->Document != nullptr) State->PageCount = count_pages(State->Context, State->Document);
+  if (State->Document != nullptr && State->PageCount < 0) std::strncpy(Message, "its pages cannot be counted", MESSAGE_SIZE - 1);
+  if (ReaderError != nullptr) *ReaderError = QString::fromUtf8(Message);
   if (State->Document == nullptr || State->PageCount < 0)
     return Fail(QStringLiteral("\"%1\" could not be read as a PDF. It may be damaged; try exporting it again.").arg(Name));
   return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(State)));
@@ -529,3 +540,792 @@ json_text::Json read_pdf_form_fields(const QString& FilePath) {
 }
 
 }  // namespace qz::pdf_document
+
+// ---- The page walk, pictures and font programs.
+//
+// MuPDF's own interpreter runs the page into a device of ours, which receives the decoded text;
+// its operator table is patched so that a hook of ours sees each operator first, in stream
+// order, and forwards it. Each text-showing operator is flushed to the device on its own, so one
+// operator gives one piece of text. The base matrix is the identity: positions stay in the
+// content's own space. Hooks are plain C frames; everything that touches C++ objects runs in
+// the noexcept functions they call, which catch everything and never unwind into MuPDF.
+namespace qz {
+namespace {
+
+struct Originals {
+  void (*op_q)(fz_context*, pdf_processor*);
+  void (*op_Q)(fz_context*, pdf_processor*);
+  void (*op_cm)(fz_context*, pdf_processor*, float, float, float, float, float, float);
+  void (*op_w)(fz_context*, pdf_processor*, float);
+  void (*op_m)(fz_context*, pdf_processor*, float, float);
+  void (*op_l)(fz_context*, pdf_processor*, float, float);
+  void (*op_re)(fz_context*, pdf_processor*, float, float, float, float);
+  void (*op_S)(fz_context*, pdf_processor*);
+  void (*op_s)(fz_context*, pdf_processor*);
+  void (*op_F)(fz_context*, pdf_processor*);
+  void (*op_f)(fz_context*, pdf_processor*);
+  void (*op_fstar)(fz_context*, pdf_processor*);
+  void (*op_B)(fz_context*, pdf_processor*);
+  void (*op_Bstar)(fz_context*, pdf_processor*);
+  void (*op_b)(fz_context*, pdf_processor*);
+  void (*op_bstar)(fz_context*, pdf_processor*);
+  void (*op_n)(fz_context*, pdf_processor*);
+  void (*op_W)(fz_context*, pdf_processor*);
+  void (*op_Wstar)(fz_context*, pdf_processor*);
+  void (*op_ET)(fz_context*, pdf_processor*);
+  void (*op_Tf)(fz_context*, pdf_processor*, const char*, pdf_font_desc*, float);
+  void (*op_TJ)(fz_context*, pdf_processor*, pdf_obj*);
+  void (*op_Tj)(fz_context*, pdf_processor*, char*, size_t);
+  void (*op_squote)(fz_context*, pdf_processor*, char*, size_t);
+  void (*op_dquote)(fz_context*, pdf_processor*, float, float, char*, size_t);
+  void (*op_CS)(fz_context*, pdf_processor*, const char*, fz_colorspace*);
+  void (*op_cs)(fz_context*, pdf_processor*, const char*, fz_colorspace*);
+  void (*op_SC_pattern)(fz_context*, pdf_processor*, const char*, pdf_pattern*, int, float*);
+  void (*op_sc_pattern)(fz_context*, pdf_processor*, const char*, pdf_pattern*, int, float*);
+  void (*op_SC_shade)(fz_context*, pdf_processor*, const char*, fz_shade*);
+  void (*op_sc_shade)(fz_context*, pdf_processor*, const char*, fz_shade*);
+  void (*op_SC_color)(fz_context*, pdf_processor*, int, float*);
+  void (*op_sc_color)(fz_context*, pdf_processor*, int, float*);
+  void (*op_G)(fz_context*, pdf_processor*, float);
+  void (*op_g)(fz_context*, pdf_processor*, float);
+  void (*op_RG)(fz_context*, pdf_processor*, float, float, float);
+  void (*op_rg)(fz_context*, pdf_processor*, float, float, float);
+  void (*op_K)(fz_context*, pdf_processor*, float, float, float, float);
+  void (*op_k)(fz_context*, pdf_processor*, float, float, float, float);
+  void (*op_Do_image)(fz_context*, pdf_processor*, const char*, fz_image*);
+  void (*op_Do_form)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
+};
+
+struct Frame {
+  fz_matrix Ctm = fz_identity;
+  QString BaseFont;
+  fz_colorspace* Fill = nullptr;
+  fz_colorspace* Stroke = nullptr;
+};
+
+// The state of one walk; made and destroyed outside the MuPDF boundary.
+struct Walk {
+  Originals O{};
+  PdfContentSink* Sink = nullptr;
+  fz_cookie* Cookie = nullptr;
+  Frame Now;
+  std::vector<Frame> Saved;
+  std::vector<pdf_obj*> Resources;  // borrowed; the innermost last
+  bool Stopped = false;
+  // The text operator being shown.
+  bool InText = false;
+  PdfShownText Piece;
+  bool HasOrigin = false;
+};
+
+thread_local Walk* CurrentWalk = nullptr;
+
+PdfMatrix matrix_of(const fz_matrix& M) { return {M.a, M.b, M.c, M.d, M.e, M.f}; }
+
+// Reports an operator with numeric operands; 1 when the walk must stop.
+int report(Walk* W, const char* Name, const float* Numbers, int Count) noexcept {
+  try {
+    std::vector<PdfOperand> Operands;
+    for (int I = 0; I < Count; ++I) Operands.push_back(PdfOperand{true, double(Numbers[I]), {}});
+    if (!W->Sink->on_operator(QString::fromLatin1(Name), Operands, matrix_of(W->Now.Ctm))) W->Stopped = true;
+  } catch (...) {
+    W->Stopped = true;
+  }
+  return W->Stopped ? 1 : 0;
+}
+
+int report_name(Walk* W, const char* Name, const char* Operand) noexcept {
+  try {
+    std::vector<PdfOperand> Operands{PdfOperand{false, 0.0, u'/' + QString::fromUtf8(Operand)}};
+    if (!W->Sink->on_operator(QString::fromLatin1(Name), Operands, matrix_of(W->Now.Ctm))) W->Stopped = true;
+  } catch (...) {
+    W->Stopped = true;
+  }
+  return W->Stopped ? 1 : 0;
+}
+
+void stop_if(fz_context* Context, Walk* W, int Stop) {
+  if (Stop == 0) return;
+  if (W->Cookie != nullptr) W->Cookie->abort = 1;
+  fz_throw(Context, FZ_ERROR_ABORT, "the page holds more content than an import reads");
+}
+
+void save_state(Walk* W) noexcept {
+  try {
+    W->Saved.push_back(W->Now);
+  } catch (...) {
+    W->Stopped = true;
+  }
+}
+
+void restore_state(Walk* W) noexcept {
+  if (W->Saved.empty()) return;
+  W->Now = std::move(W->Saved.back());
+  W->Saved.pop_back();
+}
+
+// The /BaseFont of a font dictionary as the one key both the runs and the font programs use:
+// "/" and the name as the file spells it once its #xx escapes are decoded. Empty without one.
+QString base_font_key(const char* Name) {
+  if (Name == nullptr || *Name == '\0') return {};
+  const QByteArray Bytes(Name);
+  QString Text = QString::fromUtf8(Bytes);
+  if (Text.contains(QChar::ReplacementCharacter)) Text = QString::fromLatin1(Bytes);
+  return u'/' + Text;
+}
+
+// The /BaseFont bytes of a font dictionary, borrowed; null when it has none.
+const char* base_font_name(fz_context* Context, pdf_obj* Font) {
+  pdf_obj* Base = pdf_dict_get(Context, Font, PDF_NAME(BaseFont));
+  if (pdf_is_name(Context, Base)) return pdf_to_name(Context, Base);
+  if (pdf_is_string(Context, Base)) return pdf_to_str_buf(Context, Base);
+  return nullptr;
+}
+
+void set_font(Walk* W, const char* Name) noexcept {
+  try {
+    W->Now.BaseFont = base_font_key(Name);
+  } catch (...) {
+    W->Now.BaseFont.clear();
+  }
+}
+
+void begin_text(Walk* W) noexcept {
+  W->InText = true;
+  W->HasOrigin = false;
+  W->Piece = PdfShownText{};
+}
+
+int end_text(Walk* W) noexcept {
+  W->InText = false;
+  try {
+    if (!W->Piece.Text.isEmpty()) {
+      W->Piece.BaseFont = W->Now.BaseFont;
+      if (!W->Sink->on_text(W->Piece)) W->Stopped = true;
+    }
+  } catch (...) {
+    W->Stopped = true;
+  }
+  return W->Stopped ? 1 : 0;
+}
+
+void add_glyph(Walk* W, int Ucs, bool SpaceBefore, double X, double Y, double Size) noexcept {
+  if (!W->InText || Ucs < 0) return;
+  try {
+    if (!W->HasOrigin) {
+      W->HasOrigin = true;
+      W->Piece.X = X;
+      W->Piece.Y = Y;
+      W->Piece.PointSize = Size;
+    } else if (SpaceBefore && !W->Piece.Text.endsWith(u' ') && Ucs != ' ') {
+      W->Piece.Text += u' ';
+    }
+    const char32_t Code = char32_t(Ucs);
+    W->Piece.Text += QString::fromUcs4(&Code, 1);
+  } catch (...) {
+    W->Stopped = true;
+  }
+}
+
+// ---- the device: text only
+
+void device_text(fz_context* Context, const fz_text* Text, fz_matrix Ctm) {
+  Walk* W = CurrentWalk;
+  if (W == nullptr || !W->InText) return;
+  for (const fz_text_span* Span = Text->head; Span != nullptr; Span = Span->next) {
+    const fz_matrix Full = fz_concat(Span->trm, Ctm);
+    const double Size = std::hypot(double(Full.c), double(Full.d));
+    const double FontSize = std::hypot(double(Span->trm.c), double(Span->trm.d));
+    const double Ax = Span->trm.a, Ay = Span->trm.b;
+    const double Along = std::hypot(Ax, Ay);
+    double EndX = 0.0, EndY = 0.0;
+    for (int I = 0; I < Span->len; ++I) {
+      const fz_text_item& Item = Span->items[I];
+      bool Gap = false;
+      if (I > 0 && Along > 0.0 && FontSize > 0.0) {
+        const double Step = ((Item.x - EndX) * Ax + (Item.y - EndY) * Ay) / Along;
+        Gap = Step > 0.25 * FontSize;
+      }
+      if (Item.gid >= 0) {
+        const double Advance = fz_advance_glyph(Context, Span->font, Item.gid, int(Span->wmode));
+        EndX = Item.x + Advance * Ax;
+        EndY = Item.y + Advance * Ay;
+      } else if (I == 0) {
+        EndX = Item.x;
+        EndY = Item.y;
+      }
+      const fz_point At = fz_transform_point_xy(Item.x, Item.y, Ctm);
+      add_glyph(W, Item.ucs, Gap, At.x, At.y, Size);
+    }
+  }
+}
+
+void dev_fill_text(fz_context* C, fz_device*, const fz_text* T, fz_matrix M, fz_colorspace*, const float*, float,
+                   fz_color_params) {
+  device_text(C, T, M);
+}
+void dev_stroke_text(fz_context* C, fz_device*, const fz_text* T, const fz_stroke_state*, fz_matrix M, fz_colorspace*,
+                     const float*, float, fz_color_params) {
+  device_text(C, T, M);
+}
+void dev_clip_text(fz_context* C, fz_device*, const fz_text* T, fz_matrix M, fz_rect) { device_text(C, T, M); }
+void dev_clip_stroke_text(fz_context* C, fz_device*, const fz_text* T, const fz_stroke_state*, fz_matrix M, fz_rect) {
+  device_text(C, T, M);
+}
+void dev_ignore_text(fz_context* C, fz_device*, const fz_text* T, fz_matrix M) { device_text(C, T, M); }
+
+// ---- the operator hooks
+
+#define QZ_WALK Walk* W = CurrentWalk
+
+void hook_q(fz_context* C, pdf_processor* P) {
+  QZ_WALK;
+  stop_if(C, W, report(W, "q", nullptr, 0));
+  save_state(W);
+  W->O.op_q(C, P);
+}
+void hook_Q(fz_context* C, pdf_processor* P) {
+  QZ_WALK;
+  stop_if(C, W, report(W, "Q", nullptr, 0));
+  restore_state(W);
+  W->O.op_Q(C, P);
+}
+void hook_cm(fz_context* C, pdf_processor* P, float A, float B, float Cc, float D, float E, float F) {
+  QZ_WALK;
+  W->Now.Ctm = fz_concat(fz_make_matrix(A, B, Cc, D, E, F), W->Now.Ctm);
+  W->O.op_cm(C, P, A, B, Cc, D, E, F);
+}
+void hook_w(fz_context* C, pdf_processor* P, float Width) {
+  QZ_WALK;
+  stop_if(C, W, report(W, "w", &Width, 1));
+  W->O.op_w(C, P, Width);
+}
+void hook_m(fz_context* C, pdf_processor* P, float X, float Y) {
+  QZ_WALK;
+  const float N[2] = {X, Y};
+  stop_if(C, W, report(W, "m", N, 2));
+  W->O.op_m(C, P, X, Y);
+}
+void hook_l(fz_context* C, pdf_processor* P, float X, float Y) {
+  QZ_WALK;
+  const float N[2] = {X, Y};
+  stop_if(C, W, report(W, "l", N, 2));
+  W->O.op_l(C, P, X, Y);
+}
+void hook_re(fz_context* C, pdf_processor* P, float X, float Y, float Wd, float H) {
+  QZ_WALK;
+  const float N[4] = {X, Y, Wd, H};
+  stop_if(C, W, report(W, "re", N, 4));
+  W->O.op_re(C, P, X, Y, Wd, H);
+}
+#define QZ_PLAIN_HOOK(FN, NAME)                   \
+  void hook_##FN(fz_context* C, pdf_processor* P) { \
+    QZ_WALK;                                      \
+    stop_if(C, W, report(W, NAME, nullptr, 0));   \
+    W->O.op_##FN(C, P);                           \
+  }
+QZ_PLAIN_HOOK(S, "S")
+QZ_PLAIN_HOOK(s, "s")
+QZ_PLAIN_HOOK(F, "F")
+QZ_PLAIN_HOOK(f, "f")
+QZ_PLAIN_HOOK(fstar, "f*")
+QZ_PLAIN_HOOK(B, "B")
+QZ_PLAIN_HOOK(Bstar, "B*")
+QZ_PLAIN_HOOK(b, "b")
+QZ_PLAIN_HOOK(bstar, "b*")
+QZ_PLAIN_HOOK(n, "n")
+QZ_PLAIN_HOOK(W, "W")
+QZ_PLAIN_HOOK(Wstar, "W*")
+#undef QZ_PLAIN_HOOK
+
+void hook_Tf(fz_context* C, pdf_processor* P, const char* Name, pdf_font_desc* Font, float Size) {
+  QZ_WALK;
+  const char* Base = nullptr;
+  if (!W->Resources.empty() && Name != nullptr) {
+    pdf_obj* Dict = pdf_dict_gets(C, pdf_dict_get(C, W->Resources.back(), PDF_NAME(Font)), Name);
+    Base = base_font_name(C, Dict);
+  }
+  set_font(W, Base);
+  W->O.op_Tf(C, P, Name, Font, Size);
+}
+
+// A text-showing operator, flushed to the device on its own.
+#define QZ_SHOW(CALL)          \
+  QZ_WALK;                     \
+  begin_text(W);               \
+  CALL;                        \
+  W->O.op_ET(C, P);            \
+  stop_if(C, W, end_text(W));
+
+void hook_TJ(fz_context* C, pdf_processor* P, pdf_obj* Array) { QZ_SHOW(W->O.op_TJ(C, P, Array)) }
+void hook_Tj(fz_context* C, pdf_processor* P, char* Str, size_t Len) { QZ_SHOW(W->O.op_Tj(C, P, Str, Len)) }
+void hook_squote(fz_context* C, pdf_processor* P, char* Str, size_t Len) { QZ_SHOW(W->O.op_squote(C, P, Str, Len)) }
+void hook_dquote(fz_context* C, pdf_processor* P, float Aw, float Ac, char* Str, size_t Len) {
+  QZ_SHOW(W->O.op_dquote(C, P, Aw, Ac, Str, Len))
+}
+#undef QZ_SHOW
+
+void hook_CS(fz_context* C, pdf_processor* P, const char* Name, fz_colorspace* Space) {
+  QZ_WALK;
+  W->Now.Stroke = Space;
+  W->O.op_CS(C, P, Name, Space);
+}
+void hook_cs(fz_context* C, pdf_processor* P, const char* Name, fz_colorspace* Space) {
+  QZ_WALK;
+  W->Now.Fill = Space;
+  W->O.op_cs(C, P, Name, Space);
+}
+void hook_SC_pattern(fz_context* C, pdf_processor* P, const char* Name, pdf_pattern* Pat, int N, float* Color) {
+  QZ_WALK;
+  stop_if(C, W, report_name(W, "SCN", Name == nullptr ? "" : Name));
+  W->O.op_SC_pattern(C, P, Name, Pat, N, Color);
+}
+void hook_sc_pattern(fz_context* C, pdf_processor* P, const char* Name, pdf_pattern* Pat, int N, float* Color) {
+  QZ_WALK;
+  stop_if(C, W, report_name(W, "scn", Name == nullptr ? "" : Name));
+  W->O.op_sc_pattern(C, P, Name, Pat, N, Color);
+}
+void hook_SC_shade(fz_context* C, pdf_processor* P, const char* Name, fz_shade* Shade) {
+  QZ_WALK;
+  stop_if(C, W, report_name(W, "SCN", Name == nullptr ? "" : Name));
+  W->O.op_SC_shade(C, P, Name, Shade);
+}
+void hook_sc_shade(fz_context* C, pdf_processor* P, const char* Name, fz_shade* Shade) {
+  QZ_WALK;
+  stop_if(C, W, report_name(W, "scn", Name == nullptr ? "" : Name));
+  W->O.op_sc_shade(C, P, Name, Shade);
+}
+
+// Colour operands as the sink reads them: grey, RGB and CMYK components as given, any other
+// space (separation, DeviceN, indexed, Lab ...) converted to RGB by the reader.
+int report_color(fz_context* C, Walk* W, const char* Name, fz_colorspace* Space, int N, const float* Color) {
+  const enum fz_colorspace_type Type = Space == nullptr ? FZ_COLORSPACE_NONE : fz_colorspace_type(C, Space);
+  if (Space == nullptr || Type == FZ_COLORSPACE_GRAY || Type == FZ_COLORSPACE_RGB || Type == FZ_COLORSPACE_BGR ||
+      Type == FZ_COLORSPACE_CMYK)
+    return report(W, Name, Color, N);
+  float Rgb[3] = {0, 0, 0};
+  fz_convert_color(C, Space, Color, fz_device_rgb(C), Rgb, nullptr, fz_default_color_params);
+  return report(W, Name, Rgb, 3);
+}
+void hook_SC_color(fz_context* C, pdf_processor* P, int N, float* Color) {
+  QZ_WALK;
+  stop_if(C, W, report_color(C, W, "SCN", W->Now.Stroke, N, Color));
+  W->O.op_SC_color(C, P, N, Color);
+}
+void hook_sc_color(fz_context* C, pdf_processor* P, int N, float* Color) {
+  QZ_WALK;
+  stop_if(C, W, report_color(C, W, "scn", W->Now.Fill, N, Color));
+  W->O.op_sc_color(C, P, N, Color);
+}
+void hook_G(fz_context* C, pdf_processor* P, float G) {
+  QZ_WALK;
+  W->Now.Stroke = nullptr;
+  stop_if(C, W, report(W, "G", &G, 1));
+  W->O.op_G(C, P, G);
+}
+void hook_g(fz_context* C, pdf_processor* P, float G) {
+  QZ_WALK;
+  W->Now.Fill = nullptr;
+  stop_if(C, W, report(W, "g", &G, 1));
+  W->O.op_g(C, P, G);
+}
+void hook_RG(fz_context* C, pdf_processor* P, float R, float G, float B) {
+  QZ_WALK;
+  W->Now.Stroke = nullptr;
+  const float N[3] = {R, G, B};
+  stop_if(C, W, report(W, "RG", N, 3));
+  W->O.op_RG(C, P, R, G, B);
+}
+void hook_rg(fz_context* C, pdf_processor* P, float R, float G, float B) {
+  QZ_WALK;
+  W->Now.Fill = nullptr;
+  const float N[3] = {R, G, B};
+  stop_if(C, W, report(W, "rg", N, 3));
+  W->O.op_rg(C, P, R, G, B);
+}
+void hook_K(fz_context* C, pdf_processor* P, float Cy, float M, float Y, float K) {
+  QZ_WALK;
+  W->Now.Stroke = nullptr;
+  const float N[4] = {Cy, M, Y, K};
+  stop_if(C, W, report(W, "K", N, 4));
+  W->O.op_K(C, P, Cy, M, Y, K);
+}
+void hook_k(fz_context* C, pdf_processor* P, float Cy, float M, float Y, float K) {
+  QZ_WALK;
+  W->Now.Fill = nullptr;
+  const float N[4] = {Cy, M, Y, K};
+  stop_if(C, W, report(W, "k", N, 4));
+  W->O.op_k(C, P, Cy, M, Y, K);
+}
+void hook_Do_image(fz_context* C, pdf_processor* P, const char* Name, fz_image* Image) {
+  QZ_WALK;
+  stop_if(C, W, report_name(W, "Do", Name == nullptr ? "" : Name));
+  W->O.op_Do_image(C, P, Name, Image);
+}
+
+int push_form(Walk* W, const fz_matrix& Matrix, pdf_obj* Resources) noexcept {
+  try {
+    W->Saved.push_back(W->Now);
+    W->Now.Ctm = fz_concat(Matrix, W->Now.Ctm);
+    W->Resources.push_back(Resources);
+  } catch (...) {
+    W->Stopped = true;
+  }
+  return W->Stopped ? 1 : 0;
+}
+
+void pop_form(Walk* W) noexcept {
+  restore_state(W);
+  if (W->Resources.size() > 1) W->Resources.pop_back();
+}
+
+void hook_Do_form(fz_context* C, pdf_processor* P, const char* Name, pdf_obj* Form, pdf_obj* PageResources) {
+  QZ_WALK;
+  stop_if(C, W, report_name(W, "Do", Name == nullptr ? "" : Name));
+  pdf_obj* Resources = pdf_dict_get(C, Form, PDF_NAME(Resources));
+  if (Resources == nullptr) Resources = PageResources;
+  const fz_matrix Matrix = pdf_dict_get_matrix(C, Form, PDF_NAME(Matrix));
+  stop_if(C, W, push_form(W, Matrix, Resources));
+  fz_try(C) { W->O.op_Do_form(C, P, Name, Form, PageResources); }
+  fz_always(C) { pop_form(W); }
+  fz_catch(C) { fz_rethrow(C); }
+}
+#undef QZ_WALK
+
+void install_hooks(pdf_processor* P, Originals* O) {
+#define QZ_HOOK(FN)  \
+  O->op_##FN = P->op_##FN; \
+  if (P->op_##FN != nullptr) P->op_##FN = hook_##FN;
+  QZ_HOOK(q) QZ_HOOK(Q) QZ_HOOK(cm) QZ_HOOK(w) QZ_HOOK(m) QZ_HOOK(l) QZ_HOOK(re) QZ_HOOK(S) QZ_HOOK(s) QZ_HOOK(F)
+  QZ_HOOK(f) QZ_HOOK(fstar) QZ_HOOK(B) QZ_HOOK(Bstar) QZ_HOOK(b) QZ_HOOK(bstar) QZ_HOOK(n) QZ_HOOK(W) QZ_HOOK(Wstar)
+  QZ_HOOK(Tf) QZ_HOOK(TJ) QZ_HOOK(Tj) QZ_HOOK(squote) QZ_HOOK(dquote) QZ_HOOK(CS) QZ_HOOK(cs) QZ_HOOK(SC_pattern)
+  QZ_HOOK(sc_pattern) QZ_HOOK(SC_shade) QZ_HOOK(sc_shade) QZ_HOOK(SC_color) QZ_HOOK(sc_color) QZ_HOOK(G) QZ_HOOK(g)
+  QZ_HOOK(RG) QZ_HOOK(rg) QZ_HOOK(K) QZ_HOOK(k) QZ_HOOK(Do_image) QZ_HOOK(Do_form)
+#undef QZ_HOOK
+  O->op_ET = P->op_ET;
+}
+
+int set_page_resources(Walk* W, pdf_obj* Resources) noexcept {
+  try {
+    W->Resources.assign(1, Resources);
+  } catch (...) {
+    return 0;
+  }
+  return 1;
+}
+
+// 1 when the page was walked to its end.
+int run_walk(fz_context* Context, ::pdf_document* Document, int Index, Walk* W, char* Message) {
+  pdf_page* Page = nullptr;
+  fz_device* Device = nullptr;
+  pdf_processor* Processor = nullptr;
+  int IsDone = 0;
+  fz_var(Page);
+  fz_var(Device);
+  fz_var(Processor);
+  fz_var(IsDone);
+  fz_try(Context) {
+    Page = pdf_load_page(Context, Document, Index);
+    pdf_obj* Resources = pdf_page_resources(Context, Page);
+    pdf_obj* Contents = pdf_page_contents(Context, Page);
+    if (set_page_resources(W, Resources) == 0) fz_throw(Context, FZ_ERROR_GENERIC, "out of memory");
+    Device = fz_new_device_of_size(Context, sizeof(fz_device));
+    Device->fill_text = dev_fill_text;
+    Device->stroke_text = dev_stroke_text;
+    Device->clip_text = dev_clip_text;
+    Device->clip_stroke_text = dev_clip_stroke_text;
+    Device->ignore_text = dev_ignore_text;
+    // Pictures are read from the operators; the interpreter still asks the device to take them.
+    Device->fill_image = [](fz_context*, fz_device*, fz_image*, fz_matrix, float, fz_color_params) {};
+    Processor = pdf_new_run_processor(Context, Device, fz_identity, "View", nullptr, nullptr, W->Cookie);
+    install_hooks(Processor, &W->O);
+    CurrentWalk = W;
+    pdf_process_contents(Context, Processor, Document, Resources, Contents, W->Cookie);
+    pdf_close_processor(Context, Processor);
+    fz_close_device(Context, Device);
+    IsDone = W->Stopped || W->Cookie->abort != 0 ? 0 : 1;
+    if (IsDone == 0) std::strncpy(Message, "the page holds more content than an import reads", MESSAGE_SIZE - 1);
+  }
+  fz_always(Context) {
+    CurrentWalk = nullptr;
+    pdf_drop_processor(Context, Processor);
+    fz_drop_device(Context, Device);
+    if (Page != nullptr) fz_drop_page(Context, &Page->super);
+  }
+  fz_catch(Context) {
+    copy_message(Context, Message);
+    IsDone = 0;
+  }
+  return IsDone;
+}
+
+int media_box(fz_context* Context, ::pdf_document* Document, int Index, float* Width, float* Height) {
+  int IsRead = 0;
+  fz_var(IsRead);
+  fz_try(Context) {
+    pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
+    pdf_obj* Box = pdf_dict_get_inheritable(Context, Page, PDF_NAME(MediaBox));
+    if (pdf_array_len(Context, Box) == 4) {
+      int Numbers = 1;
+      for (int I = 0; I < 4; ++I) Numbers = Numbers && pdf_is_number(Context, pdf_array_get(Context, Box, I));
+      if (Numbers) {
+        const fz_rect R = pdf_to_rect(Context, Box);
+        *Width = R.x1 - R.x0;
+        *Height = R.y1 - R.y0;
+        IsRead = 1;
+      }
+    }
+  }
+  fz_catch(Context) { IsRead = 0; }
+  return IsRead;
+}
+
+void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Extension, const unsigned char* Data,
+                 size_t Size) noexcept {
+  try {
+    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QString::fromLatin1(Extension),
+                              QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size))});
+  } catch (...) {
+  }
+}
+
+// One picture resource into Out; nothing when it cannot be read.
+void read_picture(fz_context* Context, ::pdf_document* Document, const char* Name, pdf_obj* Object,
+                  std::vector<PdfPicture>* Out) {
+  fz_image* Image = nullptr;
+  fz_pixmap* Pixels = nullptr;
+  fz_pixmap* Converted = nullptr;
+  fz_buffer* Png = nullptr;
+  fz_var(Image);
+  fz_var(Pixels);
+  fz_var(Converted);
+  fz_var(Png);
+  fz_try(Context) {
+    const long long Width = pdf_dict_get_int(Context, Object, PDF_NAME(Width));
+    const long long Height = pdf_dict_get_int(Context, Object, PDF_NAME(Height));
+    if (Width <= 0 || Height <= 0 || Width * Height > PdfDocument::MAX_PICTURE_PIXELS)
+      fz_throw(Context, FZ_ERROR_GENERIC, "picture too large");
+    Image = pdf_load_image(Context, Document, Object);
+    fz_compressed_buffer* Compressed = fz_compressed_image_buffer(Context, Image);
+    if (Compressed != nullptr && Compressed->params.type == FZ_IMAGE_JPEG && Compressed->buffer != nullptr) {
+      unsigned char* Data = nullptr;
+      const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
+      add_picture(Out, Name, ".jpg", Data, Size);
+    } else {
+      Pixels = fz_get_pixmap_from_image(Context, Image, nullptr, nullptr, nullptr, nullptr);
+      fz_pixmap* Source = Pixels;
+      fz_colorspace* Space = fz_pixmap_colorspace(Context, Pixels);
+      const enum fz_colorspace_type Type = Space == nullptr ? FZ_COLORSPACE_NONE : fz_colorspace_type(Context, Space);
+      if (Space != nullptr && Type != FZ_COLORSPACE_GRAY && Type != FZ_COLORSPACE_RGB) {
+        Converted = fz_convert_pixmap(Context, Pixels, fz_device_rgb(Context), nullptr, nullptr, fz_default_color_params, 1);
+        Source = Converted;
+      }
+      Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
+      unsigned char* Data = nullptr;
+      const size_t Size = fz_buffer_storage(Context, Png, &Data);
+      add_picture(Out, Name, ".png", Data, Size);
+    }
+  }
+  fz_always(Context) {
+    fz_drop_buffer(Context, Png);
+    fz_drop_pixmap(Context, Converted);
+    fz_drop_pixmap(Context, Pixels);
+    fz_drop_image(Context, Image);
+  }
+  fz_catch(Context) {}
+}
+
+// Form XObjects nest no deeper than this when their pictures are listed.
+constexpr int MAX_FORM_DEPTH = 8;
+
+int add_prefix(char* Path, size_t Size, size_t At, const char* Name) {
+  const size_t Length = std::strlen(Name);
+  if (At + Length + 2 >= Size) return 0;
+  std::memcpy(Path + At, Name, Length);
+  Path[At + Length] = '\0';
+  return 1;
+}
+
+// The pictures of one resource dictionary, those of the forms it draws included, named by their
+// path from the page ("Fm1/Im2" for a picture inside the form Fm1).
+void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
+                            int Depth, std::vector<PdfPicture>* Out) {
+  pdf_obj* Objects = pdf_dict_get(Context, Resources, PDF_NAME(XObject));
+  const int Count = pdf_dict_len(Context, Objects);
+  for (int I = 0; I < Count; ++I) {
+    pdf_obj* Object = pdf_dict_get_val(Context, Objects, I);
+    const char* Name = pdf_to_name(Context, pdf_dict_get_key(Context, Objects, I));
+    pdf_obj* Subtype = pdf_dict_get(Context, Object, PDF_NAME(Subtype));
+    if (add_prefix(Path, MESSAGE_SIZE, At, Name) == 0) continue;
+    if (pdf_name_eq(Context, Subtype, PDF_NAME(Image))) {
+      read_picture(Context, Document, Path, Object, Out);
+    } else if (pdf_name_eq(Context, Subtype, PDF_NAME(Form)) && Depth < MAX_FORM_DEPTH) {
+      pdf_obj* Inner = pdf_dict_get(Context, Object, PDF_NAME(Resources));
+      if (Inner == nullptr || Inner == Resources || pdf_mark_obj(Context, Object)) continue;
+      const size_t Next = At + std::strlen(Name);
+      Path[Next] = '/';
+      Path[Next + 1] = '\0';
+      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Out); }
+      fz_always(Context) { pdf_unmark_obj(Context, Object); }
+      fz_catch(Context) {}
+    }
+  }
+}
+
+int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, std::vector<PdfPicture>* Out) {
+  int IsRead = 0;
+  char Path[MESSAGE_SIZE] = {0};
+  fz_var(IsRead);
+  fz_try(Context) {
+    pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
+    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Out);
+    IsRead = 1;
+  }
+  fz_catch(Context) { IsRead = 0; }
+  return IsRead;
+}
+
+struct FontScan {
+  std::vector<PdfFontProgram> Programs;
+};
+
+int has_font(FontScan* Scan, const char* Name) noexcept {
+  try {
+    const QString Key = base_font_key(Name);
+    for (const PdfFontProgram& P : Scan->Programs)
+      if (P.Key == Key) return 1;
+  } catch (...) {
+    return 1;
+  }
+  return 0;
+}
+
+void add_font(FontScan* Scan, const char* Name, const char* Extension, const unsigned char* Data, size_t Size) noexcept {
+  try {
+    Scan->Programs.push_back(PdfFontProgram{base_font_key(Name),
+                                            QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size)),
+                                            QString::fromLatin1(Extension)});
+  } catch (...) {
+  }
+}
+
+// One font of a page's resources; passed over quietly when it cannot be read.
+void scan_font(fz_context* Context, pdf_obj* Font, FontScan* Scan) {
+  static const char* const Keys[3] = {"FontFile2", "FontFile3", "FontFile"};
+  static const char* const Extensions[3] = {".ttf", ".otf", ".pfb"};
+  fz_stream* Stream = nullptr;
+  fz_buffer* Buffer = nullptr;
+  fz_var(Stream);
+  fz_var(Buffer);
+  fz_try(Context) {
+    const char* Name = base_font_name(Context, Font);
+    if (Name != nullptr && *Name != '\0' && has_font(Scan, Name) == 0) {
+      pdf_obj* Descriptor = pdf_dict_get(Context, Font, PDF_NAME(FontDescriptor));
+      if (Descriptor == nullptr) {
+        pdf_obj* Descendants = pdf_dict_get(Context, Font, PDF_NAME(DescendantFonts));
+        if (pdf_array_len(Context, Descendants) > 0)
+          Descriptor = pdf_dict_get(Context, pdf_array_get(Context, Descendants, 0), PDF_NAME(FontDescriptor));
+      }
+      for (int K = 0; Descriptor != nullptr && K < 3; ++K) {
+        pdf_obj* File = pdf_dict_gets(Context, Descriptor, Keys[K]);
+        if (File == nullptr) continue;
+        // Read through a bounded stream: a program over the cap is not taken.
+        int Truncated = 0;
+        Stream = pdf_open_stream(Context, File);
+        Buffer = fz_read_best(Context, Stream, 0, &Truncated, size_t(PdfDocument::MAX_FONT_PROGRAM_BYTES) + 1);
+        unsigned char* Data = nullptr;
+        const size_t Size = fz_buffer_storage(Context, Buffer, &Data);
+        if (Truncated == 0 && Size > 0 && Size <= size_t(PdfDocument::MAX_FONT_PROGRAM_BYTES))
+          add_font(Scan, Name, Extensions[K], Data, Size);
+        break;
+      }
+    }
+  }
+  fz_always(Context) {
+    fz_drop_buffer(Context, Buffer);
+    fz_drop_stream(Context, Stream);
+  }
+  fz_catch(Context) {}
+}
+
+void scan_page_fonts(fz_context* Context, ::pdf_document* Document, int Index, FontScan* Scan) {
+  fz_try(Context) {
+    pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
+    pdf_obj* Fonts = pdf_dict_get(Context, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), PDF_NAME(Font));
+    const int Count = pdf_dict_len(Context, Fonts);
+    for (int I = 0; I < Count; ++I) scan_font(Context, pdf_dict_get_val(Context, Fonts, I), Scan);
+  }
+  fz_catch(Context) {}
+}
+
+int authenticate_empty(fz_context* Context, fz_document* Document) {
+  int IsOpen = 0;
+  fz_var(IsOpen);
+  fz_try(Context) { IsOpen = fz_authenticate_password(Context, Document, "") != 0 ? 1 : 0; }
+  fz_catch(Context) { IsOpen = 0; }
+  return IsOpen;
+}
+
+int is_encrypted_document(fz_context* Context, ::pdf_document* Document) {
+  int Encrypted = 0;
+  fz_var(Encrypted);
+  fz_try(Context) { Encrypted = pdf_dict_get(Context, pdf_trailer(Context, Document), PDF_NAME(Encrypt)) != nullptr ? 1 : 0; }
+  fz_catch(Context) { Encrypted = 0; }
+  return Encrypted;
+}
+
+}  // namespace
+
+bool PdfDocument::is_encrypted() const {
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr) return false;
+  return is_encrypted_document(impl_->Context, Document) != 0;
+}
+
+bool PdfDocument::authenticate_empty_password() {
+  return authenticate_empty(impl_->Context, impl_->Document) != 0;
+}
+
+std::optional<QSizeF> PdfDocument::media_box_size(int Index) const {
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Index < 0 || Index >= impl_->PageCount) return std::nullopt;
+  float Width = 0, Height = 0;
+  if (media_box(impl_->Context, Document, Index, &Width, &Height) == 0) return std::nullopt;
+  return QSizeF(double(Width), double(Height));
+}
+
+bool PdfDocument::walk_page(int Index, PdfContentSink& Sink, QString* Error) const {
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Index < 0 || Index >= impl_->PageCount) {
+    if (Error != nullptr) *Error = QStringLiteral("the page cannot be read");
+    return false;
+  }
+  fz_cookie Cookie;
+  std::memset(&Cookie, 0, sizeof(Cookie));
+  Walk State;
+  State.Sink = &Sink;
+  State.Cookie = &Cookie;
+  char Message[MESSAGE_SIZE] = {0};
+  const bool IsDone = run_walk(impl_->Context, Document, Index, &State, Message) != 0;
+  if (!IsDone && Error != nullptr) *Error = QString::fromUtf8(Message);
+  return IsDone;
+}
+
+std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead) const {
+  std::vector<PdfPicture> Pictures;
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  const bool Read = Document != nullptr && Index >= 0 && Index < impl_->PageCount &&
+                    read_pictures(impl_->Context, Document, Index, &Pictures) != 0;
+  if (IsRead != nullptr) *IsRead = Read;
+  return Pictures;
+}
+
+std::vector<PdfFontProgram> PdfDocument::embedded_font_programs() const {
+  FontScan Scan;
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr) return {};
+  for (int I = 0; I < impl_->PageCount; ++I) scan_page_fonts(impl_->Context, Document, I, &Scan);
+  return std::move(Scan.Programs);
+}
+
+}  // namespace qz

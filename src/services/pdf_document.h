@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,11 +41,64 @@ struct PdfFormField {
   bool operator==(const PdfFormField&) const = default;
 };
 
+// One operand of a content-stream operator: a number, or a name written with its leading "/"
+// (a pattern's name, the picture of a Do).
+struct PdfOperand {
+  bool IsNumber = false;
+  double Number = 0.0;
+  QString Text;
+};
+
+// A transformation matrix a, b, c, d, e, f.
+using PdfMatrix = std::array<double, 6>;
+
+// The text one text-showing operator drew: its characters (a space where the glyphs leave a
+// word-sized gap), the origin of its first glyph and its type size, both in the content's own
+// space, and the /BaseFont key of the font it was drawn in (empty when the font has none).
+struct PdfShownText {
+  QString Text;
+  double X = 0.0;
+  double Y = 0.0;
+  double PointSize = 0.0;
+  QString BaseFont;
+};
+
+// What one page walk reports, in content-stream order. Each call returns false to stop the walk,
+// which then fails.
+class PdfContentSink {
+ public:
+  virtual ~PdfContentSink() = default;
+  // Before the operator takes effect: its name, its operands and the CTM in force. Colour
+  // operators in a space other than grey, RGB or CMYK arrive as their three RGB values.
+  virtual bool on_operator(const QString& Name, const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm) = 0;
+  // Once per text-showing operator that drew at least one character.
+  virtual bool on_text(const PdfShownText& Text) = 0;
+};
+
+// A picture resource of a page as an encoded file: "<resource name>.jpg" for JPEG data as the
+// file stores it, "<resource name>.png" for any other picture, decoded and written as PNG.
+struct PdfPicture {
+  QString Name;
+  QByteArray Data;
+};
+
+// One embedded font program: the /BaseFont key, the program's bytes, and ".ttf", ".otf" or ".pfb".
+struct PdfFontProgram {
+  QString Key;
+  QByteArray Data;
+  QString Extension;
+};
+
 class PdfDocument {
  public:
+  static constexpr long long MAX_PICTURE_PIXELS = 40'000'000;
+  static constexpr long long MAX_FONT_PROGRAM_BYTES = 8'388'608;
+
   // The opened document, or null when the file cannot be read as a PDF; Reason (when given) then
   // says what failed, in words for the writer.
   static std::unique_ptr<PdfDocument> open(const QString& Path, QString* Reason = nullptr);
+  // The same, with ReaderError set to the PDF reader's own text of why the file did not open.
+  static std::unique_ptr<PdfDocument> open(const QString& Path, QString* Reason, QString* ReaderError);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
@@ -57,6 +112,22 @@ class PdfDocument {
   // True when this document's pages cannot be read without a password.
   bool needs_password() const;
   int page_count() const;
+  // True when the file is encrypted, whether or not a password is needed to read it.
+  bool is_encrypted() const;
+  // Tries the empty password; false when the reader refuses it.
+  bool authenticate_empty_password();
+  // Width and height of the media box of page Index, none when it cannot be read.
+  std::optional<QSizeF> media_box_size(int Index) const;
+  // Walks the content of page Index once, reporting to Sink. Positions are in the content's own
+  // space (no page rotation, no y-flip, no media-box offset). False, with Error set to the
+  // reader's text, when the walk failed or the sink stopped it.
+  bool walk_page(int Index, PdfContentSink& Sink, QString* Error = nullptr) const;
+  // The picture resources of page Index, in resource order; false in *IsRead when the list
+  // could not be read. A picture that cannot be read or has more than MAX_PICTURE_PIXELS is left out.
+  std::vector<PdfPicture> page_pictures(int Index, bool* IsRead = nullptr) const;
+  // The font programs named in each page's font resources, first found first; a font that
+  // cannot be read, or a program larger than MAX_FONT_PROGRAM_BYTES, is passed over.
+  std::vector<PdfFontProgram> embedded_font_programs() const;
   // Width and height of page Index (from 0) in PDF points; empty for a page that cannot be read.
   QSizeF page_size_pt(int Index) const;
   // The text of page Index in reading order, one line of text per line, blocks separated by a

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "services/pdf_layout_reader.h"
+
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -189,6 +192,14 @@ class DocProposalImporter : public ProposalImporter {
   std::optional<DocConverterList> Converters;
 };
 
+// PDF files, rebuilt from the positioned layout of their pages: reading order, paragraphs,
+// headings, lists, contents, tables, pictures, rules, running header and footer.
+class PdfProposalImporter : public ProposalImporter {
+ public:
+  using ProposalImporter::ProposalImporter;
+  ImportedProposal load() override;
+};
+
 // Picks the importer by the file's real kind (its first bytes), or by the extension of a path that
 // does not exist yet. Throws UnsupportedProposalFormatError with the message to show.
 class ProposalImporterFactory {
@@ -281,5 +292,66 @@ std::vector<Block> paragraph_blocks(const docx::Paragraph& Paragraph, const docx
                                     const std::vector<std::pair<int, QString>>& NumberingFormats, QStringList& Warnings);
 Block table_block(const docx::Table& Table, const docx::Document& Document);
 QString title(const docx::Document& Document, const std::vector<Block>& Blocks);
+
+// ---- PDF reconstruction
+inline constexpr double PDF_HEADING_SIZE_RATIO = 1.12;
+inline constexpr double SHORT_LINE_RATIO = 0.72;
+inline constexpr double IMAGE_ROW_OVERLAP = 0.35;
+inline constexpr double POINTS_PER_CM = 28.3465;
+inline constexpr double LARGE_GAP_PT = 30.0;
+inline constexpr double RULE_TABLE_SLACK_PT = 14.0;
+inline constexpr double RUNNING_LINE_EDGE_SHARE = 0.12;
+inline constexpr int RUNNING_LINE_MIN_PAGES = 2;
+inline constexpr double RUNNING_LINE_PAGE_SHARE = 0.5;
+
+Run pdf_run(const PdfRun& R);
+std::vector<Run> pdf_runs(const PdfLine& Line);
+std::vector<std::pair<QString, QString>> font_character_samples(const std::vector<PdfPageLayout>& Pages);
+
+std::vector<PdfLine> flush_paragraph(std::vector<Block>& Blocks, std::vector<PdfLine>& Paragraph,
+                                     const PdfPageLayout* Page = nullptr);
+QString pdf_alignment(const PdfLine& Line, const PdfPageLayout& Page);
+bool is_centred_group(const std::vector<PdfLine>& Paragraph, const PdfPageLayout& Page);
+std::optional<double> line_centre_offset(const PdfLine& Line, const PdfPageLayout& Page);
+double pdf_line_height(const std::vector<PdfLine>& Paragraph);
+double page_left_margin(const PdfPageLayout& Page);
+double median_line_length(const std::vector<const PdfLine*>& Lines);
+
+double body_point_size(const std::vector<PdfPageLayout>& Pages);
+std::map<double, int> heading_size_levels(const std::vector<PdfPageLayout>& Pages, double BodySize);
+std::optional<int> pdf_heading_level(const PdfLine& Line, const QString& Text, double BodySize,
+                                     const std::map<double, int>& HeadingLevels);
+std::optional<int> heading_continuation_level(const std::vector<Block>& Blocks, const std::vector<PdfLine>& Paragraph,
+                                              const PdfLine& Line, const QString& Text);
+std::vector<Block> merge_wrapped_headings(const std::vector<Block>& Blocks);
+std::vector<PdfLine> merge_orphan_markers(const std::vector<PdfLine>& Lines);
+
+std::optional<Block> leader_block(const PdfLine& Line);
+std::vector<Block> merge_leader_rows(const std::vector<Block>& Blocks);
+bool joined_across_page(std::vector<Block>& Blocks, std::size_t PageStart);
+
+std::vector<std::vector<PdfImage>> image_rows(const std::vector<PdfImage>& Images);
+Block pdf_image_block(const std::vector<PdfImage>& Row);
+Block pdf_rule_block(const PdfRule& Rule, const PdfPageLayout& Page);
+Block pdf_table_block(const PdfTable& Table);
+bool line_inside_table(const PdfLine& Line, const PdfTable& Table);
+
+PageFurniture extract_running_lines(std::vector<PdfPageLayout>& Pages);
+std::pair<std::vector<const PdfLine*>, std::vector<const PdfLine*>> page_edge_lines(const PdfPageLayout& Page);
+QString page_token_template(const std::vector<const PdfLine*>& Lines);
+void drop_running_rules(std::vector<PdfPageLayout>& Pages, int Threshold);
+bool is_near_white(const QString& Color);
+
+struct PdfMargins {
+  double MarginLeftCm = 0.0;
+  double MarginRightCm = 0.0;
+  std::optional<double> MarginTopCm;
+  std::optional<double> MarginBottomCm;
+};
+std::optional<double> sane_margin(double Value);
+std::optional<PdfMargins> pdf_margins(const std::vector<PdfPageLayout>& Pages, const PageFurniture& Furniture);
+
+std::vector<Block> pages_to_blocks(std::vector<PdfPageLayout>& Pages);
+std::vector<FormField> pdf_form_fields(const QString& FilePath);
 
 }  // namespace qz::proposal_import::detail

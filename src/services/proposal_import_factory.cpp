@@ -15,11 +15,8 @@ namespace {
 
 QString to_text(const std::filesystem::path& Path) { return QString::fromStdString(Path.string()); }
 
-// PDF files are refused until their importer exists; this is the one place it is made.
-std::unique_ptr<ProposalImporter> make_pdf_importer(const std::filesystem::path&) {
-  throw ProposalImportError(QStringLiteral(
-      "PDF import is not available yet; it comes in a later version of Quillora. For now, open the PDF in Word or "
-      "LibreOffice, save it as .docx, and import that copy."));
+std::unique_ptr<ProposalImporter> make_pdf_importer(const std::filesystem::path& FilePath) {
+  return std::make_unique<PdfProposalImporter>(FilePath);
 }
 
 bool path_exists(const std::filesystem::path& Path) {

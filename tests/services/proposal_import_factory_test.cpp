@@ -13,10 +13,6 @@
 namespace qz {
 namespace {
 
-const QString PDF_LATER = QStringLiteral(
-    "PDF import is not available yet; it comes in a later version of Quillora. For now, open the PDF in Word or "
-    "LibreOffice, save it as .docx, and import that copy.");
-
 std::filesystem::path fs_path(const QString& Path) { return std::filesystem::path(QFile::encodeName(Path).toStdString()); }
 
 QByteArray paragraph(const QByteArray& Text) { return "<w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p>"; }
@@ -106,18 +102,11 @@ TEST_F(ImporterFactoryTest, RefusalsCarryTheMessageToShow) {
   }
 }
 
-TEST_F(ImporterFactoryTest, PdfFilesAreRefusedUntilTheirImporterExists) {
+TEST_F(ImporterFactoryTest, PdfFilesGetThePdfImporterWhateverTheirName) {
   const QString PdfNamedDoc = write_file(QStringLiteral("really-pdf.doc"), "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
   for (const QString& Path : {PdfNamedDoc, path("later.pdf")}) {
     SCOPED_TRACE(Path.toStdString());
-    try {
-      ProposalImporterFactory::create(fs_path(Path));
-      ADD_FAILURE() << "a PDF got an importer";
-    } catch (const UnsupportedProposalFormatError&) {
-      ADD_FAILURE() << "refused as an unsupported format";
-    } catch (const ProposalImportError& E) {
-      EXPECT_EQ(E.message(), PDF_LATER);
-    }
+    EXPECT_NE(dynamic_cast<PdfProposalImporter*>(ProposalImporterFactory::create(fs_path(Path)).get()), nullptr);
   }
 }
 

@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the PDF import as if they were a .pdf the writer picked: the layout
+// reader, the table detection of every page, the page walk and the form-field reader. Built only
+// with clang and -DQZ_FUZZ=ON; run by hand, seeded from the test corpus:
+//   build-fuzz/fuzz/pdf_import -max_total_time=600 tests/corpus/pdf
+// Any outcome but a result, a PdfLayoutError or a ProposalImportError (a crash, a hang, another
+// exception) is a finding.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "services/pdf_document.h"
+#include "services/pdf_layout_reader.h"
+#include "services/proposal_import.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  static int Argc = 1;
+  static char Name[] = "pdf_import";
+  static char* Argv[] = {Name, nullptr};
+  static QCoreApplication App(Argc, Argv);
+  static QTemporaryDir Folder;
+  const QString Path = Folder.filePath(QStringLiteral("input.pdf"));
+  {
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    File.write(reinterpret_cast<const char*>(Data), static_cast<qint64>(Size));
+  }
+  try {
+    qz::pdf_layout_reader::LayoutResult Layout = qz::pdf_layout_reader::read_pdf_layout(Path);
+    for (const qz::PdfPageLayout& Page : Layout.Pages) (void)qz::pdf_layout_reader::detect_tables(Page);
+    (void)qz::proposal_import::detail::extract_running_lines(Layout.Pages);
+    (void)qz::proposal_import::detail::pages_to_blocks(Layout.Pages);
+  } catch (const qz::PdfLayoutError&) {
+    // The file is not a readable PDF: the import says so.
+  }
+  (void)qz::pdf_document::read_pdf_form_fields(Path);
+  return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// Tiny PDFs written as text, one content stream per page, with the cross-reference table
+// computed. Every page has the font /F1 (Helvetica), the 2 x 2 RGB picture /Im1 and the spot
+// colour space /CS1 (a red separation).
+namespace qz::test {
+
+inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByteArray& MediaBox = "[0 0 595 842]") {
+  QByteArray Out = "%PDF-1.4\n";
+  QList<qsizetype> Offsets;
+  const auto add = [&](const QByteArray& Object) {
+    Offsets.append(Out.size());
+    Out += QByteArray::number(Offsets.size()) + " 0 obj\n" + Object + "\nendobj\n";
+  };
+  const int N = int(Contents.size());
+  QByteArray Kids;
+  for (int I = 0; I < N; ++I) Kids += QByteArray::number(6 + 2 * I) + " 0 R ";
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [" + Kids + "] /Count " + QByteArray::number(N) + " >>");
+  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const QByteArray Pixels = QByteArray::fromHex("ff000000ff000000ffffffff");
+  add("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+      QByteArray::number(Pixels.size()) + " >>\nstream\n" + Pixels + "\nendstream");
+  add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>");
+  for (int I = 0; I < N; ++I) {
+    add("<< /Type /Page /Parent 2 0 R /MediaBox " + MediaBox +
+        " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 4 0 R >> /ColorSpace << /CS1 [/Separation /Spot /DeviceRGB 5 0 R] >> >> "
+        "/Contents " + QByteArray::number(7 + 2 * I) + " 0 R >>");
+    add("<< /Length " + QByteArray::number(Contents[I].size()) + " >>\nstream\n" + Contents[I] + "\nendstream");
+  }
+  const qsizetype Xref = Out.size();
+  Out += "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
+  Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(Xref) + "\n%%EOF\n";
+  return Out;
+}
+
+}  // namespace qz::test
