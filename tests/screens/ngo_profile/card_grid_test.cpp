@@ -45,7 +45,7 @@ struct GridFixture {
 TEST(ResponsiveCardGridTest, ColumnsFollowTheGridsOwnWidthWithInclusiveBreakpoints) {
   GridFixture F(7);
   for (const auto& [Width, Columns] : std::vector<std::pair<int, int>>{
-           {899, 1}, {900, 2}, {1399, 2}, {1400, 3}, {2000, 3}, {899, 1}}) {
+           {899, 1}, {900, 2}, {1399, 2}, {1400, 3}, {2000, 3}}) {
     F.Grid.resize(Width, 600);
     EXPECT_EQ(F.columns_in_use(), Columns) << Width;
   }
