@@ -31,7 +31,9 @@ void NGOProfileScreen::keep_editor_drafts() {
   for (const TextCard Which : {TextCard::Mission, TextCard::Vision}) {
     if (!editing_flag(Which)) {
       draft_of(Which).reset();
-    } else if (const QPointer<QTextEdit>& Editor = editor_of(Which)) {
+    } else if (const QPointer<QTextEdit>& Editor = editor_of(Which); Editor && Editor->window() == window()) {
+      // Only an editor still on this screen counts: the cards given up by the last rebuild
+      // (and their editors) live on until the event loop runs.
       draft_of(Which) = Editor->toPlainText();
     }
   }
