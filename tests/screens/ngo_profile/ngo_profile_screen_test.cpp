@@ -8,6 +8,7 @@
 #include "services/ngo_profile_ai.h"
 #include "services/ngo_profile_completeness.h"
 #include "support/temp_dir.h"
+#include "widgets/qt_print.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-// Readable failure output.
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace qz {
 namespace {
