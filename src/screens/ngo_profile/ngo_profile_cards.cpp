@@ -6,6 +6,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/ngo_profile_completeness.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,11 @@ void NGOProfileScreen::rebuild_cards() {
     // The grid keeps the cards it shows; those built so far go.
     qDeleteAll(Cards);
     throw;
+  }
+  // Focus leaving a given-up card would make the scroll area jump to whichever widget takes it
+  // next; the screen holds it instead, so the page stays where the user was.
+  if (QWidget* Focused = QApplication::focusWidget(); Focused != nullptr && cards_container->isAncestorOf(Focused)) {
+    setFocus(Qt::OtherFocusReason);
   }
   cards_container->set_cards(Cards);
   apply_card_filter();

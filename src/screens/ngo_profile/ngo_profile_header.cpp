@@ -92,6 +92,8 @@ void NGOProfileScreen::rebuild_header() {
           : profile.NGOName);
   NameLabel->setObjectName(QStringLiteral("ProfileNameLabel"));
   NameLabel->setStyleSheet(QStringLiteral("font-size:%1px; font-weight:700;").arg(font_px("large")));
+  // A long name (or the placeholder) wraps instead of widening the page past the window.
+  NameLabel->setWordWrap(true);
   NameRow->addWidget(NameLabel);
   QLabel* TypeChip = make_chip_label(profile.RegistrationType, QStringLiteral("on"));
   TypeChip->setTextFormat(Qt::PlainText);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -83,6 +85,21 @@ TEST(SdgPickerWidgetTest, ChipsWrapWhenNarrow) {
   QPushButton* Last = chip_for(Picker, ngo_profile::ALL_SDGS().back());
   EXPECT_GT(Last->y(), First->y());
   EXPECT_LE(Last->geometry().right(), 300);
+}
+
+// Also leaves a picture of the picker in QZ_SCREENSHOT_DIR for a look.
+TEST(SdgPickerWidgetTest, CheckedChipsPaintInTheAccentTint) {
+  SdgPickerWidget Picker;
+  Picker.set_values({QStringLiteral("4 Quality Education"), QStringLiteral("13 Climate Action")});
+  Picker.resize(520, Picker.heightForWidth(520));
+  Picker.show();
+  const QImage Shot = Picker.grab().toImage();
+  Shot.save(QDir(qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath())).filePath(QStringLiteral("sdg_picker.png")));
+  for (const auto& [Label, Ground] : std::vector<std::pair<QString, QString>>{
+           {QStringLiteral("4 Quality Education"), c("accent_soft")}, {QStringLiteral("1 No Poverty"), c("surface")}}) {
+    const QRect Box = chip_for(Picker, Label)->geometry();
+    EXPECT_EQ(Shot.pixelColor(Box.left() + 5, Box.center().y()).name(), Ground) << Label.toStdString();
+  }
 }
 
 TEST(SdgReasonChipTest, CodeTooltipAndAccessibleTexts) {
