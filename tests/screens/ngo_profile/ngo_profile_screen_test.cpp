@@ -286,6 +286,29 @@ TEST_F(NGOProfileScreenTest, MissingLineShowsThreeItemsAndCountsTheRest) {
   EXPECT_EQ(Logo->text(), QStringLiteral("🌱"));  // the logo file does not exist
 }
 
+TEST_F(NGOProfileScreenTest, AWideLogoFillsItsTileAndIsCroppedNotLetterBoxed) {
+  QImage Wide(300, 100, QImage::Format_RGB32);
+  Wide.fill(Qt::green);
+  for (int Y = 0; Y < 100; ++Y) {
+    for (int X = 100; X < 200; ++X) Wide.setPixelColor(X, Y, Qt::red);
+  }
+  const QString LogoPath = path(QStringLiteral("logo.png"));
+  ASSERT_TRUE(Wide.save(LogoPath));
+  NGOProfile Profile;
+  Profile.LogoPath = LogoPath;
+  store(Profile);
+  auto Screen = make_screen();
+  auto* Logo = Screen->findChild<QLabel*>(QStringLiteral("ProfileLogoLabel"));
+  ASSERT_NE(Logo, nullptr);
+  EXPECT_TRUE(Logo->text().isEmpty());
+  const QImage Tile = Logo->grab().toImage();
+  ASSERT_EQ(Tile.size(), QSize(54, 54));
+  // Scaled to 162 x 54 and centred, the tile shows only the red middle third.
+  for (const QPoint At : {QPoint(1, 27), QPoint(27, 1), QPoint(52, 52)}) {
+    EXPECT_EQ(Tile.pixelColor(At).name(), QColor(Qt::red).name()) << At.x() << "," << At.y();
+  }
+}
+
 TEST_F(NGOProfileScreenTest, CompletenessRingClampsAndColoursItsArc) {
   struct Case {
     int Given, Shown;
@@ -502,6 +525,13 @@ TEST_F(NGOProfileScreenTest, MissionIsEditedSavedAndShownFromTheStoredCopy) {
   button(card(*Screen, "Mission"), "💾 Save")->click();
   EXPECT_EQ(stored().Mission, QString());
   EXPECT_EQ(body_text(card(*Screen, "Mission")), QStringLiteral("Not set."));
+
+  // The vision editor has no polish button.
+  button(card(*Screen, "Vision & Values"), "✏️ Edit")->click();
+  ASSERT_NE(editor_of(card(*Screen, "Vision & Values")), nullptr);
+  for (const QPushButton* Each : card(*Screen, "Vision & Values")->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(Each->text().startsWith(QStringLiteral("✨")));
+  }
 }
 
 TEST_F(NGOProfileScreenTest, TypedTextSurvivesTheOtherCardsEditCancelSaveAndDialogSaves) {
