@@ -1,11 +1,115 @@
 #include "screens/ngo_profile/ngo_profile_screen.h"
 
+#include "core/crash_logger.h"
+#include "core/font_manager.h"
 #include "core/registries.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "utils/text.h"
+#include "widgets/prompter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace qz {
 
-NGOProfileScreen::NGOProfileScreen()
-    : PlaceholderScreen(QStringLiteral("Profile"), QStringLiteral("Your organisation's details, used in every proposal")) {}
+using widgets_common::PALETTE;
+
+NGOProfileScreen::NGOProfileScreen(QWidget* Parent)
+    : QWidget(Parent), organization_id(QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  profile = repository.get_or_create(organization_id);
+  build_ui();
+  refresh();
+}
+
+void NGOProfileScreen::build_ui() {
+  auto* OuterLayout = new QVBoxLayout(this);
+  OuterLayout->setContentsMargins(16, 16, 16, 16);
+  auto* ScrollArea = new QScrollArea(this);
+  ScrollArea->setWidgetResizable(true);
+  ScrollArea->setFrameShape(QFrame::NoFrame);
+  auto* ScrollContent = new QWidget();
+  scroll_layout = new QVBoxLayout(ScrollContent);
+  scroll_layout->setSpacing(12);
+
+  header_frame = new QFrame();
+  header_frame->setStyleSheet(QStringLiteral("QFrame{background-color:%1; border:1px solid %2; border-radius:8px;}")
+                                  .arg(PALETTE().at(QStringLiteral("panel")), PALETTE().at(QStringLiteral("border"))));
+  header_layout = new QVBoxLayout(header_frame);
+  header_layout->setContentsMargins(14, 14, 14, 14);
+  header_layout->setSpacing(10);
+
+  cards_container = new ResponsiveCardGrid();
+  cards_empty_label = new QLabel(QStringLiteral("Every card is filled in. Nothing left to complete."));
+  cards_empty_label->setStyleSheet(QStringLiteral("color:%1; font-size:%2px;")
+                                       .arg(PALETTE().at(QStringLiteral("muted")))
+                                       .arg(font_manager::FONTS().at(QStringLiteral("medium"))));
+  cards_empty_label->hide();
+
+  scroll_layout->addWidget(header_frame);
+  scroll_layout->addLayout(build_card_toolbar());
+  scroll_layout->addWidget(cards_empty_label);
+  scroll_layout->addWidget(cards_container, 1);
+  scroll_layout->addStretch(1);
+
+  ScrollArea->setWidget(ScrollContent);
+  OuterLayout->addWidget(ScrollArea);
+}
+
+void NGOProfileScreen::refresh() {
+  rebuild_header();
+  rebuild_cards();
+}
+
+bool NGOProfileScreen::persist_and_refresh(std::optional<TextCard> EndingEdit) {
+  // Whatever the other text card holds survives the redraw below.
+  keep_editor_drafts();
+  try {
+    repository.save(profile);
+    if (std::optional<NGOProfile> Stored = repository.get_by_organization(organization_id)) profile = *Stored;
+  } catch (const std::exception& Error) {
+    show_store_failure(QStringLiteral("saved"), Error);
+    return false;
+  }
+  if (EndingEdit) {
+    editing_flag(*EndingEdit) = false;
+    draft_of(*EndingEdit).reset();
+  }
+  refresh();
+  return true;
+}
+
+void NGOProfileScreen::show_store_failure(const QString& What, const std::exception& Error) {
+  log_exception(QStringLiteral("NGOProfileScreen: profile not ") + What, Error);
+  prompter::current().warning(
+      this, QStringLiteral("Profile Not ") + text::title_case(What),
+      QStringLiteral("The organisation profile could not be %1 (database %2). What you entered is still on "
+                     "screen. Check that the data folder exists, is not full and can be written to, then try "
+                     "again.")
+          .arg(What, shown_path(repository.DbPath)));
+}
+
+QStringList NGOProfileScreen::save_pending_changes() {
+  bool IsChanged = false;
+  for (const TextCard Which : {TextCard::Mission, TextCard::Vision}) {
+    if (!editing_flag(Which)) continue;
+    std::optional<QString> Typed;
+    if (const QPointer<QTextEdit>& Editor = editor_of(Which)) Typed = Editor->toPlainText();
+    else Typed = draft_of(Which);
+    if (!Typed) continue;
+    const QString Text = text::strip(*Typed);
+    if (Text != field_of(Which)) {
+      field_of(Which) = Text;
+      IsChanged = true;
+    }
+  }
+  if (IsChanged) repository.save(profile);
+  return {};
+}
 
 }  // namespace qz
 

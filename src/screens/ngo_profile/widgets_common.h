@@ -2,13 +2,30 @@
 
 #include "core/theme.h"
 
+#include <QFrame>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qz::utils {
+class FlowLayout;
+}
 
 // The small shared widget kit of the profile screen that other screens reuse: the short colour
-// map, the push-button factory and the chip label. GUI thread only.
+// map and sizes, the push-button factory, the chip label, the profile card, the responsive card
+// grid, the goal picker and the goal-reason chip. GUI thread only.
 namespace qz::widgets_common {
 
 // Padding of every kit button but the link kind, and the padding while it has keyboard focus:
@@ -17,6 +34,18 @@ namespace qz::widgets_common {
 inline constexpr char BUTTON_PADDING[] = "6px 14px";
 inline constexpr char BUTTON_FOCUS_PADDING[] = "5px 13px";
 inline constexpr int LINK_FOCUS_RADIUS_PX = 4;
+
+inline constexpr int CARD_MIN_WIDTH = 300;
+inline constexpr int PARAGRAPH_MIN_HEIGHT = 300;
+// The card grid shows 2 columns from the narrow width and 3 from the wide one (both inclusive).
+inline constexpr int GRID_BREAKPOINT_NARROW = 900;
+inline constexpr int GRID_BREAKPOINT_WIDE = 1400;
+inline constexpr int COLLAPSE_BUTTON_PX = 18;
+inline constexpr int CARD_BOTTOM_PADDING_PX = 10;
+inline constexpr int SDG_CHIP_RADIUS_PX = 10;
+inline constexpr int SDG_CHIP_PADDING_H_PX = 10;
+inline constexpr int SDG_CHIP_BOLD_SLACK_PX = 4;
+inline constexpr int SDG_INFO_BUTTON_PX = 16;
 
 // Short keys to theme colours, read once at first use: bg, panel, border, accent, accent_soft,
 // text, muted, ok, warn, danger, chip. An unknown key throws like a colour token.
@@ -32,4 +61,152 @@ QPushButton* make_button(const QString& Text, const QString& Kind = QStringLiter
 // "danger" picks its colours; any other kind gets the "default" look.
 QLabel* make_chip_label(const QString& Text, const QString& Kind = QStringLiteral("default"));
 
+// Empties Layout: every widget is detached from its parent at once, nested layouts are emptied
+// the same way, spacers and stretches are dropped. A detached widget that nobody has given a
+// parent again by the time control returns to the event loop is deleted then, so a caller may
+// keep one and place it again.
+void clear_layout(QLayout* Layout);
+
+// Detaches Widget from its parent now and deletes it when control returns to the event loop,
+// unless it has a parent again by then. A null widget is ignored.
+void release_widget(QWidget* Widget);
+
 }  // namespace qz::widgets_common
+
+// The collapsible card of the profile screen and the settings screen. It lives outside the
+// project namespace on purpose: the style-sheet engine names a namespaced class with its
+// namespace ("qz--ProfileCard"), and the card's own rule must read "ProfileCard{...}" so that it
+// styles the card frame and none of its children.
+class ProfileCard : public QFrame {
+  Q_OBJECT
+ public:
+  explicit ProfileCard(const QString& Title, QWidget* Parent = nullptr);
+
+  QString key() const { return key_; }
+  bool is_collapsed() const { return IsCollapsed; }
+  bool is_filled() const { return is_complete || is_badge_complete; }
+
+  // A card being edited in place never folds: a request to fold it is a request to unfold it.
+  // Emits CollapsedChanged only when the state really changes.
+  void set_collapsed(bool IsCollapsed);
+  void toggle_collapsed();
+
+  void set_editing_style(bool IsEditing);
+  void set_complete(bool IsComplete);
+  // Permanent: the card keeps the accent_alt border for good.
+  void set_highlight_border();
+  void set_complete_badge(bool IsComplete);
+  // "+N%" beside the title; 0 or less hides it.
+  void set_completeness_gain(int GainPercent, const std::optional<QStringList>& MissingLabels = std::nullopt);
+  // Replace the header actions or the body with Widgets, in order; the old ones are given up
+  // (deleted later unless the caller places them again).
+  void set_header_actions(std::initializer_list<QWidget*> Widgets);
+  void set_header_actions(const QList<QWidget*>& Widgets);
+  void set_body(std::initializer_list<QWidget*> Widgets);
+  void set_body(const QList<QWidget*>& Widgets);
+  // An empty text hides the footer.
+  void set_footer(const QString& Text, bool IsWarning = false);
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+  QToolButton* collapse_button = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* gain_label = nullptr;
+  QLabel* badge_label = nullptr;
+  QLabel* footer_label = nullptr;
+
+ Q_SIGNALS:
+  void CollapsedChanged(const QString& Key, bool IsCollapsed);
+
+ private:
+  void apply_border();
+  void sync_collapse_button();
+  static void replace_widgets(QLayout* Layout, const QList<QWidget*>& Widgets);
+
+  QString key_;
+  bool is_editing = false;
+  bool is_complete = false;
+  bool is_badge_complete = false;
+  bool has_highlight_border = false;
+  bool IsCollapsed = false;
+
+  QVBoxLayout* root_layout = nullptr;
+  QFrame* header_frame = nullptr;
+  QHBoxLayout* header_action_layout = nullptr;
+  QWidget* content = nullptr;
+  QVBoxLayout* body_container = nullptr;
+
+};
+
+namespace qz {
+
+// The profile cards in 1, 2 or 3 equal columns by the grid's own width, in reading order; a
+// filter hides cards; folding a card places the shown cards anew so a folded card keeps its own
+// height. The grid owns the cards it holds.
+class ResponsiveCardGrid : public QWidget {
+  Q_OBJECT
+ public:
+  using CardFilter = std::function<bool(QWidget*)>;
+
+  explicit ResponsiveCardGrid(QWidget* Parent = nullptr);
+
+  // Every card becomes a child of the grid at once; the cards held before are given up and
+  // deleted later, so a card handed in again is kept.
+  void set_cards(const QList<QWidget*>& Cards);
+  QList<QWidget*> cards() const { return cards_; }
+  // None shows every card.
+  void set_card_filter(CardFilter Predicate);
+  QList<QWidget*> visible_cards() const;
+
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  static int columns_for_width(int Width);
+  void on_card_collapsed_changed();
+  void relayout();
+
+  QGridLayout* grid_layout = nullptr;
+  QList<QWidget*> cards_;
+  int column_count = 0;
+  CardFilter card_filter;
+};
+
+// One toggle chip per Sustainable Development Goal, in UN order, wrapping as the width needs.
+// Values are goal labels of ALL_SDGS.
+class SdgPickerWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SdgPickerWidget(QWidget* Parent = nullptr);
+
+  QStringList values() const;
+  // Checks exactly the chips named in Values, then emits ValuesChanged once.
+  void set_values(const QStringList& Values);
+
+ Q_SIGNALS:
+  void ValuesChanged();
+
+ private:
+  qz::utils::FlowLayout* flow_layout = nullptr;
+  QList<QPushButton*> buttons;
+};
+
+// One chosen goal as a compact chip ("SDG 4") with an "i" button that says why it is there.
+class SdgReasonChip : public QFrame {
+  Q_OBJECT
+ public:
+  SdgReasonChip(const QString& Label, const QString& ReasonText, QWidget* Parent = nullptr);
+
+  QString reason_text() const { return reason_text_; }
+  // Shows the explanation as a tool tip just under the "i" button.
+  void show_reason();
+
+  QLabel* code_label = nullptr;
+  QToolButton* info_button = nullptr;
+
+ private:
+  QString reason_text_;
+};
+
+}  // namespace qz
