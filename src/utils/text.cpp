@@ -1,5 +1,7 @@
 #include "utils/text.h"
 
+#include "utils/casefold_table.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -475,6 +477,41 @@ std::optional<double> parse_decimal(const QString& Text) {
     return std::nullopt;
   }
   return Sign * Value;
+}
+
+QString casefold(const QString& Text) {
+  QString Out;
+  Out.reserve(Text.size());
+  const qsizetype N = Text.size();
+  for (qsizetype I = 0; I < N; ++I) {
+    char32_t C = Text[I].unicode();
+    if (QChar::isHighSurrogate(C) && I + 1 < N && Text[I + 1].isLowSurrogate()) {
+      C = QChar::surrogateToUcs4(Text[I].unicode(), Text[I + 1].unicode());
+      ++I;
+    }
+    const auto* Begin = std::begin(casefold_table::TABLE);
+    const auto* End = std::end(casefold_table::TABLE);
+    const auto* Hit = std::lower_bound(Begin, End, C, [](const casefold_table::Folding& F, char32_t V) { return F.From < V; });
+    if (Hit == End || Hit->From != C) {
+      if (C > 0xFFFF) {
+        Out += QChar(QChar::highSurrogate(C));
+        Out += QChar(QChar::lowSurrogate(C));
+      } else {
+        Out += QChar(char16_t(C));
+      }
+      continue;
+    }
+    for (char32_t To : Hit->To) {
+      if (To == 0) break;
+      if (To > 0xFFFF) {
+        Out += QChar(QChar::highSurrogate(To));
+        Out += QChar(QChar::lowSurrogate(To));
+      } else {
+        Out += QChar(char16_t(To));
+      }
+    }
+  }
+  return Out;
 }
 
 }  // namespace qz::text
