@@ -94,30 +94,41 @@ const QRegularExpression& RANGE() {
   return Re;
 }
 
-const std::vector<QRegularExpression>& compiled(const std::vector<QString>& Texts, std::vector<QRegularExpression>& Into) {
-  for (const QString& T : Texts) Into.push_back(pattern(T, true));
+// A cue, and a text that any match of it holds once case-folded: a text whose folding lacks
+// it cannot match, and the pattern is not run over it.
+struct Cue {
+  QRegularExpression Pattern;
+  QString Literal;
+};
+
+const std::vector<Cue>& compiled(const std::vector<std::pair<QString, QString>>& Texts, std::vector<Cue>& Into) {
+  for (const auto& [Pattern, Literal] : Texts) Into.push_back({pattern(Pattern, true), Literal});
   return Into;
 }
 
-const std::vector<QRegularExpression>& DEADLINE_CUES() {
-  static std::vector<QRegularExpression> Store;
-  static const std::vector<QRegularExpression>& Cues = compiled(
-      {QStringLiteral("closing date"), QStringLiteral("last date to apply"), QStringLiteral("last date"),
-       QStringLiteral("apply by"), QStringLiteral("applications close"), QStringLiteral("submission deadline"),
-       QStringLiteral("\\bdeadline\\b"), QStringLiteral("\\bdue (?:by|on)\\b"), QStringLiteral("\\bcloses? on\\b"),
-       QStringLiteral("\\bno later than\\b"),
-       QStringLiteral("\\b(?:open|accepted|received|submitted|accepting applications)\\s+(?:\\w+\\s+){0,2}?until\\b")},
+std::pair<QString, QString> cue(const char* Pattern, const char* Literal) {
+  return {QString::fromLatin1(Pattern), QString::fromLatin1(Literal)};
+}
+
+const std::vector<Cue>& DEADLINE_CUES() {
+  static std::vector<Cue> Store;
+  static const std::vector<Cue>& Cues = compiled(
+      {cue("closing date", "closing date"), cue("last date to apply", "last date to apply"), cue("last date", "last date"),
+       cue("apply by", "apply by"), cue("applications close", "applications close"),
+       cue("submission deadline", "submission deadline"), cue("\\bdeadline\\b", "deadline"),
+       cue("\\bdue (?:by|on)\\b", "due "), cue("\\bcloses? on\\b", "close"), cue("\\bno later than\\b", "no later than"),
+       cue("\\b(?:open|accepted|received|submitted|accepting applications)\\s+(?:\\w+\\s+){0,2}?until\\b", "until")},
       Store);
   return Cues;
 }
 
-const std::vector<QRegularExpression>& OPEN_CUES() {
-  static std::vector<QRegularExpression> Store;
-  static const std::vector<QRegularExpression>& Cues = compiled(
-      {QStringLiteral("applications are open"), QStringLiteral("applications open"), QStringLiteral("application opens"),
-       QStringLiteral("\\bopens on\\b"), QStringLiteral("call opens"), QStringLiteral("opening date"),
-       QStringLiteral("opened on"), QStringLiteral("open from"), QStringLiteral("launches on"),
-       QStringLiteral("launched on"), QStringLiteral("launch date")},
+const std::vector<Cue>& OPEN_CUES() {
+  static std::vector<Cue> Store;
+  static const std::vector<Cue>& Cues = compiled(
+      {cue("applications are open", "applications are open"), cue("applications open", "applications open"),
+       cue("application opens", "application opens"), cue("\\bopens on\\b", "opens on"), cue("call opens", "call opens"),
+       cue("opening date", "opening date"), cue("opened on", "opened on"), cue("open from", "open from"),
+       cue("launches on", "launches on"), cue("launched on", "launched on"), cue("launch date", "launch date")},
       Store);
   return Cues;
 }
@@ -145,6 +156,8 @@ std::optional<QDate> make_date(std::optional<int> Day, int Month, std::optional<
 
 std::vector<QDate> dates_in(const QString& Fragment) {
   std::vector<QDate> Out;
+  // Every date holds a digit; most windows after a cue word hold none.
+  if (!std::any_of(Fragment.begin(), Fragment.end(), [](QChar C) { return C.isDigit(); })) return Out;
   QRegularExpressionMatchIterator It = DATE().globalMatch(Fragment);
   while (It.hasNext()) {
     const QRegularExpressionMatch M = It.next();
@@ -153,10 +166,11 @@ std::vector<QDate> dates_in(const QString& Fragment) {
   return Out;
 }
 
-std::vector<QDate> dates_after(const QString& Text, const std::vector<QRegularExpression>& Cues) {
+std::vector<QDate> dates_after(const QString& Text, const QString& Folded, const std::vector<Cue>& Cues) {
   std::vector<QDate> Out;
-  for (const QRegularExpression& Cue : Cues) {
-    QRegularExpressionMatchIterator It = Cue.globalMatch(Text);
+  for (const Cue& C : Cues) {
+    if (!Folded.contains(C.Literal)) continue;
+    QRegularExpressionMatchIterator It = C.Pattern.globalMatch(Text);
     while (It.hasNext()) {
       const QRegularExpressionMatch M = It.next();
       const std::vector<QDate> Found = dates_in(code_points_after(Text, M.capturedEnd(0), CUE_WINDOW));
@@ -221,9 +235,10 @@ std::pair<std::optional<QDate>, std::optional<QDate>> dates(const QString& Text)
     if (Start) Opening.push_back(*Start);
     if (End) Deadlines.push_back(*End);
   }
-  const std::vector<QDate> O = dates_after(Text, OPEN_CUES());
+  const QString Folded = text::casefold(Text);
+  const std::vector<QDate> O = dates_after(Text, Folded, OPEN_CUES());
   Opening.insert(Opening.end(), O.begin(), O.end());
-  const std::vector<QDate> D = dates_after(Text, DEADLINE_CUES());
+  const std::vector<QDate> D = dates_after(Text, Folded, DEADLINE_CUES());
   Deadlines.insert(Deadlines.end(), D.begin(), D.end());
   std::optional<QDate> Open, Close;
   if (!Opening.empty()) Open = *std::min_element(Opening.begin(), Opening.end());
@@ -306,6 +321,9 @@ QString funding(const QString& Text) {
 
 QString paragraph_containing(const QString& Text, const QStringList& Needles) {
   static const QRegularExpression BOUNDARY = pattern(QStringLiteral("\\n\\s*\\n"));
+  // A paragraph that holds a needle is part of a text that holds it.
+  const QString Whole = text::casefold(Text);
+  if (std::none_of(Needles.begin(), Needles.end(), [&](const QString& N) { return Whole.contains(N); })) return {};
   for (const QString& Paragraph : regex::split(BOUNDARY, Text)) {
     const QString Folded = text::casefold(Paragraph);
     for (const QString& N : Needles)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace qz::fund_scrape {
 
@@ -80,19 +81,56 @@ QString lower_ascii(QStringView Text) {
 
 }  // namespace
 
+// One pass: lines end at every line boundary, white space runs inside a line become one space,
+// and an empty line is kept only after a line of text and never twice in a row.
 QString clean_text(const QString& Text) {
-  const QStringList Lines = text::split_lines(Text);
-  QStringList Out;
-  Out.reserve(Lines.size());
-  for (const QString& Line : Lines) {
-    const QString C = text::collapse(Line);
-    if (!C.isEmpty()) {
-      Out.append(C);
-    } else if (!Out.isEmpty() && !Out.constLast().isEmpty()) {
-      Out.append(QString());
+  const QChar* P = Text.constData();
+  const qsizetype N = Text.size();
+  QString Out(N, Qt::Uninitialized);
+  QChar* W = Out.data();
+  qsizetype Size = 0;
+  qsizetype Lines = 0;
+  bool IsLastEmpty = false;
+  qsizetype I = 0;
+  for (;;) {
+    const qsizetype Mark = Size;
+    // A separator before the line; it is taken back when the line has no text. The output is
+    // never longer than the input: every separator stands for a boundary read.
+    if (Lines > 0) W[Size++] = u'\n';
+    bool HasContent = false;
+    bool IsSpacePending = false;
+    while (I < N) {
+      const char16_t C = P[I].unicode();
+      if (C == u'\n' || C == u'\r' || C == 0x0B || C == 0x0C || C == 0x1C || C == 0x1D || C == 0x1E || C == 0x85 ||
+          C == 0x2028 || C == 0x2029)
+        break;
+      if (text::is_space(char32_t(C))) {
+        IsSpacePending = HasContent;
+      } else {
+        if (IsSpacePending) W[Size++] = u' ';
+        IsSpacePending = false;
+        HasContent = true;
+        W[Size++] = P[I];
+      }
+      ++I;
     }
+    const bool IsEnd = I >= N;
+    if (!IsEnd) I += (P[I] == u'\r' && I + 1 < N && P[I + 1] == u'\n') ? 2 : 1;
+    if (HasContent) {
+      IsLastEmpty = false;
+      ++Lines;
+    } else {
+      Size = Mark;
+      if (Lines > 0 && !IsLastEmpty) {
+        W[Size++] = u'\n';
+        IsLastEmpty = true;
+        ++Lines;
+      }
+    }
+    if (IsEnd) break;
   }
-  return text::strip(Out.join(u'\n'));
+  Out.truncate(Size);
+  return text::strip(Out);
 }
 
 namespace detail {
@@ -245,13 +283,17 @@ void PageReader::append(const QString& Text) {
 
 void PageReader::handle_starttag(const QString& Tag, const std::vector<std::pair<QString, QString>>& Attrs) {
   const QString Name = Tag.toLower();
-  QHash<QString, QString> Map;
-  for (const auto& [K, V] : Attrs) Map.insert(K.toLower(), V);
+  // The last of duplicate attributes wins.
+  auto attr = [&Attrs](QStringView Key) -> std::optional<QString> {
+    for (auto It = Attrs.rbegin(); It != Attrs.rend(); ++It)
+      if (QStringView(It->first).compare(Key, Qt::CaseInsensitive) == 0) return It->second;
+    return std::nullopt;
+  };
   int Depth = 0;
   const bool IsVoid = VOID_TAGS().contains(Name);
   if (!IsVoid) Depth = ++OpenCounts[Name];
   if (Name == u"a") {
-    Href = Map.value(QStringLiteral("href"));
+    Href = attr(u"href").value_or(QString());
     LinkText.clear();
   }
   if (IsVoid) {
@@ -259,9 +301,8 @@ void PageReader::handle_starttag(const QString& Tag, const std::vector<std::pair
     return;
   }
   const bool IsChrome = ALWAYS_SKIPPED().contains(Name) || CHROME().contains(Name) ||
-                        CHROME_ROLES().contains(Map.value(QStringLiteral("role")).toLower()) ||
-                        Map.value(QStringLiteral("aria-hidden")).toLower() == u"true" ||
-                        Map.contains(QStringLiteral("hidden"));
+                        CHROME_ROLES().contains(attr(u"role").value_or(QString()).toLower()) ||
+                        attr(u"aria-hidden").value_or(QString()).toLower() == u"true" || attr(u"hidden").has_value();
   if (IsChrome) {
     SkipStack.emplace_back(Name, Depth);
     return;
@@ -312,7 +353,7 @@ QString drop_repeated_lines(const QString& Text) {
   QStringList Kept;
   for (const QString& L : Lines) {
     if (!L.isEmpty() && Counts.value(L, 0) > 1) continue;
-    if (regex::full_match(PLACEHOLDER, text::strip(L))) continue;
+    if (L.contains(QStringLiteral("{{")) && regex::full_match(PLACEHOLDER, text::strip(L))) continue;
     Kept.append(L);
   }
   return clean_text(Kept.join(u'\n'));

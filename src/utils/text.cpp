@@ -485,6 +485,10 @@ QString casefold(const QString& Text) {
   const qsizetype N = Text.size();
   for (qsizetype I = 0; I < N; ++I) {
     char32_t C = Text[I].unicode();
+    if (C < 0x80) {
+      Out += QChar(char16_t(C >= u'A' && C <= u'Z' ? C + 32 : C));
+      continue;
+    }
     if (QChar::isHighSurrogate(C) && I + 1 < N && Text[I + 1].isLowSurrogate()) {
       C = QChar::surrogateToUcs4(Text[I].unicode(), Text[I + 1].unicode());
       ++I;
