@@ -513,8 +513,10 @@ FeedResult fetch_feed_funds(const std::vector<FeedSource>& Sources, const Fetch&
     for (const QString& Address : Source.Urls()) {
       std::vector<FundCall> Rows;
       try {
-        const FetchedPage Page = fund_scrape::detail::as_page(FetchPage(Address), Address);
-        Rows = parse_source(Source, Page, Day);
+        // A page-like answer is made a page first; a page is read as it came.
+        const FetchResult Answer = FetchPage(Address);
+        const auto* Direct = std::get_if<FetchedPage>(&Answer);
+        Rows = parse_source(Source, Direct != nullptr ? *Direct : fund_scrape::detail::as_page(Answer, Address), Day);
       } catch (const FundPageError& E) {
         Reasons.append(E.Reason);
         continue;

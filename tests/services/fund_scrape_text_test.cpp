@@ -1,5 +1,6 @@
 // The readable text and links of web pages, PDFs and Word files.
 #include "services/fund_scrape.h"
+#include "services/import_file_types.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
 #include "utils/text.h"
@@ -127,6 +128,15 @@ TEST(FundPageReaderTest, CorpusPagesAndDocuments) {
   }
   // No "qz_fund_" folder is left behind.
   EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("qz_fund_*")}, QDir::Dirs).isEmpty());
+}
+
+TEST(FundPageReaderTest, WordOpensDownloadedDocumentsWithMacrosDisabled) {
+  // A .doc linked from any page may reach Word's automation: macros are forced off first.
+  const QStringList Script = import_file_types::detail::word_script_lines();
+  const qsizetype Security = Script.indexOf(QStringLiteral("Word.AutomationSecurity = 3"));
+  const qsizetype Open = Script.indexOf(QStringLiteral("Set Doc = Word.Documents.Open(WScript.Arguments(0), False, True)"));
+  ASSERT_GE(Security, 0);
+  EXPECT_LT(Security, Open);
 }
 
 }  // namespace
