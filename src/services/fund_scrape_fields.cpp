@@ -202,8 +202,19 @@ std::optional<QDate> parse_date(const QString& Fragment) {
       pattern(QStringLiteral("(") + MONTH + QStringLiteral(")\\s+(\\d{1,2})\\s+(\\d{4})"), true);
   static const QRegularExpression DAY_FIRST =
       pattern(QStringLiteral("(\\d{1,2})\\s+(") + MONTH + QStringLiteral(")\\s+(\\d{4})"), true);
-  QString S = text::collapse(QString(Fragment).replace(u',', u' '));
-  if (!regex::full_match(ISO, S)) {
+  // Most found dates are already in their plain form ("30 April 2027"): single spaces, no
+  // comma, dash, slash, ordinal suffix or "of". Those skip the normalising replacements.
+  bool IsPlain = !Fragment.startsWith(u' ') && !Fragment.endsWith(u' ');
+  for (qsizetype I = 0; IsPlain && I < Fragment.size(); ++I) {
+    const QChar C = Fragment[I];
+    const bool IsSeparator = C == u',' || C == u'-' || C == u'/' || (C != u' ' && text::is_space(C));
+    const bool IsDoubleSpace = C == u' ' && I + 1 < Fragment.size() && Fragment[I + 1] == u' ';
+    const bool IsSuffix = C.isDigit() && I + 1 < Fragment.size() && Fragment[I + 1].isLetter();
+    const bool IsOf = (C == u'o' || C == u'O') && I + 1 < Fragment.size() && (Fragment[I + 1] == u'f' || Fragment[I + 1] == u'F');
+    if (IsSeparator || IsDoubleSpace || IsSuffix || IsOf) IsPlain = false;
+  }
+  QString S = IsPlain ? Fragment : text::collapse(QString(Fragment).replace(u',', u' '));
+  if (!IsPlain && !regex::full_match(ISO, S)) {
     S = regex::replace(SUFFIX, S, QString());
     S = regex::replace(OF, S, QString());
     S.replace(u'-', u' ').replace(u'/', u' ');

@@ -480,41 +480,47 @@ std::optional<double> parse_decimal(const QString& Text) {
 }
 
 QString casefold(const QString& Text) {
-  QString Out;
-  Out.reserve(Text.size());
   const qsizetype N = Text.size();
+  // Written straight into a buffer that grows when a folding gets longer than its source.
+  QString Out(N + 16, Qt::Uninitialized);
+  char16_t* W = reinterpret_cast<char16_t*>(Out.data());
+  qsizetype Size = 0;
+  auto put = [&](char32_t C) {
+    if (Size + 2 > Out.size()) {
+      Out.resize(Out.size() * 2);
+      W = reinterpret_cast<char16_t*>(Out.data());
+    }
+    if (C > 0xFFFF) {
+      W[Size++] = QChar::highSurrogate(C);
+      W[Size++] = QChar::lowSurrogate(C);
+    } else {
+      W[Size++] = char16_t(C);
+    }
+  };
+  const char16_t* In = reinterpret_cast<const char16_t*>(Text.constData());
   for (qsizetype I = 0; I < N; ++I) {
-    char32_t C = Text[I].unicode();
+    char32_t C = In[I];
     if (C < 0x80) {
-      Out += QChar(char16_t(C >= u'A' && C <= u'Z' ? C + 32 : C));
+      put(C >= u'A' && C <= u'Z' ? C + 32 : C);
       continue;
     }
-    if (QChar::isHighSurrogate(C) && I + 1 < N && Text[I + 1].isLowSurrogate()) {
-      C = QChar::surrogateToUcs4(Text[I].unicode(), Text[I + 1].unicode());
+    if (QChar::isHighSurrogate(C) && I + 1 < N && QChar::isLowSurrogate(In[I + 1])) {
+      C = QChar::surrogateToUcs4(char16_t(C), In[I + 1]);
       ++I;
     }
     const auto* Begin = std::begin(casefold_table::TABLE);
     const auto* End = std::end(casefold_table::TABLE);
     const auto* Hit = std::lower_bound(Begin, End, C, [](const casefold_table::Folding& F, char32_t V) { return F.From < V; });
     if (Hit == End || Hit->From != C) {
-      if (C > 0xFFFF) {
-        Out += QChar(QChar::highSurrogate(C));
-        Out += QChar(QChar::lowSurrogate(C));
-      } else {
-        Out += QChar(char16_t(C));
-      }
+      put(C);
       continue;
     }
     for (char32_t To : Hit->To) {
       if (To == 0) break;
-      if (To > 0xFFFF) {
-        Out += QChar(QChar::highSurrogate(To));
-        Out += QChar(QChar::lowSurrogate(To));
-      } else {
-        Out += QChar(char16_t(To));
-      }
+      put(To);
     }
   }
+  Out.truncate(Size);
   return Out;
 }
 
