@@ -1,6 +1,7 @@
 // Address helpers, the choice of related sources and the scrape of one call over an in-memory
 // fetch.
 #include "services/fund_scrape.h"
+#include "support/temp_dir.h"
 #include "support/text_documents.h"
 #include "utils/text.h"
 
@@ -273,6 +274,27 @@ TEST(FundScrapeTest, ShortPagesAndTheDescriptionCap) {
     const QString D = QString::fromStdString(Overlay["description"].get<std::string>());
     EXPECT_EQ(text::code_point_length(D), C.DescriptionLength) << C.Name;
     EXPECT_EQ(Overlay["attachments"].size(), C.Official > 0 ? 1u : 0u) << C.Name;
+  }
+}
+
+TEST(FundScrapeTest, DocumentCallPagesAreReadAlone) {
+  struct Case {
+    const char* File;
+    const char* Url;
+    const char* Kind;
+  };
+  const Case Cases[] = {{"pdf/ogrants_barker_michelle_2021_sloan.pdf", "https://funder.org/call", "pdf"},
+                        {"docx/tika_testWORD_various.docx", "https://funder.org/call", "docx"},
+                        {"doc/poi_53379_application-guidance.doc", "https://funder.org/call.doc", "doc"}};
+  for (const Case& C : Cases) {
+    QFile File(test::corpus_path(QString::fromLatin1(C.File)));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    FakeWeb Web;
+    Web.Pages[QString::fromLatin1(C.Url)] = FetchedPage{QString::fromLatin1(C.Url), QString(), File.readAll()};
+    const Json Overlay = scrape_fund(fund(QString::fromLatin1(C.Url), true), Web.fetch());
+    EXPECT_EQ(Web.Requested.size(), 1) << C.File;
+    EXPECT_EQ(Overlay["source_kind"], C.Kind) << C.File;
+    EXPECT_TRUE(Overlay["attachments"].empty()) << C.File;
   }
 }
 
