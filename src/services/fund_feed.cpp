@@ -182,13 +182,14 @@ namespace detail {
 bool is_round_up(const QString& Title) { return ROUND_UP_TITLE().match(Title).hasMatch(); }
 
 std::optional<QDate> rfc2822_date(const QString& Stamp) {
-  // Day name and seconds optional; obsolete two- and three-digit years and named zones read
-  // as the standard's obsolete syntax says. Only the date part is kept, as written.
+  // Day name and seconds optional; obsolete two- and three-digit years read as the standard's
+  // obsolete syntax says, and any alphabetic zone (UT, GMT, EST, military letters, or one of
+  // unknown meaning, which counts as -0000) accepted. Only the date part is kept, as written.
   static const QRegularExpression STAMP = pattern(
       QStringLiteral("^\\s*(?:(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)\\s*,\\s*)?([0-9]{1,2})\\s+"
                      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\s+([0-9]{2,4})\\s+"
                      "([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?"
-                     "(?:\\s*([+-][0-9]{4}|UT|GMT|EST|EDT|CST|CDT|MST|MDT|PST|PDT|[A-IK-Z]))?\\s*$"),
+                     "(?:\\s*([+-][0-9]{4}|[A-Z]{1,5}))?\\s*$"),
       true);
   const QRegularExpressionMatch M = STAMP.match(Stamp);
   if (!M.hasMatch()) return std::nullopt;
