@@ -101,9 +101,10 @@ struct Cue {
   QString Literal;
 };
 
-const std::vector<Cue>& compiled(const std::vector<std::pair<QString, QString>>& Texts, std::vector<Cue>& Into) {
-  for (const auto& [Pattern, Literal] : Texts) Into.push_back({pattern(Pattern, true), Literal});
-  return Into;
+std::vector<Cue> compiled(const std::vector<std::pair<QString, QString>>& Texts) {
+  std::vector<Cue> Out;
+  for (const auto& [Pattern, Literal] : Texts) Out.push_back({pattern(Pattern, true), Literal});
+  return Out;
 }
 
 std::pair<QString, QString> cue(const char* Pattern, const char* Literal) {
@@ -111,25 +112,21 @@ std::pair<QString, QString> cue(const char* Pattern, const char* Literal) {
 }
 
 const std::vector<Cue>& DEADLINE_CUES() {
-  static std::vector<Cue> Store;
-  static const std::vector<Cue>& Cues = compiled(
+  static const std::vector<Cue> Cues = compiled(
       {cue("closing date", "closing date"), cue("last date to apply", "last date to apply"), cue("last date", "last date"),
        cue("apply by", "apply by"), cue("applications close", "applications close"),
        cue("submission deadline", "submission deadline"), cue("\\bdeadline\\b", "deadline"),
        cue("\\bdue (?:by|on)\\b", "due "), cue("\\bcloses? on\\b", "close"), cue("\\bno later than\\b", "no later than"),
-       cue("\\b(?:open|accepted|received|submitted|accepting applications)\\s+(?:\\w+\\s+){0,2}?until\\b", "until")},
-      Store);
+       cue("\\b(?:open|accepted|received|submitted|accepting applications)\\s+(?:\\w+\\s+){0,2}?until\\b", "until")});
   return Cues;
 }
 
 const std::vector<Cue>& OPEN_CUES() {
-  static std::vector<Cue> Store;
-  static const std::vector<Cue>& Cues = compiled(
+  static const std::vector<Cue> Cues = compiled(
       {cue("applications are open", "applications are open"), cue("applications open", "applications open"),
        cue("application opens", "application opens"), cue("\\bopens on\\b", "opens on"), cue("call opens", "call opens"),
        cue("opening date", "opening date"), cue("opened on", "opened on"), cue("open from", "open from"),
-       cue("launches on", "launches on"), cue("launched on", "launched on"), cue("launch date", "launch date")},
-      Store);
+       cue("launches on", "launches on"), cue("launched on", "launched on"), cue("launch date", "launch date")});
   return Cues;
 }
 

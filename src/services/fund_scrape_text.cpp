@@ -20,42 +20,36 @@ namespace qz::fund_scrape {
 
 namespace {
 
-const QSet<QString>& set_of(std::initializer_list<const char*> Items, QSet<QString>& Into) {
-  for (const char* I : Items) Into.insert(QString::fromLatin1(I));
-  return Into;
+QSet<QString> set_of(std::initializer_list<const char*> Items) {
+  QSet<QString> Out;
+  for (const char* I : Items) Out.insert(QString::fromLatin1(I));
+  return Out;
 }
 
 const QSet<QString>& ALWAYS_SKIPPED() {
-  static QSet<QString> S;
-  static const QSet<QString>& R = set_of({"script", "style", "noscript", "template", "svg", "iframe"}, S);
+  static const QSet<QString> R = set_of({"script", "style", "noscript", "template", "svg", "iframe"});
   return R;
 }
 const QSet<QString>& CHROME() {
-  static QSet<QString> S;
-  static const QSet<QString>& R = set_of({"nav", "header", "footer", "aside", "form", "button", "select", "dialog"}, S);
+  static const QSet<QString> R = set_of({"nav", "header", "footer", "aside", "form", "button", "select", "dialog"});
   return R;
 }
 const QSet<QString>& CHROME_ROLES() {
-  static QSet<QString> S;
-  static const QSet<QString>& R =
-      set_of({"navigation", "banner", "contentinfo", "menu", "menubar", "search", "dialog"}, S);
+  static const QSet<QString> R = set_of({"navigation", "banner", "contentinfo", "menu", "menubar", "search", "dialog"});
   return R;
 }
 const QSet<QString>& CONTENT() {
-  static QSet<QString> S;
-  static const QSet<QString>& R = set_of({"main", "article"}, S);
+  static const QSet<QString> R = set_of({"main", "article"});
   return R;
 }
 const QSet<QString>& VOID_TAGS() {
-  static QSet<QString> S;
-  static const QSet<QString>& R = set_of(
-      {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}, S);
+  static const QSet<QString> R = set_of(
+      {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"});
   return R;
 }
 const QSet<QString>& BREAKS() {
-  static QSet<QString> S;
-  static const QSet<QString>& R = set_of(
-      {"p", "div", "section", "li", "tr", "td", "dt", "dd", "h1", "h2", "h3", "h4", "h5", "h6", "br"}, S);
+  static const QSet<QString> R = set_of(
+      {"p", "div", "section", "li", "tr", "td", "dt", "dd", "h1", "h2", "h3", "h4", "h5", "h6", "br"});
   return R;
 }
 
