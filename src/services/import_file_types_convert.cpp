@@ -135,6 +135,8 @@ QStringList word_script_lines() {
           QStringLiteral("If Err.Number <> 0 Then WScript.Quit 2"),
           QStringLiteral("Word.Visible = False"),
           QStringLiteral("Word.DisplayAlerts = 0"),
+          // A document from the network may carry macros: Word opens it with them disabled.
+          QStringLiteral("Word.AutomationSecurity = 3"),
           QStringLiteral("Set Doc = Word.Documents.Open(WScript.Arguments(0), False, True)"),
           QStringLiteral("If Err.Number <> 0 Then"),
           QStringLiteral("  Word.Quit"),

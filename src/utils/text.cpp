@@ -1,5 +1,7 @@
 #include "utils/text.h"
 
+#include "utils/casefold_table.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -475,6 +477,51 @@ std::optional<double> parse_decimal(const QString& Text) {
     return std::nullopt;
   }
   return Sign * Value;
+}
+
+QString casefold(const QString& Text) {
+  const qsizetype N = Text.size();
+  // Written straight into a buffer that grows when a folding gets longer than its source.
+  QString Out(N + 16, Qt::Uninitialized);
+  char16_t* W = reinterpret_cast<char16_t*>(Out.data());
+  qsizetype Size = 0;
+  auto put = [&](char32_t C) {
+    if (Size + 2 > Out.size()) {
+      Out.resize(Out.size() * 2);
+      W = reinterpret_cast<char16_t*>(Out.data());
+    }
+    if (C > 0xFFFF) {
+      W[Size++] = QChar::highSurrogate(C);
+      W[Size++] = QChar::lowSurrogate(C);
+    } else {
+      W[Size++] = char16_t(C);
+    }
+  };
+  const char16_t* In = reinterpret_cast<const char16_t*>(Text.constData());
+  for (qsizetype I = 0; I < N; ++I) {
+    char32_t C = In[I];
+    if (C < 0x80) {
+      put(C >= u'A' && C <= u'Z' ? C + 32 : C);
+      continue;
+    }
+    if (QChar::isHighSurrogate(C) && I + 1 < N && QChar::isLowSurrogate(In[I + 1])) {
+      C = QChar::surrogateToUcs4(char16_t(C), In[I + 1]);
+      ++I;
+    }
+    const auto* Begin = std::begin(casefold_table::TABLE);
+    const auto* End = std::end(casefold_table::TABLE);
+    const auto* Hit = std::lower_bound(Begin, End, C, [](const casefold_table::Folding& F, char32_t V) { return F.From < V; });
+    if (Hit == End || Hit->From != C) {
+      put(C);
+      continue;
+    }
+    for (char32_t To : Hit->To) {
+      if (To == 0) break;
+      put(To);
+    }
+  }
+  Out.truncate(Size);
+  return Out;
 }
 
 }  // namespace qz::text

@@ -71,4 +71,9 @@ std::optional<long long> parse_int(const QString& Text);
 // that need a finite value test for it. Anything else gives no value.
 std::optional<double> parse_decimal(const QString& Text);
 
+// Unicode full case folding (the common and full mappings): "Straße" and "STRASSE" both give
+// "strasse", "ﬁ" gives "fi". QString::toCaseFolded uses the simple mappings only and keeps
+// "ß". Lone surrogates stay as they are.
+QString casefold(const QString& Text);
+
 }  // namespace qz::text
