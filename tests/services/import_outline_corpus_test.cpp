@@ -21,11 +21,12 @@ namespace qz {
 namespace {
 
 // The files the importer must refuse with a message of its own: a truncated zip, an encrypted
-// document, a WordPerfect file under a .doc name, an empty and an encrypted PDF.
+// document, a WordPerfect file under a .doc name, an empty, an encrypted and a scanned PDF.
 const QStringList& UNREADABLE() {
   static const QStringList Names{QStringLiteral("poi_truncated62886.docx"), QStringLiteral("poi_PasswordProtected.doc"),
                                  QStringLiteral("tika_testWordPerfect_42.doc"),
-                                 QStringLiteral("pdfplumber_empty.pdf"), QStringLiteral("pdfplumber_password-example.pdf")};
+                                 QStringLiteral("pdfplumber_empty.pdf"), QStringLiteral("pdfplumber_password-example.pdf"),
+                                 QStringLiteral("ocrmypdf_c02-22_scanned-page.pdf")};
   return Names;
 }
 
@@ -56,15 +57,12 @@ class OutlineCorpusTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(OutlineCorpusTest, DroppedOutlineHoldsNoSourceSentence) {
   const QString Relative = QString::fromStdString(GetParam());
   const QString Name = Relative.section(u'/', -1);
-  const bool IsPdf = Relative.startsWith(QLatin1String("pdf/"));
   if (Relative.startsWith(QLatin1String("doc/")) && QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
     GTEST_SKIP() << "soffice is not installed";
   ImportedProposal Imported;
   try {
     Imported = import_proposal_document(test::corpus_path(Relative));
   } catch (const ProposalImportError& E) {
-    if (IsPdf && E.message().startsWith(QLatin1String("PDF import is not available yet")))
-      GTEST_SKIP() << "the PDF importer cannot read PDFs in this branch yet";
     ASSERT_TRUE(UNREADABLE().contains(Name)) << E.message().toStdString();
     return;
   }

@@ -182,7 +182,9 @@ TEST_F(RealConversionTest, LegacyWordFilesConvertThroughTheChain) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     const ImportedProposal R = import_proposal_document(test::corpus_path(QStringLiteral("doc/") + QLatin1String(C.Name)));
-    if (C.Converter != nullptr) EXPECT_EQ(R.ConverterName, QLatin1String(C.Converter));
+    if (C.Converter != nullptr) {
+      EXPECT_EQ(R.ConverterName, QLatin1String(C.Converter));
+    }
     EXPECT_FALSE(R.ConverterName.isEmpty());
     EXPECT_EQ(R.FileKind, QLatin1String(C.Kind));
     EXPECT_EQ(R.SourceFileName, QLatin1String(C.Name));
