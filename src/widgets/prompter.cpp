@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -74,6 +75,8 @@ std::optional<int> Prompter::get_int(QWidget* Parent, const QString& Title, cons
 }
 
 QAction* Prompter::exec_menu(QMenu* Menu, const QPoint& At) { return Menu->exec(At); }
+
+int Prompter::exec_dialog(QDialog* Dialog) { return Dialog->exec(); }
 
 namespace prompter {
 namespace {

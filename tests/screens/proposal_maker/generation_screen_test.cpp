@@ -111,7 +111,7 @@ class GenerationScreenTest : public test::TempDirTest {
     return Rows;
   }
   void generate(const QStringList& Names) {
-    for (const QString& Name : Names) Screen->sections_panel->set_checked(Name, true);
+    Screen->sections_panel->select_sections(Names);
     Screen->sections_panel->generate_button->click();
   }
   bool wait_idle(int TimeoutMs = 6000) {
@@ -151,7 +151,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   for (const QString& Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
   GenerationQueueController* Queue = S.generation_queue();
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString& Name) {
-    Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->status_label->text();
+    Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->generation_status_label->text();
   });
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString& Name) {
     Seen << Name + " " + S.sections_panel->badge_of(Name);
@@ -216,7 +216,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(versions().size(), 1u);
   S.sections_panel->pause_button->click();
   EXPECT_TRUE(First->is_paused());
-  EXPECT_TRUE(S.sections_panel->resume_button->isVisibleTo(S.sections_panel));
+  EXPECT_EQ(S.sections_panel->pause_button->text(), "▶ Resume");
   S.sections_panel->cancel_button->click();
   EXPECT_FALSE(S.sections_panel->is_generating());
   EXPECT_TRUE(S.generation_badges().isEmpty());
@@ -527,8 +527,6 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
     Box.grab().save(Folder.filePath("gen_regenerate_question.png"));
     return std::make_pair(QMessageBox::Cancel, false);
   };
-  S.sections_panel->set_checked("Problem Statement", false);
-  S.sections_panel->set_checked("Budget", false);
   generate({"Executive Summary"});
 
   select("this proposal asks for support to reach 25 more villages");
