@@ -127,7 +127,7 @@ void SectionRowWidget::set_state(bool IsPresent, const QString& Origin, const st
   if (GenerationBadge && !GenerationBadge->isEmpty()) {
     const QString& Badge = *GenerationBadge;
     const char* Color = "muted";
-    if (Badge == QLatin1String(GENERATION_BADGE_DONE))
+    if (Badge == QString::fromUtf8(GENERATION_BADGE_DONE))
       Color = "ok";
     else if (Badge == QString::fromUtf8(GENERATION_BADGE_GENERATING) ||
              Badge == QString::fromUtf8(GENERATION_BADGE_REGENERATED))

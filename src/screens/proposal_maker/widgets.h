@@ -104,6 +104,11 @@ class SectionsListWidget : public QListWidget {
   Q_OBJECT
  public:
   explicit SectionsListWidget(QWidget* Parent = nullptr);
+  using QAbstractItemView::AboveItem;
+  using QAbstractItemView::BelowItem;
+  using QAbstractItemView::DropIndicatorPosition;
+  using QAbstractItemView::OnItem;
+  using QAbstractItemView::OnViewport;
   void set_reorder_enabled(bool IsEnabled);
   // The name of the first draggable row from Row on ("" for after the last section).
   QString before_name_for_row(int Row) const;
@@ -177,9 +182,10 @@ class SectionsPanel : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  public:
+  // Return or Enter on the list routes its current row.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   // Gesture handlers, reached from the list's signals (public so checks can drive them).
   void activate(const QString& Name);
   void on_item_clicked(QListWidgetItem* Item);
