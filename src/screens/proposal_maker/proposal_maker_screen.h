@@ -479,7 +479,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
   void clear_ai_action_label();
-  void refresh_sections_panel();
   void refresh_donor_reqs_panel();
   void load_budget();
   void refresh_budget_panel();
@@ -555,6 +554,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // donor requirements, the Budget and Answers tabs. Reached from the panels' signals; public so
   // checks can drive them.
   int heading_level_for(const QString& Name) const;
+  // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
+  void refresh_sections_panel();
   void on_section_checkbox_clicked(const QString& SectionName);
   void on_custom_section_add_requested(const QString& SectionName);
   void on_section_jump_requested(const QString& SectionName);
