@@ -60,7 +60,9 @@ BudgetPanel::BudgetPanel(QWidget* Parent) : QWidget(Parent) {
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(4, 8, 4, 4);
   Layout->setSpacing(6);
-  Layout->addWidget(new QLabel(QStringLiteral("Templates (double-click to open the Budget Editor)"), this));
+  auto* Caption = new QLabel(QStringLiteral("Templates (double-click to open the Budget Editor)"), this);
+  Caption->setWordWrap(true);
+  Layout->addWidget(Caption);
   template_list = new QListWidget(this);
   Layout->addWidget(template_list, 1);
   auto* TotalRow = new QHBoxLayout();
@@ -136,6 +138,7 @@ BudgetEditorDialog::BudgetEditorDialog(ProposalBudget Budget, std::vector<Budget
     : QDialog(Parent), budget_(std::move(Budget)), decimals_(Decimals) {
   Q_UNUSED(Templates);
   setWindowTitle(QStringLiteral("Budget Editor"));
+  resize(520, 420);
   auto* Layout = new QVBoxLayout(this);
   table = new QTableWidget(0, 2, this);
   table->setHorizontalHeaderLabels({QStringLiteral("Category"), QStringLiteral("Amount")});
@@ -265,6 +268,7 @@ AnswerLibraryDialog::AnswerLibraryDialog(const AnswerRepository& Repository, con
                                          const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId)
     : QDialog(Parent), repository_(Repository), organization_id_(OrganizationId) {
   setWindowTitle(QStringLiteral("Answer Library"));
+  resize(520, 420);
   auto* Layout = new QVBoxLayout(this);
   snippet_list = new QListWidget(this);
   Layout->addWidget(snippet_list, 1);

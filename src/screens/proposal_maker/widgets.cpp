@@ -242,6 +242,8 @@ void SectionsPanel::build_ui() {
   generation_status_label = new QLabel(this);
   generation_status_label->setStyleSheet(small_text(color_of("muted")));
   generation_status_label->setAlignment(Qt::AlignCenter);
+  // A long section name would otherwise be cut at both ends of the centred line.
+  generation_status_label->setWordWrap(true);
   generation_status_label->hide();
   Layout->addWidget(generation_status_label);
   auto* Row = new QHBoxLayout();
@@ -283,6 +285,8 @@ void SectionsPanel::build_ui() {
   generate_button->setAccessibleName(QString::fromUtf8(GENERATE_LABEL_NONE));
   generate_button->setEnabled(false);
   qz::connect(generate_button, &QPushButton::clicked, this, &SectionsPanel::on_generate_clicked);
+  // The button gets its width back from the row only after it is shown again: fit the label then.
+  generate_button->installEventFilter(this);
   qz::connect(pause_button, &QPushButton::clicked, this, &SectionsPanel::on_pause_clicked);
   cancel_button->setToolTip(QString::fromUtf8(CANCEL_TOOLTIP));
   cancel_button->setAccessibleName(QString::fromUtf8(CANCEL_ACCESSIBLE_NAME));
@@ -313,6 +317,7 @@ void SectionsPanel::resizeEvent(QResizeEvent* Event) {
 
 bool SectionsPanel::eventFilter(QObject* Watched, QEvent* Event) {
   const std::optional<bool> Handled = guarded(QStringLiteral("sections list key"), [&] {
+    if (Watched == generate_button && Event->type() == QEvent::Resize) refresh_generate_button_text();
     if (Watched == list_widget.data() && Event->type() == QEvent::KeyPress) {
       const int Key = static_cast<QKeyEvent*>(Event)->key();
       if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
