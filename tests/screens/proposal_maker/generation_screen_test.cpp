@@ -213,6 +213,16 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   S.sections_panel->generate_button->click();
   Q_EMIT S.sections_panel->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.generation_queue(), First);
+  // While the batch writes, the section order is locked: a drop changes nothing and says why.
+  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_EQ(S.sections_panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
+  const QString Locked = S.editor->toHtml();
+  S.on_section_move_requested("Annexures", "Budget");
+  EXPECT_EQ(S.editor->toHtml(), Locked);
+  bool IsToastShown = false;
+  for (QLabel* Label : S.findChildren<QLabel*>())
+    IsToastShown |= Label->text() == "Sections can be moved once the writing has finished.";
+  EXPECT_TRUE(IsToastShown);
   EXPECT_EQ(versions().size(), 1u);
   S.sections_panel->pause_button->click();
   EXPECT_TRUE(First->is_paused());
