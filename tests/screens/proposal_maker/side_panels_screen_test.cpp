@@ -298,6 +298,74 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
 }
 
+TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps) {
+  auto& S = open("<h1>Budget</h1><p>x</p>");
+  BudgetTemplate Template;
+  Template.OrganizationId = S.selected_organization_id();
+  Template.Name = "Standard";
+  Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
+                         {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
+  S.budget_repository()->save_template(Template);
+  S.on_budget_total_edited(5000);
+  const ProposalBudget Before = *S.budget();
+  std::optional<ProposalBudget> Offered;
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
+    return int(QDialog::Rejected);
+  };
+  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  ASSERT_TRUE(Offered);
+  EXPECT_EQ(Offered->SourceTemplateName, "Standard");
+  EXPECT_EQ(Offered->Lines.size(), 2u);
+  EXPECT_EQ(Offered->Lines[0].Amount, 3000.0);
+  EXPECT_EQ(*S.budget(), Before) << "Cancel keeps the budget as it was";
+  EXPECT_FALSE(S.is_template_already_applied(TemplateOpen::of(*Template.Id)));
+  EXPECT_TRUE(S.is_template_already_applied(TemplateOpen{}));
+
+  Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
+  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  EXPECT_EQ(S.budget()->SourceTemplateName, "Standard");
+  EXPECT_FALSE(S.budget_repository()->get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
+  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->Lines.size(), 2u);
+  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget (100%)");
+  // The template already applied opens the editor on the budget as it is: hand edits survive.
+  ProposalBudget Edited = *S.budget();
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
+    return int(QDialog::Rejected);
+  };
+  S.on_budget_total_edited(6000);
+  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  EXPECT_EQ(Offered->Lines[0].Amount, 3600.0);
+}
+
+TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsFormatting) {
+  auto& S = open("<h1>Methodology</h1><p>We train <b>village</b> committees.</p>");
+  QTextCursor Selection = S.editor->document()->find("We train village committees.");
+  ASSERT_FALSE(Selection.isNull());
+  S.editor->setTextCursor(Selection);
+  std::optional<AnswerSnippet> Draft;
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    auto* Library = static_cast<AnswerLibraryDialog*>(Dialog);
+    Draft = Library->draft;
+    Library->label_input->setText("Training");
+    Library->save_draft();
+    return int(QDialog::Rejected);
+  };
+  S.on_save_snippet_requested();
+  ASSERT_TRUE(Draft);
+  EXPECT_TRUE(Draft->BodyHtml.contains("font-weight:700") || Draft->BodyHtml.contains("<b>"));
+  EXPECT_EQ(Draft->SectionKey, "methodology");
+  auto [Matching, Others] = S.answer_repository()->snippets_for_section(S.selected_organization_id(), "methodology");
+  EXPECT_TRUE(std::any_of(Matching.begin(), Matching.end(), [](const AnswerSnippet& A) { return A.Label == "Training"; }));
+  // A selection of white space only opens nothing.
+  Draft.reset();
+  QTextCursor Blank(S.editor->document());
+  S.editor->setTextCursor(Blank);
+  S.on_save_snippet_requested();
+  EXPECT_FALSE(Draft);
+}
+
 TEST_F(SidePanelsScreenTest, TheDocumentsOwnTopLevelHeadingsBecomeCustomSections) {
   auto& S = open("<h1>About Us</h1><p>x</p><h1>Problem Statement</h1><p>y</p><h1>Our Team</h1><p>z</p>");
   EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"About Us", "Our Team"}));
