@@ -131,6 +131,22 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   EXPECT_TRUE(S.sections_panel->item_of("Our Team"));
 }
 
+TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
+  auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
+  QTextDocument* Doc = S.editor->document();
+  for (int I = 0; I < 200 && !S.new_section_starts_page(Doc->characterCount() - 1); ++I) {
+    QTextCursor End(Doc);
+    End.movePosition(QTextCursor::End);
+    End.insertBlock();
+    End.insertText(QStringLiteral("Another line of the problem statement, written out."));
+  }
+  ASSERT_TRUE(S.new_section_starts_page(Doc->characterCount() - 1));
+  caret_at(Doc->characterCount() - 1);
+  S.on_section_checkbox_clicked("Timeline");
+  const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
+  EXPECT_TRUE(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
 TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHistoryAlone) {
   auto& S = open(NUMBERED);
   QTextDocument* Doc = S.editor->document();
