@@ -17,6 +17,10 @@ QWidget* name_control(QWidget* Widget, const QString& Name, const QString& Descr
 // trailing asterisks, then surrounding white space are removed. "⚡ Polish:" gives "Polish".
 QString strip_decoration(const QString& Text);
 
+// The boolean property of a button whose bold hover label already has room: the interaction
+// polish raises no minimum width on a button that carries it as true.
+inline constexpr const char* BUTTON_BOLD_WIDTH_RESERVED_PROPERTY = "HasReservedBoldLabelWidth";
+
 // The property that marks a name as set by hand.
 inline constexpr const char* EXPLICIT_NAME_PROPERTY = "qzExplicitAccessibleName";
 

@@ -100,7 +100,12 @@ TEST(OrgOutline, DisplayTextsOfEveryKindOfField) {
   G.RequiredDocuments = ql({"PAN", "   ", "12A"});
   ProposalBudget B;
   B.TotalAmount = 1234567.5;
-  B.Lines = {{std::nullopt, qs("Rent"), 0.0}, {std::nullopt, QString(), 5.0}, {std::nullopt, qs("Staff"), 2.5}};
+  for (const auto& [Name, Amount] : std::vector<std::pair<QString, double>>{{qs("Rent"), 0.0}, {QString(), 5.0}, {qs("Staff"), 2.5}}) {
+    ProposalBudgetLine Line;
+    Line.Name = Name;
+    Line.Amount = Amount;
+    B.Lines.push_back(Line);
+  }
   const OrgContext C{P, G, B};
   const std::vector<std::pair<const char*, const char*>> Cases{
       {"RegistrationDate", "5 March 2024"},

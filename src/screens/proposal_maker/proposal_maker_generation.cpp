@@ -162,8 +162,4 @@ void ZozozuviVazazScreen::on_cancel_requested() {
 
 GenerationQueueController* ZozozuviVazazScreen::generation_queue() const { return generation_queue_.data(); }
 
-bool ZozozuviVazazScreen::is_section_order_locked() const {
-  return generation_queue_ && generation_queue_->is_running();
-}
-
 }  // namespace qz

@@ -80,34 +80,25 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(ngo_profile_combo, &QComboBox::activated, this, &ZozozuviVazazScreen::on_ngo_profile_selected);
   qz::connect(title_input, &QLineEdit::editingFinished, this, &ZozozuviVazazScreen::on_title_edited);
 
-  qz::connect(sections_panel, &SectionsPanel::SectionJumpRequested, this, [this](const QString& Name) {
-    if (!proposal_) return;
-    for (QTextBlock Block = editor->document()->begin(); Block.isValid(); Block = Block.next()) {
-      if (Block.blockFormat().headingLevel() > 0 && text::strip(Block.text()) == Name) {
-        QTextCursor Cursor(Block);
-        editor->setTextCursor(Cursor);
-        editor->setFocus();
-        return;
-      }
-    }
-  });
+  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, this,
+              &ZozozuviVazazScreen::on_section_checkbox_clicked);
+  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, this,
+              &ZozozuviVazazScreen::on_custom_section_add_requested);
+  qz::connect(sections_panel, &SectionsPanel::SectionJumpRequested, this, &ZozozuviVazazScreen::on_section_jump_requested);
+  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, this,
+              &ZozozuviVazazScreen::on_section_remove_requested);
+  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, this, &ZozozuviVazazScreen::on_section_move_requested);
   qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, &ZozozuviVazazScreen::on_generate_requested);
   qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, &ZozozuviVazazScreen::on_pause_requested);
   qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, &ZozozuviVazazScreen::on_resume_requested);
   qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, &ZozozuviVazazScreen::on_cancel_requested);
-  // The panels' edits, the budget and the answer library come with their own subsystems; until
-  // then their requests change nothing.
-  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, this, [] {});
-  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, this, [] {});
-  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, this, [] {});
-  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, this, [] {});
-  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, [] {});
-  qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, [] {});
-  qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, [] {});
-  qz::connect(answer_panel, &AnswerPanel::InsertRequested, this, [] {});
-  qz::connect(answer_panel, &AnswerPanel::EditRequested, this, [] {});
-  qz::connect(answer_panel, &AnswerPanel::ManageRequested, this, [] {});
-  qz::connect(answer_panel, &AnswerPanel::SearchChanged, this, [] {});
+  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, &ZozozuviVazazScreen::on_budget_template_open);
+  qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, &ZozozuviVazazScreen::on_budget_total_edited);
+  qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, &ZozozuviVazazScreen::on_insert_budget_clicked);
+  qz::connect(answer_panel, &AnswerPanel::InsertRequested, this, &ZozozuviVazazScreen::on_answer_insert_requested);
+  qz::connect(answer_panel, &AnswerPanel::EditRequested, this, &ZozozuviVazazScreen::on_answer_edit_requested);
+  qz::connect(answer_panel, &AnswerPanel::ManageRequested, this, &ZozozuviVazazScreen::on_answer_manage_requested);
+  qz::connect(answer_panel, &AnswerPanel::SearchChanged, this, [this] { refresh_answer_panel(); });
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
@@ -457,56 +448,6 @@ void ZozozuviVazazScreen::refresh_autosave_label() {
 int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count(); }
 
 int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
-
-void ZozozuviVazazScreen::refresh_sections_panel() {
-  if (!is_alive()) return;
-  QStringList Names;
-  for (const SectionStatus& Row : proposal_sections::flatten_sections(current_sections())) Names << Row.Name;
-  sections_panel->set_sections(Names, generation_badges_);
-  refresh_donor_reqs_panel();
-}
-
-void ZozozuviVazazScreen::refresh_donor_reqs_panel() {
-  std::vector<std::pair<QString, bool>> Rows;
-  if (grant_call_ && !grant_call_->Checklist.empty()) {
-    const auto Compliance =
-        proposal_sections::compute_requirement_compliance(editor->toPlainText(), grant_call_->Checklist);
-    for (const auto& Entry : Compliance) {
-      const auto Text = Entry.find("Text");
-      const auto Met = Entry.find("IsMet");
-      Rows.emplace_back(Text != Entry.end() && Text->is_string() ? QString::fromStdString(Text->get<std::string>())
-                                                                  : QString(),
-                        Met != Entry.end() && Met->is_boolean() && Met->get<bool>());
-    }
-  }
-  donor_reqs_panel->set_requirements(Rows);
-}
-
-void ZozozuviVazazScreen::load_budget() {
-  if (!proposal_ || !proposal_->Id) {
-    budget_.reset();
-  } else {
-    budget_ = budget_repository_->get_for_proposal(*proposal_->Id);
-    if (!budget_) {
-      ProposalBudget Fresh;
-      Fresh.ProposalId = *proposal_->Id;
-      Fresh.TotalAmount = grant_call_ ? grant_call_->MaxFundingAmount.value_or(0) : 0;
-      Fresh.CurrencyCode = config_ ? config_->currency_code : QString();
-      budget_ = Fresh;
-    }
-  }
-  refresh_budget_panel();
-}
-
-void ZozozuviVazazScreen::refresh_budget_panel() {
-  if (!is_alive()) return;
-  budget_panel->total_label->setText(budget_ && budget_->TotalAmount > 0
-                                         ? QStringLiteral("Total: ") + budget_->CurrencyCode + QStringLiteral(" ") +
-                                               numbers::group_int(static_cast<long long>(budget_->TotalAmount))
-                                         : QStringLiteral("No budget yet."));
-  if (budget_tab_index >= 0) set_tab_label(budget_tab_index, tab_label_for(budget_));
-  refresh_donor_reqs_panel();
-}
 
 void ZozozuviVazazScreen::set_import_busy(bool IsBusy, const QString& FileName) {
   Q_UNUSED(FileName);

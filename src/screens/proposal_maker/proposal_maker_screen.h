@@ -24,6 +24,7 @@
 #include "services/contents_fit.h"
 #include "services/import_plan.h"
 #include "services/proposal_sections.h"
+#include "services/section_move.h"
 
 class QComboBox;
 class QFrame;
@@ -60,6 +61,7 @@ class ProposalEditor;
 class ProposalRepository;
 class ProposalTemplateRepository;
 class SectionsPanel;
+struct TemplateOpen;
 class VisualStore;
 
 namespace proposal_maker_screen {
@@ -477,7 +479,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
   void clear_ai_action_label();
-  void refresh_sections_panel();
   void refresh_donor_reqs_panel();
   void load_budget();
   void refresh_budget_panel();
@@ -508,7 +509,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
  private:
   void tidy_first_pages() {}
-  void adopt_document_sections() {}
   void schedule_contents_refresh();
   int refresh_template_contents() { return 0; }
   int refresh_import_contents() { return 0; }
@@ -539,7 +539,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // The selection actions of the editor.
   void on_selection_action_requested(const QString& ActionKey);
   void on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText);
-  void on_save_snippet_requested() {}
   // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
   void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
   void release_worker_threads();
@@ -549,6 +548,51 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void regenerate_imported_proposal();
   bool resume_import_if_model_ready(bool IsAfterCheck);
   // ---- End of the import least forms.
+
+ public:
+  // ---- Side panels (proposal_maker_side_panels.cpp): the Sections checklist's requests, the
+  // donor requirements, the Budget and Answers tabs. Reached from the panels' signals; public so
+  // checks can drive them.
+  int heading_level_for(const QString& Name) const;
+  // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
+  void refresh_sections_panel();
+  void on_section_checkbox_clicked(const QString& SectionName);
+  void on_custom_section_add_requested(const QString& SectionName);
+  void on_section_jump_requested(const QString& SectionName);
+  void focus_heading(int HeadingStartPosition);
+  void flash_heading_highlight(int HeadingStartPosition);
+  void on_section_remove_requested(const QString& SectionName);
+  // Adds the document's own top-level headings that have no checklist row to the custom names.
+  bool adopt_document_sections();
+  void on_section_move_requested(const QString& Name, const QString& BeforeName);
+  section_move::RowKey import_contents_row_key() const;
+  void reorder_import_plan_to_document();
+  QSet<QString> draggable_section_names(const std::vector<SectionStatus>& Sections) const;
+  int currency_decimals() const;
+  void save_budget();
+  void on_budget_total_edited(double Total);
+  void on_budget_template_open(const TemplateOpen& Choice);
+  bool is_template_already_applied(const TemplateOpen& Choice) const;
+  void open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate);
+  void on_insert_budget_clicked();
+  void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
+  void insert_answer_html(const QString& Html);
+  void on_answer_insert_requested(int SnippetId);
+  void on_answer_edit_requested(int SnippetId);
+  void on_answer_manage_requested();
+  void on_save_snippet_requested();
+  void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
+  const std::optional<ProposalBudget>& budget() const { return budget_; }
+  const std::optional<ImportPlan>& import_plan() const { return import_plan_; }
+  void set_import_plan(std::optional<ImportPlan> Plan) { import_plan_ = std::move(Plan); }
+  BudgetRepository* budget_repository() const { return budget_repository_.get(); }
+  AnswerRepository* answer_repository() const { return answer_repository_.get(); }
+
+ private:
+  void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
+  // The budget charts are redrawn by the page-furniture work; until it lands none is.
+  int update_budget_visuals() { return 0; }
+  // ---- End of the side panels.
 
   // Collaborators.
   std::unique_ptr<NGOProfileRepository> ngo_repository_;

@@ -164,18 +164,6 @@ QString ZozozuviVazazScreen::section_body_text(const QString& SectionName) {
   return section_text_between_headings(editor->toPlainText(), current_sections(), SectionName);
 }
 
-std::vector<SectionStatus> ZozozuviVazazScreen::current_sections() const {
-  if (!proposal_ || editor == nullptr) return {};
-  QHash<QString, QString> Hints;
-  for (auto It = origin_hints_.cbegin(); It != origin_hints_.cend(); ++It) Hints.insert(It.key(), It.value());
-  return proposal_sections::detect_sections(*editor->document(), proposal_->CustomSectionNames, Hints);
-}
-
-QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatus>& Sections) const {
-  if (editor == nullptr) return {};
-  return section_name_at(Sections, editor->textCursor().position());
-}
-
 void ZozozuviVazazScreen::on_cursor_moved() {
   if (!is_alive()) return;
   schedule_panel_refresh();

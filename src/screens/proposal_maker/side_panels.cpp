@@ -1,171 +1,334 @@
 #include "screens/proposal_maker/side_panels.h"
 
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "core/qt_connect.h"
+#include "repositories/answer_repository.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "services/answer_keys.h"
+#include "services/budget_document.h"
+#include "utils/text.h"
 
 namespace qz {
 
-namespace {
-QVBoxLayout* column(QWidget* Owner) {
-  auto* Layout = new QVBoxLayout(Owner);
-  Layout->setContentsMargins(4, 8, 4, 4);
-  Layout->setSpacing(6);
-  return Layout;
-}
-}  // namespace
+namespace side_panels {
 
-SectionsPanel::SectionsPanel(QWidget* Parent) : QWidget(Parent) {
-  QVBoxLayout* Layout = column(this);
-  list = new QListWidget(this);
-  list->setObjectName(QStringLiteral("SectionsList"));
-  Layout->addWidget(list, 1);
-  progress_bar = new QProgressBar(this);
-  progress_bar->setTextVisible(false);
-  progress_bar->setMaximumHeight(6);
-  Layout->addWidget(progress_bar);
-  status_label = new QLabel(this);
-  status_label->setWordWrap(true);
-  Layout->addWidget(status_label);
-  auto* Buttons = new QHBoxLayout();
-  generate_button = new QPushButton(QStringLiteral("⚡ Generate"), this);
-  pause_button = new QPushButton(QStringLiteral("Pause"), this);
-  resume_button = new QPushButton(QStringLiteral("Resume"), this);
-  cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
-  for (QPushButton* Button : {generate_button, pause_button, resume_button, cancel_button}) Buttons->addWidget(Button);
-  Buttons->addStretch(1);
-  Layout->addLayout(Buttons);
-  qz::connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem* Item) {
-    Q_EMIT SectionJumpRequested(Item->data(Qt::UserRole).toString());
-  });
-  qz::connect(generate_button, &QPushButton::clicked, this, [this] { Q_EMIT GenerateRequested(checked_sections()); });
-  qz::connect(pause_button, &QPushButton::clicked, this, [this] {
-    pause_button->hide();
-    resume_button->show();
-    Q_EMIT PauseRequested();
-  });
-  qz::connect(resume_button, &QPushButton::clicked, this, [this] {
-    resume_button->hide();
-    pause_button->show();
-    Q_EMIT ResumeRequested();
-  });
-  qz::connect(cancel_button, &QPushButton::clicked, this, [this] { Q_EMIT CancelRequested(); });
-  set_generating(false);
-}
-
-void SectionsPanel::set_sections(const QStringList& Names, const QMap<QString, QString>& Badges) {
-  const QStringList Ticked = checked_sections();
-  list->clear();
-  for (const QString& Name : Names) {
-    const QString Badge = Badges.value(Name);
-    auto* Item = new QListWidgetItem(Badge.isEmpty() ? Name : Name + QStringLiteral("    ") + Badge, list);
-    Item->setData(Qt::UserRole, Name);
-    Item->setData(Qt::UserRole + 1, Badge);
-    Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
-    Item->setCheckState(Ticked.contains(Name) ? Qt::Checked : Qt::Unchecked);
+std::optional<double> parse_amount(const QString& Text) {
+  QString Kept;
+  for (const QChar C : Text)
+    if (C.isDigit() || C == QLatin1Char('.') || C == QLatin1Char(',') || C == QLatin1Char('-')) Kept += C;
+  bool IsNegative = Kept.startsWith(QLatin1Char('-'));
+  Kept.remove(QLatin1Char('-'));
+  const qsizetype LastSeparator = std::max(Kept.lastIndexOf(QLatin1Char('.')), Kept.lastIndexOf(QLatin1Char(',')));
+  QString Whole = Kept;
+  QString Fraction;
+  if (LastSeparator >= 0) {
+    const qsizetype After = Kept.size() - LastSeparator - 1;
+    if (After == 1 || After == 2) {
+      Whole = Kept.left(LastSeparator);
+      Fraction = Kept.mid(LastSeparator + 1);
+    }
   }
+  Whole.remove(QLatin1Char('.'));
+  Whole.remove(QLatin1Char(','));
+  if (Whole.isEmpty() && Fraction.isEmpty()) return std::nullopt;
+  const std::optional<double> Value =
+      text::parse_decimal((Whole.isEmpty() ? QStringLiteral("0") : Whole) +
+                          (Fraction.isEmpty() ? QString() : QStringLiteral(".") + Fraction));
+  if (!Value) return std::nullopt;
+  return IsNegative ? -*Value : *Value;
 }
 
-QStringList SectionsPanel::sections() const {
-  QStringList Names;
-  for (int I = 0; I < list->count(); ++I) Names << list->item(I)->data(Qt::UserRole).toString();
-  return Names;
-}
+}  // namespace side_panels
 
-QStringList SectionsPanel::checked_sections() const {
-  QStringList Names;
-  for (int I = 0; I < list->count(); ++I)
-    if (list->item(I)->checkState() == Qt::Checked) Names << list->item(I)->data(Qt::UserRole).toString();
-  return Names;
-}
+using namespace side_panels;
 
-void SectionsPanel::set_checked(const QString& Name, bool IsChecked) {
-  for (int I = 0; I < list->count(); ++I)
-    if (list->item(I)->data(Qt::UserRole).toString() == Name)
-      list->item(I)->setCheckState(IsChecked ? Qt::Checked : Qt::Unchecked);
-}
-
-QString SectionsPanel::badge_of(const QString& Name) const {
-  for (int I = 0; I < list->count(); ++I)
-    if (list->item(I)->data(Qt::UserRole).toString() == Name) return list->item(I)->data(Qt::UserRole + 1).toString();
-  return {};
-}
-
-void SectionsPanel::set_generating(bool IsGenerating) {
-  is_generating_ = IsGenerating;
-  generate_button->setEnabled(!IsGenerating);
-  pause_button->setVisible(IsGenerating);
-  resume_button->setVisible(false);
-  cancel_button->setVisible(IsGenerating);
-  progress_bar->setVisible(IsGenerating);
-  status_label->setVisible(IsGenerating);
-  list->setDragEnabled(!IsGenerating);
-  if (!IsGenerating) {
-    progress_bar->setRange(0, 1);
-    progress_bar->setValue(0);
-    status_label->clear();
-  }
-}
-
-void SectionsPanel::set_warming_up() {
-  progress_bar->setRange(0, 0);
-  status_label->setText(QStringLiteral("Loading AI model…"));
-}
-
-void SectionsPanel::set_generation_progress(int CurrentIndex, int Total, const QString& SectionName) {
-  progress_bar->setRange(0, std::max(Total, 1));
-  progress_bar->setValue(CurrentIndex);
-  status_label->setText(QStringLiteral("Generating ") + QString::number(CurrentIndex) + QStringLiteral(" of ") +
-                        QString::number(Total) + QStringLiteral(" · \"") + SectionName +
-                        QStringLiteral("\" · streaming into editor"));
-}
-
-DonorReqsPanel::DonorReqsPanel(QWidget* Parent) : QWidget(Parent) {
-  QVBoxLayout* Layout = column(this);
-  list = new QListWidget(this);
-  Layout->addWidget(list, 1);
-  set_requirements({});
-}
-
-void DonorReqsPanel::set_requirements(const std::vector<std::pair<QString, bool>>& Rows) {
-  list->clear();
-  if (Rows.empty()) {
-    list->addItem(QStringLiteral("Link a grant call to see the donor's requirements."));
-    return;
-  }
-  for (const auto& [Text, IsMet] : Rows) list->addItem((IsMet ? QStringLiteral("✓ ") : QStringLiteral("○ ")) + Text);
-}
+// ---- Budget tab -----------------------------------------------------------------------------
 
 BudgetPanel::BudgetPanel(QWidget* Parent) : QWidget(Parent) {
-  QVBoxLayout* Layout = column(this);
-  total_label = new QLabel(QStringLiteral("No budget yet."), this);
-  Layout->addWidget(total_label);
-  auto* Insert = new QPushButton(QStringLiteral("Insert budget table"), this);
-  Layout->addWidget(Insert);
-  Layout->addStretch(1);
-  qz::connect(Insert, &QPushButton::clicked, this, [this] { Q_EMIT InsertRequested(); });
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(4, 8, 4, 4);
+  Layout->setSpacing(6);
+  auto* Caption = new QLabel(QStringLiteral("Templates (double-click to open the Budget Editor)"), this);
+  Caption->setWordWrap(true);
+  Layout->addWidget(Caption);
+  template_list = new QListWidget(this);
+  Layout->addWidget(template_list, 1);
+  auto* TotalRow = new QHBoxLayout();
+  TotalRow->addWidget(new QLabel(QStringLiteral("Total"), this));
+  total_input = new QLineEdit(this);
+  TotalRow->addWidget(total_input, 1);
+  Layout->addLayout(TotalRow);
+  insert_button = widgets_common::make_button(QString::fromUtf8(INSERT_BUDGET_LABEL), QStringLiteral("secondary"));
+  insert_button->setParent(this);
+  Layout->addWidget(insert_button);
+  qz::connect(insert_button, &QPushButton::clicked, this, [this] { Q_EMIT InsertRequested(); });
+  qz::connect(total_input, &QLineEdit::editingFinished, this, &BudgetPanel::on_total_edited);
+  qz::connect(template_list, &QListWidget::itemActivated, this,
+              [this](QListWidgetItem* Item) { open_row(template_list->row(Item)); });
+}
+
+void BudgetPanel::set_templates(const std::vector<BudgetTemplate>& Templates, const QString& SelectedName) {
+  templates_ = Templates;
+  template_list->clear();
+  bool IsFound = false;
+  for (const BudgetTemplate& Template : Templates) {
+    auto* Item = new QListWidgetItem(Template.Name, template_list);
+    Item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(Template.Id.value_or(0)));
+    if (!SelectedName.isEmpty() && Template.Name == SelectedName) {
+      Item->setSelected(true);
+      Item->setText(QStringLiteral("● ") + Template.Name);
+      IsFound = true;
+    }
+  }
+  if (!SelectedName.isEmpty() && !IsFound) {
+    auto* Item = new QListWidgetItem(QStringLiteral("● ") + SelectedName + QStringLiteral(" (deleted)"), template_list);
+    Item->setData(Qt::UserRole, QVariant());
+    Item->setForeground(QColor(Qt::gray));
+    Item->setSelected(true);
+  }
+}
+
+void BudgetPanel::set_budget(const std::optional<ProposalBudget>& Budget,
+                             const std::function<QString(double)>& FormatCurrency) {
+  total_ = Budget ? std::optional<double>(Budget->TotalAmount) : std::nullopt;
+  shown_total_ = Budget ? FormatCurrency(Budget->TotalAmount) : QString();
+  total_input->setText(shown_total_);
+  for (int I = 0; I < template_list->count() && I < int(templates_.size()); ++I) {
+    double Percent = 0;
+    for (const BudgetTemplateCategory& C : templates_[std::size_t(I)].Categories) Percent += C.DefaultPercent;
+    const QString Amount = Budget ? FormatCurrency(Budget->TotalAmount * Percent / 100.0) : QString();
+    template_list->item(I)->setToolTip(Amount.isEmpty() ? QString() : Amount + QStringLiteral(" on this total"));
+  }
 }
 
 void BudgetPanel::set_enabled_for_proposal(bool HasOpenProposal) { setEnabled(HasOpenProposal); }
 
+void BudgetPanel::on_total_edited() {
+  if (total_input->text() == shown_total_) return;
+  const std::optional<double> Amount = parse_amount(total_input->text());
+  if (!Amount) {
+    total_input->setText(shown_total_);
+    return;
+  }
+  Q_EMIT TotalEdited(*Amount);
+}
+
+void BudgetPanel::open_row(int Row) {
+  if (Row < 0 || Row >= template_list->count()) return;
+  const QVariant Id = template_list->item(Row)->data(Qt::UserRole);
+  Q_EMIT TemplateOpenRequested(Id.isValid() ? TemplateOpen::of(Id.toLongLong()) : TemplateOpen::keep_current());
+}
+
+// ---- Budget Editor (least form) -------------------------------------------------------------
+
+BudgetEditorDialog::BudgetEditorDialog(ProposalBudget Budget, std::vector<BudgetTemplate> Templates, int Decimals,
+                                       QWidget* Parent)
+    : QDialog(Parent), budget_(std::move(Budget)), decimals_(Decimals) {
+  Q_UNUSED(Templates);
+  setWindowTitle(QStringLiteral("Budget Editor"));
+  resize(520, 420);
+  auto* Layout = new QVBoxLayout(this);
+  table = new QTableWidget(0, 2, this);
+  table->setHorizontalHeaderLabels({QStringLiteral("Category"), QStringLiteral("Amount")});
+  table->horizontalHeader()->setStretchLastSection(true);
+  Layout->addWidget(table, 1);
+  for (const ProposalBudgetLine* Line : budget_.top_level_lines()) add_row(Line->Name, Line->Amount);
+  auto* Add = new QPushButton(QStringLiteral("＋ Category"), this);
+  Layout->addWidget(Add);
+  qz::connect(Add, &QPushButton::clicked, this, [this] { add_row(); });
+  auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  Layout->addWidget(Buttons);
+  qz::connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  qz::connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void BudgetEditorDialog::add_row(const QString& Name, double Amount) {
+  const int Row = table->rowCount();
+  table->insertRow(Row);
+  table->setItem(Row, 0, new QTableWidgetItem(Name));
+  table->setItem(Row, 1, new QTableWidgetItem(QString::number(Amount, 'f', decimals_)));
+}
+
+ProposalBudget BudgetEditorDialog::budget() const {
+  ProposalBudget Out = budget_;
+  // Only the top-level rows are shown here: rows of sub-categories keep their place in Lines.
+  std::vector<ProposalBudgetLine> Kept;
+  for (const ProposalBudgetLine& Line : budget_.Lines)
+    if (Line.ParentId || Line.ParentLocalId != 0) Kept.push_back(Line);
+  std::vector<ProposalBudgetLine> Top;
+  const std::vector<const ProposalBudgetLine*> Old = budget_.top_level_lines();
+  std::int64_t NextLocal = 1;
+  for (const ProposalBudgetLine& Line : budget_.Lines) NextLocal = std::max(NextLocal, Line.LocalId + 1);
+  for (int Row = 0; Row < table->rowCount(); ++Row) {
+    const QString Name = table->item(Row, 0) ? text::strip(table->item(Row, 0)->text()) : QString();
+    if (Name.isEmpty()) continue;
+    ProposalBudgetLine Line = std::size_t(Row) < Old.size() ? *Old[std::size_t(Row)] : ProposalBudgetLine{};
+    if (Line.LocalId == 0) Line.LocalId = NextLocal++;
+    Line.Name = Name;
+    Line.Amount = budget_document::round_amount(
+        parse_amount(table->item(Row, 1) ? table->item(Row, 1)->text() : QString()).value_or(0), decimals_);
+    Top.push_back(Line);
+  }
+  Top.insert(Top.end(), Kept.begin(), Kept.end());
+  Out.Lines = std::move(Top);
+  budget_document::roll_up_parent_amounts(Out);
+  return Out;
+}
+
+// ---- Answers tab ----------------------------------------------------------------------------
+
 AnswerPanel::AnswerPanel(QWidget* Parent) : QWidget(Parent) {
-  QVBoxLayout* Layout = column(this);
-  search_input = new QLineEdit(this);
-  search_input->setPlaceholderText(QStringLiteral("Search saved answers"));
-  Layout->addWidget(search_input);
-  Layout->addStretch(1);
-  manage_button = new QPushButton(QStringLiteral("Manage Answer Library"), this);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(4, 8, 4, 4);
+  Layout->setSpacing(6);
+  search_field = new QLineEdit(this);
+  search_field->setPlaceholderText(QStringLiteral("Search saved answers"));
+  Layout->addWidget(search_field);
+  auto* Scroll = new QScrollArea(this);
+  Scroll->setWidgetResizable(true);
+  Scroll->setFrameShape(QFrame::NoFrame);
+  list_container = new QWidget(Scroll);
+  list_layout_ = new QVBoxLayout(list_container);
+  list_layout_->setContentsMargins(0, 0, 0, 0);
+  Scroll->setWidget(list_container);
+  Layout->addWidget(Scroll, 1);
+  manage_button = widgets_common::make_button(QString::fromUtf8(MANAGE_LINK_LABEL), QStringLiteral("link"));
+  manage_button->setParent(this);
   Layout->addWidget(manage_button);
-  qz::connect(search_input, &QLineEdit::textChanged, this, [this](const QString& Text) { Q_EMIT SearchChanged(Text); });
+  qz::connect(search_field, &QLineEdit::textChanged, this, [this](const QString& Text) { Q_EMIT SearchChanged(Text); });
   qz::connect(manage_button, &QPushButton::clicked, this, [this] { Q_EMIT ManageRequested(); });
+}
+
+QString AnswerPanel::search_text() const { return text::strip(search_field->text()); }
+
+void AnswerPanel::render_snippets(const std::vector<AnswerSnippet>& Matching, const std::vector<AnswerSnippet>& Others,
+                                  const QString& SectionName) {
+  insert_buttons.clear();
+  while (QLayoutItem* Item = list_layout_->takeAt(0)) {
+    if (QWidget* W = Item->widget()) W->deleteLater();
+    delete Item;
+  }
+  if (Matching.empty() && Others.empty()) {
+    auto* Empty = new QLabel(QStringLiteral("No saved answers yet. Select text in the editor and choose Save to keep it "
+                                            "here."),
+                             list_container);
+    Empty->setWordWrap(true);
+    list_layout_->addWidget(Empty);
+    list_layout_->addStretch(1);
+    return;
+  }
+  const auto AddGroup = [this](const QString& Title, const std::vector<AnswerSnippet>& Snippets) {
+    if (Snippets.empty()) return;
+    auto* Heading = new QLabel(Title, list_container);
+    Heading->setTextFormat(Qt::PlainText);
+    Heading->setStyleSheet(QStringLiteral("font-weight:600;"));
+    list_layout_->addWidget(Heading);
+    for (const AnswerSnippet& Snippet : Snippets) {
+      auto* Row = new QWidget(list_container);
+      auto* RowLayout = new QHBoxLayout(Row);
+      RowLayout->setContentsMargins(0, 0, 0, 0);
+      auto* Label = new QLabel(Snippet.Label, Row);
+      Label->setTextFormat(Qt::PlainText);
+      Label->setToolTip(Snippet.body_text());
+      RowLayout->addWidget(Label, 1);
+      auto* Insert = new QPushButton(QStringLiteral("Insert"), Row);
+      auto* Edit = new QPushButton(QStringLiteral("Edit"), Row);
+      RowLayout->addWidget(Insert);
+      RowLayout->addWidget(Edit);
+      const int Id = int(Snippet.Id.value_or(0));
+      qz::connect(Insert, &QPushButton::clicked, this, [this, Id] { Q_EMIT InsertRequested(Id); });
+      qz::connect(Edit, &QPushButton::clicked, this, [this, Id] { Q_EMIT EditRequested(Id); });
+      insert_buttons.emplace_back(Id, Insert);
+      list_layout_->addWidget(Row);
+    }
+  };
+  AddGroup(SectionName.isEmpty() ? QString::fromUtf8(answer_snippet::ANY_SECTION_LABEL)
+                                 : QStringLiteral("For ") + SectionName,
+           Matching);
+  AddGroup(QStringLiteral("Other answers"), Others);
+  list_layout_->addStretch(1);
+}
+
+// ---- Answer Library (least form) --------------------------------------------------------------
+
+AnswerLibraryDialog::AnswerLibraryDialog(const AnswerRepository& Repository, const QString& OrganizationId,
+                                         QWidget* Parent, bool CanInsert, const QString& SectionName,
+                                         const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId)
+    : QDialog(Parent), repository_(Repository), organization_id_(OrganizationId) {
+  setWindowTitle(QStringLiteral("Answer Library"));
+  resize(520, 420);
+  auto* Layout = new QVBoxLayout(this);
+  snippet_list = new QListWidget(this);
+  Layout->addWidget(snippet_list, 1);
+  label_input = new QLineEdit(this);
+  label_input->setPlaceholderText(QStringLiteral("Label"));
+  Layout->addWidget(label_input);
+  auto* Row = new QHBoxLayout();
+  save_button = new QPushButton(QStringLiteral("Save"), this);
+  insert_button = new QPushButton(QStringLiteral("Insert"), this);
+  insert_button->setVisible(CanInsert);
+  auto* Close = new QPushButton(QStringLiteral("Close"), this);
+  Row->addWidget(save_button);
+  Row->addStretch(1);
+  Row->addWidget(insert_button);
+  Row->addWidget(Close);
+  Layout->addLayout(Row);
+  qz::connect(save_button, &QPushButton::clicked, this, &AnswerLibraryDialog::save_draft);
+  qz::connect(insert_button, &QPushButton::clicked, this, &AnswerLibraryDialog::insert_selected);
+  qz::connect(Close, &QPushButton::clicked, this, &QDialog::reject);
+  if (!CreateWithHtml.isEmpty()) {
+    AnswerSnippet New;
+    New.OrganizationId = OrganizationId;
+    New.BodyHtml = CreateWithHtml;
+    New.SectionKey = answer_snippet::section_key_for(SectionName);
+    draft = New;
+    setWindowTitle(QStringLiteral("Answer Library — New answer"));
+    label_input->setFocus();
+  }
+  save_button->setEnabled(draft.has_value());
+  reload();
+  if (SelectSnippetId)
+    for (int I = 0; I < snippet_list->count(); ++I)
+      if (snippet_list->item(I)->data(Qt::UserRole).toLongLong() == *SelectSnippetId) snippet_list->setCurrentRow(I);
+}
+
+void AnswerLibraryDialog::reload() {
+  snippet_list->clear();
+  auto [Matching, Others] = repository_.snippets_for_section(organization_id_, QString());
+  Q_UNUSED(Matching);
+  for (const AnswerSnippet& S : Others) {
+    auto* Item = new QListWidgetItem(S.Label, snippet_list);
+    Item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(S.Id.value_or(0)));
+  }
+}
+
+void AnswerLibraryDialog::save_draft() {
+  if (!draft) return;
+  draft->Label = text::strip(label_input->text());
+  repository_.save(*draft);
+  draft.reset();
+  save_button->setEnabled(false);
+  reload();
+  Q_EMIT SnippetsChanged();
+}
+
+void AnswerLibraryDialog::insert_selected() {
+  QListWidgetItem* Item = snippet_list->currentItem();
+  if (Item == nullptr) return;
+  inserted_snippet = repository_.get(Item->data(Qt::UserRole).toLongLong());
+  if (inserted_snippet) accept();
 }
 
 }  // namespace qz

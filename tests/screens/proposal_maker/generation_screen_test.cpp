@@ -111,7 +111,7 @@ class GenerationScreenTest : public test::TempDirTest {
     return Rows;
   }
   void generate(const QStringList& Names) {
-    for (const QString& Name : Names) Screen->sections_panel->set_checked(Name, true);
+    Screen->sections_panel->select_sections(Names);
     Screen->sections_panel->generate_button->click();
   }
   bool wait_idle(int TimeoutMs = 6000) {
@@ -151,7 +151,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   for (const char* Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
   GenerationQueueController* Queue = S.generation_queue();
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString& Name) {
-    Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->status_label->text();
+    Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->generation_status_label->text();
   });
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString& Name) {
     Seen << Name + " " + S.sections_panel->badge_of(Name);
@@ -213,10 +213,20 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   S.sections_panel->generate_button->click();
   Q_EMIT S.sections_panel->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.generation_queue(), First);
+  // While the batch writes, the section order is locked: a drop changes nothing and says why.
+  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_EQ(S.sections_panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
+  const QString Locked = S.editor->toHtml();
+  S.on_section_move_requested("Annexures", "Budget");
+  EXPECT_EQ(S.editor->toHtml(), Locked);
+  bool IsToastShown = false;
+  for (QLabel* Label : S.findChildren<QLabel*>())
+    IsToastShown |= Label->text() == "Sections can be moved once the writing has finished.";
+  EXPECT_TRUE(IsToastShown);
   EXPECT_EQ(versions().size(), 1u);
   S.sections_panel->pause_button->click();
   EXPECT_TRUE(First->is_paused());
-  EXPECT_TRUE(S.sections_panel->resume_button->isVisibleTo(S.sections_panel));
+  EXPECT_EQ(S.sections_panel->pause_button->text(), "▶ Resume");
   S.sections_panel->cancel_button->click();
   EXPECT_FALSE(S.sections_panel->is_generating());
   EXPECT_TRUE(S.generation_badges().isEmpty());
@@ -527,8 +537,6 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
     Box.grab().save(Folder.filePath("gen_regenerate_question.png"));
     return std::make_pair(QMessageBox::Cancel, false);
   };
-  S.sections_panel->set_checked("Problem Statement", false);
-  S.sections_panel->set_checked("Budget", false);
   generate({"Executive Summary"});
 
   select("this proposal asks for support to reach 25 more villages");

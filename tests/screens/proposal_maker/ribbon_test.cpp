@@ -345,7 +345,12 @@ TEST(BudgetTabLabel, FollowsTheAllocation) {
   const auto Budget = [](double Total, std::vector<double> Amounts) {
     ProposalBudget B;
     B.TotalAmount = Total;
-    for (double A : Amounts) B.Lines.push_back({std::nullopt, "Line", A, 0});
+    for (double A : Amounts) {
+      ProposalBudgetLine Line;
+      Line.Name = "Line";
+      Line.Amount = A;
+      B.Lines.push_back(Line);
+    }
     return std::optional<ProposalBudget>(B);
   };
   const std::vector<std::pair<std::optional<ProposalBudget>, QString>> Cases{

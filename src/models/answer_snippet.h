@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace qz {
+
+namespace answer_snippet {
+// The section key of an answer offered under every section.
+inline constexpr const char* ANY_SECTION_KEY = "";
+inline constexpr const char* ANY_SECTION_LABEL = "Any section";
+inline constexpr int PREVIEW_CHAR_LIMIT = 150;
+
+// The plain text of an answer's rich text, one line per paragraph, list item, heading or table
+// row, without empty lines; what searches run against.
+QString html_to_plain_text(const QString& BodyHtml);
+// The writer's comma-separated tags: each trimmed, white space collapsed, lower-cased, repeats
+// and empty pieces dropped, in the writer's order.
+QStringList tags_from_text(const QString& Text);
+QString tags_to_text(const QStringList& Tags);
+}  // namespace answer_snippet
+
+// One reusable rich-text answer of an organisation, keyed to a section or to any section.
+struct AnswerSnippet {
+  std::optional<std::int64_t> Id;
+  QString OrganizationId = QStringLiteral("default");
+  QString Label;
+  QString BodyHtml;
+  QString SectionKey;
+  QStringList Tags;
+  int UsedCount = 0;
+  QString CreatedAt;
+  QString UpdatedAt;
+
+  QString body_text() const { return answer_snippet::html_to_plain_text(BodyHtml); }
+  bool is_any_section() const { return SectionKey.isEmpty(); }
+  // An any-section answer matches every key; any other only its own key exactly.
+  bool matches_section(const QString& Key) const { return is_any_section() || SectionKey == Key; }
+  bool operator==(const AnswerSnippet&) const = default;
+};
+
+}  // namespace qz

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QMouseEvent>
+
+#include <memory>
+
+#include "core/qt_connect.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/widgets.h"
+#include "support/temp_dir.h"
+#include "widgets/accessibility.h"
+#include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+namespace sp = side_panels;
+
+SectionStatus row(const QString& Name, bool IsPresent, const QString& Origin = {}, bool HasBody = true,
+                  std::vector<SectionStatus> Subs = {}, bool IsCustom = false) {
+  SectionStatus S;
+  S.Name = Name;
+  S.IsPresent = IsPresent;
+  S.Origin = IsPresent && Origin.isEmpty() ? QStringLiteral("auto") : Origin;
+  S.HasBodyContent = HasBody;
+  S.SubSections = std::move(Subs);
+  S.IsCustom = IsCustom;
+  S.DuplicateCount = IsPresent ? 1 : 0;
+  return S;
+}
+
+std::vector<SectionStatus> sample_rows() {
+  return {row("Problem Statement", true), row("Objectives", true, {}, true, {row("General Objective", false),
+                                                                             row("Specific Objectives", true)}),
+          row("Budget", false), row("Our Partners", false, {}, false, {}, true)};
+}
+
+// The arguments of every emission of one signal.
+template <class... A>
+struct Spy {
+  std::vector<std::tuple<std::decay_t<A>...>> Calls;
+  template <class Sender>
+  Spy(Sender* From, void (Sender::*Signal)(A...)) {
+    qz::connect(From, Signal, From, [this](A... Values) { Calls.emplace_back(Values...); });
+  }
+  qsizetype size() const { return qsizetype(Calls.size()); }
+};
+
+void click(QWidget* Target, QPoint At, bool IsDouble = false) {
+  QMouseEvent Press(QEvent::MouseButtonPress, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton, {});
+  QMouseEvent Release(QEvent::MouseButtonRelease, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(Target, &Press);
+  QApplication::sendEvent(Target, &Release);
+  if (IsDouble) {
+    QMouseEvent Double(QEvent::MouseButtonDblClick, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(Target, &Double);
+    QApplication::sendEvent(Target, &Release);
+  }
+}
+
+class MenuPrompter : public Prompter {
+ public:
+  QStringList Menus;
+  std::optional<QString> Typed;
+  QString Choose;
+  QAction* exec_menu(QMenu* Menu, const QPoint&) override {
+    QAction* Picked = nullptr;
+    for (QAction* A : Menu->actions()) {
+      Menus << A->text();
+      if (A->text() == Choose) Picked = A;
+    }
+    if (Picked) Picked->trigger();
+    return Picked;
+  }
+  std::optional<QString> get_text(QWidget*, const QString& Title, const QString& Label, const QString&) override {
+    Menus << Title + " | " + Label;
+    return Typed;
+  }
+};
+
+class SectionsPanelTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    Ask = std::make_shared<MenuPrompter>();
+    prompter::set_current(Ask);
+    Panel = std::make_unique<SectionsPanel>();
+    Panel->resize(400, 600);
+  }
+  void TearDown() override { prompter::set_current(nullptr); }
+  QPoint centre_of(const QString& Name) {
+    return Panel->list_widget->visualItemRect(Panel->item_of(Name)).center();
+  }
+  std::shared_ptr<MenuPrompter> Ask;
+  std::unique_ptr<SectionsPanel> Panel;
+};
+
+TEST_F(SectionsPanelTest, BeforeTheFirstRenderingNothingCanBeGenerated) {
+  EXPECT_EQ(Panel->count_label->text(), "0 of 0 sections present");
+  EXPECT_EQ(Panel->list_widget->count(), 0);
+  EXPECT_FALSE(Panel->generate_button->isEnabled());
+  EXPECT_EQ(Panel->generate_button->text(), "⚡ Generate section");
+  EXPECT_EQ(Panel->generate_button->toolTip(), "Select a section to generate");
+  EXPECT_TRUE(Panel->generate_button->property(accessibility::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY).toBool());
+  EXPECT_FALSE(Panel->pause_button->isVisibleTo(Panel.get()));
+  Panel->render_sections({row("Our Partners", true, {}, true, {}, true)});
+  EXPECT_EQ(Panel->count_label->text(), "0 of 0 sections present");
+  EXPECT_EQ(Panel->progress_bar->maximum(), 1);
+}
+
+TEST_F(SectionsPanelTest, RenderCountsStandardRowsKeepsTheSelectionAndMarksDraggableRows) {
+  Panel->render_sections(sample_rows(), "Specific Objectives");
+  EXPECT_EQ(Panel->list_widget->count(), 6);
+  EXPECT_EQ(Panel->count_label->text(), "2 of 3 sections present");
+  EXPECT_EQ(Panel->progress_bar->value(), 2);
+  const auto draggable = [&] {
+    QStringList Names;
+    for (int I = 0; I < Panel->list_widget->count(); ++I) {
+      QListWidgetItem* Item = Panel->list_widget->item(I);
+      const bool Role = Item->data(sp::SECTION_DRAGGABLE_ROLE).toBool();
+      EXPECT_EQ(Role, bool(Item->flags() & Qt::ItemIsDragEnabled));
+      EXPECT_FALSE(Item->flags() & Qt::ItemIsDropEnabled);
+      if (Role) Names << Item->data(sp::SECTION_NAME_ROLE).toString();
+    }
+    return Names;
+  };
+  EXPECT_EQ(draggable(), QStringList({"Problem Statement", "Objectives"}));
+  Panel->render_sections(sample_rows(), {}, std::nullopt, QSet<QString>{"Objectives"});
+  EXPECT_EQ(draggable(), QStringList({"Objectives"}));
+  Panel->render_sections(sample_rows(), {}, std::nullopt, QSet<QString>{});
+  EXPECT_EQ(draggable(), QStringList());
+
+  Panel->select_sections({"Budget", "Problem Statement"});
+  EXPECT_EQ(Panel->selected_generatable_names(), QStringList({"Problem Statement", "Budget"}));
+  EXPECT_TRUE(Panel->generate_button->isEnabled());
+  EXPECT_EQ(Panel->generate_button->accessibleName(), "⚡ Generate Problem Statement, Budget");
+  std::vector<SectionStatus> Fewer = sample_rows();
+  Fewer.erase(Fewer.begin());
+  Panel->render_sections(Fewer);
+  EXPECT_EQ(Panel->selected_generatable_names(), QStringList({"Budget"}));
+  EXPECT_EQ(Panel->generate_button->toolTip(), "Writes the Budget section from your profile and grant call");
+
+  Spy<const QStringList&> Generate(Panel.get(), &SectionsPanel::GenerateRequested);
+  Panel->generate_button->click();
+  ASSERT_EQ(Generate.size(), 1);
+  EXPECT_EQ(std::get<0>(Generate.Calls[0]), QStringList({"Budget"}));
+}
+
+TEST_F(SectionsPanelTest, GestureRoutingWaitsOneTurnAndFollowsTheRowState) {
+  Panel->show();
+  Panel->render_sections(sample_rows());
+  Spy<const QString&> Insert(Panel.get(), &SectionsPanel::SectionCheckboxClicked);
+  Spy<const QString&> Jump(Panel.get(), &SectionsPanel::SectionJumpRequested);
+  click(Panel->list_widget->viewport(), centre_of("Budget"));
+  EXPECT_EQ(Insert.size(), 0) << "emitted during the click";
+  test::spin(20);
+  ASSERT_EQ(Insert.size(), 1);
+  EXPECT_EQ(std::get<0>(Insert.Calls[0]), "Budget");
+  // The checkbox of a ticked section always jumps, never inserts.
+  click(Panel->row_widget("Problem Statement")->checkbox_label, QPoint(3, 3));
+  test::spin(20);
+  EXPECT_EQ(Insert.size(), 1);
+  ASSERT_GE(Jump.size(), 1);
+  EXPECT_EQ(std::get<0>(Jump.Calls.back()), "Problem Statement");
+  click(Panel->list_widget->viewport(), centre_of("Objectives"), true);
+  test::spin(20);
+  EXPECT_EQ(std::get<0>(Jump.Calls.back()), "Objectives");
+
+  Panel->list_widget->setCurrentItem(Panel->item_of("Budget"));
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  EXPECT_TRUE(Panel->eventFilter(Panel->list_widget, &Enter));
+  test::spin(20);
+  EXPECT_EQ(Insert.size(), 2);
+  Panel->list_widget->setCurrentItem(nullptr);
+  EXPECT_FALSE(Panel->eventFilter(Panel->list_widget, &Enter));
+
+  // A panel destroyed before the next turn emits nothing.
+  bool IsEmitted = false;
+  auto* Doomed = new SectionsPanel();
+  Doomed->render_sections(sample_rows());
+  qz::connect(Doomed, &SectionsPanel::SectionCheckboxClicked, Panel.get(), [&] { IsEmitted = true; });
+  Doomed->activate("Budget");
+  delete Doomed;
+  test::spin(20);
+  EXPECT_FALSE(IsEmitted);
+}
+
+TEST_F(SectionsPanelTest, TheContextMenuAndTheCustomSectionDialog) {
+  Panel->show();
+  Panel->render_sections(sample_rows());
+  Spy<const QString&> Remove(Panel.get(), &SectionsPanel::SectionRemoveRequested);
+  Ask->Choose = "✕ Remove Section";
+  Panel->on_context_menu_requested(centre_of("Budget"));
+  Panel->on_context_menu_requested(QPoint(5, 5000));
+  EXPECT_TRUE(Ask->Menus.isEmpty());
+  Panel->on_context_menu_requested(centre_of("Problem Statement"));
+  EXPECT_EQ(Ask->Menus, QStringList({"✕ Remove Section"}));
+  ASSERT_EQ(Remove.size(), 1);
+  EXPECT_EQ(std::get<0>(Remove.Calls[0]), "Problem Statement");
+
+  Spy<const QString&> Custom(Panel.get(), &SectionsPanel::CustomSectionAddRequested);
+  for (const std::optional<QString>& Typed : {std::optional<QString>("  Our Team \t"), std::optional<QString>("   "),
+                                               std::optional<QString>()}) {
+    Ask->Typed = Typed;
+    Panel->add_custom_section_button->click();
+  }
+  ASSERT_EQ(Custom.size(), 1);
+  EXPECT_EQ(std::get<0>(Custom.Calls[0]), "Our Team");
+  EXPECT_EQ(Ask->Menus.last(), "Add Custom Section | Section name:");
+}
+
+TEST_F(SectionsPanelTest, ADropNamesTheNextWholeSectionOrNothing) {
+  std::vector<SectionStatus> Rows = sample_rows();
+  Rows.insert(Rows.begin() + 2, row("Timeline", true));
+  Panel->render_sections(Rows);  // Problem Statement, Objectives, General, Specific, Timeline, Budget, Our Partners
+  SectionsListWidget* List = Panel->list_widget;
+  using P = SectionsListWidget;
+  struct Case {
+    const char* Dragged;
+    const QObject* Source;
+    int IndexRow;
+    SectionsListWidget::DropIndicatorPosition Indicator;
+    std::optional<QString> Before;
+  };
+  const QObject Stranger;
+  const std::vector<Case> Cases{
+      {"Timeline", List, -1, P::OnViewport, QString()},          // below the last row: to the end
+      {"Timeline", List, 0, P::AboveItem, "Problem Statement"},  // in front of the first
+      {"Timeline", List, 4, P::AboveItem, std::nullopt},         // just above itself
+      {"Problem Statement", List, 2, P::BelowItem, "Timeline"},  // among Objectives' sub-sections
+      {"Problem Statement", List, 5, P::OnItem, QString()},      // after Budget: nothing whole follows
+      {"Timeline", &Stranger, 0, P::AboveItem, std::nullopt},    // another source
+      {"", List, 0, P::AboveItem, std::nullopt},                 // no drag under way
+  };
+  for (const Case& C : Cases) EXPECT_EQ(List->drop_decision(C.Source, C.Dragged, C.IndexRow, C.Indicator), C.Before) << C.Dragged << " " << C.IndexRow;
+
+  Spy<const QString&, const QString&> Move(Panel.get(), &SectionsPanel::SectionMoveRequested);
+  Q_EMIT List->SectionDropped("Timeline", "");
+  EXPECT_EQ(Move.size(), 0);
+  test::spin(20);
+  ASSERT_EQ(Move.size(), 1);
+  EXPECT_EQ(std::get<1>(Move.Calls[0]), "");
+  Panel->set_reorder_enabled(false);
+  EXPECT_EQ(List->dragDropMode(), QAbstractItemView::NoDragDrop);
+  EXPECT_FALSE(List->showDropIndicator());
+}
+
+TEST_F(SectionsPanelTest, GenerationStatesSwapTheButtonsAndShowProgress) {
+  Panel->show();
+  Panel->render_sections(sample_rows());
+  Spy<> Pause(Panel.get(), &SectionsPanel::PauseRequested);
+  Spy<> Resume(Panel.get(), &SectionsPanel::ResumeRequested);
+  Spy<> Cancel(Panel.get(), &SectionsPanel::CancelRequested);
+  Panel->set_generating(true);
+  EXPECT_FALSE(Panel->generate_button->isVisible());
+  EXPECT_TRUE(Panel->pause_button->isVisible());
+  EXPECT_TRUE(Panel->generation_status_label->isVisible());
+  EXPECT_EQ(Panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
+  Panel->set_warming_up();
+  EXPECT_EQ(Panel->generation_progress_bar->maximum(), 0);
+  EXPECT_EQ(Panel->generation_status_label->text(), "Loading AI model…");
+  Panel->set_generation_progress(2, 0, "Budget");
+  EXPECT_EQ(Panel->generation_progress_bar->maximum(), 1);
+  EXPECT_EQ(Panel->generation_status_label->text(), "Generating 2 of 0 · \"Budget\" · streaming into editor");
+  Panel->pause_button->click();
+  EXPECT_EQ(Panel->pause_button->text(), "▶ Resume");
+  EXPECT_EQ(Panel->pause_button->accessibleName(), "Resume generation");
+  Panel->pause_button->click();
+  EXPECT_EQ(Panel->pause_button->text(), "⏸ Pause");
+  Panel->pause_button->click();
+  Panel->cancel_button->click();
+  EXPECT_EQ(Pause.size(), 2);
+  EXPECT_EQ(Resume.size(), 1);
+  EXPECT_EQ(Cancel.size(), 1);
+  Panel->set_generating(false);
+  EXPECT_EQ(Panel->pause_button->text(), "⏸ Pause");
+  EXPECT_TRUE(Panel->generate_button->isVisible());
+  EXPECT_FALSE(Panel->cancel_button->isVisible());
+  EXPECT_GE(Panel->pause_button->minimumWidth(),
+            QFontMetrics(SectionsPanel::bold_font(Panel->pause_button->font())).horizontalAdvance("▶ Resume"));
+}
+
+TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {
+  QFont Font;
+  const auto [Narrow, NarrowTip] = sp::generate_button_text({"Problem Statement", "Budget"}, 1, Font);
+  EXPECT_EQ(Narrow, "…");
+  EXPECT_EQ(NarrowTip, "Writes 2 sections in document order: Problem Statement · Budget");
+  EXPECT_EQ(sp::generate_button_text({"Budget"}, 0, Font).first, "⚡ Generate Budget");
+  EXPECT_EQ(sp::generate_button_text({"Budget", "Timeline"}, 40).first, "⚡ Generate Budget, Timeline");
+  const QString Cut = sp::generate_button_text({"Problem Statement", "Budget", "Timeline"}, 90, Font).first;
+  EXPECT_TRUE(Cut.endsWith("…"));
+  EXPECT_LE(QFontMetrics(Font).horizontalAdvance(Cut), 90 + QFontMetrics(Font).horizontalAdvance("…"));
+  EXPECT_EQ(sp::generate_button_text({}), std::make_pair(QString("⚡ Generate section"),
+                                                         QString("Select a section to generate")));
+}
+
+TEST(SectionRowWidget, TheBadgeCheckboxAndBackgroundFollowTheState) {
+  const auto& P = widgets_common::PALETTE();
+  struct Case {
+    const char* Name;
+    bool IsPresent;
+    QString Origin;
+    std::optional<QString> Badge;
+    bool IsDuplicate;
+    bool HasBody;
+    QString Text;
+    QString Color;
+    QString Check;
+  };
+  const std::vector<Case> Cases{
+      {"absent", false, "", std::nullopt, false, true, "", P.at("muted"), ""},
+      {"found", true, "auto", std::nullopt, false, true, "auto", P.at("muted"), P.at("ok")},
+      {"ticked, empty", true, "manual", std::nullopt, false, false, "▫ empty", P.at("muted"), P.at("accent")},
+      {"ticked, written", true, "manual", std::nullopt, false, true, "✎ added", P.at("muted"), P.at("accent")},
+      {"generated", true, "generated", std::nullopt, false, true, "⚡ generated", P.at("muted"), P.at("accent")},
+      {"duplicate beats empty", true, "auto", std::nullopt, true, false, "⚠ duplicate heading in document",
+       P.at("warn"), P.at("ok")},
+      {"generation badge wins", true, "auto", QString(sp::GENERATION_BADGE_DONE), true, false, "✅ done", P.at("ok"),
+       P.at("ok")},
+      {"retry", false, "", QString(sp::GENERATION_BADGE_RETRY), false, true, "⚠ retry", P.at("warn"), ""},
+      {"unknown badge", false, "", QString("custom"), false, true, "custom", P.at("muted"), ""},
+      {"empty badge is none", true, "odd", QString(""), false, true, "", P.at("muted"), P.at("ok")},
+  };
+  for (const Case& C : Cases) {
+    SectionRowWidget Row("Budget");
+    Row.set_state(C.IsPresent, C.Origin, C.Badge, false, C.IsDuplicate, C.HasBody);
+    EXPECT_EQ(Row.badge_label->text(), C.Text) << C.Name;
+    EXPECT_TRUE(Row.badge_label->styleSheet().startsWith("color:" + C.Color + ";")) << C.Name;
+    EXPECT_EQ(Row.checkbox_label->text(), C.IsPresent ? "✓" : "") << C.Name;
+    if (!C.Check.isEmpty()) {
+      EXPECT_TRUE(Row.checkbox_label->styleSheet().startsWith("background:" + C.Check)) << C.Name;
+    }
+  }
+  SectionRowWidget Sub("Specific Objectives", true, false);
+  EXPECT_EQ(Sub.layout()->contentsMargins().left(), 18);
+  EXPECT_EQ(Sub.drag_handle_label->text(), "");
+  Sub.set_state(true, "auto", std::nullopt, true);
+  EXPECT_TRUE(Sub.styleSheet().contains(P.at("accent_soft")));
+  EXPECT_TRUE(Sub.name_label->styleSheet().startsWith("font-weight:600; "));
+  SectionRowWidget Drag("Budget", false, true);
+  EXPECT_EQ(Drag.drag_handle_label->text(), "≡");
+  EXPECT_EQ(Drag.drag_handle_label->toolTip(), "Drag to reorder");
+}
+
+TEST(DonorReqsPanel, MetRowsAreStruckOutAndNotesFollowTheText) {
+  DonorReqsPanel Panel;
+  Panel.set_requirements({});
+  ASSERT_EQ(Panel.list_widget->count(), 1);
+  EXPECT_EQ(Panel.list_widget->item(0)->text(), "No Grant Call linked — link one to see donor requirements.");
+  const std::vector<nlohmann::ordered_json> Rows{
+      {{"Category", "Budget"}, {"Text", "Admin cap 10%"}, {"IsMet", true}, {"Note", "Admin 8.0% — met in Budget (cap 10%)"}},
+      {{"Text", "Theory of change"}},
+  };
+  Panel.set_requirements(Rows);
+  ASSERT_EQ(Panel.list_widget->count(), 2);
+  EXPECT_EQ(Panel.list_widget->item(0)->text(), "✔ Budget: Admin cap 10%  — Admin 8.0% — met in Budget (cap 10%)");
+  EXPECT_EQ(Panel.list_widget->item(0)->toolTip(), "Admin 8.0% — met in Budget (cap 10%)");
+  EXPECT_TRUE(Panel.list_widget->item(0)->font().strikeOut());
+  EXPECT_EQ(Panel.list_widget->item(1)->text(), "◻ : Theory of change");
+  EXPECT_FALSE(Panel.list_widget->item(1)->font().strikeOut());
+  EXPECT_EQ(DonorReqsPanel::compliance_counts(Rows), std::make_pair(1, 2));
+}
+
+}  // namespace
+}  // namespace qz

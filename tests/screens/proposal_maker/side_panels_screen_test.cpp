@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <deque>
+#include <memory>
+
+#include "repositories/answer_repository.h"
+#include "repositories/budget_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+class AnsweringPrompter : public Prompter {
+ public:
+  QStringList Asked;
+  QMessageBox::StandardButton Answer = QMessageBox::No;
+  std::function<int(QDialog*)> OnDialog = [](QDialog*) { return int(QDialog::Rejected); };
+  void information(QWidget*, const QString& Title, const QString& Text) override { Asked << Title + " | " + Text; }
+  QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
+                                      QMessageBox::StandardButtons) override {
+    Asked << Title + " | " + Text;
+    return Answer;
+  }
+  int exec_dialog(QDialog& Dialog) override { return OnDialog(&Dialog); }
+};
+
+// A numbered proposal: the cover line, then four top-level sections with a body each.
+const char* NUMBERED =
+    "<p>Cover of the proposal</p>"
+    "<h1>1. Problem Statement</h1><p>Villages lack water.</p>"
+    "<h1>2. Objectives</h1><p>Reach forty villages.</p>"
+    "<h1>3. Timeline</h1><p>Two years.</p>"
+    "<h1>4. Budget</h1><p>Costs in brief.</p>";
+
+class SidePanelsScreenTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    Ask = std::make_shared<AnsweringPrompter>();
+    prompter::set_current(Ask);
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  ZozozuviVazazScreen& open(const QString& Html, std::optional<std::int64_t> CallId = std::nullopt) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+    Proposal Record;
+    Record.Title = QStringLiteral("Clean water for Kheri");
+    Record.ContentHtml = Html;
+    Record.GrantCallId = CallId;
+    const std::int64_t Id = Proposals.save(Record);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  }
+  QStringList headings() const {
+    QStringList Out;
+    for (QTextBlock B = Screen->editor->document()->begin(); B.isValid(); B = B.next())
+      if (B.blockFormat().headingLevel() > 0) Out << QString::number(B.blockFormat().headingLevel()) + " " + B.text();
+    return Out;
+  }
+  int position_of(const QString& Text) const { return Screen->editor->document()->find(Text).selectionStart(); }
+  void caret_at(int Position) {
+    QTextCursor C(Screen->editor->document());
+    C.setPosition(Position);
+    Screen->editor->setTextCursor(C);
+  }
+  QStringList toasts() const {
+    QStringList Out;
+    for (Toast* T : Screen->findChildren<Toast*>())
+      for (QLabel* L : T->findChildren<QLabel*>())
+        if (!L->text().isEmpty()) Out << L->text();
+    return Out;
+  }
+  std::shared_ptr<AnsweringPrompter> Ask;
+  ProposalRepository Proposals;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTickJumps) {
+  auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p><h1>3. Objectives</h1><p>Forty villages.</p>");
+  QTextDocument* Doc = S.editor->document();
+  caret_at(position_of("lack"));
+  const QString Before = Doc->toHtml();
+  S.on_section_checkbox_clicked("Timeline");
+  EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Timeline", "1 3. Objectives"}))
+      << "goes after the caret's paragraph, never inside it";
+  EXPECT_EQ(S.origin_hints().value("Timeline"), "manual");
+  EXPECT_TRUE(Proposals.get_by_id(*S.proposal()->Id)->ContentHtml.contains("Timeline")) << "saved at once";
+  S.on_section_checkbox_clicked("Timeline");
+  S.on_section_checkbox_clicked("Objectives");  // already there as "3. Objectives"
+  EXPECT_EQ(headings().size(), 3);
+  EXPECT_EQ(S.editor->textCursor().block().text(), "Forty villages.") << "the jump puts the caret in the body";
+  Doc->undo();
+  EXPECT_EQ(Doc->toHtml(), Before);
+
+  S.on_section_checkbox_clicked("Specific Objectives");
+  EXPECT_TRUE(headings().contains("2 Specific Objectives"));
+  S.on_custom_section_add_requested("Our Team");
+  EXPECT_TRUE(headings().contains("1 Our Team"));
+  EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"Our Team"}));
+
+  // The panel redrawn from the document: rows in document order, the inserted ones ticked.
+  S.sections_panel->render_sections({});
+  test::wait_until([&] { return S.sections_panel->list_widget->count() > 0; }, 500);
+  EXPECT_TRUE(S.sections_panel->item_of("Our Team"));
+}
+
+TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
+  auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
+  QTextDocument* Doc = S.editor->document();
+  for (int I = 0; I < 200 && !S.new_section_starts_page(Doc->characterCount() - 1); ++I) {
+    QTextCursor End(Doc);
+    End.movePosition(QTextCursor::End);
+    End.insertBlock();
+    End.insertText(QStringLiteral("Another line of the problem statement, written out."));
+  }
+  ASSERT_TRUE(S.new_section_starts_page(Doc->characterCount() - 1));
+  caret_at(Doc->characterCount() - 1);
+  S.on_section_checkbox_clicked("Timeline");
+  const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
+  EXPECT_TRUE(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHistoryAlone) {
+  auto& S = open(NUMBERED);
+  QTextDocument* Doc = S.editor->document();
+  Doc->setModified(false);
+  const QString Html = Doc->toHtml();
+  const int Steps = Doc->availableUndoSteps();
+  S.on_section_jump_requested("Timeline");
+  EXPECT_EQ(S.editor->textCursor().block().text(), "Two years.");
+  ASSERT_EQ(S.editor->extraSelections().size(), 1) << "the heading is flashed";
+  EXPECT_EQ(S.editor->extraSelections()[0].cursor.selectedText(), "3. Timeline");
+  EXPECT_TRUE(test::wait_until([&] { return S.editor->extraSelections().isEmpty(); }, 1500));
+  EXPECT_EQ(Doc->toHtml(), Html);
+  EXPECT_FALSE(Doc->isModified());
+  EXPECT_EQ(Doc->availableUndoSteps(), Steps);
+  // A heading that is the document's last block keeps the caret at its start.
+  S.editor->setHtml("<p>Intro</p><h1>Budget</h1>");
+  S.on_section_jump_requested("Budget");
+  EXPECT_EQ(S.editor->textCursor().position(), position_of("Budget"));
+}
+
+TEST_F(SidePanelsScreenTest, ADuplicateCustomNameIsRefusedNamingTheExistingSection) {
+  auto& S = open(NUMBERED);
+  S.on_custom_section_add_requested("objectives");
+  ASSERT_EQ(Ask->Asked.size(), 1);
+  EXPECT_EQ(Ask->Asked[0], "Section Already Exists | \"objectives\" is the same section as \"Objectives\", which is "
+                           "already in this proposal.");
+  EXPECT_TRUE(S.proposal()->CustomSectionNames.isEmpty());
+  EXPECT_EQ(S.editor->textCursor().block().text(), "Reach forty villages.");
+}
+
+TEST_F(SidePanelsScreenTest, RemovalAsksOnlyForWrittenTextAndOneUndoBringsItBack) {
+  auto& S = open(NUMBERED + QString("<h1>Sustainability</h1><p></p>"));
+  QTextDocument* Doc = S.editor->document();
+  const QString Before = Doc->toPlainText();
+  Ask->Answer = QMessageBox::No;
+  S.on_section_remove_requested("Timeline");
+  EXPECT_EQ(Ask->Asked.last(), "Remove Section | \"Timeline\" has content. Remove the heading and its text?");
+  EXPECT_EQ(Doc->toPlainText(), Before);
+  Ask->Answer = QMessageBox::Yes;
+  S.on_section_remove_requested("Timeline");
+  EXPECT_FALSE(Doc->toPlainText().contains("Two years."));
+  EXPECT_FALSE(headings().contains("1 3. Timeline"));
+  Doc->undo();
+  EXPECT_EQ(Doc->toPlainText(), Before);
+  const qsizetype Questions = Ask->Asked.size();
+  S.on_section_remove_requested("Sustainability");
+  EXPECT_EQ(Ask->Asked.size(), Questions) << "a heading alone goes without asking";
+  EXPECT_FALSE(Doc->toPlainText().contains("Sustainability"));
+}
+
+TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep) {
+  auto& S = open(NUMBERED);
+  QTextDocument* Doc = S.editor->document();
+  const QString Before = Doc->toHtml();
+  EXPECT_EQ(S.draggable_section_names(S.current_sections()),
+            QSet<QString>({"Problem Statement", "Objectives", "Timeline", "Budget"}));
+  S.on_section_move_requested("Budget", "Timeline");
+  EXPECT_EQ(headings(), QStringList({"1 1. Problem Statement", "1 2. Objectives", "1 3. Budget", "1 4. Timeline"}));
+  EXPECT_TRUE(Doc->toPlainText().contains("3. Budget\nCosts in brief.\n4. Timeline\nTwo years."));
+  EXPECT_TRUE(toasts().contains("Moved Budget before Timeline · Ctrl+Z to undo"));
+  Doc->undo();
+  EXPECT_EQ(Doc->toHtml(), Before);
+  S.on_section_move_requested("Problem Statement", "");
+  EXPECT_TRUE(toasts().contains("Moved Problem Statement to the end · Ctrl+Z to undo"));
+  const QString Moved = Doc->toHtml();
+  S.on_section_move_requested("Timeline", "Budget");  // already in front of Budget
+  S.on_section_move_requested("Nowhere", "");
+  EXPECT_EQ(Doc->toHtml(), Moved);
+
+  ImportPlan Plan;
+  Plan.Items = {{"b", "", false, "B"}, {"gone", "", false, "Gone"}, {"a", "", false, "A"}};
+  S.set_import_plan(Plan);
+  S.editor->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>");
+  S.reorder_import_plan_to_document();
+  QStringList Ids;
+  for (const PlanItem& Item : S.import_plan()->Items) Ids << Item.SourceId;
+  EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
+}
+
+TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudgesCaps) {
+  GrantCallRepository Calls;
+  GrantCall Call;
+  Call.Title = "Water call";
+  Call.MaxFunding = "USD 50,000";
+  Call.Checklist = {{{"Category", "Narrative"}, {"Text", "Describe village water committees"}},
+                    {{"Category", "Budget"}, {"Text", "Admin cost cap 10%"}},
+                    {{"Category", "Narrative"}, {"Text", "Explain gender inclusion strategy"}}};
+  const std::int64_t CallId = Calls.save(Call);
+  auto& S = open("<h1>Problem Statement</h1><p>Our village water committees meet monthly. Admin cost cap 10%.</p>",
+                 CallId);
+  EXPECT_EQ(S.tab_labels()[S.donor_reqs_tab_index], "Donor Reqs (2/3)");
+  EXPECT_EQ(S.donor_reqs_warning_label->text(), "⚠ 1 donor requirement(s) pending");
+  ASSERT_TRUE(S.budget());
+  EXPECT_EQ(S.budget()->TotalAmount, 50000.0) << "seeded from the call's maximum funding";
+  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget ⚠");
+  EXPECT_FALSE(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)) << "nothing stored yet";
+
+  // A budget line over the cap turns the cap point back to pending.
+  Ask->OnDialog = [](QDialog* Dialog) {
+    auto* Editor = static_cast<BudgetEditorDialog*>(Dialog);
+    Editor->add_row("Admin", 6000);
+    Editor->add_row("Wells", 44000);
+    return int(QDialog::Accepted);
+  };
+  S.on_budget_template_open(TemplateOpen::keep_current());
+  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget (100%)");
+  EXPECT_EQ(S.tab_labels()[S.donor_reqs_tab_index], "Donor Reqs (1/3)");
+  EXPECT_TRUE(S.donor_reqs_panel->list_widget->item(1)->text().endsWith("— Admin 12.0% — over the cap in Budget (cap 10%)"));
+  // Editing the total rescales every line, and the cap is judged again.
+  S.budget_panel->total_input->setText("100,000");
+  Q_EMIT S.budget_panel->total_input->editingFinished();
+  EXPECT_EQ(S.budget()->Lines[0].Amount, 12000.0);
+  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->TotalAmount, 100000.0);
+}
+
+TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondInsertReplacesIt) {
+  auto& S = open("<h1>Problem Statement</h1><p>Text.</p><h1>Timeline</h1><p>Two years.</p>");
+  S.on_insert_budget_clicked();
+  EXPECT_TRUE(toasts().contains("Add at least one budget category first."));
+  ProposalBudget B = *S.budget();
+  B.TotalAmount = 1000;
+  ProposalBudgetLine Wells;
+  Wells.Name = "Wells";
+  Wells.Amount = 1000;
+  Wells.Percent = 100;
+  B.Lines = {Wells};
+  Ask->OnDialog = [B](QDialog*) { return int(QDialog::Accepted); };
+  S.budget_repository()->save_budget(B);
+  S.open_saved_proposal(int(*S.proposal()->Id));
+  caret_at(position_of("Text."));
+  S.on_insert_budget_clicked();
+  S.on_insert_budget_clicked();
+  QStringList Tables;
+  int Count = 0;
+  for (QTextFrame* Frame : S.editor->document()->rootFrame()->childFrames())
+    if (qobject_cast<QTextTable*>(Frame)) ++Count;
+  EXPECT_EQ(Count, 1) << "the second insert replaced the first";
+  EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Budget", "1 Timeline"}));
+  const QString Plain = S.editor->toPlainText();
+  EXPECT_LT(Plain.indexOf("Budget"), Plain.indexOf("Wells"));
+  EXPECT_LT(Plain.indexOf("Wells"), Plain.indexOf("Timeline"));
+  EXPECT_TRUE(toasts().contains("Budget table written into the Budget section."));
+}
+
+TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
+  auto& S = open("<h1>Methodology</h1><p>We work with committees.</p>");
+  AnswerSnippet Snippet;
+  Snippet.OrganizationId = S.selected_organization_id();
+  Snippet.Label = "M&E approach";
+  Snippet.BodyHtml = "<p>We measure <b>every</b> well.</p>";
+  Snippet.SectionKey = "methodology";
+  S.answer_repository()->save(Snippet);
+  caret_at(2);
+  S.refresh_answer_panel();
+  ASSERT_EQ(S.answer_panel->insert_buttons.size(), 1u);
+  S.answer_panel->insert_buttons[0].second->click();
+  const QTextBlock Heading = S.editor->document()->begin();
+  EXPECT_EQ(Heading.text(), "Methodology");
+  EXPECT_EQ(Heading.blockFormat().headingLevel(), 1);
+  EXPECT_EQ(Heading.next().text(), "We measure every well.");
+  EXPECT_EQ(Heading.next().blockFormat().headingLevel(), 0);
+  EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
+  EXPECT_EQ(S.ai_action_label->text(), "Inserted \"M&E approach\"");
+  S.on_answer_insert_requested(4242);  // deleted meanwhile: nothing happens
+  EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
+}
+
+TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps) {
+  auto& S = open("<h1>Budget</h1><p>x</p>");
+  BudgetTemplate Template;
+  Template.OrganizationId = S.selected_organization_id();
+  Template.Name = "Standard";
+  Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
+                         {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
+  S.budget_repository()->save_template(Template);
+  S.on_budget_total_edited(5000);
+  const ProposalBudget Before = *S.budget();
+  std::optional<ProposalBudget> Offered;
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
+    return int(QDialog::Rejected);
+  };
+  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  ASSERT_TRUE(Offered);
+  EXPECT_EQ(Offered->SourceTemplateName, "Standard");
+  EXPECT_EQ(Offered->Lines.size(), 2u);
+  EXPECT_EQ(Offered->Lines[0].Amount, 3000.0);
+  EXPECT_EQ(*S.budget(), Before) << "Cancel keeps the budget as it was";
+  EXPECT_FALSE(S.is_template_already_applied(TemplateOpen::of(*Template.Id)));
+  EXPECT_TRUE(S.is_template_already_applied(TemplateOpen{}));
+
+  Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
+  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  EXPECT_EQ(S.budget()->SourceTemplateName, "Standard");
+  EXPECT_FALSE(S.budget_repository()->get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
+  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->Lines.size(), 2u);
+  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget (100%)");
+  // The template already applied opens the editor on the budget as it is: hand edits survive.
+  ProposalBudget Edited = *S.budget();
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
+    return int(QDialog::Rejected);
+  };
+  S.on_budget_total_edited(6000);
+  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  EXPECT_EQ(Offered->Lines[0].Amount, 3600.0);
+}
+
+TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsFormatting) {
+  auto& S = open("<h1>Methodology</h1><p>We train <b>village</b> committees.</p>");
+  QTextCursor Selection = S.editor->document()->find("We train village committees.");
+  ASSERT_FALSE(Selection.isNull());
+  S.editor->setTextCursor(Selection);
+  std::optional<AnswerSnippet> Draft;
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    auto* Library = static_cast<AnswerLibraryDialog*>(Dialog);
+    Draft = Library->draft;
+    Library->label_input->setText("Training");
+    Library->save_draft();
+    return int(QDialog::Rejected);
+  };
+  S.on_save_snippet_requested();
+  ASSERT_TRUE(Draft);
+  EXPECT_TRUE(Draft->BodyHtml.contains("font-weight:700") || Draft->BodyHtml.contains("<b>"));
+  EXPECT_EQ(Draft->SectionKey, "methodology");
+  auto [Matching, Others] = S.answer_repository()->snippets_for_section(S.selected_organization_id(), "methodology");
+  EXPECT_TRUE(std::any_of(Matching.begin(), Matching.end(), [](const AnswerSnippet& A) { return A.Label == "Training"; }));
+  // A selection of white space only opens nothing.
+  Draft.reset();
+  QTextCursor Blank(S.editor->document());
+  S.editor->setTextCursor(Blank);
+  S.on_save_snippet_requested();
+  EXPECT_FALSE(Draft);
+}
+
+TEST_F(SidePanelsScreenTest, TheDocumentsOwnTopLevelHeadingsBecomeCustomSections) {
+  auto& S = open("<h1>About Us</h1><p>x</p><h1>Problem Statement</h1><p>y</p><h1>Our Team</h1><p>z</p>");
+  EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"About Us", "Our Team"}));
+  EXPECT_FALSE(S.adopt_document_sections());
+}
+
+}  // namespace
+}  // namespace qz
