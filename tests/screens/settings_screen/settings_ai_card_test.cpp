@@ -77,6 +77,16 @@ TEST_F(AiCardTest, EachReadinessOutcomeWithItsLineButtonsAndDiagnosis) {
   }
 }
 
+TEST_F(AiCardTest, InstallOpensTheDownloadPage) {
+  StandIn.uninstall();
+  UrlRecorder Recorder;
+  open_screen();
+  button(card(0), u8("Install Ollama…"))->click();
+  ASSERT_EQ(Recorder.Urls.size(), 1u);
+  EXPECT_EQ(Recorder.Urls[0], QUrl(u8(OLLAMA_INSTALL_URL)));
+  EXPECT_EQ(Manager->state(), AiModelState::OLLAMA_NOT_INSTALLED) << "nothing else happens";
+}
+
 TEST_F(AiCardTest, StateMessagesNameTheCurrentModel) {
   EXPECT_EQ(settings_screen::ai_state_message(AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD, *Manager),
             u8("Connect to the internet once to download the AI model (~1000 MB)."));

@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +33,21 @@
 namespace qz::settings_test {
 
 inline QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// Receives what the desktop would open (QTextBrowser's setSource is a slot taking one QUrl).
+class UrlRecorder : public QTextBrowser {
+ public:
+  UrlRecorder() {
+    for (const char* Scheme : {"file", "https", "mailto", "tel"}) QDesktopServices::setUrlHandler(u8(Scheme), this, "setSource");
+  }
+  ~UrlRecorder() override {
+    for (const char* Scheme : {"file", "https", "mailto", "tel"}) QDesktopServices::unsetUrlHandler(u8(Scheme));
+  }
+  std::vector<QUrl> Urls;
+
+ protected:
+  void doSetSource(const QUrl& Url, QTextDocument::ResourceType) override { Urls.push_back(Url); }
+};
 
 // Answers the screen's questions from a queue (No once it is empty) and keeps what was asked.
 class QuestionScript : public Prompter {

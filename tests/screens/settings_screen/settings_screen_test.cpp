@@ -4,29 +4,12 @@
 #include "core/registries.h"
 #include "views/permission_wizard.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBrowser>
 
 namespace qz::settings_test {
 namespace {
-
-// Receives what the desktop would open (QTextBrowser's setSource is a slot taking one QUrl).
-class UrlRecorder : public QTextBrowser {
- public:
-  UrlRecorder() {
-    for (const char* Scheme : {"file", "https", "mailto", "tel"}) QDesktopServices::setUrlHandler(u8(Scheme), this, "setSource");
-  }
-  ~UrlRecorder() override {
-    for (const char* Scheme : {"file", "https", "mailto", "tel"}) QDesktopServices::unsetUrlHandler(u8(Scheme));
-  }
-  std::vector<QUrl> Urls;
-
- protected:
-  void doSetSource(const QUrl& Url, QTextDocument::ResourceType) override { Urls.push_back(Url); }
-};
 
 using SettingsScreenTest = SettingsFixture;
 
