@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_card.h"
+#include "screens/settings_screen/settings_kit.h"
 #include "utils/flow_layout.h"
 #include "utils/html.h"
 #include "views/permission_wizard.h"
@@ -43,6 +44,26 @@ const QString& APP_DATA_DIR() {
 }
 
 void set_seams(Seams Replacement) { seams() = std::move(Replacement); }
+
+QString muted_style() {
+  return QStringLiteral("color:%1; font-size:%2px;")
+      .arg(widgets_common::PALETTE().at(QStringLiteral("muted")))
+      .arg(font_manager::FONTS().at(QStringLiteral("small")));
+}
+
+QString text_style() {
+  return QStringLiteral("color:%1; font-size:%2px;")
+      .arg(widgets_common::PALETTE().at(QStringLiteral("text")))
+      .arg(font_manager::FONTS().at(QStringLiteral("small")));
+}
+
+std::pair<QWidget*, QVBoxLayout*> new_body() {
+  auto* Body = new QWidget();
+  auto* Layout = new QVBoxLayout(Body);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(6);
+  return {Body, Layout};
+}
 
 QString phone_link_target(const QString& Phone) {
   QString Target = QStringLiteral("tel:");
@@ -79,27 +100,10 @@ void AiRemoveModelThread::run() {
 
 namespace qz {
 
+using settings_screen::new_body;
 using settings_screen::SETTINGS_CARD_MIN_WIDTH;
+using settings_screen::text_style;
 using widgets_common::PALETTE;
-
-namespace {
-
-QString text_style() {
-  return QStringLiteral("color:%1; font-size:%2px;")
-      .arg(PALETTE().at(QStringLiteral("text")))
-      .arg(font_manager::FONTS().at(QStringLiteral("small")));
-}
-
-// A parentless body with the column every card builder fills.
-std::pair<QWidget*, QVBoxLayout*> new_body() {
-  auto* Body = new QWidget();
-  auto* Layout = new QVBoxLayout(Body);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->setSpacing(6);
-  return {Body, Layout};
-}
-
-}  // namespace
 
 SettingsScreen::SettingsScreen(QWidget* Parent)
     : QWidget(Parent),

@@ -133,6 +133,7 @@ class SettingsScreen : public QWidget {
   QPushButton* remove_model_button() const { return remove_model_button_; }
   bool is_ai_check_running() const { return IsCheckRunning; }
   bool is_ai_removal_running() const { return IsRemovalRunning; }
+  QThread* ai_removal_thread() const { return ai_remove_model_thread.data(); }
   ChoiceField* font_size_combo() const { return font_size_combo_; }
   QComboBox* font_style_combo() const { return font_style_combo_; }
   SearchableComboBox* currency_combo() const { return currency_combo_; }

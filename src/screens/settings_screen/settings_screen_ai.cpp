@@ -8,6 +8,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_card.h"
+#include "screens/settings_screen/settings_kit.h"
 #include "utils/numbers.h"
 #include "widgets/choice_field.h"
 #include "widgets/prompter.h"
@@ -27,17 +28,11 @@ namespace qz {
 
 using namespace ai_model_manager;
 using widgets_common::make_button;
-using widgets_common::PALETTE;
+using settings_screen::muted_style;
 
 namespace {
 
 const QString BUSY_TEXT = QStringLiteral("Checking Ollama, memory, connection and disk space\u2026");
-
-QString muted_style() {
-  return QStringLiteral("color:%1; font-size:%2px;")
-      .arg(PALETTE().at(QStringLiteral("muted")))
-      .arg(font_manager::FONTS().at(QStringLiteral("small")));
-}
 
 QString qs(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -85,13 +80,7 @@ QString ram_amount_text(std::optional<qint64> TotalMb) {
 }  // namespace settings_screen
 
 void SettingsScreen::refresh_ai_card() {
-  const auto [Body, Layout] = [] {
-    auto* B = new QWidget();
-    auto* L = new QVBoxLayout(B);
-    L->setContentsMargins(0, 0, 0, 0);
-    L->setSpacing(6);
-    return std::pair{B, L};
-  }();
+  const auto [Body, Layout] = settings_screen::new_body();
 
   ai_enable_checkbox_ = new QCheckBox(qs("Enable AI-assisted writing (") + public_model_name(ai_manager->model_tag()) +
                                       qs(", runs on this computer)"));

@@ -7,6 +7,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_card.h"
+#include "screens/settings_screen/settings_kit.h"
 #include "widgets/choice_field.h"
 #include "widgets/prompter.h"
 #include "widgets/searchable_combo_box.h"
@@ -22,25 +23,12 @@
 namespace qz {
 
 using choice_field::make_choice_field;
-using widgets_common::PALETTE;
+using settings_screen::muted_style;
+using settings_screen::new_body;
 
 namespace {
 
 QString qs(const char* Text) { return QString::fromUtf8(Text); }
-
-QString muted_style() {
-  return QStringLiteral("color:%1; font-size:%2px;")
-      .arg(PALETTE().at(QStringLiteral("muted")))
-      .arg(font_manager::FONTS().at(QStringLiteral("small")));
-}
-
-std::pair<QWidget*, QVBoxLayout*> new_body() {
-  auto* Body = new QWidget();
-  auto* Layout = new QVBoxLayout(Body);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->setSpacing(6);
-  return {Body, Layout};
-}
 
 // A plain title at its natural width, then the control taking the rest of the row.
 void add_row(QVBoxLayout* Layout, const QString& Title, QWidget* Control) {

@@ -325,5 +325,22 @@ TEST_F(AiCardTest, ScreenGoingAwayWaitsForARunningCheck) {
   SUCCEED();
 }
 
+TEST_F(AiCardTest, ScreenGoingAwayDuringAHangingRemovalWaitsOnlyBriefly) {
+  set_server_settings({QString::fromStdString(Server.base_url()), 1, 0.05, 2, 4});
+  StandIn.env().set("QZ_STAND_IN_RM", "hang");
+  StandIn.set_models({u8(MODEL_TAG_LARGE)});
+  open_screen();
+  Script->Answers = {QMessageBox::Yes};
+  button(card(0), u8("Remove AI Model"))->click();
+  QPointer<QThread> Removal = Screen->ai_removal_thread();
+  ASSERT_TRUE(Removal && Removal->isRunning());
+  QElapsedTimer Clock;
+  Clock.start();
+  Screen.reset();
+  EXPECT_LT(Clock.elapsed(), settings_screen::WORKER_QUIT_WAIT_MS + 800);
+  ASSERT_TRUE(Removal && Removal->isRunning()) << "left running, never destroyed";
+  ASSERT_TRUE(wait_until([&] { return Removal.isNull(); }, 10000)) << "it ends and deletes itself";
+}
+
 }  // namespace
 }  // namespace qz::settings_test
