@@ -29,6 +29,8 @@ namespace qz::ai_model_manager {
 inline constexpr const char* AI_ASSISTANT_PUBLIC_NAME = "Quillora Verbanel";
 inline constexpr const char* AI_ENGINE_PUBLIC_NAME = "Quillora Verbanel engine";
 
+// The local model server's download page, offered when the server is not installed.
+inline constexpr const char* OLLAMA_INSTALL_URL = "https://ollama.com/download";
 // Root address of the local model server: plain HTTP on the loopback interface.
 inline constexpr const char* OLLAMA_HOST = "http://127.0.0.1:11434";
 // The model registry's HTTPS root; its answer decides whether the first download can start.

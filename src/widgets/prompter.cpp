@@ -22,6 +22,11 @@ QMessageBox::StandardButton Prompter::warning(QWidget* Parent, const QString& Ti
   return QMessageBox::warning(Parent, Title, Text, Buttons);
 }
 
+QMessageBox::StandardButton Prompter::question(QWidget* Parent, const QString& Title, const QString& Text,
+                                               QMessageBox::StandardButtons Buttons) {
+  return QMessageBox::question(Parent, Title, Text, Buttons);
+}
+
 void Prompter::critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText) {
   QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
   if (!DetailedText.isEmpty()) Box.setDetailedText(DetailedText);

@@ -25,6 +25,10 @@ class Prompter {
   // The button that closed the box; NoButton when it was closed without one.
   virtual QMessageBox::StandardButton warning(QWidget* Parent, const QString& Title, const QString& Text,
                                               QMessageBox::StandardButtons Buttons = QMessageBox::Ok);
+  // Qt's question box with Buttons and no default button; NoButton when closed without one.
+  virtual QMessageBox::StandardButton question(QWidget* Parent, const QString& Title, const QString& Text,
+                                               QMessageBox::StandardButtons Buttons = QMessageBox::Yes |
+                                                                                     QMessageBox::No);
   virtual void critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText = {});
   // A box with the given buttons in this order; the index of the button clicked, -1 for none.
   virtual int choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,

@@ -1,14 +1,274 @@
 #include "screens/settings_screen/settings_screen.h"
 
+#include "constants.h"
+#include "core/ai_model_manager.h"
+#include "core/app_paths.h"
+#include "core/font_manager.h"
+#include "core/guarded.h"
+#include "core/locale_service.h"
+#include "core/qt_connect.h"
 #include "core/registries.h"
+#include "errors.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "screens/settings_screen/settings_card.h"
+#include "screens/settings_screen/settings_kit.h"
+#include "utils/flow_layout.h"
+#include "utils/html.h"
+#include "views/permission_wizard.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace qz::settings_screen {
+
+namespace {
+Seams& seams() {
+  static Seams Current;
+  return Current;
+}
+}  // namespace
+
+const QString& APP_DATA_DIR() {
+  static const QString Path = app_paths::data_dir_path();
+  return Path;
+}
+
+void set_seams(Seams Replacement) { seams() = std::move(Replacement); }
+
+QString muted_style() {
+  return QStringLiteral("color:%1; font-size:%2px;")
+      .arg(widgets_common::PALETTE().at(QStringLiteral("muted")))
+      .arg(font_manager::FONTS().at(QStringLiteral("small")));
+}
+
+QString text_style() {
+  return QStringLiteral("color:%1; font-size:%2px;")
+      .arg(widgets_common::PALETTE().at(QStringLiteral("text")))
+      .arg(font_manager::FONTS().at(QStringLiteral("small")));
+}
+
+std::pair<QWidget*, QVBoxLayout*> new_body() {
+  auto* Body = new QWidget();
+  auto* Layout = new QVBoxLayout(Body);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(6);
+  return {Body, Layout};
+}
+
+QString phone_link_target(const QString& Phone) {
+  QString Target = QStringLiteral("tel:");
+  for (const QChar C : Phone) {
+    if (C == QLatin1Char('+') || (C >= QLatin1Char('0') && C <= QLatin1Char('9'))) Target += C;
+  }
+  return Target;
+}
+
+QString contact_page_text(const QString& Url) {
+  QString Text = Url;
+  Text.remove(QStringLiteral("https://"));
+  while (Text.endsWith(QLatin1Char('/'))) Text.chop(1);
+  return Text;
+}
+
+void register_screen() { registries::register_screen<SettingsScreen>(QStringLiteral("Settings")); }
+
+AiReadinessCheckThread::AiReadinessCheckThread(AiModelManager* Manager) : QThread(nullptr), manager(Manager) {}
+
+void AiReadinessCheckThread::run() {
+  guarded(QStringLiteral("settings readiness check"), [this] { manager->ensure_ready(); });
+  Q_EMIT Finished();
+}
+
+AiRemoveModelThread::AiRemoveModelThread(AiModelManager* Manager) : QThread(nullptr), manager(Manager) {}
+
+void AiRemoveModelThread::run() {
+  guarded(QStringLiteral("settings model removal"), [this] { manager->remove_model(); });
+  Q_EMIT Finished();
+}
+
+}  // namespace qz::settings_screen
 
 namespace qz {
 
-SettingsScreen::SettingsScreen()
-    : PlaceholderScreen(QStringLiteral("Settings"), QStringLiteral("Your preferences, text sizes and region")) {}
+using settings_screen::new_body;
+using settings_screen::SETTINGS_CARD_MIN_WIDTH;
+using settings_screen::text_style;
+using widgets_common::PALETTE;
+
+SettingsScreen::SettingsScreen(QWidget* Parent)
+    : QWidget(Parent),
+      ai_manager(settings_screen::seams().Manager ? settings_screen::seams().Manager : AiModelManager::instance()),
+      locale_service(&LocaleService::instance()),
+      Config(AppConfig::load()) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // Both signals come from whichever thread does the work; the screen as context brings them to
+  // the interface thread, and ends them with the screen.
+  qz::connect(ai_manager, &AiModelManager::StateChanged, this, [this] { on_ai_state_changed(); },
+              QStringLiteral("settings_ai_state_changed"));
+  qz::connect(ai_manager, &AiModelManager::DownloadProgressChanged, this,
+              [this](int Percent, double MbDone, double MbTotal, const QString& Phase) {
+                on_ai_download_progress(Percent, MbDone, MbTotal, Phase);
+              },
+              QStringLiteral("settings_ai_download_progress"));
+  build_ui();
+  refresh();
+  start_ai_readiness_check();
+}
+
+SettingsScreen::~SettingsScreen() {
+  // A running worker is never destroyed: wait a little, then leave it to end and delete itself.
+  for (QThread* Worker : {static_cast<QThread*>(ai_readiness_thread.data()), static_cast<QThread*>(ai_remove_model_thread.data())}) {
+    if (Worker != nullptr && Worker->isRunning()) Worker->wait(QDeadlineTimer(settings_screen::WORKER_QUIT_WAIT_MS));
+  }
+}
+
+void SettingsScreen::build_ui() {
+  auto* Outer = new QVBoxLayout(this);
+  Outer->setContentsMargins(16, 16, 16, 16);
+  auto* Scroll = new QScrollArea();
+  Scroll->setWidgetResizable(true);
+  Scroll->setFrameShape(QFrame::NoFrame);
+  auto* Content = new QWidget();
+  auto* ContentLayout = new QVBoxLayout(Content);
+  ContentLayout->setSpacing(12);
+  auto* Title = new QLabel(QStringLiteral("Settings"));
+  Title->setObjectName(QStringLiteral("SettingsTitle"));
+  Title->setStyleSheet(
+      QStringLiteral("font-size:%1px; font-weight:700;").arg(font_manager::FONTS().at(QStringLiteral("large"))));
+  ContentLayout->addWidget(Title);
+  cards_container_ = new QWidget();
+  cards_flow_layout = new utils::FlowLayout(cards_container_, 0, 10);
+  ContentLayout->addWidget(cards_container_, 1);
+  ContentLayout->addStretch(1);
+  Card** Fields[] = {&ai_card, &font_card, &region_card, &about_card, &about_us_card};
+  const char* Titles[] = {"AI writing assistant", "Font", "Region and currency", "About and data", "About us"};
+  for (int I = 0; I < 5; ++I) {
+    *Fields[I] = new Card(QString::fromUtf8(Titles[I]));
+    (*Fields[I])->setMinimumWidth(SETTINGS_CARD_MIN_WIDTH);
+  }
+  for (Card** Field : Fields) cards_flow_layout->addWidget(*Field);
+  Scroll->setWidget(Content);
+  Outer->addWidget(Scroll);
+}
+
+void SettingsScreen::refresh() {
+  refresh_ai_card();
+  refresh_font_card();
+  refresh_region_card();
+  refresh_about_card();
+  refresh_about_us_card();
+}
+
+void SettingsScreen::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  guarded(QStringLiteral("settings refresh"), [this] { refresh(); });
+}
+
+// Saves this screen's record (only the fields it changed, so nothing saved elsewhere is undone)
+// and hands it to the locale service, which keeps a copy of its own.
+void SettingsScreen::save_config() {
+  Config.save();
+  locale_service->reload(Config);
+}
+
+// ---- About and data, About us ----
+
+QLabel* SettingsScreen::info_label(const QString& Label, const QString& Value) {
+  auto* InfoLabel =
+      new QLabel(QStringLiteral("<b>") + html::escape(Label) + QStringLiteral(":</b> ") + html::escape(Value));
+  InfoLabel->setTextFormat(Qt::RichText);
+  InfoLabel->setWordWrap(true);
+  InfoLabel->setStyleSheet(text_style());
+  InfoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return InfoLabel;
+}
+
+QLabel* SettingsScreen::link_label(const QString& Label, const QString& Href, const QString& Text,
+                                   const QString& AccessibleName) {
+  auto* Link = new QLabel(QStringLiteral("<b>") + html::escape(Label) + QStringLiteral(":</b> <a href=\"") +
+                          html::escape(Href) + QStringLiteral("\" style=\"color:") +
+                          html::escape(PALETTE().at(QStringLiteral("accent"))) + QStringLiteral(";\">") +
+                          html::escape(Text) + QStringLiteral("</a>"));
+  Link->setWordWrap(true);
+  Link->setStyleSheet(text_style());
+  Link->setTextFormat(Qt::RichText);
+  Link->setOpenExternalLinks(true);
+  Link->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByMouse);
+  Link->setToolTip(Href);
+  Link->setAccessibleName(AccessibleName + QStringLiteral(": ") + Text);
+  return Link;
+}
+
+void SettingsScreen::refresh_about_card() {
+  auto [Body, Layout] = new_body();
+  Layout->addWidget(info_label(QStringLiteral("Application"), QString::fromUtf8(constants::APP_NAME) +
+                                                                  QStringLiteral(" v") +
+                                                                  QString::fromUtf8(constants::APP_VERSION)));
+  Layout->addWidget(info_label(QStringLiteral("Data folder"), QDir::toNativeSeparators(settings_screen::APP_DATA_DIR())));
+  QPushButton* OpenFolderButton = widgets_common::make_button(QStringLiteral("Open Data Folder"), QStringLiteral("ghost"));
+  qz::connect(OpenFolderButton, &QPushButton::clicked, this, [this] { on_open_data_folder_clicked(); },
+              QStringLiteral("settings_open_data_folder"));
+  Layout->addWidget(OpenFolderButton);
+  const auto& IsApplicable = settings_screen::seams().IsWizardApplicable;
+  if (IsApplicable ? IsApplicable() : permission_wizard::is_wizard_applicable()) {
+    QPushButton* RerunWizardButton =
+        widgets_common::make_button(QStringLiteral("Run Permission Setup Again"), QStringLiteral("ghost"));
+    qz::connect(RerunWizardButton, &QPushButton::clicked, this, [this] { on_rerun_permission_wizard_clicked(); },
+                QStringLiteral("settings_rerun_permission_wizard"));
+    Layout->addWidget(RerunWizardButton);
+  }
+  about_card->set_body({Body});
+}
+
+void SettingsScreen::refresh_about_us_card() {
+  auto [Body, Layout] = new_body();
+  auto* Intro = new QLabel(QString::fromUtf8(constants::APP_NAME) + QStringLiteral(" is made by ") +
+                           QString::fromUtf8(constants::VENDOR_NAME) + QStringLiteral("."));
+  Intro->setTextFormat(Qt::PlainText);
+  Intro->setWordWrap(true);
+  Intro->setStyleSheet(text_style());
+  Layout->addWidget(Intro);
+  const QString Phone = QString::fromUtf8(constants::SUPPORT_PHONE);
+  const QString Page = QString::fromUtf8(constants::CONTACT_PAGE_URL);
+  const QString Email = QString::fromUtf8(constants::SUPPORT_EMAIL);
+  Layout->addWidget(link_label(QStringLiteral("Website"), Page, settings_screen::contact_page_text(Page),
+                               QStringLiteral("Open the contact page")));
+  Layout->addWidget(link_label(QStringLiteral("Email"), QStringLiteral("mailto:") + Email, Email, QStringLiteral("Write an email")));
+  Layout->addWidget(link_label(QStringLiteral("Phone"), settings_screen::phone_link_target(Phone), Phone, QStringLiteral("Call")));
+  about_us_card->set_body({Body});
+}
+
+void SettingsScreen::on_open_data_folder_clicked() {
+  const QString& Folder = settings_screen::APP_DATA_DIR();
+  std::error_code Failure;
+  std::filesystem::create_directories(std::filesystem::path(Folder.toStdString()), Failure);
+  if (Failure || !QFileInfo(Folder).isDir()) {
+    throw OsError(QStringLiteral("The data folder ") + QDir::toNativeSeparators(Folder) +
+                      QStringLiteral(" could not be created: something that is not a folder stands in its way, or "
+                                     "the folder above it cannot be written. Move that item away or check the "
+                                     "permissions, then try again."),
+                  Failure.value());
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(Folder)));
+}
+
+void SettingsScreen::on_rerun_permission_wizard_clicked() {
+  if (const auto& Run = settings_screen::seams().RunWizard) {
+    Run(this);
+    return;
+  }
+  PermissionWizardDialog Wizard(this);
+  Wizard.exec();
+}
 
 }  // namespace qz
-
-namespace qz::settings_screen {
-void register_screen() { registries::register_screen<SettingsScreen>(QStringLiteral("Settings")); }
-}  // namespace qz::settings_screen
