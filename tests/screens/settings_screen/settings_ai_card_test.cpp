@@ -67,8 +67,7 @@ TEST_F(AiCardTest, EachReadinessOutcomeWithItsLineButtonsAndDiagnosis) {
     SetUp();
     C.Arrange(*this);
     open_screen();
-    if (!C.Line.isEmpty()) EXPECT_EQ(status(), C.Line);
-    if (C.Line.isEmpty()) EXPECT_EQ(status(), Manager->diagnosis().Headline);
+    EXPECT_EQ(status(), C.Line.isEmpty() ? Manager->diagnosis().Headline : C.Line);
     EXPECT_EQ(buttons(card(0)), C.Buttons);
     EXPECT_EQ(has_diagnosis(), C.HasDiagnosis);
     if (QPushButton* Retry = button(card(0), u8("Retry")); Retry && C.Buttons.size() == 2) {
@@ -292,7 +291,9 @@ TEST_F(AiCardTest, DiagnosisBlockLines) {
   std::unique_ptr<QLabel> Block(SettingsScreen::ai_detail_label(Full));
   EXPECT_EQ(Block->text(), u8("Measured 1 GB.\nLikely causes:\n  • Other apps\n  • A big file\nClose some."));
   EXPECT_EQ(Block->textFormat(), Qt::PlainText);
-  Block.reset(SettingsScreen::ai_detail_label(AiDiagnosis{u8("x_only")}));
+  AiDiagnosis CodeOnly;
+  CodeOnly.Code = u8("x_only");
+  Block.reset(SettingsScreen::ai_detail_label(CodeOnly));
   EXPECT_EQ(Block->text(), QString());
 }
 
