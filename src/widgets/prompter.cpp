@@ -1,5 +1,7 @@
 #include "widgets/prompter.h"
 
+#include <QDialog>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -74,6 +76,8 @@ std::optional<int> Prompter::get_int(QWidget* Parent, const QString& Title, cons
 }
 
 QAction* Prompter::exec_menu(QMenu* Menu, const QPoint& At) { return Menu->exec(At); }
+
+int Prompter::exec_dialog(QDialog& Dialog) { return Dialog.exec(); }
 
 namespace prompter {
 namespace {

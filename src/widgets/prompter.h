@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -48,6 +49,8 @@ class Prompter {
                                      int Minimum, int Maximum);
   // The entry chosen from Menu shown at At, or nullptr.
   virtual QAction* exec_menu(QMenu* Menu, const QPoint& At);
+  // Runs a modal dialog; its result code (QDialog::Accepted or Rejected).
+  virtual int exec_dialog(QDialog& Dialog);
 };
 
 namespace prompter {

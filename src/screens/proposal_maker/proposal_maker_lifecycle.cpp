@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "screens/proposal_maker/template_apply.h"
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
 #include "core/guarded.h"
@@ -198,6 +199,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     editor->setHtml(proposal_->ContentHtml);
     if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
     tidy_first_pages();
+    template_apply::merge_duplicate_sections(*editor);
     adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
