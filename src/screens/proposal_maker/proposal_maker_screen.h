@@ -240,6 +240,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
   // header and footer where the proposal has none, page numbers on.
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
+  // Where new pictures are stored; tests give the screen a store in a folder of their own.
+  void set_visual_store(std::unique_ptr<VisualStore> Store);
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
   // a dot when it needs attention) and the state in its tooltip, the rail the full label.

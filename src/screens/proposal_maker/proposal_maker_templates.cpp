@@ -241,6 +241,8 @@ int ZozozuviVazazScreen::refresh_template_contents() {
       Document, [this, Cover](const QTextBlock& Block) { return editor->page_of_block(Block) - Cover; });
 }
 
+void ZozozuviVazazScreen::set_visual_store(std::unique_ptr<VisualStore> Store) { visual_store_ = std::move(Store); }
+
 Proposal ZozozuviVazazScreen::proposal_as_templated(const ThemeDefinition& Theme) const {
   Proposal Copy = *proposal_;
   Copy.MarginTopCm = Theme.MarginTopCm;
