@@ -1,0 +1,167 @@
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/template_apply.h"
+#include "screens/proposal_maker/template_picker_dialog.h"
+#include "services/template_document.h"
+#include "services/visual_store.h"
+#include "support/temp_dir.h"
+#include "support/text_documents.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextDocument>
+
+namespace qz {
+namespace {
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// Answers the template picker: picks the template with Id and the action, or cancels.
+class PickerPrompter : public Prompter {
+ public:
+  QString TemplateId;
+  QString Action;
+  int Runs = 0;
+  bool HadApplyButton = false;
+  QStringList Structure;
+  int exec_dialog(QDialog& Dialog) override {
+    ++Runs;
+    auto* Picker = qobject_cast<TemplatePickerDialog*>(&Dialog);
+    if (Picker == nullptr || TemplateId.isEmpty()) return QDialog::Rejected;
+    HadApplyButton = Picker->apply_button != nullptr;
+    for (int Row = 0; Row < Picker->template_list->count(); ++Row) {
+      if (Picker->template_list->item(Row)->text().isEmpty()) continue;
+      Picker->template_list->setCurrentRow(Row);
+      Structure.clear();
+      for (int I = 0; I < Picker->structure_list->count(); ++I) Structure << Picker->structure_list->item(I)->text();
+      Picker->choose(Row, Action);
+      if (Picker->selected_template_id() == TemplateId) return QDialog::Accepted;
+    }
+    return QDialog::Rejected;
+  }
+};
+
+class TemplateActionsTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    Proposals.delete_for_organization();
+    Ask = std::make_shared<PickerPrompter>();
+    prompter::set_current(Ask);
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1280, 800);
+    Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  QStringList toasts() const {
+    QStringList Texts;
+    for (Toast* T : Screen->findChildren<Toast*>()) {
+      for (QLabel* Label : T->findChildren<QLabel*>()) {
+        if (Label->text().size() > 20) Texts << Label->text();
+      }
+    }
+    return Texts;
+  }
+  bool pick(const char* Id, const char* Action) {
+    Ask->TemplateId = u8(Id);
+    Ask->Action = u8(Action);
+    return Screen->open_template_picker();
+  }
+
+  ProposalRepository Proposals;
+  std::shared_ptr<PickerPrompter> Ask;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
+  Ask->TemplateId.clear();
+  EXPECT_FALSE(Screen->open_template_picker());  // cancelled
+  EXPECT_EQ(Ask->Runs, 1);
+  ASSERT_TRUE(pick("T061", "new"));
+  EXPECT_FALSE(Ask->HadApplyButton);  // nothing open to apply to
+  const Proposal& Record = *Screen->proposal();
+  EXPECT_TRUE(Record.Id.has_value());
+  EXPECT_EQ(Record.Title, u8("Untitled Proposal"));
+  EXPECT_EQ(Record.TemplateId, u8("T061"));
+  EXPECT_TRUE(Record.ShowPageNumbers);
+  EXPECT_EQ(Record.FooterText, u8("Confidential"));
+  const QTextDocument& Document = *Screen->editor->document();
+  EXPECT_TRUE(template_document::has_contents_table(Document));
+  EXPECT_TRUE(Document.toPlainText().contains(u8("[Project title]")));
+  EXPECT_TRUE(Document.toPlainText().contains(u8("GRANT PROPOSAL \u00b7 WASH")));
+  EXPECT_TRUE(Document.toPlainText().contains(u8("1. Executive Summary")));
+  ASSERT_FALSE(toasts().isEmpty());
+  EXPECT_TRUE(toasts().constLast().startsWith(u8("Started from \u201cWASH Proposal\u201d. Select sections and click "
+                                                 "\u26a1 Generate to write them.")));
+  EXPECT_TRUE(toasts().constLast().contains(u8("chart(s) show sample figures")));
+  EXPECT_EQ(Screen->template_section_hint(u8("Executive Summary")).left(44),
+            u8("This proposal follows the \"WASH Proposal\" fo"));
+  EXPECT_EQ(Screen->template_section_hint(u8("Not a section")), QString());
+  EXPECT_FALSE(Screen->open_from_template(u8("T999")));
+}
+
+TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestores) {
+  ASSERT_TRUE(pick("T061", "new"));
+  const std::int64_t Id = *Screen->proposal()->Id;
+  QTextDocument& Document = *Screen->editor->document();
+  const QString Before = Document.toPlainText();
+  ASSERT_TRUE(pick("T001", "apply"));
+  EXPECT_TRUE(Ask->HadApplyButton);
+  EXPECT_TRUE(Ask->Structure.size() > 2);
+  const QString Summary = toasts().constLast();
+  EXPECT_TRUE(Summary.startsWith(u8("Applied \u201cEU Concept Note (PRAG)\u201d: kept "))) << Summary.toStdString();
+  EXPECT_TRUE(Summary.contains(u8(". Restyled to Formal Tender: body text ")));
+  EXPECT_TRUE(Summary.contains(u8(" 12 pt. Ctrl+Z takes the document back; the version before is in Version History.")));
+  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T001"));
+  EXPECT_EQ(Screen->proposal()->ThemeName, u8("Formal Tender"));
+  const auto Versions = Proposals.list_versions(Id);
+  ASSERT_FALSE(Versions.empty());
+  EXPECT_EQ(Versions.front().Label, u8("Before applying the \u201cEU Concept Note (PRAG)\u201d template"));
+  EXPECT_EQ(Versions.front().Trigger, u8("auto-before-template"));
+  // The page set-up and the placeholder colours live outside the undo history; the text does not.
+  EXPECT_NE(Document.toPlainText(), Before);
+  Document.undo();
+  EXPECT_EQ(Document.toPlainText(), Before);
+  EXPECT_FALSE(Document.isUndoAvailable());
+}
+
+TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
+  ASSERT_TRUE(pick("T061", "new"));
+  QTextDocument& Document = *Screen->editor->document();
+  const QString Before = Document.toHtml();
+  // A store whose folder is a file: the first picture of an added section cannot be written.
+  Screen->set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
+  EXPECT_FALSE(Screen->apply_template_to_current(u8("T001")));
+  EXPECT_EQ(Document.toHtml(), Before);
+  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));
+  EXPECT_EQ(toasts().constLast(), u8("Couldn't apply the template. Your proposal is unchanged in Version History; "
+                                     "check there is free disk space, then try again."));
+}
+
+TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
+  EXPECT_EQ(Screen->refresh_template_contents(), 0);
+  ASSERT_TRUE(pick("T061", "new"));
+  Screen->show();
+  Screen->editor->recompute_page_breaks();
+  EXPECT_GT(Screen->refresh_template_contents(), 0);
+  const auto Rows = template_document::contents_rows(*Screen->editor->document());
+  ASSERT_FALSE(Rows.empty());
+  EXPECT_EQ(Screen->refresh_template_contents(), 0);  // nothing moved, nothing rewritten
+}
+
+}  // namespace
+}  // namespace qz
