@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <exception>
@@ -33,6 +35,18 @@ constexpr int APPLIED_TOAST_MS = 10000;
 const char* const UNTITLED = "Untitled Proposal";
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// Closes an edit block already opened on a cursor, on every path.
+class EditBlockEnd {
+ public:
+  explicit EditBlockEnd(QTextCursor& Cursor) : cursor_(Cursor) {}
+  ~EditBlockEnd() { cursor_.endEditBlock(); }
+  EditBlockEnd(const EditBlockEnd&) = delete;
+  EditBlockEnd& operator=(const EditBlockEnd&) = delete;
+
+ private:
+  QTextCursor& cursor_;
+};
 
 // The wait cursor for the length of one blocking build, removed on every path.
 class WaitCursor {
@@ -237,8 +251,30 @@ int ZozozuviVazazScreen::refresh_template_contents() {
   QTextDocument& Document = *editor->document();
   if (!template_document::has_contents_table(Document)) return 0;
   const int Cover = editor->cover_page_count();
-  return template_document::refresh_contents_numbers(
-      Document, [this, Cover](const QTextBlock& Block) { return editor->page_of_block(Block) - Cover; });
+  const template_document::PageOfBlock PageOf = [this, Cover](const QTextBlock& Block) {
+    return editor->page_of_block(Block) - Cover;
+  };
+  // Page numbers follow from the layout, as the placeholder colours do: they join the edit that
+  // moved the pages, so one Ctrl+Z takes back an applied template together with its numbers
+  // (instead of only the numbers), and a freshly opened proposal keeps an empty history.
+  const bool HasHistory = Document.availableUndoSteps() > 0;
+  const bool WasModified = Document.isModified();
+  QTextCursor Joined(&Document);
+  int Changed = 0;
+  {
+    if (HasHistory) {
+      Joined.joinPreviousEditBlock();
+    } else {
+      Joined.beginEditBlock();
+    }
+    const EditBlockEnd End(Joined);
+    Changed = template_document::refresh_contents_numbers(Document, PageOf, &Joined);
+  }
+  if (!HasHistory) {
+    Document.clearUndoRedoStacks();
+    Document.setModified(WasModified);
+  }
+  return Changed;
 }
 
 void ZozozuviVazazScreen::set_visual_store(std::unique_ptr<VisualStore> Store) { visual_store_ = std::move(Store); }

@@ -134,6 +134,10 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   EXPECT_EQ(Versions.front().Trigger, u8("auto-before-template"));
   // The page set-up and the placeholder colours live outside the undo history; the text does not.
   EXPECT_NE(Document.toPlainText(), Before);
+  // The page numbers written after the application join its undo step.
+  Screen->show();
+  Screen->editor->recompute_page_breaks();
+  EXPECT_GT(Screen->refresh_template_contents(), 0);
   Document.undo();
   EXPECT_EQ(Document.toPlainText(), Before);
   EXPECT_FALSE(Document.isUndoAvailable());
@@ -158,6 +162,7 @@ TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
   Screen->show();
   Screen->editor->recompute_page_breaks();
   EXPECT_GT(Screen->refresh_template_contents(), 0);
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());  // a new proposal keeps an empty history
   const auto Rows = template_document::contents_rows(*Screen->editor->document());
   ASSERT_FALSE(Rows.empty());
   EXPECT_EQ(Screen->refresh_template_contents(), 0);  // nothing moved, nothing rewritten
