@@ -4,18 +4,22 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/side_panels.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/template_apply.h"
 #include "screens/proposal_maker/template_picker_dialog.h"
 #include "services/template_document.h"
 #include "services/visual_store.h"
 #include "support/temp_dir.h"
+#include "widgets/event_wait.h"
 #include "support/text_documents.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -166,6 +170,46 @@ TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
   const auto Rows = template_document::contents_rows(*Screen->editor->document());
   ASSERT_FALSE(Rows.empty());
   EXPECT_EQ(Screen->refresh_template_contents(), 0);  // nothing moved, nothing rewritten
+}
+
+TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = u8("Riverbank Trust");
+  Profiles.save(Profile);
+  auto Provider = std::make_shared<test::FakeProvider>();
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->sections_panel->set_checked(u8("Methodology"), true);
+  Screen->sections_panel->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+  const QString Html = Screen->editor->document()->toHtml();
+  EXPECT_TRUE(Html.contains(u8("How the work will be done")));  // the banner's tagline
+  EXPECT_TRUE(Html.contains(u8("Key activities")));              // its table
+  EXPECT_TRUE(Html.contains(u8("<img")));                        // its chart
+  Provider->release();
+}
+
+// Run by hand with --gtest_also_run_disabled_tests: writes a generated section with its visuals.
+TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = u8("Riverbank Trust");
+  Profile.TeamMembers = {{u8("Asha Rao"), u8("Director")}, {u8("Vikram Shah"), u8("")}};
+  Profiles.save(Profile);
+  auto Provider = std::make_shared<test::FakeProvider>();
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->sections_panel->set_checked(u8("M&E"), true);
+  Screen->sections_panel->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+  Screen->resize(1200, 1400);
+  Screen->show();
+  QApplication::processEvents();
+  Screen->grab().save(QStringLiteral("/tmp/qz_generated_section.png"));
+  Provider->release();
 }
 
 }  // namespace
