@@ -242,6 +242,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
   // Where new pictures are stored; tests give the screen a store in a folder of their own.
   void set_visual_store(std::unique_ptr<VisualStore> Store);
+  // The template catalogue the picker reads; tests give the screen one of their own.
+  void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
   // a dot when it needs attention) and the state in its tooltip, the rail the full label.

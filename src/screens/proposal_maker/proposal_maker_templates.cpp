@@ -277,6 +277,10 @@ int ZozozuviVazazScreen::refresh_template_contents() {
   return Changed;
 }
 
+void ZozozuviVazazScreen::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
+  template_repository_ = std::move(Repository);
+}
+
 void ZozozuviVazazScreen::set_visual_store(std::unique_ptr<VisualStore> Store) { visual_store_ = std::move(Store); }
 
 Proposal ZozozuviVazazScreen::proposal_as_templated(const ThemeDefinition& Theme) const {

@@ -3,6 +3,7 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/side_panels.h"
@@ -118,6 +119,22 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_FALSE(Screen->open_from_template(u8("T999")));
 }
 
+TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
+  ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));
+  EXPECT_EQ(Screen->proposal()->CustomSectionNames,
+            (QStringList{u8("Water Quality and Infrastructure"), u8("Hygiene Promotion")}));
+}
+
+TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
+  Screen->set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
+  Ask->TemplateId = u8("T061");
+  EXPECT_FALSE(Screen->open_template_picker());
+  EXPECT_EQ(Ask->Runs, 0);
+  EXPECT_EQ(toasts().constLast(), u8("The template list could not be loaded. Reinstalling Quillora restores it."));
+  EXPECT_FALSE(Screen->proposal().has_value());
+}
+
 TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestores) {
   ASSERT_TRUE(pick("T061", "new"));
   const std::int64_t Id = *Screen->proposal()->Id;
@@ -132,6 +149,9 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   EXPECT_TRUE(Summary.contains(u8(" 12 pt. Ctrl+Z takes the document back; the version before is in Version History.")));
   EXPECT_EQ(Screen->proposal()->TemplateId, u8("T001"));
   EXPECT_EQ(Screen->proposal()->ThemeName, u8("Formal Tender"));
+  // The previous template's untouched sections went, and so did their checklist names.
+  EXPECT_FALSE(Screen->proposal()->CustomSectionNames.contains(u8("Hygiene Promotion")));
+  EXPECT_TRUE(Screen->proposal()->CustomSectionNames.contains(u8("1.4 Added-value elements")));
   const auto Versions = Proposals.list_versions(Id);
   ASSERT_FALSE(Versions.empty());
   EXPECT_EQ(Versions.front().Label, u8("Before applying the \u201cEU Concept Note (PRAG)\u201d template"));
@@ -189,6 +209,43 @@ TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
   EXPECT_TRUE(Html.contains(u8("Key activities")));              // its table
   EXPECT_TRUE(Html.contains(u8("<img")));                        // its chart
   Provider->release();
+}
+
+TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing) {
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = u8("Riverbank Trust");
+  Profiles.save(Profile);
+  auto Provider = std::make_shared<test::FakeProvider>();
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Provider->hold();
+  Screen->sections_panel->set_checked(u8("Budget"), true);
+  Screen->sections_panel->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  const std::size_t Versions = Proposals.list_versions(*Screen->proposal()->Id).size();
+  const QString Text = Screen->editor->document()->toPlainText();
+  EXPECT_FALSE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_EQ(toasts().constLast(), u8("Wait for \u26a1 Generate to finish, then apply the template."));
+  EXPECT_EQ(Proposals.list_versions(*Screen->proposal()->Id).size(), Versions);
+  EXPECT_EQ(Screen->editor->document()->toPlainText(), Text);
+  EXPECT_TRUE(Screen->proposal()->TemplateId.isEmpty());
+  Provider->release();
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+}
+
+TEST_F(TemplateActionsTest, LoadingMergesARepeatedSectionAndKeepsItsPicture) {
+  Proposal Record;
+  Record.Title = u8("Repeats");
+  Record.ContentHtml = u8("<h1>Budget</h1><p>Costs.</p><h1>Risks</h1><p>Floods.</p><h1>2. Budget</h1><p><img src=\"") +
+                       write_file(u8("chart.png"), "x") + u8("\" width=\"20\" height=\"20\"></p>");
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
+  const QString Text = Screen->editor->document()->toPlainText();
+  EXPECT_EQ(Text.count(u8("Budget")), 1);
+  EXPECT_EQ(Text.count(QChar(QChar::ObjectReplacementCharacter)), 1);
+  EXPECT_LT(Text.indexOf(QChar(QChar::ObjectReplacementCharacter)), Text.indexOf(u8("Risks")));
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
 }
 
 // Run by hand with --gtest_also_run_disabled_tests: writes a generated section with its visuals.
