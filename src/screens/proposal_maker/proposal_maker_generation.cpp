@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
-#include "services/section_visuals.h"
 #include "config.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
@@ -13,6 +12,7 @@
 #include "screens/proposal_maker/side_panels.h"
 #include "services/ai_skills.h"
 #include "services/proposal_sections.h"
+#include "services/section_visuals.h"
 #include "widgets/prompter.h"
 
 namespace qz {

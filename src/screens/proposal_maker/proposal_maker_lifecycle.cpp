@@ -13,7 +13,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "screens/proposal_maker/template_apply.h"
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
 #include "core/guarded.h"
@@ -28,6 +27,7 @@
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/template_apply.h"
 #include "services/body_typography.h"
 #include "services/print_layout.h"
 #include "services/proposal_document.h"

@@ -232,8 +232,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool open_template_picker();
   bool open_from_template(const QString& TemplateId);
   bool apply_template_to_current(const QString& TemplateId);
-  // Asks for the Contents page numbers 400 ms after the last request.
-  void request_contents_refresh() { schedule_contents_refresh(); }
   // The Contents page numbers from the editor's pages, counted after the cover; how many cells
   // changed (0 while closing, without a proposal or without a template Contents page).
   int refresh_template_contents();
