@@ -18,6 +18,7 @@
 #include <memory>
 
 namespace qz::section_visuals {
+using namespace detail;
 namespace {
 
 namespace pt = proposal_template;
@@ -144,7 +145,7 @@ const std::vector<std::pair<QString, const SectionVisualPlan*>>& SECTION_VISUAL_
   return Map;
 }
 
-const std::vector<std::pair<QStringList, const SectionVisualPlan*>>& KEYWORD_VISUAL_PLANS() {
+const std::vector<std::pair<QStringList, const SectionVisualPlan*>>& detail::KEYWORD_VISUAL_PLANS() {
   static const std::vector<std::pair<QStringList, const SectionVisualPlan*>> List{
       {{u8("organization background"), u8("organisation background"), u8("organizational background"), u8("about us"),
         u8("organisation profile"), u8("organization profile"), u8("track record"), u8("who we are")},
@@ -165,15 +166,15 @@ const std::vector<std::pair<QStringList, const SectionVisualPlan*>>& KEYWORD_VIS
   return List;
 }
 
-QString accent(const ThemeDefinition& Theme) {
+QString detail::accent(const ThemeDefinition& Theme) {
   return Theme.VisualPalette.isEmpty() ? u8("#2f6fed") : Theme.VisualPalette[0];
 }
 
-QString deep(const ThemeDefinition& Theme) {
+QString detail::deep(const ThemeDefinition& Theme) {
   return Theme.VisualPalette.size() < 2 ? u8("#0d2a6b") : Theme.VisualPalette[1];
 }
 
-QString mix_with_white(const QString& HexColor, double Amount) {
+QString detail::mix_with_white(const QString& HexColor, double Amount) {
   QString Hex = HexColor.isEmpty() ? u8("#2f6fed") : HexColor;
   while (Hex.startsWith(QLatin1Char('#'))) Hex.remove(0, 1);
   QString Out = u8("#");
@@ -187,12 +188,12 @@ QString mix_with_white(const QString& HexColor, double Amount) {
   return Out;
 }
 
-QString or_placeholder(const QString& Value, const QString& Placeholder) {
+QString detail::or_placeholder(const QString& Value, const QString& Placeholder) {
   const QString Trimmed = text::strip(Value);
   return Trimmed.isEmpty() ? u8("[") + Placeholder + u8("]") : Trimmed;
 }
 
-QString location(const NGOProfile& Profile) {
+QString detail::location(const NGOProfile& Profile) {
   QStringList Parts;
   if (!Profile.Districts.isEmpty()) {
     QString Districts = Profile.Districts.mid(0, 3).join(u8(", "));
@@ -204,7 +205,7 @@ QString location(const NGOProfile& Profile) {
   return Parts.join(u8(", "));
 }
 
-QList<QStringList> at_a_glance_rows(const NGOProfile& Profile, const GrantCall* GrantCall_) {
+QList<QStringList> detail::at_a_glance_rows(const NGOProfile& Profile, const GrantCall* GrantCall_) {
   const GrantCall Call = GrantCall_ != nullptr ? *GrantCall_ : GrantCall();
   const QString Focus = !Call.FocusAreas.isEmpty() ? Call.FocusAreas.join(u8(", ")) : Profile.FocusAreas.join(u8(", "));
   const QString Deadline = Call.Deadline ? dates::strftime(*Call.Deadline, u8("%d %b %Y")) : QString();
@@ -219,7 +220,7 @@ QList<QStringList> at_a_glance_rows(const NGOProfile& Profile, const GrantCall* 
   };
 }
 
-QList<QStringList> team_rows(const NGOProfile& Profile) {
+QList<QStringList> detail::team_rows(const NGOProfile& Profile) {
   QList<QStringList> Rows;
   for (const TeamMember& Member : Profile.TeamMembers) {
     if (Member.Name.isEmpty()) continue;
@@ -279,7 +280,7 @@ const SectionVisualPlan* SectionVisualPlanFactory::create(const QString& Section
     }
   }
   const QString Normalized = proposal_sections::normalize_heading_text(SectionName);
-  for (const auto& [Phrases, Plan] : section_visuals::KEYWORD_VISUAL_PLANS()) {
+  for (const auto& [Phrases, Plan] : section_visuals::detail::KEYWORD_VISUAL_PLANS()) {
     for (const QString& Phrase : Phrases) {
       if (Normalized.contains(Phrase)) return Plan;
     }
@@ -297,6 +298,7 @@ std::optional<TableBuilder> SectionTableFactory::create(const QString& Kind) {
 }  // namespace qz
 
 namespace qz::section_visuals {
+using namespace detail;
 
 SectionVisualsResult build_section_visuals_html(const QString& SectionName, const NGOProfile* Profile,
                                                 const GrantCall* GrantCall_, const ThemeDefinition& Theme,
@@ -318,7 +320,7 @@ SectionVisualsResult build_section_visuals_html(const QString& SectionName, cons
       OwnStore = std::make_unique<VisualStore>();
       Store = OwnStore.get();
     }
-    QStringList Photos = template_document::profile_photos(Org).mid(0, template_document::MAX_PHOTOS_PER_PROPOSAL);
+    QStringList Photos = template_document::detail::profile_photos(Org).mid(0, template_document::MAX_PHOTOS_PER_PROPOSAL);
     const std::int64_t Seed = template_document::code_point_sum(SectionName + Org.NGOName);
     for (qsizetype Offset = 0; Offset < Plan->Visuals.size(); ++Offset) {
       const QString& Kind = Plan->Visuals[Offset];

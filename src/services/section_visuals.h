@@ -59,20 +59,6 @@ class SectionTableFactory {
 // its label in square brackets, which the editor paints as an unfilled placeholder.
 namespace qz::section_visuals {
 
-inline constexpr const char* TABLE_AT_A_GLANCE = "at_a_glance";
-inline constexpr const char* TABLE_BENEFICIARIES = "beneficiaries";
-inline constexpr const char* TABLE_INDICATORS = "indicators";
-inline constexpr const char* TABLE_ACTIVITIES = "activities";
-inline constexpr const char* TABLE_TEAM = "team";
-inline constexpr const char* WHITE = "#ffffff";
-inline constexpr const char* MUTED_INK = "#5a6576";
-inline constexpr double SOFT_MIX = 0.88;
-
-// The plans by section key, thirteen of them.
-const std::vector<std::pair<QString, const SectionVisualPlan*>>& SECTION_VISUAL_PLANS();
-// (phrases, plan), tried in order for a name that no key answers.
-const std::vector<std::pair<QStringList, const SectionVisualPlan*>>& KEYWORD_VISUAL_PLANS();
-
 // The visuals block for SectionName: the banner, the plan's tables, then its charts; empty for a
 // section without a plan. A chart whose data, drawing or storing fails is left out (and written
 // to the crash log); every other failure reaches the caller.
@@ -87,6 +73,25 @@ QString icon_banner_html(const QString& SectionName, const SectionVisualPlan& Pl
 QString data_table_html(const QString& Title, const QStringList& Header, const QList<QStringList>& Rows,
                         const ThemeDefinition& Theme);
 
+inline constexpr const char* WHITE = "#ffffff";
+inline constexpr const char* MUTED_INK = "#5a6576";
+inline constexpr double SOFT_MIX = 0.88;
+
+// The plans by section key, thirteen of them.
+const std::vector<std::pair<QString, const SectionVisualPlan*>>& SECTION_VISUAL_PLANS();
+
+// The inside of the module, shared with its tests.
+namespace detail {
+
+inline constexpr const char* TABLE_AT_A_GLANCE = "at_a_glance";
+inline constexpr const char* TABLE_BENEFICIARIES = "beneficiaries";
+inline constexpr const char* TABLE_INDICATORS = "indicators";
+inline constexpr const char* TABLE_ACTIVITIES = "activities";
+inline constexpr const char* TABLE_TEAM = "team";
+
+// (phrases, plan), tried in order for a name that no key answers.
+const std::vector<std::pair<QStringList, const SectionVisualPlan*>>& KEYWORD_VISUAL_PLANS();
+
 // Entry 0 of the palette, or "#2f6fed"; entry 1, or "#0d2a6b".
 QString accent(const ThemeDefinition& Theme);
 QString deep(const ThemeDefinition& Theme);
@@ -99,5 +104,7 @@ QString or_placeholder(const QString& Value, const QString& Placeholder);
 QString location(const NGOProfile& Profile);
 QList<QStringList> at_a_glance_rows(const NGOProfile& Profile, const GrantCall* GrantCall_);
 QList<QStringList> team_rows(const NGOProfile& Profile);
+
+}  // namespace detail
 
 }  // namespace qz::section_visuals

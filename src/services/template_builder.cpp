@@ -62,7 +62,7 @@ QString section_heading_text(const ProposalTemplate& Template, int Index, const 
   return QString::number(Index) + u8(". ") + Section.Heading;
 }
 
-QString category_word(const ProposalTemplate& Template) {
+QString detail::category_word(const ProposalTemplate& Template) {
   if (Template.IsFunderFormat() && !Template.Funder.isEmpty()) {
     static const QRegularExpression Cut = regex::make(regex::WS.toString() + u8("*[(,]"));
     return regex::split(Cut, Template.Funder).value(0);
@@ -88,7 +88,7 @@ QString cover_html(const ProposalTemplate& Template, const NGOProfile& Profile, 
   if (NgoName.isEmpty()) NgoName = u8("[Organisation name]");
   QStringList KickerParts;
   if (!Template.Kicker.isEmpty()) KickerParts.append(Template.Kicker);
-  const QString Word = category_word(Template);
+  const QString Word = detail::category_word(Template);
   if (!Word.isEmpty()) KickerParts.append(Word);
   const QString Kicker = KickerParts.join(u8(" \u00b7 ")).toUpper();
 

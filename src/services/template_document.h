@@ -28,23 +28,7 @@ struct ThemeDefinition;
 class VisualStore;
 }  // namespace qz
 
-// The template proposal builder: a whole new proposal document from one catalogue template (a
-// short cover, one Contents page, numbered sections with editor-only guide lines and visuals),
-// the pieces that applying a template reuses, the data behind every template visual and the
-// Contents table with its page-number pass. Nothing is invented: a missing fact is a bracketed
-// placeholder, a chart without real data is drawn from rows flagged as sample, or left out.
-namespace qz::template_document {
-
-// Grey of the guide line, of the cover's labels and of the funder-format note.
-inline constexpr const char* GUIDE_COLOR = "#6b7280";
-// Style of a heading that opens a new page.
-inline constexpr const char* PAGE_BREAK_STYLE = "page-break-before:always;";
-// The most profile photographs one proposal's visuals use.
-inline constexpr int MAX_PHOTOS_PER_PROPOSAL = 3;
-// The guide line's text: the guide prefix, " — " and the section's guidance in place of {Text}.
-const QString& GUIDE_TEMPLATE();
-// The sample budget breakdown: (category, percent of the total), summing to 100.
-const std::vector<std::pair<QString, int>>& SAMPLE_BUDGET_SHARES();
+namespace qz {
 
 // One new proposal built from a template.
 struct TemplateBuild {
@@ -91,6 +75,26 @@ class VisualBuilder {
   QStringList photos_;
 };
 
+}  // namespace qz
+
+// The template proposal builder: a whole new proposal document from one catalogue template (a
+// short cover, one Contents page, numbered sections with editor-only guide lines and visuals),
+// the pieces that applying a template reuses, the data behind every template visual and the
+// Contents table with its page-number pass. Nothing is invented: a missing fact is a bracketed
+// placeholder, a chart without real data is drawn from rows flagged as sample, or left out.
+namespace qz::template_document {
+
+// Grey of the guide line, of the cover's labels and of the funder-format note.
+inline constexpr const char* GUIDE_COLOR = "#6b7280";
+// Style of a heading that opens a new page.
+inline constexpr const char* PAGE_BREAK_STYLE = "page-break-before:always;";
+// The most profile photographs one proposal's visuals use.
+inline constexpr int MAX_PHOTOS_PER_PROPOSAL = 3;
+// The guide line's text: the guide prefix, " — " and the section's guidance in place of {Text}.
+const QString& GUIDE_TEMPLATE();
+// The sample budget breakdown: (category, percent of the total), summing to 100.
+const std::vector<std::pair<QString, int>>& SAMPLE_BUDGET_SHARES();
+
 // The sum of the code points of Text (not of its UTF-16 units).
 std::int64_t code_point_sum(const QString& Text);
 // The record behind one visual of Kind, or nothing for a kind without data (funding, milestones)
@@ -98,6 +102,9 @@ std::int64_t code_point_sum(const QString& Text);
 std::optional<VisualSpec> build_visual_spec(const QString& Kind, std::int64_t Seed, const NGOProfile& Profile,
                                             const GrantCall* GrantCall_, const ProposalBudget* Budget = nullptr,
                                             QStringList* Photos = nullptr);
+
+// The inside of the builder, shared with the section visuals (the photo list) and the tests.
+namespace detail {
 // Gallery photos, then success-story photos, then the cover photo: non-empty, first occurrence
 // kept, existing files only.
 QStringList profile_photos(const NGOProfile& Profile);
@@ -105,6 +112,9 @@ QStringList profile_photos(const NGOProfile& Profile);
 QList<QStringList> budget_rows(const ProposalBudget* Budget);
 // Fixed two decimals, trailing zeros and then a trailing point stripped: 12.5, 4860000, 0.
 QString amount_text(double Value);
+// The second half of the cover kicker: the funder's short name, a sector, or "".
+QString category_word(const ProposalTemplate& Template);
+}  // namespace detail
 
 // The whole new proposal: cover, Contents heading and table, band picture, then every section.
 // Today defaults to the current date. A visual that cannot be stored throws; nothing partial.
@@ -129,8 +139,6 @@ QStringList custom_section_names(const ProposalTemplate& Template);
 QString section_guidance(const ProposalTemplate& Template, const QString& SectionName);
 // (header, footer) with their {title} and {donor} tokens.
 std::pair<QString, QString> default_header_footer(const NGOProfile& Profile, const GrantCall* GrantCall_);
-// The second half of the cover kicker: the funder's short name, a sector, or "".
-QString category_word(const ProposalTemplate& Template);
 
 // The level-1 heading above every Contents table that the template code and Insert Page write.
 inline constexpr const char* CONTENTS_HEADING = "Contents";

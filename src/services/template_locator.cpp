@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 namespace qz::template_apply {
+using namespace detail;
 namespace {
 
 const QRegularExpression& heading_number() {
@@ -44,9 +45,9 @@ QString strip_heading_number(const QString& Text) {
   return text::strip(regex::replace(heading_number(), Text, QString(), 1));
 }
 
-int body_start(const QTextDocument& Document) { return body_typography::body_start_position(Document); }
+int detail::body_start(const QTextDocument& Document) { return body_typography::body_start_position(Document); }
 
-std::vector<QTextBlock> heading_blocks(const QTextDocument& Document) {
+std::vector<QTextBlock> detail::heading_blocks(const QTextDocument& Document) {
   std::vector<QTextBlock> Blocks;
   for (QTextBlock Block = Document.findBlock(body_start(Document)); Block.isValid(); Block = Block.next()) {
     if (Block.blockFormat().headingLevel() > 0 && !text::strip(Block.text()).isEmpty() &&
@@ -77,7 +78,7 @@ QMap<int, bool> plan(const QTextDocument& Document, const ProposalTemplate& Temp
   return Plan;
 }
 
-void replace_block_text(const QTextBlock& Block, const QString& NewText) {
+void detail::replace_block_text(const QTextBlock& Block, const QString& NewText) {
   QTextCursor Cursor(Block);
   const QTextBlock::iterator First = Block.begin();
   const QTextCharFormat Format = !First.atEnd() ? First.fragment().charFormat() : Cursor.charFormat();
@@ -85,7 +86,7 @@ void replace_block_text(const QTextBlock& Block, const QString& NewText) {
   Cursor.insertText(NewText, Format);
 }
 
-QStringList top_level_headings(const QTextDocument& Document) {
+QStringList detail::top_level_headings(const QTextDocument& Document) {
   QStringList Texts;
   for (const QTextBlock& Block : heading_blocks(Document)) {
     if (Block.blockFormat().headingLevel() == 1) Texts.append(text::strip(Block.text()));

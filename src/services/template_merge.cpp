@@ -13,6 +13,7 @@
 #include <numeric>
 
 namespace qz::template_apply {
+using namespace detail;
 namespace {
 
 QString body_text(const QTextDocument& Document, const QTextBlock& Heading) {
@@ -22,7 +23,7 @@ QString body_text(const QTextDocument& Document, const QTextBlock& Heading) {
 
 }  // namespace
 
-std::vector<QTextBlock> top_level_blocks(const QTextDocument& Document) {
+std::vector<QTextBlock> detail::top_level_blocks(const QTextDocument& Document) {
   std::vector<QTextBlock> Blocks;
   for (const QTextBlock& Block : heading_blocks(Document)) {
     if (Block.blockFormat().headingLevel() == 1) Blocks.push_back(Block);
@@ -30,13 +31,13 @@ std::vector<QTextBlock> top_level_blocks(const QTextDocument& Document) {
   return Blocks;
 }
 
-bool is_untouched_template_section(const QTextDocument& Document, const QTextBlock& Heading) {
+bool detail::is_untouched_template_section(const QTextDocument& Document, const QTextBlock& Heading) {
   const QString Body = body_text(Document, Heading);
   return Body.contains(proposal_text_format::TEMPLATE_GUIDE_PREFIX()) &&
          proposal_sections::written_text(Body).isEmpty();
 }
 
-std::optional<std::pair<QTextBlock, QTextBlock>> find_duplicate_pair(const QTextDocument& Document) {
+std::optional<std::pair<QTextBlock, QTextBlock>> detail::find_duplicate_pair(const QTextDocument& Document) {
   std::vector<QTextBlock> Seen;
   for (const QTextBlock& Block : top_level_blocks(Document)) {
     const QString Words = strip_heading_number(Block.text());
@@ -50,7 +51,7 @@ std::optional<std::pair<QTextBlock, QTextBlock>> find_duplicate_pair(const QText
   return std::nullopt;
 }
 
-QStringList merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh) {
+QStringList detail::merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh) {
   QStringList Merged;
   const std::size_t Limit = top_level_blocks(Document).size();
   for (std::size_t Pass = 0; Pass < Limit; ++Pass) {
@@ -85,7 +86,7 @@ QStringList merge_duplicate_sections(QTextDocument& Document, const FreshBlock& 
   return Merged;
 }
 
-std::optional<int> template_index_of(const ProposalTemplate& Template, const QString& HeadingText) {
+std::optional<int> detail::template_index_of(const ProposalTemplate& Template, const QString& HeadingText) {
   const QString Words = strip_heading_number(HeadingText);
   for (int Index = 1; Index <= Template.Sections.size(); ++Index) {
     const TemplateSection& Section = Template.Sections[Index - 1];
@@ -98,7 +99,7 @@ std::optional<int> template_index_of(const ProposalTemplate& Template, const QSt
   return std::nullopt;
 }
 
-std::vector<std::tuple<int, int, QString>> section_order(const QTextDocument& Document,
+std::vector<std::tuple<int, int, QString>> detail::section_order(const QTextDocument& Document,
                                                          const ProposalTemplate& Template) {
   std::vector<std::tuple<int, int, QString>> Order;
   int Key = 0;
@@ -109,7 +110,7 @@ std::vector<std::tuple<int, int, QString>> section_order(const QTextDocument& Do
   return Order;
 }
 
-QStringList reorder_sections(QTextDocument& Document, const ProposalTemplate& Template) {
+QStringList detail::reorder_sections(QTextDocument& Document, const ProposalTemplate& Template) {
   const auto Order = section_order(Document, Template);
   std::vector<int> Sorted(Order.size());
   std::iota(Sorted.begin(), Sorted.end(), 0);

@@ -25,6 +25,9 @@ namespace qz::template_apply {
 // A cursor in a new empty block with default formats at a position (the editor's).
 using FreshBlock = std::function<QTextCursor(int Position)>;
 
+// The inside of the template application, shared with its tests.
+namespace detail {
+
 // The candidate headings of level 1, in document order.
 std::vector<QTextBlock> top_level_blocks(const QTextDocument& Document);
 // The heading's body holds the template guide line and no written text.
@@ -41,5 +44,8 @@ std::vector<std::tuple<int, int, QString>> section_order(const QTextDocument& Do
                                                          const ProposalTemplate& Template);
 // Re-lays the top-level sections in template order (stable); the names whose place changed.
 QStringList reorder_sections(QTextDocument& Document, const ProposalTemplate& Template);
+
+
+}  // namespace detail
 
 }  // namespace qz::template_apply

@@ -17,6 +17,9 @@ namespace qz::template_document {
 namespace {
 
 namespace pt = proposal_template;
+using detail::amount_text;
+using detail::budget_rows;
+using detail::profile_photos;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -110,14 +113,14 @@ std::int64_t code_point_sum(const QString& Text) {
   return Sum;
 }
 
-QString amount_text(double Value) {
+QString detail::amount_text(double Value) {
   QString Text = numbers::format_fixed(Value, 2);
   while (Text.endsWith(QLatin1Char('0'))) Text.chop(1);
   if (Text.endsWith(QLatin1Char('.'))) Text.chop(1);
   return Text;
 }
 
-QStringList profile_photos(const NGOProfile& Profile) {
+QStringList detail::profile_photos(const NGOProfile& Profile) {
   QStringList Paths;
   const auto Add = [&Paths](const QString& Path) {
     if (!Path.isEmpty() && !Paths.contains(Path)) Paths.append(Path);
@@ -132,7 +135,7 @@ QStringList profile_photos(const NGOProfile& Profile) {
   return Existing;
 }
 
-QList<QStringList> budget_rows(const ProposalBudget* Budget) {
+QList<QStringList> detail::budget_rows(const ProposalBudget* Budget) {
   if (Budget == nullptr) return {};
   std::vector<BudgetLine> Lines;
   try {
@@ -197,6 +200,10 @@ std::optional<VisualSpec> build_visual_spec(const QString& Kind, std::int64_t Se
   return sample_chart(Kind, Seed);
 }
 
+}  // namespace qz::template_document
+
+namespace qz {
+
 VisualBuilder::VisualBuilder(const ProposalTemplate& Template, const NGOProfile& Profile, const GrantCall* GrantCall_,
                              const ThemeDefinition& Theme, const ProposalBudget* Budget, const VisualStore* Store)
     : own_store_(Store == nullptr ? std::make_unique<VisualStore>() : nullptr),
@@ -205,13 +212,13 @@ VisualBuilder::VisualBuilder(const ProposalTemplate& Template, const NGOProfile&
       profile_(Profile),
       grant_call_(GrantCall_),
       budget_(Budget),
-      seed_(code_point_sum(Template.Id + Profile.NGOName)),
-      photos_(profile_photos(Profile).mid(0, MAX_PHOTOS_PER_PROPOSAL)) {}
+      seed_(template_document::code_point_sum(Template.Id + Profile.NGOName)),
+      photos_(template_document::detail::profile_photos(Profile).mid(0, template_document::MAX_PHOTOS_PER_PROPOSAL)) {}
 
 VisualBuilder::~VisualBuilder() = default;
 
 QString VisualBuilder::html(const QString& Kind, int Offset) {
-  const std::optional<VisualSpec> Spec = build_visual_spec(Kind, seed_ + Offset, profile_, grant_call_, budget_, &photos_);
+  const std::optional<VisualSpec> Spec = template_document::build_visual_spec(Kind, seed_ + Offset, profile_, grant_call_, budget_, &photos_);
   if (!Spec) return QString();
   const QString ImagePath = store_->render(*Spec, theme_).second;
   ++VisualCount;
@@ -219,4 +226,4 @@ QString VisualBuilder::html(const QString& Kind, int Offset) {
   return document_visuals::visual_image_html(ImagePath, *Spec);
 }
 
-}  // namespace qz::template_document
+}  // namespace qz

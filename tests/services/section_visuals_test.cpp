@@ -34,7 +34,7 @@ TEST(SectionVisuals, MixesTowardsWhiteRoundingHalvesToEven) {
       {"#fff", 0.88, "#eef2f8"},      {"#12x456", 0.5, "#eef2f8"},    {"#0d2a6b", 0.7, "#b6bfd3"},
       {"#2f6fed", 0.93, "#f0f5fe"},   {"#1234567", 0.0, "#123456"},
   };
-  for (const auto& C : Cases) EXPECT_EQ(sv::mix_with_white(u8(C.Color), C.Amount), u8(C.Mixed)) << C.Color;
+  for (const auto& C : Cases) EXPECT_EQ(sv::detail::mix_with_white(u8(C.Color), C.Amount), u8(C.Mixed)) << C.Color;
 }
 
 TEST(SectionVisuals, BannerIsExactWithFallbackColoursAndEscapedText) {
@@ -71,7 +71,7 @@ TEST(SectionVisuals, AtAGlanceRowsFillFromProfileAndCallOrShowPlaceholders) {
   test::GermanLocale German;
   NGOProfile Profile;
   QStringList Values;
-  for (const QStringList& Row : sv::at_a_glance_rows(Profile, nullptr)) Values << Row[1];
+  for (const QStringList& Row : sv::detail::at_a_glance_rows(Profile, nullptr)) Values << Row[1];
   EXPECT_EQ(Values, (QStringList{u8("[Organisation name]"), u8("[Funder name]"), u8("[Amount requested]"),
                                  u8("[Project location]"), u8("[Focus areas]"), u8("[Project duration]"),
                                  u8("[Deadline]")}));
@@ -83,15 +83,15 @@ TEST(SectionVisuals, AtAGlanceRowsFillFromProfileAndCallOrShowPlaceholders) {
   GrantCall Call;
   Call.FocusAreas = {u8("WASH"), u8("Schools")};
   Call.Deadline = QDate(2026, 3, 5);
-  const auto Rows = sv::at_a_glance_rows(Profile, &Call);
+  const auto Rows = sv::detail::at_a_glance_rows(Profile, &Call);
   EXPECT_EQ(Rows[0], (QStringList{u8("\U0001F3DB\uFE0F Organisation"), u8("Asha")}));
   EXPECT_EQ(Rows[3][1], u8("Pune, Satara, Sangli \u2026, Maharashtra, India"));
   EXPECT_EQ(Rows[4][1], u8("WASH, Schools"));
   EXPECT_EQ(Rows[6][1], u8("05 Mar 2026"));
   Profile.Districts.removeLast();
-  EXPECT_EQ(sv::location(Profile), u8("Pune, Satara, Sangli, Maharashtra, India"));
+  EXPECT_EQ(sv::detail::location(Profile), u8("Pune, Satara, Sangli, Maharashtra, India"));
   Profile.NGOName = u8("   ");
-  EXPECT_EQ(sv::at_a_glance_rows(Profile, nullptr)[0][1], u8("[Organisation name]"));
+  EXPECT_EQ(sv::detail::at_a_glance_rows(Profile, nullptr)[0][1], u8("[Organisation name]"));
 }
 
 TEST(SectionVisuals, TeamRowsSkipUnnamedMembersAndStopAtEight) {
@@ -99,7 +99,7 @@ TEST(SectionVisuals, TeamRowsSkipUnnamedMembersAndStopAtEight) {
   EXPECT_EQ(SectionTableFactory::create(u8("team")).value()(Profile, nullptr, palette({})), QString());
   Profile.TeamMembers = {{u8(""), u8("Lead")}, {u8("Ana"), u8(""), u8("")}, {u8(" "), u8("Role")}};
   for (int I = 0; I < 9; ++I) Profile.TeamMembers.append({QStringLiteral("M%1").arg(I), u8("R")});
-  const auto Rows = sv::team_rows(Profile);
+  const auto Rows = sv::detail::team_rows(Profile);
   ASSERT_EQ(Rows.size(), 8);
   EXPECT_EQ(Rows[0], (QStringList{u8("Ana"), u8("[Role]"), u8("")}));
   EXPECT_EQ(Rows[1], (QStringList{u8(" "), u8("Role"), u8("Staff")}));

@@ -52,7 +52,7 @@ TEST_F(TemplateBuilderTest, KickerWordComesFromTheFunderOrTheSector) {
   for (const auto& C : Cases) {
     ProposalTemplate T = make_template(u8("X"), u8(C.Name), {}, u8(C.Kind), u8(C.Funder));
     T.Category = u8(C.Category);
-    EXPECT_EQ(td::category_word(T), u8(C.Word)) << C.Name << " / " << C.Funder;
+    EXPECT_EQ(td::detail::category_word(T), u8(C.Word)) << C.Name << " / " << C.Funder;
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(TemplateBuilderTest, CoverIsExactAndPrintsPlaceholdersForMissingFacts) {
   T.Category = u8("G");
   T.Kicker = u8("Grant proposal");
   NGOProfile Profile;
-  td::VisualBuilder Visuals(T, Profile, nullptr, Theme, nullptr, &Store);
+  VisualBuilder Visuals(T, Profile, nullptr, Theme, nullptr, &Store);
   const QString Html = td::cover_html(T, Profile, nullptr, Theme, u8("Water & <Life>"), Visuals, QDate(2026, 3, 5));
   const QStringList Parts = Html.split(QLatin1Char('\n'));
   ASSERT_EQ(Parts.size(), 4);
@@ -98,7 +98,7 @@ TEST_F(TemplateBuilderTest, CoverIsExactAndPrintsPlaceholdersForMissingFacts) {
 
 TEST_F(TemplateBuilderTest, SectionBodyIsTheGuideLineThenTheVisualsThatDraw) {
   NGOProfile Profile;
-  td::VisualBuilder Visuals(Numbered, Profile, nullptr, Theme, nullptr, &Store);
+  VisualBuilder Visuals(Numbered, Profile, nullptr, Theme, nullptr, &Store);
   const QString Body = td::section_body_html(Numbered.Sections[0], 1, Visuals);
   const QStringList Parts = Body.split(QLatin1Char('\n'));
   // The funding chart has no history behind it and leaves no line.
@@ -115,7 +115,7 @@ TEST_F(TemplateBuilderTest, SectionBodyIsTheGuideLineThenTheVisualsThatDraw) {
 
 TEST_F(TemplateBuilderTest, BuildsCoverContentsAndNumberedSectionsInOrder) {
   NGOProfile Profile;
-  const td::TemplateBuild Build =
+  const TemplateBuild Build =
       td::build_template_proposal(Numbered, Profile, nullptr, Theme, u8("T"), nullptr, &Store, QDate(2026, 3, 5));
   EXPECT_EQ(Build.SectionHeadings,
             (QStringList{u8("1. Executive Summary"), u8("2. Partnerships & <Allies>"), u8("3. Budget")}));
@@ -136,7 +136,7 @@ TEST_F(TemplateBuilderTest, BuildsCoverContentsAndNumberedSectionsInOrder) {
   EXPECT_EQ(Build.HeaderText, u8("{title}"));
   EXPECT_EQ(Build.FooterText, u8("Confidential"));
 
-  const td::TemplateBuild Empty = td::build_template_proposal(make_template(u8("E"), u8("Empty"), {}), Profile,
+  const TemplateBuild Empty = td::build_template_proposal(make_template(u8("E"), u8("Empty"), {}), Profile,
                                                               nullptr, Theme, u8("T"), nullptr, &Store);
   EXPECT_TRUE(Empty.SectionHeadings.isEmpty());
   const QStringList EmptyParts = Empty.Html.split(QLatin1Char('\n'));

@@ -39,12 +39,12 @@ TEST(TemplateLocator, StripsOneLeadingNumber) {
 
 TEST(TemplateLocator, FindsSectionsAfterTheFirstPagesByTheChecklistRule) {
   const auto Document = with_first_pages(u8("<h1>Overview</h1><h1>Summary</h1><h2>Budget</h2><p>t</p><h1>5. Budget</h1><h1>M&amp;E</h1>"));
-  EXPECT_EQ(ta::heading_blocks(*Document).size(), 5u);  // the cover line and the Contents heading are not sections
+  EXPECT_EQ(ta::detail::heading_blocks(*Document).size(), 5u);  // the cover line and the Contents heading are not sections
   const auto Budget = ta::locate_section(*Document, FIVE, 3);
   ASSERT_TRUE(Budget);
   EXPECT_EQ(Budget->blockFormat().headingLevel(), 2);  // the earliest match wins, whatever its level
   EXPECT_EQ(ta::plan(*Document, FIVE), (QMap<int, bool>{{1, true}, {2, false}, {3, true}, {4, true}, {5, false}}));
-  EXPECT_EQ(ta::top_level_headings(*Document), (QStringList{u8("Overview"), u8("Summary"), u8("5. Budget"), u8("M&E")}));
+  EXPECT_EQ(ta::detail::top_level_headings(*Document), (QStringList{u8("Overview"), u8("Summary"), u8("5. Budget"), u8("M&E")}));
   const auto Empty = test::html_document(QString());
   EXPECT_EQ(ta::plan(*Empty, FIVE).values(), QList<bool>(5, false));
 }
@@ -63,14 +63,14 @@ TEST(TemplateLocator, ReplacingAHeadingsTextKeepsItsFirstFormatAndLevel) {
   QTextBlockFormat Level3;
   Level3.setHeadingLevel(3);
   Empty.insertBlock(Level3);
-  ta::replace_block_text(Document->firstBlock(), u8("3. New words"));
+  ta::detail::replace_block_text(Document->firstBlock(), u8("3. New words"));
   const QTextBlock First = Document->firstBlock();
   EXPECT_EQ(First.text(), u8("3. New words"));
   EXPECT_EQ(First.blockFormat().headingLevel(), 2);
   QTextCursor End(First);
   End.movePosition(QTextCursor::EndOfBlock);
   EXPECT_EQ(End.charFormat().fontWeight(), QFont::Bold);
-  ta::replace_block_text(First.next(), u8("Filled"));
+  ta::detail::replace_block_text(First.next(), u8("Filled"));
   EXPECT_EQ(First.next().text(), u8("Filled"));
   EXPECT_EQ(First.next().blockFormat().headingLevel(), 3);
 }

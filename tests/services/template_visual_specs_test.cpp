@@ -26,7 +26,7 @@ TEST(TemplateVisualSpecs, SeedsAreCodePointSums) {
   EXPECT_EQ(td::code_point_sum(u8("\U0001F4CB")), 0x1F4CB);  // one code point, not two UTF-16 units
   NGOProfile Profile;
   const ThemeDefinition Theme;
-  const td::VisualBuilder Builder(make_template(u8("abc"), u8("x"), {}), Profile, nullptr, Theme);
+  const VisualBuilder Builder(make_template(u8("abc"), u8("x"), {}), Profile, nullptr, Theme);
   EXPECT_EQ(Builder.base_seed(), 294);
   EXPECT_EQ(td::build_visual_spec(u8("art_cover"), Builder.base_seed() + 12, Profile, nullptr)->Seed, 306);
 }
@@ -34,7 +34,7 @@ TEST(TemplateVisualSpecs, SeedsAreCodePointSums) {
 TEST(TemplateVisualSpecs, AmountsArePlainDigits) {
   const std::pair<double, const char*> Cases[] = {
       {4860000.0, "4860000"}, {12.5, "12.5"}, {1234.567, "1234.57"}, {0.004, "0"}, {350000, "350000"}};
-  for (const auto& [Value, Text] : Cases) EXPECT_EQ(td::amount_text(Value), u8(Text)) << Value;
+  for (const auto& [Value, Text] : Cases) EXPECT_EQ(td::detail::amount_text(Value), u8(Text)) << Value;
 }
 
 TEST(TemplateVisualSpecs, KeyFiguresTakeTheFirstFourMetricsOrFlaggedSamples) {
@@ -142,9 +142,9 @@ TEST_F(TemplatePhotosTest, HandsOutAtMostThreeExistingPhotosOnce) {
   Profile.GalleryPhotos = {{Files[0]}, {Files[1]}, {path(u8("deleted.png"))}};
   Profile.SuccessStories = {{{}, {}, Files[2]}, {{}, {}, Files[3]}};
   Profile.CoverPage.CoverPhotoPath = Files[0];
-  EXPECT_EQ(td::profile_photos(Profile), (QStringList{Files[0], Files[1], Files[2], Files[3]}));
+  EXPECT_EQ(td::detail::profile_photos(Profile), (QStringList{Files[0], Files[1], Files[2], Files[3]}));
   Profile.GalleryPhotos.append({Files[4]});
-  td::VisualBuilder Builder(make_template(u8("P"), u8("P"), {}), Profile, nullptr, Theme, nullptr, &Store);
+  VisualBuilder Builder(make_template(u8("P"), u8("P"), {}), Profile, nullptr, Theme, nullptr, &Store);
   EXPECT_EQ(Builder.photos(), (QStringList{Files[0], Files[1], Files[4]}));
   QStringList Photos = Builder.photos();
   QStringList Taken;
@@ -155,7 +155,7 @@ TEST_F(TemplatePhotosTest, HandsOutAtMostThreeExistingPhotosOnce) {
 
 TEST_F(TemplatePhotosTest, DrawingCountsOnlyWhatWasDrawn) {
   NGOProfile Profile;
-  td::VisualBuilder Builder(make_template(u8("abc"), u8("x"), {}), Profile, nullptr, Theme, nullptr, &Store);
+  VisualBuilder Builder(make_template(u8("abc"), u8("x"), {}), Profile, nullptr, Theme, nullptr, &Store);
   EXPECT_EQ(Builder.html(u8("funding"), 3), QString());
   EXPECT_EQ(Builder.html(u8("unknown"), 3), QString());
   EXPECT_EQ(Builder.VisualCount, 0);

@@ -70,7 +70,7 @@ void log_failure(const QString& Context, std::exception_ptr Failure) {
 QString count(qsizetype N) { return QString::number(N); }
 
 QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition& Theme,
-                        const template_apply::ApplyResult& Result) {
+                        const ApplyResult& Result) {
   QString Text = u8("Applied \u201c") + Template.Name + u8("\u201d: kept ") + count(Result.KeptSectionNames.size()) +
                  u8(" section(s) as written, added ") + count(Result.AddedSectionNames.size());
   if (!Result.MovedSectionNames.isEmpty()) {
@@ -137,7 +137,7 @@ bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
       Call && !Call->Title.isEmpty() ? u8("Proposal \u2014 ") + Call->Title : QString();
-  template_document::TemplateBuild Build;
+  TemplateBuild Build;
   try {
     const WaitCursor Busy;
     Build = template_document::build_template_proposal(*Template, Profile, Call ? &*Call : nullptr, Theme,
@@ -192,7 +192,7 @@ bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
                                                                                  : proposal_->Title;
   QTextDocument& Document = *editor->document();
   const int UndoStepsBefore = Document.availableUndoSteps();
-  template_apply::ApplyResult Result;
+  ApplyResult Result;
   try {
     const WaitCursor Busy;
     Result = template_apply::apply_template(*editor, *Template, ngo_profile_, grant_call_ ? &*grant_call_ : nullptr,

@@ -20,6 +20,7 @@
 #include <QTextTable>
 
 namespace qz::template_apply {
+using namespace detail;
 namespace {
 
 namespace td = template_document;
@@ -44,7 +45,7 @@ bool names_template_section(const ProposalTemplate& Template, const QString& Tex
 }
 
 void add_missing_sections(ProposalEditor& Editor, QTextDocument& Document, const ProposalTemplate& Template,
-                          td::VisualBuilder& Visuals, ApplyResult& Result) {
+                          VisualBuilder& Visuals, ApplyResult& Result) {
   const int Count = static_cast<int>(Template.Sections.size());
   for (int Index = 1; Index <= Count; ++Index) {
     if (locate_section(Document, Template, Index)) continue;
@@ -85,7 +86,7 @@ void renumber_top_level(QTextDocument& Document, const ProposalTemplate& Templat
 
 }  // namespace
 
-QStringList remove_untouched_sections(QTextDocument& Document, const ProposalTemplate& Template) {
+QStringList detail::remove_untouched_sections(QTextDocument& Document, const ProposalTemplate& Template) {
   QStringList Removed;
   const std::vector<QTextBlock> Headings = heading_blocks(Document);
   for (auto It = Headings.rbegin(); It != Headings.rend(); ++It) {
@@ -104,7 +105,7 @@ QStringList remove_untouched_sections(QTextDocument& Document, const ProposalTem
   return Removed;
 }
 
-void write_contents(ProposalEditor& Editor, QTextDocument& Document, std::optional<int> At) {
+void detail::write_contents(ProposalEditor& Editor, QTextDocument& Document, std::optional<int> At) {
   const QStringList Headings = top_level_headings(Document);
   const auto Rows = td::contents_rows(Document);
   if (Rows.empty()) {
@@ -161,7 +162,7 @@ ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Templ
                            const GrantCall* GrantCall_, const ThemeDefinition& Theme, const QString& Title,
                            const VisualStore* Store, const std::optional<QSizeF>& PageContentSize) {
   QTextDocument& Document = *Editor.document();
-  td::VisualBuilder Visuals(Template, Profile, GrantCall_, Theme, nullptr, Store);
+  VisualBuilder Visuals(Template, Profile, GrantCall_, Theme, nullptr, Store);
   ApplyResult Result;
   const QMap<int, bool> Present = plan(Document, Template);
   for (auto It = Present.begin(); It != Present.end(); ++It) {

@@ -26,7 +26,7 @@ namespace td = template_document;
 // Each top-level section's written text by its heading without number.
 std::map<QString, QString> written_by_section(const QTextDocument& Document) {
   std::map<QString, QString> Written;
-  for (const QTextBlock& Heading : ta::top_level_blocks(Document)) {
+  for (const QTextBlock& Heading : ta::detail::top_level_blocks(Document)) {
     const QString Body = proposal_sections::text_between(Document, Heading.position() + Heading.length(),
                                                          section_move::section_end(Document, Heading));
     Written[ta::strip_heading_number(Heading.text())] = proposal_sections::written_text(Body);
@@ -49,19 +49,19 @@ class TemplateApplyTest : public template_test::StoreTest {
   }
   QStringList top_level_texts() {
     QStringList Texts;
-    for (const QTextBlock& Block : ta::top_level_blocks(doc())) Texts << Block.text();
+    for (const QTextBlock& Block : ta::detail::top_level_blocks(doc())) Texts << Block.text();
     return Texts;
   }
   // Appends Text as a paragraph at the end of the section whose heading reads Heading.
   void write_into(const QString& Heading, const QString& Text) {
-    for (const QTextBlock& Block : ta::top_level_blocks(doc())) {
+    for (const QTextBlock& Block : ta::detail::top_level_blocks(doc())) {
       if (ta::strip_heading_number(Block.text()) != Heading) continue;
       Editor->cursor_in_fresh_block(section_move::section_end(doc(), Block)).insertText(Text);
       return;
     }
     ADD_FAILURE() << "no section " << Heading.toStdString();
   }
-  ta::ApplyResult apply(const ProposalTemplate& Template) {
+  ApplyResult apply(const ProposalTemplate& Template) {
     return ta::apply_template(*Editor, Template, Profile, nullptr, Theme, u8("Clean water"), &Store);
   }
   std::unique_ptr<ProposalEditor> Editor;
@@ -76,8 +76,8 @@ TEST_F(TemplateApplyTest, MergeMovesWrittenBodiesAndPicturesUnderTheFirstCopy) {
   const QStringList Merged = ta::merge_duplicate_sections(*Editor);
   EXPECT_EQ(Merged, (QStringList{u8("Budget"), u8("Budget!"), u8("budget")}));
   EXPECT_EQ(top_level_texts(), (QStringList{u8("Budget"), u8("Risks")}));
-  const QTextBlock Budget = ta::top_level_blocks(doc()).front();
-  const QTextBlock Risks = ta::top_level_blocks(doc())[1];
+  const QTextBlock Budget = ta::detail::top_level_blocks(doc()).front();
+  const QTextBlock Risks = ta::detail::top_level_blocks(doc())[1];
   const QString Body = body_of(doc(), Budget);
   EXPECT_TRUE(Body.startsWith(u8("Keep\u2029One\u2029Two"))) << Body.toStdString();
   // The picture-only copy kept its picture; the untouched template copy left nothing.
@@ -97,17 +97,17 @@ TEST_F(TemplateApplyTest, MergeMovesWrittenBodiesAndPicturesUnderTheFirstCopy) {
 TEST_F(TemplateApplyTest, ReorderKeepsTheWritersSectionsWithTheirNeighbour) {
   const ProposalTemplate T = make_template(u8("O"), u8("O"), {{"Summary"}, {"Problem"}, {"Budget"}});
   load(u8("<h1>Intro</h1><h1>Budget</h1><h1>Our Partners</h1><h1>Problem</h1><h1>Summary</h1>"));
-  EXPECT_EQ(ta::template_index_of(T, u8("3. Budget")), 3);
-  EXPECT_EQ(ta::template_index_of(T, u8("Our Partners")), std::nullopt);
-  const auto Order = ta::section_order(doc(), T);
+  EXPECT_EQ(ta::detail::template_index_of(T, u8("3. Budget")), 3);
+  EXPECT_EQ(ta::detail::template_index_of(T, u8("Our Partners")), std::nullopt);
+  const auto Order = ta::detail::section_order(doc(), T);
   QList<int> Keys;
   for (const auto& Entry : Order) Keys << std::get<1>(Entry);
   EXPECT_EQ(Keys, (QList<int>{0, 3, 3, 2, 1}));
-  EXPECT_EQ(ta::reorder_sections(doc(), T),
+  EXPECT_EQ(ta::detail::reorder_sections(doc(), T),
             (QStringList{u8("Summary"), u8("Problem"), u8("Budget"), u8("Our Partners")}));
   EXPECT_EQ(top_level_texts(),
             (QStringList{u8("Intro"), u8("Summary"), u8("Problem"), u8("Budget"), u8("Our Partners")}));
-  EXPECT_TRUE(ta::reorder_sections(doc(), T).isEmpty());
+  EXPECT_TRUE(ta::detail::reorder_sections(doc(), T).isEmpty());
 }
 
 TEST_F(TemplateApplyTest, SwitchingTemplatesAndBackKeepsEveryWrittenWord) {
@@ -121,7 +121,7 @@ TEST_F(TemplateApplyTest, SwitchingTemplatesAndBackKeepsEveryWrittenWord) {
   write_into(u8("Partnerships"), u8("With the panchayat."));
   const auto Before = written_by_section(doc());
 
-  const ta::ApplyResult ToB = apply(B);
+  const ApplyResult ToB = apply(B);
   EXPECT_EQ(ToB.KeptSectionNames, (QStringList{u8("Budget"), u8("Problem statement & need"), u8("Summary")}));
   EXPECT_EQ(ToB.AddedSectionNames, QStringList{u8("Timeline")});
   EXPECT_TRUE(ToB.RemovedSectionNames.isEmpty());  // Partnerships holds written text
@@ -131,13 +131,13 @@ TEST_F(TemplateApplyTest, SwitchingTemplatesAndBackKeepsEveryWrittenWord) {
   EXPECT_FALSE(ToB.IsCoverAdded);
   EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Budget"), u8("2. Problem Statement"), u8("3. Partnerships"),
                                             u8("4. Timeline"), u8("5. Executive Summary")}));
-  EXPECT_EQ(ta::top_level_headings(doc()).size(), 5);
+  EXPECT_EQ(ta::detail::top_level_headings(doc()).size(), 5);
   // One Contents table listing the headings as they now read.
   const auto Rows = td::contents_rows(doc());
   ASSERT_EQ(Rows.size(), 5u);
   EXPECT_EQ(Rows[3].second, u8("4. Timeline"));
 
-  const ta::ApplyResult BackToA = apply(A);
+  const ApplyResult BackToA = apply(A);
   EXPECT_EQ(BackToA.RemovedSectionNames, QStringList{u8("Timeline")});
   EXPECT_TRUE(BackToA.AddedSectionNames.isEmpty());
   EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Executive Summary"), u8("2. Problem Statement"),
@@ -151,7 +151,7 @@ TEST_F(TemplateApplyTest, OneUndoRestoresTheExactDocument) {
       make_template(u8("U"), u8("U"), {{"Summary"}, {"Budget", "", "", {u8("bar")}}, {"Partnerships"}});
   load(u8("<h1>Budget</h1><p>Our costs.</p><h1>Budget</h1><p>More costs.</p><h1>Annex</h1><p>Maps.</p>"));
   const QString Html = doc().toHtml();
-  const ta::ApplyResult Result = apply(T);
+  const ApplyResult Result = apply(T);
   EXPECT_TRUE(Result.IsCoverAdded);
   EXPECT_EQ(Result.MergedSectionNames, QStringList{u8("Budget")});
   EXPECT_EQ(Result.AddedSectionNames, (QStringList{u8("Summary"), u8("Partnerships")}));
@@ -168,7 +168,7 @@ TEST_F(TemplateApplyTest, FunderNumbersReplaceTheApplicationsNumbers) {
       make_template(u8("F"), u8("F"), {{"Summary", "A1"}, {"Budget", "C."}}, u8("funder"), u8("EU"));
   load(u8("<p>Cover</p><h1 style=\"page-break-before:always;\">1. Summary</h1><p>s</p><h1>5. Our Partners</h1>"
           "<p>p</p><h1>3. Budget</h1><p>b</p>"));
-  const ta::ApplyResult Result = apply(T);
+  const ApplyResult Result = apply(T);
   EXPECT_FALSE(Result.IsCoverAdded);
   EXPECT_EQ(top_level_texts(), (QStringList{u8("A1 Summary"), u8("Our Partners"), u8("C. Budget")}));
   // The Contents page goes right after the cover, its heading opening page 2.
@@ -181,7 +181,7 @@ TEST_F(TemplateApplyTest, FunderNumbersReplaceTheApplicationsNumbers) {
 TEST_F(TemplateApplyTest, WritesContentsInPlaceOfAnotherKindAndRefillsATemplateTable) {
   load(u8("<h1>Table of Contents</h1><p>Old line</p><h1 style=\"page-break-before:always;\">Aims</h1><p>a</p>"
           "<h1>Plan</h1><p>p</p>"));
-  ta::write_contents(*Editor, doc());
+  ta::detail::write_contents(*Editor, doc());
   EXPECT_FALSE(doc().toPlainText().contains(u8("Old line")));
   EXPECT_EQ(doc().firstBlock().text(), u8("Contents"));
   EXPECT_FALSE(section_move::has_page_break_before(doc().firstBlock().blockFormat()));
@@ -189,8 +189,8 @@ TEST_F(TemplateApplyTest, WritesContentsInPlaceOfAnotherKindAndRefillsATemplateT
   ASSERT_EQ(Rows.size(), 2u);
   EXPECT_EQ(Rows[1].second, u8("Plan"));
 
-  ASSERT_TRUE(section_move::move_section(doc(), ta::top_level_blocks(doc())[1].position(),
-                                         ta::top_level_blocks(doc())[0].position()));
+  ASSERT_TRUE(section_move::move_section(doc(), ta::detail::top_level_blocks(doc())[1].position(),
+                                         ta::detail::top_level_blocks(doc())[0].position()));
   EXPECT_TRUE(ta::refill_template_contents(*Editor));
   Rows = td::contents_rows(doc());
   EXPECT_EQ(Rows[0].second, u8("Plan"));
