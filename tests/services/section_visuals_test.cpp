@@ -3,7 +3,10 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "services/template_fixtures.h"
+#include "services/document_visuals.h"
 #include "support/locale_guard.h"
+#include "utils/html.h"
+#include "utils/regex.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,16 @@ TEST(SectionVisuals, PlanLookupByKeyThenFirstKeyword) {
 
 class SectionVisualsBlockTest : public StoreTest {
  protected:
+  // The seeds of the block's pictures, in order, read back from the store's records.
+  QList<std::int64_t> seeds(const QString& Html) const {
+    QList<std::int64_t> Seeds;
+    static const QRegularExpression Src = regex::make(u8("src=\"([^\"]+)\""));
+    for (auto It = Src.globalMatch(Html); It.hasNext();) {
+      const auto Source = document_visuals::parse_visual_source(html::unescape(It.next().captured(1)));
+      if (Source) Seeds << Store.load(Source->first).value().Seed;
+    }
+    return Seeds;
+  }
   QStringList files() const {
     return QDir(path(u8("visuals"))).entryList({u8("*.png")}, QDir::Files);
   }
@@ -169,6 +182,21 @@ TEST_F(SectionVisualsBlockTest, BlockIsBannerTablesThenCharts) {
   EXPECT_EQ(About.VisualCount, 1);
   // The project overview shows its photo only when the organisation has one.
   EXPECT_EQ(sv::build_section_visuals_html(u8("Project Overview"), &Profile, nullptr, Theme, &Store).VisualCount, 0);
+}
+
+TEST_F(SectionVisualsBlockTest, SeedsComeFromTheSectionNameAsGivenAndTheOrganisation) {
+  EXPECT_EQ(seeds(sv::build_section_visuals_html(u8("Budget"), nullptr, nullptr, Theme, &Store).Html),
+            QList<std::int64_t>{603});
+  NGOProfile Aid;
+  Aid.NGOName = u8("Aid");
+  EXPECT_EQ(seeds(sv::build_section_visuals_html(u8("Budget"), &Aid, nullptr, Theme, &Store).Html),
+            QList<std::int64_t>{873});
+  EXPECT_EQ(seeds(sv::build_section_visuals_html(u8("9. Budget"), &Aid, nullptr, Theme, &Store).Html),
+            QList<std::int64_t>{873 + '9' + '.' + ' '});
+  const QList<std::int64_t> Problem =
+      seeds(sv::build_section_visuals_html(u8("Needs"), nullptr, nullptr, Theme, &Store).Html);
+  ASSERT_EQ(Problem.size(), 2);
+  EXPECT_EQ(Problem[1], Problem[0] + 1);  // pictogram, then bar chart
 }
 
 TEST_F(SectionVisualsBlockTest, AChartThatCannotBeStoredIsLeftOutAndTheRestStays) {
