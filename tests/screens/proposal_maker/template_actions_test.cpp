@@ -167,6 +167,16 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   EXPECT_FALSE(Document.isUndoAvailable());
 }
 
+TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBriefly) {
+  ASSERT_TRUE(pick("T061", "new"));
+  const QStringList Headings = template_apply::detail::top_level_headings(*Screen->editor->document());
+  ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_EQ(template_apply::detail::top_level_headings(*Screen->editor->document()), Headings);
+  EXPECT_EQ(toasts().constLast(),
+            u8("Applied \u201cWASH Proposal\u201d: kept 12 section(s) as written, added 0. Restyled to Classic: body text "
+               "Georgia 12 pt. Ctrl+Z takes the document back; the version before is in Version History."));
+}
+
 TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   ASSERT_TRUE(pick("T061", "new"));
   QTextDocument& Document = *Screen->editor->document();

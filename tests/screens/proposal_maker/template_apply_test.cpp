@@ -178,6 +178,20 @@ TEST_F(TemplateApplyTest, FunderNumbersReplaceTheApplicationsNumbers) {
   EXPECT_TRUE(section_move::has_page_break_before(doc().findBlock(Pages[0].Start).blockFormat()));
 }
 
+TEST_F(TemplateApplyTest, KeepsOneContentsPage) {
+  const ProposalTemplate T = make_template(u8("K"), u8("K"), {{"Aims"}, {"Plan"}});
+  load(u8("<h1>Contents</h1><p>Aims</p><h1 style=\"page-break-before:always;\">Aims</h1><p>a</p>"
+          "<h1 style=\"page-break-before:always;\">Table of Contents</h1><p>Plan</p>"
+          "<h1 style=\"page-break-before:always;\">Plan</h1><p>p</p>"));
+  const ApplyResult Result = apply(T);
+  EXPECT_EQ(Result.MergedContentsPages, 1);
+  EXPECT_FALSE(Result.IsCoverAdded);  // a Contents page without a cover gets no cover
+  EXPECT_FALSE(Result.IsCoverFitted);  // no page size was given
+  EXPECT_EQ(contents_page::find_contents_pages(doc()).size(), 1u);
+  EXPECT_EQ(td::contents_rows(doc()).size(), 2u);
+  EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Aims"), u8("2. Plan")}));
+}
+
 TEST_F(TemplateApplyTest, WritesContentsInPlaceOfAnotherKindAndRefillsATemplateTable) {
   load(u8("<h1>Table of Contents</h1><p>Old line</p><h1 style=\"page-break-before:always;\">Aims</h1><p>a</p>"
           "<h1>Plan</h1><p>p</p>"));
