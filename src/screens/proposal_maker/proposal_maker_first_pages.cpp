@@ -53,6 +53,4 @@ bool ZozozuviVazazScreen::is_imported_proposal() const {
   return proposal_->ImportKind.isEmpty() || proposal_->ImportKind == QLatin1String("proposal");
 }
 
-QString ZozozuviVazazScreen::template_section_hint(const QString& SectionName) const { return QString(); }
-
 }  // namespace qz

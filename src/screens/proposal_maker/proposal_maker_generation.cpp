@@ -12,6 +12,7 @@
 #include "screens/proposal_maker/side_panels.h"
 #include "services/ai_skills.h"
 #include "services/proposal_sections.h"
+#include "services/section_visuals.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -96,10 +97,11 @@ void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames
 
 QString ZozozuviVazazScreen::build_generated_section_extras(const QString& SectionName) {
   if (!proposal_) return {};
-  // The section visuals (icon banner, tables, charts in the proposal's theme) come with the
-  // template builder; until then a generated section gets none.
-  (void)SectionName;
-  return {};
+  // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
+  return section_visuals::build_section_visuals_html(SectionName, &ngo_profile_, grant_call_ ? &*grant_call_ : nullptr,
+                                                     proposal::lookup_theme(proposal_->ThemeName), visual_store_.get(),
+                                                     budget_ ? &*budget_ : nullptr)
+      .Html;
 }
 
 void ZozozuviVazazScreen::on_queue_section_inserted(const QString& SectionName) {

@@ -27,6 +27,7 @@
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/template_apply.h"
 #include "services/body_typography.h"
 #include "services/print_layout.h"
 #include "services/proposal_document.h"
@@ -189,6 +190,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     editor->setHtml(proposal_->ContentHtml);
     if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
     tidy_first_pages();
+    template_apply::merge_duplicate_sections(*editor);
     adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }

@@ -229,7 +229,21 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
   bool open_blank_proposal();
   void import_existing_proposal() {}
-  void open_template_picker() {}
+  // The catalogue templates (proposal_maker_templates.cpp): the picker, a new proposal from a
+  // template, a template applied to the open proposal. Each is true when it did what was asked.
+  bool open_template_picker();
+  bool open_from_template(const QString& TemplateId);
+  bool apply_template_to_current(const QString& TemplateId);
+  // The Contents page numbers from the editor's pages, counted after the cover; how many cells
+  // changed (0 while closing, without a proposal or without a template Contents page).
+  int refresh_template_contents();
+  // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
+  // header and footer where the proposal has none, page numbers on.
+  Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
+  // Where new pictures are stored; tests give the screen a store in a folder of their own.
+  void set_visual_store(std::unique_ptr<VisualStore> Store);
+  // The template catalogue the picker reads; tests give the screen one of their own.
+  void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
   // a dot when it needs attention) and the state in its tooltip, the rail the full label.
@@ -504,13 +518,13 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
   // True when the open proposal was imported as a proposal (not as a template or an outline).
   bool is_imported_proposal() const;
-  // The template's guidance for SectionName; empty until templates carry guidance.
+  // The guidance of the template the open proposal was built from (or last had applied) for
+  // SectionName; "" without a proposal, a linked template or such a section.
   QString template_section_hint(const QString& SectionName) const;
 
  private:
   void tidy_first_pages() {}
   void schedule_contents_refresh();
-  int refresh_template_contents() { return 0; }
   int refresh_import_contents() { return 0; }
   void open_import_report() {}
   void retire_import_generation() {}

@@ -1,0 +1,283 @@
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/template_apply.h"
+#include "screens/proposal_maker/template_picker_dialog.h"
+#include "services/template_document.h"
+#include "services/visual_store.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "support/text_documents.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextDocument>
+
+namespace qz {
+namespace {
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// Answers the template picker: picks the template with Id and the action, or cancels.
+class PickerPrompter : public Prompter {
+ public:
+  QString TemplateId;
+  QString Action;
+  int Runs = 0;
+  bool HadApplyButton = false;
+  QStringList Structure;
+  int exec_dialog(QDialog& Dialog) override {
+    ++Runs;
+    auto* Picker = qobject_cast<TemplatePickerDialog*>(&Dialog);
+    if (Picker == nullptr || TemplateId.isEmpty()) return QDialog::Rejected;
+    HadApplyButton = Picker->apply_button != nullptr;
+    for (int Row = 0; Row < Picker->template_list->count(); ++Row) {
+      if (Picker->template_list->item(Row)->text().isEmpty()) continue;
+      Picker->template_list->setCurrentRow(Row);
+      Structure.clear();
+      for (int I = 0; I < Picker->structure_list->count(); ++I) Structure << Picker->structure_list->item(I)->text();
+      Picker->choose(Row, Action);
+      if (Picker->selected_template_id() == TemplateId) return QDialog::Accepted;
+    }
+    return QDialog::Rejected;
+  }
+};
+
+class TemplateActionsTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    Proposals.delete_for_organization();
+    Ask = std::make_shared<PickerPrompter>();
+    prompter::set_current(Ask);
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1280, 800);
+    Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  QStringList toasts() const {
+    QStringList Texts;
+    for (Toast* T : Screen->findChildren<Toast*>()) {
+      for (QLabel* Label : T->findChildren<QLabel*>()) {
+        if (Label->text().size() > 20) Texts << Label->text();
+      }
+    }
+    return Texts;
+  }
+  bool pick(const char* Id, const char* Action) {
+    Ask->TemplateId = u8(Id);
+    Ask->Action = u8(Action);
+    return Screen->open_template_picker();
+  }
+
+  ProposalRepository Proposals;
+  std::shared_ptr<PickerPrompter> Ask;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
+  Ask->TemplateId.clear();
+  EXPECT_FALSE(Screen->open_template_picker());  // cancelled
+  EXPECT_EQ(Ask->Runs, 1);
+  ASSERT_TRUE(pick("T061", "new"));
+  EXPECT_FALSE(Ask->HadApplyButton);  // nothing open to apply to
+  const Proposal& Record = *Screen->proposal();
+  EXPECT_TRUE(Record.Id.has_value());
+  EXPECT_EQ(Record.Title, u8("Untitled Proposal"));
+  EXPECT_EQ(Record.TemplateId, u8("T061"));
+  EXPECT_TRUE(Record.ShowPageNumbers);
+  EXPECT_EQ(Record.FooterText, u8("Confidential"));
+  const QTextDocument& Document = *Screen->editor->document();
+  EXPECT_TRUE(template_document::has_contents_table(Document));
+  EXPECT_TRUE(Document.toPlainText().contains(u8("[Project title]")));
+  EXPECT_TRUE(Document.toPlainText().contains(u8("GRANT PROPOSAL \u00b7 WASH")));
+  EXPECT_TRUE(Document.toPlainText().contains(u8("1. Executive Summary")));
+  ASSERT_FALSE(toasts().isEmpty());
+  EXPECT_TRUE(toasts().constLast().startsWith(u8("Started from \u201cWASH Proposal\u201d. Select sections and click "
+                                                 "\u26a1 Generate to write them.")));
+  EXPECT_TRUE(toasts().constLast().contains(u8("chart(s) show sample figures")));
+  EXPECT_EQ(Screen->template_section_hint(u8("Executive Summary")).left(44),
+            u8("This proposal follows the \"WASH Proposal\" fo"));
+  EXPECT_EQ(Screen->template_section_hint(u8("Not a section")), QString());
+  EXPECT_FALSE(Screen->open_from_template(u8("T999")));
+}
+
+TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
+  ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));
+  EXPECT_EQ(Screen->proposal()->CustomSectionNames,
+            (QStringList{u8("Water Quality and Infrastructure"), u8("Hygiene Promotion")}));
+}
+
+TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
+  Screen->set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
+  Ask->TemplateId = u8("T061");
+  EXPECT_FALSE(Screen->open_template_picker());
+  EXPECT_EQ(Ask->Runs, 0);
+  EXPECT_EQ(toasts().constLast(), u8("The template list could not be loaded. Reinstalling Quillora restores it."));
+  EXPECT_FALSE(Screen->proposal().has_value());
+}
+
+TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestores) {
+  ASSERT_TRUE(pick("T061", "new"));
+  const std::int64_t Id = *Screen->proposal()->Id;
+  QTextDocument& Document = *Screen->editor->document();
+  const QString Before = Document.toPlainText();
+  ASSERT_TRUE(pick("T001", "apply"));
+  EXPECT_TRUE(Ask->HadApplyButton);
+  EXPECT_TRUE(Ask->Structure.size() > 2);
+  const QString Summary = toasts().constLast();
+  EXPECT_TRUE(Summary.startsWith(u8("Applied \u201cEU Concept Note (PRAG)\u201d: kept "))) << Summary.toStdString();
+  EXPECT_TRUE(Summary.contains(u8(". Restyled to Formal Tender: body text ")));
+  EXPECT_TRUE(Summary.contains(u8(" 12 pt. Ctrl+Z takes the document back; the version before is in Version History.")));
+  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T001"));
+  EXPECT_EQ(Screen->proposal()->ThemeName, u8("Formal Tender"));
+  // The previous template's untouched sections went, and so did their checklist names.
+  EXPECT_FALSE(Screen->proposal()->CustomSectionNames.contains(u8("Hygiene Promotion")));
+  EXPECT_TRUE(Screen->proposal()->CustomSectionNames.contains(u8("1.4 Added-value elements")));
+  const auto Versions = Proposals.list_versions(Id);
+  ASSERT_FALSE(Versions.empty());
+  EXPECT_EQ(Versions.front().Label, u8("Before applying the \u201cEU Concept Note (PRAG)\u201d template"));
+  EXPECT_EQ(Versions.front().Trigger, u8("auto-before-template"));
+  // The page set-up and the placeholder colours live outside the undo history; the text does not.
+  EXPECT_NE(Document.toPlainText(), Before);
+  // The page numbers written after the application join its undo step.
+  Screen->show();
+  Screen->editor->recompute_page_breaks();
+  EXPECT_GT(Screen->refresh_template_contents(), 0);
+  Document.undo();
+  EXPECT_EQ(Document.toPlainText(), Before);
+  EXPECT_FALSE(Document.isUndoAvailable());
+}
+
+TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBriefly) {
+  ASSERT_TRUE(pick("T061", "new"));
+  const QStringList Headings = template_apply::detail::top_level_headings(*Screen->editor->document());
+  ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_EQ(template_apply::detail::top_level_headings(*Screen->editor->document()), Headings);
+  EXPECT_EQ(toasts().constLast(),
+            u8("Applied \u201cWASH Proposal\u201d: kept 12 section(s) as written, added 0. Restyled to Classic: body text "
+               "Georgia 12 pt. Ctrl+Z takes the document back; the version before is in Version History."));
+}
+
+TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
+  ASSERT_TRUE(pick("T061", "new"));
+  QTextDocument& Document = *Screen->editor->document();
+  const QString Before = Document.toHtml();
+  // A store whose folder is a file: the first picture of an added section cannot be written.
+  Screen->set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
+  EXPECT_FALSE(Screen->apply_template_to_current(u8("T001")));
+  EXPECT_EQ(Document.toHtml(), Before);
+  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));
+  EXPECT_EQ(toasts().constLast(), u8("Couldn't apply the template. Your proposal is unchanged in Version History; "
+                                     "check there is free disk space, then try again."));
+}
+
+TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
+  EXPECT_EQ(Screen->refresh_template_contents(), 0);
+  ASSERT_TRUE(pick("T061", "new"));
+  Screen->show();
+  Screen->editor->recompute_page_breaks();
+  EXPECT_GT(Screen->refresh_template_contents(), 0);
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());  // a new proposal keeps an empty history
+  const auto Rows = template_document::contents_rows(*Screen->editor->document());
+  ASSERT_FALSE(Rows.empty());
+  EXPECT_EQ(Screen->refresh_template_contents(), 0);  // nothing moved, nothing rewritten
+}
+
+TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = u8("Riverbank Trust");
+  Profiles.save(Profile);
+  auto Provider = std::make_shared<test::FakeProvider>();
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->sections_panel->select_sections({u8("Methodology")});
+  Screen->sections_panel->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+  const QString Html = Screen->editor->document()->toHtml();
+  EXPECT_TRUE(Html.contains(u8("How the work will be done")));  // the banner's tagline
+  EXPECT_TRUE(Html.contains(u8("Key activities")));              // its table
+  EXPECT_TRUE(Html.contains(u8("<img")));                        // its chart
+  Provider->release();
+}
+
+TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing) {
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = u8("Riverbank Trust");
+  Profiles.save(Profile);
+  auto Provider = std::make_shared<test::FakeProvider>();
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Provider->hold();
+  Screen->sections_panel->select_sections({u8("Budget")});
+  Screen->sections_panel->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  const std::size_t Versions = Proposals.list_versions(*Screen->proposal()->Id).size();
+  const QString Text = Screen->editor->document()->toPlainText();
+  EXPECT_FALSE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_EQ(toasts().constLast(), u8("Wait for \u26a1 Generate to finish, then apply the template."));
+  EXPECT_EQ(Proposals.list_versions(*Screen->proposal()->Id).size(), Versions);
+  EXPECT_EQ(Screen->editor->document()->toPlainText(), Text);
+  EXPECT_TRUE(Screen->proposal()->TemplateId.isEmpty());
+  Provider->release();
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+}
+
+TEST_F(TemplateActionsTest, LoadingMergesARepeatedSectionAndKeepsItsPicture) {
+  Proposal Record;
+  Record.Title = u8("Repeats");
+  Record.ContentHtml = u8("<h1>Budget</h1><p>Costs.</p><h1>Risks</h1><p>Floods.</p><h1>2. Budget</h1><p><img src=\"") +
+                       write_file(u8("chart.png"), "x") + u8("\" width=\"20\" height=\"20\"></p>");
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
+  const QString Text = Screen->editor->document()->toPlainText();
+  EXPECT_EQ(Text.count(u8("Budget")), 1);
+  EXPECT_EQ(Text.count(QChar(QChar::ObjectReplacementCharacter)), 1);
+  EXPECT_LT(Text.indexOf(QChar(QChar::ObjectReplacementCharacter)), Text.indexOf(u8("Risks")));
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+}
+
+// Run by hand with --gtest_also_run_disabled_tests: writes a generated section with its visuals.
+TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = u8("Riverbank Trust");
+  Profile.TeamMembers = {{u8("Asha Rao"), u8("Director")}, {u8("Vikram Shah"), u8("")}};
+  Profiles.save(Profile);
+  auto Provider = std::make_shared<test::FakeProvider>();
+  std::weak_ptr<test::FakeProvider> Weak = Provider;
+  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  Screen->sections_panel->select_sections({u8("M&E")});
+  Screen->sections_panel->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+  Screen->resize(1200, 1400);
+  Screen->show();
+  QApplication::processEvents();
+  Screen->grab().save(QStringLiteral("/tmp/qz_generated_section.png"));
+  Provider->release();
+}
+
+}  // namespace
+}  // namespace qz

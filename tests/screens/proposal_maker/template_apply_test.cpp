@@ -1,0 +1,218 @@
+#include "screens/proposal_maker/template_apply.h"
+
+#include "models/ngo_profile.h"
+#include "screens/editor_fixture.h"
+#include "services/contents_page.h"
+#include "services/proposal_sections.h"
+#include "services/section_move.h"
+#include "services/template_document.h"
+#include "services/template_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextTable>
+
+#include <map>
+
+namespace qz {
+namespace {
+
+using template_test::make_template;
+using template_test::u8;
+namespace ta = template_apply;
+namespace td = template_document;
+
+// Each top-level section's written text by its heading without number.
+std::map<QString, QString> written_by_section(const QTextDocument& Document) {
+  std::map<QString, QString> Written;
+  for (const QTextBlock& Heading : ta::detail::top_level_blocks(Document)) {
+    const QString Body = proposal_sections::text_between(Document, Heading.position() + Heading.length(),
+                                                         section_move::section_end(Document, Heading));
+    Written[ta::strip_heading_number(Heading.text())] = proposal_sections::written_text(Body);
+  }
+  return Written;
+}
+
+QString body_of(const QTextDocument& Document, const QTextBlock& Heading) {
+  return proposal_sections::text_between(Document, Heading.position() + Heading.length(),
+                                         section_move::section_end(Document, Heading));
+}
+
+class TemplateApplyTest : public template_test::StoreTest {
+ protected:
+  void SetUp() override { Editor = test::make_editor(); }
+  QTextDocument& doc() { return *Editor->document(); }
+  void load(const QString& Html) {
+    Editor->setHtml(Html);
+    Editor->document()->clearUndoRedoStacks();
+  }
+  QStringList top_level_texts() {
+    QStringList Texts;
+    for (const QTextBlock& Block : ta::detail::top_level_blocks(doc())) Texts << Block.text();
+    return Texts;
+  }
+  // Appends Text as a paragraph at the end of the section whose heading reads Heading.
+  void write_into(const QString& Heading, const QString& Text) {
+    for (const QTextBlock& Block : ta::detail::top_level_blocks(doc())) {
+      if (ta::strip_heading_number(Block.text()) != Heading) continue;
+      Editor->cursor_in_fresh_block(section_move::section_end(doc(), Block)).insertText(Text);
+      return;
+    }
+    ADD_FAILURE() << "no section " << Heading.toStdString();
+  }
+  ApplyResult apply(const ProposalTemplate& Template) {
+    return ta::apply_template(*Editor, Template, Profile, nullptr, Theme, u8("Clean water"), &Store);
+  }
+  std::unique_ptr<ProposalEditor> Editor;
+  NGOProfile Profile;
+};
+
+TEST_F(TemplateApplyTest, MergeMovesWrittenBodiesAndPicturesUnderTheFirstCopy) {
+  const QString Picture = u8("<p><img src=\"") + write_file(u8("pic.png"), "x") + u8("\" width=\"20\" height=\"20\"></p>");
+  load(u8("<h1>Budget</h1><p>Keep</p><h1>Risks</h1><p>r</p><h2>Budget</h2><p>sub</p><h1>4. Budget</h1><p>One</p>"
+          "<p>Two</p><table border=\"1\"><tr><td>cell</td></tr></table><h1>Budget!</h1>") +
+       Picture + u8("<h1>budget</h1><p>\U0001F4CB Guide \u2014 write</p>") + Picture);
+  const QStringList Merged = ta::merge_duplicate_sections(*Editor);
+  EXPECT_EQ(Merged, (QStringList{u8("Budget"), u8("Budget!"), u8("budget")}));
+  EXPECT_EQ(top_level_texts(), (QStringList{u8("Budget"), u8("Risks")}));
+  const QTextBlock Budget = ta::detail::top_level_blocks(doc()).front();
+  const QTextBlock Risks = ta::detail::top_level_blocks(doc())[1];
+  const QString Body = body_of(doc(), Budget);
+  EXPECT_TRUE(Body.startsWith(u8("Keep\u2029One\u2029Two"))) << Body.toStdString();
+  // The picture-only copy kept its picture; the untouched template copy left nothing.
+  EXPECT_EQ(Body.count(QChar(QChar::ObjectReplacementCharacter)), 1);
+  EXPECT_FALSE(Body.contains(u8("Guide")));
+  const QTextCursor Cell = doc().find(u8("cell"));
+  EXPECT_NE(Cell.currentTable(), nullptr);
+  EXPECT_LT(Cell.position(), Risks.position());
+  // The level-2 repeat stays inside Risks, unmerged, and no empty heading is left at the end.
+  EXPECT_TRUE(body_of(doc(), Risks).contains(u8("sub")));
+  EXPECT_FALSE(doc().lastBlock().blockFormat().headingLevel() > 0 && doc().lastBlock().text().isEmpty());
+  EXPECT_TRUE(ta::merge_duplicate_sections(*Editor).isEmpty());
+  doc().undo();
+  EXPECT_EQ(top_level_texts().size(), 5);
+}
+
+TEST_F(TemplateApplyTest, ReorderKeepsTheWritersSectionsWithTheirNeighbour) {
+  const ProposalTemplate T = make_template(u8("O"), u8("O"), {{"Summary"}, {"Problem"}, {"Budget"}});
+  load(u8("<h1>Intro</h1><h1>Budget</h1><h1>Our Partners</h1><h1>Problem</h1><h1>Summary</h1>"));
+  EXPECT_EQ(ta::detail::template_index_of(T, u8("3. Budget")), 3);
+  EXPECT_EQ(ta::detail::template_index_of(T, u8("Our Partners")), std::nullopt);
+  const auto Order = ta::detail::section_order(doc(), T);
+  QList<int> Keys;
+  for (const auto& Entry : Order) Keys << std::get<1>(Entry);
+  EXPECT_EQ(Keys, (QList<int>{0, 3, 3, 2, 1}));
+  EXPECT_EQ(ta::detail::reorder_sections(doc(), T),
+            (QStringList{u8("Summary"), u8("Problem"), u8("Budget"), u8("Our Partners")}));
+  EXPECT_EQ(top_level_texts(),
+            (QStringList{u8("Intro"), u8("Summary"), u8("Problem"), u8("Budget"), u8("Our Partners")}));
+  EXPECT_TRUE(ta::detail::reorder_sections(doc(), T).isEmpty());
+}
+
+TEST_F(TemplateApplyTest, SwitchingTemplatesAndBackKeepsEveryWrittenWord) {
+  const ProposalTemplate A = make_template(
+      u8("A"), u8("A"),
+      {{"Executive Summary", "", "", {u8("kpi")}}, {"Problem Statement"}, {"Partnerships"}, {"Budget", "", "", {u8("donut")}}});
+  const ProposalTemplate B = make_template(
+      u8("B"), u8("B"), {{"Budget"}, {"Problem statement & need"}, {"Timeline", "", "", {u8("gantt")}}, {"Summary"}});
+  load(td::build_template_proposal(A, Profile, nullptr, Theme, u8("T"), nullptr, &Store).Html);
+  write_into(u8("Problem Statement"), u8("Wells run dry."));
+  write_into(u8("Partnerships"), u8("With the panchayat."));
+  const auto Before = written_by_section(doc());
+
+  const ApplyResult ToB = apply(B);
+  EXPECT_EQ(ToB.KeptSectionNames, (QStringList{u8("Budget"), u8("Problem statement & need"), u8("Summary")}));
+  EXPECT_EQ(ToB.AddedSectionNames, QStringList{u8("Timeline")});
+  EXPECT_TRUE(ToB.RemovedSectionNames.isEmpty());  // Partnerships holds written text
+  EXPECT_EQ(ToB.BodyPointSize, 12.0);
+  EXPECT_EQ(ToB.VisualCount, 1);
+  EXPECT_EQ(ToB.SampleVisualCount, 1);
+  EXPECT_FALSE(ToB.IsCoverAdded);
+  EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Budget"), u8("2. Problem Statement"), u8("3. Partnerships"),
+                                            u8("4. Timeline"), u8("5. Executive Summary")}));
+  EXPECT_EQ(ta::detail::top_level_headings(doc()).size(), 5);
+  // One Contents table listing the headings as they now read.
+  const auto Rows = td::contents_rows(doc());
+  ASSERT_EQ(Rows.size(), 5u);
+  EXPECT_EQ(Rows[3].second, u8("4. Timeline"));
+
+  const ApplyResult BackToA = apply(A);
+  EXPECT_EQ(BackToA.RemovedSectionNames, QStringList{u8("Timeline")});
+  EXPECT_TRUE(BackToA.AddedSectionNames.isEmpty());
+  EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Executive Summary"), u8("2. Problem Statement"),
+                                            u8("3. Partnerships"), u8("4. Budget")}));
+  EXPECT_EQ(written_by_section(doc()), Before);
+  EXPECT_EQ(td::contents_rows(doc()).size(), 4u);
+}
+
+TEST_F(TemplateApplyTest, OneUndoRestoresTheExactDocument) {
+  const ProposalTemplate T =
+      make_template(u8("U"), u8("U"), {{"Summary"}, {"Budget", "", "", {u8("bar")}}, {"Partnerships"}});
+  load(u8("<h1>Budget</h1><p>Our costs.</p><h1>Budget</h1><p>More costs.</p><h1>Annex</h1><p>Maps.</p>"));
+  const QString Html = doc().toHtml();
+  const ApplyResult Result = apply(T);
+  EXPECT_TRUE(Result.IsCoverAdded);
+  EXPECT_EQ(Result.MergedSectionNames, QStringList{u8("Budget")});
+  EXPECT_EQ(Result.AddedSectionNames, (QStringList{u8("Summary"), u8("Partnerships")}));
+  EXPECT_TRUE(Result.MovedSectionNames.isEmpty());  // Annex travels with Budget; Partnerships went to the end
+  EXPECT_EQ(Result.CustomSectionNames, QStringList{u8("Partnerships")});
+  EXPECT_NE(doc().toHtml(), Html);
+  doc().undo();
+  EXPECT_EQ(doc().toHtml(), Html);
+  EXPECT_FALSE(doc().isUndoAvailable());
+}
+
+TEST_F(TemplateApplyTest, FunderNumbersReplaceTheApplicationsNumbers) {
+  const ProposalTemplate T =
+      make_template(u8("F"), u8("F"), {{"Summary", "A1"}, {"Budget", "C."}}, u8("funder"), u8("EU"));
+  load(u8("<p>Cover</p><h1 style=\"page-break-before:always;\">1. Summary</h1><p>s</p><h1>5. Our Partners</h1>"
+          "<p>p</p><h1>3. Budget</h1><p>b</p>"));
+  const ApplyResult Result = apply(T);
+  EXPECT_FALSE(Result.IsCoverAdded);
+  EXPECT_EQ(top_level_texts(), (QStringList{u8("A1 Summary"), u8("Our Partners"), u8("C. Budget")}));
+  // The Contents page goes right after the cover, its heading opening page 2.
+  const auto Pages = contents_page::find_contents_pages(doc());
+  ASSERT_EQ(Pages.size(), 1u);
+  EXPECT_EQ(doc().findBlock(Pages[0].Start).text(), u8("Contents"));
+  EXPECT_TRUE(section_move::has_page_break_before(doc().findBlock(Pages[0].Start).blockFormat()));
+}
+
+TEST_F(TemplateApplyTest, KeepsOneContentsPage) {
+  const ProposalTemplate T = make_template(u8("K"), u8("K"), {{"Aims"}, {"Plan"}});
+  load(u8("<h1>Contents</h1><p>Aims</p><h1 style=\"page-break-before:always;\">Aims</h1><p>a</p>"
+          "<h1 style=\"page-break-before:always;\">Table of Contents</h1><p>Plan</p>"
+          "<h1 style=\"page-break-before:always;\">Plan</h1><p>p</p>"));
+  const ApplyResult Result = apply(T);
+  EXPECT_EQ(Result.MergedContentsPages, 1);
+  EXPECT_FALSE(Result.IsCoverAdded);  // a Contents page without a cover gets no cover
+  EXPECT_FALSE(Result.IsCoverFitted);  // no page size was given
+  EXPECT_EQ(contents_page::find_contents_pages(doc()).size(), 1u);
+  EXPECT_EQ(td::contents_rows(doc()).size(), 2u);
+  EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Aims"), u8("2. Plan")}));
+}
+
+TEST_F(TemplateApplyTest, WritesContentsInPlaceOfAnotherKindAndRefillsATemplateTable) {
+  load(u8("<h1>Table of Contents</h1><p>Old line</p><h1 style=\"page-break-before:always;\">Aims</h1><p>a</p>"
+          "<h1>Plan</h1><p>p</p>"));
+  ta::detail::write_contents(*Editor, doc());
+  EXPECT_FALSE(doc().toPlainText().contains(u8("Old line")));
+  EXPECT_EQ(doc().firstBlock().text(), u8("Contents"));
+  EXPECT_FALSE(section_move::has_page_break_before(doc().firstBlock().blockFormat()));
+  auto Rows = td::contents_rows(doc());
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_EQ(Rows[1].second, u8("Plan"));
+
+  ASSERT_TRUE(section_move::move_section(doc(), ta::detail::top_level_blocks(doc())[1].position(),
+                                         ta::detail::top_level_blocks(doc())[0].position()));
+  EXPECT_TRUE(ta::refill_template_contents(*Editor));
+  Rows = td::contents_rows(doc());
+  EXPECT_EQ(Rows[0].second, u8("Plan"));
+  EXPECT_EQ(doc().firstBlock().text(), u8("Contents"));
+
+  load(u8("<h1>Aims</h1>"));
+  EXPECT_FALSE(ta::refill_template_contents(*Editor));
+}
+
+}  // namespace
+}  // namespace qz
