@@ -25,6 +25,7 @@
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/template_apply.h"
 #include "services/answer_keys.h"
 #include "services/budget_compliance.h"
 #include "services/budget_document.h"
@@ -269,6 +270,7 @@ void ZozozuviVazazScreen::on_section_move_requested(const QString& Name, const Q
     IsMoved = section_move::move_section(*Document, Moving->second.HeadingBlock->StartPosition, BeforePosition);
     if (IsMoved) {
       section_move::renumber_sections(*Document);
+      template_apply::refill_template_contents(*editor);
       section_move::reorder_contents_rows(*Document, import_contents_row_key());
       settle_first_pages();
       refresh_import_contents();

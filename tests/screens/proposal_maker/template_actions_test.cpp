@@ -202,6 +202,24 @@ TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
   EXPECT_EQ(Screen->refresh_template_contents(), 0);  // nothing moved, nothing rewritten
 }
 
+TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrder) {
+  ASSERT_TRUE(pick("T061", "new"));
+  const auto row_texts = [&] {
+    QStringList Texts;
+    for (const auto& [Block, Key] : template_document::contents_rows(*Screen->editor->document()))
+      Texts << Block.text().section(u'\t', 0, 0);
+    return Texts;
+  };
+  const QStringList Before = row_texts();
+  ASSERT_GE(Before.size(), 3);
+  ASSERT_TRUE(Before[0].contains(u8("Executive Summary"))) << Before.join(u8(" | ")).toStdString();
+  Screen->on_section_move_requested(u8("Executive Summary"), QString());
+  const QStringList After = row_texts();
+  ASSERT_EQ(After.size(), Before.size());
+  EXPECT_FALSE(After[0].contains(u8("Executive Summary"))) << After.join(u8(" | ")).toStdString();
+  EXPECT_TRUE(After.constLast().contains(u8("Executive Summary"))) << After.join(u8(" | ")).toStdString();
+}
+
 TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
   NGOProfileRepository Profiles;
   NGOProfile Profile = Profiles.get_or_create();
