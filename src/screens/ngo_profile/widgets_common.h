@@ -104,6 +104,8 @@ class ProfileCard : public QFrame {
   void set_header_actions(const QList<QWidget*>& Widgets);
   void set_body(std::initializer_list<QWidget*> Widgets);
   void set_body(const QList<QWidget*>& Widgets);
+  // The widgets of the current body, in order.
+  QList<QWidget*> body_widgets() const;
   // An empty text hides the footer.
   void set_footer(const QString& Text, bool IsWarning = false);
 

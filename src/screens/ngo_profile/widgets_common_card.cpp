@@ -217,6 +217,14 @@ void ProfileCard::set_header_actions(const QList<QWidget*>& Widgets) { replace_w
 void ProfileCard::set_body(std::initializer_list<QWidget*> Widgets) { set_body(QList<QWidget*>(Widgets)); }
 void ProfileCard::set_body(const QList<QWidget*>& Widgets) { replace_widgets(body_container, Widgets); }
 
+QList<QWidget*> ProfileCard::body_widgets() const {
+  QList<QWidget*> Widgets;
+  for (int I = 0; I < body_container->count(); ++I) {
+    if (QWidget* W = body_container->itemAt(I)->widget()) Widgets.append(W);
+  }
+  return Widgets;
+}
+
 void ProfileCard::set_footer(const QString& Text, bool IsWarning) {
   if (Text.isEmpty()) {
     footer_label->hide();

@@ -26,10 +26,9 @@ class LocaleService;
 namespace utils {
 class FlowLayout;
 }
-namespace settings_screen {
-class SettingsCard;
-}
 }  // namespace qz
+
+class ProfileCard;
 
 namespace qz::settings_screen {
 
@@ -104,7 +103,7 @@ namespace qz {
 class SettingsScreen : public QWidget {
   Q_OBJECT
  public:
-  using Card = settings_screen::SettingsCard;
+  using Card = ProfileCard;
 
   explicit SettingsScreen(QWidget* Parent = nullptr);
   ~SettingsScreen() override;

@@ -6,7 +6,7 @@
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/locale_service.h"
-#include "screens/settings_screen/settings_card.h"
+#include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_screen.h"
 #include "widgets/prompter.h"
 
@@ -148,14 +148,14 @@ class SettingsFixture : public ::testing::Test {
   }
 
   // The texts of a card's push buttons, in layout order (left to right).
-  static QStringList buttons(settings_screen::SettingsCard* Card) {
+  static QStringList buttons(ProfileCard* Card) {
     QStringList Texts;
     for (QWidget* Body : Card->body_widgets()) {
       for (QPushButton* Button : Body->findChildren<QPushButton*>()) Texts << Button->text();
     }
     return Texts;
   }
-  static QPushButton* button(settings_screen::SettingsCard* Card, const QString& Text) {
+  static QPushButton* button(ProfileCard* Card, const QString& Text) {
     for (QWidget* Body : Card->body_widgets()) {
       for (QPushButton* Button : Body->findChildren<QPushButton*>()) {
         if (Button->text() == Text) return Button;
@@ -164,7 +164,7 @@ class SettingsFixture : public ::testing::Test {
     return nullptr;
   }
   template <class T>
-  static T* child(settings_screen::SettingsCard* Card, const QString& Name = {}) {
+  static T* child(ProfileCard* Card, const QString& Name = {}) {
     for (QWidget* Body : Card->body_widgets()) {
       if (T* Found = Body->findChild<T*>(Name)) return Found;
     }
@@ -176,7 +176,7 @@ class SettingsFixture : public ::testing::Test {
     return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
   }
 
-  settings_screen::SettingsCard* card(int Index) const { return Screen->cards().at(Index); }
+  ProfileCard* card(int Index) const { return Screen->cards().at(Index); }
 
  public:
   test::OllamaStandIn StandIn;
