@@ -1,9 +1,7 @@
 // Times the source outline of one imported document: build_source_outline (cover, heading tree,
 // block descriptions, masking, paragraph patterns, names and topics) and the drop of its text;
 // the import itself is done once, outside the timing.
-// Run by hand: build/bench/import_outline [FILE]. The figure that counts is the 33-page corpus
-// proposal (pdf/ogrants_reisinger_alexander_2022_nsf.pdf); until PDF files can be imported the
-// default is the largest corpus Word file.
+// Run by hand: build/bench/import_outline [FILE]; the default is the 33-page corpus proposal.
 #include "bench_support.h"
 #include "services/import_outline.h"
 #include "services/proposal_import.h"
@@ -22,7 +20,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication App(argc, argv);
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QStringLiteral(QZ_CORPUS_DIR "/docx/poi_Bug51170_ngo-statutes-pt.docx");
+                                : QStringLiteral(QZ_CORPUS_DIR "/pdf/ogrants_reisinger_alexander_2022_nsf.pdf");
   ImportedProposal Imported;
   try {
     Imported = import_proposal_document(Path);
