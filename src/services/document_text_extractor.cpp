@@ -18,21 +18,7 @@ QString extension_of(const QString& Path) {
   return Dot > 0 && Dot < Name.size() - 1 ? Name.mid(Dot).toLower() : QString();
 }
 
-QString extract_from_docx(const QString& FilePath) {
-  const docx::Document Document = docx::Document::open(FilePath);
-  QStringList Kept;
-  for (const docx::Paragraph& P : Document.paragraphs()) {
-    const QString Text = P.text();
-    if (!text::strip(Text).isEmpty()) Kept.append(Text);
-  }
-  for (const docx::Table& T : Document.tables())
-    for (const std::vector<docx::Cell>& Row : T.grid())
-      for (const docx::Cell& Cell : Row) {
-        const QString Text = text::strip(Cell.text());
-        if (!Text.isEmpty()) Kept.append(Text);
-      }
-  return Kept.join(QChar(u'\n'));
-}
+QString extract_from_docx(const QString& FilePath) { return docx_text(docx::Document::open(FilePath)); }
 
 QString extract_from_pdf(const QString& FilePath) {
   QString Reason;
@@ -47,6 +33,21 @@ QString extract_from_pdf(const QString& FilePath) {
 }
 
 }  // namespace
+
+QString docx_text(const docx::Document& Document) {
+  QStringList Kept;
+  for (const docx::Paragraph& P : Document.paragraphs()) {
+    const QString Text = P.text();
+    if (!text::strip(Text).isEmpty()) Kept.append(Text);
+  }
+  for (const docx::Table& T : Document.tables())
+    for (const std::vector<docx::Cell>& Row : T.grid())
+      for (const docx::Cell& Cell : Row) {
+        const QString Text = text::strip(Cell.text());
+        if (!Text.isEmpty()) Kept.append(Text);
+      }
+  return Kept.join(QChar(u'\n'));
+}
 
 QString extract_text(const QString& FilePath) {
   const QString Extension = extension_of(FilePath);

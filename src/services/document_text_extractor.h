@@ -14,6 +14,10 @@ QZ_DECLARE_ERROR(UnsupportedDocumentError, UserError);
 // A PDF whose text cannot be read (damaged, or it needs a password); the message says which.
 QZ_DECLARE_ERROR(PdfReadError, UserError);
 
+namespace docx {
+class Document;
+}
+
 namespace document_text_extractor {
 
 inline constexpr QStringView SUPPORTED_EXTENSIONS[] = {u".docx", u".pdf"};
@@ -22,6 +26,9 @@ inline constexpr QStringView SUPPORTED_EXTENSIONS[] = {u".docx", u".pdf"};
 // table cell, one per line; for a PDF the pages' texts, one line feed between pages. Raises
 // UnsupportedDocumentError for another extension; the readers' own errors pass unchanged.
 QString extract_text(const QString& FilePath);
+
+// The text extract_text gives for an opened Word document.
+QString docx_text(const docx::Document& Document);
 
 }  // namespace document_text_extractor
 }  // namespace qz

@@ -1,6 +1,7 @@
 // The readable text and the links of fetched content: web pages through our own tokenizer and
 // the page reader, PDFs through the PDF adapter, Word files through the DOCX layer, legacy Word
 // files through the import converter chain.
+#include "services/document_text_extractor.h"
 #include "services/docx/document.h"
 #include "services/fund_scrape.h"
 #include "services/import_file_types.h"
@@ -409,19 +410,7 @@ QString pdf_text(const QByteArray& Body) {
 
 QString docx_text(const QByteArray& Body) {
   try {
-    const docx::Document Document = docx::Document::open_bytes(Body, QStringLiteral("call.docx"));
-    QStringList Kept;
-    for (const docx::Paragraph& P : Document.paragraphs()) {
-      const QString Text = P.text();
-      if (!text::strip(Text).isEmpty()) Kept.append(Text);
-    }
-    for (const docx::Table& T : Document.tables())
-      for (const std::vector<docx::Cell>& Row : T.grid())
-        for (const docx::Cell& Cell : Row) {
-          const QString Text = text::strip(Cell.text());
-          if (!Text.isEmpty()) Kept.append(Text);
-        }
-    return Kept.join(u'\n');
+    return document_text_extractor::docx_text(docx::Document::open_bytes(Body, QStringLiteral("call.docx")));
   } catch (const std::exception&) {
     throw FundPageError(UNREADABLE);
   }

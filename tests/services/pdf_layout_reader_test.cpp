@@ -11,18 +11,8 @@ namespace {
 using namespace pdf_layout_reader;
 using namespace pdf_layout_reader::detail;
 
-PdfRun run(const QString& Text, double X, double Y = 700, double Size = 10, bool Bold = false) {
-  PdfRun R{Text};
-  R.X = X, R.Y = Y, R.PointSize = Size, R.IsBold = Bold;
-  return R;
-}
-
-PdfLine line(std::vector<PdfRun> Runs) {
-  PdfLine L;
-  L.Y = Runs.empty() ? 0.0 : Runs.front().Y;
-  L.Runs = std::move(Runs);
-  return L;
-}
+using test::line;
+using test::run;
 
 class PdfLayoutReaderTest : public test::TempDirTest {
  protected:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/pdf_layout_reader.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -37,6 +39,20 @@ inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByte
   Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          QByteArray::number(Xref) + "\n%%EOF\n";
   return Out;
+}
+
+// A layout run and a line of runs for the reconstruction's unit tables.
+inline PdfRun run(const QString& Text, double X, double Y = 700, double Size = 10, bool Bold = false) {
+  PdfRun R{Text};
+  R.X = X, R.Y = Y, R.PointSize = Size, R.IsBold = Bold;
+  return R;
+}
+
+inline PdfLine line(std::vector<PdfRun> Runs) {
+  PdfLine L;
+  L.Y = Runs.empty() ? 0.0 : Runs.front().Y;
+  L.Runs = std::move(Runs);
+  return L;
 }
 
 }  // namespace qz::test
