@@ -87,6 +87,18 @@ class TemplateActionsTest : public test::TempDirTest {
     return Screen->open_template_picker();
   }
 
+  // A named organisation (drafting needs one) and a scripted writer for the screen.
+  std::shared_ptr<test::FakeProvider> use_fake_provider() {
+    NGOProfileRepository Profiles;
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = u8("Riverbank Trust");
+    Profiles.save(Profile);
+    auto Provider = std::make_shared<test::FakeProvider>();
+    std::weak_ptr<test::FakeProvider> Weak = Provider;
+    Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    return Provider;
+  }
+
   ProposalRepository Proposals;
   std::shared_ptr<PickerPrompter> Ask;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
@@ -221,13 +233,7 @@ TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrde
 }
 
 TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
-  NGOProfileRepository Profiles;
-  NGOProfile Profile = Profiles.get_or_create();
-  Profile.NGOName = u8("Riverbank Trust");
-  Profiles.save(Profile);
-  auto Provider = std::make_shared<test::FakeProvider>();
-  std::weak_ptr<test::FakeProvider> Weak = Provider;
-  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(Screen->open_blank_proposal());
   Screen->sections_panel->select_sections({u8("Methodology")});
   Screen->sections_panel->generate_button->click();
@@ -240,13 +246,7 @@ TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
 }
 
 TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing) {
-  NGOProfileRepository Profiles;
-  NGOProfile Profile = Profiles.get_or_create();
-  Profile.NGOName = u8("Riverbank Trust");
-  Profiles.save(Profile);
-  auto Provider = std::make_shared<test::FakeProvider>();
-  std::weak_ptr<test::FakeProvider> Weak = Provider;
-  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(Screen->open_blank_proposal());
   Provider->hold();
   Screen->sections_panel->select_sections({u8("Budget")});
