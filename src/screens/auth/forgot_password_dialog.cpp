@@ -132,6 +132,8 @@ OnlineResetTab::OnlineResetTab(const QString& Email, AuthService& Service, std::
   QVBoxLayout* Layout = tab_layout(this, QStringLiteral("We'll email you a verification code. This needs the internet."));
   send_button = widgets_common::make_button(QStringLiteral("Send code"), QStringLiteral("secondary"));
   send_button->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
+  // Return belongs to the primary button of the tab on screen, even after a click here.
+  send_button->setAutoDefault(false);
   send_button->setAccessibleName(QStringLiteral("Send code to this email"));
   qz::connect(send_button, &QPushButton::clicked, this, [this] { on_send_clicked(); }, QStringLiteral("online_send"));
   Layout->addWidget(labelled_field(QStringLiteral("Email"), field_with_trailing(email_input, send_button), {email_error}));

@@ -59,6 +59,8 @@ LoginScreen::LoginScreen(QWidget* Parent) : QWidget(Parent), Service(account_ser
               QStringLiteral("login_return"));
   password_toggle_button = widgets_common::make_button(QStringLiteral("Show"), QStringLiteral("ghost"));
   password_toggle_button->setCheckable(true);
+  // Only the primary button answers Return: a small button that had the focus never takes it.
+  password_toggle_button->setAutoDefault(false);
   password_toggle_button->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
   password_toggle_button->setAccessibleName(QStringLiteral("Show password"));
   qz::connect(password_toggle_button, &QPushButton::toggled, this,
@@ -66,6 +68,7 @@ LoginScreen::LoginScreen(QWidget* Parent) : QWidget(Parent), Service(account_ser
   password_error = new FieldError(password_input);
   forgot_password_link = widgets_common::make_button(QStringLiteral("Forgot password?"), QStringLiteral("link"));
   forgot_password_link->setAccessibleName(QStringLiteral("Forgot password"));
+  forgot_password_link->setAutoDefault(false);
   qz::connect(forgot_password_link, &QPushButton::clicked, this, [this] { on_forgot_password_clicked(); },
               QStringLiteral("login_forgot"));
   Column->addWidget(labelled_field(QStringLiteral("Password"), field_with_trailing(password_input, password_toggle_button),
@@ -91,6 +94,7 @@ LoginScreen::LoginScreen(QWidget* Parent) : QWidget(Parent), Service(account_ser
   auto* CreateRow = new QWidget;
   create_account_link = widgets_common::make_button(QStringLiteral("Create an account"), QStringLiteral("link"));
   create_account_link->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
+  create_account_link->setAutoDefault(false);
   qz::connect(create_account_link, &QPushButton::clicked, this, [this] { Q_EMIT CreateAccountRequested(); },
               QStringLiteral("login_create"));
   QHBoxLayout* LinkRow = make_link_row(QStringLiteral("New here?"), create_account_link);

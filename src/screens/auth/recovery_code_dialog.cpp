@@ -13,6 +13,7 @@
 #include <QFileDevice>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
@@ -150,6 +151,12 @@ void RecoveryCodeDialog::show_result(const QString& Message) {
   ResultLabel->setText(Message);
   ResultLabel->setAccessibleName(Message);
   ResultLabel->show();
+  // The wrapped texts ask for height by width, which a top-level layout does not pass on by
+  // itself: grow the dialog so the new line takes no room from the code.
+  if (QLayout* Layout = layout()) {
+    Layout->activate();
+    resize(width(), std::max(height(), Layout->totalHeightForWidth(width())));
+  }
 }
 
 void RecoveryCodeDialog::on_save_clicked() {

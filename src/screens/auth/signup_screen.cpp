@@ -76,8 +76,8 @@ void SignUpScreen::build_fields(QVBoxLayout* Layout) {
   full_name_error = new FieldError(full_name_input);
   email_input = make_line_edit(QStringLiteral("Email"), QString::fromLatin1(EMAIL_PLACEHOLDER));
   email_error = new FieldError(email_input);
-  Fields->addWidget(new FieldPairRow({QStringLiteral("Full name *"), full_name_input, {full_name_error}},
-                                     {QStringLiteral("Email *"), email_input, {email_error}}));
+  Fields->addWidget(new FieldPairRow({make_field_label(QStringLiteral("Full name *")), full_name_input, {full_name_error}},
+                                     {make_field_label(QStringLiteral("Email *")), email_input, {email_error}}));
 
   organization_input = make_line_edit(QStringLiteral("Organization name"));
   organization_error = new FieldError(organization_input);
@@ -108,12 +108,14 @@ void SignUpScreen::build_fields(QVBoxLayout* Layout) {
   PhoneRow->setSpacing(RELATED_SPACING_PX);
   PhoneRow->addWidget(dial_code_combo);
   PhoneRow->addWidget(phone_number_input, 1);
-  Fields->addWidget(new FieldPairRow({QStringLiteral("Country *"), country_combo, {country_error}},
-                                     {QStringLiteral("Phone *"), PhoneHolder, {phone_error}}));
+  Fields->addWidget(new FieldPairRow({make_field_label(QStringLiteral("Country *")), country_combo, {country_error}},
+                                     {make_field_label(QStringLiteral("Phone *")), PhoneHolder, {phone_error}}));
 
   password_input = make_line_edit(QStringLiteral("Password"), QString(), true);
   password_toggle_button = widgets_common::make_button(QStringLiteral("Show"), QStringLiteral("ghost"));
   password_toggle_button->setCheckable(true);
+  // Only the primary button answers Return: a small button that had the focus never takes it.
+  password_toggle_button->setAutoDefault(false);
   password_toggle_button->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
   password_toggle_button->setAccessibleName(QStringLiteral("Show passwords"));
   password_toggle_button->setToolTip(QStringLiteral("Show or hide what you typed"));
@@ -127,9 +129,9 @@ void SignUpScreen::build_fields(QVBoxLayout* Layout) {
   password_error = new FieldError(password_input);
   confirm_password_input = make_line_edit(QStringLiteral("Confirm password"), QString(), true);
   confirm_error = new FieldError(confirm_password_input);
-  Fields->addWidget(new FieldPairRow({QStringLiteral("Password *"), field_with_trailing(password_input, password_toggle_button),
+  Fields->addWidget(new FieldPairRow({make_field_label(QStringLiteral("Password *")), field_with_trailing(password_input, password_toggle_button),
                                       {strength_bar, password_hint, password_error}},
-                                     {QStringLiteral("Confirm password *"), confirm_password_input, {confirm_error}}));
+                                     {make_field_label(QStringLiteral("Confirm password *")), confirm_password_input, {confirm_error}}));
   apply_dial_code_for_country();
   Layout->addLayout(Fields);
 }
@@ -149,6 +151,7 @@ void SignUpScreen::build_actions(QVBoxLayout* Layout) {
   sign_in_link = widgets_common::make_button(QStringLiteral("Sign in"), QStringLiteral("link"));
   sign_in_link->setAccessibleName(QStringLiteral("Sign in to an existing account"));
   sign_in_link->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
+  sign_in_link->setAutoDefault(false);
   qz::connect(sign_in_link, &QPushButton::clicked, this, [this] { Q_EMIT SwitchToLoginRequested(); },
               QStringLiteral("signup_sign_in"));
   Actions->addLayout(make_link_row(QStringLiteral("Already have an account?"), sign_in_link));
