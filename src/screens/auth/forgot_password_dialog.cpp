@@ -260,6 +260,11 @@ RecoveryCodeResetTab::RecoveryCodeResetTab(const QString& Email, AuthService& Se
   setTabOrder(new_password_input, reset_button);
 }
 
+// A tab that goes while its call runs gets no result: the wait cursor goes with it.
+RecoveryCodeResetTab::~RecoveryCodeResetTab() {
+  if (IsBusy) QApplication::restoreOverrideCursor();
+}
+
 QList<FieldError*> RecoveryCodeResetTab::errors() const {
   return {email_error, recovery_code_error, new_password_error};
 }

@@ -113,6 +113,7 @@ class RecoveryCodeResetTab : public ResetTab {
  public:
   RecoveryCodeResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone,
                        QWidget* Parent = nullptr);
+  ~RecoveryCodeResetTab() override;
 
   QLineEdit* recovery_code_input = nullptr;
   FieldError* recovery_code_error = nullptr;

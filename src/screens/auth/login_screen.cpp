@@ -114,6 +114,11 @@ LoginScreen::LoginScreen(QWidget* Parent) : QWidget(Parent), Service(account_ser
   setTabOrder(forgot_password_link, create_account_link);
 }
 
+// A page that goes while its call runs gets no result: the wait cursor goes with it.
+LoginScreen::~LoginScreen() {
+  if (IsBusy) QApplication::restoreOverrideCursor();
+}
+
 void LoginScreen::reset() {
   show_notice(QString());
   password_input->clear();

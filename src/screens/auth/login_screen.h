@@ -37,6 +37,7 @@ class LoginScreen : public QWidget {
   Q_OBJECT
  public:
   explicit LoginScreen(QWidget* Parent = nullptr);
+  ~LoginScreen() override;
 
   void reset();
   void on_sign_in_clicked();

@@ -60,6 +60,11 @@ SignUpScreen::SignUpScreen(QWidget* Parent) : QWidget(Parent), Service(account_s
   name_required_fields();
 }
 
+// A page that goes while its call runs gets no result: the wait cursor goes with it.
+SignUpScreen::~SignUpScreen() {
+  if (IsCreating) QApplication::restoreOverrideCursor();
+}
+
 void SignUpScreen::build_header(QVBoxLayout* Layout) {
   auto* Header = new QVBoxLayout;
   Header->setSpacing(4);
@@ -338,6 +343,7 @@ void SignUpScreen::on_submit_clicked() {
   const QString Password = password_input->text();
   set_busy(true, QStringLiteral("Creating account\u2026"));
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  IsCreating = true;
   AuthService* Account = &Service;
   Threads << run_in_background<AuthService::SignUpResult>(
       this,
@@ -351,6 +357,7 @@ void SignUpScreen::on_submit_clicked() {
       },
       [this, Email](std::optional<AuthService::SignUpResult> Result) {
         QApplication::restoreOverrideCursor();
+        IsCreating = false;
         on_created(Email, Result);
       });
 }

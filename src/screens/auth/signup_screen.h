@@ -55,6 +55,7 @@ class SignUpScreen : public QWidget {
   };
 
   explicit SignUpScreen(QWidget* Parent = nullptr);
+  ~SignUpScreen() override;
 
   void reset();
   bool has_typed_anything() const;
@@ -111,6 +112,7 @@ class SignUpScreen : public QWidget {
   bool IsSettingDialCode = false;
   bool IsDialCodeUserChosen = false;
   bool IsBusy = false;
+  bool IsCreating = false;  // the account call runs, under the wait cursor
   QList<auth_widgets::BackgroundCall> Threads;
 };
 

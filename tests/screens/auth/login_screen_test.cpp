@@ -156,3 +156,22 @@ TEST_F(LoginScreenTest, APasswordResetShowsTheNoticeAndFillsTheAddress) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(LoginScreenTest, APageClosedMidSignInLeavesNoWaitCursor) {
+  {
+    LoginScreen Page;
+    Page.reset();
+    Page.password_input->setText(QStringLiteral("wrong one 1"));
+    Page.on_sign_in_clicked();
+    ASSERT_TRUE(Page.is_busy());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  }
+  settle();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace qz
