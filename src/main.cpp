@@ -19,6 +19,7 @@
 #include "core/settings_migration.h"
 #include "core/stylesheet.h"
 #include "screens/auth/auth_window.h"
+#include "screens/auth/widgets_common.h"
 #include "services/auth_api_client.h"
 #include "services/imported_fonts.h"
 #include "services/secure_storage.h"
@@ -89,9 +90,13 @@ void configure_accounts() {
 // the sign-in window was accepted (signed in or signed up).
 bool run_auth_gate(QApplication& /*App*/) {
   configure_accounts();
+  qz::auth_window::register_pages();
   if (qz::AuthService::instance().resolve_gate() == QLatin1String(qz::auth_service::GATE_SIGNED_IN)) return true;
   qz::AuthWindow Window;
-  return Window.exec() == QDialog::Accepted;
+  const bool IsAccepted = Window.exec() == QDialog::Accepted;
+  // A password-reset request may still wait on the account server: give it a moment to end.
+  if (!IsAccepted) qz::auth_widgets::wait_for_running_calls();
+  return IsAccepted;
 }
 
 // The daily backup's warnings in the main window's banner.

@@ -44,6 +44,28 @@ int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Tit
   return -1;
 }
 
+int Prompter::ask(QWidget* Parent, const Box& Question) {
+  QMessageBox MessageBox(Question.Icon, Question.Title, Question.Text, QMessageBox::NoButton, Parent);
+  if (!Question.InformativeText.isEmpty()) MessageBox.setInformativeText(Question.InformativeText);
+  if (!Question.DetailedText.isEmpty()) MessageBox.setDetailedText(Question.DetailedText);
+  std::vector<QAbstractButton*> Added;
+  for (const BoxButton& Button : Question.Buttons) {
+    if (Button.Standard != QMessageBox::NoButton) {
+      Added.push_back(MessageBox.addButton(Button.Standard));
+    } else {
+      Added.push_back(MessageBox.addButton(Button.Label, Button.Role));
+    }
+  }
+  const auto In = [&Added](int Index) { return Index >= 0 && std::size_t(Index) < Added.size(); };
+  if (In(Question.DefaultIndex)) MessageBox.setDefaultButton(qobject_cast<QPushButton*>(Added[std::size_t(Question.DefaultIndex)]));
+  if (In(Question.EscapeIndex)) MessageBox.setEscapeButton(Added[std::size_t(Question.EscapeIndex)]);
+  MessageBox.exec();
+  for (std::size_t I = 0; I < Added.size(); ++I) {
+    if (MessageBox.clickedButton() == Added[I]) return int(I);
+  }
+  return -1;
+}
+
 std::pair<QMessageBox::StandardButton, bool> Prompter::ask_with_check_box(QWidget* Parent, QMessageBox::Icon Icon,
                                                                         const QString& Title, const QString& Text,
                                                                         QMessageBox::StandardButtons Buttons,

@@ -55,6 +55,27 @@ class Prompter {
   virtual QAction* exec_menu(QMenu* Menu, const QPoint& At);
   // Runs a prepared dialog modally; its result code (QDialog::Accepted or Rejected).
   virtual int exec_dialog(QDialog& Dialog);
+
+  // A box with every part a question may need: informative and detailed text, labelled or
+  // standard buttons (Standard other than NoButton adds the toolkit's own button), and which
+  // button Enter and Escape press (-1: the toolkit's choice). The index of the button clicked,
+  // -1 for none.
+  struct BoxButton {
+    QString Label;
+    QMessageBox::ButtonRole Role = QMessageBox::AcceptRole;
+    QMessageBox::StandardButton Standard = QMessageBox::NoButton;
+  };
+  struct Box {
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QString Title;
+    QString Text;
+    QString InformativeText;
+    QString DetailedText;
+    std::vector<BoxButton> Buttons;
+    int DefaultIndex = -1;
+    int EscapeIndex = -1;
+  };
+  virtual int ask(QWidget* Parent, const Box& Question);
 };
 
 namespace prompter {

@@ -60,6 +60,11 @@ TEST_F(AuthApiClientTest, BaseAddressFromTheSettings) {
   EXPECT_EQ(Server.requests().at(0).Path, "/auth/otp/request");
   Env.set("TARNWELL_ACCOUNT_API_BASE_URL", std::nullopt);
   EXPECT_EQ(auth_api_client::base_url(), QString::fromLatin1(account_api::DEFAULT_BASE_URL));
+  // A base with a path of its own keeps it, with one slash at the join.
+  Env.set("QUILLORA_ACCOUNT_API_BASE_URL", Server.base_url() + "/api//");
+  request();
+  ASSERT_EQ(Server.requests().size(), 2u);
+  EXPECT_EQ(Server.requests().at(1).Path, "/api/auth/otp/request");
 }
 
 TEST_F(AuthApiClientTest, AddressesOutsideTheRuleAreNeverContacted) {

@@ -4,7 +4,12 @@
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
+#include "core/registries.h"
 #include "core/theme.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/signup_screen.h"
+#include "screens/auth/widgets_common.h"
+#include "widgets/prompter.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qz {
@@ -60,8 +66,29 @@ QWidget* make_brand_panel(QWidget* Parent) {
 
 }  // namespace
 
+}  // namespace qz
+
+namespace qz::auth_window {
+
+void register_pages() {
+  if (!ScreenFactory::is_registered(QStringLiteral("SignUp"))) signup_screen::register_screen();
+  if (!ScreenFactory::is_registered(QStringLiteral("Login"))) login_screen::register_screen();
+}
+
+QRect fitted_geometry(const QSize& Current, const QRect& Area) {
+  const int Width = std::max(MIN_WIDTH, std::min(Current.width(), Area.width()));
+  const int Height = std::max(MIN_HEIGHT, std::min(Current.height(), Area.height()));
+  const QPoint Centre = Area.center();
+  return {Centre.x() - Width / 2, Centre.y() - Height / 2, Width, Height};
+}
+
+}  // namespace qz::auth_window
+
+namespace qz {
+
 AuthWindow::AuthWindow(QWidget* Parent) : QDialog(Parent) {
   using namespace auth_window;
+  register_pages();
   setWindowTitle(QString::fromUtf8(constants::APP_DISPLAY_NAME));
   resize(WINDOW_WIDTH, WINDOW_HEIGHT);
   setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
@@ -72,31 +99,41 @@ AuthWindow::AuthWindow(QWidget* Parent) : QDialog(Parent) {
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
   Layout->addWidget(make_brand_panel(this), 2);
-
-  auto* Page = new QWidget(this);
-  Page->setObjectName(QStringLiteral("AuthWelcomePage"));
-  auto* PageLayout = new QVBoxLayout(Page);
-  PageLayout->setContentsMargins(48, 48, 48, 48);
-  PageLayout->setSpacing(12);
-  PageLayout->addStretch(1);
-  auto* Heading = new QLabel(QStringLiteral("Welcome to ") + QString::fromUtf8(constants::APP_DISPLAY_NAME), Page);
-  Heading->setFont(FontManager::create_font(QStringLiteral("large"), true));
-  Heading->setWordWrap(true);
-  PageLayout->addWidget(Heading);
-  auto* Body = new QLabel(QStringLiteral("Your workspace stays on this computer. Continue to open it."), Page);
-  Body->setWordWrap(true);
-  PageLayout->addWidget(Body);
-  ContinueButton = new QPushButton(QStringLiteral("Continue"), Page);
-  ContinueButton->setObjectName(QStringLiteral("AuthContinueButton"));
-  ContinueButton->setDefault(true);
-  ContinueButton->setCursor(Qt::PointingHandCursor);
-  qz::connect(ContinueButton, &QPushButton::clicked, this, [this] { on_authenticated(); },
-              QStringLiteral("auth_continue"));
-  PageLayout->addWidget(ContinueButton, 0, Qt::AlignLeft);
-  PageLayout->addStretch(2);
-  Layout->addWidget(Page, 3);
-
+  Stack = new QStackedWidget(this);
+  Layout->addWidget(Stack, 3);
+  SignupPage = qobject_cast<SignUpScreen*>(ScreenFactory::create(QStringLiteral("SignUp")));
+  LoginPage = qobject_cast<LoginScreen*>(ScreenFactory::create(QStringLiteral("Login")));
+  Stack->addWidget(SignupPage);
+  Stack->addWidget(LoginPage);
+  qz::connect(SignupPage, &SignUpScreen::SignedUp, this, [this] { on_authenticated(); }, QStringLiteral("auth_signed_up"));
+  qz::connect(SignupPage, &SignUpScreen::SwitchToLoginRequested, this, [this] { show_login(); },
+              QStringLiteral("auth_to_login"));
+  qz::connect(LoginPage, &LoginScreen::SignedIn, this, [this] { on_authenticated(); }, QStringLiteral("auth_signed_in"));
+  qz::connect(LoginPage, &LoginScreen::CreateAccountRequested, this, [this] { show_signup(); },
+              QStringLiteral("auth_to_signup"));
+  show_initial_page();
   center_on_screen();
+}
+
+void AuthWindow::show_initial_page() {
+  const QString Gate = auth_widgets::account_service().resolve_gate();
+  if (Gate == QLatin1String(auth_service::GATE_SIGNUP)) {
+    show_signup();
+  } else if (Gate == QLatin1String(auth_service::GATE_LOGIN)) {
+    show_login();
+  } else {
+    on_authenticated();
+  }
+}
+
+void AuthWindow::show_signup() {
+  SignupPage->reset();
+  Stack->setCurrentWidget(SignupPage);
+}
+
+void AuthWindow::show_login() {
+  LoginPage->reset();
+  Stack->setCurrentWidget(LoginPage);
 }
 
 void AuthWindow::keyPressEvent(QKeyEvent* Event) {
@@ -104,7 +141,7 @@ void AuthWindow::keyPressEvent(QKeyEvent* Event) {
     QDialog::keyPressEvent(Event);
     return;
   }
-  // A stray Escape must not end the start-up without asking.
+  // A stray Escape must not throw away a half-filled form without asking.
   Event->accept();
   guarded(QStringLiteral("auth_escape"), [this] {
     if (is_quit_confirmed()) reject();
@@ -112,39 +149,40 @@ void AuthWindow::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool AuthWindow::is_quit_confirmed() {
-  QMessageBox Box(this);
-  Box.setIcon(QMessageBox::Question);
-  Box.setWindowTitle(QStringLiteral("Quit Quillora?"));
-  Box.setText(QStringLiteral("Quit Quillora?"));
-  Box.setInformativeText(quit_consequence());
-  QPushButton* Quit = Box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-  QPushButton* Cancel = Box.addButton(QMessageBox::Cancel);
-  Box.setDefaultButton(Quit);
-  Box.setEscapeButton(Cancel);
-  Box.exec();
-  return Box.clickedButton() == Quit;
+  Prompter::Box Box;
+  Box.Icon = QMessageBox::Question;
+  Box.Title = QStringLiteral("Quit Quillora?");
+  Box.Text = QStringLiteral("Quit Quillora?");
+  Box.InformativeText = quit_consequence();
+  Box.Buttons = {{QStringLiteral("Quit"), QMessageBox::AcceptRole}, {QString(), QMessageBox::RejectRole, QMessageBox::Cancel}};
+  Box.DefaultIndex = 0;
+  Box.EscapeIndex = 1;
+  return prompter::current().ask(this, Box) == 0;
 }
 
 QString AuthWindow::quit_consequence() const {
-  return QStringLiteral("You can create your account the next time you open it.");
+  if (Stack->currentWidget() == SignupPage) {
+    return SignupPage->has_typed_anything() ? QStringLiteral("What you've typed on this page won't be kept.")
+                                            : QStringLiteral("You can create your account the next time you open it.");
+  }
+  return QStringLiteral("You can sign in again the next time you open it.");
 }
 
 void AuthWindow::on_authenticated() {
   Session = QVariantMap();
+  if (const auto Current = auth_widgets::account_service().current_session()) {
+    for (auto It = Current->cbegin(); It != Current->cend(); ++It) Session.insert(It.key(), It.value());
+  }
   accept();
 }
 
 void AuthWindow::center_on_screen() {
-  using namespace auth_window;
   QScreen* Screen = screen();
   if (Screen == nullptr) Screen = QGuiApplication::primaryScreen();
   if (Screen == nullptr) return;
-  const QRect Area = Screen->availableGeometry();
-  const int Width = std::max(MIN_WIDTH, std::min(width(), Area.width()));
-  const int Height = std::max(MIN_HEIGHT, std::min(height(), Area.height()));
-  resize(Width, Height);
-  const QPoint Centre = Area.center();
-  move(Centre.x() - Width / 2, Centre.y() - Height / 2);
+  const QRect Target = auth_window::fitted_geometry(size(), Screen->availableGeometry());
+  resize(Target.size());
+  move(Target.topLeft());
 }
 
 }  // namespace qz

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QVariantMap>
 
 class QKeyEvent;
 class QPushButton;
+class QStackedWidget;
 
 namespace qz::auth_window {
 
@@ -13,13 +15,22 @@ inline constexpr int WINDOW_HEIGHT = 700;
 inline constexpr int MIN_WIDTH = 720;
 inline constexpr int MIN_HEIGHT = 520;
 
+// Registers the two pages with the screen factory (once; later calls do nothing).
+void register_pages();
+// Where the window goes on an available area: the size fitted between the minimum and the
+// area, centred on the area's centre point.
+QRect fitted_geometry(const QSize& Current, const QRect& Area);
+
 }  // namespace qz::auth_window
 
 namespace qz {
 
-// The modal sign-in window shown before the main window. Until local accounts exist it holds
-// one welcome page whose Continue accepts; Escape asks before it rejects. It never opens the
-// main window itself: start-up reads only the dialog's result.
+class LoginScreen;
+class SignUpScreen;
+
+// The modal sign-in window shown before the main window: a brand panel and a stack of the
+// sign-up and login pages. It accepts when a page signed an account in or up; Escape asks
+// before it rejects. It never opens the main window itself: start-up reads only its result.
 class AuthWindow : public QDialog {
   Q_OBJECT
  public:
@@ -28,7 +39,9 @@ class AuthWindow : public QDialog {
   // The session captured when the window accepted; empty before, after a rejection, or when
   // there is none.
   QVariantMap current_session() const { return Session; }
-  QPushButton* continue_button() const { return ContinueButton; }
+  SignUpScreen* signup_screen() const { return SignupPage; }
+  LoginScreen* login_screen() const { return LoginPage; }
+  QStackedWidget* stack() const { return Stack; }
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
@@ -38,10 +51,15 @@ class AuthWindow : public QDialog {
 
  private:
   void on_authenticated();
+  void show_signup();
+  void show_login();
+  void show_initial_page();
   void center_on_screen();
 
   QVariantMap Session;
-  QPushButton* ContinueButton = nullptr;
+  QStackedWidget* Stack = nullptr;
+  SignUpScreen* SignupPage = nullptr;
+  LoginScreen* LoginPage = nullptr;
 };
 
 }  // namespace qz

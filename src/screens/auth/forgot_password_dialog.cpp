@@ -1,0 +1,368 @@
+#include "screens/auth/forgot_password_dialog.h"
+
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "utils/text.h"
+#include "widgets/feedback.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace qz::forgot_password_dialog {
+
+using namespace auth_widgets;
+
+QString wrong_code_message(int AttemptsLeft) {
+  if (AttemptsLeft <= 0) return QString::fromUtf8(MESSAGE_TOO_MANY_ATTEMPTS);
+  if (AttemptsLeft == 1)
+    return QStringLiteral("That code isn't right. You have 1 attempt left. Check the newest email from Quillora.");
+  return QStringLiteral("That code isn't right. You have ") + QString::number(AttemptsLeft) +
+         QStringLiteral(" attempts left. Check the newest email from Quillora.");
+}
+
+QString code_sent_message(const QString& Email) {
+  return QStringLiteral("We sent a code to ") + Email + QStringLiteral(". It expires in 15 minutes.");
+}
+
+namespace {
+
+QPushButton* make_primary(const QString& Text) {
+  QPushButton* Button = widgets_common::make_button(Text, QStringLiteral("primary"));
+  Button->setMinimumHeight(PRIMARY_BUTTON_HEIGHT_PX);
+  return Button;
+}
+
+QLabel* make_status_label() {
+  QLabel* Label = make_muted_label(QString());
+  Label->hide();
+  return Label;
+}
+
+}  // namespace
+
+QVBoxLayout* tab_layout(QWidget* Owner, const QString& Intro) {
+  auto* Layout = new QVBoxLayout(Owner);
+  Layout->setContentsMargins(TAB_CONTENT_MARGIN_PX, TAB_CONTENT_MARGIN_PX, TAB_CONTENT_MARGIN_PX,
+                             TAB_CONTENT_MARGIN_PX);
+  Layout->setSpacing(GROUP_SPACING_PX);
+  Layout->addWidget(make_muted_label(Intro));
+  return Layout;
+}
+
+ResetTab::ResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone, QWidget* Parent)
+    : QWidget(Parent), Service(Service), OnDone(std::move(OnDone)) {
+  email_input = make_line_edit(QStringLiteral("Email"), QString::fromLatin1(EMAIL_PLACEHOLDER));
+  email_input->setText(Email);
+  email_error = new FieldError(email_input);
+  new_password_input = make_line_edit(QStringLiteral("New password"), QString(), true);
+  new_password_error = new FieldError(new_password_input);
+  status_label = make_status_label();
+  form_error = new FieldError(nullptr);
+}
+
+QWidget* ResetTab::password_field() {
+  return labelled_field(QStringLiteral("New password"), new_password_input,
+                        {make_muted_label(QString::fromLatin1(PASSWORD_HINT)), new_password_error});
+}
+
+void ResetTab::add_footer(QVBoxLayout* Layout, const QString& ButtonText) {
+  Layout->addWidget(status_label);
+  Layout->addWidget(form_error);
+  reset_button = make_primary(ButtonText);
+  qz::connect(reset_button, &QPushButton::clicked, this, [this] { on_reset_clicked(); },
+              QStringLiteral("reset_tab_reset"));
+  Layout->addWidget(reset_button);
+  Layout->addStretch(1);
+}
+
+void ResetTab::wire_clearing(const QList<std::pair<QLineEdit*, FieldError*>>& Pairs) {
+  for (const auto& [Field, Error] : Pairs) {
+    qz::connect(Field, &QLineEdit::textEdited, this, [this, Error = Error] {
+          Error->clear_error();
+          form_error->clear_error();
+        },
+        QStringLiteral("reset_tab_clear"));
+  }
+}
+
+void ResetTab::set_status(const QString& Message) {
+  status_label->setText(Message);
+  status_label->setAccessibleName(Message);
+  status_label->setVisible(!Message.isEmpty());
+}
+
+QList<FieldError*> ResetTab::errors() const { return {email_error, new_password_error}; }
+
+void ResetTab::clear_all_errors() {
+  for (FieldError* Error : errors()) Error->clear_error();
+  form_error->clear_error();
+}
+
+std::optional<QString> ResetTab::checked_email() {
+  const QString Email = text::strip(email_input->text()).toLower();
+  if (is_valid_email(Email)) return Email;
+  email_error->show_for(QString::fromUtf8(MESSAGE_EMAIL));
+  return std::nullopt;
+}
+
+std::optional<QString> ResetTab::checked_password() {
+  const QString Password = new_password_input->text();
+  if (password_strength(Password) > 0) return Password;
+  new_password_error->show_for(QString::fromUtf8(MESSAGE_PASSWORD));
+  return std::nullopt;
+}
+
+void ResetTab::finish(const QString& Email) {
+  reset_email = Email;
+  OnDone();
+}
+
+// ---- by e-mailed code ----
+
+OnlineResetTab::OnlineResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone,
+                               QWidget* Parent)
+    : ResetTab(Email, Service, std::move(OnDone), Parent) {
+  QVBoxLayout* Layout = tab_layout(this, QStringLiteral("We'll email you a verification code. This needs the internet."));
+  send_button = widgets_common::make_button(QStringLiteral("Send code"), QStringLiteral("secondary"));
+  send_button->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
+  // Return belongs to the primary button of the tab on screen, even after a click here.
+  send_button->setAutoDefault(false);
+  send_button->setAccessibleName(QStringLiteral("Send code to this email"));
+  qz::connect(send_button, &QPushButton::clicked, this, [this] { on_send_clicked(); }, QStringLiteral("online_send"));
+  Layout->addWidget(labelled_field(QStringLiteral("Email"), field_with_trailing(email_input, send_button), {email_error}));
+  code_input = make_line_edit(QStringLiteral("Verification code"), QStringLiteral("123456"));
+  code_error = new FieldError(code_input);
+  Layout->addWidget(labelled_field(QStringLiteral("Verification code"), code_input, {code_error}));
+  Layout->addWidget(password_field());
+  add_footer(Layout);
+  wire_clearing({{email_input, email_error}, {code_input, code_error}, {new_password_input, new_password_error}});
+  setTabOrder(email_input, send_button);
+  setTabOrder(send_button, code_input);
+  setTabOrder(code_input, new_password_input);
+  setTabOrder(new_password_input, reset_button);
+}
+
+QList<FieldError*> OnlineResetTab::errors() const { return {email_error, code_error, new_password_error}; }
+
+void OnlineResetTab::on_send_clicked() {
+  clear_all_errors();
+  const std::optional<QString> Email = checked_email();
+  if (!Email) return;
+  SendingTo = *Email;
+  send_button->setEnabled(false);
+  set_status(QStringLiteral("Sending a code\u2026"));
+  AuthService* Account = &Service;
+  Threads << run_in_background<std::optional<AuthService::Json>>(
+      this, [Account, Email = *Email] { return Account->request_password_reset_otp(Email); },
+      [this](std::optional<std::optional<AuthService::Json>> Response) {
+        on_send_response(Response ? *Response : std::nullopt);
+      });
+}
+
+void OnlineResetTab::on_send_response(const std::optional<AuthService::Json>& Response) {
+  send_button->setEnabled(true);
+  set_status(QString());
+  if (!Response) {
+    form_error->show_for(QString::fromUtf8(MESSAGE_SEND_OFFLINE), false);
+    return;
+  }
+  QString Status;
+  if (Response->is_object()) {
+    const auto It = Response->find("status");
+    if (It != Response->end() && It->is_string()) Status = QString::fromStdString(It->get<std::string>());
+  }
+  if (Status == QLatin1String("sent")) {
+    send_button->setText(QStringLiteral("Send new code"));
+    set_status(code_sent_message(SendingTo));
+    code_input->setFocus();
+  } else if (Status == QLatin1String("not_found")) {
+    email_error->show_for(QString::fromUtf8(MESSAGE_NOT_FOUND));
+  } else if (Status == QLatin1String("rate_limited")) {
+    form_error->show_for(QString::fromUtf8(MESSAGE_RATE_LIMITED), false);
+  } else if (Status == QLatin1String("unavailable")) {
+    form_error->show_for(QString::fromUtf8(MESSAGE_UNAVAILABLE), false);
+  } else {
+    email_error->show_for(QString::fromUtf8(MESSAGE_SEND_FAILED));
+  }
+}
+
+void OnlineResetTab::on_reset_clicked() {
+  if (!reset_button->isEnabled()) return;
+  clear_all_errors();
+  const std::optional<QString> Email = checked_email();
+  if (!Email) return;
+  const QString Code = text::strip(code_input->text());
+  if (Code.isEmpty()) {
+    code_error->show_for(QString::fromUtf8(MESSAGE_CODE));
+    return;
+  }
+  const std::optional<QString> Password = checked_password();
+  if (!Password) return;
+  ResettingEmail = *Email;
+  reset_button->setEnabled(false);
+  set_status(QStringLiteral("Checking the code\u2026"));
+  AuthService* Account = &Service;
+  Threads << run_in_background<AuthService::OtpResetResult>(
+      this,
+      [Account, Email = *Email, Code, Password = *Password] {
+        return Account->submit_password_reset_otp(Email, Code, Password);
+      },
+      [this](std::optional<AuthService::OtpResetResult> Result) { on_reset_response(Result); });
+}
+
+void OnlineResetTab::on_reset_response(const std::optional<AuthService::OtpResetResult>& Result) {
+  reset_button->setEnabled(true);
+  set_status(QString());
+  const AuthService::OtpResetResult Answer = Result.value_or(AuthService::OtpResetResult{false, QStringLiteral("offline"), 0});
+  if (Answer.Reset) {
+    finish(ResettingEmail);
+    return;
+  }
+  if (Answer.Status == QLatin1String("offline")) {
+    form_error->show_for(QString::fromUtf8(MESSAGE_RESET_OFFLINE), false);
+    return;
+  }
+  code_input->selectAll();
+  QString Message = QString::fromUtf8(MESSAGE_RESET_FAILED);
+  if (Answer.Status == QLatin1String("wrong_code")) Message = wrong_code_message(Answer.AttemptsLeft);
+  else if (Answer.Status == QLatin1String("expired")) Message = QString::fromUtf8(MESSAGE_EXPIRED);
+  else if (Answer.Status == QLatin1String("too_many_attempts")) Message = QString::fromUtf8(MESSAGE_TOO_MANY_ATTEMPTS);
+  code_error->show_for(Message);
+}
+
+// ---- by recovery code ----
+
+RecoveryCodeResetTab::RecoveryCodeResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone,
+                                           QWidget* Parent)
+    : ResetTab(Email, Service, std::move(OnDone), Parent) {
+  QVBoxLayout* Layout = tab_layout(
+      this, QStringLiteral("Use the recovery code you saved when you created your account. No internet needed."));
+  Layout->addWidget(labelled_field(QStringLiteral("Email"), email_input, {email_error}));
+  recovery_code_input =
+      make_line_edit(QStringLiteral("Recovery code"), QString::fromLatin1(RECOVERY_CODE_PLACEHOLDER));
+  recovery_code_error = new FieldError(recovery_code_input);
+  Layout->addWidget(labelled_field(QStringLiteral("Recovery code"), recovery_code_input, {recovery_code_error}));
+  Layout->addWidget(password_field());
+  add_footer(Layout);
+  reset_button->setAccessibleName(QStringLiteral("Reset password with the recovery code"));
+  wire_clearing({{email_input, email_error},
+                 {recovery_code_input, recovery_code_error},
+                 {new_password_input, new_password_error}});
+  setTabOrder(email_input, recovery_code_input);
+  setTabOrder(recovery_code_input, new_password_input);
+  setTabOrder(new_password_input, reset_button);
+}
+
+// A tab that goes while its call runs gets no result: the wait cursor goes with it.
+RecoveryCodeResetTab::~RecoveryCodeResetTab() {
+  if (IsBusy) QApplication::restoreOverrideCursor();
+}
+
+QList<FieldError*> RecoveryCodeResetTab::errors() const {
+  return {email_error, recovery_code_error, new_password_error};
+}
+
+void RecoveryCodeResetTab::on_reset_clicked() {
+  if (IsBusy) return;
+  clear_all_errors();
+  const std::optional<QString> Email = checked_email();
+  if (!Email) return;
+  const QString Code = text::strip(recovery_code_input->text());
+  if (Code.isEmpty()) {
+    recovery_code_error->show_for(QString::fromUtf8(MESSAGE_RECOVERY_CODE));
+    return;
+  }
+  const std::optional<QString> Password = checked_password();
+  if (!Password) return;
+  // Two bcrypt hashes: off the GUI thread, under the wait cursor, one at a time.
+  IsBusy = true;
+  reset_button->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  AuthService* Account = &Service;
+  Threads << run_in_background<bool>(
+      this,
+      [Account, Email = *Email, Code, Password = *Password] {
+        try {
+          return Account->reset_password_with_recovery_code(Email, Code, Password);
+        } catch (const std::exception& Failure) {
+          log_exception(QStringLiteral("Resetting a password with the recovery code"), Failure);
+          throw;
+        }
+      },
+      [this, Email = *Email](std::optional<bool> IsReset) {
+        QApplication::restoreOverrideCursor();
+        IsBusy = false;
+        reset_button->setEnabled(true);
+        if (!IsReset) {
+          report_unexpected_error(QStringLiteral("Resetting a password with the recovery code"),
+                                  QStringLiteral("The new password could not be stored on this computer."));
+          return;
+        }
+        if (*IsReset) {
+          finish(Email);
+          return;
+        }
+        recovery_code_error->show_for(QString::fromUtf8(MESSAGE_RECOVERY_MISMATCH));
+      });
+}
+
+}  // namespace qz::forgot_password_dialog
+
+namespace qz {
+
+using namespace forgot_password_dialog;
+
+ForgotPasswordDialog::ForgotPasswordDialog(const QString& Email, QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(QStringLiteral("Reset your password"));
+  setMinimumWidth(DIALOG_MIN_WIDTH_PX);
+  AuthService& Service = auth_widgets::account_service();
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(auth_widgets::GROUP_SPACING_PX, auth_widgets::GROUP_SPACING_PX,
+                             auth_widgets::GROUP_SPACING_PX, auth_widgets::GROUP_SPACING_PX);
+  Layout->setSpacing(16);
+  Tabs = new QTabWidget(this);
+  OnlineTab = new OnlineResetTab(Email, Service, [this] { on_tab_done(OnlineTab); }, this);
+  Tabs->addTab(OnlineTab, QString::fromUtf8(TAB_EMAIL_CODE));
+  RecoveryTab = new RecoveryCodeResetTab(Email, Service, [this] { on_tab_done(RecoveryTab); }, this);
+  Tabs->addTab(RecoveryTab, QString::fromUtf8(TAB_RECOVERY_CODE));
+  qz::connect(Tabs, &QTabWidget::currentChanged, this, [this](int Index) { on_tab_changed(Index); },
+              QStringLiteral("forgot_tab_changed"));
+  Layout->addWidget(Tabs);
+  auto* Box = new QDialogButtonBox(QDialogButtonBox::NoButton, this);
+  Box->addButton(widgets_common::make_button(QStringLiteral("Close"), QStringLiteral("ghost")),
+                 QDialogButtonBox::RejectRole);
+  qz::connect(Box, &QDialogButtonBox::rejected, this, [this] { reject(); }, QStringLiteral("forgot_close"));
+  Layout->addWidget(Box);
+  on_tab_changed(Tabs->currentIndex());
+}
+
+void ForgotPasswordDialog::on_tab_changed(int Index) {
+  for (int I = 0; I < Tabs->count(); ++I) {
+    auto* Tab = static_cast<ResetTab*>(Tabs->widget(I));
+    const bool IsCurrent = I == Index;
+    Tab->reset_button->setDefault(IsCurrent);
+    Tab->reset_button->setAutoDefault(IsCurrent);
+  }
+}
+
+void ForgotPasswordDialog::on_tab_done(ResetTab* Tab) {
+  // A reset may finish on the tab that is not on screen (the e-mailed code is checked in the
+  // background): the dialog names the account of the tab that finished.
+  FinishedEmail = Tab->reset_email;
+  accept();
+}
+
+QString ForgotPasswordDialog::reset_email() const {
+  auto* Current = static_cast<ResetTab*>(Tabs->currentWidget());
+  if (Current != nullptr && !Current->reset_email.isEmpty()) return Current->reset_email;
+  return FinishedEmail;
+}
+
+}  // namespace qz
