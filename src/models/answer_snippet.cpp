@@ -26,8 +26,11 @@ const QRegularExpression& any_tag() {
   static const QRegularExpression Re = regex::make(QStringLiteral("<[^>]+>"));
   return Re;
 }
+// Spaces, tabs, carriage returns, form feeds and vertical tabs, never a newline. The vertical
+// tab is written \x0B: inside a class PCRE reads \v as every vertical space, newline included,
+// which would run the lines of an answer together.
 const QRegularExpression& blanks() {
-  static const QRegularExpression Re = regex::make(QStringLiteral("[ \\t\\r\\f\\v]+"));
+  static const QRegularExpression Re = regex::make(QStringLiteral("[ \\t\\r\\f\\x0B]+"));
   return Re;
 }
 }  // namespace

@@ -296,9 +296,10 @@ void AnswerLibraryDialog::refresh_list() {
     snippet_list->setCurrentRow(0);
     return;
   }
-  // An answer being created or edited stays the current one even when a search lists nothing,
-  // so Save still has it.
-  if (!is_editing_) current_.reset();
+  // An answer being created or edited stays the current one, its fields as typed, even when a
+  // search lists nothing, so Save still has it.
+  if (is_editing_) return;
+  current_.reset();
   render_detail();
 }
 
