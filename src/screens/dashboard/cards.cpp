@@ -172,6 +172,7 @@ Card::Card(const QString& Title, const QString& ActionText, QWidget* Parent) : Q
     auto* Band = new QFrame(this);
     Band->setObjectName(QStringLiteral("DashboardCardHeader"));
     Band->setAttribute(Qt::WA_StyledBackground, true);
+    Band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Band->setStyleSheet(stylesheet::accent_band_stylesheet(Band->objectName(), dc::CARD_RADIUS - 1));
     auto* Row = new QHBoxLayout(Band);
     Row->setContentsMargins(dc::CARD_PADDING, 10, dc::CARD_PADDING, 10);
