@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -70,8 +71,11 @@ ProposalRow proposal(std::optional<qint64> Id, const QString& Title, const QStri
 void shoot(QWidget& W, const QString& Name) {
   W.show();
   QCoreApplication::processEvents();
-  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
-  EXPECT_TRUE(W.grab().save(QDir(Folder).filePath("card_" + Name + ".png")));
+  // Painted on every run; kept as a picture to look at only when a folder is named.
+  const QPixmap Shot = W.grab();
+  EXPECT_FALSE(Shot.isNull());
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+  if (!Folder.isEmpty()) EXPECT_TRUE(Shot.save(QDir(Folder).filePath("card_" + Name + ".png")));
 }
 
 class CardsTest : public ::testing::Test {

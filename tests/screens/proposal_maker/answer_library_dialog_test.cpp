@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,8 +41,11 @@ class DeleteAnswer : public Prompter {
 
 void shoot(QWidget& W, const char* Name) {
   QCoreApplication::processEvents();
-  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
-  EXPECT_TRUE(W.grab().save(QDir(Folder).filePath(QStringLiteral("library_") + Name + ".png")));
+  // Painted on every run; kept as a picture to look at only when a folder is named.
+  const QPixmap Shot = W.grab();
+  EXPECT_FALSE(Shot.isNull());
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+  if (!Folder.isEmpty()) EXPECT_TRUE(Shot.save(QDir(Folder).filePath(QStringLiteral("library_") + Name + ".png")));
 }
 
 class LibraryTest : public test::TempDirTest {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,8 +44,11 @@ QStringList content(const AnswerPanel& Panel) {
 
 void shoot(QWidget& W, const char* Name) {
   QCoreApplication::processEvents();
-  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
-  EXPECT_TRUE(W.grab().save(QDir(Folder).filePath(QStringLiteral("answers_") + Name + ".png")));
+  // Painted on every run; kept as a picture to look at only when a folder is named.
+  const QPixmap Shot = W.grab();
+  EXPECT_FALSE(Shot.isNull());
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+  if (!Folder.isEmpty()) EXPECT_TRUE(Shot.save(QDir(Folder).filePath(QStringLiteral("answers_") + Name + ".png")));
 }
 
 class AnswerPanelTest : public ::testing::Test {
