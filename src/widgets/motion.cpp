@@ -57,6 +57,12 @@ void MotionFactory::fade_out(QWidget* Widget, std::function<void()> OnFinished, 
   fade(Widget, 1.0, 0.0, DurationMs, 0, std::move(OnFinished), true);
 }
 
+void MotionFactory::stagger_in(const std::vector<QWidget*>& Widgets) {
+  if (!is_enabled()) return;
+  for (std::size_t I = 0; I < Widgets.size() && I < std::size_t(motion::ROW_STAGGER_LIMIT); ++I)
+    fade(Widgets[I], 0.0, 1.0, motion::ROW_FADE_MS, int(I) * motion::ROW_STAGGER_MS, {}, false);
+}
+
 void MotionFactory::fade(QWidget* Widget, double Start, double End, int DurationMs, int DelayMs,
                          std::function<void()> OnFinished, bool IsKeepingEffect) {
   if (Widget == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -13,6 +14,10 @@ namespace qz::motion {
 inline constexpr int MAX_DURATION_MS = 200;
 // Default duration of fade_in and fade_out: a toast's arrival and departure.
 inline constexpr int TOAST_FADE_MS = 140;
+// Each row's fade in stagger_in, the delay between two rows' starts, and how many rows fade.
+inline constexpr int ROW_FADE_MS = 140;
+inline constexpr int ROW_STAGGER_MS = 18;
+inline constexpr int ROW_STAGGER_LIMIT = 10;
 
 }  // namespace qz::motion
 
@@ -34,6 +39,10 @@ class MotionFactory {
   // Fades Widget to transparent and leaves it so; OnFinished then runs once. With motion off
   // OnFinished runs before this returns. A null widget is ignored and OnFinished never runs.
   static void fade_out(QWidget* Widget, std::function<void()> OnFinished, int DurationMs = motion::TOAST_FADE_MS);
+  // Fades freshly added rows in, top first: row i (from 0) starts i * ROW_STAGGER_MS after the
+  // call and is transparent until then. Rows from the ROW_STAGGER_LIMIT-th on, and every row
+  // with motion off, show at once.
+  static void stagger_in(const std::vector<QWidget*>& Widgets);
 
  private:
   static int clamp(int DurationMs);

@@ -27,6 +27,15 @@ QMessageBox::StandardButton Prompter::question(QWidget* Parent, const QString& T
   return QMessageBox::question(Parent, Title, Text, Buttons);
 }
 
+QMessageBox::StandardButton Prompter::question_with_default(QWidget* Parent, const QString& Title,
+                                                           const QString& Text, QMessageBox::StandardButtons Buttons,
+                                                           QMessageBox::StandardButton DefaultButton) {
+  QMessageBox Box(QMessageBox::Question, Title, Text, Buttons, Parent);
+  Box.setTextFormat(Qt::PlainText);
+  Box.setDefaultButton(DefaultButton);
+  return static_cast<QMessageBox::StandardButton>(Box.exec());
+}
+
 void Prompter::critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText) {
   QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
   if (!DetailedText.isEmpty()) Box.setDetailedText(DetailedText);

@@ -29,6 +29,11 @@ class Prompter {
   virtual QMessageBox::StandardButton question(QWidget* Parent, const QString& Title, const QString& Text,
                                                QMessageBox::StandardButtons Buttons = QMessageBox::Yes |
                                                                                      QMessageBox::No);
+  // A question box with Buttons and DefaultButton as the default, Text shown as plain text
+  // (it may quote what a user typed): for a question whose safe answer is the one Return gives.
+  virtual QMessageBox::StandardButton question_with_default(QWidget* Parent, const QString& Title,
+                                                            const QString& Text, QMessageBox::StandardButtons Buttons,
+                                                            QMessageBox::StandardButton DefaultButton);
   virtual void critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText = {});
   // A box with the given buttons in this order; the index of the button clicked, -1 for none.
   virtual int choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,

@@ -9,6 +9,9 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -126,6 +129,42 @@ TEST_F(MotionTest, WidgetDestroyedDuringFadeNeverFinishes) {
   delete Target;
   spin(60);
   EXPECT_EQ(Calls, 0);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(MotionStagger, OnlyTheFirstTenRowsFadeEachLaterThanTheLast) {
+  MotionFactory::set_reduced_motion(false);
+  std::vector<std::unique_ptr<QWidget>> Rows;
+  std::vector<QWidget*> Raw;
+  for (int I = 0; I < 12; ++I) {
+    Rows.push_back(std::make_unique<QWidget>());
+    Raw.push_back(Rows.back().get());
+  }
+  MotionFactory::stagger_in(Raw);
+  for (int I = 0; I < 12; ++I) {
+    auto* Effect = qobject_cast<QGraphicsOpacityEffect*>(Raw[I]->graphicsEffect());
+    auto* Animation = Raw[I]->findChild<QPropertyAnimation*>();
+    if (I >= motion::ROW_STAGGER_LIMIT) {
+      EXPECT_EQ(Effect, nullptr) << I;
+      continue;
+    }
+    ASSERT_NE(Effect, nullptr) << I;
+    EXPECT_DOUBLE_EQ(Effect->opacity(), 0.0) << I;
+    EXPECT_EQ(Animation->duration(), motion::ROW_FADE_MS);
+    // Row 0 starts at once; every later one waits its turn.
+    EXPECT_EQ(Animation->state() == QAbstractAnimation::Running, I == 0) << I;
+  }
+  EXPECT_TRUE(test::wait_until([&] { return Raw[9]->graphicsEffect() == nullptr; }));
+  MotionFactory::set_reduced_motion(true);
+  MotionFactory::stagger_in(Raw);
+  for (QWidget* Row : Raw) EXPECT_EQ(Row->graphicsEffect(), nullptr);
+  MotionFactory::stagger_in({});
+  MotionFactory::set_reduced_motion(std::nullopt);
 }
 
 }  // namespace

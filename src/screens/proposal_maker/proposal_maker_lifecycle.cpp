@@ -26,6 +26,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/answer_panel.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "screens/proposal_maker/template_apply.h"
 #include "services/body_typography.h"
@@ -96,10 +97,10 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, &ZozozuviVazazScreen::on_budget_template_open);
   qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, &ZozozuviVazazScreen::on_budget_total_edited);
   qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, &ZozozuviVazazScreen::on_insert_budget_clicked);
-  qz::connect(answer_panel, &AnswerPanel::InsertRequested, this, &ZozozuviVazazScreen::on_answer_insert_requested);
-  qz::connect(answer_panel, &AnswerPanel::EditRequested, this, &ZozozuviVazazScreen::on_answer_edit_requested);
-  qz::connect(answer_panel, &AnswerPanel::ManageRequested, this, &ZozozuviVazazScreen::on_answer_manage_requested);
-  qz::connect(answer_panel, &AnswerPanel::SearchChanged, this, [this] { refresh_answer_panel(); });
+  qz::connect(answer_panel.data(), &AnswerPanel::InsertRequested, this, &ZozozuviVazazScreen::on_answer_insert_requested);
+  qz::connect(answer_panel.data(), &AnswerPanel::EditRequested, this, &ZozozuviVazazScreen::on_answer_edit_requested);
+  qz::connect(answer_panel.data(), &AnswerPanel::ManageRequested, this, &ZozozuviVazazScreen::on_answer_manage_requested);
+  qz::connect(answer_panel.data(), &AnswerPanel::SearchChanged, this, [this] { refresh_answer_panel(); });
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);

@@ -351,7 +351,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   SectionsPanel* sections_panel = nullptr;
   DonorReqsPanel* donor_reqs_panel = nullptr;
   BudgetPanel* budget_panel = nullptr;
-  AnswerPanel* answer_panel = nullptr;
+  // Held weakly: a late refresh while the screen is torn down finds it gone.
+  QPointer<AnswerPanel> answer_panel;
   int donor_reqs_tab_index = -1;
   int budget_tab_index = -1;
   int answers_tab_index = -1;

@@ -24,6 +24,8 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/answer_library_dialog.h"
+#include "screens/proposal_maker/answer_panel.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "screens/proposal_maker/template_apply.h"
 #include "services/answer_keys.h"
@@ -469,7 +471,7 @@ void ZozozuviVazazScreen::on_insert_budget_clicked() {
 // ---- Answers tab ----------------------------------------------------------------------------
 
 void ZozozuviVazazScreen::refresh_answer_panel(std::optional<QString> SectionName) {
-  if (!is_alive()) return;
+  if (!is_alive() || answer_panel.isNull()) return;
   if (!proposal_) {
     answer_panel->render_snippets({}, {}, QString());
     return;

@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/right_panel_rail.h"
+#include "screens/proposal_maker/answer_panel.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "widgets/accessibility.h"
 #include "widgets/hairline_splitter.h"

@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "models/answer_snippet.h"
 #include "models/budget.h"
 #include "screens/proposal_maker/widgets.h"
 
@@ -20,8 +19,6 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace qz {
-
-class AnswerRepository;
 
 // What opening a template row asks for: no template, the current budget unchanged (the row of
 // an applied template deleted since), or the template with that id.
@@ -36,7 +33,6 @@ struct TemplateOpen {
 
 namespace side_panels {
 inline constexpr const char* INSERT_BUDGET_LABEL = "⤓ Insert into Budget section";
-inline constexpr const char* MANAGE_LINK_LABEL = "📚 Manage Library…";
 // An amount the writer typed: digits, separators and the sign kept; the last separator is the
 // decimal point only when one or two digits follow it. None for text without a number.
 std::optional<double> parse_amount(const QString& Text);
@@ -86,58 +82,6 @@ class BudgetEditorDialog : public QDialog {
  private:
   ProposalBudget budget_;
   int decimals_ = 2;
-};
-
-// The Answers tab: the answers for the section under the caret, the others behind a heading.
-class AnswerPanel : public QWidget {
-  Q_OBJECT
- public:
-  explicit AnswerPanel(QWidget* Parent = nullptr);
-  void render_snippets(const std::vector<AnswerSnippet>& Matching, const std::vector<AnswerSnippet>& Others,
-                       const QString& SectionName);
-  // The search text without surrounding white space.
-  QString search_text() const;
-  QLineEdit* search_field = nullptr;
-  QWidget* list_container = nullptr;
-  QPushButton* manage_button = nullptr;
-  // The Insert buttons of the rows drawn, in order, by answer id (for checks).
-  std::vector<std::pair<std::int64_t, QPushButton*>> insert_buttons;
-
- Q_SIGNALS:
-  void InsertRequested(int SnippetId);
-  void EditRequested(int SnippetId);
-  void ManageRequested();
-  void SearchChanged(const QString& Text);
-
- private:
-  QVBoxLayout* list_layout_ = nullptr;
-};
-
-// The modal Answer Library in its least form: the organisation's answers, a new answer made from
-// CreateWithHtml, and (with CanInsert) an insert action that closes it.
-class AnswerLibraryDialog : public QDialog {
-  Q_OBJECT
- public:
-  AnswerLibraryDialog(const AnswerRepository& Repository, const QString& OrganizationId, QWidget* Parent = nullptr,
-                      bool CanInsert = false, const QString& SectionName = {}, const QString& CreateWithHtml = {},
-                      std::optional<std::int64_t> SelectSnippetId = std::nullopt);
-  std::optional<AnswerSnippet> inserted_snippet;
-  QListWidget* snippet_list = nullptr;
-  QLineEdit* label_input = nullptr;
-  QPushButton* save_button = nullptr;
-  QPushButton* insert_button = nullptr;
-  // The answer being created from CreateWithHtml, saved by Save.
-  std::optional<AnswerSnippet> draft;
-  void reload();
-  void save_draft();
-  void insert_selected();
-
- Q_SIGNALS:
-  void SnippetsChanged();
-
- private:
-  const AnswerRepository& repository_;
-  QString organization_id_;
 };
 
 }  // namespace qz

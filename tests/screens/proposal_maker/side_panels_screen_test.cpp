@@ -20,6 +20,8 @@
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/answer_library_dialog.h"
+#include "screens/proposal_maker/answer_panel.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
@@ -301,8 +303,9 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   S.answer_repository()->save(Snippet);
   caret_at(2);
   S.refresh_answer_panel();
-  ASSERT_EQ(S.answer_panel->insert_buttons.size(), 1u);
-  S.answer_panel->insert_buttons[0].second->click();
+  const auto Rows = S.answer_panel->list_container->findChildren<answer_panel::SnippetRow*>();
+  ASSERT_EQ(Rows.size(), 1);
+  Rows[0]->insert_button->click();
   const QTextBlock Heading = S.editor->document()->begin();
   EXPECT_EQ(Heading.text(), "Methodology");
   EXPECT_EQ(Heading.blockFormat().headingLevel(), 1);
@@ -363,9 +366,9 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
   std::optional<AnswerSnippet> Draft;
   Ask->OnDialog = [&](QDialog* Dialog) {
     auto* Library = static_cast<AnswerLibraryDialog*>(Dialog);
-    Draft = Library->draft;
-    Library->label_input->setText("Training");
-    Library->save_draft();
+    Draft = Library->current();
+    Library->label_field->setText("Training");
+    Library->on_save();
     return int(QDialog::Rejected);
   };
   S.on_save_snippet_requested();
