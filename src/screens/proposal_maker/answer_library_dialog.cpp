@@ -274,7 +274,8 @@ QString AnswerLibraryDialog::section_display(const QString& Key) {
 }
 
 void AnswerLibraryDialog::refresh_list() {
-  const std::optional<qint64> RememberedId = current_ ? current_->Id : std::nullopt;
+  // The answer to select again after the list is rebuilt (-1: none; stored ids are never negative).
+  const qint64 RememberedId = current_ && current_->Id ? *current_->Id : -1;
   {
     const QSignalBlocker Block(snippet_list);
     snippet_list->clear();
@@ -291,7 +292,7 @@ void AnswerLibraryDialog::refresh_list() {
   const QString Count = Shown != Total ? QString::number(Shown) + QStringLiteral(" OF ") + QString::number(Total)
                                        : QString::number(Total);
   count_label->setText(Count + QStringLiteral(" ANSWERS"));
-  if (RememberedId && select_snippet_id(*RememberedId)) return;
+  if (RememberedId >= 0 && select_snippet_id(RememberedId)) return;
   if (snippet_list->count() > 0) {
     snippet_list->setCurrentRow(0);
     return;

@@ -1,5 +1,7 @@
 #include "screens/dashboard/cards.h"
 
+#include "support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -68,15 +70,7 @@ ProposalRow proposal(std::optional<qint64> Id, const QString& Title, const QStri
   return R;
 }
 
-void shoot(QWidget& W, const QString& Name) {
-  W.show();
-  QCoreApplication::processEvents();
-  // Painted on every run; kept as a picture to look at only when a folder is named.
-  const QPixmap Shot = W.grab();
-  EXPECT_FALSE(Shot.isNull());
-  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-  if (!Folder.isEmpty()) EXPECT_TRUE(Shot.save(QDir(Folder).filePath("card_" + Name + ".png")));
-}
+void shoot(QWidget& W, const QString& Name) { test::grab_for_review(W, QStringLiteral("card_"), Name); }
 
 class CardsTest : public ::testing::Test {
  protected:

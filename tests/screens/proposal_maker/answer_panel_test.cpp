@@ -1,5 +1,7 @@
 #include "screens/proposal_maker/answer_panel.h"
 
+#include "support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -42,14 +44,7 @@ QStringList content(const AnswerPanel& Panel) {
   return Out;
 }
 
-void shoot(QWidget& W, const char* Name) {
-  QCoreApplication::processEvents();
-  // Painted on every run; kept as a picture to look at only when a folder is named.
-  const QPixmap Shot = W.grab();
-  EXPECT_FALSE(Shot.isNull());
-  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-  if (!Folder.isEmpty()) EXPECT_TRUE(Shot.save(QDir(Folder).filePath(QStringLiteral("answers_") + Name + ".png")));
-}
+void shoot(QWidget& W, const char* Name) { test::grab_for_review(W, QStringLiteral("answers_"), QString::fromUtf8(Name)); }
 
 class AnswerPanelTest : public ::testing::Test {
  protected:
