@@ -151,7 +151,9 @@ QWidget* CoverPageDialog::build_preview_frame() {
   Frame->setFixedWidth(170);
   auto* Layout = new QVBoxLayout(Frame);
   Layout->setContentsMargins(10, 10, 10, 10);
-  Frame->setStyleSheet(QStringLiteral("background:white; border:1px solid ") + palette_colour("border") + u';');
+  // Scoped by name, so the frame's border does not box every block inside it.
+  Frame->setStyleSheet(QStringLiteral("#CoverMiniature{background:white; border:1px solid ") + palette_colour("border") +
+                       QStringLiteral(";}"));
   preview_photo_label = new QLabel(QStringLiteral("cover photo"));
   preview_photo_label->setFixedHeight(42);
   preview_photo_label->setAlignment(Qt::AlignCenter);
