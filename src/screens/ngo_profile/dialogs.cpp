@@ -1,6 +1,7 @@
 #include "screens/ngo_profile/dialogs.h"
 
 #include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "models/ngo_profile.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -63,6 +65,19 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   qz::connect(cancel_button, &QPushButton::clicked, this, [this] { reject(); }, QStringLiteral("BaseCardDialog.cancel"));
   qz::connect(save_button, &QPushButton::clicked, this, [this] { on_save_clicked(); },
               QStringLiteral("BaseCardDialog.save"));
+}
+
+void BaseCardDialog::keyPressEvent(QKeyEvent* Event) {
+  guarded(QStringLiteral("BaseCardDialog.keyPressEvent"), [&] {
+    if (Event->modifiers() == Qt::NoModifier || Event->modifiers() == Qt::KeypadModifier) {
+      if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        if (auto* Focused = qobject_cast<QPushButton*>(focusWidget())) Focused->click();
+        Event->accept();
+        return;
+      }
+    }
+    QDialog::keyPressEvent(Event);
+  });
 }
 
 void BaseCardDialog::on_save_clicked() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -42,6 +43,11 @@ class BaseCardDialog : public QDialog {
   QVBoxLayout* form_layout = nullptr;
   QPushButton* cancel_button = nullptr;
   QPushButton* save_button = nullptr;
+
+ protected:
+  // Enter belongs to the field that has focus (a chip field adds its chip) and presses only a
+  // focused button: it never closes the dialog through a default button.
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void on_save_clicked();

@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -297,6 +298,24 @@ TEST_F(CardDialogsTest, SaveChecksEntriesFirstAndKeepsTheDialogOpenOnAMessage) {
   Row->title_input->setText(QStringLiteral("  Well  "));
   EXPECT_EQ(save(Stories), QDialog::Accepted);
   EXPECT_EQ(Stories.get_values()["SuccessStories"][0]["Title"], "Well");
+}
+
+TEST_F(CardDialogsTest, EnterInAFieldNeverClosesTheDialog) {
+  RecognitionDialog Dialog(NGOProfile{});
+  Dialog.show();
+  QCoreApplication::processEvents();
+  for (QLineEdit* Entry : {Dialog.awards_chip_field->findChild<QLineEdit*>(), Dialog.darpan_id_input}) {
+    Entry->setFocus();
+    Entry->setText(QStringLiteral("Medal"));
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Entry, &Press);
+    EXPECT_TRUE(Dialog.isVisible());
+  }
+  EXPECT_EQ(Dialog.awards_chip_field->values(), QStringList{QStringLiteral("Medal")});
+  Dialog.save_button->setFocus();
+  QKeyEvent Press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Dialog, &Press);
+  EXPECT_EQ(Dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(CardDialogsTest, CertificateStatusFollowsNumberPermanenceAndDaysToExpiry) {
