@@ -104,6 +104,11 @@ QString Prompter::get_open_file_name(QWidget* Parent, const QString& Caption, co
   return QFileDialog::getOpenFileName(Parent, Caption, Directory, Filter);
 }
 
+QStringList Prompter::get_open_file_names(QWidget* Parent, const QString& Caption, const QString& Directory,
+                                          const QString& Filter) {
+  return QFileDialog::getOpenFileNames(Parent, Caption, Directory, Filter);
+}
+
 std::optional<int> Prompter::get_int(QWidget* Parent, const QString& Title, const QString& Label, int Value,
                                      int Minimum, int Maximum) {
   bool IsAccepted = false;

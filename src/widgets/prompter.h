@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -53,6 +54,9 @@ class Prompter {
   // The chosen existing file, empty when the user cancelled.
   virtual QString get_open_file_name(QWidget* Parent, const QString& Caption, const QString& Directory,
                                      const QString& Filter);
+  // The chosen existing files in the order given, empty when the user cancelled.
+  virtual QStringList get_open_file_names(QWidget* Parent, const QString& Caption, const QString& Directory,
+                                          const QString& Filter);
   // A whole number from Minimum to Maximum, or none when the user cancelled.
   virtual std::optional<int> get_int(QWidget* Parent, const QString& Title, const QString& Label, int Value,
                                      int Minimum, int Maximum);

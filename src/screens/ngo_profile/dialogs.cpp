@@ -1,10 +1,175 @@
 #include "screens/ngo_profile/dialogs.h"
 
+#include "core/font_manager.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "core/theme.h"
 #include "models/ngo_profile.h"
+#include "screens/ngo_profile/dialogs_cards.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "utils/text.h"
+#include "widgets/choice_field.h"
+#include "widgets/prompter.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <map>
 
+namespace qz {
+
+BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, QWidget* Parent) : QDialog(Parent) {
+  using namespace ngo_profile_dialogs::detail;
+  setWindowTitle(Title);
+  setMinimumWidth(520);
+  resize(560, 640);
+  auto* Root = new QVBoxLayout(this);
+  auto* Header = new QLabel(Title);
+  Header->setTextFormat(Qt::PlainText);
+  Header->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
+                        QStringLiteral("px; font-weight:600;"));
+  Root->addWidget(Header);
+  auto* Scroll = new QScrollArea();
+  Scroll->setWidgetResizable(true);
+  Scroll->setFrameShape(QFrame::NoFrame);
+  auto* Form = new QWidget();
+  form_layout = new QVBoxLayout(Form);
+  form_layout->setSpacing(10);
+  Scroll->setWidget(Form);
+  Root->addWidget(Scroll, 1);
+  if (!UsedInText.isEmpty()) {
+    auto* Note = new QLabel(QStringLiteral("✨ used in: ") + UsedInText);
+    Note->setObjectName(QStringLiteral("UsedInNote"));
+    Note->setTextFormat(Qt::PlainText);
+    Note->setWordWrap(true);
+    Note->setStyleSheet(QStringLiteral("color:") + colour("accent_alt") + QStringLiteral("; font-size:") + small_px() +
+                        QStringLiteral("px; margin-top:6px;"));
+    Root->addWidget(Note);
+  }
+  auto* Buttons = new QHBoxLayout();
+  Buttons->addStretch(1);
+  cancel_button = widgets_common::make_button(QStringLiteral("✖ Cancel"), QStringLiteral("ghost"));
+  save_button = widgets_common::make_button(QStringLiteral("💾 Save"), QStringLiteral("primary"));
+  Buttons->addWidget(cancel_button);
+  Buttons->addWidget(save_button);
+  Root->addLayout(Buttons);
+  qz::connect(cancel_button, &QPushButton::clicked, this, [this] { reject(); }, QStringLiteral("BaseCardDialog.cancel"));
+  qz::connect(save_button, &QPushButton::clicked, this, [this] { on_save_clicked(); },
+              QStringLiteral("BaseCardDialog.save"));
+}
+
+void BaseCardDialog::keyPressEvent(QKeyEvent* Event) {
+  guarded(QStringLiteral("BaseCardDialog.keyPressEvent"), [&] {
+    if (Event->modifiers() == Qt::NoModifier || Event->modifiers() == Qt::KeypadModifier) {
+      if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        if (auto* Focused = qobject_cast<QPushButton*>(focusWidget())) Focused->click();
+        Event->accept();
+        return;
+      }
+    }
+    QDialog::keyPressEvent(Event);
+  });
+}
+
+void BaseCardDialog::on_save_clicked() {
+  const std::optional<QString> Message = validate();
+  if (Message && !Message->isEmpty()) {
+    prompter::current().warning(this, QStringLiteral("Check your entries"), *Message);
+    return;
+  }
+  accept();
+}
+
+}  // namespace qz
+
 namespace qz::ngo_profile_dialogs {
+
+namespace detail {
+
+QString strip(const QString& Text) { return text::strip(Text); }
+
+QDateEdit* make_date_edit(const QDate& Shown) {
+  auto* Edit = new QDateEdit();
+  // The month abbreviation reads the same on every system.
+  Edit->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  Edit->setCalendarPopup(true);
+  Edit->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+  Edit->setDate(Shown);
+  return Edit;
+}
+
+void on_date_touched(QDateEdit* Edit, QObject* Context, std::function<void()> Mark) {
+  qz::connect(Edit, &QDateEdit::dateChanged, Context, [Mark] { Mark(); }, QStringLiteral("date.changed"));
+  if (QCalendarWidget* Calendar = Edit->calendarWidget()) {
+    qz::connect(Calendar, &QCalendarWidget::clicked, Context, [Mark] { Mark(); }, QStringLiteral("date.picked"));
+  }
+}
+
+QLineEdit* line_edit(const QString& Text, const QString& Placeholder) {
+  auto* Edit = new QLineEdit(Text);
+  if (!Placeholder.isEmpty()) Edit->setPlaceholderText(Placeholder);
+  Edit->setCursorPosition(0);
+  return Edit;
+}
+
+QString small_px() { return QString::number(font_manager::FONTS().at(QStringLiteral("small"))); }
+QString colour(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
+QString palette_colour(const char* Key) { return widgets_common::PALETTE().at(QString::fromLatin1(Key)); }
+
+QString file_name_of(const QString& Path) {
+  const qsizetype Slash = Path.lastIndexOf(u'/');
+  return Slash < 0 ? Path : Path.mid(Slash + 1);
+}
+
+}  // namespace detail
+
+QDate qdate_to_date(const QDate& QDateValue) { return QDate(QDateValue.year(), QDateValue.month(), QDateValue.day()); }
+
+QDate date_to_qdate(const std::optional<QDate>& DateValue) {
+  if (DateValue && DateValue->isValid()) return *DateValue;
+  return today();
+}
+
+QWidget* wrap_layout(QLayout* Layout) {
+  auto* Widget = new QWidget();
+  Widget->setLayout(Layout);
+  return Widget;
+}
+
+QWidget* labeled(const QString& LabelText, QWidget* Widget) {
+  auto* Box = new QWidget();
+  auto* Layout = new QVBoxLayout(Box);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(2);
+  auto* Caption = new QLabel(LabelText);
+  Caption->setTextFormat(Qt::PlainText);
+  Caption->setStyleSheet(QStringLiteral("color:") + detail::palette_colour("muted") + QStringLiteral("; font-size:") +
+                         detail::small_px() + QStringLiteral("px;"));
+  Layout->addWidget(Caption);
+  Layout->addWidget(Widget);
+  return Box;
+}
+
+const QHash<QString, QString>& OPTION_LABELS() {
+  static const QHash<QString, QString> Labels = {{QStringLiteral("- "), QStringLiteral("-  dash")},
+                                                 {QStringLiteral("• "), QStringLiteral("•  bullet")},
+                                                 {QStringLiteral("1. "), QStringLiteral("1.  numbered")}};
+  return Labels;
+}
+
+ChoiceField* choice(const QStringList& Options, const QString& Current) {
+  return choice_field::make_choice_field(Options, Current, OPTION_LABELS());
+}
+
 namespace {
 
 std::function<QDate()>& clock() {
@@ -15,6 +180,34 @@ std::function<QDate()>& clock() {
 std::map<CardDialog, CardDialogFactory>& factories() {
   static std::map<CardDialog, CardDialogFactory> Factories;
   return Factories;
+}
+
+template <class Dialog>
+CardDialogFactory builtin() {
+  return [](const NGOProfile& Profile, QWidget* Parent) { return std::make_unique<Dialog>(Profile, Parent); };
+}
+
+const std::map<CardDialog, CardDialogFactory>& builtin_factories() {
+  static const std::map<CardDialog, CardDialogFactory> Factories = {
+      {CardDialog::FocusSdgs, builtin<FocusSdgsDialog>()},
+      {CardDialog::LegalCompliance, builtin<LegalComplianceDialog>()},
+      {CardDialog::ContactIdentity, builtin<ContactIdentityDialog>()},
+      {CardDialog::Geography, builtin<GeographyDialog>()},
+      {CardDialog::Team, builtin<TeamDialog>()},
+      {CardDialog::Financials, builtin<FinancialsDialog>()},
+      {CardDialog::ImpactStories, builtin<ImpactStoriesDialog>()},
+      {CardDialog::Gallery, builtin<GalleryDialog>()},
+      {CardDialog::CoverPage, builtin<CoverPageDialog>()},
+      {CardDialog::HistoryApproach, builtin<HistoryApproachDialog>()},
+      {CardDialog::Recognition, builtin<RecognitionDialog>()},
+  };
+  return Factories;
+}
+
+const CardDialogFactory* factory_of(CardDialog Kind) {
+  if (const auto Found = factories().find(Kind); Found != factories().end()) return &Found->second;
+  if (const auto Found = builtin_factories().find(Kind); Found != builtin_factories().end()) return &Found->second;
+  return nullptr;
 }
 
 }  // namespace
@@ -41,15 +234,11 @@ QString dialog_class_name(CardDialog Kind) {
 }
 
 std::unique_ptr<BaseCardDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent) {
-  const auto Found = factories().find(Kind);
-  if (Found == factories().end() || !Found->second) return nullptr;
-  return Found->second(Profile, Parent);
+  const CardDialogFactory* Factory = factory_of(Kind);
+  return Factory != nullptr ? (*Factory)(Profile, Parent) : nullptr;
 }
 
-bool has_card_dialog(CardDialog Kind) {
-  const auto Found = factories().find(Kind);
-  return Found != factories().end() && bool(Found->second);
-}
+bool has_card_dialog(CardDialog Kind) { return factory_of(Kind) != nullptr; }
 
 void register_card_dialog(CardDialog Kind, CardDialogFactory Factory) {
   if (Factory) factories()[Kind] = std::move(Factory);

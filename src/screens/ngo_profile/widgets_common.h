@@ -194,6 +194,45 @@ class SdgPickerWidget : public QWidget {
   QList<QPushButton*> buttons;
 };
 
+// A vertical list of caller-made row widgets, each with a "✕" remove button at its right. The
+// table never reads a row's content; callers read their rows back through row_widgets(). A
+// removed row leaves the list and the screen at once and is deleted when control returns to the
+// event loop.
+class DynamicRowsTable : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DynamicRowsTable(QWidget* Parent = nullptr);
+
+  // Appends RowWidget as the last row and returns it.
+  QWidget* add_row(QWidget* RowWidget);
+  template <class Row>
+  Row* add_row(Row* RowWidget) {
+    add_row(static_cast<QWidget*>(RowWidget));
+    return RowWidget;
+  }
+  QList<QWidget*> row_widgets() const;
+  // Every row widget of type Row, in display order.
+  template <class Row>
+  QList<Row*> rows_of() const {
+    QList<Row*> Rows;
+    for (QWidget* Each : row_widgets()) {
+      if (auto* Typed = qobject_cast<Row*>(Each)) Rows << Typed;
+    }
+    return Rows;
+  }
+  void clear();
+  bool is_empty() const { return row_entries.isEmpty(); }
+
+ Q_SIGNALS:
+  void RowRemoved();
+
+ private:
+  void remove_row(QWidget* RowContainer);
+
+  QVBoxLayout* rows_layout = nullptr;
+  QList<std::pair<QWidget*, QWidget*>> row_entries;
+};
+
 // One chosen goal as a compact chip ("SDG 4") with an "i" button that says why it is there.
 class SdgReasonChip : public QFrame {
   Q_OBJECT

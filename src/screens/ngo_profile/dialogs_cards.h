@@ -1,0 +1,403 @@
+#pragma once
+
+// The eleven card editors of the profile and their row widgets. Each editor starts from the
+// profile it is given, never changes it, and returns from get_values() only its own card's
+// fields; the profile screen applies them and stores the profile.
+
+#include "models/ngo_profile.h"
+#include "screens/ngo_profile/dialogs.h"
+
+#include <QMap>
+#include <QSet>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+
+namespace qz {
+
+class ChipField;
+class DynamicRowsTable;
+class SdgPickerWidget;
+struct SdgReason;
+
+namespace widgets {
+class FlowLayout;
+}
+
+// ---- focus areas and goals ----
+
+class FocusSdgsDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit FocusSdgsDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  ChipField* focus_chip_field = nullptr;
+  QWidget* suggestion_host = nullptr;
+  widgets::FlowLayout* suggestion_layout = nullptr;
+  QLabel* suggestion_hint = nullptr;
+  SdgPickerWidget* sdg_picker = nullptr;
+  QSet<QString> offered;
+  QSet<QString> dismissed;
+
+ private:
+  void apply_sdg_suggestions();
+  void on_sdgs_changed();
+  void render_sdg_suggestions(const QList<SdgReason>& Reasons);
+};
+
+// ---- legal compliance ----
+
+class CertificateRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent = nullptr,
+                                bool IsFixedType = true);
+  QString CertType() const;
+  LegalCertificate to_model() const;
+
+  bool is_fixed_type = true;
+  QString cert_type;
+  QLineEdit* type_input = nullptr;
+  QWidget* type_label = nullptr;
+  QLineEdit* number_input = nullptr;
+  QCheckBox* permanent_checkbox = nullptr;
+  QDateEdit* expiry_date_edit = nullptr;
+  QString FilePath;
+  QPushButton* file_button = nullptr;
+  QLabel* status_label = nullptr;
+  // Whether the row holds a date: the stored one, or one the user edited or picked. A date left
+  // alone on a certificate that had none is not saved.
+  bool has_expiry_date = false;
+
+ private:
+  QString file_button_text() const;
+  void on_pick_file();
+  void refresh_status();
+};
+
+class LegalComplianceDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit LegalComplianceDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  QList<CertificateRowWidget*> rows;
+  bool is_fixed_set = false;
+  QPushButton* add_registration_button = nullptr;
+  // Stored certificates without a row of the preset, kept after the preset rows as stored.
+  QList<LegalCertificate> kept_certificates;
+
+ private:
+  void add_row(const LegalCertificate& Certificate);
+  QWidget* header_row = nullptr;
+};
+
+// ---- contact and identity ----
+
+class ContactIdentityDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit ContactIdentityDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  std::optional<QString> validate() const override;
+  json_text::Json get_values() const override;
+
+  QLineEdit* ngo_name_input = nullptr;
+  QLineEdit* established_year_input = nullptr;
+  QLineEdit* tagline_input = nullptr;
+  QLineEdit* address_input = nullptr;
+  QLineEdit* email_input = nullptr;
+  QLineEdit* phone_input = nullptr;
+  QLineEdit* website_input = nullptr;
+  QString LogoPath;
+  QPushButton* logo_button = nullptr;
+  QLineEdit* registration_number_input = nullptr;
+  QDateEdit* registration_date_edit = nullptr;
+  ChoiceField* registration_type_combo = nullptr;
+  // Whether the registration date is the stored one or one the user edited or picked.
+  bool has_registration_date = false;
+
+ private:
+  QString logo_button_text() const;
+  void on_pick_logo();
+};
+
+// ---- geography ----
+
+class GeographyDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit GeographyDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  QLineEdit* country_input = nullptr;
+  QComboBox* state_combo = nullptr;
+  QComboBox* district_combo = nullptr;
+  QPushButton* add_district_button = nullptr;
+  ChipField* districts_chip_field = nullptr;
+  ChipField* villages_chip_field = nullptr;
+  QPushButton* paste_villages_button = nullptr;
+  QCheckBox* aspirational_checkbox = nullptr;
+
+ private:
+  void refresh_district_choices(const QString& StateName);
+  void on_add_district_clicked();
+  void on_paste_villages_clicked();
+};
+
+// ---- team ----
+
+class TeamMemberRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent = nullptr);
+  TeamMember to_model() const;
+
+  QLineEdit* name_input = nullptr;
+  QLineEdit* role_input = nullptr;
+  ChoiceField* type_combo = nullptr;
+  QLineEdit* bio_input = nullptr;
+  QPushButton* photo_button = nullptr;
+  QString PhotoPath;
+
+ private:
+  void on_pick_photo();
+};
+
+class TeamDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit TeamDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  DynamicRowsTable* rows_table = nullptr;
+  QPushButton* add_member_button = nullptr;
+};
+
+// ---- financials ----
+
+class AuditReportRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AuditReportRowWidget(const AuditReport& Report, QWidget* Parent = nullptr);
+  AuditReport to_model() const;
+
+  QLineEdit* fy_input = nullptr;
+  QString FilePath;
+  QPushButton* file_button = nullptr;
+
+ private:
+  void on_pick_file();
+};
+
+class FundingHistoryRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FundingHistoryRowWidget(const FundingHistoryEntry& Entry, QWidget* Parent = nullptr);
+  FundingHistoryEntry to_model() const;
+
+  QLineEdit* year_input = nullptr;
+  QLineEdit* donor_input = nullptr;
+  QLineEdit* amount_input = nullptr;
+  QLineEdit* theme_input = nullptr;
+};
+
+class FinancialsDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit FinancialsDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  std::optional<QString> validate() const override;
+  json_text::Json get_values() const override;
+
+  QLineEdit* budget_input = nullptr;
+  QLineEdit* bank_account_input = nullptr;
+  QLineEdit* bank_ifsc_input = nullptr;
+  QLineEdit* fcra_account_input = nullptr;
+  DynamicRowsTable* audit_rows_table = nullptr;
+  DynamicRowsTable* funding_rows_table = nullptr;
+  QPushButton* add_audit_button = nullptr;
+  QPushButton* add_funding_button = nullptr;
+};
+
+// ---- impact and stories ----
+
+class ImpactMetricRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImpactMetricRowWidget(const ImpactMetric& Metric, QWidget* Parent = nullptr);
+  ImpactMetric to_model() const;
+
+  QLineEdit* value_input = nullptr;
+  QLineEdit* label_input = nullptr;
+};
+
+class SuccessStoryRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int WORD_COUNT_TARGET = 150;
+
+  explicit SuccessStoryRowWidget(const SuccessStory& Story, QWidget* Parent = nullptr);
+  SuccessStory to_model() const;
+
+  QLineEdit* title_input = nullptr;
+  QString PhotoPath;
+  QPushButton* photo_button = nullptr;
+  QPushButton* polish_button = nullptr;
+  QTextEdit* story_text_edit = nullptr;
+  QLabel* word_count_label = nullptr;
+
+ private:
+  void on_pick_photo();
+  void on_polish_clicked();
+  void refresh_word_count();
+};
+
+class ImpactStoriesDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit ImpactStoriesDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  std::optional<QString> validate() const override;
+  json_text::Json get_values() const override;
+
+  DynamicRowsTable* metrics_table = nullptr;
+  DynamicRowsTable* stories_table = nullptr;
+  QPushButton* add_metric_button = nullptr;
+  QPushButton* add_story_button = nullptr;
+};
+
+// ---- gallery ----
+
+class GalleryPhotoRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GalleryPhotoRowWidget(const GalleryPhoto& Photo, QWidget* Parent = nullptr);
+  GalleryPhoto to_model() const;
+
+  QString FilePath;
+  QLabel* thumbnail_label = nullptr;
+  QLineEdit* caption_input = nullptr;
+  QLineEdit* project_tag_input = nullptr;
+  QCheckBox* eligible_checkbox = nullptr;
+
+ private:
+  void refresh_thumbnail();
+};
+
+class GalleryDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  // File endings a new photo must have, compared on the lower-cased path.
+  static const QStringList& SUPPORTED_EXTENSIONS();
+
+  explicit GalleryDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  DynamicRowsTable* photos_table = nullptr;
+  QPushButton* add_photos_button = nullptr;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  static bool is_supported(const QString& FilePath);
+  void add_photo(const QString& FilePath);
+  void on_add_photos_clicked();
+};
+
+// ---- cover page ----
+
+class CoverPageDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit CoverPageDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+  CoverPageConfig current_cover_page_config() const;
+
+  NGOProfile profile;
+  ChoiceField* layout_combo = nullptr;
+  // Keyed by CoverPageConfig field name, in the element order.
+  QList<std::pair<QString, QCheckBox*>> element_checkboxes;
+  QString CoverPhotoPath;
+  QPushButton* cover_photo_button = nullptr;
+  QComboBox* from_gallery_combo = nullptr;
+  QPushButton* preview_button = nullptr;
+  QWidget* preview_frame = nullptr;
+  QLabel* preview_photo_label = nullptr;
+  QLabel* preview_name_label = nullptr;
+  QLabel* preview_tagline_label = nullptr;
+  QLabel* preview_meta_label = nullptr;
+
+  QCheckBox* element_checkbox(const QString& FieldName) const;
+
+ private:
+  QString cover_photo_button_text() const;
+  QWidget* build_preview_frame();
+  void on_pick_cover_photo();
+  void on_gallery_photo_chosen(int Index);
+  void refresh_preview();
+  void on_preview_clicked();
+};
+
+// ---- history and approach ----
+
+class MilestoneRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MilestoneRowWidget(const Milestone& MilestoneEntry, QWidget* Parent = nullptr);
+  Milestone to_model() const;
+
+  QLineEdit* year_input = nullptr;
+  QLineEdit* achievement_input = nullptr;
+};
+
+class HistoryApproachDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit HistoryApproachDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  QTextEdit* founding_story_edit = nullptr;
+  QTextEdit* approach_edit = nullptr;
+  DynamicRowsTable* milestones_table = nullptr;
+  QPushButton* add_milestone_button = nullptr;
+};
+
+// ---- recognition ----
+
+class RecognitionDialog : public BaseCardDialog {
+  Q_OBJECT
+ public:
+  explicit RecognitionDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
+  json_text::Json get_values() const override;
+
+  QLineEdit* darpan_id_input = nullptr;
+  ChipField* accreditations_chip_field = nullptr;
+  ChipField* awards_chip_field = nullptr;
+  ChipField* partnerships_chip_field = nullptr;
+};
+
+namespace ngo_profile_dialogs::detail {
+// Shared pieces of the editors.
+QString strip(const QString& Text);
+// A date edit showing "dd MMM yyyy" in English whatever the system locale, with a calendar.
+QDateEdit* make_date_edit(const QDate& Shown);
+// Calls Mark once the user changes the date or picks a day in the calendar.
+void on_date_touched(QDateEdit* Edit, QObject* Context, std::function<void()> Mark);
+// A plain-text line edit filled with Text.
+QLineEdit* line_edit(const QString& Text, const QString& Placeholder = {});
+QString small_px();
+QString colour(const char* Token);
+QString palette_colour(const char* Key);
+// The part of Path after its last "/"; all of it without one.
+QString file_name_of(const QString& Path);
+}  // namespace ngo_profile_dialogs::detail
+
+}  // namespace qz

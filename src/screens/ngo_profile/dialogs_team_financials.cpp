@@ -1,0 +1,215 @@
+// The team editor and the financials editor: repeating rows of records, each row removable, the
+// rows without their naming field dropped on Save.
+
+#include "core/qt_connect.h"
+#include "screens/ngo_profile/dialogs_cards.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "utils/dataclass_json.h"
+#include "utils/text.h"
+#include "widgets/choice_field.h"
+#include "widgets/prompter.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qz {
+
+using namespace ngo_profile_dialogs;
+using namespace ngo_profile_dialogs::detail;
+
+namespace {
+// A table above its add button, in one box without margins.
+QWidget* table_with_button(DynamicRowsTable* Table, QPushButton* Button) {
+  auto* Box = new QWidget();
+  auto* Layout = new QVBoxLayout(Box);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->addWidget(Table);
+  Layout->addWidget(Button);
+  return Box;
+}
+
+QString photo_caption(const QString& PhotoPath) {
+  return PhotoPath.isEmpty() ? QStringLiteral("📷") : QStringLiteral("📷 ✔");
+}
+}  // namespace
+
+// ---- team ----
+
+TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent)
+    : QWidget(Parent), PhotoPath(Member.PhotoPath) {
+  auto* Layout = new QHBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  name_input = line_edit(Member.Name, QStringLiteral("Name"));
+  role_input = line_edit(Member.Role, QStringLiteral("Role"));
+  type_combo = choice(ngo_profile::TEAM_MEMBER_TYPES(), Member.MemberType);
+  bio_input = line_edit(Member.Bio, QStringLiteral("Short bio (~80 words)"));
+  photo_button = widgets_common::make_button(photo_caption(PhotoPath), QStringLiteral("ghost"));
+  photo_button->setFixedWidth(50);
+  qz::connect(photo_button, &QPushButton::clicked, this, [this] { on_pick_photo(); },
+              QStringLiteral("TeamMemberRow.pick_photo"));
+  Layout->addWidget(name_input, 2);
+  Layout->addWidget(role_input, 2);
+  Layout->addWidget(type_combo, 0);
+  Layout->addWidget(bio_input, 3);
+  Layout->addWidget(photo_button, 0);
+}
+
+void TeamMemberRowWidget::on_pick_photo() {
+  const QPointer<TeamMemberRowWidget> Self(this);
+  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Photo"), QString(),
+                                                                QString::fromLatin1(IMAGE_FILE_FILTER));
+  if (!Self || Chosen.isEmpty()) return;
+  PhotoPath = Chosen;
+  photo_button->setText(photo_caption(PhotoPath));
+}
+
+TeamMember TeamMemberRowWidget::to_model() const {
+  return {.Name = strip(name_input->text()),
+          .Role = strip(role_input->text()),
+          .MemberType = type_combo->currentText(),
+          .Bio = strip(bio_input->text()),
+          .PhotoPath = PhotoPath};
+}
+
+TeamDialog::TeamDialog(const NGOProfile& Profile, QWidget* Parent)
+    : BaseCardDialog(QStringLiteral("👥 Edit: Team & Board"),
+                     QStringLiteral("Team section · missing bios lower the completeness score"), Parent) {
+  setMinimumWidth(620);
+  rows_table = new DynamicRowsTable();
+  for (const TeamMember& Member : Profile.TeamMembers) rows_table->add_row(new TeamMemberRowWidget(Member));
+  form_layout->addWidget(rows_table);
+  add_member_button = widgets_common::make_button(QStringLiteral("＋ Add member"), QStringLiteral("ghost"));
+  qz::connect(add_member_button, &QPushButton::clicked, this,
+              [this] { rows_table->add_row(new TeamMemberRowWidget(TeamMember{})); }, QStringLiteral("TeamDialog.add"));
+  form_layout->addWidget(add_member_button);
+}
+
+json_text::Json TeamDialog::get_values() const {
+  QList<TeamMember> Members;
+  for (const TeamMemberRowWidget* Row : rows_table->rows_of<TeamMemberRowWidget>()) {
+    const TeamMember Member = Row->to_model();
+    if (!Member.Name.isEmpty() || !Member.Role.isEmpty() || !Member.Bio.isEmpty()) Members << Member;
+  }
+  json_text::Json Values = json_text::Json::object();
+  Values["TeamMembers"] = dataclass_json::to_json_safe(Members);
+  return Values;
+}
+
+// ---- financials ----
+
+AuditReportRowWidget::AuditReportRowWidget(const AuditReport& Report, QWidget* Parent)
+    : QWidget(Parent), FilePath(Report.FilePath) {
+  auto* Layout = new QHBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  fy_input = line_edit(Report.FinancialYear, QStringLiteral("FY 24-25"));
+  file_button = widgets_common::make_button(FilePath.isEmpty() ? QStringLiteral("＋ upload") : QStringLiteral("📎 ✔"),
+                                            QStringLiteral("ghost"));
+  qz::connect(file_button, &QPushButton::clicked, this, [this] { on_pick_file(); },
+              QStringLiteral("AuditReportRow.pick_file"));
+  Layout->addWidget(fy_input, 1);
+  Layout->addWidget(file_button);
+}
+
+void AuditReportRowWidget::on_pick_file() {
+  const QPointer<AuditReportRowWidget> Self(this);
+  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Audit Report"), QString(),
+                                                                QString::fromLatin1(DOCUMENT_FILE_FILTER));
+  if (!Self || Chosen.isEmpty()) return;
+  FilePath = Chosen;
+  file_button->setText(QStringLiteral("📎 ✔"));
+}
+
+AuditReport AuditReportRowWidget::to_model() const { return {strip(fy_input->text()), FilePath}; }
+
+FundingHistoryRowWidget::FundingHistoryRowWidget(const FundingHistoryEntry& Entry, QWidget* Parent) : QWidget(Parent) {
+  auto* Layout = new QHBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  year_input = line_edit(Entry.Year, QStringLiteral("Year"));
+  year_input->setFixedWidth(60);
+  donor_input = line_edit(Entry.Donor, QStringLiteral("Donor"));
+  amount_input = line_edit(Entry.Amount, QStringLiteral("Amount"));
+  theme_input = line_edit(Entry.Theme, QStringLiteral("Theme"));
+  Layout->addWidget(year_input, 0);
+  Layout->addWidget(donor_input, 2);
+  Layout->addWidget(amount_input, 1);
+  Layout->addWidget(theme_input, 2);
+}
+
+FundingHistoryEntry FundingHistoryRowWidget::to_model() const {
+  return {strip(year_input->text()), strip(donor_input->text()), strip(amount_input->text()),
+          strip(theme_input->text())};
+}
+
+FinancialsDialog::FinancialsDialog(const NGOProfile& Profile, QWidget* Parent)
+    : BaseCardDialog(QStringLiteral("💰 Edit: Financials"), QStringLiteral("Track Record, budget credibility in proposals"),
+                     Parent) {
+  setMinimumWidth(620);
+  auto* TopRow = new QHBoxLayout();
+  budget_input = line_edit(Profile.AnnualBudget, QStringLiteral("₹ 86,00,000"));
+  TopRow->addWidget(labeled(QStringLiteral("Annual budget (current FY)"), budget_input));
+  auto* Bank = new QWidget();
+  auto* BankLayout = new QHBoxLayout(Bank);
+  BankLayout->setContentsMargins(0, 0, 0, 0);
+  bank_account_input = line_edit(Profile.BankAccountNumber, QStringLiteral("Account number"));
+  bank_ifsc_input = line_edit(Profile.BankIfsc, QStringLiteral("IFSC"));
+  BankLayout->addWidget(bank_account_input, 2);
+  BankLayout->addWidget(bank_ifsc_input, 1);
+  TopRow->addWidget(labeled(QStringLiteral("Bank account (for grant applications)"), Bank));
+  form_layout->addLayout(TopRow);
+  fcra_account_input = line_edit(Profile.FcraAccountNumber, QStringLiteral("Not added (needed for foreign grants)"));
+  form_layout->addWidget(labeled(QStringLiteral("FCRA designated account"), fcra_account_input));
+
+  audit_rows_table = new DynamicRowsTable();
+  for (const AuditReport& Report : Profile.AuditReports) audit_rows_table->add_row(new AuditReportRowWidget(Report));
+  add_audit_button = widgets_common::make_button(QStringLiteral("＋ Add audit report"), QStringLiteral("ghost"));
+  qz::connect(add_audit_button, &QPushButton::clicked, this,
+              [this] { audit_rows_table->add_row(new AuditReportRowWidget(AuditReport{})); },
+              QStringLiteral("FinancialsDialog.add_audit"));
+  form_layout->addWidget(
+      labeled(QStringLiteral("Audit reports (per financial year)"), table_with_button(audit_rows_table, add_audit_button)));
+
+  funding_rows_table = new DynamicRowsTable();
+  for (const FundingHistoryEntry& Entry : Profile.FundingHistory) {
+    funding_rows_table->add_row(new FundingHistoryRowWidget(Entry));
+  }
+  add_funding_button = widgets_common::make_button(QStringLiteral("＋ Add grant"), QStringLiteral("ghost"));
+  qz::connect(add_funding_button, &QPushButton::clicked, this,
+              [this] { funding_rows_table->add_row(new FundingHistoryRowWidget(FundingHistoryEntry{})); },
+              QStringLiteral("FinancialsDialog.add_grant"));
+  form_layout->addWidget(labeled(QStringLiteral("Funding history (past grants)"),
+                                 table_with_button(funding_rows_table, add_funding_button)));
+}
+
+std::optional<QString> FinancialsDialog::validate() const {
+  const QString Ifsc = strip(bank_ifsc_input->text());
+  if (!Ifsc.isEmpty() && text::code_point_length(Ifsc) != 11) {
+    return QStringLiteral("IFSC code should be 11 characters (e.g. SBIN0001234), or leave it blank.");
+  }
+  return std::nullopt;
+}
+
+json_text::Json FinancialsDialog::get_values() const {
+  QList<AuditReport> Reports;
+  for (const AuditReportRowWidget* Row : audit_rows_table->rows_of<AuditReportRowWidget>()) {
+    const AuditReport Report = Row->to_model();
+    if (!Report.FinancialYear.isEmpty()) Reports << Report;
+  }
+  QList<FundingHistoryEntry> Grants;
+  for (const FundingHistoryRowWidget* Row : funding_rows_table->rows_of<FundingHistoryRowWidget>()) {
+    const FundingHistoryEntry Entry = Row->to_model();
+    if (!Entry.Donor.isEmpty() || !Entry.Year.isEmpty()) Grants << Entry;
+  }
+  json_text::Json Values = json_text::Json::object();
+  Values["AnnualBudget"] = dataclass_json::to_json_safe(strip(budget_input->text()));
+  Values["BankAccountNumber"] = dataclass_json::to_json_safe(strip(bank_account_input->text()));
+  Values["BankIfsc"] = dataclass_json::to_json_safe(strip(bank_ifsc_input->text()));
+  Values["FcraAccountNumber"] = dataclass_json::to_json_safe(strip(fcra_account_input->text()));
+  Values["AuditReports"] = dataclass_json::to_json_safe(Reports);
+  Values["FundingHistory"] = dataclass_json::to_json_safe(Grants);
+  return Values;
+}
+
+}  // namespace qz
