@@ -86,12 +86,12 @@ TEST_F(BudgetRepositoryTest, NameClashesAreRefusedBeforeAnythingIsWritten) {
   for (const Case& C : Cases) {
     BudgetTemplate T = make(C.Org, C.Name);
     if (!C.IsClash) {
-      EXPECT_NO_THROW(Store.save_template(T)) << C.Name;
+      EXPECT_NO_THROW(Store.save_template(T)) << C.Name.toStdString();
       continue;
     }
     try {
       Store.save_template(T);
-      ADD_FAILURE() << C.Name;
+      ADD_FAILURE() << C.Name.toStdString();
     } catch (const DuplicateTemplateNameError& E) {
       EXPECT_EQ(E.message(), "A template named \"" + C.Name + "\" already exists.");
       EXPECT_FALSE(T.Id);
@@ -195,7 +195,8 @@ TEST_F(BudgetRepositoryTest, ABudgetWithTabsSubCategoriesAndLocksRoundTripsAlsoS
     EXPECT_EQ(L->ParentLocalId, L->ParentId.value_or(0));
   }
   const QStringList First = shape(Read);
-  EXPECT_EQ(First[1], "Staff|Budget|600000|60|1|1");
+  EXPECT_EQ(First[1], "Staff|Budget|600000|60|0|1");
+  EXPECT_EQ(First[2], "Travel|Budget|400000|40|1|0");
   EXPECT_EQ(First[4], "Y2 field|Year 2|300000|30|0|0");
   const std::vector<std::int64_t> FirstIds{*Read.Lines[0]->Id, *Read.Lines[1]->Id};
   Store.save_budget(Read);

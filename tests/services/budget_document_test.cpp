@@ -4,10 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QTextDocument>
 
 #include "services/budget_compliance.h"
 #include "support/budget_rows.h"
+#include "utils/numbers.h"
 
 namespace qz {
 namespace {
@@ -95,6 +99,35 @@ TEST(BudgetTableHtml, OneNamedTabIsWrittenAloneWithItsOwnChart) {
   EXPECT_TRUE(Both.startsWith("<p><b>Year 1</b></p><table"));
   EXPECT_TRUE(Both.contains("<p><b>Year 2</b></p><table"));
   EXPECT_TRUE(Both.endsWith("<i>Grey slice: Unallocated 60.0% of total grant (600.00)</i></p>")) << "first tab charted";
+}
+
+// The fragment as the proposal shows it: two tab tables with sub-categories, then the pie.
+TEST(BudgetTableHtml, RendersInARichTextDocumentWithTablesAndPie) {
+  ProposalBudget B = make_budget(10000, {line("Staff & <team>", 4000, 40, 1), line("Lead", 2500, 25, 2, 1),
+                                         line("Field", 1500, 15, 3, 1), locked(line("Travel", 2000, 20, 4)),
+                                         line("Wells", 2500, 25, 5, 0, "Year 2")});
+  const auto Format = [](double A) -> QString { return QStringLiteral("$") + numbers::format_grouped_fixed(A, 2); };
+  const QString Html = bd::build_budget_table_html(B, Format);
+  EXPECT_TRUE(Html.contains("$4,000.00")) << Html.toStdString();
+  QTextDocument Doc;
+  Doc.setHtml(Html);
+  Doc.setTextWidth(600);
+  QImage Shot(600, int(Doc.size().height()), QImage::Format_ARGB32);
+  Shot.fill(Qt::white);
+  {
+    QPainter P(&Shot);
+    Doc.drawContents(&P);
+  }
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
+  Shot.save(QDir(Folder).filePath("budget_document.png"));
+  EXPECT_EQ(Doc.toPlainText().count("Total"), 2);
+  EXPECT_TRUE(Doc.toPlainText().contains("Staff & <team>"));
+  EXPECT_TRUE(Doc.toPlainText().contains("$4,000.00")) << Doc.toPlainText().toStdString();
+  int Blue = 0;
+  for (int Y = 0; Y < Shot.height(); Y += 2)
+    for (int X = 0; X < Shot.width(); X += 2)
+      if (Shot.pixelColor(X, Y).name() == "#2b67db") ++Blue;
+  EXPECT_GT(Blue, 1000) << "the pie's first slice is painted";
 }
 
 TEST(BudgetCaps, PercentageCapsAreJudgedAgainstTheNamedLine) {
