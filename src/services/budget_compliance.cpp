@@ -41,12 +41,12 @@ const ProposalBudgetLine* matching_line(const QString& Text, const ProposalBudge
   if (RequirementWords.isEmpty()) return nullptr;
   const ProposalBudgetLine* Best = nullptr;
   qsizetype BestScore = 0;
-  for (const ProposalBudgetLine& Line : Budget.Lines) {
-    const QSet<QString> LineWords = word_set(Line.Name);
+  for (const BudgetLinePtr& Line : Budget.Lines) {
+    const QSet<QString> LineWords = word_set(Line->Name);
     if (LineWords.isEmpty()) continue;
     const qsizetype Score = QSet<QString>(LineWords).intersect(RequirementWords).size();
     if (Score > 0 && Score == LineWords.size() && Score > BestScore) {
-      Best = &Line;
+      Best = Line.get();
       BestScore = Score;
     }
   }
@@ -84,7 +84,7 @@ Json evaluate_one(const Json& Entry, const ProposalBudget& Budget) {
 }  // namespace
 
 std::vector<Json> evaluate_budget_caps(const std::vector<Json>& Compliance, const std::optional<ProposalBudget>& Budget) {
-  if (!Budget || Budget->Lines.empty() || Budget->TotalAmount <= 0) return Compliance;
+  if (!Budget || Budget->Lines.empty() || Budget->TotalAmount <= Money{}) return Compliance;
   std::vector<Json> Out;
   Out.reserve(Compliance.size());
   for (const Json& Entry : Compliance) Out.push_back(evaluate_one(Entry, *Budget));

@@ -258,11 +258,11 @@ QString flagship_programmes(const QList<FlagshipProgramme>& L) {
     return P.Description.isEmpty() ? P.Name : P.Name + QStringLiteral(": ") + P.Description;
   });
 }
-QString budget_lines(const std::vector<BudgetLine>& Lines) {
+QString budget_lines(const BudgetLines& Lines) {
   QStringList Texts;
-  for (const BudgetLine& Line : Lines) {
-    if (Line.Name.isEmpty()) continue;
-    Texts << Line.Name + QStringLiteral(": ") + numbers::group_int(numbers::round_to_int(Line.Amount));
+  for (const BudgetLinePtr& Line : Lines) {
+    if (Line->Name.isEmpty()) continue;
+    Texts << Line->Name + QStringLiteral(": ") + numbers::group_int(numbers::round_to_int(Line->Amount.to_double()));
   }
   return join(Texts);
 }
@@ -350,7 +350,7 @@ QString read_field(const OrgContext& Context, const QString& Name) {
   if (Name.startsWith(QLatin1String("Budget."))) {
     if (!Context.Budget) return {};
     const QString Attribute = Name.mid(Name.indexOf(u'.') + 1);
-    if (Attribute == QLatin1String("TotalAmount")) return clean_amount(Context.Budget->TotalAmount);
+    if (Attribute == QLatin1String("TotalAmount")) return clean_amount(Context.Budget->TotalAmount.to_double());
     if (Attribute == QLatin1String("Lines")) return budget_lines(Context.Budget->Lines);
     return {};
   }

@@ -275,4 +275,15 @@ QString format_grouped_fixed(double Value, int Places, QChar GroupSep, QChar Dec
   return Out;
 }
 
+double compensated_sum(const std::vector<double>& Values) {
+  double Sum = 0;
+  double Correction = 0;
+  for (const double Value : Values) {
+    const double T = Sum + Value;
+    Correction += std::abs(Sum) >= std::abs(Value) ? (Sum - T) + Value : (Value - T) + Sum;
+    Sum = T;
+  }
+  return Sum + Correction;
+}
+
 }  // namespace qz::numbers

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <vector>
 
 // Rounding and number formatting with fixed, locale-independent results.
 //
@@ -44,5 +45,10 @@ QString group_int(long long Value, QChar Sep = QLatin1Char(','));
 // written as format_fixed writes them.
 QString format_grouped_fixed(double Value, int Places, QChar GroupSep = QLatin1Char(','),
                              QChar DecimalSep = QLatin1Char('.'));
+
+// The sum of Values in order with Neumaier's compensation: a running correction gathers the
+// low-order bits each addition loses and is added at the end. An empty sum is 0. 0.1 + 0.2 + 0.3
+// gives 0.6 exactly where plain addition gives 0.6000000000000001.
+double compensated_sum(const std::vector<double>& Values);
 
 }  // namespace qz::numbers

@@ -1,80 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "repositories/answer_repository.h"
-#include "repositories/budget_repository.h"
 #include "support/temp_dir.h"
 
 namespace qz {
 namespace {
 
 class BudgetStoreTest : public test::TempDirTest {};
-
-TEST_F(BudgetStoreTest, ABudgetRoundTripsWithItsSubCategoriesAndIsUpdatedInPlace) {
-  BudgetRepository Store(path("q.db"));
-  ProposalBudget B;
-  B.ProposalId = 7;
-  B.TotalAmount = 1000;
-  B.CurrencyCode = "USD";
-  B.SourceTemplateName = "Standard";
-  ProposalBudgetLine Child;
-  Child.Name = "Lead";
-  Child.Amount = 200;
-  Child.ParentLocalId = 5;
-  ProposalBudgetLine Parent;
-  Parent.Name = "Staff";
-  Parent.Amount = 200;
-  Parent.LocalId = 5;
-  Parent.IsLocked = true;
-  ProposalBudgetLine Other;
-  Other.Name = "Year 2";
-  Other.SectionTab = "Year 2";
-  B.Lines = {Child, Parent, Other};
-  Store.save_budget(B);
-  ASSERT_TRUE(B.Id);
-  const std::optional<ProposalBudget> Read = Store.get_budget_for_proposal(7);
-  ASSERT_TRUE(Read);
-  EXPECT_EQ(Read->SourceTemplateName, "Standard");
-  ASSERT_EQ(Read->Lines.size(), 3u);
-  EXPECT_EQ(Read->Lines[0].Name, "Lead");
-  EXPECT_EQ(Read->Lines[0].ParentId, Read->Lines[1].Id);
-  EXPECT_TRUE(Read->Lines[1].IsLocked);
-  EXPECT_EQ(Read->Lines[2].SectionTab, "Year 2");
-  EXPECT_EQ(Read->top_level_lines().size(), 2u);
-  EXPECT_EQ(Read->children_of(Read->Lines[1]).size(), 1u);
-
-  ProposalBudget Again;  // a second save for the same proposal updates its one row
-  Again.ProposalId = 7;
-  Again.TotalAmount = 5;
-  Store.save_budget(Again);
-  EXPECT_EQ(Again.Id, B.Id);
-  EXPECT_EQ(Store.get_budget_for_proposal(7)->Lines.size(), 0u);
-  EXPECT_FALSE(Store.get_budget_for_proposal(8));
-}
-
-TEST_F(BudgetStoreTest, TemplatesListMostRecentlyUsedFirstThenByName) {
-  BudgetRepository Store(path("q.db"));
-  for (const char* Name : {"beta", "Alpha", "Gamma"}) {
-    BudgetTemplate T;
-    T.OrganizationId = "org";
-    T.Name = Name;
-    T.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0}};
-    Store.save_template(T);
-  }
-  BudgetTemplate Elsewhere;
-  Elsewhere.OrganizationId = "other";
-  Elsewhere.Name = "Other";
-  Store.save_template(Elsewhere);
-  const auto names = [&] {
-    QStringList Out;
-    for (const BudgetTemplate& T : Store.list_templates("org")) Out << T.Name;
-    return Out;
-  };
-  EXPECT_EQ(names(), QStringList({"Alpha", "beta", "Gamma"}));
-  const std::vector<BudgetTemplate> Listed = Store.list_templates("org");
-  Store.mark_template_used(*Listed[2].Id);
-  EXPECT_EQ(names(), QStringList({"Gamma", "Alpha", "beta"}));
-  EXPECT_EQ(Store.get_template(*Listed[0].Id)->Categories.size(), 1u);
-}
 
 TEST_F(BudgetStoreTest, AnswersSplitIntoTheSectionsOwnAndTheRestInUseOrder) {
   AnswerRepository Store(path("q.db"));

@@ -99,12 +99,12 @@ TEST(OrgOutline, DisplayTextsOfEveryKindOfField) {
   G.Deadline = QDate(2024, 11, 10);
   G.RequiredDocuments = ql({"PAN", "   ", "12A"});
   ProposalBudget B;
-  B.TotalAmount = 1234567.5;
+  B.TotalAmount = Money::from_double(1234567.5);
   for (const auto& [Name, Amount] : std::vector<std::pair<QString, double>>{{qs("Rent"), 0.0}, {QString(), 5.0}, {qs("Staff"), 2.5}}) {
     ProposalBudgetLine Line;
     Line.Name = Name;
-    Line.Amount = Amount;
-    B.Lines.push_back(Line);
+    Line.Amount = Money::from_double(Amount);
+    B.Lines.push_back(make_line(Line));
   }
   const OrgContext C{P, G, B};
   const std::vector<std::pair<const char*, const char*>> Cases{
@@ -134,7 +134,7 @@ TEST(OrgOutline, DisplayTextsOfEveryKindOfField) {
   for (const auto& [Amount, Expected] : std::vector<std::pair<double, const char*>>{
            {0.0, ""}, {150000.0, "150,000"}, {2.5, "2"}, {-1234.5, "-1,234"}, {0.4, "0"}}) {
     ProposalBudget Only;
-    Only.TotalAmount = Amount;
+    Only.TotalAmount = Money::from_double(Amount);
     EXPECT_EQ(read_field(OrgContext{std::nullopt, std::nullopt, Only}, qs("Budget.TotalAmount")), qs(Expected)) << Amount;
   }
   P.IsAspirationalDistrict = false;

@@ -133,9 +133,10 @@ QString export_file_name(const QString& Title, const QString& Extension) {
 
 QString tab_label_for(const std::optional<ProposalBudget>& Budget) {
   if (!Budget || Budget->is_empty()) return QString::fromUtf8(TAB_LABEL_EMPTY);
-  double Allocated = 0;
-  for (const BudgetLine& Line : Budget->Lines) Allocated += Line.Amount;
-  const bool IsBalanced = Budget->TotalAmount > 0 && std::abs(Allocated - Budget->TotalAmount) < 0.005;
+  Money Allocated;
+  for (const BudgetLinePtr& Line : Budget->Lines) Allocated += Line->Amount;
+  const bool IsBalanced =
+      Budget->TotalAmount > Money{} && (Allocated - Budget->TotalAmount).abs() < budget::AMOUNT_EPSILON;
   return QString::fromUtf8(IsBalanced ? TAB_LABEL_BALANCED : TAB_LABEL_UNBALANCED);
 }
 

@@ -368,7 +368,7 @@ void ZozozuviVazazScreen::load_budget() {
     if (grant_call_) Seed = side_panels::parse_amount(grant_call_->MaxFunding);
     ProposalBudget Fresh;
     Fresh.ProposalId = *proposal_->Id;
-    Fresh.TotalAmount = Seed && *Seed != 0 ? *Seed : 0.0;
+    Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
     Fresh.CurrencyCode = config_ ? config_->currency_code : QString();
     budget_ = Fresh;
   }
@@ -392,7 +392,7 @@ void ZozozuviVazazScreen::save_budget() {
 
 void ZozozuviVazazScreen::on_budget_total_edited(double Total) {
   if (!budget_) return;
-  budget_document::rescale_to_total(*budget_, Total, currency_decimals());
+  budget::rescale_to_total(*budget_, Total, currency_decimals());
   save_budget();
   refresh_budget_panel();
 }
@@ -413,10 +413,10 @@ void ZozozuviVazazScreen::on_budget_template_open(const TemplateOpen& Choice) {
   const bool IsAlreadyApplied = !IsKeepCurrent && is_template_already_applied(Choice);
   if (!IsKeepCurrent && !IsAlreadyApplied) {
     if (Choice.Choice == TemplateOpen::Kind::NoTemplate) {
-      budget_document::apply_template_to_budget(Working, std::nullopt, currency_decimals());
+      budget::apply_template_to_budget(Working, std::nullopt, currency_decimals());
     } else {
       AppliedTemplate = budget_repository_->get_template(Choice.TemplateId);
-      if (AppliedTemplate) budget_document::apply_template_to_budget(Working, AppliedTemplate, currency_decimals());
+      if (AppliedTemplate) budget::apply_template_to_budget(Working, AppliedTemplate, currency_decimals());
     }
   }
   open_budget_editor(std::move(Working), AppliedTemplate);

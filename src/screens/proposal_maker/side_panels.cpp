@@ -100,13 +100,13 @@ void BudgetPanel::set_templates(const std::vector<BudgetTemplate>& Templates, co
 
 void BudgetPanel::set_budget(const std::optional<ProposalBudget>& Budget,
                              const std::function<QString(double)>& FormatCurrency) {
-  total_ = Budget ? std::optional<double>(Budget->TotalAmount) : std::nullopt;
-  shown_total_ = Budget ? FormatCurrency(Budget->TotalAmount) : QString();
+  total_ = Budget ? std::optional<double>(Budget->TotalAmount.to_double()) : std::nullopt;
+  shown_total_ = Budget ? FormatCurrency(Budget->TotalAmount.to_double()) : QString();
   total_input->setText(shown_total_);
   for (int I = 0; I < template_list->count() && I < int(templates_.size()); ++I) {
     double Percent = 0;
     for (const BudgetTemplateCategory& C : templates_[std::size_t(I)].Categories) Percent += C.DefaultPercent;
-    const QString Amount = Budget ? FormatCurrency(Budget->TotalAmount * Percent / 100.0) : QString();
+    const QString Amount = Budget ? FormatCurrency(Budget->TotalAmount.to_double() * Percent / 100.0) : QString();
     template_list->item(I)->setToolTip(Amount.isEmpty() ? QString() : Amount + QStringLiteral(" on this total"));
   }
 }
@@ -142,7 +142,7 @@ BudgetEditorDialog::BudgetEditorDialog(ProposalBudget Budget, std::vector<Budget
   table->setHorizontalHeaderLabels({QStringLiteral("Category"), QStringLiteral("Amount")});
   table->horizontalHeader()->setStretchLastSection(true);
   Layout->addWidget(table, 1);
-  for (const ProposalBudgetLine* Line : budget_.top_level_lines()) add_row(Line->Name, Line->Amount);
+  for (const BudgetLinePtr& Line : budget_.top_level_lines()) add_row(Line->Name, Line->Amount.to_double());
   auto* Add = new QPushButton(QStringLiteral("＋ Category"), this);
   Layout->addWidget(Add);
   qz::connect(Add, &QPushButton::clicked, this, [this] { add_row(); });
@@ -162,26 +162,25 @@ void BudgetEditorDialog::add_row(const QString& Name, double Amount) {
 ProposalBudget BudgetEditorDialog::budget() const {
   ProposalBudget Out = budget_;
   // Only the top-level rows are shown here: rows of sub-categories keep their place in Lines.
-  std::vector<ProposalBudgetLine> Kept;
-  for (const ProposalBudgetLine& Line : budget_.Lines)
-    if (Line.ParentId || Line.ParentLocalId != 0) Kept.push_back(Line);
-  std::vector<ProposalBudgetLine> Top;
-  const std::vector<const ProposalBudgetLine*> Old = budget_.top_level_lines();
-  std::int64_t NextLocal = 1;
-  for (const ProposalBudgetLine& Line : budget_.Lines) NextLocal = std::max(NextLocal, Line.LocalId + 1);
+  BudgetLines Kept;
+  for (const BudgetLinePtr& Line : Out.Lines)
+    if (Line->ParentId || Line->ParentLocalId != 0) Kept.push_back(Line);
+  BudgetLines Top;
+  const BudgetLines Old = Out.top_level_lines();
+  std::int64_t NextLocal = budget::next_local_id(Out);
   for (int Row = 0; Row < table->rowCount(); ++Row) {
     const QString Name = table->item(Row, 0) ? text::strip(table->item(Row, 0)->text()) : QString();
     if (Name.isEmpty()) continue;
-    ProposalBudgetLine Line = std::size_t(Row) < Old.size() ? *Old[std::size_t(Row)] : ProposalBudgetLine{};
-    if (Line.LocalId == 0) Line.LocalId = NextLocal++;
-    Line.Name = Name;
-    Line.Amount = budget_document::round_amount(
+    BudgetLinePtr Line = std::size_t(Row) < Old.size() ? Old[std::size_t(Row)] : make_line();
+    if (Line->LocalId == 0) Line->LocalId = NextLocal++;
+    Line->Name = Name;
+    Line->Amount = budget::round_amount(
         parse_amount(table->item(Row, 1) ? table->item(Row, 1)->text() : QString()).value_or(0), decimals_);
     Top.push_back(Line);
   }
   Top.insert(Top.end(), Kept.begin(), Kept.end());
   Out.Lines = std::move(Top);
-  budget_document::roll_up_parent_amounts(Out);
+  budget::roll_up_parent_amounts(Out);
   return Out;
 }
 

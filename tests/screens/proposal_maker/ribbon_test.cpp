@@ -344,12 +344,12 @@ TEST_F(RibbonTest, ImportBusyDisablesBothImportButtons) {
 TEST(BudgetTabLabel, FollowsTheAllocation) {
   const auto Budget = [](double Total, std::vector<double> Amounts) {
     ProposalBudget B;
-    B.TotalAmount = Total;
+    B.TotalAmount = Money::from_double(Total);
     for (double A : Amounts) {
       ProposalBudgetLine Line;
       Line.Name = "Line";
-      Line.Amount = A;
-      B.Lines.push_back(Line);
+      Line.Amount = Money::from_double(A);
+      B.Lines.push_back(make_line(Line));
     }
     return std::optional<ProposalBudget>(B);
   };

@@ -242,7 +242,7 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   EXPECT_EQ(S.tab_labels()[S.donor_reqs_tab_index], "Donor Reqs (2/3)");
   EXPECT_EQ(S.donor_reqs_warning_label->text(), "⚠ 1 donor requirement(s) pending");
   ASSERT_TRUE(S.budget());
-  EXPECT_EQ(S.budget()->TotalAmount, 50000.0) << "seeded from the call's maximum funding";
+  EXPECT_EQ(S.budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
   EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget ⚠");
   EXPECT_FALSE(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)) << "nothing stored yet";
 
@@ -260,8 +260,8 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   // Editing the total rescales every line, and the cap is judged again.
   S.budget_panel->total_input->setText("100,000");
   Q_EMIT S.budget_panel->total_input->editingFinished();
-  EXPECT_EQ(S.budget()->Lines[0].Amount, 12000.0);
-  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->TotalAmount, 100000.0);
+  EXPECT_EQ(S.budget()->Lines[0]->Amount, Money::from_double(12000));
+  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->TotalAmount, Money::from_double(100000));
 }
 
 TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondInsertReplacesIt) {
@@ -269,12 +269,12 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   S.on_insert_budget_clicked();
   EXPECT_TRUE(toasts().contains("Add at least one budget category first."));
   ProposalBudget B = *S.budget();
-  B.TotalAmount = 1000;
+  B.TotalAmount = Money::from_double(1000);
   ProposalBudgetLine Wells;
   Wells.Name = "Wells";
-  Wells.Amount = 1000;
+  Wells.Amount = Money::from_double(1000);
   Wells.Percent = 100;
-  B.Lines = {Wells};
+  B.Lines = {make_line(Wells)};
   Ask->OnDialog = [B](QDialog*) { return int(QDialog::Accepted); };
   S.budget_repository()->save_budget(B);
   S.open_saved_proposal(int(*S.proposal()->Id));
@@ -336,7 +336,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   ASSERT_TRUE(Offered);
   EXPECT_EQ(Offered->SourceTemplateName, "Standard");
   EXPECT_EQ(Offered->Lines.size(), 2u);
-  EXPECT_EQ(Offered->Lines[0].Amount, 3000.0);
+  EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3000));
   EXPECT_EQ(*S.budget(), Before) << "Cancel keeps the budget as it was";
   EXPECT_FALSE(S.is_template_already_applied(TemplateOpen::of(*Template.Id)));
   EXPECT_TRUE(S.is_template_already_applied(TemplateOpen{}));
@@ -355,7 +355,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   };
   S.on_budget_total_edited(6000);
   S.on_budget_template_open(TemplateOpen::of(*Template.Id));
-  EXPECT_EQ(Offered->Lines[0].Amount, 3600.0);
+  EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3600));
 }
 
 TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsFormatting) {
