@@ -138,8 +138,8 @@ QStringList detail::profile_photos(const NGOProfile& Profile) {
 QList<QStringList> detail::budget_rows(const ProposalBudget* Budget) {
   if (Budget == nullptr) return {};
   QList<QStringList> Rows;
-  for (const BudgetLine* Line : Budget->top_level_lines()) {
-    if (!Line->Name.isEmpty() && Line->Amount > 0) Rows.append({Line->Name, amount_text(Line->Amount)});
+  for (const BudgetLinePtr& Line : Budget->top_level_lines()) {
+    if (!Line->Name.isEmpty() && Line->Amount > Money()) Rows.append({Line->Name, amount_text(Line->Amount.to_double())});
   }
   return Rows;
 }

@@ -126,7 +126,9 @@ TEST(BudgetEdits, AmountAndPercentEditsRedistributeAroundLocks) {
     else
       b::set_line_amount(C.Rows, C.Rows[0], C.Value, money(C.Total), C.Decimals, C.IsRedistributed);
     EXPECT_EQ(amounts(C.Rows), C.Amounts) << C.Name;
-    if (!C.Percents.empty()) EXPECT_EQ(percents(C.Rows), C.Percents) << C.Name;
+    if (!C.Percents.empty()) {
+      EXPECT_EQ(percents(C.Rows), C.Percents) << C.Name;
+    }
   }
   BudgetLines Rows{locked(row("a", 10)), row("b", 20)};
   EXPECT_THROW(b::set_line_amount(Rows, Rows[0], 5, money(30), 2), LockedRowError);

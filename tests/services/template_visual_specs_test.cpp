@@ -6,6 +6,8 @@
 #include "services/template_fixtures.h"
 #include "support/text_documents.h"
 
+#include "support/budget_rows.h"
+
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -95,24 +97,14 @@ TEST(TemplateVisualSpecs, BudgetBreakdownUsesTopLevelLinesOrSampleShares) {
             std::pair(QStringList{u8("87500"), u8("75000"), u8("30000"), u8("20000"), u8("20000"), u8("17500")}, true));
   Call.MaxFundingAmount = 0;
   EXPECT_EQ(Amounts(&Call, nullptr), std::pair(Million, true));
-  const auto line = [](const QString& Name, double Amount) {
-    BudgetLine Line;
-    Line.Name = Name;
-    Line.Amount = Amount;
-    return Line;
-  };
+  using test::budget_rows::row;
   ProposalBudget Zero;
-  Zero.Lines = {line(u8("Staff"), 0)};
+  Zero.Lines = {row(u8("Staff"), 0)};
   EXPECT_EQ(Amounts(nullptr, &Zero), std::pair(Million, true));
 
   ProposalBudget Budget;
-  BudgetLine Year1 = line(u8("Personnel"), 5000);
-  Year1.SectionTab = u8("Year 1");
-  BudgetLine Year2 = Year1;
-  Year2.SectionTab = u8("Year 2");
-  BudgetLine Child = line(u8("Nurses"), 2000);
-  Child.ParentLocalId = 1;
-  Budget.Lines = {Year1, Child, Year2, line(u8(""), 10)};
+  Budget.Lines = {row(u8("Personnel"), 5000, 0, 0, 0, u8("Year 1")), row(u8("Nurses"), 2000, 0, 0, 1, u8("Year 1")),
+                  row(u8("Personnel"), 5000, 0, 0, 0, u8("Year 2")), row(u8(""), 10)};
   const auto Real = td::build_visual_spec(u8("donut"), 0, Profile, nullptr, &Budget);
   EXPECT_FALSE(Real->IsSample);
   EXPECT_EQ(Real->Rows, (QList<QStringList>{{u8("Personnel"), u8("5000")}, {u8("Personnel"), u8("5000")}}));
