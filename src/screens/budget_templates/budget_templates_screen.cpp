@@ -555,11 +555,12 @@ void BudgetTemplatesScreen::on_rename_template() {
 
 void BudgetTemplatesScreen::on_delete_template() {
   if (!template_) return;
-  const QMessageBox::StandardButton Answer = prompter::current().question(
+  // Cancel is the default, so a stray Return deletes nothing.
+  const QMessageBox::StandardButton Answer = prompter::current().question_with_default(
       this, QStringLiteral("Delete template?"),
       QStringLiteral("Delete \"") + template_->Name +
           QStringLiteral("\"?\n\nProposals already built from it keep their own copy of the numbers."),
-      QMessageBox::Yes | QMessageBox::Cancel);
+      QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
   if (Answer != QMessageBox::Yes) return;
   repository_->delete_template(*template_->Id);
   template_.reset();

@@ -33,8 +33,16 @@ class ScriptedPrompter : public Prompter {
     Asked << Title + "|" + Text;
     return Answer;
   }
+  QMessageBox::StandardButton question_with_default(QWidget*, const QString& Title, const QString& Text,
+                                                    QMessageBox::StandardButtons,
+                                                    QMessageBox::StandardButton Default) override {
+    Asked << Title + "|" + Text;
+    Defaults << Default;
+    return Answer;
+  }
   std::deque<std::optional<QString>> Names;
   QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+  QList<QMessageBox::StandardButton> Defaults;
   QStringList Asked;
 };
 
@@ -183,6 +191,7 @@ TEST_F(BudgetTemplatesScreenTest, NewDuplicateRenameDeleteAndSave) {
   S.on_delete_template();
   EXPECT_EQ(Ask->Asked.last(),
             "Delete template?|Delete \"CORE\"?\n\nProposals already built from it keep their own copy of the numbers.");
+  EXPECT_EQ(Ask->Defaults.last(), QMessageBox::Cancel);
   EXPECT_TRUE(Store.get_template(Core));
   Ask->Answer = QMessageBox::Yes;
   S.on_delete_template();
