@@ -53,3 +53,135 @@ std::pair<QString, bool> trim_to_limit(const QString& Text, const QString& Unit,
 }
 
 }  // namespace qz::import_generation
+
+namespace qz::import_generation {
+namespace {
+
+const QStringList& ALWAYS() {
+  static const QStringList Fields{QStringLiteral("NGOName")};
+  return Fields;
+}
+
+const QStringList& GRANT_TITLE_FIELDS() {
+  static const QStringList Fields{QStringLiteral("GrantCall.Title")};
+  return Fields;
+}
+
+const QStringList& role_fields(const QString& Role) {
+  static const std::vector<std::pair<QString, QStringList>> Table{
+      {QStringLiteral("evidence"),
+       {"ImpactMetrics", "ProofPoints", "FundingHistory", "SuccessStories", "AnnualBudget"}},
+      {QStringLiteral("context"),
+       {"Districts", "State", "Country", "Villages", "IsAspirationalDistrict", "Mission", "FocusAreas",
+        "GrantCall.KeyPoints", "NGOName"}},
+      {QStringLiteral("reasoning"),
+       {"GrantCall.KeyPoints", "FocusAreas", "Districts", "State", "IsAspirationalDistrict", "Mission"}},
+      {QStringLiteral("approach"), {"ApproachDescription", "FlagshipProgrammes", "TeamMembers", "Partnerships"}},
+      {QStringLiteral("closing"), {"GrantCall.Title", "GrantCall.DonorName", "GrantCall.MaxFunding", "Mission", "NGOName"}},
+      {QStringLiteral("call to action"), {"GrantCall.Title", "GrantCall.DonorName", "GrantCall.MaxFunding", "Mission"}},
+  };
+  static const QStringList None;
+  for (const auto& [Name, Fields] : Table)
+    if (Name == Role) return Fields;
+  return None;
+}
+
+QString clipped(const QString& Value) {
+  if (text::code_point_length(Value) <= 300) return Value;
+  const QString Piece = text::cut(Value, 300);
+  const qsizetype Semicolon = Piece.lastIndexOf(u';');
+  return Semicolon >= 0 ? Piece.left(Semicolon) : Piece;
+}
+
+}  // namespace
+
+const QStringList& MISSION_FIELDS() {
+  static const QStringList Fields{QStringLiteral("Mission"), QStringLiteral("Vision"), QStringLiteral("VisionValues")};
+  return Fields;
+}
+
+const QStringList& MISSION_SECTIONS() {
+  static const QStringList Keys{QStringLiteral("executive summary"),      QStringLiteral("about the organisation"),
+                                QStringLiteral("project overview"),       QStringLiteral("cover letter"),
+                                QStringLiteral("introduction"),           QStringLiteral("organisation profile"),
+                                QStringLiteral("track record")};
+  return Keys;
+}
+
+FactMap facts_for_role(const FactMap& Facts, const QString& Role, const std::optional<QString>& SectionKey) {
+  const QString Key = SectionKey.value_or(QString()).toLower();
+  const bool TitleAllowed = Key == u"cover letter";
+  QStringList Blocked;
+  if (!TitleAllowed) Blocked << GRANT_TITLE_FIELDS();
+  if (!MISSION_SECTIONS().contains(Key)) Blocked << MISSION_FIELDS();
+  FactMap Usable;
+  for (const auto& Entry : Facts)
+    if (!Blocked.contains(Entry.first)) Usable.push_back(Entry);
+  const bool OnlyAlways =
+      std::none_of(Usable.begin(), Usable.end(), [](const auto& E) { return !ALWAYS().contains(E.first); });
+  if (OnlyAlways) {
+    Usable.clear();
+    for (const auto& Entry : Facts)
+      if (TitleAllowed || !GRANT_TITLE_FIELDS().contains(Entry.first)) Usable.push_back(Entry);
+  }
+  const QStringList& Wanted = role_fields(Role);
+  FactMap Picked;
+  int AlwaysPresent = 0;
+  for (const auto& Entry : Usable) {
+    if (ALWAYS().contains(Entry.first)) ++AlwaysPresent;
+    if (Wanted.contains(Entry.first) || ALWAYS().contains(Entry.first)) Picked.push_back(Entry);
+  }
+  if (int(Picked.size()) <= AlwaysPresent) Picked = Usable;
+  FactMap Result;
+  qsizetype Total = 0;
+  for (const auto& [Field, Value] : Picked) {
+    const QString Clip = clipped(Value);
+    const qsizetype Length = text::code_point_length(Clip);
+    if (Total + Length > FACT_PACK_MAX_CHARS) break;
+    Result.emplace_back(Field, Clip);
+    Total += Length;
+  }
+  return Result;
+}
+
+const QStringList& FALLBACK_FIELDS() {
+  static const QStringList Fields{QStringLiteral("Mission"),        QStringLiteral("ApproachDescription"),
+                                  QStringLiteral("Vision"),         QStringLiteral("VisionValues"),
+                                  QStringLiteral("ProblemContext"), QStringLiteral("FlagshipProgrammes"),
+                                  QStringLiteral("TheoryOfChange"), QStringLiteral("TrackRecord"),
+                                  QStringLiteral("ProofPoints"),    QStringLiteral("SuccessStories")};
+  return Fields;
+}
+
+QString FALLBACK_NOTE() {
+  return QStringLiteral("the AI could not write this \u2014 your profile text is placed here; rewrite it");
+}
+
+QString profile_fallback_text(const FactMap& Facts) {
+  QStringList Ordered;
+  for (const QString& Field : FALLBACK_FIELDS())
+    for (const auto& [Name, Value] : Facts)
+      if (Name == Field && !Value.isEmpty()) {
+        Ordered << Value;
+        break;
+      }
+  for (const auto& [Name, Value] : Facts)
+    if (!FALLBACK_FIELDS().contains(Name) && !Value.isEmpty()) Ordered << Value;
+  static const QRegularExpression Closed = regex::make(QStringLiteral("[.!?]$"));
+  QStringList Chosen;
+  int Count = 0;
+  for (const QString& Value : Ordered) {
+    QString Text = text::split(Value).join(u' ');
+    if (text::split(Text).size() < 5) continue;
+    if (!Closed.match(Text).hasMatch()) Text += u'.';
+    Text = text::upper_first(Text);
+    const int Words = int(text::split(Text).size());
+    if (!Chosen.isEmpty() && Count + Words > FALLBACK_MAX_WORDS) break;
+    Chosen << Text;
+    Count += Words;
+    if (Count >= FALLBACK_MAX_WORDS) break;
+  }
+  return Chosen.join(u' ');
+}
+
+}  // namespace qz::import_generation
