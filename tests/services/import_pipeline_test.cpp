@@ -156,7 +156,7 @@ TEST(ImportPipeline, NoBlocksAbortsAtTheFirstGate) {
     analyse_import(Path);
     FAIL() << "no error";
   } catch (const UserError& E) {
-    EXPECT_FALSE(E.message().isEmpty());
+    EXPECT_TRUE(E.message().contains(u"OCR'd")) << E.message().toStdString();
   }
 }
 
@@ -221,7 +221,7 @@ TEST(ImportPipelineCorpus, EachKindEndToEnd) {
   }
   QString Failure;
   EXPECT_FALSE(analyse_on_worker(test::corpus_path("pdf/ocrmypdf_c02-22_scanned-page.pdf"), &Failure));
-  EXPECT_FALSE(Failure.isEmpty());
+  EXPECT_TRUE(Failure.contains(u"OCR'd")) << Failure.toStdString();
 }
 
 }  // namespace
