@@ -185,3 +185,57 @@ QString profile_fallback_text(const FactMap& Facts) {
 }
 
 }  // namespace qz::import_generation
+
+namespace qz::import_generation {
+
+QStringList list_items_from(const QString& Text) {
+  static const QRegularExpression Marker = regex::make(u"^" + regex::WS + u"*(?:[-*\u2022\u00B7]|\\d{1,2}[.)](?=" +
+                                                       regex::WS + u"|$))" + regex::WS + u"*");
+  QStringList Items;
+  for (const QString& Line : text::split_lines(Text)) {
+    const QRegularExpressionMatch Found = regex::match(Marker, Line);
+    const QString Item = text::strip(Found.hasMatch() ? Line.mid(Found.capturedEnd()) : Line);
+    if (!Item.isEmpty()) Items << Item;
+  }
+  return Items;
+}
+
+bool is_subsequence(const QStringList& Needle, const QStringList& Haystack) {
+  qsizetype Cursor = 0;
+  for (const QString& Entry : Needle) {
+    const qsizetype Found = Haystack.indexOf(Entry, Cursor);
+    if (Found < 0) return false;
+    Cursor = Found + 1;
+  }
+  return true;
+}
+
+bool follows_sentence_plan(const QString& Draft, const QStringList& Plan) {
+  if (Plan.isEmpty()) return true;
+  QStringList Labels;
+  const QStringList Sentences = import_outline::split_sentences(Draft);
+  for (int I = 0; I < Sentences.size(); ++I) Labels << import_outline::label_sentence(Sentences[I], I);
+  QStringList Informative;
+  for (const QString& Label : Plan)
+    if (Label != u"context" && Label != u"claim") Informative << Label;
+  if (Informative.isEmpty()) return true;
+  // Each repeat of a step needs its own occurrence in the draft.
+  QStringList Pool = Labels, Present;
+  int Missing = 0;
+  for (const QString& Step : Informative) {
+    const qsizetype At = Pool.indexOf(Step);
+    if (At < 0) {
+      ++Missing;
+    } else {
+      Pool.removeAt(At);
+      Present << Step;
+    }
+  }
+  if (Missing > 1) return false;
+  QStringList Ordered;
+  for (const QString& Label : Labels)
+    if (Present.contains(Label)) Ordered << Label;
+  return Present.size() <= 1 || is_subsequence(Present, Ordered);
+}
+
+}  // namespace qz::import_generation

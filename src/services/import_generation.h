@@ -47,4 +47,14 @@ QString FALLBACK_NOTE();
 // sentence.
 QString profile_fallback_text(const FactMap& Facts);
 
+// The items of a list reply: one per line with text left once a leading "-", "*", "•", "·" or
+// "12." / "3)" marker is removed. A numeric marker counts only before white space or the line's
+// end, so "12.5% of households" stays whole.
+QStringList list_items_from(const QString& Text);
+// Needle's entries occur in Haystack in order (not necessarily adjacent; repeats must repeat).
+bool is_subsequence(const QStringList& Needle, const QStringList& Haystack);
+// The draft keeps the source plan's informative steps (all but "context" and "claim") in order;
+// one missing step is tolerated.
+bool follows_sentence_plan(const QString& Draft, const QStringList& Plan);
+
 }  // namespace qz::import_generation

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "services/import_generation.h"
+#include "services/import_outline.h"
 #include "support/text_documents.h"
 #include "utils/text.h"
 
@@ -99,6 +100,51 @@ TEST(ProfileFallback, ChoosesProseUpToTheCap) {
   };
   for (const Case& C : Cases) EXPECT_EQ(profile_fallback_text(C.Facts), C.Expected);
   EXPECT_EQ(FALLBACK_NOTE(), QStringLiteral("the AI could not write this \u2014 your profile text is placed here; rewrite it"));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(ListItems, MarkersAndLines) {
+  struct Case {
+    QString Text;
+    QStringList Items;
+  } Cases[] = {
+      {QStringLiteral("- one\n* two\r\n\u2022 three\u2028\u00B7 four\x0c" "5. five\n6) six"),
+       {"one", "two", "three", "four", "five", "six"}},
+      {QStringLiteral("-\n  \nplain line\n- - twice"), {"plain line", "- twice"}},
+      // A number that is part of the text is no marker.
+      {QStringLiteral("12.5% of households\n3.Budget\n4. Staff\n7."), {"12.5% of households", "3.Budget", "Staff"}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(import_generation::list_items_from(C.Text), C.Items);
+}
+
+TEST(ListItems, SentencePlanOrder) {
+  using import_generation::follows_sentence_plan;
+  using import_generation::is_subsequence;
+  EXPECT_TRUE(is_subsequence({}, {"a"}));
+  EXPECT_TRUE(is_subsequence({"a", "c"}, {"a", "b", "c"}));
+  EXPECT_FALSE(is_subsequence({"a", "a"}, {"a", "b"}));
+  EXPECT_FALSE(is_subsequence({"c", "a"}, {"a", "b", "c"}));
+
+  const QStringList Sentences{QStringLiteral("Data shows that 40% of girls leave school."),
+                              QStringLiteral("This is because schools are far away."),
+                              QStringLiteral("We will therefore run buses every morning.")};
+  QStringList Plan;
+  for (int I = 0; I < Sentences.size(); ++I) Plan << import_outline::label_sentence(Sentences[I], I);
+  const QString InOrder = Sentences.join(u' ');
+  const QString Reversed = QStringList{Sentences[2], Sentences[1], Sentences[0]}.join(u' ');
+  ASSERT_EQ(Plan, (QStringList{"evidence", "cause", "effect"}));
+  EXPECT_TRUE(follows_sentence_plan(InOrder, Plan)) << Plan.join(',').toStdString();
+  EXPECT_TRUE(follows_sentence_plan(QString(), {}));
+  EXPECT_TRUE(follows_sentence_plan(QStringLiteral("Anything."), {"context", "claim"}));
+  EXPECT_FALSE(follows_sentence_plan(Reversed, Plan));
+  // One missing step is tolerated, two are not.
+  EXPECT_TRUE(follows_sentence_plan(Sentences[0] + u' ' + Sentences[1], Plan));
+  EXPECT_FALSE(follows_sentence_plan(Sentences[0], Plan));
 }
 
 }  // namespace
