@@ -15,9 +15,12 @@
 #include "services/import_template.h"
 #include "services/proposal_import.h"
 
-// The rebuilt document of an imported proposal. So far the names of the anchors it marks its
-// structure with: the rows of its rebuilt Contents, which the page layout reads to recognise that
-// Contents page, and the writable answer slots, which the exporters read the answers from.
+// The rebuilt document of an imported proposal: the anchors it marks its structure with (the
+// section headings, the rows of its rebuilt Contents, which the page layout reads to recognise
+// that Contents page, and the writable answer slots, which the exporters read the answers from),
+// the records of one build, the lookup of a donor label's value in the organisation's data, and
+// for now a least build: each planned heading with its anchor and one empty slot per section the
+// model writes.
 namespace qz::import_document_builder {
 
 // Every row of an import's rebuilt Contents carries an anchor named with this prefix and the
