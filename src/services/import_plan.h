@@ -101,3 +101,29 @@ struct ImportPlan {
 std::optional<ImportPlan> load_plan(const QString& Text);
 
 }  // namespace qz
+
+namespace qz {
+struct OrgOutline;
+struct OrgSection;
+struct OutlineNode;
+}  // namespace qz
+
+// The plan decisions: one item per heading (and per headless run of body text), decided by
+// rules from the heading's match and the organisation's data; never the language model.
+namespace qz::import_plan {
+
+// "legal status", "team", "beneficiaries", "geographic coverage", "donor details".
+const QStringList& NARRATIVE_FALLBACK_KEYS();
+
+// The plan of an outline's top-level Sections, one item per node with a heading or a body, in
+// document order.
+ImportPlan build_import_plan(const std::vector<OutlineNode>& Sections, const OrgOutline& Org,
+                             const QString& File = {}, const QString& Kind = QStringLiteral("proposal"));
+// One heading's item.
+PlanItem decide(const OutlineNode& Node, const Match& M, const OrgOutline& Org, bool IsDuplicate = false);
+// The user's reading of a heading as Key: the item decided afresh in place of the old one.
+// None, and the plan unchanged, for an unknown source id or a key outside the registry.
+std::optional<PlanItem> accept_match(ImportPlan& Plan, const QString& SourceId, const QString& Key,
+                                     const OutlineNode& Node, const OrgOutline& Org);
+
+}  // namespace qz::import_plan
