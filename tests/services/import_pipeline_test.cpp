@@ -42,6 +42,15 @@ ImportAnalysis analysis_of(std::vector<proposal_import::Block> Blocks) {
 
 OrgOutline profile_org() { return build_org_outline(OrgContext{test::full_profile()}); }
 
+// A form field as the importers give it, by name, label and value.
+proposal_import::FormField form_field(const QString& Name = {}, const QString& Label = {}, const QString& Value = {}) {
+  proposal_import::FormField F;
+  F.Name = Name;
+  F.Label = Label;
+  F.Value = Value;
+  return F;
+}
+
 TEST(ImportPipeline, GarbageShare) {
   const QString Cid = QStringLiteral("(cid:12)");
   struct Case {
@@ -85,7 +94,7 @@ TEST(ImportPipeline, OutlineKindAddsPartsAndNotes) {
 TEST(ImportPipeline, ProposalKindDoesNoTemplateWork) {
   ImportAnalysis A = analysis_of({block("heading", "Executive Summary", 1), block("paragraph", "We teach children."),
                                   block("heading", "Budget", 1), block("paragraph", "Costs are low here.")});
-  A.Imported.FormFields.push_back(proposal_import::FormField{.Name = "Organisation name"});
+  A.Imported.FormFields.push_back(form_field("Organisation name"));
   const PreparedImport P = prepare_import(A, "proposal", profile_org());
   EXPECT_EQ(P.Plan.extra(QStringLiteral("form_fields")), nullptr);
   EXPECT_TRUE(P.Requirements.empty());
@@ -101,10 +110,10 @@ TEST(ImportPipeline, TemplatePrefillKeepsEveryFieldAndFillsWhatTheProfileKnows) 
   ImportAnalysis A = analysis_of({block("heading", "Applicant details", 1), block("paragraph", "Name of the organisation: ____"),
                                   block("heading", "Describe the need (max 300 words)", 1),
                                   block("paragraph", "Please describe the problem.")});
-  A.Imported.FormFields = {proposal_import::FormField{.Name = "f1", .Label = "Organisation name", .Value = "Own"},
-                           proposal_import::FormField{.Name = "Organisation name"},
-                           proposal_import::FormField{.Name = "f3", .Label = "Favourite colour"},
-                           proposal_import::FormField{}};
+  A.Imported.FormFields = {form_field("f1", "Organisation name", "Own"),
+                           form_field("Organisation name"),
+                           form_field("f3", "Favourite colour"),
+                           form_field()};
   const PreparedImport P = prepare_import(A, "template", profile_org());
   const json_text::Json* Fields = P.Plan.extra(QStringLiteral("form_fields"));
   ASSERT_NE(Fields, nullptr);
