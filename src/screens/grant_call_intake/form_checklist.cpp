@@ -102,7 +102,11 @@ void GrantCallForm::render_checklist() {
                 [this](const QString& Key, bool IsConfirmed) { on_requirement_confirmation_toggled(Key, IsConfirmed); });
     Cards.append(Card);
   }
+  // Hidden while the cards go in, the grid lays them out and polishes them once instead of per card.
+  const bool WasVisible = checklist_card_grid->isVisible();
+  if (WasVisible) checklist_card_grid->hide();
   checklist_card_grid->set_cards(Cards);
+  if (WasVisible) checklist_card_grid->show();
   checklist_empty_label->setVisible(checklist_items_.empty());
   refresh_checklist_summary();
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace qz::requirement_card {
@@ -106,6 +107,16 @@ RequirementCard::RequirementCard(const QString& Key, const QString& Text, const 
   }
   Layout->addStretch(1);
   apply_state(IsConfirmed);
+}
+
+void RequirementCard::resizeEvent(QResizeEvent* Event) {
+  QFrame::resizeEvent(Event);
+  guarded(QStringLiteral("RequirementCard::resizeEvent"), [this] {
+    for (QLabel* Label : {text_label, reason_label}) {
+      const int Needed = Label->heightForWidth(Label->width());
+      if (Needed > 0 && Label->minimumHeight() != Needed) Label->setMinimumHeight(Needed);
+    }
+  });
 }
 
 bool RequirementCard::is_confirmed() const { return confirm_checkbox && confirm_checkbox->isChecked(); }

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLabel;
+class QResizeEvent;
 
 namespace qz::requirement_card {
 
@@ -65,6 +66,11 @@ class RequirementCard : public QFrame {
 
  Q_SIGNALS:
   void ConfirmationToggled(const QString& Key, bool IsConfirmed);
+
+ protected:
+  // Wrapped texts claim the height their width needs; the scrolling column lays out by size
+  // hints alone and would otherwise clip a second line.
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void on_confirm_toggled(bool IsChecked);
