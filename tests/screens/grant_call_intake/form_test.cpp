@@ -1,6 +1,7 @@
 #include "screens/grant_call_intake/form.h"
 
 #include "core/locale_service.h"
+#include "core/db.h"
 #include "core/theme.h"
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "screens/grant_call_intake/requirement_card.h"
@@ -282,6 +283,20 @@ TEST_F(GrantCallFormTest, PasteFillsFromTextAndIgnoresBlankText) {
   Answers->Asked.clear();
   Fresh->reextract_button->click();
   EXPECT_EQ(Answers->Asked, QStringList{QStringLiteral("Nothing to Re-extract|Import a document or paste text first.")});
+}
+
+TEST_F(GrantCallFormTest, AStoreFailureAtTheFooterWarnsAndKeepsTheEdits) {
+  auto Form = make_form();
+  Form->title_input->setText(QStringLiteral("Kept"));
+  db::Connection(Db).exec(QStringLiteral("ALTER TABLE grant_calls RENAME TO grant_calls_gone"));
+  test::SignalLog Saved(Form.get(), &GrantCallForm::Saved);
+  Form->save_draft_button->click();
+  ASSERT_EQ(Answers->Asked.size(), 1);
+  EXPECT_TRUE(Answers->Asked.at(0).startsWith(QStringLiteral("Save|Couldn't save \u201CKept\u201D.")));
+  EXPECT_FALSE(Answers->Asked.at(0).contains(QStringLiteral("grant_calls"))) << "no database wording reaches the user";
+  EXPECT_EQ(Saved.count(), 0);
+  EXPECT_TRUE(Form->is_dirty());
+  EXPECT_FALSE(Form->grant_call_id());
 }
 
 TEST(RequirementCardTest, LooksFollowVerdictAndTick) {

@@ -1,5 +1,6 @@
 #include "screens/grant_call_intake/screen.h"
 
+#include "core/db.h"
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "widgets/close_tab_button.h"
 #include "widgets/hover_bold_tab_widget.h"
@@ -122,6 +123,24 @@ TEST_F(IntakeScreenTest, SwitchingOrganisationStoresEditsFirst) {
   const auto Kept = Calls->list_by_organization(QStringLiteral("default"));
   ASSERT_EQ(Kept.size(), 1u);
   EXPECT_EQ(Kept.front().Title, QStringLiteral("Typed before switching"));
+}
+
+TEST_F(IntakeScreenTest, AFailingStoreNamesEveryUnsavedCallAndKeepsTheStrip) {
+  stored_call(QStringLiteral("Other org call"), QStringLiteral("org-2"));
+  auto Screen = make_screen();
+  Screen->current_form()->title_input->setText(QStringLiteral("First"));
+  Screen->add_blank_call();
+  Screen->current_form()->title_input->setText(QStringLiteral("Second"));
+  db::Connection(Db).exec(QStringLiteral("ALTER TABLE grant_calls RENAME TO grant_calls_gone"));
+  EXPECT_EQ(Screen->save_pending_changes(),
+            (QStringList{QStringLiteral("grant call \u201CFirst\u201D"), QStringLiteral("grant call \u201CSecond\u201D")}));
+  Answers->Asked.clear();
+  Screen->set_organization(QStringLiteral("org-2"));
+  EXPECT_EQ(Screen->organization_id(), QStringLiteral("default"));
+  EXPECT_EQ(Screen->tab_widget->count(), 2);
+  ASSERT_EQ(Answers->Asked.size(), 1);
+  EXPECT_TRUE(Answers->Asked.at(0).endsWith(QStringLiteral("Some Call Intake tabs could not be saved (grant call \u201CFirst\u201D, "
+                                                           "grant call \u201CSecond\u201D). Fix them or close them, then try again.")));
 }
 
 TEST_F(IntakeScreenTest, NewCallButtonFollowsTheLastTabOrTheCorner) {
