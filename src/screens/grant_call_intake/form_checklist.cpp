@@ -6,6 +6,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "screens/grant_call_intake/requirement_card.h"
 #include "services/grant_call_extractor.h"
+#include "services/sdg_mapping.h"
 #include "widgets/card_grid.h"
 
 #include <QAbstractButton>
@@ -97,7 +98,7 @@ void GrantCallForm::render_checklist() {
     auto* Card = new RequirementCard(eligibility_check::checklist_key(Text), Text, Category,
                                      CATEGORY_COLORS().value(Category),
                                      Status.isEmpty() ? eligibility_check::STATUS_UNKNOWN.toString() : Status,
-                                     field(Item, "Reason"), confirmed(Item), requirement_card::goals_for_requirement(Text));
+                                     field(Item, "Reason"), confirmed(Item), sdg_mapping::sdgs_for_requirement(Text));
     qz::connect(Card, &RequirementCard::ConfirmationToggled, this,
                 [this](const QString& Key, bool IsConfirmed) { on_requirement_confirmation_toggled(Key, IsConfirmed); });
     Cards.append(Card);

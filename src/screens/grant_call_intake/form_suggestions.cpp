@@ -2,7 +2,6 @@
 #include "screens/grant_call_intake/form.h"
 
 #include "repositories/grant_call_repository.h"
-#include "screens/grant_call_intake/requirement_card.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/sdg_mapping.h"
 
@@ -31,7 +30,7 @@ void GrantCallForm::refresh_sdg_suggestion() {
   }
   is_applying_sdg_suggestion_ = true;
   try {
-    sdg_picker->set_values(requirement_card::goals_for_call(sdg_source_text()));
+    sdg_picker->set_values(sdg_mapping::suggest_sdgs(sdg_source_text()));
   } catch (...) {
     is_applying_sdg_suggestion_ = false;
     throw;
@@ -77,7 +76,7 @@ void GrantCallForm::refresh_sdg_groups() {
   });
   QStringList Short;
   for (const QString& Label : Labels) {
-    const QString Tag = requirement_card::short_goal_label(Label);
+    const QString Tag = sdg_mapping::short_sdg_label(Label);
     if (!Tag.isEmpty()) Short.append(Tag);
   }
   sdg_group_label->setText(Short.join(QStringLiteral(" \u00B7 ")));

@@ -38,18 +38,6 @@ CardState card_state(const QString& Status, bool IsConfirmed) {
   return CARD_STATES().value(Status, CARD_STATES().value(eligibility_check::STATUS_UNKNOWN.toString()));
 }
 
-// Stand-ins until the shared goal-keyword rules offer the call suggestion and a point's goals:
-// no goal is suggested, so the user picks them by hand.
-QStringList goals_for_call(const QString&) { return {}; }
-QStringList goals_for_requirement(const QString&) { return {}; }
-
-QString short_goal_label(const QString& Label) {
-  const int Number = sdg_mapping::sdg_sort_key(Label);
-  const QString Group = sdg_mapping::sdg_group_for(Label);
-  if (Number <= 0 || Number > 17 || Group.isEmpty()) return {};
-  return QStringLiteral("SDG ") + QString::number(Number) + QStringLiteral(": ") + Group;
-}
-
 }  // namespace qz::requirement_card
 
 namespace qz {
@@ -72,7 +60,7 @@ RequirementCard::RequirementCard(const QString& Key, const QString& Text, const 
   category_label->setStyleSheet(QStringLiteral("color:") + CategoryColor + QStringLiteral("; border:none; background:transparent;"));
   TopRow->addWidget(category_label);
   for (const QString& Goal : SdgLabels) {
-    const QString Tag = short_goal_label(Goal);
+    const QString Tag = sdg_mapping::short_sdg_label(Goal);
     if (Tag.isEmpty()) continue;
     sdg_tags.append(Tag);
     auto* TagLabel = new QLabel(Tag);

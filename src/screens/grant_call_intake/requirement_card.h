@@ -33,12 +33,6 @@ const QMap<QString, CardState>& CARD_STATES();
 // A ticked unknown point looks met; an unknown status gets the unknown look.
 CardState card_state(const QString& Status, bool IsConfirmed);
 
-// The goal rules this screen reads. The call's suggestion and a point's goals come from the
-// shared goal-keyword rules; "SDG 4: People" is the goal's number and group.
-QStringList goals_for_call(const QString& SourceText);
-QStringList goals_for_requirement(const QString& Text);
-QString short_goal_label(const QString& Label);
-
 }  // namespace qz::requirement_card
 
 namespace qz {

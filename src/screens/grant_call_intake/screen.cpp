@@ -12,6 +12,7 @@
 #include "widgets/feedback.h"
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/prompter.h"
+#include "widgets/tooltip_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -173,7 +174,7 @@ LazyTabPage* GrantCallIntakeScreen::add_tab(const std::optional<GrantCall>& Reco
   QString Title = Record ? text::strip(Record->Title) : QString();
   if (Title.isEmpty()) Title = untitled();
   const int Index = tab_widget->addTab(Page, escape_mnemonic(Title));
-  tab_widget->setTabToolTip(Index, Title);
+  tab_widget->setTabToolTip(Index, tooltip_text::from_plain(Title));
   CloseTabButton* Button = close_tab_button::install_close_button(tab_widget->tabBar(), Index, Title);
   QPointer<CloseTabButton> Guard(Button);
   qz::connect(Button, &QToolButton::clicked, this, [this, Guard] {
@@ -224,7 +225,7 @@ void GrantCallIntakeScreen::on_form_title_changed(LazyTabPage* Page, const QStri
   if (Index < 0) return;
   const bool Dirty = Page->Form && Page->Form->is_dirty();
   tab_widget->setTabText(Index, (Dirty ? QString::fromUtf16(DIRTY_TAB_PREFIX) : QString()) + escape_mnemonic(Title));
-  tab_widget->setTabToolTip(Index, Title);
+  tab_widget->setTabToolTip(Index, tooltip_text::from_plain(Title));
   if (auto* Button = qobject_cast<CloseTabButton*>(
           tab_widget->tabBar()->tabButton(Index, close_tab_button::close_button_position())))
     Button->set_tab_label(Title);

@@ -299,6 +299,50 @@ TEST_F(GrantCallFormTest, AStoreFailureAtTheFooterWarnsAndKeepsTheEdits) {
   EXPECT_FALSE(Form->grant_call_id());
 }
 
+TEST_F(GrantCallFormTest, GoalsFollowTheTextUntilTheUserChooses) {
+  auto Form = make_form();
+  Form->description_text_edit->setPlainText(
+      QStringLiteral("Safe drinking water, sanitation and hygiene for rural schools and clinics."));
+  fire_debounce(*Form);
+  const QStringList Suggested = Form->sdg_picker->values();
+  ASSERT_FALSE(Suggested.isEmpty());
+  EXPECT_FALSE(Form->is_sdg_selection_manual());
+  EXPECT_EQ(Form->sdg_status_label->text(),
+            QStringLiteral("Suggested from the description and requirements. Click a goal to add or remove it."));
+  EXPECT_FALSE(Form->sdg_group_label->isHidden());
+  EXPECT_TRUE(Form->sdg_group_label->text().startsWith(QStringLiteral("SDG ")));
+  Form->sdg_picker->set_values({QStringLiteral("1 No Poverty")});
+  EXPECT_TRUE(Form->is_sdg_selection_manual());
+  EXPECT_FALSE(Form->sdg_resuggest_button->isHidden());
+  Form->description_text_edit->setPlainText(QStringLiteral("Clean water again, with more sanitation."));
+  fire_debounce(*Form);
+  EXPECT_EQ(Form->sdg_picker->values(), QStringList{QStringLiteral("1 No Poverty")}) << "a hand-made choice stays";
+  Form->sdg_resuggest_button->click();
+  EXPECT_FALSE(Form->is_sdg_selection_manual());
+  EXPECT_TRUE(Form->sdg_resuggest_button->isHidden());
+  EXPECT_NE(Form->sdg_picker->values(), QStringList{QStringLiteral("1 No Poverty")});
+}
+
+TEST_F(GrantCallFormTest, DonorListIsEachStoredDonorOnceByCodePoint) {
+  for (const char* Donor : {"zeta Trust", "Ärzte Fund", "Alpha", "Alpha", "", "\xF0\x9F\x8C\x8A Wave", "\xEF\xBD\x81 Wide"}) {
+    GrantCall Call;
+    Call.Title = QStringLiteral("c");
+    Call.DonorName = QString::fromUtf8(Donor);
+    Calls->save(Call);
+  }
+  auto Form = make_form();
+  Form->donor_combo->setCurrentText(QStringLiteral("typed"));
+  test::SignalLog Dirty(Form.get(), &GrantCallForm::DirtyChanged);
+  Form->refresh_donor_suggestions();
+  QStringList Listed;
+  for (int I = 0; I < Form->donor_combo->count(); ++I) Listed << Form->donor_combo->itemText(I);
+  // U+FF41 sorts before U+1F30A by code point, though not by UTF-16 unit.
+  EXPECT_EQ(Listed, (QStringList{QStringLiteral("Alpha"), QStringLiteral("zeta Trust"), QString::fromUtf8("\xC3\x84rzte Fund"),
+                                 QString::fromUtf8("\xEF\xBD\x81 Wide"), QString::fromUtf8("\xF0\x9F\x8C\x8A Wave")}));
+  EXPECT_EQ(Form->donor_combo->currentText(), QStringLiteral("typed"));
+  EXPECT_EQ(Dirty.count(), 0) << "refilling the list is no edit";
+}
+
 TEST(RequirementCardTest, LooksFollowVerdictAndTick) {
   struct Case {
     const char* Status;

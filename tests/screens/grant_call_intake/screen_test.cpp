@@ -4,6 +4,7 @@
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "widgets/close_tab_button.h"
 #include "widgets/hover_bold_tab_widget.h"
+#include "widgets/tooltip_text.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_F(IntakeScreenTest, StripHoldsOneTabPerSavedCallBuiltLazily) {
   auto Screen = make_screen();
   EXPECT_EQ(Screen->tab_titles(),
             (QStringList{QStringLiteral("Livelihoods && Skills"), QStringLiteral("Untitled call"), QStringLiteral("Third")}));
-  EXPECT_EQ(Screen->tab_widget->tabToolTip(0), QStringLiteral("Livelihoods & Skills"));
+  EXPECT_EQ(Screen->tab_widget->tabToolTip(0), tooltip_text::from_plain(QStringLiteral("Livelihoods & Skills")));
   EXPECT_TRUE(Screen->pages().at(0)->Form);
   EXPECT_FALSE(Screen->pages().at(2)->Form);
   Screen->tab_widget->setCurrentIndex(2);
