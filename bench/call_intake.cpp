@@ -10,7 +10,6 @@
 #include "repositories/ngo_profile_repository.h"
 #include "screens/grant_call_intake/form.h"
 #include "services/document_text_extractor.h"
-#include "core/font_manager.h"
 #include "screens/grant_call_intake/requirement_card.h"
 
 #include <QApplication>
@@ -91,13 +90,6 @@ int main(int argc, char** argv) {
     for (const QString& Line : Lines) qz::eligibility_check::evaluate_requirement(Line, Context);
     Judge.push_back(ms_since(Start));
   }
-  std::vector<double> Fonts;
-  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
-    const auto Start = std::chrono::steady_clock::now();
-    for (int I = 0; I < 400; ++I) qz::FontManager::create_font(QStringLiteral("small"), I % 2 == 0);
-    Fonts.push_back(ms_since(Start));
-  }
-  std::printf("  400 fonts: %.1f ms\n", median(Fonts));
   std::vector<double> Bare;
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
     const auto Start = std::chrono::steady_clock::now();
