@@ -121,6 +121,8 @@ void MainWindow::on_funder_open_call(int GrantCallId) {
   guarded(QStringLiteral("funder_open_call"), [&] {
     const QString Organization = funder_finder_screen->organization_id();
     if (grant_call_intake_screen->organization_id() != Organization) grant_call_intake_screen->set_organization(Organization);
+    // The screen keeps its organisation when its unsaved tabs could not be stored.
+    if (grant_call_intake_screen->organization_id() != Organization) return;
     if (grant_call_intake_screen->open_grant_call(GrantCallId)) pushButtonCallIntake->setChecked(true);
   });
 }

@@ -84,6 +84,8 @@ class FakeDashboard : public DashboardScreen {
 class FakeIntake : public GrantCallIntakeScreen {
  public:
   FakeIntake() {
+    // The real strip starts with a blank call; the script decides the tabs here.
+    while (tab_widget->count() > 0) tab_widget->removeTab(0);
     for (int I = 0; I < script().InitialTabs; ++I) tab_widget->addTab(new QWidget, QStringLiteral("Call"));
   }
   bool open_grant_call(int Id) override {
