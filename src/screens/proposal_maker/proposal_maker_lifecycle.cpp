@@ -190,7 +190,6 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     editor->setHtml(proposal_->ContentHtml);
     if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
     tidy_first_pages();
-    template_apply::merge_duplicate_sections(*editor);
     adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
@@ -483,18 +482,6 @@ void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int Hol
   ai_action_label->setText(Message);
   ai_action_label_timer_->stop();
   if (HoldMs > 0) ai_action_label_timer_->start(HoldMs);
-}
-
-void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
-  if (!proposal_) return;
-  editor->apply_document_margins_cm(proposal_->MarginTopCm, proposal_->MarginBottomCm, proposal_->MarginLeftCm,
-                                    proposal_->MarginRightCm);
-  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
-  editor->set_body_font(Theme.BodyFontFamily, body_typography::DEFAULT_BODY_SIZE_PT);
-  editor->set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, proposal_->MarginTopCm,
-                           proposal_->MarginBottomCm, print_layout::header_footer_height_cm(*proposal_),
-                           print_layout::header_height_cm(*proposal_));
-  editor->refresh_placeholder_highlights();
 }
 
 void ZozozuviVazazScreen::schedule_contents_refresh() {

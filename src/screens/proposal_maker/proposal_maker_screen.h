@@ -503,6 +503,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_ai_state_changed_for_import(const QString& State);
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
   void apply_document_margins_from_proposal();
+  void apply_page_metrics_from_proposal();
 
  public:
   // First pages and page breaks (proposal_maker_first_pages.cpp).
@@ -523,7 +524,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QString template_section_hint(const QString& SectionName) const;
 
  private:
-  void tidy_first_pages() {}
+  void tidy_first_pages();
   void schedule_contents_refresh();
   int refresh_import_contents() { return 0; }
   void open_import_report() {}
