@@ -44,6 +44,9 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qz {
+namespace insert_page {
+class InsertPositionDialog;
+}
 
 class AiModelManager;
 class AnswerPanel;
@@ -415,7 +418,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_insert_table_clicked();
   // The document tools of the ribbon; each first requires an open proposal.
   void on_insert_page_menu();
-  void insert_page(const QString& PageKey);
   void on_header_footer_clicked();
   void on_theme_clicked();
   void on_preview_clicked();
@@ -608,6 +610,20 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // The budget charts are redrawn by the page-furniture work; until it lands none is.
   int update_budget_visuals() { return 0; }
   // ---- End of the side panels.
+
+ public:
+  // ---- Page furniture (proposal_maker_page_furniture.cpp): inserted pages.
+  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
+  // page is refused and the existing one shown.
+  void on_insert_page(const QString& PageKey);
+  // The accepted dialog's answer as a document position (not yet clamped).
+  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                              const std::vector<SectionStatus>& Sections) const;
+  // Caret to Position, clamped to the document, scrolled into view, editor focused.
+  void show_position(int Position);
+  // ---- End of the page furniture.
+
+ private:
 
   // Collaborators.
   std::unique_ptr<NGOProfileRepository> ngo_repository_;
