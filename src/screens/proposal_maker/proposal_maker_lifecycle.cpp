@@ -105,11 +105,12 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
   qz::connect(editor, &ProposalEditor::SelectionActionRequested, this,
               &ZozozuviVazazScreen::on_selection_action_requested);
-  // The header and footer dialog and the visual editor come with their own subsystems; until
-  // then their requests change nothing.
+  // The header and footer dialog comes with its own subsystem; until then its request changes
+  // nothing.
   editor->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
   qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [] {});
-  qz::connect(editor, &ProposalEditor::VisualEditRequested, this, [] {});
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, this,
+              [this](int Position, const QString& VisualId) { on_visual_edit_requested(Position, VisualId); });
 
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);

@@ -7,7 +7,14 @@
 
 #include <algorithm>
 
+#include "core/crash_logger.h"
 #include "core/qt_connect.h"
+#include "errors.h"
+#include "models/budget.h"
+#include "screens/proposal_maker/visual_editor_dialog.h"
+#include "services/document_visuals.h"
+#include "services/visual_store.h"
+#include "utils/numbers.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -134,6 +141,67 @@ void ZozozuviVazazScreen::show_position(int Position) {
   editor->setTextCursor(Cursor);
   editor->ensureCursorVisible();
   editor->setFocus();
+}
+
+void ZozozuviVazazScreen::on_visual_edit_requested(int Position, const QString& VisualId) {
+  if (!proposal_ || editor == nullptr) return;
+  const std::optional<VisualSpec> Spec = visual_store_->load(VisualId);
+  if (!Spec) {
+    feedback::show_toast(this,
+                         QStringLiteral("This chart's data file is missing, so it can't be edited. Delete the picture "
+                                        "and insert the section's chart again."),
+                         QStringLiteral("warning"));
+    return;
+  }
+  VisualEditorDialog Dialog(*Spec, this);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted || !Dialog.result_spec) return;
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  QString NewPath;
+  try {
+    NewPath = visual_store_->render(*Dialog.result_spec, Theme, VisualId).second;
+  } catch (const OsError& Error) {
+    log_exception(QStringLiteral("redraw edited visual"), Error);
+    feedback::show_toast(this, QStringLiteral("Couldn't redraw the chart. Check there is free disk space, then try again."),
+                         QStringLiteral("error"));
+    return;
+  }
+  // One undo step of its own: one Ctrl+Z shows the previous picture again.
+  document_visuals::replace_visual_image(*editor->document(), Position, NewPath, *Dialog.result_spec);
+  perform_autosave();
+  // A taller or shorter picture can move later headings to other pages.
+  schedule_contents_refresh();
+}
+
+int ZozozuviVazazScreen::update_budget_visuals() {
+  if (!budget_ || !proposal_ || editor == nullptr) return 0;
+  QList<QStringList> Rows;
+  for (const ProposalBudgetLine* Line : budget_->top_level_lines()) {
+    if (Line->Name.isEmpty() || !(Line->Amount > 0)) continue;
+    Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount, 2)};
+  }
+  if (Rows.isEmpty()) return 0;
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  QTextDocument& Document = *editor->document();
+  int Count = 0;
+  QTextCursor Cursor(&Document);
+  Cursor.beginEditBlock();
+  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
+  struct CloseBlock {
+    QTextCursor& Block;
+    ~CloseBlock() { Block.endEditBlock(); }
+  } Close{Cursor};
+  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
+    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
+    if (!Parsed) continue;
+    std::optional<VisualSpec> Spec = visual_store_->load(Parsed->first);
+    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
+    Spec->Rows = Rows;
+    Spec->IsSample = false;
+    const QString NewPath = visual_store_->render(*Spec, Theme, Parsed->first).second;
+    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
+    ++Count;
+  }
+  return Count;
 }
 
 }  // namespace qz

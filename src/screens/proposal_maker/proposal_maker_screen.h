@@ -607,8 +607,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
  private:
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
-  // The budget charts are redrawn by the page-furniture work; until it lands none is.
-  int update_budget_visuals() { return 0; }
+  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
+  // how many were drawn.
+  int update_budget_visuals();
   // ---- End of the side panels.
 
  public:
@@ -621,6 +622,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
                               const std::vector<SectionStatus>& Sections) const;
   // Caret to Position, clamped to the document, scrolled into view, editor focused.
   void show_position(int Position);
+  // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
+  void on_visual_edit_requested(int Position, const QString& VisualId);
   // ---- End of the page furniture.
 
  private:
