@@ -105,10 +105,9 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
   qz::connect(editor, &ProposalEditor::SelectionActionRequested, this,
               &ZozozuviVazazScreen::on_selection_action_requested);
-  // The header and footer dialog comes with its own subsystem; until then its request changes
-  // nothing.
-  editor->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
-  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [] {});
+  // The editor reads the header and footer of the open proposal on every repaint of its bands.
+  editor->header_footer_source = [this] { return header_footer_proposal(); };
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [this] { on_header_footer_clicked(); });
   qz::connect(editor, &ProposalEditor::VisualEditRequested, this,
               [this](int Position, const QString& VisualId) { on_visual_edit_requested(Position, VisualId); });
 

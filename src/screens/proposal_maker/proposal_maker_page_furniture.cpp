@@ -16,6 +16,7 @@
 #include "services/visual_store.h"
 #include "utils/numbers.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/header_footer_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/contents_page.h"
@@ -141,6 +142,21 @@ void ZozozuviVazazScreen::show_position(int Position) {
   editor->setTextCursor(Cursor);
   editor->ensureCursorVisible();
   editor->setFocus();
+}
+
+void ZozozuviVazazScreen::on_header_footer_clicked() {
+  if (!require_open_proposal()) return;
+  HeaderFooterDialog Dialog(*proposal_, this);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
+  proposal_->HeaderText = Dialog.header_text();
+  proposal_->FooterText = Dialog.footer_text();
+  proposal_->ShowPageNumbers = Dialog.show_page_numbers();
+  // The strips' heights follow the texts, so the pages break anew before anything is measured.
+  apply_page_metrics_from_proposal();
+  settle_first_pages();
+  editor->viewport()->update();
+  refresh_import_contents();
+  perform_autosave();
 }
 
 void ZozozuviVazazScreen::on_visual_edit_requested(int Position, const QString& VisualId) {

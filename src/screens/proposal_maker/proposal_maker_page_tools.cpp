@@ -1,4 +1,4 @@
-// The ribbon's document tools around the text: header and footer, the theme,
+// The ribbon's document tools around the text: the theme,
 // the print preview and the removal of the generated-text banners. Each begins by requiring an
 // open proposal and says what is missing when none is open.
 
@@ -28,27 +28,6 @@
 namespace qz {
 
 using namespace proposal_maker_screen;
-
-void ZozozuviVazazScreen::on_header_footer_clicked() {
-  if (!require_open_proposal()) return;
-  const QString Title = QStringLiteral("Header & Footer");
-  const std::optional<QString> Header =
-      prompter::current().get_text(this, Title, QStringLiteral("Header text:"), proposal_->HeaderText);
-  if (!Header) return;
-  const std::optional<QString> Footer =
-      prompter::current().get_text(this, Title, QStringLiteral("Footer text:"), proposal_->FooterText);
-  if (!Footer) return;
-  const int Numbers = prompter::current().choose(
-      this, QMessageBox::Question, Title, QStringLiteral("Print page numbers on every exported page?"),
-      {{QStringLiteral("Show page numbers"), QMessageBox::YesRole},
-       {QStringLiteral("No page numbers"), QMessageBox::NoRole}});
-  if (Numbers < 0) return;
-  proposal_->HeaderText = *Header;
-  proposal_->FooterText = *Footer;
-  proposal_->ShowPageNumbers = Numbers == 0;
-  apply_document_margins_from_proposal();
-  perform_autosave();
-}
 
 void ZozozuviVazazScreen::on_theme_clicked() {
   if (!require_open_proposal()) return;

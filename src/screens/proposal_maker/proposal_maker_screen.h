@@ -622,6 +622,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
                               const std::vector<SectionStatus>& Sections) const;
   // Caret to Position, clamped to the document, scrolled into view, editor focused.
   void show_position(int Position);
+  // The proposal whose header and footer the editor paints: the open one, none without.
+  std::optional<Proposal> header_footer_proposal() const { return proposal_; }
   // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
   void on_visual_edit_requested(int Position, const QString& VisualId);
   // ---- End of the page furniture.

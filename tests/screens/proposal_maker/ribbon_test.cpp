@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include "core/theme.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/header_footer_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
@@ -55,8 +58,18 @@ class ScriptedPrompter : public Prompter {
              const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
     return Choice;
   }
-  // The position dialog of an inserted page: accepted as it opens (at the caret).
-  int exec_dialog(QDialog&) override { return QDialog::Accepted; }
+  // The position dialog of an inserted page is accepted as it opens (at the caret); the header
+  // and footer dialog takes the next two Texts (none: cancelled) and Choice 0 as page numbers on.
+  int exec_dialog(QDialog& Dialog) override {
+    auto* HeaderFooter = qobject_cast<HeaderFooterDialog*>(&Dialog);
+    if (HeaderFooter == nullptr) return QDialog::Accepted;
+    if (Texts.size() < 2 || !Texts[0] || !Texts[1]) return QDialog::Rejected;
+    HeaderFooter->header_input->setText(*Texts[0]);
+    HeaderFooter->footer_input->setText(*Texts[1]);
+    HeaderFooter->page_numbers_checkbox->setChecked(Choice == 0);
+    Texts.clear();
+    return QDialog::Accepted;
+  }
   QAction* exec_menu(QMenu* Menu, const QPoint&) override {
     MenuEntries.clear();
     QAction* Chosen = nullptr;
@@ -313,7 +326,7 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   EXPECT_EQ(Screen->proposal()->ThemeName, Other);
   EXPECT_TRUE(Screen->proposal()->Id.has_value());
 
-  Ask->Texts = {QString("Clean Water"), QString("Page footer")};
+  Ask->Texts = {QString("  Clean Water "), QString("Page footer")};
   Ask->Choice = 1;
   Screen->header_footer_button->click();
   EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
