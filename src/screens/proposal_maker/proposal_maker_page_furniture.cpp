@@ -18,6 +18,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/header_footer_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
+#include "screens/proposal_maker/theme_dialog.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/contents_page.h"
 #include "services/print_layout.h"
@@ -156,6 +157,27 @@ void ZozozuviVazazScreen::on_header_footer_clicked() {
   settle_first_pages();
   editor->viewport()->update();
   refresh_import_contents();
+  perform_autosave();
+}
+
+void ZozozuviVazazScreen::on_theme_clicked() {
+  if (!require_open_proposal()) return;
+  ThemePickerDialog Dialog(proposal_->ThemeName, this, proposal_->PreserveSourceFormatting, proposal_->ImportedFrom);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
+  const QString Name = Dialog.selected_theme_name();
+  const ThemeDefinition& Theme = proposal::lookup_theme(Name);
+  // No answer (the question was not asked) leaves the stored flag as it is.
+  if (const std::optional<bool> Keep = Dialog.keep_source_formatting()) proposal_->PreserveSourceFormatting = *Keep;
+  // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
+  if (!proposal_->PreserveSourceFormatting) apply_theme_to_document(*editor->document(), Theme);
+  proposal_->ThemeName = Name;
+  document_visuals::rerender_document_visuals(*editor->document(), Theme, visual_store_.get());
+  proposal_->MarginTopCm = Theme.MarginTopCm;
+  proposal_->MarginBottomCm = Theme.MarginBottomCm;
+  proposal_->MarginLeftCm = Theme.MarginLeftCm;
+  proposal_->MarginRightCm = Theme.MarginRightCm;
+  apply_document_margins_from_proposal();
+  settle_first_pages();
   perform_autosave();
 }
 

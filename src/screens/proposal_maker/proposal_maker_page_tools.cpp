@@ -1,4 +1,4 @@
-// The ribbon's document tools around the text: the theme,
+// The ribbon's document tools around the text:
 // the print preview and the removal of the generated-text banners. Each begins by requiring an
 // open proposal and says what is missing when none is open.
 
@@ -28,26 +28,6 @@
 namespace qz {
 
 using namespace proposal_maker_screen;
-
-void ZozozuviVazazScreen::on_theme_clicked() {
-  if (!require_open_proposal()) return;
-  QMenu Menu(this);
-  const QString Current = proposal::resolve_theme_name(proposal_->ThemeName);
-  for (const auto& [Name, Theme] : proposal::THEMES()) {
-    QAction* Entry = Menu.addAction(Name);
-    Entry->setCheckable(true);
-    Entry->setChecked(Name == Current);
-    Entry->setData(Name);
-  }
-  QAction* Chosen = prompter::current().exec_menu(&Menu, theme_button->mapToGlobal(theme_button->rect().bottomLeft()));
-  if (Chosen == nullptr || editor->isReadOnly()) return;
-  // The document is restyled in the chosen theme's type; its words stay as they are.
-  const ThemeDefinition& Theme = proposal::lookup_theme(Chosen->data().toString());
-  proposal::apply_theme(*proposal_, Theme);
-  body_typography::apply_theme_typography(*editor->document(), Theme);
-  apply_document_margins_from_proposal();
-  perform_autosave();
-}
 
 void ZozozuviVazazScreen::on_preview_clicked() {
   if (!require_open_proposal()) return;

@@ -21,6 +21,7 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/header_footer_dialog.h"
+#include "screens/proposal_maker/theme_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
@@ -61,6 +62,11 @@ class ScriptedPrompter : public Prompter {
   // The position dialog of an inserted page is accepted as it opens (at the caret); the header
   // and footer dialog takes the next two Texts (none: cancelled) and Choice 0 as page numbers on.
   int exec_dialog(QDialog& Dialog) override {
+    if (auto* Themes = qobject_cast<ThemePickerDialog*>(&Dialog)) {
+      if (MenuKey.isEmpty()) return QDialog::Rejected;
+      Themes->on_apply_clicked(MenuKey);
+      return Themes->result();
+    }
     auto* HeaderFooter = qobject_cast<HeaderFooterDialog*>(&Dialog);
     if (HeaderFooter == nullptr) return QDialog::Accepted;
     if (Texts.size() < 2 || !Texts[0] || !Texts[1]) return QDialog::Rejected;
@@ -322,7 +328,6 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   const QString Other = proposal::THEMES().back().first;
   Ask->MenuKey = Other;
   Screen->theme_button->click();
-  EXPECT_EQ(Ask->MenuEntries.size(), int(proposal::THEMES().size()));
   EXPECT_EQ(Screen->proposal()->ThemeName, Other);
   EXPECT_TRUE(Screen->proposal()->Id.has_value());
 
