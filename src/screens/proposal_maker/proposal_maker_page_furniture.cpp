@@ -18,6 +18,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/header_footer_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
+#include "screens/proposal_maker/preview_dialog.h"
 #include "screens/proposal_maker/theme_dialog.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/contents_page.h"
@@ -179,6 +180,12 @@ void ZozozuviVazazScreen::on_theme_clicked() {
   apply_document_margins_from_proposal();
   settle_first_pages();
   perform_autosave();
+}
+
+void ZozozuviVazazScreen::on_preview_clicked() {
+  if (!require_open_proposal()) return;
+  PreviewDialog Dialog(*proposal_, *editor->document(), this);
+  prompter::current().exec_dialog(Dialog);
 }
 
 void ZozozuviVazazScreen::on_visual_edit_requested(int Position, const QString& VisualId) {

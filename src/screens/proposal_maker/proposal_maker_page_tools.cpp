@@ -29,18 +29,5 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-void ZozozuviVazazScreen::on_preview_clicked() {
-  if (!require_open_proposal()) return;
-  auto* Preview = new QPrintPreviewDialog(this);
-  Preview->setObjectName(QStringLiteral("ProposalPrintPreview"));
-  Preview->setAttribute(Qt::WA_DeleteOnClose);
-  Preview->setWindowTitle(QStringLiteral("Print Preview"));
-  // The preview reads a copy taken now, so an edit while it is open never reflows what it shows.
-  QPointer<QTextDocument> Copy = editor->document()->clone(Preview);
-  qz::connect(Preview, &QPrintPreviewDialog::paintRequested, Preview, [Copy](QPrinter* Printer) {
-    if (Copy) Copy->print(Printer);
-  });
-  Preview->open();
-}
 
 }  // namespace qz

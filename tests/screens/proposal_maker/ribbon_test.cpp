@@ -22,6 +22,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/header_footer_dialog.h"
 #include "screens/proposal_maker/theme_dialog.h"
+#include "screens/proposal_maker/preview_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
@@ -42,6 +43,7 @@ class ScriptedPrompter : public Prompter {
   QList<std::pair<QString, QString>> MenuEntries;
   std::deque<std::optional<QString>> Texts;
   int Choice = -1;
+  int Previews = 0;
 
   void information(QWidget*, const QString& Title, const QString& Text) override { Informed << Title + " | " + Text; }
   QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
@@ -62,6 +64,10 @@ class ScriptedPrompter : public Prompter {
   // The position dialog of an inserted page is accepted as it opens (at the caret); the header
   // and footer dialog takes the next two Texts (none: cancelled) and Choice 0 as page numbers on.
   int exec_dialog(QDialog& Dialog) override {
+    if (qobject_cast<PreviewDialog*>(&Dialog) != nullptr) {
+      ++Previews;
+      return QDialog::Rejected;
+    }
     if (auto* Themes = qobject_cast<ThemePickerDialog*>(&Dialog)) {
       if (MenuKey.isEmpty()) return QDialog::Rejected;
       Themes->on_apply_clicked(MenuKey);
@@ -342,9 +348,7 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
 
   Screen->preview_button->click();
-  const auto Previews = Screen->findChildren<QPrintPreviewDialog*>("ProposalPrintPreview");
-  ASSERT_EQ(Previews.size(), 1);
-  Previews.front()->close();
+  EXPECT_EQ(Ask->Previews, 1);
 
   const QString Banner = "⚡ AI-generated — edit freely";
   Screen->editor->setHtml("<h1>Summary</h1><p>" + Banner + "</p><p>Our text.</p><p>" + Banner + "</p>");
