@@ -133,10 +133,18 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     return int(QDialog::Rejected);
   };
   Screen->on_preview_clicked();
-  std::unique_ptr<QTextDocument> Copy(Screen->editor->document()->clone());
+  // The PDF export's own pagination: its writer, page and margins, and its print document.
+  Proposal Printed = *Screen->proposal();
+  Printed.ContentHtml = Screen->editor->toHtml();
   QPdfWriter Writer(path(u8("out.pdf")));
+  Writer.setResolution(1200);
+  Writer.setPageSize(QPageSize(QPageSize::A4));
+  Writer.setPageMargins(QMarginsF(Printed.MarginLeftCm * 10.0, Printed.MarginTopCm * 10.0,
+                                  Printed.MarginRightCm * 10.0, Printed.MarginBottomCm * 10.0),
+                        QPageLayout::Millimeter);
+  const std::unique_ptr<QTextDocument> Copy = print_layout::build_print_document(Printed);
   QPainter Painter(&Writer);
-  const int PdfPages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, *Screen->proposal());
+  const int PdfPages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Printed);
   Painter.end();
   std::printf("preview pages %d, PDF pages %d\n", PreviewPages, PdfPages);
 
