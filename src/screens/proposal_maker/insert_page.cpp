@@ -1,11 +1,19 @@
 #include "screens/proposal_maker/insert_page.h"
 
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QUrl>
 
 #include "models/ngo_profile.h"
 #include "utils/dates.h"
+#include "core/qt_connect.h"
 #include "utils/html.h"
 
 namespace qz::insert_page {
@@ -16,6 +24,12 @@ QString page_break() { return QString::fromLatin1(PAGE_BREAK_HTML); }
 
 // Profile texts are the writer's own words: escaped, so "A & B" or a "<" reads as typed.
 QString text_of(const QString& Value) { return html::escape(Value); }
+
+// What follows the last "/" or "\\": a Windows path names its file on every system.
+QString file_name_of(const QString& Path) {
+  const qsizetype Cut = std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\')));
+  return Path.mid(Cut + 1);
+}
 
 }  // namespace
 
@@ -38,7 +52,7 @@ QString image_tag(const QString& FilePath, int MaxWidthPx) {
   const QFileInfo Info(FilePath);
   const QString Resolved = Info.canonicalFilePath();
   const QString Absolute = Resolved.isEmpty() ? Info.absoluteFilePath() : Resolved;
-  const QString Uri = QString::fromUtf8(QUrl::fromLocalFile(Absolute).toEncoded());
+  const QString Uri = QUrl::fromLocalFile(Absolute).toString(QUrl::FullyEncoded);
   return QStringLiteral("<img src=\"") + html::escape(Uri) + QStringLiteral("\" width=\"") +
          QString::number(MaxWidthPx) + QStringLiteral("\">");
 }
@@ -93,11 +107,43 @@ QString build_annexure_page_html(const NGOProfile& Profile) {
   for (const LegalCertificate& Certificate : Profile.LegalCertificates) {
     if (Certificate.FilePath.isEmpty()) continue;
     Rows += QStringLiteral("<p>📎 ") + text_of(Certificate.CertType) + QStringLiteral(" — ") +
-            text_of(QFileInfo(Certificate.FilePath).fileName()) + QStringLiteral("</p>");
+            text_of(file_name_of(Certificate.FilePath)) + QStringLiteral("</p>");
   }
   if (Rows.isEmpty())
     Rows = QStringLiteral("<p><i>No certificate files on record in Profile → Legal &amp; Compliance yet.</i></p>");
   return Html + Rows;
 }
+
+InsertPositionDialog::InsertPositionDialog(const QStringList& SectionNames, QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(QStringLiteral("Insert Position"));
+  auto* Layout = new QVBoxLayout(this);
+  at_cursor_radio = new QRadioButton(QStringLiteral("At cursor"), this);
+  before_section_radio = new QRadioButton(QStringLiteral("Before section:"), this);
+  end_of_document_radio = new QRadioButton(QStringLiteral("End of document"), this);
+  group_ = new QButtonGroup(this);
+  group_->setExclusive(true);
+  for (QRadioButton* Radio : {at_cursor_radio, before_section_radio, end_of_document_radio}) {
+    group_->addButton(Radio);
+    Layout->addWidget(Radio);
+  }
+  at_cursor_radio->setChecked(true);
+  section_combo = new QComboBox(this);
+  section_combo->addItems(SectionNames);
+  section_combo->setEnabled(!SectionNames.isEmpty());
+  before_section_radio->setEnabled(!SectionNames.isEmpty());
+  Layout->addWidget(section_combo);
+  auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  qz::connect(Buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+  qz::connect(Buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+  Layout->addWidget(Buttons);
+}
+
+QString InsertPositionDialog::selected_mode() const {
+  if (before_section_radio->isChecked()) return QString::fromLatin1(INSERT_MODE_BEFORE_SECTION);
+  if (end_of_document_radio->isChecked()) return QString::fromLatin1(INSERT_MODE_END);
+  return QString::fromLatin1(INSERT_MODE_CURSOR);
+}
+
+QString InsertPositionDialog::selected_section() const { return section_combo->currentText(); }
 
 }  // namespace qz::insert_page

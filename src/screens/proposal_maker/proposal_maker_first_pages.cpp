@@ -3,6 +3,8 @@
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/template_apply.h"
+#include "services/contents_page.h"
 #include "services/contents_fit.h"
 #include "services/cover_fit.h"
 #include "services/print_layout.h"
@@ -14,6 +16,52 @@
 #include <exception>
 
 namespace qz {
+
+namespace {
+
+// Runs one step of the load-time tidy; a failing step is logged under Context and the tidy goes
+// on with the next one.
+template <typename Step>
+void run_tidy_step(const QString& Context, Step&& Body) {
+  try {
+    Body();
+  } catch (const std::exception& Error) {
+    log_exception(Context, Error);
+  } catch (...) {
+    log_exception(Context, QStringLiteral("unknown error"));
+  }
+}
+
+}  // namespace
+
+void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
+  if (!proposal_ || editor == nullptr) return;
+  editor->apply_document_margins_cm(proposal_->MarginTopCm, proposal_->MarginBottomCm, proposal_->MarginLeftCm,
+                                    proposal_->MarginRightCm);
+  // Body text shows as it prints: the theme's body family at the printed size. Text carrying a
+  // font of its own (headings, the cover, imported runs) keeps it.
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
+  apply_page_metrics_from_proposal();
+  editor->refresh_placeholder_highlights();
+}
+
+void ZozozuviVazazScreen::apply_page_metrics_from_proposal() {
+  if (!proposal_ || editor == nullptr) return;
+  // The editor's sheets are the exporters' pages: A4, the proposal's margins and the header and
+  // footer strips taken out of every sheet.
+  editor->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, proposal_->MarginTopCm,
+                           proposal_->MarginBottomCm, print_layout::header_footer_height_cm(*proposal_),
+                           print_layout::header_height_cm(*proposal_));
+}
+
+void ZozozuviVazazScreen::tidy_first_pages() {
+  if (!proposal_ || editor == nullptr) return;
+  run_tidy_step(QStringLiteral("dedupe contents"),
+                [this] { contents_page::keep_one_contents_page(*editor->document()); });
+  run_tidy_step(QStringLiteral("merge duplicate sections"), [this] { template_apply::merge_duplicate_sections(*editor); });
+  settle_first_pages();
+}
 
 QSizeF ZozozuviVazazScreen::page_content_size(const std::optional<Proposal>& ProposalModel) const {
   const Proposal& Model = ProposalModel ? *ProposalModel : *proposal_;

@@ -106,11 +106,11 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
   qz::connect(editor, &ProposalEditor::SelectionActionRequested, this,
               &ZozozuviVazazScreen::on_selection_action_requested);
-  // The header and footer dialog and the visual editor come with their own subsystems; until
-  // then their requests change nothing.
-  editor->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
-  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [] {});
-  qz::connect(editor, &ProposalEditor::VisualEditRequested, this, [] {});
+  // The editor reads the header and footer of the open proposal on every repaint of its bands.
+  editor->header_footer_source = [this] { return header_footer_proposal(); };
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [this] { on_header_footer_clicked(); });
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, this,
+              [this](int Position, const QString& VisualId) { on_visual_edit_requested(Position, VisualId); });
 
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
@@ -191,7 +191,6 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     editor->setHtml(proposal_->ContentHtml);
     if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
     tidy_first_pages();
-    template_apply::merge_duplicate_sections(*editor);
     adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
@@ -484,18 +483,6 @@ void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int Hol
   ai_action_label->setText(Message);
   ai_action_label_timer_->stop();
   if (HoldMs > 0) ai_action_label_timer_->start(HoldMs);
-}
-
-void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
-  if (!proposal_) return;
-  editor->apply_document_margins_cm(proposal_->MarginTopCm, proposal_->MarginBottomCm, proposal_->MarginLeftCm,
-                                    proposal_->MarginRightCm);
-  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
-  editor->set_body_font(Theme.BodyFontFamily, body_typography::DEFAULT_BODY_SIZE_PT);
-  editor->set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, proposal_->MarginTopCm,
-                           proposal_->MarginBottomCm, print_layout::header_footer_height_cm(*proposal_),
-                           print_layout::header_height_cm(*proposal_));
-  editor->refresh_placeholder_highlights();
 }
 
 void ZozozuviVazazScreen::schedule_contents_refresh() {

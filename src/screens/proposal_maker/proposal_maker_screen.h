@@ -44,6 +44,9 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qz {
+namespace insert_page {
+class InsertPositionDialog;
+}
 
 class AiModelManager;
 class AnswerPanel;
@@ -416,7 +419,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_insert_table_clicked();
   // The document tools of the ribbon; each first requires an open proposal.
   void on_insert_page_menu();
-  void insert_page(const QString& PageKey);
   void on_header_footer_clicked();
   void on_theme_clicked();
   void on_preview_clicked();
@@ -504,6 +506,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_ai_state_changed_for_import(const QString& State);
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
   void apply_document_margins_from_proposal();
+  void apply_page_metrics_from_proposal();
 
  public:
   // First pages and page breaks (proposal_maker_first_pages.cpp).
@@ -524,7 +527,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QString template_section_hint(const QString& SectionName) const;
 
  private:
-  void tidy_first_pages() {}
+  void tidy_first_pages();
   void schedule_contents_refresh();
   int refresh_import_contents() { return 0; }
   void open_import_report() {}
@@ -605,9 +608,28 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
  private:
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
-  // The budget charts are redrawn by the page-furniture work; until it lands none is.
-  int update_budget_visuals() { return 0; }
+  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
+  // how many were drawn.
+  int update_budget_visuals();
   // ---- End of the side panels.
+
+ public:
+  // ---- Page furniture (proposal_maker_page_furniture.cpp): inserted pages.
+  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
+  // page is refused and the existing one shown.
+  void on_insert_page(const QString& PageKey);
+  // The accepted dialog's answer as a document position (not yet clamped).
+  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                              const std::vector<SectionStatus>& Sections) const;
+  // Caret to Position, clamped to the document, scrolled into view, editor focused.
+  void show_position(int Position);
+  // The proposal whose header and footer the editor paints: the open one, none without.
+  std::optional<Proposal> header_footer_proposal() const { return proposal_; }
+  // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
+  void on_visual_edit_requested(int Position, const QString& VisualId);
+  // ---- End of the page furniture.
+
+ private:
 
   // Collaborators.
   std::unique_ptr<NGOProfileRepository> ngo_repository_;

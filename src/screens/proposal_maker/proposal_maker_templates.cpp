@@ -107,7 +107,8 @@ bool ZozozuviVazazScreen::open_template_picker() {
   }
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
-    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, this, PlanForCurrent);
+    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, this, PlanForCurrent,
+                                                    proposal_ ? proposal_->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
     feedback::show_toast(this, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
@@ -115,9 +116,9 @@ bool ZozozuviVazazScreen::open_template_picker() {
     return false;
   }
   if (prompter::current().exec_dialog(*Picker) != QDialog::Accepted) return false;
-  const QString TemplateId = Picker->selected_template_id();
+  const QString TemplateId = Picker->selected_template_id;
   if (TemplateId.isEmpty()) return false;
-  if (Picker->selected_action() == QLatin1String(TemplatePickerDialog::ACTION_APPLY)) {
+  if (Picker->selected_action == QLatin1String(TemplatePickerDialog::ACTION_APPLY)) {
     return apply_template_to_current(TemplateId);
   }
   return open_from_template(TemplateId);

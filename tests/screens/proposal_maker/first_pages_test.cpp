@@ -4,7 +4,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "services/contents_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/template_document.h"
 #include "support/temp_dir.h"
@@ -68,6 +70,63 @@ TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenAsked) {
   ASSERT_TRUE(Announced.has_value());
   EXPECT_TRUE(Announced->IsContentsTooLong);
   EXPECT_EQ(toasts(), Before + 1);
+}
+
+TEST_F(FirstPagesTest, MeasuresTheGivenRecordAndNeverLessThanOneCentimetre) {
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  struct Case {
+    double Side;
+    double Width;
+    double Height;
+  } Cases[] = {{2.5, 604.72, 933.54}, {10.2, 37.80, 351.50}, {15.0, 37.80, 37.80}};
+  for (const Case& C : Cases) {
+    Proposal Model = *Screen->proposal();
+    Model.MarginTopCm = Model.MarginBottomCm = Model.MarginLeftCm = Model.MarginRightCm = C.Side;
+    Model.HeaderText.clear();
+    Model.FooterText.clear();
+    Model.ShowPageNumbers = false;
+    const QSizeF Size = Screen->page_content_size(Model);
+    EXPECT_NEAR(Size.width(), C.Width, 0.01) << C.Side;
+    EXPECT_NEAR(Size.height(), C.Height, 0.01) << C.Side;
+  }
+}
+
+TEST_F(FirstPagesTest, TemplatedCopyTakesTheThemesPageAndLeavesTheOpenProposal) {
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  const Proposal Before = *Screen->proposal();
+  ThemeDefinition Theme = proposal::lookup_theme(QStringLiteral("Classic"));
+  Theme.MarginTopCm = 1.1;
+  Theme.MarginBottomCm = 1.2;
+  Theme.MarginLeftCm = 1.3;
+  Theme.MarginRightCm = 1.4;
+  const Proposal Copy = Screen->proposal_as_templated(Theme);
+  EXPECT_EQ(Copy.MarginTopCm, 1.1);
+  EXPECT_EQ(Copy.MarginBottomCm, 1.2);
+  EXPECT_EQ(Copy.MarginLeftCm, 1.3);
+  EXPECT_EQ(Copy.MarginRightCm, 1.4);
+  EXPECT_TRUE(Copy.ShowPageNumbers);
+  EXPECT_EQ(Screen->proposal()->MarginTopCm, Before.MarginTopCm);
+  EXPECT_EQ(Screen->proposal()->ShowPageNumbers, Before.ShowPageNumbers);
+}
+
+TEST_F(FirstPagesTest, LoadingKeepsOneContentsPageMergesRepeatsAndUsesTheClassicBodyFont) {
+  ProposalRepository Proposals;
+  Proposal Record;
+  Record.Title = QStringLiteral("Clinic");
+  Record.ThemeName = QStringLiteral("No such theme");
+  Record.ContentHtml = QStringLiteral("<h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>First</p>"
+                                      "<h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>Second</p>");
+  const std::int64_t Id = Proposals.save(Record);
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  QTextDocument& Document = *Screen->editor->document();
+  EXPECT_EQ(contents_page::find_contents_pages(Document).size(), 1u);
+  const QString Plain = Document.toPlainText();
+  EXPECT_EQ(Plain.count(QStringLiteral("Aims\n")), 2) << Plain.toStdString();  // the Contents line and one heading
+  EXPECT_TRUE(Plain.contains(QStringLiteral("First")));
+  EXPECT_TRUE(Plain.contains(QStringLiteral("Second")));
+  EXPECT_FALSE(Document.isUndoAvailable());
+  EXPECT_EQ(Document.defaultFont().family(), proposal::lookup_theme(QStringLiteral("Classic")).BodyFontFamily);
+  EXPECT_EQ(Document.defaultFont().pointSizeF(), 12.0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,6 +20,9 @@
 #include "core/theme.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/header_footer_dialog.h"
+#include "screens/proposal_maker/theme_dialog.h"
+#include "screens/proposal_maker/preview_dialog.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
@@ -38,6 +43,7 @@ class ScriptedPrompter : public Prompter {
   QList<std::pair<QString, QString>> MenuEntries;
   std::deque<std::optional<QString>> Texts;
   int Choice = -1;
+  int Previews = 0;
 
   void information(QWidget*, const QString& Title, const QString& Text) override { Informed << Title + " | " + Text; }
   QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
@@ -54,6 +60,27 @@ class ScriptedPrompter : public Prompter {
   int choose(QWidget*, QMessageBox::Icon, const QString&, const QString&,
              const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
     return Choice;
+  }
+  // The position dialog of an inserted page is accepted as it opens (at the caret); the header
+  // and footer dialog takes the next two Texts (none: cancelled) and Choice 0 as page numbers on.
+  int exec_dialog(QDialog& Dialog) override {
+    if (qobject_cast<PreviewDialog*>(&Dialog) != nullptr) {
+      ++Previews;
+      return QDialog::Rejected;
+    }
+    if (auto* Themes = qobject_cast<ThemePickerDialog*>(&Dialog)) {
+      if (MenuKey.isEmpty()) return QDialog::Rejected;
+      Themes->on_apply_clicked(MenuKey);
+      return Themes->result();
+    }
+    auto* HeaderFooter = qobject_cast<HeaderFooterDialog*>(&Dialog);
+    if (HeaderFooter == nullptr) return QDialog::Accepted;
+    if (Texts.size() < 2 || !Texts[0] || !Texts[1]) return QDialog::Rejected;
+    HeaderFooter->header_input->setText(*Texts[0]);
+    HeaderFooter->footer_input->setText(*Texts[1]);
+    HeaderFooter->page_numbers_checkbox->setChecked(Choice == 0);
+    Texts.clear();
+    return QDialog::Accepted;
   }
   QAction* exec_menu(QMenu* Menu, const QPoint&) override {
     MenuEntries.clear();
@@ -258,8 +285,10 @@ TEST_F(RibbonTest, InsertPageOffersTheSixKindsAndInsertsTheChosenPage) {
   select(0, 0);
   Ask->MenuKey = "index_toc";
   Screen->insert_page_button->click();
-  EXPECT_TRUE(Screen->editor->toPlainText().startsWith("Contents\nExecutive Summary\nBudget\n"));
+  EXPECT_TRUE(Screen->editor->toPlainText().startsWith("Contents\nExecutive Summary\n"));
   EXPECT_TRUE(Screen->proposal()->Id.has_value());
+  // A second Contents page is refused; the existing one only has its page numbers brought up to date.
+  Screen->insert_page_button->click();
   const QString WithContents = Screen->editor->toPlainText();
   Screen->insert_page_button->click();
   EXPECT_EQ(Screen->editor->toPlainText(), WithContents);
@@ -269,8 +298,8 @@ TEST_F(RibbonTest, InsertPageOffersTheSixKindsAndInsertsTheChosenPage) {
   Screen->insert_page_button->click();
   EXPECT_TRUE(Screen->editor->toPlainText().contains("Annexures\nNo certificate files on record in Profile → Legal & Compliance yet."));
 
-  // One undo step takes an inserted page out again.
-  Screen->editor->undo();
+  // The inserted page is one undo step; the settling of the first pages after it may add its own.
+  for (int Step = 0; Step < 2 && Screen->editor->toPlainText().contains("Annexures"); ++Step) Screen->editor->undo();
   EXPECT_EQ(Screen->editor->toPlainText(), WithContents);
 }
 
@@ -305,11 +334,10 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   const QString Other = proposal::THEMES().back().first;
   Ask->MenuKey = Other;
   Screen->theme_button->click();
-  EXPECT_EQ(Ask->MenuEntries.size(), int(proposal::THEMES().size()));
   EXPECT_EQ(Screen->proposal()->ThemeName, Other);
   EXPECT_TRUE(Screen->proposal()->Id.has_value());
 
-  Ask->Texts = {QString("Clean Water"), QString("Page footer")};
+  Ask->Texts = {QString("  Clean Water "), QString("Page footer")};
   Ask->Choice = 1;
   Screen->header_footer_button->click();
   EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
@@ -320,9 +348,7 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
 
   Screen->preview_button->click();
-  const auto Previews = Screen->findChildren<QPrintPreviewDialog*>("ProposalPrintPreview");
-  ASSERT_EQ(Previews.size(), 1);
-  Previews.front()->close();
+  EXPECT_EQ(Ask->Previews, 1);
 
   const QString Banner = "⚡ AI-generated — edit freely";
   Screen->editor->setHtml("<h1>Summary</h1><p>" + Banner + "</p><p>Our text.</p><p>" + Banner + "</p>");

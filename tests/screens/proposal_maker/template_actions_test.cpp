@@ -44,14 +44,18 @@ class PickerPrompter : public Prompter {
     ++Runs;
     auto* Picker = qobject_cast<TemplatePickerDialog*>(&Dialog);
     if (Picker == nullptr || TemplateId.isEmpty()) return QDialog::Rejected;
-    HadApplyButton = Picker->apply_button != nullptr;
+    HadApplyButton = Picker->new_button != nullptr;
     for (int Row = 0; Row < Picker->template_list->count(); ++Row) {
-      if (Picker->template_list->item(Row)->text().isEmpty()) continue;
+      QListWidgetItem* Item = Picker->template_list->item(Row);
+      if (Item->data(Qt::UserRole).toString() != TemplateId) continue;
       Picker->template_list->setCurrentRow(Row);
-      Structure.clear();
-      for (int I = 0; I < Picker->structure_list->count(); ++I) Structure << Picker->structure_list->item(I)->text();
-      Picker->choose(Row, Action);
-      if (Picker->selected_template_id() == TemplateId) return QDialog::Accepted;
+      Structure = Picker->structure_label->text().split(QStringLiteral("<br>"));
+      if (Action == QLatin1String(TemplatePickerDialog::ACTION_APPLY)) {
+        Picker->on_primary_clicked();
+      } else {
+        Picker->on_use_clicked();
+      }
+      return Picker->result();
     }
     return QDialog::Rejected;
   }

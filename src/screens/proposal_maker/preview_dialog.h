@@ -1,0 +1,62 @@
+#pragma once
+
+#include "models/proposal.h"
+
+#include <QDialog>
+#include <QSize>
+
+class QShowEvent;
+class QTextDocument;
+
+namespace qz {
+
+class ProposalEditor;
+
+namespace preview {
+
+inline constexpr double PREVIEW_PARENT_FRACTION = 0.8;
+inline constexpr int PREVIEW_MIN_WIDTH_PX = 480;
+inline constexpr int PREVIEW_MIN_HEIGHT_PX = 400;
+
+// One A4 page width in the editor's layout pixels, to the nearest pixel: 794.
+int sheet_width_px();
+// The dialog's first size: one sheet plus Chrome wide (within the screen's available width less
+// 32 when known), 600 high or, beside a visible window, 80 % of its height (at least 400); never
+// narrower than 480. A window height or screen width of 0 or less counts as unknown.
+QSize first_size(int ChromePx, int VisibleWindowHeight, int ScreenAvailableWidth);
+// The width that makes the viewport one sheet wide, or the current width when that would fall
+// below the minimum or beyond the screen's available width (unknown when 0 or less).
+int matched_width(int DialogWidth, int ViewportWidth, int ScreenAvailableWidth);
+
+}  // namespace preview
+
+// A copy of Source for previewing: Qt's clone (formats and picture resources included), not
+// modified, nothing added or taken away; a child of Parent when one is given.
+QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Parent = nullptr);
+
+// The open proposal as its printed A4 pages, read-only, on a copy of the writer's document: the
+// writer's document, its modified flag and its undo history are never touched.
+class PreviewDialog : public QDialog {
+  Q_OBJECT
+ public:
+  PreviewDialog(const Proposal& ProposalModel, const QTextDocument& SourceDocument, QWidget* Parent = nullptr);
+
+  // The pages the preview shows, the cover included.
+  int page_count();
+  // Writes the copy's Contents page numbers from the preview's own layout; cells changed.
+  int refresh_contents_numbers();
+
+  ProposalEditor* viewer = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void match_sheet_to_a4();
+  void resize_to_parent(QWidget* Parent);
+
+  QTextDocument* preview_document_ = nullptr;
+  Proposal proposal_;
+};
+
+}  // namespace qz

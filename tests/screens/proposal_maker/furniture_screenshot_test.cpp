@@ -1,0 +1,174 @@
+// Not a check: the page-furniture dialogs and the editor after each command, on a proposal whose
+// body is a real funding notice, for a person to look at.
+//   build/tests/test_ui --gtest_also_run_disabled_tests --gtest_filter='FurnitureScreenshot.DISABLED_*'
+// writes furniture_*.png into QZ_SCREENSHOT_DIR (default: the temp folder) and prints the
+// preview's and the PDF's page counts.
+#include "core/stylesheet.h"
+#include "repositories/proposal_repository.h"
+#include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/header_footer_dialog.h"
+#include "screens/proposal_maker/insert_page.h"
+#include "screens/proposal_maker/preview_dialog.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/template_picker_dialog.h"
+#include "screens/proposal_maker/theme_dialog.h"
+#include "screens/proposal_maker/visual_editor_dialog.h"
+#include "services/document_visuals.h"
+#include "services/print_layout.h"
+#include "services/visual_store.h"
+#include "support/fonts.h"
+#include "support/temp_dir.h"
+#include "widgets/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <functional>
+
+namespace qz {
+namespace {
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+class GrabbingPrompter : public Prompter {
+ public:
+  QString Folder;
+  std::function<int(QDialog&)> Act;
+  int exec_dialog(QDialog& Dialog) override {
+    Dialog.show();
+    QApplication::processEvents();
+    Dialog.grab().save(Folder + u8("/furniture_dialog_") + Dialog.metaObject()->className() + u8(".png"));
+    const int Result = Act ? Act(Dialog) : int(QDialog::Rejected);
+    Dialog.hide();
+    return Result;
+  }
+};
+
+class FurnitureScreenshot : public test::TempDirTest {};
+
+TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
+  const QString Family = test::register_dejavu_fonts();
+  if (!Family.isEmpty()) QApplication::setFont(QFont(Family, 10));
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  proposal_maker_screen::register_screen();
+  QSettings().clear();
+  auto Ask = std::make_shared<GrabbingPrompter>();
+  Ask->Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
+  prompter::set_current(Ask);
+  QFile Notice(QStringLiteral(QZ_CORPUS_DIR "/html/hhs-nofo_step_one.html"));
+  ASSERT_TRUE(Notice.open(QIODevice::ReadOnly));
+  VisualStore Store(path(u8("visuals")));
+  VisualSpec Chart;
+  Chart.Kind = u8("bar");
+  Chart.Title = u8("Reach");
+  Chart.Series = {u8("2024")};
+  Chart.Rows = {{u8("Clinics"), u8("12")}, {u8("Villages"), u8("30")}};
+  Chart.IsSample = true;
+  const auto [ChartId, ChartPath] = Store.render(Chart, proposal::lookup_theme(u8("Classic")));
+  Proposal Record;
+  Record.Title = u8("Step one");
+  Record.ContentHtml = u8("<h1>Need</h1>") + document_visuals::visual_image_html(ChartPath, Chart) +
+                       QString::fromUtf8(Notice.readAll());
+  const std::int64_t Id = ProposalRepository().save(Record);
+  auto Screen = std::make_unique<ZozozuviVazazScreen>();
+  Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+  Screen->resize(1400, 900);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  const auto Snap = [&](const char* Name) {
+    QApplication::processEvents();
+    Screen->grab().save(Ask->Folder + u8("/furniture_editor_") + u8(Name) + u8(".png"));
+  };
+  Snap("opened");
+
+  // The picker in apply mode (a proposal is open) and in new mode.
+  Screen->open_template_picker();
+  TemplatePickerDialog Closed(ProposalTemplateRepository(), nullptr);
+  Closed.show();
+  QApplication::processEvents();
+  Closed.grab().save(Ask->Folder + u8("/furniture_dialog_picker_new.png"));
+
+  Ask->Act = [](QDialog& Dialog) {
+    auto& HeaderFooter = dynamic_cast<HeaderFooterDialog&>(Dialog);
+    HeaderFooter.header_input->setText(u8("{title} \u2014 funding notice"));
+    return int(QDialog::Accepted);
+  };
+  Screen->on_header_footer_clicked();
+  Snap("header");
+
+  Ask->Act = nullptr;
+  Screen->on_insert_page(u8("ngo_cover"));
+  Screen->on_insert_page(u8("ngo_cover"));  // refused
+  Snap("cover");
+  Ask->Act = [](QDialog&) { return int(QDialog::Accepted); };
+  QTextCursor Start = Screen->editor->textCursor();
+  Start.setPosition(Screen->editor->document()->find(u8("Need")).selectionStart());
+  Screen->editor->setTextCursor(Start);
+  Screen->on_insert_page(u8("index_toc"));
+  Snap("contents");
+
+  const QString PlainBefore = Screen->editor->toPlainText();
+  Ask->Act = [](QDialog& Dialog) {
+    dynamic_cast<ThemePickerDialog&>(Dialog).on_apply_clicked(u8("Modern Blue"));
+    return int(QDialog::Accepted);
+  };
+  Screen->on_theme_clicked();
+  std::printf("plain text identical after the theme: %s\n", Screen->editor->toPlainText() == PlainBefore ? "yes" : "no");
+  Snap("theme");
+
+  int PreviewPages = 0;
+  Ask->Act = [&PreviewPages](QDialog& Dialog) {
+    PreviewPages = dynamic_cast<PreviewDialog&>(Dialog).page_count();
+    return int(QDialog::Rejected);
+  };
+  Screen->on_preview_clicked();
+  // The PDF export's own pagination: its writer, page and margins, and its print document.
+  Proposal Printed = *Screen->proposal();
+  Printed.ContentHtml = Screen->editor->toHtml();
+  QPdfWriter Writer(path(u8("out.pdf")));
+  Writer.setResolution(1200);
+  Writer.setPageSize(QPageSize(QPageSize::A4));
+  Writer.setPageMargins(QMarginsF(Printed.MarginLeftCm * 10.0, Printed.MarginTopCm * 10.0,
+                                  Printed.MarginRightCm * 10.0, Printed.MarginBottomCm * 10.0),
+                        QPageLayout::Millimeter);
+  const std::unique_ptr<QTextDocument> Copy = print_layout::build_print_document(Printed);
+  QPainter Painter(&Writer);
+  const int PdfPages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Printed);
+  Painter.end();
+  std::printf("preview pages %d, PDF pages %d\n", PreviewPages, PdfPages);
+
+  const auto Pictures = document_visuals::image_positions(*Screen->editor->document());
+  int ChartAt = -1;
+  for (const auto& [Position, Name] : Pictures) {
+    const auto Parsed = document_visuals::parse_visual_source(Name);
+    if (Parsed && Parsed->first == ChartId) ChartAt = Position;
+  }
+  ASSERT_GE(ChartAt, 0);
+  const QString Before = Screen->editor->toHtml();
+  Ask->Act = [](QDialog& Dialog) {
+    auto& Editor = dynamic_cast<VisualEditorDialog&>(Dialog);
+    Editor.table->item(0, 1)->setText(u8("40"));
+    Editor.on_save();
+    return Editor.result();
+  };
+  Screen->on_visual_edit_requested(ChartAt, ChartId);
+  Snap("chart_edited");
+  Screen->editor->undo();
+  std::printf("one undo restores the chart: %s\n", Screen->editor->toHtml() == Before ? "yes" : "no");
+  Snap("chart_undone");
+  prompter::set_current(nullptr);
+}
+
+}  // namespace
+}  // namespace qz

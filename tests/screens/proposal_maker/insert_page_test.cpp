@@ -1,0 +1,200 @@
+#include "models/ngo_profile.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/insert_page.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/contents_page.h"
+#include "services/print_layout.h"
+#include "support/temp_dir.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
+
+namespace qz {
+namespace {
+
+namespace ip = insert_page;
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+QString page_break() { return QString::fromLatin1(ip::PAGE_BREAK_HTML); }
+
+// Chooses a menu key and answers the position dialog through Answer (Rejected when unset).
+class PagePrompter : public Prompter {
+ public:
+  QString MenuKey;
+  std::function<int(ip::InsertPositionDialog&)> Answer;
+  int DialogRuns = 0;
+  QAction* exec_menu(QMenu* Menu, const QPoint&) override {
+    for (QAction* Entry : Menu->actions()) {
+      if (Entry->data().toString() == MenuKey) return Entry;
+    }
+    return nullptr;
+  }
+  int exec_dialog(QDialog& Dialog) override {
+    ++DialogRuns;
+    auto* Position = qobject_cast<ip::InsertPositionDialog*>(&Dialog);
+    return Position != nullptr && Answer ? Answer(*Position) : QDialog::Rejected;
+  }
+};
+
+TEST(InsertPageBuildersTest, CoverFollowsItsSwitchesAndAnnexuresNameTheBareFile) {
+  NGOProfile Off;
+  Off.CoverPage.ShowLogo = Off.CoverPage.ShowNgoName = Off.CoverPage.ShowTagline = false;
+  Off.CoverPage.ShowCoverPhoto = Off.CoverPage.ShowProposalTitle = Off.CoverPage.ShowDonorName = false;
+  EXPECT_EQ(ip::build_ngo_cover_page_html(Off, u8("Title"), u8("Donor")),
+            page_break() + u8("<div style=\"text-align:center;\"></div>") + page_break());
+
+  NGOProfile Defaults;
+  Defaults.NGOName = u8("R&D <Trust>");
+  Defaults.CoverPage.CoverPhotoPath = u8("/no/such/photo.png");
+  Defaults.RegistrationNumber = u8("REG-1");
+  const QString Cover = ip::build_ngo_cover_page_html(Defaults, QString(), u8("Asha Fund"));
+  EXPECT_TRUE(Cover.contains(u8(">R&amp;D &lt;Trust&gt;</span>")));
+  EXPECT_TRUE(Cover.contains(u8("<p>submitted to Asha Fund</p>")));
+  EXPECT_FALSE(Cover.contains(u8("<img")));
+  EXPECT_FALSE(Cover.contains(u8("font-size:16pt")));  // no title line without a title
+  EXPECT_FALSE(Cover.contains(u8("Reg. No.")));
+  Defaults.CoverPage.ShowDate = Defaults.CoverPage.ShowRegistrationNumber = true;
+  const QString Dated = ip::build_ngo_cover_page_html(Defaults, QString(), QString());
+  EXPECT_TRUE(Dated.contains(u8("<p>Reg. No. REG-1</p>")));
+  EXPECT_TRUE(Dated.contains(u8("<p>") + QDate::currentDate().toString(u8("dd")) + u8(" ")));
+
+  NGOProfile Papers;
+  Papers.LegalCertificates = {{u8("PAN"), {}, {}, {}, u8("C:\\Docs\\reg\\pan-card.pdf")},
+                              {u8("Trust deed"), {}, {}, {}, QString()},
+                              {u8("12A"), {}, {}, {}, u8("/docs/12a.pdf")}};
+  EXPECT_EQ(ip::build_annexure_page_html(Papers),
+            page_break() + u8("<h2>Annexures</h2><p>\U0001F4CE PAN \u2014 pan-card.pdf</p><p>\U0001F4CE 12A \u2014 12a.pdf</p>"));
+}
+
+TEST(InsertPageBuildersTest, PositionDialogModes) {
+  ip::InsertPositionDialog None({});
+  EXPECT_EQ(None.windowTitle(), u8("Insert Position"));
+  EXPECT_TRUE(None.at_cursor_radio->isChecked());
+  EXPECT_FALSE(None.before_section_radio->isEnabled());
+  EXPECT_FALSE(None.section_combo->isEnabled());
+  EXPECT_EQ(None.selected_section(), QString());
+  EXPECT_EQ(None.selected_mode(), u8("cursor"));
+
+  ip::InsertPositionDialog Named({u8("Aims"), u8("Budget")});
+  EXPECT_TRUE(Named.section_combo->isEnabled());
+  Named.end_of_document_radio->setChecked(true);
+  EXPECT_EQ(Named.selected_mode(), u8("end"));
+  EXPECT_EQ(Named.selected_section(), u8("Aims"));
+  Named.before_section_radio->setChecked(true);
+  Named.section_combo->setCurrentIndex(1);
+  EXPECT_EQ(Named.selected_mode(), u8("before_section"));
+  EXPECT_EQ(Named.selected_section(), u8("Budget"));
+  EXPECT_FALSE(Named.at_cursor_radio->isChecked());
+}
+
+class InsertPageCommandTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    QSettings().clear();
+    Ask = std::make_shared<PagePrompter>();
+    prompter::set_current(Ask);
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    ASSERT_TRUE(Screen->open_blank_proposal());
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  QStringList toasts() const {
+    QStringList Texts;
+    for (Toast* T : Screen->findChildren<Toast*>()) {
+      for (QLabel* Label : T->findChildren<QLabel*>()) {
+        if (Label->text().size() > 20) Texts << Label->text();
+      }
+    }
+    return Texts;
+  }
+  void insert(const char* Key) {
+    Ask->MenuKey = u8(Key);
+    Screen->on_insert_page_menu();
+  }
+  std::shared_ptr<PagePrompter> Ask;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(InsertPageCommandTest, OneCoverOnPageOneAndOneContentsPage) {
+  Screen->editor->setHtml(u8("<h1>Aims</h1><p>Text.</p><h2>Detail</h2><h1>Budget</h1><p>Money.</p>"));
+  insert("ngo_cover");
+  QTextDocument& Document = *Screen->editor->document();
+  EXPECT_EQ(print_layout::cover_page_count(Document), 1);
+  EXPECT_EQ(Ask->DialogRuns, 0);  // the cover never asks where
+  EXPECT_TRUE(Screen->editor->toPlainText().startsWith(u8("Organization Name")));
+  const QString WithCover = Screen->editor->toHtml();
+  Screen->editor->moveCursor(QTextCursor::End);
+  insert("ngo_cover");
+  EXPECT_EQ(Screen->editor->toHtml(), WithCover);
+  EXPECT_EQ(Screen->editor->textCursor().position(), 0);
+  EXPECT_TRUE(toasts().contains(u8("This proposal already has a cover page \u2014 showing it.")));
+
+  Ask->Answer = [](ip::InsertPositionDialog& Dialog) {
+    EXPECT_GE(Dialog.section_combo->findText(u8("Budget")), 0);
+    Dialog.before_section_radio->setChecked(true);
+    Dialog.section_combo->setCurrentText(u8("Budget"));
+    return int(QDialog::Accepted);
+  };
+  insert("index_toc");
+  const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
+  ASSERT_EQ(Pages.size(), 1u);
+  const QString Plain = Screen->editor->toPlainText();
+  EXPECT_LT(Plain.indexOf(u8("Text.")), Plain.indexOf(u8("Contents")));
+  EXPECT_LT(Plain.indexOf(u8("Contents")), Plain.lastIndexOf(u8("Budget")));
+  EXPECT_FALSE(Plain.mid(Plain.indexOf(u8("Contents"))).startsWith(u8("Contents\nAims\nDetail")));
+  const int Runs = Ask->DialogRuns;
+  insert("index_toc");
+  EXPECT_EQ(Ask->DialogRuns, Runs);  // refused before any dialog
+  EXPECT_EQ(contents_page::find_contents_pages(Document).size(), 1u);
+  EXPECT_TRUE(toasts().contains(u8("This proposal already has a Contents page \u2014 showing it.")));
+}
+
+TEST_F(InsertPageCommandTest, PositionsAndACancelledDialog) {
+  Screen->editor->setHtml(u8("<h1>Aims</h1><p>Text.</p>"));
+  const QString Before = Screen->editor->toHtml();
+  insert("blank");  // no answer: cancelled
+  EXPECT_EQ(Screen->editor->toHtml(), Before);
+
+  struct Case {
+    const char* Mode;  // radio to choose
+    const char* Section;
+    bool IsAtEnd;
+  } Cases[] = {{"end", "", true}, {"before", "Gone", true}, {"cursor", "", false}};
+  for (const Case& C : Cases) {
+    Screen->editor->setHtml(u8("<h1>Aims</h1><p>Text.</p>"));
+    QTextCursor Caret = Screen->editor->textCursor();
+    Caret.setPosition(2);
+    Screen->editor->setTextCursor(Caret);
+    const std::string Mode = C.Mode;
+    const QString Section = u8(C.Section);
+    Ask->Answer = [&](ip::InsertPositionDialog& Dialog) {
+      if (Mode == "end") Dialog.end_of_document_radio->setChecked(true);
+      if (Mode == "before") {
+        Dialog.before_section_radio->setChecked(true);
+        Dialog.section_combo->addItem(Section);
+        Dialog.section_combo->setCurrentText(Section);
+      }
+      return int(QDialog::Accepted);
+    };
+    insert("annexure");
+    const QString Plain = Screen->editor->toPlainText();
+    EXPECT_EQ(Plain.indexOf(u8("Annexures")) > Plain.indexOf(u8("Text.")), C.IsAtEnd) << C.Mode << Plain.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace qz
