@@ -145,16 +145,10 @@ std::optional<QString> ImpactStoriesDialog::validate() const {
 }
 
 json_text::Json ImpactStoriesDialog::get_values() const {
-  QList<ImpactMetric> Metrics;
-  for (const ImpactMetricRowWidget* Row : metrics_table->rows_of<ImpactMetricRowWidget>()) {
-    const ImpactMetric Metric = Row->to_model();
-    if (!Metric.Label.isEmpty()) Metrics << Metric;
-  }
-  QList<SuccessStory> Stories;
-  for (const SuccessStoryRowWidget* Row : stories_table->rows_of<SuccessStoryRowWidget>()) {
-    const SuccessStory Story = Row->to_model();
-    if (!Story.Title.isEmpty()) Stories << Story;
-  }
+  const QList<ImpactMetric> Metrics =
+      metrics_table->models_of<ImpactMetricRowWidget>([](const ImpactMetric& M) { return !M.Label.isEmpty(); });
+  const QList<SuccessStory> Stories =
+      stories_table->models_of<SuccessStoryRowWidget>([](const SuccessStory& S) { return !S.Title.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
   Values["ImpactMetrics"] = dataclass_json::to_json_safe(Metrics);
   Values["SuccessStories"] = dataclass_json::to_json_safe(Stories);
@@ -196,11 +190,8 @@ HistoryApproachDialog::HistoryApproachDialog(const NGOProfile& Profile, QWidget*
 }
 
 json_text::Json HistoryApproachDialog::get_values() const {
-  QList<Milestone> Milestones;
-  for (const MilestoneRowWidget* Row : milestones_table->rows_of<MilestoneRowWidget>()) {
-    const Milestone Entry = Row->to_model();
-    if (!Entry.Year.isEmpty()) Milestones << Entry;
-  }
+  const QList<Milestone> Milestones =
+      milestones_table->models_of<MilestoneRowWidget>([](const Milestone& M) { return !M.Year.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
   Values["FoundingStory"] = dataclass_json::to_json_safe(strip(founding_story_edit->toPlainText()));
   Values["Milestones"] = dataclass_json::to_json_safe(Milestones);

@@ -88,11 +88,8 @@ TeamDialog::TeamDialog(const NGOProfile& Profile, QWidget* Parent)
 }
 
 json_text::Json TeamDialog::get_values() const {
-  QList<TeamMember> Members;
-  for (const TeamMemberRowWidget* Row : rows_table->rows_of<TeamMemberRowWidget>()) {
-    const TeamMember Member = Row->to_model();
-    if (!Member.Name.isEmpty() || !Member.Role.isEmpty() || !Member.Bio.isEmpty()) Members << Member;
-  }
+  const QList<TeamMember> Members = rows_table->models_of<TeamMemberRowWidget>(
+      [](const TeamMember& Member) { return !Member.Name.isEmpty() || !Member.Role.isEmpty() || !Member.Bio.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
   Values["TeamMembers"] = dataclass_json::to_json_safe(Members);
   return Values;
@@ -192,16 +189,10 @@ std::optional<QString> FinancialsDialog::validate() const {
 }
 
 json_text::Json FinancialsDialog::get_values() const {
-  QList<AuditReport> Reports;
-  for (const AuditReportRowWidget* Row : audit_rows_table->rows_of<AuditReportRowWidget>()) {
-    const AuditReport Report = Row->to_model();
-    if (!Report.FinancialYear.isEmpty()) Reports << Report;
-  }
-  QList<FundingHistoryEntry> Grants;
-  for (const FundingHistoryRowWidget* Row : funding_rows_table->rows_of<FundingHistoryRowWidget>()) {
-    const FundingHistoryEntry Entry = Row->to_model();
-    if (!Entry.Donor.isEmpty() || !Entry.Year.isEmpty()) Grants << Entry;
-  }
+  const QList<AuditReport> Reports = audit_rows_table->models_of<AuditReportRowWidget>(
+      [](const AuditReport& Report) { return !Report.FinancialYear.isEmpty(); });
+  const QList<FundingHistoryEntry> Grants = funding_rows_table->models_of<FundingHistoryRowWidget>(
+      [](const FundingHistoryEntry& Entry) { return !Entry.Donor.isEmpty() || !Entry.Year.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
   Values["AnnualBudget"] = dataclass_json::to_json_safe(strip(budget_input->text()));
   Values["BankAccountNumber"] = dataclass_json::to_json_safe(strip(bank_account_input->text()));

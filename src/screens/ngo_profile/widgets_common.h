@@ -10,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -219,6 +221,16 @@ class DynamicRowsTable : public QWidget {
       if (auto* Typed = qobject_cast<Row*>(Each)) Rows << Typed;
     }
     return Rows;
+  }
+  // The records of the rows of type Row (their to_model()), in display order, that Keep accepts.
+  template <class Row, class KeepFn>
+  auto models_of(KeepFn Keep) const {
+    QList<std::decay_t<decltype(std::declval<const Row&>().to_model())>> Models;
+    for (const Row* Each : rows_of<Row>()) {
+      auto Model = Each->to_model();
+      if (Keep(Model)) Models << std::move(Model);
+    }
+    return Models;
   }
   void clear();
   bool is_empty() const { return row_entries.isEmpty(); }

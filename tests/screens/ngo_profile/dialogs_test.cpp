@@ -284,7 +284,9 @@ TEST_F(CardDialogsTest, SaveChecksEntriesFirstAndKeepsTheDialogOpenOnAMessage) {
     FinancialsDialog Dialog(NGOProfile{});
     Dialog.bank_ifsc_input->setText(Ifsc);
     EXPECT_EQ(save(Dialog), IsValid ? QDialog::Accepted : QDialog::Rejected) << Ifsc.toStdString();
-    if (IsValid) EXPECT_EQ(Dialog.get_values()["BankIfsc"], text::strip(Ifsc).toStdString());
+    if (IsValid) {
+      EXPECT_EQ(Dialog.get_values()["BankIfsc"], text::strip(Ifsc).toStdString());
+    }
   }
   // An untitled story with text would lose the text on Save: it is asked for a title instead.
   ImpactStoriesDialog Stories(NGOProfile{});
@@ -665,9 +667,13 @@ TEST_F(CardDialogsTest, CoverMiniatureFollowsThreeSwitchesAndPreviewRendersTheUn
       QCheckBox* Box = Dialog.element_checkbox(QString::fromLatin1(S.Field));
       const bool WasShown = S.Block != nullptr && !S.Block->isHidden();
       Box->toggle();
-      if (S.Block != nullptr) EXPECT_EQ(!S.Block->isHidden(), !WasShown) << S.Field;
+      if (S.Block != nullptr) {
+        EXPECT_EQ(!S.Block->isHidden(), !WasShown) << S.Field;
+      }
       if (S.Block != nullptr) Box->toggle();
-      if (S.Block != nullptr) EXPECT_EQ(!S.Block->isHidden(), WasShown) << S.Field;
+      if (S.Block != nullptr) {
+        EXPECT_EQ(!S.Block->isHidden(), WasShown) << S.Field;
+      }
     }
     Dialog.element_checkbox(QStringLiteral("ShowLogo"))->setChecked(false);
     Dialog.from_gallery_combo->setCurrentIndex(2);
