@@ -133,11 +133,8 @@ QString export_file_name(const QString& Title, const QString& Extension) {
 
 QString tab_label_for(const std::optional<ProposalBudget>& Budget) {
   if (!Budget || Budget->is_empty()) return QString::fromUtf8(TAB_LABEL_EMPTY);
-  Money Allocated;
-  for (const BudgetLinePtr& Line : Budget->Lines) Allocated += Line->Amount;
-  const bool IsBalanced =
-      Budget->TotalAmount > Money{} && (Allocated - Budget->TotalAmount).abs() < budget::AMOUNT_EPSILON;
-  return QString::fromUtf8(IsBalanced ? TAB_LABEL_BALANCED : TAB_LABEL_UNBALANCED);
+  // Asked over every section tab: the top-level rows of all tabs together against the total.
+  return QString::fromUtf8(Budget->is_fully_allocated() ? TAB_LABEL_BALANCED : TAB_LABEL_UNBALANCED);
 }
 
 void register_screen() {

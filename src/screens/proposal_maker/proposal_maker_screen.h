@@ -138,8 +138,9 @@ inline constexpr const char* ANSWERS_TAB_LABEL = "Answers";
 inline constexpr const char* TAB_LABEL_EMPTY = "Budget";
 inline constexpr const char* TAB_LABEL_BALANCED = "Budget (100%)";
 inline constexpr const char* TAB_LABEL_UNBALANCED = "Budget ⚠";
-// The budget tab's label: empty for no budget or an empty one, balanced when the lines add up
-// to the grant total (to half a cent), unbalanced otherwise.
+// The budget tab's label: empty for no budget or an empty one, balanced when the top-level rows
+// of every section tab together add up to the grant total (to half a cent) and the total is
+// above 0, unbalanced otherwise.
 QString tab_label_for(const std::optional<ProposalBudget>& Budget);
 
 // "12,345 words · Page 3 of 9": the count grouped by threes, the page numbers plain, no

@@ -365,7 +365,7 @@ void ZozozuviVazazScreen::load_budget() {
   budget_ = budget_repository_->get_budget_for_proposal(*proposal_->Id);
   if (!budget_) {
     std::optional<double> Seed;
-    if (grant_call_) Seed = side_panels::parse_amount(grant_call_->MaxFunding);
+    if (grant_call_) Seed = budget_panel::parse_first_amount(grant_call_->MaxFunding);
     ProposalBudget Fresh;
     Fresh.ProposalId = *proposal_->Id;
     Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};

@@ -259,6 +259,7 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   EXPECT_TRUE(S.donor_reqs_panel->list_widget->item(1)->text().endsWith("— Admin 12.0% — over the cap in Budget (cap 10%)"));
   // Editing the total rescales every line, and the cap is judged again.
   S.budget_panel->total_input->setText("100,000");
+  S.budget_panel->total_input->setModified(true);  // as the writer's typing leaves it
   Q_EMIT S.budget_panel->total_input->editingFinished();
   EXPECT_EQ(S.budget()->Lines[0]->Amount, Money::from_double(12000));
   EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->TotalAmount, Money::from_double(100000));
