@@ -141,7 +141,7 @@ TEST_F(BudgetPanelTest, ADoubleClickOpensTheRowOnce) {
 
 TEST_F(BudgetPanelTest, FinishingTheTotalBox) {
   ProposalBudget Bhd = make_budget(1000.5, {row("A", 1000.5)});
-  const auto Bhd3 = [](double A) { return "BHD " + numbers::format_fixed(A, 3); };
+  const auto Bhd3 = [](double A) -> QString { return "BHD " + numbers::format_fixed(A, 3); };
   const struct {
     bool HasBudget;
     std::optional<QString> Typed;  // none: the box untouched since set_budget
@@ -165,7 +165,9 @@ TEST_F(BudgetPanelTest, FinishingTheTotalBox) {
     Emitted.clear();
     Q_EMIT Panel.total_input->editingFinished();
     ASSERT_EQ(Emitted.size(), C.Emitted ? 1u : 0u) << C.Typed.value_or("untouched").toStdString();
-    if (C.Emitted) EXPECT_DOUBLE_EQ(Emitted[0], *C.Emitted);
+    if (C.Emitted) {
+      EXPECT_DOUBLE_EQ(Emitted[0], *C.Emitted);
+    }
     EXPECT_EQ(Panel.total_input->text(), C.After);
   }
 }
