@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+
+#include <map>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -118,6 +124,77 @@ struct DashboardMetrics {
   std::vector<ComplianceRow> Compliance;
   std::vector<PipelineTotal> Pipeline;
   CompletenessSummary Completeness;
+
+  // The hero's rows for HeroKind, at most HERO_ROW_COUNT: the recent proposals when HeroKind is
+  // exactly "resume", the open calls for any other value. A new list; the record is unchanged.
+  std::variant<std::vector<DeadlineRow>, std::vector<ProposalRow>> hero_rows(const QString& HeroKind) const;
+};
+
+// One gather over the profiles, grant calls and proposals of the application database. Made
+// for one refresh: every call reads the stores afresh, nothing is kept between calls, and
+// nothing here is caught: a store error reaches the caller and no partial record is returned.
+class DashboardMetricsBuilder {
+ public:
+  // Without Today the local date; without Territory the locale service's territory.
+  explicit DashboardMetricsBuilder(const std::optional<QString>& DbPath = std::nullopt,
+                                   const std::optional<QDate>& Today = std::nullopt,
+                                   const std::optional<QString>& Territory = std::nullopt);
+
+  // Everything the dashboard shows for one organisation, or for all of them with
+  // AGGREGATE_ORGANIZATION_ID.
+  DashboardMetrics build(const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)) const;
+  // One tile per profile, in creation order, then the "All organisations" tile when there are two or more.
+  std::vector<OrganizationSummary> organization_choices() const;
+
+ private:
+  using ProfileMap = std::map<QString, NGOProfile>;
+
+  std::vector<DeadlineRow> build_deadlines(const std::vector<GrantCall>& Calls, const ProfileMap& ProfilesById,
+                                           bool ShowOrganization) const;
+  std::vector<ProposalRow> build_proposal_rows(const std::vector<Proposal>& Proposals,
+                                               const std::vector<GrantCall>& Calls) const;
+  static std::vector<PipelineTotal> build_pipeline(const std::vector<GrantCall>& Calls);
+  static CompletenessSummary build_completeness(const std::optional<NGOProfile>& Profile);
+  static CompletenessSummary build_portfolio_completeness(const std::vector<NGOProfile>& Profiles);
+  std::vector<ComplianceRow> build_compliance(const std::optional<NGOProfile>& Profile) const;
+  std::vector<ComplianceRow> build_portfolio_compliance(const std::vector<NGOProfile>& Profiles) const;
+  std::vector<OrganizationSummary> build_organization_tiles(const std::vector<NGOProfile>& Profiles) const;
+  static OrganizationSummary build_aggregate_tile(const std::vector<OrganizationSummary>& Tiles);
+
+  ProposalRepository Proposals_;
+  GrantCallRepository Calls_;
+  NGOProfileRepository Profiles_;
+  QDate Today_;
+  QString Territory_;
 };
 
 }  // namespace qz
+
+// The wording rules of the dashboard. Pure apart from the clock (only when Today/Now are not
+// given) and the shared locale service's date format.
+namespace qz::dashboard_metrics {
+
+// Every markup tag replaced by one space; entities, white space and a lone "<" stay as they are.
+QString plain_text_from_html(const QString& Html);
+// Calendar days from Today (the local date when not given) to Deadline; none when undated.
+std::optional<int> days_until(const std::optional<QDate>& Deadline, const std::optional<QDate>& Today = {});
+QString deadline_kind(const std::optional<int>& DaysLeft);
+QString format_days_left(const std::optional<int>& DaysLeft);
+// The deadline in the user's configured date format; empty when undated.
+QString format_deadline_date(const std::optional<QDate>& Deadline);
+// How long ago Timestamp was saved, measured against Now (the local clock when not given).
+QString format_relative_time(const QString& Timestamp, const std::optional<QDateTime>& Now = {});
+QString status_kind(const QString& Status);
+// The donor's ceiling in the call's own currency ("USD 60,000"), or the donor's wording.
+QString call_amount_text(const GrantCall& Call);
+// Share of the call's checklist the proposal answers, 0 to 100.
+int readiness_for_call(const GrantCall& Call, const std::optional<Proposal>& Proposal_);
+// Open while undated or until the end of its closing day.
+bool is_open_call(const GrantCall& Call, const std::optional<QDate>& Today = {});
+
+// One gather with the territory of the locale service.
+DashboardMetrics build_dashboard_metrics(
+    const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID),
+    const std::optional<QString>& DbPath = std::nullopt, const std::optional<QDate>& Today = std::nullopt);
+
+}  // namespace qz::dashboard_metrics

@@ -60,6 +60,7 @@ void MainWindow::wire_dashboard_actions() {
   qz::connect(dashboard_screen, &DashboardScreen::OpenProposalRequested, this, &MainWindow::on_dashboard_open_proposal);
   qz::connect(dashboard_screen, &DashboardScreen::OpenNewProposalRequested, this, [this] { pushButtonZozozuviVazaz->setChecked(true); });
   qz::connect(dashboard_screen, &DashboardScreen::OpenNgoProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
+  qz::connect(dashboard_screen, &DashboardScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
 }
 
 void MainWindow::on_dashboard_open_call(int GrantCallId) {

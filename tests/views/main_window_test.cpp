@@ -391,9 +391,10 @@ TEST_F(MainWindowTest, ScreensPaintTheContentColourNotTheFormsOldBackground) {
   auto W = make_window();
   W->show();
   test::spin(20);
-  QLabel* Heading = static_cast<PlaceholderScreen*>(W->dashboard_screen)->heading_label;
+  // Inside the dashboard's content margin, where nothing but the content background is drawn.
+  const int Inset = DashboardScreen::CONTENT_MARGIN / 2;
   const QImage Shot = W->grab().toImage();
-  const QPoint Edge = Heading->mapTo(W.get(), QPoint(1, Heading->height() / 2));
+  const QPoint Edge = W->dashboard_screen->mapTo(W.get(), QPoint(Inset, Inset));
   EXPECT_EQ(Shot.pixelColor(Edge * Shot.devicePixelRatio()).name(), color("window"));
 }
 

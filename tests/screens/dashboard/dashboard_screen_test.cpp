@@ -1,0 +1,225 @@
+#include "screens/dashboard/dashboard_screen.h"
+
+#include "config.h"
+#include "core/db.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "screens/dashboard/cards.h"
+#include "support/screenshots.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qz {
+namespace {
+
+// Counts the gathers, so a test can tell "nothing redrawn" from "redrawn the same".
+class CountingDashboard : public DashboardScreen {
+ public:
+  using DashboardScreen::DashboardScreen;
+  void refresh() override {
+    ++Refreshes;
+    DashboardScreen::refresh();
+  }
+  int Refreshes = 0;
+};
+
+void press(QWidget* W) {
+  QMouseEvent Event(QEvent::MouseButtonPress, QPointF(3, 3), W->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(W, &Event);
+}
+
+QString subtitle(const DashboardScreen& Screen) {
+  return Screen.findChild<QLabel*>(QStringLiteral("DashboardSubtitle"))->text();
+}
+
+QStringList tile_ids(const DashboardScreen& Screen) {
+  QStringList Ids;
+  for (const OrganizationTile* Tile : Screen.organization_tiles()) Ids << Tile->organization_id;
+  return Ids;
+}
+
+class DashboardScreenTest : public test::TempDirTest {
+ protected:
+  void TearDown() override {
+    set_hero(QStringLiteral("deadlines"));
+    set_unexpected_error_handler({});
+  }
+  static void set_hero(const QString& Value) {
+    AppConfig Config = AppConfig::load();
+    Config.dashboard_hero = Value;
+    Config.save();
+  }
+  void add_profile(const QString& Org, const QString& Name) const {
+    NGOProfile Profile;
+    Profile.OrganizationId = Org;
+    Profile.NGOName = Name;
+    NGOProfileRepository(Db).save(Profile);
+  }
+  std::int64_t add_call(const QString& Org, const QString& Title, int DaysAhead, std::optional<double> Amount = {},
+                        const QString& Currency = {}) const {
+    GrantCall Call;
+    Call.OrganizationId = Org;
+    Call.Title = Title;
+    Call.DonorName = QStringLiteral("Donor ") + Title;
+    Call.Deadline = QDate::currentDate().addDays(DaysAhead);
+    Call.MaxFundingAmount = Amount;
+    Call.MaxFundingCurrency = Currency;
+    return GrantCallRepository(Db).save(Call);
+  }
+  std::int64_t add_proposal(const QString& Org, const QString& Title) const {
+    Proposal Item;
+    Item.OrganizationId = Org;
+    Item.Title = Title;
+    return ProposalRepository(Db).save(Item);
+  }
+
+  const QString Db = path(QStringLiteral("app.db"));
+};
+
+TEST_F(DashboardScreenTest, AnEmptyWorkspaceIsFilledBeforeTheConstructorReturns) {
+  CountingDashboard Screen(nullptr, Db);
+  ASSERT_TRUE(Screen.metrics().has_value());
+  EXPECT_EQ(Screen.current_organization_id(), QStringLiteral("default"));
+  EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 0 open calls"));
+  EXPECT_TRUE(Screen.tile_strip->isHidden());
+  EXPECT_EQ(Screen.hero_card->title()->text(), QStringLiteral("No open calls"));
+
+  Screen.refresh_button->click();
+  EXPECT_EQ(Screen.Refreshes, 1);
+}
+
+TEST_F(DashboardScreenTest, TilesScopeTheCardsAndFallBackToTheFirstTile) {
+  add_profile(QStringLiteral("default"), QStringLiteral("Asha Trust"));
+  add_profile(QStringLiteral("b"), QStringLiteral("Banyan"));
+  add_call(QStringLiteral("default"), QStringLiteral("Water"), 5, 250000, QStringLiteral("INR"));
+  add_call(QStringLiteral("b"), QStringLiteral("Schools"), 9, 40000, QStringLiteral("USD"));
+  add_call(QStringLiteral("b"), QStringLiteral("Clinics"), 20, 2.5, QStringLiteral("USD"));  // 40,002.5: the tie goes to even
+  CountingDashboard Screen(nullptr, Db);
+
+  EXPECT_EQ(tile_ids(Screen), (QStringList{QStringLiteral("default"), QStringLiteral("b"), QStringLiteral("__all__")}));
+  EXPECT_TRUE(Screen.organization_tiles().front()->is_selected);
+  EXPECT_EQ(subtitle(Screen), QStringLiteral("Asha Trust \u00B7 1 open call \u00B7 INR 250,000 requested"));
+
+  press(Screen.organization_tiles().front());  // already selected: no gather
+  EXPECT_EQ(Screen.Refreshes, 0);
+  press(Screen.organization_tiles().back());
+  EXPECT_EQ(Screen.Refreshes, 1);
+  EXPECT_EQ(Screen.current_organization_id(), QStringLiteral("__all__"));
+  EXPECT_EQ(subtitle(Screen), QStringLiteral("All organisations \u00B7 3 open calls \u00B7 INR 250,000 requested"
+                                             " \u00B7 USD 40,002 requested"));
+  EXPECT_TRUE(Screen.organization_tiles().back()->is_selected);
+
+  // The selection vanishes (one organisation left, so no aggregate tile): the first tile takes over.
+  db::Connection(Db).run(QStringLiteral("DELETE FROM ngo_profiles WHERE OrganizationId='default'"), {});
+  Screen.refresh();
+  EXPECT_EQ(Screen.current_organization_id(), QStringLiteral("b"));
+  EXPECT_EQ(tile_ids(Screen), QStringList{QStringLiteral("b")});
+  EXPECT_EQ(subtitle(Screen), QStringLiteral("Banyan \u00B7 2 open calls \u00B7 USD 40,002 requested"));
+}
+
+TEST_F(DashboardScreenTest, SubtitleNamesTheTwoLargestCurrenciesOnly) {
+  add_call(QStringLiteral("default"), QStringLiteral("a"), 3, 15000);
+  add_call(QStringLiteral("default"), QStringLiteral("b"), 3, 90000, QStringLiteral("EUR"));
+  add_call(QStringLiteral("default"), QStringLiteral("c"), 3, 100, QStringLiteral("USD"));
+  const DashboardScreen Screen(nullptr, Db);
+  EXPECT_EQ(subtitle(Screen),
+            QStringLiteral("Your organisation \u00B7 3 open calls \u00B7 EUR 90,000 requested \u00B7 \u2014 15,000 requested"));
+}
+
+TEST_F(DashboardScreenTest, CardsAndHeroRowsBecomeRequests) {
+  DashboardScreen Screen(nullptr, Db);
+  QStringList Seen;
+  qz::connect(&Screen, &DashboardScreen::OpenNgoProfileRequested, &Screen, [&] { Seen << QStringLiteral("profile"); });
+  qz::connect(&Screen, &DashboardScreen::OpenNewProposalRequested, &Screen, [&] { Seen << QStringLiteral("new"); });
+  qz::connect(&Screen, &DashboardScreen::OpenSettingsRequested, &Screen, [&] { Seen << QStringLiteral("settings"); });
+  qz::connect(&Screen, &DashboardScreen::OpenGrantCallRequested, &Screen,
+              [&](int Id) { Seen << QStringLiteral("call %1").arg(Id); });
+  qz::connect(&Screen, &DashboardScreen::OpenProposalRequested, &Screen,
+              [&](int Id) { Seen << QStringLiteral("proposal %1").arg(Id); });
+
+  Screen.completeness_card->action_button->click();
+  Screen.compliance_card->action_button->click();
+  Screen.recent_proposals_card->action_button->click();
+  Q_EMIT Screen.recent_proposals_card->ProposalActivated(4);
+  Q_EMIT Screen.hero_card->RowActivated(QStringLiteral("call"), 7);
+  Q_EMIT Screen.hero_card->RowActivated(QStringLiteral("proposal"), 8);
+  Q_EMIT Screen.hero_card->RowActivated(QStringLiteral("Call"), 9);
+  EXPECT_EQ(Seen, (QStringList{QStringLiteral("profile"), QStringLiteral("profile"), QStringLiteral("new"),
+                               QStringLiteral("proposal 4"), QStringLiteral("call 7"), QStringLiteral("proposal 8")}));
+}
+
+TEST_F(DashboardScreenTest, HeroKindChoosesTheHeroAndShowsThreeRows) {
+  for (int I = 0; I < 5; ++I) add_call(QStringLiteral("default"), QStringLiteral("c%1").arg(I), I + 1);
+  add_proposal(QStringLiteral("default"), QStringLiteral("Solar lanterns"));
+  const std::pair<const char*, const char*> Cases[] = {
+      {"resume", "Continue where you left off"}, {"deadlines", "Closing soon"},
+      {"Resume", "Closing soon"},                {"", "Closing soon"},
+  };
+  for (const auto& [Stored, Eyebrow] : Cases) {
+    set_hero(QString::fromUtf8(Stored));
+    const DashboardScreen Screen(nullptr, Db);
+    EXPECT_EQ(Screen.hero_card->eyebrow()->text(), QString::fromUtf8(Eyebrow)) << Stored;
+    EXPECT_EQ(Screen.hero_card->rows_host()->count(), QString::fromUtf8(Stored) == QStringLiteral("resume") ? 1 : 3);
+  }
+  EXPECT_EQ(subtitle(DashboardScreen(nullptr, Db)), QStringLiteral("Your organisation \u00B7 5 open calls"));
+}
+
+TEST_F(DashboardScreenTest, AnUnreadableWorkspaceNeverStopsTheScreen) {
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  write_file(QStringLiteral("blocked"), "a file where a folder should be");
+  const DashboardScreen Broken(nullptr, path(QStringLiteral("blocked/app.db")));
+  EXPECT_FALSE(Broken.metrics().has_value());
+  EXPECT_EQ(Reported.size(), 1);
+
+  // A later failed refresh keeps the previous gather on screen.
+  add_call(QStringLiteral("default"), QStringLiteral("Water"), 2);
+  DashboardScreen Screen(nullptr, Db);
+  write_file(QStringLiteral("app.db"), QByteArray(4096, 'x'));
+  Screen.refresh_button->click();
+  EXPECT_EQ(Reported.size(), 2);
+  ASSERT_TRUE(Screen.metrics().has_value());
+  EXPECT_EQ(Screen.metrics()->Deadlines.size(), 1u);
+  EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 1 open call"));
+}
+
+TEST_F(DashboardScreenTest, ShowingAgainGathersAgain) {
+  CountingDashboard Screen(nullptr, Db);
+  Screen.show();
+  EXPECT_EQ(Screen.Refreshes, 1);
+  Screen.hide();
+  Screen.show();
+  EXPECT_EQ(Screen.Refreshes, 2);
+}
+
+TEST_F(DashboardScreenTest, StatusColumnKeepsItsWidthAndTilesWrap) {
+  add_profile(QStringLiteral("default"), QStringLiteral("Asha Trust for Rural Water"));
+  for (const char* Org : {"b", "c", "d"}) add_profile(QString::fromUtf8(Org), QStringLiteral("Org ") + QString::fromUtf8(Org));
+  add_call(QStringLiteral("default"), QStringLiteral("Clean water for schools"), 4, 2500000, QStringLiteral("INR"));
+  add_call(QStringLiteral("default"), QStringLiteral("Girls' education"), 19, 40000, QStringLiteral("USD"));
+  add_call(QStringLiteral("default"), QStringLiteral("Solar clinics"), 45);
+  add_proposal(QStringLiteral("default"), QStringLiteral("Clean water for schools"));
+  DashboardScreen Screen(nullptr, Db);
+  for (const int Width : {700, 1400}) {
+    Screen.resize(Width, 900);
+    test::grab_for_review(Screen, QStringLiteral("dashboard_"), QString::number(Width));
+    const int StatusWidth = Screen.completeness_card->parentWidget()->width();
+    EXPECT_GE(StatusWidth, 260) << Width;
+    EXPECT_LE(StatusWidth, 360) << Width;
+  }
+  const auto Tiles = Screen.organization_tiles();
+  Screen.resize(700, 900);
+  QCoreApplication::processEvents();
+  EXPECT_GT(Tiles.back()->y(), Tiles.front()->y());  // five tiles do not fit one row at 700 px
+}
+
+}  // namespace
+}  // namespace qz
