@@ -7,6 +7,8 @@
 #include "services/proposal_import.h"
 
 #include <QFileInfo>
+#include "bench_import.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
@@ -20,14 +22,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication App(argc, argv);
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QStringLiteral(QZ_CORPUS_DIR "/pdf/ogrants_reisinger_alexander_2022_nsf.pdf");
-  ImportedProposal Imported;
-  try {
-    Imported = import_proposal_document(Path);
-  } catch (const ProposalImportError& E) {
-    std::fprintf(stderr, "%s could not be imported: %s\n", qPrintable(Path), qPrintable(E.message()));
-    return 1;
-  }
+                                : bench::default_import_path();
+  const std::optional<ImportedProposal> Loaded = bench::import_once(Path);
+  if (!Loaded) return 1;
+  const ImportedProposal& Imported = *Loaded;
   std::vector<double> Times;
   SourceOutline Outline;
   for (int Run = 0; Run < bench::RUNS; ++Run) {

@@ -7,6 +7,8 @@
 #include "services/import_pipeline.h"
 
 #include <QFileInfo>
+#include "bench_import.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
@@ -19,15 +21,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication App(argc, argv);
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QStringLiteral(QZ_CORPUS_DIR "/pdf/ogrants_reisinger_alexander_2022_nsf.pdf");
+                                : bench::default_import_path();
   const QString Kind = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("proposal");
-  ImportedProposal Read;
-  try {
-    Read = import_proposal_document(Path);
-  } catch (const ProposalImportError& E) {
-    std::fprintf(stderr, "%s could not be imported: %s\n", qPrintable(Path), qPrintable(E.message()));
-    return 1;
-  }
+  const std::optional<ImportedProposal> Loaded = bench::import_once(Path);
+  if (!Loaded) return 1;
+  const ImportedProposal& Read = *Loaded;
   NGOProfile Profile;
   Profile.NGOName = QStringLiteral("Asha Trust");
   Profile.Mission = QStringLiteral("Every child in our districts learns to read");
