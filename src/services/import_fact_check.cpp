@@ -1,5 +1,7 @@
 #include "services/import_fact_check.h"
 
+#include <algorithm>
+
 #include "services/import_outline.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -187,6 +189,43 @@ QSet<quint64> shingle_hashes(const QString& Text, int Size) {
     Hashes.insert(Hash);
   }
   return Hashes;
+}
+
+bool copies_source(const QString& Text, const QSet<quint64>& SourceHashes) {
+  if (SourceHashes.isEmpty()) return false;
+  return shingle_hashes(Text).intersects(SourceHashes);
+}
+
+QStringList foreign_terms_in(const QString& Text, const QStringList& ForeignNames, const AllowedFacts* Allowed) {
+  const QString Lowered = Text.toLower();
+  QStringList Found;
+  for (const QString& Raw : ForeignNames) {
+    const QString Name = text::strip(Raw);
+    if (text::code_point_length(Name) < 3) continue;
+    const QString LowerName = Name.toLower();
+    if (Allowed && Allowed->Text.contains(LowerName)) continue;
+    const QRegularExpression Whole =
+        regex::make(QStringLiteral("(?<![a-z])") + QRegularExpression::escape(LowerName) + QStringLiteral("(?![a-z])"));
+    if (Whole.match(Lowered).hasMatch()) Found << Name;
+  }
+  return Found;
+}
+
+std::pair<QString, QStringList> remove_sentences_with(const QString& Text, const QStringList& Terms) {
+  std::vector<QRegularExpression> Patterns;
+  for (const QString& Term : Terms) {
+    Patterns.push_back(regex::make(QStringLiteral("(?<![A-Za-z])") + QRegularExpression::escape(Term) +
+                                       QStringLiteral("(?![A-Za-z])"),
+                                   QRegularExpression::CaseInsensitiveOption));
+  }
+  QStringList Kept;
+  QStringList Removed;
+  for (const QString& Sentence : import_outline::split_sentences(Text)) {
+    const bool Holds = std::any_of(Patterns.begin(), Patterns.end(),
+                                   [&](const QRegularExpression& P) { return P.match(Sentence).hasMatch(); });
+    (Holds ? Removed : Kept) << Sentence;
+  }
+  return {Kept.join(u' '), Removed};
 }
 
 }  // namespace qz::import_fact_check

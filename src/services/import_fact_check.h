@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // No invented facts: every number, amount, percentage, date or year and every capitalised
 // proper name a generated sentence states must be among the organisation's own facts, or the
 // sentence is removed whole, never repaired. Pure functions; no logging; any thread.
@@ -51,5 +53,18 @@ FactCheckResult fact_check(const QString& Draft, const AllowedFacts& Allowed);
 // "[a-z0-9']" of the lower-cased text; empty when it has fewer than Size words. The values are
 // only compared within one run of the program, never stored.
 QSet<quint64> shingle_hashes(const QString& Text, int Size = 8);
+
+// True when Text shares at least one run of 8 words with the source; false without hashes.
+bool copies_source(const QString& Text, const QSet<quint64>& SourceHashes);
+
+// The source organisation's names and places (trimmed, as ForeignNames spells them, in its order,
+// repeats kept) that occur in Text as whole words, ignoring case, a word edge being anything but
+// a letter a to z. Names under 3 characters are skipped, and so is a name that the organisation's
+// own facts hold too (anywhere in Allowed's Text).
+QStringList foreign_terms_in(const QString& Text, const QStringList& ForeignNames, const AllowedFacts* Allowed = nullptr);
+
+// The import's sentences of Text split into those holding none of Terms (joined by single
+// blanks) and those holding one as a whole word, ignoring case (in order).
+std::pair<QString, QStringList> remove_sentences_with(const QString& Text, const QStringList& Terms);
 
 }  // namespace qz::import_fact_check

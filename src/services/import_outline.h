@@ -242,6 +242,8 @@ QString classify_stance(const QString& Text);
 QString classify_voice(const QString& Text, const QStringList& OrgNames = {});
 QString classify_register(const QString& Text);
 QStringList connectives_in_order(const QString& Text);
+// Every occurrence of a connective, in order of appearance (repeats next to each other kept).
+QStringList connective_occurrences(const QString& Text);
 
 // ---- The builder
 

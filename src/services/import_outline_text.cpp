@@ -349,6 +349,13 @@ QString classify_register(const QString& Text) {
 }
 
 QStringList connectives_in_order(const QString& Text) {
+  QStringList Result;
+  for (const QString& Entry : connective_occurrences(Text))
+    if (Result.isEmpty() || Result.last() != Entry) Result << Entry;
+  return Result;
+}
+
+QStringList connective_occurrences(const QString& Text) {
   const QString Lowered = QLatin1Char(' ') + Text.toLower() + QLatin1Char(' ');
   std::vector<std::pair<qsizetype, QString>> Found;
   for (const Bounded& B : bounded_of(CONNECTIVES())) {
@@ -357,8 +364,7 @@ QStringList connectives_in_order(const QString& Text) {
   }
   std::sort(Found.begin(), Found.end());
   QStringList Result;
-  for (const auto& [Start, Entry] : Found)
-    if (Result.isEmpty() || Result.last() != Entry) Result << Entry;
+  for (const auto& [Start, Entry] : Found) Result << Entry;
   return Result;
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace qz {
 namespace {
 
@@ -140,7 +142,7 @@ TEST(OutputProblemsTest, MissingMetaPlaceholderAndLanguage) {
       {qs("We take note of the work."), {}},
       {qs("As an AI I cannot say."), {Meta}},
       {qs("Let me know what you think."), {Meta}},
-      {qs("Signed by ___ today."), {Blank}},
+      {qs("Signed by ___ today."), {Blank, P_MARKDOWN.toString()}},
       {qs("And so on...."), {Blank}},
       {qs("And so on..."), {}},
       {qs("A <b>bold</b> claim."), {Blank}},
@@ -156,6 +158,49 @@ TEST(OutputProblemsTest, MissingMetaPlaceholderAndLanguage) {
   };
   for (const auto& [Text, Expected] : Cases) EXPECT_EQ(output_problems(Text, qs("line")), Expected) << Text.toStdString();
   EXPECT_DOUBLE_EQ(non_latin_share(qs("a\U0001D400")), 0.5);  // code points, not UTF-16 units
+}
+
+TEST(OutputProblemsTest, FormattingRepeatsAndParagraphOnlyTests) {
+  using namespace import_output_check;
+  const QString Ok = qs("We trained forty teachers in three districts last year.");
+  const QString Seven = qs("We trained forty teachers in three districts.");
+  const std::vector<std::tuple<QString, const char*, QStringList>> Cases{
+      {Ok, "paragraph", {}},
+      {qs("We **trained** forty teachers in three districts last year."), "paragraph", {P_MARKDOWN.toString()}},
+      {qs("## Plan\nWe trained forty teachers in three districts last year."), "paragraph", {P_MARKDOWN.toString()}},
+      {qs("We trained forty teachers in three districts last year"), "paragraph", {P_UNFINISHED.toString()}},
+      {qs("We trained forty teachers in three districts last year"), "bullet", {}},
+      {qs("We trained forty teachers in three districts last \u2026"), "paragraph", {P_UNFINISHED.toString()}},
+      {Seven, "paragraph", {P_TOO_SHORT.toString()}},
+      {Seven, "bullet", {}},
+      {qs("We grew fast. we GROW fast! We grew fast."), "line", {}},
+      {qs("We train all teachers. We train all teachers! We train all teachers."), "line", {P_REPEATED.toString()}},
+      {qs("Here is the text. We trained forty teachers in three districts last"), "paragraph",
+       {P_META.toString(), P_UNFINISHED.toString()}},
+  };
+  for (const auto& [Text, Kind, Expected] : Cases)
+    EXPECT_EQ(output_problems(Text, qs(Kind)), Expected) << Text.toStdString() << " / " << Kind;
+}
+
+TEST(SourceGateTest, CopiedRunsForeignNamesAndSentenceRemoval) {
+  const QString Source = qs("our mobile clinics reach every remote village of the district each month");
+  const QSet<quint64> Hashes = shingle_hashes(Source);
+  EXPECT_TRUE(copies_source(qs("Our mobile CLINICS, reach every remote village of theirs."), Hashes));
+  EXPECT_FALSE(copies_source(qs("Our mobile clinics reach every remote village today."), Hashes));  // 7 words shared
+  EXPECT_FALSE(copies_source(Source, {}));
+
+  const AllowedFacts F = facts();
+  const QStringList Names = ql({" Sahyog Foundation ", "Sa", "  ", "Path", "Gumla", "A.B.C (India)", "Gumla"});
+  EXPECT_EQ(foreign_terms_in(qs("SAHYOG FOUNDATION's team in gumla-east with a.b.c (india)."), Names, &F),
+            ql({"Sahyog Foundation", "Gumla", "A.B.C (India)", "Gumla"}));
+  EXPECT_TRUE(foreign_terms_in(qs("Gumlavi and xgumla"), Names, &F).isEmpty());  // inside longer words
+  EXPECT_EQ(foreign_terms_in(qs("The path ahead."), Names), ql({"Path"}));       // no allowed facts given
+
+  const auto [Kept, Removed] =
+      remove_sentences_with(qs("We work in GUMLA. Our\n\nteam grows.  Gumla's schools gain."), ql({"Gumla"}));
+  EXPECT_EQ(Kept, qs("Our team grows."));
+  EXPECT_EQ(Removed, ql({"We work in GUMLA.", "Gumla's schools gain."}));
+  EXPECT_EQ(remove_sentences_with(qs("One.\nTwo."), {}).first, qs("One. Two."));
 }
 
 }  // namespace
