@@ -145,6 +145,15 @@ QWidget* wrap_layout(QLayout* Layout) {
   return Widget;
 }
 
+QWidget* table_with_button(QWidget* Table, QPushButton* Button) {
+  auto* Box = new QWidget();
+  auto* Layout = new QVBoxLayout(Box);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->addWidget(Table);
+  Layout->addWidget(Button);
+  return Box;
+}
+
 QWidget* labeled(const QString& LabelText, QWidget* Widget) {
   auto* Box = new QWidget();
   auto* Layout = new QVBoxLayout(Box);

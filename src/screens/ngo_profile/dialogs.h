@@ -73,6 +73,8 @@ QDate qdate_to_date(const QDate& QDateValue);
 QDate date_to_qdate(const std::optional<QDate>& DateValue);
 // A new parentless widget carrying Layout, for places that take only a widget.
 QWidget* wrap_layout(QLayout* Layout);
+// A table above its add button, in one new parentless box without margins.
+QWidget* table_with_button(QWidget* Table, QPushButton* Button);
 // A new parentless widget with a small muted caption directly above Widget.
 QWidget* labeled(const QString& LabelText, QWidget* Widget);
 // Display labels of the list-marker options; every other option reads as itself.

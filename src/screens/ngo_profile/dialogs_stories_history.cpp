@@ -23,15 +23,6 @@ using namespace ngo_profile_dialogs;
 using namespace ngo_profile_dialogs::detail;
 
 namespace {
-QWidget* table_with_button(DynamicRowsTable* Table, QPushButton* Button) {
-  auto* Box = new QWidget();
-  auto* Layout = new QVBoxLayout(Box);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->addWidget(Table);
-  Layout->addWidget(Button);
-  return Box;
-}
-
 QTextEdit* plain_text_edit(const QString& Text, const QString& Placeholder) {
   auto* Edit = new QTextEdit();
   Edit->setAcceptRichText(false);

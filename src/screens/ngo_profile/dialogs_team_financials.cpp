@@ -21,16 +21,6 @@ using namespace ngo_profile_dialogs;
 using namespace ngo_profile_dialogs::detail;
 
 namespace {
-// A table above its add button, in one box without margins.
-QWidget* table_with_button(DynamicRowsTable* Table, QPushButton* Button) {
-  auto* Box = new QWidget();
-  auto* Layout = new QVBoxLayout(Box);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->addWidget(Table);
-  Layout->addWidget(Button);
-  return Box;
-}
-
 QString photo_caption(const QString& PhotoPath) {
   return PhotoPath.isEmpty() ? QStringLiteral("📷") : QStringLiteral("📷 ✔");
 }
