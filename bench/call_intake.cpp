@@ -1,6 +1,6 @@
 // Times what Call Intake does while the window waits: reading a call document, filling the form
 // from it and judging its checklist, for the NOFO Word document and the largest corpus PDF; and
-// one refresh of a 100-line checklist, as after a pause in typing.
+// one refresh of a 100-line checklist after one of its points changed, as after a pause in typing.
 //
 //   build/bench/call_intake
 //
@@ -75,7 +75,13 @@ int main(int argc, char** argv) {
   for (int I = 0; I < 100; ++I) Lines << Kinds[I % Kinds.size()].arg(I + 1);
   Form.key_points_text_edit->setPlainText(Lines.join(u'\n'));
   std::vector<double> Refresh;
+  run_refresh(Form);  // the first showing builds every card
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    // As after a pause in typing: one point changed since the last refresh.
+    Lines[Run * 7] += QStringLiteral(" now");
+    Form.key_points_text_edit->setPlainText(Lines.join(u'\n'));
     const auto Start = std::chrono::steady_clock::now();
     run_refresh(Form);
     Refresh.push_back(ms_since(Start));

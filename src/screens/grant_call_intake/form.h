@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QMap>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -39,6 +41,7 @@ class CurrencyInput;
 class FieldError;
 class FieldPairRow;
 class GrantCallRepository;
+class RequirementCard;
 class LocaleService;
 class NGOProfileRepository;
 class SdgPickerWidget;
@@ -224,6 +227,9 @@ class GrantCallForm : public QWidget {
   std::optional<QString> last_raw_text_;
   std::optional<QString> imported_file_name_;
   std::vector<json_text::Json> checklist_items_;
+  // The cards on show by what they say (text, category, verdict, reason, tick): a refresh after
+  // an edit reuses the cards of the points it left unchanged instead of building them again.
+  QHash<QString, QList<QPointer<RequirementCard>>> checklist_cards_;
   QSet<QString> confirmed_keys_;
   std::shared_ptr<NGOProfileRepository> profile_repository_;
   std::optional<NGOProfile> ngo_profile_;

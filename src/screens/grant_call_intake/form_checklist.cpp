@@ -90,19 +90,34 @@ void GrantCallForm::render_checklist() {
     It.value()->setText(It.key() + QStringLiteral(" (") + QString::number(Count) + QStringLiteral(")"));
   }
   QList<QWidget*> Cards;
+  QHash<QString, QList<QPointer<RequirementCard>>> Shown;
   for (const Json& Item : checklist_items_) {
     const QString Category = field(Item, "Category");
     if (active_filter_category_ != u"All" && Category != active_filter_category_) continue;
     const QString Text = field(Item, "Text");
     const QString Status = field(Item, "Status");
-    auto* Card = new RequirementCard(eligibility_check::checklist_key(Text), Text, Category,
-                                     CATEGORY_COLORS().value(Category),
-                                     Status.isEmpty() ? eligibility_check::STATUS_UNKNOWN.toString() : Status,
-                                     field(Item, "Reason"), confirmed(Item), sdg_mapping::sdgs_for_requirement(Text));
-    qz::connect(Card, &RequirementCard::ConfirmationToggled, this,
-                [this](const QString& Key, bool IsConfirmed) { on_requirement_confirmation_toggled(Key, IsConfirmed); });
+    const bool IsConfirmed = confirmed(Item);
+    const QString Signature = QStringList{Text, Category, Status, field(Item, "Reason"),
+                                          IsConfirmed ? QStringLiteral("1") : QStringLiteral("0")}
+                                  .join(QChar(0x1F));
+    RequirementCard* Card = nullptr;
+    QList<QPointer<RequirementCard>>& Kept = checklist_cards_[Signature];
+    while (Card == nullptr && !Kept.isEmpty()) {
+      const QPointer<RequirementCard> Candidate = Kept.takeFirst();
+      // A card ticked since it was built no longer says what its signature says.
+      if (Candidate && Candidate->is_confirmed() == IsConfirmed) Card = Candidate.data();
+    }
+    if (Card == nullptr) {
+      Card = new RequirementCard(eligibility_check::checklist_key(Text), Text, Category, CATEGORY_COLORS().value(Category),
+                                 Status.isEmpty() ? eligibility_check::STATUS_UNKNOWN.toString() : Status,
+                                 field(Item, "Reason"), IsConfirmed, sdg_mapping::sdgs_for_requirement(Text));
+      qz::connect(Card, &RequirementCard::ConfirmationToggled, this,
+                  [this](const QString& Key, bool IsConfirmed) { on_requirement_confirmation_toggled(Key, IsConfirmed); });
+    }
+    Shown[Signature].append(Card);
     Cards.append(Card);
   }
+  checklist_cards_ = std::move(Shown);
   // Hidden while the cards go in, the grid lays them out and polishes them once instead of per card.
   const bool WasVisible = checklist_card_grid->isVisible();
   if (WasVisible) checklist_card_grid->hide();

@@ -220,6 +220,36 @@ TEST_F(GrantCallFormTest, FilterChipsNarrowTheCardsButCountEverything) {
   EXPECT_TRUE(Budget->isChecked()) << "the chip that is down stays down";
 }
 
+TEST_F(GrantCallFormTest, ARefreshRebuildsOnlyTheCardsOfChangedOrTickedPoints) {
+  auto Form = make_form();
+  const QStringList Points{QStringLiteral("Submit audited financial statements"),
+                           QStringLiteral("Budget must not exceed the ceiling"),
+                           QStringLiteral("Share a safeguarding policy")};
+  Form->key_points_text_edit->setPlainText(Points.join(u'\n'));
+  fire_debounce(*Form);
+  const QList<QWidget*> Before = Form->checklist_card_grid->cards();
+  ASSERT_EQ(Before.size(), 3);
+  Form->key_points_text_edit->setPlainText(
+      QStringList{Points[0], QStringLiteral("Budget must not exceed 50 lakh"), Points[2]}.join(u'\n'));
+  fire_debounce(*Form);
+  const QList<QWidget*> After = Form->checklist_card_grid->cards();
+  ASSERT_EQ(After.size(), 3);
+  EXPECT_EQ(After[0], Before[0]);
+  EXPECT_NE(After[1], Before[1]);
+  EXPECT_EQ(After[2], Before[2]);
+  // A ticked card no longer says what it said when it was built: the next refresh builds it anew
+  // from the stored tick, so the tick shows either way.
+  auto* Unknown = qobject_cast<RequirementCard*>(After[2]);
+  ASSERT_NE(Unknown, nullptr);
+  if (Unknown->confirm_checkbox != nullptr) {
+    Unknown->confirm_checkbox->click();
+    fire_debounce(*Form);
+    auto* Again = qobject_cast<RequirementCard*>(Form->checklist_card_grid->cards().at(2));
+    ASSERT_NE(Again, nullptr);
+    EXPECT_TRUE(Again->is_confirmed());
+  }
+}
+
 TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
   struct Case {
     const char* File;
