@@ -159,6 +159,10 @@ TEST_F(IntakeScreenTest, NewCallButtonFollowsTheLastTabOrTheCorner) {
   EXPECT_EQ(Screen->new_call_button->x(),
             std::min(Bar->geometry().right() + 1 + 8, Screen->tab_widget->width() - Screen->new_call_button->width() - 8));
   EXPECT_GE(Screen->new_call_button->y(), 0);
+  // With no tab at all the button starts the strip.
+  Screen->tab_widget->clear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Screen->new_call_button->x(), Bar->geometry().left() + 8);
 }
 
 }  // namespace
