@@ -15,11 +15,7 @@ namespace {
 using Option = QRegularExpression::PatternOption;
 
 // Pattern text with "\s" and "\S" made the program's white-space classes (outside brackets only).
-QString ws(QString Pattern) {
-  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
-  Pattern.replace(QStringLiteral("\\S"), regex::NOT_WS.toString());
-  return Pattern;
-}
+QString ws(QString Pattern) { return regex::with_ws(std::move(Pattern)); }
 
 QRegularExpression make_ws(const QString& Pattern, QRegularExpression::PatternOptions Options = {}) {
   return regex::make(ws(Pattern), Options);

@@ -18,7 +18,7 @@ namespace {
 
 using proposal_import::Block;
 
-int word_count(const QString& Text) { return int(text::split(Text).size()); }
+using text::word_count;
 
 bool is_list_kind(const QString& Kind) { return Kind == QLatin1String("bullet") || Kind == QLatin1String("number"); }
 

@@ -96,7 +96,7 @@ const Re& PROPER_NOUN_PATTERN() {
   return Pattern;
 }
 
-int word_count(const QString& Text) { return int(text::split(Text).size()); }
+using text::word_count;
 
 }  // namespace
 

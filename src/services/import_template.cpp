@@ -21,13 +21,12 @@ namespace {
 // for it, so that every module agrees on what white space is.
 // "%ws%" stands for the bare members, for use inside a larger class.
 QRegularExpression compile(QString Pattern, QRegularExpression::PatternOptions Options = {}) {
-  Pattern.replace(QStringLiteral("\\S"), regex::NOT_WS.toString());
-  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
+  Pattern = regex::with_ws(std::move(Pattern));
   Pattern.replace(QStringLiteral("%ws%"), regex::WS_CHARS.toString());
   return regex::make(Pattern, Options);
 }
 
-int word_count(const QString& Text) { return int(text::split(Text).size()); }
+using text::word_count;
 
 bool contains(const QRegularExpression& Re, const QString& Text) { return Re.match(Text).hasMatch(); }
 

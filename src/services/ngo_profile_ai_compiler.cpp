@@ -17,7 +17,7 @@ constexpr int CUT_THRESHOLD_TOKENS = 10;
 // The report looks for this much of each field's opening in the compiled block.
 constexpr qsizetype REPORT_PROBE_CHARS = 40;
 
-bool is_blank(const QString& Text) { return text::strip(Text).isEmpty(); }
+using text::is_blank;
 
 const RegionProfile& neutral_region() { return region_profile::region_for(QString()); }
 

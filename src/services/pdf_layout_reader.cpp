@@ -124,7 +124,7 @@ using pdf_layout_reader::AVERAGE_GLYPH_WIDTH_EM;
 using pdf_layout_reader::COLUMN_GAP_EM;
 
 namespace {
-bool is_blank(const QString& Text) { return text::strip(Text).isEmpty(); }
+using text::is_blank;
 }  // namespace
 
 double PdfRun::EstimatedWidth() const { return double(text::code_point_length(Text)) * PointSize * AVERAGE_GLYPH_WIDTH_EM; }

@@ -22,26 +22,20 @@ namespace {
 using docx::Element;
 using docx::Toggle;
 
-QString ws_pattern(QString Pattern) {
-  Pattern.replace(QStringLiteral("\\S"), regex::NOT_WS.toString());
-  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
-  return Pattern;
-}
-
 const QRegularExpression& BULLET_LINE_PATTERN() {
   static const QRegularExpression Re = regex::make(
-      ws_pattern(QStringLiteral("^\\s*(?:[\u2022\u00B7\u2023\u25AA\u25E6]\\s*|[-*\u2013\u2014]\\s+)(\\S.*)$")));
+      regex::with_ws(QStringLiteral("^\\s*(?:[\u2022\u00B7\u2023\u25AA\u25E6]\\s*|[-*\u2013\u2014]\\s+)(\\S.*)$")));
   return Re;
 }
 
 const QRegularExpression& NUMBERED_LINE_PATTERN() {
-  static const QRegularExpression Re = regex::make(ws_pattern(QStringLiteral("^\\s*(\\d{1,2})[.)](?=\\s|[A-Z(])\\s*(\\S.*)$")));
+  static const QRegularExpression Re = regex::make(regex::with_ws(QStringLiteral("^\\s*(\\d{1,2})[.)](?=\\s|[A-Z(])\\s*(\\S.*)$")));
   return Re;
 }
 
 const QRegularExpression& DOCX_HEADING_STYLE_PATTERN() {
   static const QRegularExpression Re =
-      regex::make(ws_pattern(QStringLiteral("^heading\\s*([1-6])$")), QRegularExpression::CaseInsensitiveOption);
+      regex::make(regex::with_ws(QStringLiteral("^heading\\s*([1-6])$")), QRegularExpression::CaseInsensitiveOption);
   return Re;
 }
 

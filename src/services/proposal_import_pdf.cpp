@@ -24,26 +24,20 @@ namespace {
 
 namespace plr = pdf_layout_reader;
 
-QString ws_pattern(QString Pattern) {
-  Pattern.replace(QStringLiteral("\\S"), regex::NOT_WS.toString());
-  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
-  return Pattern;
-}
-
 const QRegularExpression& bullet_line_pattern() {
   static const QRegularExpression Re = regex::make(
-      ws_pattern(QStringLiteral("^\\s*(?:[\u2022\u00B7\u2023\u25AA\u25E6]\\s*|[-*\u2013\u2014]\\s+)(\\S.*)$")));
+      regex::with_ws(QStringLiteral("^\\s*(?:[\u2022\u00B7\u2023\u25AA\u25E6]\\s*|[-*\u2013\u2014]\\s+)(\\S.*)$")));
   return Re;
 }
 
 const QRegularExpression& numbered_line_pattern() {
-  static const QRegularExpression Re = regex::make(ws_pattern(QStringLiteral("^\\s*(\\d{1,2})[.)](?=\\s|[A-Z(])\\s*(\\S.*)$")));
+  static const QRegularExpression Re = regex::make(regex::with_ws(QStringLiteral("^\\s*(\\d{1,2})[.)](?=\\s|[A-Z(])\\s*(\\S.*)$")));
   return Re;
 }
 
 const QRegularExpression& page_number_line_pattern() {
   static const QRegularExpression Re =
-      regex::make(ws_pattern(QStringLiteral("^\\s*(?:page\\s*)?\\d{1,4}\\s*(?:/|of|\\|)?\\s*\\d{0,4}\\s*$")),
+      regex::make(regex::with_ws(QStringLiteral("^\\s*(?:page\\s*)?\\d{1,4}\\s*(?:/|of|\\|)?\\s*\\d{0,4}\\s*$")),
                   QRegularExpression::CaseInsensitiveOption);
   return Re;
 }
@@ -65,7 +59,7 @@ const QRegularExpression& sentence_end_pattern() {
 
 const QRegularExpression& marker_only_pattern() {
   static const QRegularExpression Re = regex::make(
-      ws_pattern(QStringLiteral("^\\s*(?:[\u2022\u00B7\u2023\u25AA\u25E6\u2013\u2014-]|\\(?\\d{1,2}[.)]|\\(?[a-zA-Z][.)])\\s*$")));
+      regex::with_ws(QStringLiteral("^\\s*(?:[\u2022\u00B7\u2023\u25AA\u25E6\u2013\u2014-]|\\(?\\d{1,2}[.)]|\\(?[a-zA-Z][.)])\\s*$")));
   return Re;
 }
 
@@ -79,7 +73,7 @@ const QRegularExpression& near_white_pattern() {
   return Re;
 }
 
-bool is_blank(const QString& Text) { return text::strip(Text).isEmpty(); }
+using text::is_blank;
 
 double median(std::vector<double> Values) {
   if (Values.empty()) return 0.0;

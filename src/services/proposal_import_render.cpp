@@ -21,15 +21,8 @@ using proposal_text_format::LIST_ITEM_STYLE;
 using proposal_text_format::LIST_STYLE;
 using proposal_text_format::PARAGRAPH_STYLE;
 
-QString ws_pattern(QString Pattern) {
-  // "\s" and "\S" of the written patterns mean the program's white-space set.
-  Pattern.replace(QStringLiteral("\\S"), regex::NOT_WS.toString());
-  Pattern.replace(QStringLiteral("\\s"), regex::WS.toString());
-  return Pattern;
-}
-
 const QRegularExpression& SECTION_NUMBER_PATTERN() {
-  static const QRegularExpression Re = regex::make(ws_pattern(QStringLiteral("^\\s*(\\d{1,2}(?:\\.\\d{1,2})*)\\.?\\s+(\\S.*)$")));
+  static const QRegularExpression Re = regex::make(regex::with_ws(QStringLiteral("^\\s*(\\d{1,2}(?:\\.\\d{1,2})*)\\.?\\s+(\\S.*)$")));
   return Re;
 }
 

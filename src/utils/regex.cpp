@@ -233,4 +233,10 @@ QStringList split(const QRegularExpression& Re, const QString& Subject, int MaxS
   return Out;
 }
 
+QString with_ws(QString Pattern) {
+  Pattern.replace(QStringLiteral("\\S"), NOT_WS.toString());
+  Pattern.replace(QStringLiteral("\\s"), WS.toString());
+  return Pattern;
+}
+
 }  // namespace qz::regex

@@ -33,6 +33,10 @@ inline constexpr QStringView NOT_WS = u"[^" QZ_REGEX_WS_CHARS u"]";
 // expression that matches nothing.
 QRegularExpression make(const QString& Pattern, QRegularExpression::PatternOptions Options = {});
 
+// Pattern with each "\s" written as WS and each "\S" as NOT_WS, for patterns written with the
+// usual shorthands outside bracket classes.
+QString with_ws(QString Pattern);
+
 // A match that must begin exactly at Offset (the classic match(), not a search).
 QRegularExpressionMatch match(const QRegularExpression& Re, const QString& Subject,
                               qsizetype Offset = 0);

@@ -76,4 +76,9 @@ std::optional<double> parse_decimal(const QString& Text);
 // "ß". Lone surrogates stay as they are.
 QString casefold(const QString& Text);
 
+// The number of words of Text, as split() finds them.
+inline int word_count(const QString& Text) { return int(split(Text).size()); }
+// True when Text holds nothing but white space.
+inline bool is_blank(const QString& Text) { return strip(Text).isEmpty(); }
+
 }  // namespace qz::text

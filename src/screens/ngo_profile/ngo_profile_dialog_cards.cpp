@@ -33,7 +33,7 @@ using widgets_common::make_chip_label;
 QString kit_colour(const char* Key) { return widgets_common::PALETTE().at(QString::fromLatin1(Key)); }
 QString colour(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
 int small_px() { return font_manager::FONTS().at(QStringLiteral("small")); }
-bool is_blank(const QString& Text) { return text::strip(Text).isEmpty(); }
+using text::is_blank;
 const QString DOT = QStringLiteral(" · ");
 
 QLabel* summary_label(const QString& Text, bool IsWrapped = true) {
