@@ -281,6 +281,8 @@ class BudgetEditorDialog : public QDialog {
   std::pair<QString, QString> remaining_text_and_color(const QString& SectionTab) const;
   void refresh_remaining_label(const QString& SectionTab);
   void select_applied_template();
+  // The row of the current cell of the tab on show; none, with Hint shown, when there is none.
+  std::optional<int> selected_row(const char* Hint);
 
   ProposalBudget budget_;
   std::vector<BudgetTemplate> templates_;

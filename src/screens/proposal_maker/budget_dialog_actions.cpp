@@ -232,25 +232,26 @@ void BudgetEditorDialog::on_add_category() {
   refresh_footer();
 }
 
-void BudgetEditorDialog::on_add_subcategory() {
-  BudgetTableModel* Model = current_model();
-  QTableView* View = current_view();
-  if (!Model || !View || !View->currentIndex().isValid()) {
-    show_inline_hint(QString::fromUtf8(NO_SUBCATEGORY_PARENT_HINT));
-    return;
+std::optional<int> BudgetEditorDialog::selected_row(const char* Hint) {
+  const QTableView* View = current_view();
+  if (!current_model() || !View || !View->currentIndex().isValid()) {
+    show_inline_hint(QString::fromUtf8(Hint));
+    return std::nullopt;
   }
-  focus_row(Model->add_subcategory(View->currentIndex().row()));
+  return View->currentIndex().row();
+}
+
+void BudgetEditorDialog::on_add_subcategory() {
+  const std::optional<int> Row = selected_row(NO_SUBCATEGORY_PARENT_HINT);
+  if (!Row) return;
+  focus_row(current_model()->add_subcategory(*Row));
   refresh_footer();
 }
 
 void BudgetEditorDialog::on_remove_row() {
-  BudgetTableModel* Model = current_model();
-  QTableView* View = current_view();
-  if (!Model || !View || !View->currentIndex().isValid()) {
-    show_inline_hint(QString::fromUtf8(NO_ROW_TO_REMOVE_HINT));
-    return;
-  }
-  Model->remove_row(View->currentIndex().row());
+  const std::optional<int> Row = selected_row(NO_ROW_TO_REMOVE_HINT);
+  if (!Row) return;
+  current_model()->remove_row(*Row);
   refresh_footer();
 }
 
