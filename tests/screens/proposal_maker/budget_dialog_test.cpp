@@ -403,7 +403,8 @@ TEST_F(BudgetDialogTest, RowsSubCategoriesAndHints) {
 
 TEST_F(BudgetDialogTest, SectionTabsAndReset) {
   BudgetEditorDialog Dialog(seeded(1000), templates(), 2);
-  Ask->Names = {QString("  Year 2 "), QString("Year 2"), QString("   "), std::nullopt, QString("year 2")};
+  Ask->Names = {QString("  Year 2 "), QString("Year 2"), QString("   "), std::nullopt, QString("year 2"),
+                QString("R&D")};
   Dialog.on_add_section_tab();
   EXPECT_EQ(Ask->Asked.front(), "Add section tab|Section name:");
   ASSERT_EQ(Dialog.tabs->count(), 2);
@@ -421,6 +422,12 @@ TEST_F(BudgetDialogTest, SectionTabsAndReset) {
   EXPECT_EQ(Dialog.tabs->count(), 2) << "blank and cancelled names add nothing";
   Dialog.on_add_section_tab();
   EXPECT_EQ(Dialog.tabs->count(), 3) << "letter case makes another tab";
+  // A name is shown as typed: "&" is no shortcut mark, and the hint line shows no markup.
+  Dialog.on_add_section_tab();
+  EXPECT_EQ(Dialog.tabs->tabText(3), "R&&D");
+  EXPECT_EQ(Dialog.current_model()->section_tab(), "R&D");
+  EXPECT_EQ(Dialog.chart->all_slices().back()->Percent, 100.0) << "the pie of the tab R&D";
+  EXPECT_EQ(Dialog.hint_label->textFormat(), Qt::PlainText);
 
   // Reset: back to the template's rows in the one default tab, a pending total dropped.
   type(Dialog, "3000");
