@@ -96,6 +96,14 @@ TEST(BudgetPieChart, GeometryAndHitTesting) {
       {{209.9999, 20}, Rest},   // just before twelve on the left: the last slice
   };
   for (const auto& C : Cases) EXPECT_EQ(Chart.line_at(C.At), C.Expected) << C.At.x() << "," << C.At.y();
+  // These spans add up to a hair under 360 degrees: a point just left of twelve o'clock is past
+  // all of them and still belongs to the last slice.
+  const BudgetLinePtr Last = row("C", 0.015);
+  Chart.set_lines({row("A", 0.001), row("B", 0.001), Last});
+  double Covered = 0;
+  for (const auto& S : Chart.slice_spans()) Covered -= S.SpanDegrees;
+  ASSERT_LT(Covered, 360.0);
+  EXPECT_EQ(Chart.line_at({std::nextafter(210.0, 0.0), 20}), Last);
 }
 
 TEST(BudgetPieChart, HoverMovesTheSliceAndItsLabelOutward) {
