@@ -248,9 +248,13 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
 
   // A budget line over the cap turns the cap point back to pending.
   Ask->OnDialog = [](QDialog* Dialog) {
-    auto* Editor = static_cast<BudgetEditorDialog*>(Dialog);
-    Editor->add_row("Admin", 6000);
-    Editor->add_row("Wells", 44000);
+    // The writer adds Admin at 6,000 and locks it, then Wells at the rest.
+    BudgetTableModel& Model = *static_cast<BudgetEditorDialog*>(Dialog)->current_model();
+    const int Admin = Model.add_category("Admin");
+    Model.setData(Model.index(Admin, budget_dialog::COLUMN_AMOUNT), 6000.0);
+    Model.setData(Model.index(Admin, budget_dialog::COLUMN_LOCK), int(Qt::Checked), Qt::CheckStateRole);
+    const int Wells = Model.add_category("Wells");
+    Model.setData(Model.index(Wells, budget_dialog::COLUMN_AMOUNT), 44000.0);
     return int(QDialog::Accepted);
   };
   S.on_budget_template_open(TemplateOpen::keep_current());
