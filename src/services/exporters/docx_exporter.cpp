@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <optional>
 
 #include "models/proposal.h"
 #include "services/docx/docx_errors.h"
@@ -90,15 +91,34 @@ QString image_path(const QString& Name) {
   return Info.exists() && Info.isFile() ? Local : QString();
 }
 
-// A picture the run names by a local file, at its width in the document; one that is not a
-// readable local picture is left out and the export goes on.
-void add_picture(const docx::Run& DocxRun, const TextRun& Run) {
-  const QString Path = image_path(Run.ImageName);
-  if (Path.isEmpty()) return;
+// The bytes of a picture the run names: a readable local file, or a picture embedded as a
+// Base64 data URI (the budget pie is written that way, and leaving it out would drop the chart
+// from the exported file); anything else gives no bytes.
+std::optional<QByteArray> picture_bytes(const QString& Name) {
+  static const QLatin1String DataPrefixes[] = {QLatin1String("data:image/png;base64,"),
+                                               QLatin1String("data:image/jpeg;base64,"),
+                                               QLatin1String("data:image/gif;base64,")};
+  for (const QLatin1String& Prefix : DataPrefixes) {
+    if (!Name.startsWith(Prefix)) continue;
+    const QByteArray::FromBase64Result Decoded = QByteArray::fromBase64Encoding(
+        Name.mid(Prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!Decoded || Decoded.decoded.isEmpty()) return std::nullopt;
+    return Decoded.decoded;
+  }
+  const QString Path = image_path(Name);
+  if (Path.isEmpty()) return std::nullopt;
   QFile File(Path);
-  if (!File.open(QIODevice::ReadOnly)) return;
+  if (!File.open(QIODevice::ReadOnly)) return std::nullopt;
+  return File.readAll();
+}
+
+// A picture at its width in the document; one that is not a readable picture is left out and
+// the export goes on.
+void add_picture(const docx::Run& DocxRun, const TextRun& Run) {
+  const std::optional<QByteArray> Bytes = picture_bytes(Run.ImageName);
+  if (!Bytes) return;
   try {
-    DocxRun.add_picture(File.readAll(), Run.ImageWidthPx);
+    DocxRun.add_picture(*Bytes, Run.ImageWidthPx);
   } catch (const Error&) {
     // An unreadable or unsupported picture is left out.
   }

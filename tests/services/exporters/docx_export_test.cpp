@@ -15,9 +15,11 @@
 #include "core/registries.h"
 #include "models/proposal.h"
 #include "services/exporters/exporter.h"
+#include "services/budget_document.h"
 #include "services/docx/document.h"
 #include "services/pdf_document.h"
 #include "services/print_layout.h"
+#include "support/budget_rows.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
 #include "../docx/docx_fixtures.h"
@@ -170,20 +172,36 @@ TEST_F(DocxExportTest, TitleFirstBreakAndPreservedFormatting) {
   EXPECT_FALSE(Kept.paragraphs().at(1).runs().at(0).format().font_ascii());
 }
 
-TEST_F(DocxExportTest, PicturesFromLocalFilesAtTheirWidth) {
+TEST_F(DocxExportTest, PicturesFromLocalFilesAndDataUrisAtTheirWidth) {
   const QString Picture = write_file(QStringLiteral("p.png"), png(40, 20));
   const QString Url = QUrl::fromLocalFile(Picture).toString();
+  const QString Embedded = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(30, 30).toBase64());
   const Document Doc = docx_exporter::build_docx(proposal(
       QStringLiteral("<p>Pics <img src='%1' width='480'/><img src='%1' width='1'/><img src='%1'/>"
-                     "<img src='data:image/png;base64,AAAA' width='10'/><img src='%2' width='5'/> end</p>")
-          .arg(Url, Picture + QStringLiteral(".gone"))));
+                     "<img src='data:image/png;base64,AAAA' width='10'/><img src='%2' width='5'/>"
+                     "<img src='data:image/png;base64,%%%%' width='7'/><img src='%3' width='96'/> end</p>")
+          .arg(Url, Picture + QStringLiteral(".gone"), Embedded)));
   const QStringList Widths = Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx"));
-  // 480 px is 5 inches; 1 px is 9525 EMU; no width keeps the natural 40 px; a data: URI and a
-  // missing file are left out while the paragraph's text stays.
-  ASSERT_EQ(Widths.size(), 3);
+  // 480 px is 5 inches; 1 px is 9525 EMU; no width keeps the natural 40 px; an embedded picture
+  // (the budget pie is one) is written like a file's, at 96 px one inch; a data URI that is no
+  // picture, one that is no Base64 and a missing file are left out while the text stays.
+  ASSERT_EQ(Widths.size(), 4);
   EXPECT_EQ(Widths.mid(0, 2), QStringList({"4572000", "9525"}));
   EXPECT_NEAR(Widths[2].toDouble(), 40.0 / 96.0 * 914400.0, 100.0);
+  EXPECT_EQ(Widths[3], QStringLiteral("914400"));
   EXPECT_EQ(Doc.paragraphs().at(0).text(), QStringLiteral("Pics  end"));
+}
+
+TEST_F(DocxExportTest, AnInsertedBudgetKeepsItsPie) {
+  namespace br = test::budget_rows;
+  const ProposalBudget Budget = br::make_budget(1000.0, {br::row(QStringLiteral("Staff"), 600.0, 60.0, 1),
+                                                         br::row(QStringLiteral("Travel"), 300.0, 30.0, 2)});
+  const QString Html = budget_document::build_budget_table_html(
+      Budget, [](double Amount) { return QString::number(Amount); }, std::nullopt, true);
+  const Document Doc = docx_exporter::build_docx(proposal(QStringLiteral("<h1>Budget</h1>") + Html));
+  // The pie of an inserted budget is one embedded picture, 320 px wide.
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx")),
+            QStringList({QString::number(320 * 9525)}));
 }
 
 TEST_F(DocxExportTest, HeaderAndFooterFieldsWithoutACover) {
