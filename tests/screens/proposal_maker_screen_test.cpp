@@ -637,6 +637,25 @@ TEST_F(ProposalMakerExportTest, AnUnnamedOrganisationCannotExport) {
   }
 }
 
+TEST_F(ProposalMakerExportTest, ANameSavedOnTheProfilePageSinceOpeningLetsTheExportGoOn) {
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName.clear();
+  Profiles.save(Profile);
+  auto Screen = open_with_words(1000);
+  ASSERT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+  Profile.NGOName = QStringLiteral("Clean Water Trust");
+  Profiles.save(Profile);
+  Ask->Log.clear();
+  Ask->MenuEntries.clear();
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Ask->FileAnswers = {path(QStringLiteral("named.txt"))};
+  Screen->export_button->click();
+  EXPECT_FALSE(Ask->was_asked(QStringLiteral("Profile Required")));
+  EXPECT_FALSE(Ask->MenuEntries.isEmpty()) << "the export menu opens";
+  EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("Clean Water Trust"));
+  QFile::remove(path(QStringLiteral("named.txt")));
+}
+
 TEST_F(ProposalMakerScreenTest, TheOpenListAndTheHeaderLinksFollowTheUsersChoice) {
   GrantCall Call;
   Call.Title = QStringLiteral("Wells");

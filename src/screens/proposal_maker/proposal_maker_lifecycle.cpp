@@ -396,6 +396,15 @@ void ZozozuviVazazScreen::refresh_ai_context() {
 
 bool ZozozuviVazazScreen::require_ngo_profile() {
   if (!text::strip(ngo_profile_.NGOName).isEmpty()) return true;
+  // The held profile may predate a name saved on the Profile page since: read it again before
+  // refusing, so the writer is not sent to complete what is already complete.
+  if (!selected_organization_id_.isEmpty()) {
+    ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
+    if (!text::strip(ngo_profile_.NGOName).isEmpty()) {
+      if (ngo_profile_combo != nullptr) refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
+      return true;
+    }
+  }
   prompter::current().warning(
       this, QStringLiteral("Profile Required"),
       QStringLiteral("Please complete your Profile (at least the organization name) before generating or exporting a "
