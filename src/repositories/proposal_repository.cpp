@@ -187,6 +187,35 @@ std::optional<Proposal> ProposalRepository::get_by_grant_call_id(std::int64_t Gr
       {qlonglong(GrantCallId)}, &row_to_proposal);
 }
 
+std::map<std::int64_t, Proposal> ProposalRepository::latest_by_grant_call_ids(
+    const std::vector<std::int64_t>& GrantCallIds) const {
+  // Bound in slices, well under the engine's limit on parameters per statement.
+  constexpr std::size_t SLICE = 500;
+  std::map<std::int64_t, Proposal> Latest;
+  for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += SLICE) {
+    const std::size_t End = std::min(GrantCallIds.size(), Start + SLICE);
+    std::vector<db::Value> Params;
+    QStringList Marks;
+    for (std::size_t I = Start; I < End; ++I) {
+      Params.emplace_back(qlonglong(GrantCallIds[I]));
+      Marks << QStringLiteral("?");
+    }
+    const std::vector<Proposal> Rows = store_access::select_all(
+        DbPath,
+        QStringLiteral("SELECT * FROM proposals WHERE GrantCallId IN (") + Marks.join(QLatin1Char(',')) +
+            QStringLiteral(") ORDER BY UpdatedAt DESC"),
+        Params, &row_to_proposal);
+    for (const Proposal& Row : Rows) Latest.try_emplace(*Row.GrantCallId, Row);
+  }
+  return Latest;
+}
+
+std::int64_t ProposalRepository::count_for_organization(const QString& OrganizationId) const {
+  return store_access::with_rows(
+      DbPath, QStringLiteral("SELECT COUNT(*) AS Total FROM proposals WHERE OrganizationId=?"), {OrganizationId},
+      [](db::Statement& Row) { return Row.step() ? Row.integer(QStringLiteral("Total")) : std::int64_t(0); });
+}
+
 std::vector<Proposal> ProposalRepository::list_all(const QString& OrganizationId) const {
   if (OrganizationId.isEmpty())
     return store_access::select_all(DbPath, QStringLiteral("SELECT * FROM proposals ORDER BY UpdatedAt DESC"), {},

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,11 @@ class ProposalRepository {
   std::optional<Proposal> get_by_id(std::int64_t Id) const;
   // Of the proposals linked to the grant call, the one saved last.
   std::optional<Proposal> get_by_grant_call_id(std::int64_t GrantCallId) const;
+  // For each of the grant calls that has linked proposals, the one saved last (as
+  // get_by_grant_call_id), read in one pass.
+  std::map<std::int64_t, Proposal> latest_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds) const;
+  // How many proposals the organisation has, whatever their status.
+  std::int64_t count_for_organization(const QString& OrganizationId) const;
   // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.
   std::vector<Proposal> list_all(const QString& OrganizationId = {}) const;
   // Deletes the organisation's proposals and their snapshots in one transaction; returns the ids.

@@ -101,12 +101,20 @@ std::vector<OrganizationSummary> DashboardMetricsBuilder::organization_choices()
 std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vector<GrantCall>& Calls,
                                                                   const ProfileMap& ProfilesById,
                                                                   bool ShowOrganization) const {
+  // The linked proposals of every open call, read in one pass rather than one query a call.
+  std::vector<std::int64_t> OpenIds;
+  for (const GrantCall& Call : Calls) {
+    if (Call.Id && dm::is_open_call(Call, Today_)) OpenIds.push_back(*Call.Id);
+  }
+  const std::map<std::int64_t, Proposal> LinkedById = Proposals_.latest_by_grant_call_ids(OpenIds);
   std::vector<DeadlineRow> Rows;
   for (const GrantCall& Call : Calls) {
     if (!dm::is_open_call(Call, Today_)) continue;
     const std::optional<int> DaysLeft = dm::days_until(Call.Deadline, Today_);
-    const std::optional<Proposal> Linked =
-        Call.Id ? Proposals_.get_by_grant_call_id(*Call.Id) : std::optional<Proposal>();
+    std::optional<Proposal> Linked;
+    if (Call.Id) {
+      if (const auto Found = LinkedById.find(*Call.Id); Found != LinkedById.end()) Linked = Found->second;
+    }
     const int Readiness = dm::readiness_for_call(Call, Linked);
     const auto Found = ProfilesById.find(Call.OrganizationId);
     DeadlineRow Row{
@@ -278,7 +286,7 @@ std::vector<OrganizationSummary> DashboardMetricsBuilder::build_organization_til
         .OrganizationId = Profile.OrganizationId,
         .Name = organization_name(Profile),
         .OpenCallCount = OpenCount,
-        .ProposalCount = static_cast<int>(Proposals_.list_all(Profile.OrganizationId).size()),
+        .ProposalCount = static_cast<int>(Proposals_.count_for_organization(Profile.OrganizationId)),
         .NextDeadlineDays = NextDays,
         .NextDeadlineText = NextDays ? dm::format_days_left(NextDays) : QStringLiteral("No dated call"),
         .NextDeadlineDateText = dm::format_deadline_date(Next),

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <map>
 
 namespace qz::proposal_sections {
@@ -419,9 +421,34 @@ QStringList significant_words(const QString& Text) {
   return Words;
 }
 
+namespace {
+
+// The lower-cased text as UTF-8 bytes, for finding requirement words (lower-case ASCII) in it: an
+// ASCII word occurs in these bytes exactly where it occurs in the text, since every byte of a
+// multi-byte sequence is above 0x7F. Text that is all ASCII is lowered unit by unit, which gives
+// what the full Unicode lowering gives, at a fraction of its cost on a long document.
+std::string lowered_utf8(const QString& Text) {
+  std::string Bytes(static_cast<std::size_t>(Text.size()), '\0');
+  const char16_t* Units = reinterpret_cast<const char16_t*>(Text.utf16());
+  for (qsizetype I = 0; I < Text.size(); ++I) {
+    const char16_t Unit = Units[I];
+    if (Unit >= 0x80) return Text.toLower().toStdString();
+    Bytes[static_cast<std::size_t>(I)] = static_cast<char>(Unit >= u'A' && Unit <= u'Z' ? Unit + 32 : Unit);
+  }
+  return Bytes;
+}
+
+bool contains_ascii(const std::string& Haystack, const QString& Word) {
+  const QByteArray Needle = Word.toLatin1();
+  return ::memmem(Haystack.data(), Haystack.size(), Needle.constData(), static_cast<std::size_t>(Needle.size())) !=
+         nullptr;
+}
+
+}  // namespace
+
 std::vector<nlohmann::ordered_json> compute_requirement_compliance(
     const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist) {
-  const QString DocumentTextLower = DocumentPlainText.toLower();
+  const std::string DocumentTextLower = lowered_utf8(DocumentPlainText);
   std::vector<nlohmann::ordered_json> Result;
   Result.reserve(Checklist.size());
   for (const nlohmann::ordered_json& Item : Checklist) {
@@ -433,7 +460,7 @@ std::vector<nlohmann::ordered_json> compute_requirement_compliance(
     bool IsMet = false;
     if (!Words.isEmpty()) {
       const auto Matched = std::count_if(Words.begin(), Words.end(), [&DocumentTextLower](const QString& Word) {
-        return DocumentTextLower.contains(Word);
+        return contains_ascii(DocumentTextLower, Word);
       });
       IsMet = double(Matched) / double(Words.size()) >= 0.6;
     }

@@ -161,6 +161,21 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   } catch (const ProposalNotFoundError& E) {
     EXPECT_TRUE(E.message().contains(QStringLiteral("no longer exists in the database (id 9999)"))) << E.what();
   }
+  // Many calls at once give each call's latest proposal, and nothing for calls without one.
+  P.OrganizationId = QStringLiteral("b");
+  P.GrantCallId = 7;
+  const std::int64_t Seventh = Repo.save(P);
+  std::vector<std::int64_t> Calls{6, 5};
+  for (std::int64_t Id = 100; Id < 700; ++Id) Calls.push_back(Id);  // more than one statement's worth
+  Calls.push_back(7);
+  const auto Latest = Repo.latest_by_grant_call_ids(Calls);
+  ASSERT_EQ(Latest.size(), 2U);
+  EXPECT_EQ(Latest.at(5).Id, First);
+  EXPECT_EQ(Latest.at(7).Id, Seventh);
+  EXPECT_TRUE(Repo.latest_by_grant_call_ids({}).empty());
+  EXPECT_EQ(Repo.count_for_organization(QStringLiteral("a")), 2);
+  EXPECT_EQ(Repo.count_for_organization(QStringLiteral("b")), 2);
+  EXPECT_EQ(Repo.count_for_organization(QStringLiteral("none")), 0);
 }
 
 TEST_P(ProposalStoreTest, DeletesAnOrganizationsProposalsWithTheirVersionsOnly) {

@@ -406,5 +406,25 @@ TEST(RequirementCompliance, MetWhenSixtyPercentOfTheWordsOccur) {
   EXPECT_TRUE(compute_requirement_compliance(Text, {}).empty());
 }
 
+TEST(RequirementCompliance, WordsAreFoundInTextOutsideAscii) {
+  using Json = nlohmann::ordered_json;
+  struct Case {
+    const char* Document;
+    const char* Requirement;
+    bool IsMet;
+  };
+  const Case Cases[] = {
+      {"Caf\u00E9 PLAN for \u0928\u0926\u0940 villages", "plan villages", true},
+      {"\u212Aids learn", "kids", true},             // the Kelvin sign lowers to an ASCII k
+      {"Sch\u00D6ols \u00FCber", "schools", false},  // an accented letter is no ASCII one
+      {"\U0001F600 budget", "budget", true},
+  };
+  for (const Case& Each : Cases) {
+    const auto Result =
+        compute_requirement_compliance(QString::fromUtf8(Each.Document), {Json{{"Text", Each.Requirement}}});
+    EXPECT_EQ(Result.at(0)["IsMet"].get<bool>(), Each.IsMet) << Each.Document;
+  }
+}
+
 }  // namespace
 }  // namespace qz

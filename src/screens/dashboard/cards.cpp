@@ -18,6 +18,7 @@
 #include "core/theme.h"
 #include "utils/text.h"
 #include "widgets/accessibility.h"
+#include "widgets/elided_label.h"
 #include "widgets/motion.h"
 
 namespace qz::dashboard_cards {
@@ -61,13 +62,21 @@ std::pair<QString, QString> kind_colors(const QString& Kind) {
   return {color(Tokens.first), color(Tokens.second)};
 }
 
-QLabel* make_label(const QString& Text, const QString& Tier, bool IsBold, const QString& ColorToken, bool Wraps) {
-  auto* Label = new QLabel(Text);
+// Gives Label the plain-text format, font, colour and wrapping every dashboard label has.
+static QLabel* style_label(QLabel* Label, const QString& Tier, bool IsBold, const QString& ColorToken, bool Wraps) {
   Label->setTextFormat(Qt::PlainText);
   Label->setFont(FontManager::create_font(Tier, IsBold));
   Label->setStyleSheet(QStringLiteral("color:") + color(ColorToken) + QStringLiteral(";background:transparent;"));
   Label->setWordWrap(Wraps);
   return Label;
+}
+
+QLabel* make_label(const QString& Text, const QString& Tier, bool IsBold, const QString& ColorToken, bool Wraps) {
+  return style_label(new QLabel(Text), Tier, IsBold, ColorToken, Wraps);
+}
+
+QLabel* make_elided_label(const QString& Text, const QString& Tier, bool IsBold, const QString& ColorToken) {
+  return style_label(new ElidedLabel(Text), Tier, IsBold, ColorToken, false);
 }
 
 QLabel* make_pill(const QString& Text, const QString& Kind) {
@@ -403,9 +412,12 @@ void ComplianceCard::set_rows(const std::vector<ComplianceRow>& Rows) {
     Glyph->setStyleSheet(QStringLiteral("color:") + dc::kind_colors(Row.Kind).first +
                          QStringLiteral(";background:transparent;"));
     Layout->addWidget(Glyph);
-    Layout->addWidget(dc::make_label(Row.Label, QStringLiteral("small"), true), 1);
+    // In a narrow column the label gives way (it ends in "…" with the whole text as its tooltip);
+    // the detail, short and the part a user acts on, keeps its whole text.
+    Layout->addWidget(dc::make_elided_label(Row.Label, QStringLiteral("small"), true), 1);
     QLabel* Detail = dc::make_label(Row.DetailText, QStringLiteral("small"), false, QStringLiteral("text_muted"));
     Detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Detail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     Layout->addWidget(Detail);
     Host->setAccessibleName(Row.Label + QStringLiteral(": ") + Row.DetailText);
     rows_->addWidget(Host);

@@ -41,6 +41,9 @@ std::pair<QString, QString> kind_colors(const QString& Kind);
 // The one way a card makes a text label: a tier font, a token colour, no fill of its own.
 QLabel* make_label(const QString& Text, const QString& Tier = QStringLiteral("medium"), bool IsBold = false,
                    const QString& ColorToken = QStringLiteral("text"), bool Wraps = false);
+// As make_label, on one line that ends in "…" when the label is narrower than its text.
+QLabel* make_elided_label(const QString& Text, const QString& Tier, bool IsBold,
+                          const QString& ColorToken = QStringLiteral("text"));
 // A status chip carrying glyph, word and the kind's colours.
 QLabel* make_pill(const QString& Text, const QString& Kind);
 // Empties Layout at every depth: widgets leave the screen at once and are deleted later.

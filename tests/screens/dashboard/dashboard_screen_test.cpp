@@ -7,10 +7,13 @@
 #include "screens/dashboard/cards.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "widgets/motion.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -48,7 +51,10 @@ QStringList tile_ids(const DashboardScreen& Screen) {
 
 class DashboardScreenTest : public test::TempDirTest {
  protected:
+  // Rows fade in after a refresh; a picture taken mid-fade would show them blank.
+  void SetUp() override { MotionFactory::set_reduced_motion(true); }
   void TearDown() override {
+    MotionFactory::set_reduced_motion(std::nullopt);
     set_hero(QStringLiteral("deadlines"));
     set_unexpected_error_handler({});
   }
@@ -219,6 +225,86 @@ TEST_F(DashboardScreenTest, StatusColumnKeepsItsWidthAndTilesWrap) {
   Screen.resize(700, 900);
   QCoreApplication::processEvents();
   EXPECT_GT(Tiles.back()->y(), Tiles.front()->y());  // five tiles do not fit one row at 700 px
+}
+
+// The rows of the compliance card: each a host of glyph, label and detail.
+std::vector<QWidget*> compliance_rows(const DashboardScreen& Screen) {
+  std::vector<QWidget*> Rows;
+  for (QWidget* Child : Screen.compliance_card->findChildren<QWidget*>()) {
+    if (qobject_cast<QHBoxLayout*>(Child->layout()) != nullptr && Child->findChildren<QLabel*>().size() == 3)
+      Rows.push_back(Child);
+  }
+  return Rows;
+}
+
+TEST_F(DashboardScreenTest, EveryScopeAndHeroDrawsWholeRowsAtNarrowAndWideWidths) {
+  NGOProfile Asha;
+  Asha.OrganizationId = QStringLiteral("default");
+  Asha.NGOName = QStringLiteral("Asha Trust for Rural Water");
+  Asha.LegalCertificates = {{.CertType = QStringLiteral("FCRA"), .Number = QStringLiteral("0123"),
+                             .ExpiryDate = QDate::currentDate().addDays(5)}};
+  NGOProfileRepository(Db).save(Asha);
+  add_profile(QStringLiteral("b"), QStringLiteral("Banyan Collective"));
+  add_call(QStringLiteral("default"), QStringLiteral("Clean water for schools"), 4, 2500000, QStringLiteral("INR"));
+  add_call(QStringLiteral("default"), QStringLiteral("Girls' education"), 19, 40000, QStringLiteral("USD"));
+  add_call(QStringLiteral("b"), QStringLiteral("Solar clinics"), 45, 90000, QStringLiteral("EUR"));
+  add_proposal(QStringLiteral("default"), QStringLiteral("Clean water for schools"));
+  add_proposal(QStringLiteral("b"), QStringLiteral("Solar clinics"));
+  const QString Bare = path(QStringLiteral("bare.db"));  // calls and a proposal, no profile
+  GrantCall Call;
+  Call.Title = QStringLiteral("Community radio");
+  Call.Deadline = QDate::currentDate().addDays(12);
+  GrantCallRepository(Bare).save(Call);
+  Proposal Draft;
+  Draft.Title = QStringLiteral("Community radio");
+  ProposalRepository(Bare).save(Draft);
+
+  struct Case {
+    const char* Name;
+    QString DbPath;
+    const char* Organization;
+    const char* Hero;
+    int HeroRows;
+  };
+  const Case Cases[] = {
+      {"one_organisation", Db, "default", "deadlines", 2},
+      {"all_organisations", Db, "__all__", "deadlines", 3},
+      {"resume", Db, "default", "resume", 1},
+      {"no_profile", Bare, "default", "deadlines", 1},
+  };
+  for (const Case& Each : Cases) {
+    set_hero(QString::fromUtf8(Each.Hero));
+    DashboardScreen Screen(nullptr, Each.DbPath);
+    for (OrganizationTile* Tile : Screen.organization_tiles()) {
+      if (Tile->organization_id == QString::fromUtf8(Each.Organization)) press(Tile);
+    }
+    ASSERT_EQ(Screen.current_organization_id(), QString::fromUtf8(Each.Organization)) << Each.Name;
+    for (const int Width : {700, 1400}) {
+      const std::string Where = std::string(Each.Name) + " at " + std::to_string(Width);
+      Screen.resize(Width, 900);
+      test::grab_for_review(Screen, QStringLiteral("dashboard_"),
+                            QString::fromUtf8(Each.Name) + QLatin1Char('_') + QString::number(Width));
+      // Every hero row is drawn fully opaque in the picture.
+      int Rows = 0;
+      for (const QFrame* Row : Screen.hero_card->findChildren<QFrame*>()) {
+        if (dynamic_cast<const dashboard_cards::PressableFrame*>(Row) == nullptr || !Row->isVisible()) continue;
+        ++Rows;
+        const auto* Effect = qobject_cast<QGraphicsOpacityEffect*>(Row->graphicsEffect());
+        EXPECT_TRUE(Effect == nullptr || Effect->opacity() == 1.0) << Where;
+      }
+      EXPECT_GE(Rows, Each.HeroRows) << Where;
+      // A compliance row's label ends before its detail starts, and neither is cut off the row.
+      const auto Compliance = compliance_rows(Screen);
+      EXPECT_FALSE(Compliance.empty()) << Where;
+      for (QWidget* Row : Compliance) {
+        const auto Labels = Row->findChildren<QLabel*>();
+        EXPECT_LT(Labels[1]->geometry().right(), Labels[2]->geometry().left())
+            << Where << ": " << Row->accessibleName().toStdString();
+        EXPECT_LE(Labels[2]->geometry().right(), Row->contentsRect().right()) << Where;
+        EXPECT_GE(Labels[2]->width(), Labels[2]->sizeHint().width()) << Where;
+      }
+    }
+  }
 }
 
 }  // namespace

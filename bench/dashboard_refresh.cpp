@@ -1,0 +1,139 @@
+// Times one dashboard refresh (the gather and the redraw of every card) on a workspace of ten
+// organisations with forty open calls each, every call with its checklist and a linked proposal
+// of about forty printed pages: once scoped to one organisation and once to all of them.
+//
+//   build/bench/dashboard_refresh
+//
+// Aim: one refresh under 200 ms.
+#include "bench_support.h"
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "models/proposal.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/dashboard/cards.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "widgets/motion.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using qz::bench::median;
+using qz::bench::ms_since;
+
+constexpr int ORGANIZATIONS = 10;
+constexpr int CALLS_PER_ORGANIZATION = 40;
+// Thirteen sections of the generated prose come to about forty printed pages.
+constexpr int PROPOSAL_SECTIONS = 13;
+
+std::vector<nlohmann::ordered_json> checklist() {
+  std::vector<nlohmann::ordered_json> Items;
+  for (const char* Text : {"Describe the community health workers you train", "Show the budget for every year",
+                           "Name the partners in each district", "Explain how you monitor outcomes for women",
+                           "Attach the audited accounts of the last three years", "Describe sustainability after the grant"}) {
+    Items.push_back(nlohmann::ordered_json{{"Text", Text}});
+  }
+  return Items;
+}
+
+void seed(const QString& Db) {
+  const QString Html = qz::bench::numbered_sections_html(PROPOSAL_SECTIONS);
+  const auto Checklist = checklist();
+  qz::NGOProfileRepository Profiles(Db);
+  qz::GrantCallRepository Calls(Db);
+  qz::ProposalRepository Proposals(Db);
+  for (int Org = 0; Org < ORGANIZATIONS; ++Org) {
+    qz::NGOProfile Profile;
+    Profile.OrganizationId = Org == 0 ? QStringLiteral("default") : QStringLiteral("org-%1").arg(Org);
+    Profile.NGOName = QStringLiteral("Organisation %1").arg(Org + 1);
+    Profiles.save(Profile);
+    for (int C = 0; C < CALLS_PER_ORGANIZATION; ++C) {
+      qz::GrantCall Call;
+      Call.OrganizationId = Profile.OrganizationId;
+      Call.Title = QStringLiteral("Call %1 of %2").arg(C + 1).arg(Profile.NGOName);
+      Call.DonorName = QStringLiteral("Foundation %1").arg(C % 7);
+      Call.Deadline = QDate::currentDate().addDays(3 + (C * 11) % 90);
+      Call.MaxFundingAmount = 10000.0 * (C + 1);
+      Call.MaxFundingCurrency = C % 3 == 0 ? QStringLiteral("USD") : QStringLiteral("INR");
+      Call.Checklist = Checklist;
+      const std::int64_t CallId = Calls.save(Call);
+      qz::Proposal Item;
+      Item.OrganizationId = Profile.OrganizationId;
+      Item.GrantCallId = CallId;
+      Item.Title = Call.Title;
+      Item.DonorName = Call.DonorName;
+      Item.ContentHtml = Html;
+      Proposals.save(Item);
+    }
+  }
+}
+
+// Where a refresh goes, for the record: the tiles' gather and the scoped gather alone.
+void print_parts(const QString& Db, const QString& OrganizationId) {
+  std::vector<double> Tiles, Metrics;
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    const qz::DashboardMetricsBuilder Builder(Db);
+    auto Start = std::chrono::steady_clock::now();
+    const auto Choices = Builder.organization_choices();
+    Tiles.push_back(ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    const auto Gathered = Builder.build(OrganizationId);
+    Metrics.push_back(ms_since(Start));
+  }
+  std::printf("  of which the tiles' gather %.1f ms, the scoped gather %.1f ms\n", median(Tiles), median(Metrics));
+}
+
+double time_refresh(qz::DashboardScreen& Screen) {
+  const auto Start = std::chrono::steady_clock::now();
+  Screen.refresh();
+  QCoreApplication::processEvents();
+  return ms_since(Start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QTemporaryDir Home;
+  ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
+  QApplication App(argc, argv);
+  qz::MotionFactory::set_reduced_motion(true);
+
+  const QString Db = QDir(Home.path()).filePath(QStringLiteral("bench.db"));
+  auto Start = std::chrono::steady_clock::now();
+  seed(Db);
+  std::printf("fixture: %d organisations, %d calls with linked proposals of %d sections (%lld chars), seeded in %.0f ms\n",
+              ORGANIZATIONS, ORGANIZATIONS * CALLS_PER_ORGANIZATION, PROPOSAL_SECTIONS,
+              static_cast<long long>(qz::bench::numbered_sections_html(PROPOSAL_SECTIONS).size()), ms_since(Start));
+
+  qz::DashboardScreen Screen(nullptr, Db);
+  Screen.resize(1400, 900);
+  Screen.show();
+  QCoreApplication::processEvents();
+
+  std::vector<double> One, All;
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) One.push_back(time_refresh(Screen));
+  // The last tile is the one for all organisations; pressing it scopes the dashboard to them.
+  QWidget* AllTile = Screen.organization_tiles().back();
+  QMouseEvent Press(QEvent::MouseButtonPress, QPointF(3, 3), AllTile->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(AllTile, &Press);
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) All.push_back(time_refresh(Screen));
+  std::printf("one organisation (%d calls):   median %.1f ms\n", CALLS_PER_ORGANIZATION, median(One));
+  print_parts(Db, QStringLiteral("default"));
+  std::printf("all organisations (%d calls): median %.1f ms (%s)\n", ORGANIZATIONS * CALLS_PER_ORGANIZATION,
+              median(All), Screen.current_organization_id().toUtf8().constData());
+  print_parts(Db, Screen.current_organization_id());
+  return 0;
+}
