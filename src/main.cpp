@@ -18,6 +18,7 @@
 #include "core/registries.h"
 #include "core/settings_migration.h"
 #include "core/stylesheet.h"
+#include "repositories/ngo_profile_repository.h"
 #include "screens/auth/auth_window.h"
 #include "screens/auth/widgets_common.h"
 #include "services/auth_api_client.h"
@@ -86,6 +87,17 @@ void configure_accounts() {
   qz::AuthService::set_default_setup(std::move(Setup));
 }
 
+// The sign-up page promises that the organisation named there starts the profile: a blank
+// profile takes the signed-in account's organisation name. A failure leaves the profile as it
+// was (the user can type the name on the Profile page) and is only logged.
+void seed_profile_from_account() {
+  qz::guarded(QStringLiteral("starting the profile from the account"), [] {
+    const std::optional<qz::AuthService::SessionMap> Session = qz::AuthService::instance().current_session();
+    if (!Session) return;
+    qz::NGOProfileRepository().seed_name(Session->value(QStringLiteral("organization_name")));
+  });
+}
+
 // True when the user may go on to the main window: at once with a kept session, otherwise when
 // the sign-in window was accepted (signed in or signed up).
 bool run_auth_gate(QApplication& /*App*/) {
@@ -96,6 +108,7 @@ bool run_auth_gate(QApplication& /*App*/) {
   const bool IsAccepted = Window.exec() == QDialog::Accepted;
   // A password-reset request may still wait on the account server: give it a moment to end.
   if (!IsAccepted) qz::auth_widgets::wait_for_running_calls();
+  if (IsAccepted) seed_profile_from_account();
   return IsAccepted;
 }
 

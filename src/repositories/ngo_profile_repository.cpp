@@ -51,6 +51,16 @@ NGOProfile NGOProfileRepository::get_or_create(const QString& OrganizationId) co
   return Profile;
 }
 
+bool NGOProfileRepository::seed_name(const QString& NgoName, const QString& OrganizationId) const {
+  const QString Name = text::strip(NgoName);
+  if (Name.isEmpty()) return false;
+  NGOProfile Profile = get_or_create(OrganizationId);
+  if (!text::strip(Profile.NGOName).isEmpty()) return false;
+  Profile.NGOName = Name;
+  save(Profile);
+  return true;
+}
+
 std::vector<NGOProfile> NGOProfileRepository::list_all() const {
   return store_access::select_all(DbPath, QStringLiteral("SELECT * FROM ngo_profiles ORDER BY Id"), {}, &row_to_model);
 }

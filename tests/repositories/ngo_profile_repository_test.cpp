@@ -142,6 +142,16 @@ TEST_F(NgoProfileStoreTest, GetOrCreateStoresOneBlankProfile) {
   EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM ngo_profiles")), QStringLiteral("1"));
 }
 
+TEST_F(NgoProfileStoreTest, TheSignUpNameStartsOnlyABlankProfile) {
+  NGOProfileRepository Repo(Db);
+  EXPECT_FALSE(Repo.seed_name(QStringLiteral("  ")));
+  EXPECT_TRUE(Repo.seed_name(QStringLiteral(" Asha Trust ")));
+  EXPECT_EQ(Repo.get_or_create().NGOName, QStringLiteral("Asha Trust"));
+  EXPECT_FALSE(Repo.seed_name(QStringLiteral("Other Name"))) << "a named profile keeps its name";
+  EXPECT_EQ(Repo.get_or_create().NGOName, QStringLiteral("Asha Trust"));
+  EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM ngo_profiles")), QStringLiteral("1"));
+}
+
 TEST_F(NgoProfileStoreTest, SaveFindsTheRowByOrganization) {
   NGOProfileRepository Repo(Db);
   const std::int64_t Id = *Repo.get_or_create(QStringLiteral("org-1")).Id;
