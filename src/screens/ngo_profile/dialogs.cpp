@@ -5,6 +5,7 @@
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "models/ngo_profile.h"
+#include "screens/ngo_profile/dialogs_ai_preferences.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/text.h"
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace qz {
 
@@ -209,6 +212,7 @@ const std::map<CardDialog, CardDialogFactory>& builtin_factories() {
       {CardDialog::CoverPage, builtin<CoverPageDialog>()},
       {CardDialog::HistoryApproach, builtin<HistoryApproachDialog>()},
       {CardDialog::Recognition, builtin<RecognitionDialog>()},
+      {CardDialog::AIPreferences, builtin<AIPreferencesDialog>()},
   };
   return Factories;
 }
@@ -242,9 +246,15 @@ QString dialog_class_name(CardDialog Kind) {
   return {};
 }
 
-std::unique_ptr<BaseCardDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent) {
+std::unique_ptr<QDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent) {
   const CardDialogFactory* Factory = factory_of(Kind);
   return Factory != nullptr ? (*Factory)(Profile, Parent) : nullptr;
+}
+
+json_text::Json card_dialog_values(const QDialog& Dialog) {
+  const auto* Editor = dynamic_cast<const CardDialogValues*>(&Dialog);
+  if (Editor == nullptr) throw std::logic_error(std::string("the dialog is no card editor: ") + Dialog.metaObject()->className());
+  return Editor->get_values();
 }
 
 bool has_card_dialog(CardDialog Kind) { return factory_of(Kind) != nullptr; }
