@@ -9,6 +9,7 @@
 #include "screens/ngo_profile/dialogs_ai_preferences.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
 
   qz::AIPreferencesDialog Dialog(full_profile());
+  // Shown on the preview pane, so the refresh also pays for laying out the texts it replaces.
+  Dialog.rail->setCurrentRow(7);
+  Dialog.show();
+  QCoreApplication::processEvents();
   std::vector<double> Times;
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
     const auto Start = std::chrono::steady_clock::now();

@@ -25,11 +25,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <deque>
 #include <functional>
@@ -573,6 +575,97 @@ TEST_F(AIPreferencesDialogTest, SavedFromTheProfileScreenTheCardShowsTheNewValue
   EXPECT_EQ(Saved.Tone, QStringLiteral("Academic"));
   EXPECT_EQ(Saved.Programmes, (QList<FlagshipProgramme>{{"Jal", ""}}));
   EXPECT_EQ(Saved.TokenBudget, 60);
+}
+
+TEST_F(AIPreferencesDialogTest, FormKitBuildsItsPiecesAsTheirCallersExpect) {
+  using namespace ngo_profile_dialogs;
+  struct SpinCase {
+    int Min, Max, Value, Step;
+    QString Special;
+    QString Shown;
+    int StepsTo;
+  };
+  for (const SpinCase& C : std::vector<SpinCase>{{0, 2000, 0, 10, "(default)", "(default)", 10},
+                                                 {0, 2000, 30, 10, "(default)", "30", 40},
+                                                 {1, 12, 1, 1, "", "1", 2},
+                                                 {30, 60, 90, 10, "", "60", 60}}) {
+    std::unique_ptr<QSpinBox> Spin(spin(C.Min, C.Max, C.Value, C.Step, C.Special));
+    EXPECT_EQ(Spin->text(), C.Shown);
+    Spin->stepUp();
+    EXPECT_EQ(Spin->value(), C.StepsTo) << C.Shown.toStdString();
+  }
+  std::unique_ptr<ChoiceField> Five(choice({"a", "b", "c", "d", "e"}, "c"));
+  std::unique_ptr<ChoiceField> Six(choice({"a", "b", "c", "d", "e", "f"}, "c"));
+  std::unique_ptr<ChoiceField> Three(combo({"- ", "• ", "1. "}, "• "));
+  EXPECT_TRUE(Five->is_capsule());
+  EXPECT_FALSE(Six->is_capsule());
+  EXPECT_FALSE(Three->is_capsule());
+  EXPECT_EQ(Three->combo_box()->currentText(), QStringLiteral("•  bullet"));
+  EXPECT_EQ(Three->currentText(), QStringLiteral("• "));
+  EXPECT_EQ(Five->buttons().at(2)->text(), QStringLiteral("c"));
+  std::unique_ptr<ChoiceField> Inherit(combo({"Low"}, "", "(default)"));
+  EXPECT_EQ(Inherit->count(), 2);
+  EXPECT_EQ(Inherit->currentText(), QString());
+
+  auto [Scroll, Fields] = pane("Title", "");
+  std::unique_ptr<QScrollArea> Owner(Scroll);
+  EXPECT_EQ(Fields->count(), 1);
+  EXPECT_TRUE(Scroll->widgetResizable());
+  auto [Scroll2, Fields2] = pane("Title", "Caption");
+  std::unique_ptr<QScrollArea> Owner2(Scroll2);
+  EXPECT_EQ(Fields2->count(), 2);
+  std::unique_ptr<QLabel> Note(locked_note("Example"));
+  EXPECT_EQ(Note->text(), QStringLiteral("🔒 Example"));
+  EXPECT_TRUE(Note->styleSheet().contains("dashed"));
+
+  std::unique_ptr<QWidget> Row(row({new QWidget(), new QWidget(), new QWidget()}));
+  Row->resize(316, 40);
+  Row->show();
+  QCoreApplication::processEvents();
+  for (QWidget* Each : Row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) EXPECT_EQ(Each->width(), 100);
+}
+
+TEST_F(AIPreferencesDialogTest, PanesOpenOnTheStoredValuesCoercedIntoTheirControls) {
+  AIPreferencesDialog Defaults{NGOProfile{}};
+  QStringList Shown;
+  for (ChoiceField* Choice :
+       {Defaults.reader_choice, Defaults.tone_choice, Defaults.claim_strength_choice, Defaults.narrative_voice_choice,
+        Defaults.sentence_length_choice, Defaults.jargon_choice, Defaults.english_variant_choice,
+        Defaults.spelling_choice, Defaults.number_format_choice, Defaults.date_format_choice,
+        Defaults.currency_style_choice}) {
+    Shown << Choice->currentText();
+    EXPECT_TRUE(Choice->is_capsule());
+  }
+  EXPECT_EQ(Shown, (QStringList{"Institutional donor", "Formal", "Balanced", "We", "Mixed", "Sector-standard", "Indian",
+                                "-ise (British/Indian)", "Lakh / crore", "DD/MM/YYYY", "Symbol (₹25,00,000)"}));
+  EXPECT_EQ(Defaults.language_input->text(), QStringLiteral("English"));
+  EXPECT_TRUE(Defaults.reader_choice->is_vertical());
+  EXPECT_FALSE(Defaults.tone_choice->is_vertical());
+  EXPECT_TRUE(Defaults.child_health_checkbox->isChecked());
+  EXPECT_FALSE(Defaults.child_health_checkbox->isEnabled());
+  EXPECT_EQ(Defaults.seed_spin->text(), QStringLiteral("(auto)"));
+  Defaults.seed_spin->stepUp();
+  EXPECT_EQ(Defaults.seed_spin->value(), 1);
+  EXPECT_EQ(Defaults.seed_spin->maximum(), 2000000000);
+  EXPECT_EQ(Defaults.banned_terms_table->row_widgets().size(), 0);
+  EXPECT_EQ(Defaults.programmes_table->row_widgets().size(), 0);
+  Defaults.add_banned_term_button->click();
+  auto* Blank = Defaults.banned_terms_table->rows_of<BannedTermRowWidget>().at(0);
+  EXPECT_EQ(Blank->phrase_input->placeholderText(), QStringLiteral("beneficiaries"));
+  EXPECT_EQ(Blank->replacement_input->placeholderText(), QStringLiteral("replace with \"participants\" (optional)"));
+  EXPECT_TRUE(Probe::draft(Defaults).BannedTerms.isEmpty());
+
+  struct Case {
+    int Stored, Shown;
+  };
+  for (const Case& C : std::vector<Case>{{800, 60}, {0, 60}, {45, 45}, {20, 30}, {60, 60}}) {
+    NGOProfile Profile;
+    Profile.AIPreferences.TokenBudget = C.Stored;
+    Profile.AIPreferences.ExtraFacts = "One.\n\nTwo.";
+    AIPreferencesDialog Dialog{Profile};
+    EXPECT_EQ(Dialog.token_budget_spin->value(), C.Shown) << C.Stored;
+    EXPECT_EQ(Dialog.extra_facts_edit->toPlainText(), QStringLiteral("One.\n\nTwo."));
+  }
 }
 
 TEST_F(AIPreferencesDialogTest, Screenshots) {
