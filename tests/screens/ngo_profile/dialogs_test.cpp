@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -824,6 +826,23 @@ TEST_F(CardDialogsTest, RowsTableListsRowsInOrderAndForgetsRemovedOnesAtOnce) {
   EXPECT_TRUE(Table.is_empty());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Container.isNull());
+}
+
+TEST_F(CardDialogsTest, RemoveButtonHasRoomForItsCross) {
+  DynamicRowsTable Table;
+  QWidget* Row = Table.add_row(new QLabel(QStringLiteral("a")));
+  Table.show();
+  QCoreApplication::processEvents();
+  QPushButton* Remove = button(Row->parentWidget(), QStringLiteral("✕"));
+  for (const bool HasFocus : {false, true}) {
+    if (HasFocus) Remove->setFocus();
+    QStyleOptionButton Option;
+    Option.initFrom(Remove);
+    if (HasFocus) Option.state |= QStyle::State_HasFocus;
+    Option.text = Remove->text();
+    const QRect Contents = Remove->style()->subElementRect(QStyle::SE_PushButtonContents, &Option, Remove);
+    EXPECT_GE(Contents.width(), Remove->fontMetrics().horizontalAdvance(Remove->text())) << HasFocus;
+  }
 }
 
 TEST(CardDialogHelpersTest, DatesConvertBothWaysAndAMissingDateIsToday) {
