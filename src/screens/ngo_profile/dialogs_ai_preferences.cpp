@@ -112,6 +112,9 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   rail = new QListWidget();
   rail->setFixedWidth(RAIL_EXPANDED_WIDTH);
   rail->setFrameShape(QFrame::NoFrame);
+  // A row wider than the rail is cut short with an ellipsis; the rail itself never scrolls sideways.
+  rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rail->setTextElideMode(Qt::ElideRight);
   rail->setStyleSheet(QStringLiteral("QListWidget{background-color:") + palette_colour("chip") +
                       QStringLiteral("; border-radius:6px; padding:4px;}QListWidget::item{padding:7px 8px; "
                                      "border-radius:5px; color:") +
