@@ -36,11 +36,7 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   setMinimumWidth(520);
   resize(560, 640);
   auto* Root = new QVBoxLayout(this);
-  auto* Header = new QLabel(Title);
-  Header->setTextFormat(Qt::PlainText);
-  Header->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
-                        QStringLiteral("px; font-weight:600;"));
-  Root->addWidget(Header);
+  Root->addWidget(heading_label(Title));
   auto* Scroll = new QScrollArea();
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
@@ -125,6 +121,23 @@ QLineEdit* line_edit(const QString& Text, const QString& Placeholder) {
 }
 
 QString small_px() { return QString::number(font_manager::FONTS().at(QStringLiteral("small"))); }
+
+QLabel* heading_label(const QString& Text) {
+  auto* Heading = new QLabel(Text);
+  Heading->setTextFormat(Qt::PlainText);
+  Heading->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
+                         QStringLiteral("px; font-weight:600;"));
+  return Heading;
+}
+
+QLabel* small_caption(const QString& Text) {
+  auto* Caption = new QLabel(Text);
+  Caption->setTextFormat(Qt::PlainText);
+  Caption->setWordWrap(true);
+  Caption->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") + small_px() +
+                         QStringLiteral("px;"));
+  return Caption;
+}
 QString colour(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
 QString palette_colour(const char* Key) { return widgets_common::PALETTE().at(QString::fromLatin1(Key)); }
 

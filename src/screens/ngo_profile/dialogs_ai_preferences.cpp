@@ -5,7 +5,6 @@
 #include "screens/ngo_profile/dialogs_ai_preferences.h"
 
 #include "core/crash_logger.h"
-#include "core/font_manager.h"
 #include "core/guarded.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "services/ai_budgets.h"
@@ -71,26 +70,16 @@ QString rail_text(const AIPreferencesDialog::PaneRow& Row, const QString& Annota
   return Text;
 }
 
-QLabel* small_muted_label(const QString& Text) {
-  auto* Label = new QLabel(Text);
-  Label->setTextFormat(Qt::PlainText);
-  Label->setWordWrap(true);
-  Label->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") + small_px() +
-                       QStringLiteral("px;"));
-  return Label;
+// A table holding a row per stored record, and its add button, which appends a blank row.
+template <class Row, class Record>
+DynamicRowsTable* rows_table(const QList<Record>& Stored, QPushButton*& AddButton, const QString& ButtonText,
+                             const QString& Name) {
+  auto* Table = new DynamicRowsTable();
+  for (const Record& Each : Stored) Table->add_row(new Row(Each));
+  AddButton = widgets_common::make_button(ButtonText, QStringLiteral("ghost"));
+  qz::connect(AddButton, &QPushButton::clicked, Table, [Table] { Table->add_row(new Row(Record{})); }, Name);
+  return Table;
 }
-
-// The rows of Table whose record Keep accepts, as records, in display order.
-template <class Row, class KeepFn>
-auto kept_rows(const DynamicRowsTable* Table, KeepFn Keep) {
-  QList<std::decay_t<decltype(std::declval<const Row&>().to_model())>> Models;
-  for (const Row* Each : Table->rows_of<Row>()) {
-    if (Keep(*Each)) Models << Each->to_model();
-  }
-  return Models;
-}
-
-bool has_text(const QLineEdit* Edit) { return !text::strip(Edit->text()).isEmpty(); }
 
 }  // namespace
 
@@ -101,11 +90,7 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   const AIWritingPreferences& Preferences = profile_.AIPreferences;
 
   auto* Root = new QVBoxLayout(this);
-  auto* Heading = new QLabel(QStringLiteral("🤖 AI Writing Preferences"));
-  Heading->setTextFormat(Qt::PlainText);
-  Heading->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
-                         QStringLiteral("px; font-weight:600;"));
-  Root->addWidget(Heading);
+  Root->addWidget(detail::heading_label(QStringLiteral("🤖 AI Writing Preferences")));
 
   auto* Body = new QHBoxLayout();
   Body->setSpacing(12);
@@ -257,7 +242,7 @@ void AIPreferencesDialog::build_structure_pane(const AIWritingPreferences& Prefe
     heading_echo_checkbox->setChecked(Preferences.AllowHeadingEcho);
     Fields->addWidget(row({labeled(QStringLiteral("Minimum words per section"), min_words_spin),
                            labeled(QStringLiteral("Target words"), target_words_spin)}));
-    Fields->addWidget(small_muted_label(
+    Fields->addWidget(detail::small_caption(
         QStringLiteral("Above about 350 words a section relies on the AI to reach the minimum. When the AI is unavailable, "
                        "the offline draft comes back as long as your profile supports rather than padded out.")));
     Fields->addWidget(row({labeled(QStringLiteral("Paragraphs (min)"), min_paragraphs_spin),
@@ -270,7 +255,7 @@ void AIPreferencesDialog::build_structure_pane(const AIWritingPreferences& Prefe
     RulesHeading->setTextFormat(Qt::PlainText);
     RulesHeading->setStyleSheet(QStringLiteral("font-weight:600; margin-top:6px;"));
     Fields->addWidget(RulesHeading);
-    Fields->addWidget(small_muted_label(QStringLiteral("Anything left on (default) uses the settings above. Sections you have "
+    Fields->addWidget(detail::small_caption(QStringLiteral("Anything left on (default) uses the settings above. Sections you have "
                                                        "never touched keep the behaviour they have always had.")));
     section_rule_matrix = new SectionRuleMatrix(Preferences);
     Fields->addWidget(section_rule_matrix);
@@ -283,18 +268,12 @@ void AIPreferencesDialog::build_vocabulary_pane(const AIWritingPreferences& Pref
   add_pane(QStringLiteral("vocabulary"), [&](QVBoxLayout* Fields) {
     preferred_terms_chip_field = new ChipField(QStringLiteral("Add preferred term…"));
     preferred_terms_chip_field->set_values(Preferences.PreferredTerms);
-    banned_terms_table = new DynamicRowsTable();
-    for (const BannedTerm& Each : Preferences.BannedTerms) banned_terms_table->add_row(new BannedTermRowWidget(Each));
-    add_banned_term_button = widgets_common::make_button(QStringLiteral("＋ Add banned term"), QStringLiteral("ghost"));
-    qz::connect(add_banned_term_button, &QPushButton::clicked, this,
-                [this] { banned_terms_table->add_row(new BannedTermRowWidget(BannedTerm{})); },
-                QStringLiteral("AIPreferencesDialog.add_banned_term"));
-    glossary_table = new DynamicRowsTable();
-    for (const GlossaryEntry& Each : Preferences.Glossary) glossary_table->add_row(new GlossaryRowWidget(Each));
-    add_glossary_button = widgets_common::make_button(QStringLiteral("＋ Add acronym"), QStringLiteral("ghost"));
-    qz::connect(add_glossary_button, &QPushButton::clicked, this,
-                [this] { glossary_table->add_row(new GlossaryRowWidget(GlossaryEntry{})); },
-                QStringLiteral("AIPreferencesDialog.add_glossary"));
+    banned_terms_table = rows_table<BannedTermRowWidget>(Preferences.BannedTerms, add_banned_term_button,
+                                                         QStringLiteral("＋ Add banned term"),
+                                                         QStringLiteral("AIPreferencesDialog.add_banned_term"));
+    glossary_table = rows_table<GlossaryRowWidget>(Preferences.Glossary, add_glossary_button,
+                                                   QStringLiteral("＋ Add acronym"),
+                                                   QStringLiteral("AIPreferencesDialog.add_glossary"));
     Fields->addWidget(labeled(QStringLiteral("Preferred terms (AI must use)"), preferred_terms_chip_field));
     Fields->addWidget(labeled(QStringLiteral("Banned words/phrases (swapped out after the model replies)"),
                               stacked({banned_terms_table, add_banned_term_button})));
@@ -305,19 +284,13 @@ void AIPreferencesDialog::build_vocabulary_pane(const AIWritingPreferences& Pref
 
 void AIPreferencesDialog::build_facts_pane(const AIWritingPreferences& Preferences) {
   add_pane(QStringLiteral("facts"), [&](QVBoxLayout* Fields) {
-    programmes_table = new DynamicRowsTable();
-    for (const FlagshipProgramme& Each : Preferences.Programmes) programmes_table->add_row(new ProgrammeRowWidget(Each));
-    add_programme_button = widgets_common::make_button(QStringLiteral("＋ Add programme"), QStringLiteral("ghost"));
-    qz::connect(add_programme_button, &QPushButton::clicked, this,
-                [this] { programmes_table->add_row(new ProgrammeRowWidget(FlagshipProgramme{})); },
-                QStringLiteral("AIPreferencesDialog.add_programme"));
+    programmes_table = rows_table<ProgrammeRowWidget>(Preferences.Programmes, add_programme_button,
+                                                      QStringLiteral("＋ Add programme"),
+                                                      QStringLiteral("AIPreferencesDialog.add_programme"));
     Fields->addWidget(labeled(QStringLiteral("Flagship programmes"), stacked({programmes_table, add_programme_button})));
-    proof_points_table = new DynamicRowsTable();
-    for (const ProofPoint& Each : Preferences.ProofPoints) proof_points_table->add_row(new ProofPointRowWidget(Each));
-    add_proof_point_button = widgets_common::make_button(QStringLiteral("＋ Add proof point"), QStringLiteral("ghost"));
-    qz::connect(add_proof_point_button, &QPushButton::clicked, this,
-                [this] { proof_points_table->add_row(new ProofPointRowWidget(ProofPoint{})); },
-                QStringLiteral("AIPreferencesDialog.add_proof_point"));
+    proof_points_table = rows_table<ProofPointRowWidget>(Preferences.ProofPoints, add_proof_point_button,
+                                                         QStringLiteral("＋ Add proof point"),
+                                                         QStringLiteral("AIPreferencesDialog.add_proof_point"));
     Fields->addWidget(labeled(QStringLiteral("Proof points (a claim and the figure behind it)"),
                               stacked({proof_points_table, add_proof_point_button})));
     const auto chips = [&](ChipField*& Field, const QString& Placeholder, const QStringList& Values, const QString& Label) {
@@ -529,19 +502,18 @@ AIWritingPreferences AIPreferencesDialog::draft_preferences() const {
       .ListMarker = list_marker_choice->currentText(),
       .AllowHeadingEcho = heading_echo_checkbox->isChecked(),
       .PreferredTerms = preferred_terms_chip_field->values(),
-      .BannedTerms = kept_rows<BannedTermRowWidget>(banned_terms_table,
-                                                    [](const BannedTermRowWidget& Row) { return has_text(Row.phrase_input); }),
-      .Glossary = kept_rows<GlossaryRowWidget>(glossary_table,
-                                               [](const GlossaryRowWidget& Row) {
-                                                 return has_text(Row.acronym_input) && has_text(Row.expansion_input);
-                                               }),
+      // The records are trimmed, so an empty key field is a blank one on screen.
+      .BannedTerms = banned_terms_table->models_of<BannedTermRowWidget>(
+          [](const BannedTerm& Term) { return !Term.Phrase.isEmpty(); }),
+      .Glossary = glossary_table->models_of<GlossaryRowWidget>(
+          [](const GlossaryEntry& Entry) { return !Entry.Acronym.isEmpty() && !Entry.Expansion.isEmpty(); }),
       .JargonLevel = jargon_choice->currentText(),
       .Spelling = spelling_choice->currentText(),
       .ExtraFacts = text::strip(extra_facts_edit->toPlainText()),
-      .Programmes = kept_rows<ProgrammeRowWidget>(programmes_table,
-                                                  [](const ProgrammeRowWidget& Row) { return has_text(Row.name_input); }),
-      .ProofPoints = kept_rows<ProofPointRowWidget>(proof_points_table,
-                                                    [](const ProofPointRowWidget& Row) { return has_text(Row.claim_input); }),
+      .Programmes = programmes_table->models_of<ProgrammeRowWidget>(
+          [](const FlagshipProgramme& Programme) { return !Programme.Name.isEmpty(); }),
+      .ProofPoints = proof_points_table->models_of<ProofPointRowWidget>(
+          [](const ProofPoint& Point) { return !Point.Claim.isEmpty(); }),
       .ApprovedFigures = approved_figures_chip_field->values(),
       .NameablePartners = nameable_partners_chip_field->values(),
       .DoNotMention = do_not_mention_chip_field->values(),

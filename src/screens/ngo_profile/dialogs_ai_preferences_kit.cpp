@@ -1,7 +1,6 @@
 // The recurring pieces of the preference panes, the row widgets of their repeating lists and the
 // per-section rule matrix. Every style sheet is written once, when its widget is made.
 
-#include "core/font_manager.h"
 #include "models/proposal.h"
 #include "screens/ngo_profile/dialogs_ai_preferences.h"
 #include "screens/ngo_profile/dialogs_cards.h"
@@ -42,19 +41,8 @@ std::pair<QScrollArea*, QVBoxLayout*> pane(const QString& Title, const QString& 
   auto* Fields = new QVBoxLayout(Content);
   Fields->setContentsMargins(4, 0, 4, 0);
   Fields->setSpacing(10);
-  auto* Heading = new QLabel(Title);
-  Heading->setTextFormat(Qt::PlainText);
-  Heading->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
-                         QStringLiteral("px; font-weight:600;"));
-  Fields->addWidget(Heading);
-  if (!Description.isEmpty()) {
-    auto* Caption = new QLabel(Description);
-    Caption->setTextFormat(Qt::PlainText);
-    Caption->setWordWrap(true);
-    Caption->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") + small_px() +
-                           QStringLiteral("px;"));
-    Fields->addWidget(Caption);
-  }
+  Fields->addWidget(heading_label(Title));
+  if (!Description.isEmpty()) Fields->addWidget(small_caption(Description));
   auto* Scroll = new QScrollArea();
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);

@@ -52,11 +52,7 @@ void AIPreferencesDialog::build_preview_pane() {
     preview_tabs->addTab(UserTab, QStringLiteral("User prompt"));
     request_json_preview = readonly_monospace();
     preview_tabs->addTab(request_json_preview, QStringLiteral("Request JSON"));
-    trim_report_label = new QLabel();
-    trim_report_label->setTextFormat(Qt::PlainText);
-    trim_report_label->setWordWrap(true);
-    trim_report_label->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") +
-                                     small_px() + QStringLiteral("px;"));
+    trim_report_label = detail::small_caption(QString());
     Fields->addWidget(preview_tabs, 1);
     Fields->addWidget(trim_report_label);
     // A change of section refreshes at once; filling the combo above triggered nothing.

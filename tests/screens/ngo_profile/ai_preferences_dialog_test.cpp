@@ -537,6 +537,8 @@ TEST_F(AIPreferencesDialogTest, RequestJsonShowsTheShapeWithoutPromptsOrMachineF
   Dialog.preview_section_combo->setCurrentText("Budget");
   EXPECT_TRUE(Dialog.request_json_preview->toPlainText().contains("(User prompt tab — Budget)"));
   EXPECT_TRUE(Dialog.user_prompt_preview->toPlainText().contains("Budget"));
+  Dialog.preview_section_combo->clear();
+  EXPECT_TRUE(Dialog.request_json_preview->toPlainText().contains("(User prompt tab — Problem Statement)"));
 }
 
 TEST_F(AIPreferencesDialogTest, SavedFromTheProfileScreenTheCardShowsTheNewValues) {
