@@ -46,13 +46,7 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   Scroll->setWidget(Form);
   Root->addWidget(Scroll, 1);
   if (!UsedInText.isEmpty()) {
-    auto* Note = new QLabel(QStringLiteral("✨ used in: ") + UsedInText);
-    Note->setObjectName(QStringLiteral("UsedInNote"));
-    Note->setTextFormat(Qt::PlainText);
-    Note->setWordWrap(true);
-    Note->setStyleSheet(QStringLiteral("color:") + colour("accent_alt") + QStringLiteral("; font-size:") + small_px() +
-                        QStringLiteral("px; margin-top:6px;"));
-    Root->addWidget(Note);
+    Root->addWidget(used_in_note(UsedInText));
   }
   auto* Buttons = new QHBoxLayout();
   Buttons->addStretch(1);
@@ -128,6 +122,16 @@ QLabel* heading_label(const QString& Text) {
   Heading->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
                          QStringLiteral("px; font-weight:600;"));
   return Heading;
+}
+
+QLabel* used_in_note(const QString& UsedInText) {
+  auto* Note = new QLabel(QStringLiteral("✨ used in: ") + UsedInText);
+  Note->setObjectName(QStringLiteral("UsedInNote"));
+  Note->setTextFormat(Qt::PlainText);
+  Note->setWordWrap(true);
+  Note->setStyleSheet(QStringLiteral("color:") + colour("accent_alt") + QStringLiteral("; font-size:") + small_px() +
+                      QStringLiteral("px; margin-top:6px;"));
+  return Note;
 }
 
 QLabel* small_caption(const QString& Text) {

@@ -130,12 +130,7 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
               QStringLiteral("AIPreferencesDialog.rail"));
   rail->setCurrentRow(0);
 
-  auto* Note = new QLabel(QStringLiteral("✨ used in: every ⚡ Generate, AI Polish and Use AI action in Proposal Maker"));
-  Note->setTextFormat(Qt::PlainText);
-  Note->setWordWrap(true);
-  Note->setStyleSheet(QStringLiteral("color:") + colour("accent_alt") + QStringLiteral("; font-size:") + small_px() +
-                      QStringLiteral("px; margin-top:6px;"));
-  Root->addWidget(Note);
+  Root->addWidget(detail::used_in_note(QStringLiteral("every ⚡ Generate, AI Polish and Use AI action in Proposal Maker")));
 
   auto* Footer = new QHBoxLayout();
   token_meter_label = new QLabel();
