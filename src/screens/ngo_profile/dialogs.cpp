@@ -5,6 +5,7 @@
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "models/ngo_profile.h"
+#include "screens/ngo_profile/dialogs_ai_preferences.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/text.h"
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace qz {
 
@@ -33,11 +36,7 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   setMinimumWidth(520);
   resize(560, 640);
   auto* Root = new QVBoxLayout(this);
-  auto* Header = new QLabel(Title);
-  Header->setTextFormat(Qt::PlainText);
-  Header->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
-                        QStringLiteral("px; font-weight:600;"));
-  Root->addWidget(Header);
+  Root->addWidget(heading_label(Title));
   auto* Scroll = new QScrollArea();
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
@@ -47,13 +46,7 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   Scroll->setWidget(Form);
   Root->addWidget(Scroll, 1);
   if (!UsedInText.isEmpty()) {
-    auto* Note = new QLabel(QStringLiteral("✨ used in: ") + UsedInText);
-    Note->setObjectName(QStringLiteral("UsedInNote"));
-    Note->setTextFormat(Qt::PlainText);
-    Note->setWordWrap(true);
-    Note->setStyleSheet(QStringLiteral("color:") + colour("accent_alt") + QStringLiteral("; font-size:") + small_px() +
-                        QStringLiteral("px; margin-top:6px;"));
-    Root->addWidget(Note);
+    Root->addWidget(used_in_note(UsedInText));
   }
   auto* Buttons = new QHBoxLayout();
   Buttons->addStretch(1);
@@ -122,6 +115,33 @@ QLineEdit* line_edit(const QString& Text, const QString& Placeholder) {
 }
 
 QString small_px() { return QString::number(font_manager::FONTS().at(QStringLiteral("small"))); }
+
+QLabel* heading_label(const QString& Text) {
+  auto* Heading = new QLabel(Text);
+  Heading->setTextFormat(Qt::PlainText);
+  Heading->setStyleSheet(QStringLiteral("font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("medium"))) +
+                         QStringLiteral("px; font-weight:600;"));
+  return Heading;
+}
+
+QLabel* used_in_note(const QString& UsedInText) {
+  auto* Note = new QLabel(QStringLiteral("✨ used in: ") + UsedInText);
+  Note->setObjectName(QStringLiteral("UsedInNote"));
+  Note->setTextFormat(Qt::PlainText);
+  Note->setWordWrap(true);
+  Note->setStyleSheet(QStringLiteral("color:") + colour("accent_alt") + QStringLiteral("; font-size:") + small_px() +
+                      QStringLiteral("px; margin-top:6px;"));
+  return Note;
+}
+
+QLabel* small_caption(const QString& Text) {
+  auto* Caption = new QLabel(Text);
+  Caption->setTextFormat(Qt::PlainText);
+  Caption->setWordWrap(true);
+  Caption->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") + small_px() +
+                         QStringLiteral("px;"));
+  return Caption;
+}
 QString colour(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
 QString palette_colour(const char* Key) { return widgets_common::PALETTE().at(QString::fromLatin1(Key)); }
 
@@ -209,6 +229,7 @@ const std::map<CardDialog, CardDialogFactory>& builtin_factories() {
       {CardDialog::CoverPage, builtin<CoverPageDialog>()},
       {CardDialog::HistoryApproach, builtin<HistoryApproachDialog>()},
       {CardDialog::Recognition, builtin<RecognitionDialog>()},
+      {CardDialog::AIPreferences, builtin<AIPreferencesDialog>()},
   };
   return Factories;
 }
@@ -242,9 +263,15 @@ QString dialog_class_name(CardDialog Kind) {
   return {};
 }
 
-std::unique_ptr<BaseCardDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent) {
+std::unique_ptr<QDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent) {
   const CardDialogFactory* Factory = factory_of(Kind);
   return Factory != nullptr ? (*Factory)(Profile, Parent) : nullptr;
+}
+
+json_text::Json card_dialog_values(const QDialog& Dialog) {
+  const auto* Editor = dynamic_cast<const CardDialogValues*>(&Dialog);
+  if (Editor == nullptr) throw std::logic_error(std::string("the dialog is no card editor: ") + Dialog.metaObject()->className());
+  return Editor->get_values();
 }
 
 bool has_card_dialog(CardDialog Kind) { return factory_of(Kind) != nullptr; }

@@ -22,6 +22,15 @@ namespace qz {
 struct NGOProfile;
 class ChoiceField;
 
+// What the profile screen reads from a card editor after it was accepted: the new value of every
+// field it edits, as an insertion-ordered JSON object keyed by NGOProfile field name, each value
+// in the stored document's encoding; a value replaces the whole field.
+class CardDialogValues {
+ public:
+  virtual ~CardDialogValues() = default;
+  virtual json_text::Json get_values() const = 0;
+};
+
 // The modal editor of one profile card. Built from the profile being edited and the parent
 // widget, it starts from the profile's values; exec() returns Accepted only after its Save
 // passed its own checks. get_values() then gives the new value of every field it edits, as an
@@ -31,14 +40,14 @@ class ChoiceField;
 // The frame is the same for every card: the title as a heading, a scrolling form (form_layout),
 // the "✨ used in: " note when UsedInText is given, then Cancel and Save at the right. Save asks
 // validate() first: a message is shown in a "Check your entries" box and the dialog stays open.
-class BaseCardDialog : public QDialog {
+class BaseCardDialog : public QDialog, public CardDialogValues {
   Q_OBJECT
  public:
   explicit BaseCardDialog(const QString& Title, const QString& UsedInText, QWidget* Parent = nullptr);
 
   // A message that must stop the saving, or none (an empty text counts as none).
   virtual std::optional<QString> validate() const { return std::nullopt; }
-  virtual json_text::Json get_values() const = 0;
+  json_text::Json get_values() const override = 0;
 
   QVBoxLayout* form_layout = nullptr;
   QPushButton* cancel_button = nullptr;
@@ -101,14 +110,17 @@ enum class CardDialog {
 // The class name of the editor ("FocusSdgsDialog", ..., "AIPreferencesDialog").
 QString dialog_class_name(CardDialog Kind);
 
-using CardDialogFactory = std::function<std::unique_ptr<BaseCardDialog>(const NGOProfile&, QWidget*)>;
+// An editor is a dialog that also answers CardDialogValues.
+using CardDialogFactory = std::function<std::unique_ptr<QDialog>(const NGOProfile&, QWidget*)>;
 
 // Makes the editor of Kind, or null while that editor does not exist yet.
-std::unique_ptr<BaseCardDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent);
+std::unique_ptr<QDialog> make_card_dialog(CardDialog Kind, const NGOProfile& Profile, QWidget* Parent);
+// The values of an accepted editor; throws std::logic_error for a dialog that is no card editor.
+json_text::Json card_dialog_values(const QDialog& Dialog);
 // Whether Kind has an editor; a card's Edit link is disabled until it has.
 bool has_card_dialog(CardDialog Kind);
 // Puts Factory in place of the built-in editor of Kind (tests do); an empty factory brings the
-// built-in one back. Every card but the AI writing preferences has a built-in editor.
+// built-in one back. Every card has a built-in editor.
 void register_card_dialog(CardDialog Kind, CardDialogFactory Factory);
 
 }  // namespace qz::ngo_profile_dialogs

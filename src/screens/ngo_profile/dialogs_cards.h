@@ -394,6 +394,12 @@ void on_date_touched(QDateEdit* Edit, QObject* Context, std::function<void()> Ma
 // A plain-text line edit filled with Text.
 QLineEdit* line_edit(const QString& Text, const QString& Placeholder = {});
 QString small_px();
+// A plain-text heading in the medium size, semi-bold.
+QLabel* heading_label(const QString& Text);
+// The note under a card editor's form: "✨ used in: " and where the card's data goes.
+QLabel* used_in_note(const QString& UsedInText);
+// A plain-text, word-wrapped caption in the small size and the muted colour.
+QLabel* small_caption(const QString& Text);
 QString colour(const char* Token);
 QString palette_colour(const char* Key);
 // The part of Path after its last "/"; all of it without one.

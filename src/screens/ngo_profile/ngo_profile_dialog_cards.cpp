@@ -77,10 +77,10 @@ void NGOProfileScreen::add_dialog_edit_button(ProfileCard* Card, CardDialog Dial
 }
 
 void NGOProfileScreen::open_dialog_card(CardDialog DialogClass) {
-  std::unique_ptr<BaseCardDialog> Dialog = ngo_profile_dialogs::make_card_dialog(DialogClass, profile, this);
+  std::unique_ptr<QDialog> Dialog = ngo_profile_dialogs::make_card_dialog(DialogClass, profile, this);
   if (!Dialog) return;
   if (prompter::current().exec_dialog(*Dialog) != QDialog::Accepted) return;
-  const json_text::Json Values = Dialog->get_values();
+  const json_text::Json Values = ngo_profile_dialogs::card_dialog_values(*Dialog);
   Dialog.reset();
   // A value that names no profile field, or does not fit it, saves nothing.
   NGOProfile Changed = profile;

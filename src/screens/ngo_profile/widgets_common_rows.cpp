@@ -18,6 +18,9 @@ DynamicRowsTable::DynamicRowsTable(QWidget* Parent) : QWidget(Parent) {
 QWidget* DynamicRowsTable::add_row(QWidget* RowWidget) {
   QPushButton* RemoveButton = widgets_common::make_button(QStringLiteral("✕"), QStringLiteral("ghost"));
   RemoveButton->setFixedWidth(28);
+  // The kit's padding is wider than the button itself and would clip the cross to a sliver.
+  RemoveButton->setStyleSheet(RemoveButton->styleSheet() +
+                              QStringLiteral("QPushButton{padding:0px;}QPushButton:focus{padding:0px;}"));
   RemoveButton->setToolTip(QStringLiteral("Remove"));
   auto* RowContainer = new QWidget();
   auto* RowLayout = new QHBoxLayout(RowContainer);

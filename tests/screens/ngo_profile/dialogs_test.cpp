@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -515,6 +517,93 @@ TEST_F(CardDialogsTest, GoalsSuggestedOnceExplainedByChipsAndDismissalsRemembere
             (QStringList{"Girls' education", "Carbon", "Climate", "Drinking water"}));
 }
 
+TEST_F(CardDialogsTest, GoalSuggestionsFollowTheirRulesStepByStep) {
+  const QString Health = QStringLiteral("3 Good Health & Well-being");
+  const QString Education = QStringLiteral("4 Quality Education");
+  const QString Gender = QStringLiteral("5 Gender Equality");
+  const QString Water = QStringLiteral("6 Clean Water & Sanitation");
+  const QString Climate = QStringLiteral("13 Climate Action");
+  const QString NoMatch = QStringLiteral("Add focus areas above and the SDGs they match are ticked for you.");
+  // A tick or untick by hand, one goal at a time, as a click on the picker does it.
+  const auto click_goal = [](FocusSdgsDialog& Dialog, const QString& Label) {
+    for (QPushButton* Chip : Dialog.sdg_picker->findChildren<QPushButton*>()) {
+      if (Chip->property("SdgLabel").toString() == Label) Chip->click();
+    }
+  };
+  struct Step {
+    std::function<void(FocusSdgsDialog&)> Do;
+    QStringList Ticked, Chips;
+    QString Hint;
+  };
+  struct Case {
+    const char* Name;
+    QStringList FocusAreas, Sdgs;
+    std::vector<Step> Steps;  // the first step checks the dialog as opened
+  };
+  const auto none = [](FocusSdgsDialog&) {};
+  const std::vector<Case> Cases = {
+      {"nothing to match", {}, {}, {{none, {}, {}, NoMatch}, {[](FocusSdgsDialog& D) { type_into(D.focus_chip_field, "Knitting"); }, {}, {}, NoMatch}}},
+      {"opening ticks what the focus areas point to", {"Water"}, {Climate}, {{none, {Water, Climate}, {"SDG 6"}, ""}}},
+      {"a new match is ticked and explained",
+       {"Water"},
+       {},
+       {{none, {Water}, {"SDG 6"}, ""},
+        {[](FocusSdgsDialog& D) { type_into(D.focus_chip_field, "Health"); }, {Health, Water}, {"SDG 3", "SDG 6"}, ""}}},
+      {"an untick by hand is never undone by the dialog",
+       {"Water"},
+       {},
+       {{[&](FocusSdgsDialog& D) { click_goal(D, Water); }, {}, {}, "Also matched, but unticked by you: SDG 6."},
+        {[](FocusSdgsDialog& D) { type_into(D.focus_chip_field, "Health"); }, {Health}, {"SDG 3"},
+         "Also matched, but unticked by you: SDG 6."},
+        {[](FocusSdgsDialog& D) { remove_chip(D.focus_chip_field, "Health"); }, {Health}, {},
+         "Also matched, but unticked by you: SDG 6."},
+        {[&](FocusSdgsDialog& D) { click_goal(D, Water); }, {Health, Water}, {"SDG 6"}, ""}}},
+      {"a stored goal unticked counts as dismissed",
+       {},
+       {Climate},
+       {{[&](FocusSdgsDialog& D) { click_goal(D, Climate); }, {}, {}, NoMatch},
+        {[](FocusSdgsDialog& D) { type_into(D.focus_chip_field, "Climate"); }, {}, {},
+         "Also matched, but unticked by you: SDG 13."}}},
+      {"a goal ticked and unticked before any match was never offered",
+       {},
+       {},
+       {{[&](FocusSdgsDialog& D) { click_goal(D, Water); click_goal(D, Water); }, {}, {}, NoMatch},
+        {[](FocusSdgsDialog& D) { type_into(D.focus_chip_field, "Water"); }, {Water}, {"SDG 6"}, ""}}},
+      {"removing the matching focus area keeps the tick and drops the chip",
+       {"Water", "Health"},
+       {},
+       {{[](FocusSdgsDialog& D) { remove_chip(D.focus_chip_field, "Water"); }, {Health, Water}, {"SDG 3"}, ""}}},
+      {"unticked matches are listed by goal number",
+       {"Climate", "Girls' education", "Water"},
+       {},
+       {{[&](FocusSdgsDialog& D) {
+           click_goal(D, Climate);
+           click_goal(D, Gender);
+           click_goal(D, Education);
+         },
+         {Water}, {"SDG 6"}, "Also matched, but unticked by you: SDG 4, SDG 5, SDG 13."}}},
+  };
+  for (const Case& C : Cases) {
+    NGOProfile Profile;
+    Profile.FocusAreas = C.FocusAreas;
+    Profile.Sdgs = C.Sdgs;
+    FocusSdgsDialog Dialog(Profile);
+    int Index = 0;
+    for (const Step& S : C.Steps) {
+      S.Do(Dialog);
+      QStringList Chips;
+      for (int I = 0; I < Dialog.suggestion_layout->count(); ++I) {
+        Chips << static_cast<SdgReasonChip*>(Dialog.suggestion_layout->itemAt(I)->widget())->code_label->text();
+      }
+      const std::string Where = std::string(C.Name) + ", step " + std::to_string(Index++);
+      EXPECT_EQ(Dialog.sdg_picker->values(), S.Ticked) << Where;
+      EXPECT_EQ(Chips, S.Chips) << Where;
+      EXPECT_EQ(Dialog.suggestion_hint->isHidden() ? QString() : Dialog.suggestion_hint->text(), S.Hint) << Where;
+      EXPECT_EQ(Dialog.suggestion_hint->isHidden(), S.Hint.isEmpty()) << Where;
+    }
+  }
+}
+
 TEST_F(CardDialogsTest, GeographyFollowsTheRegionsWordsAndMarksAspirationalDistricts) {
   set_territory(QStringLiteral("IN"));
   store(NGOProfile{});
@@ -737,6 +826,23 @@ TEST_F(CardDialogsTest, RowsTableListsRowsInOrderAndForgetsRemovedOnesAtOnce) {
   EXPECT_TRUE(Table.is_empty());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Container.isNull());
+}
+
+TEST_F(CardDialogsTest, RemoveButtonHasRoomForItsCross) {
+  DynamicRowsTable Table;
+  QWidget* Row = Table.add_row(new QLabel(QStringLiteral("a")));
+  Table.show();
+  QCoreApplication::processEvents();
+  QPushButton* Remove = button(Row->parentWidget(), QStringLiteral("✕"));
+  for (const bool HasFocus : {false, true}) {
+    if (HasFocus) Remove->setFocus();
+    QStyleOptionButton Option;
+    Option.initFrom(Remove);
+    if (HasFocus) Option.state |= QStyle::State_HasFocus;
+    Option.text = Remove->text();
+    const QRect Contents = Remove->style()->subElementRect(QStyle::SE_PushButtonContents, &Option, Remove);
+    EXPECT_GE(Contents.width(), Remove->fontMetrics().horizontalAdvance(Remove->text())) << HasFocus;
+  }
 }
 
 TEST(CardDialogHelpersTest, DatesConvertBothWaysAndAMissingDateIsToday) {

@@ -216,10 +216,9 @@ TEST_F(NGOProfileScreenTest, FirstStartStoresABlankProfileAndShowsFourteenCardsI
   EXPECT_EQ(label_text(*Screen, "ProfileNameLabel"),
             QStringLiteral("Unnamed Organization — click ✏️ Edit on Contact & Identity (the last card)"));
   EXPECT_EQ(label_text(*Screen, "ProfileMetaLabel"), QStringLiteral("0 proposals generated from this profile"));
-  // The writing preferences dialog comes later: until then its Edit link cannot be pressed.
   EXPECT_TRUE(button(card(*Screen, "Mission"), "✏️ Edit")->isEnabled());
   EXPECT_TRUE(button(card(*Screen, "Geography"), "✏️ Edit")->isEnabled());
-  EXPECT_FALSE(button(card(*Screen, "🤖 AI Writing Preferences"), "✏️ Edit")->isEnabled());
+  EXPECT_TRUE(button(card(*Screen, "🤖 AI Writing Preferences"), "✏️ Edit")->isEnabled());
   // Gain pills on the completeness cards only.
   const CompletenessResult Score = ngo_profile_completeness::compute_completeness(NGOProfile{});
   EXPECT_EQ(card(*Screen, "Mission")->gain_label->text(),
