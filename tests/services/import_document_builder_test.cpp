@@ -9,6 +9,8 @@
 #include <QTextDocument>
 
 #include "services/import_document_builder_detail.h"
+#include "models/proposal.h"
+#include "services/exporters/donor_template_exporter.h"
 #include "services/import_flow.h"
 #include "services/import_frames.h"
 #include "services/import_plan.h"
@@ -318,6 +320,36 @@ TEST(ImportBuilderAssembly, EmptyDocumentsOutlinesAndTheBudgetFallback) {
                                              "qz-slot-a1-102"}));
   Context.CoverPageHtml = QStringLiteral("<p>Our cover</p>");
   EXPECT_TRUE(build_import_html({}, Outline, Plan, Context).Html.startsWith(u"<p>Our cover</p><h1"));
+}
+
+TEST(ImportBuilderAssembly, AFilledTemplateReadsBackAsItsAnswers) {
+  BodyItem Label = item("paragraph", QStringLiteral("Name of the Organisation: ______"));
+  Label.TemplateRole = QStringLiteral("LABEL-FIELD");
+  BodyItem Grid = item("table");
+  Grid.TemplateRole = QStringLiteral("EMPTY TABLE");
+  Grid.Shell = TableShell{{{QStringLiteral("Name"), QStringLiteral("Role")}, {QString(), QString()}}, true, {}, {}, true};
+  SourceOutline Outline;
+  Outline.Sections = {node(QStringLiteral("s1"), QStringLiteral("Organisation"), {Label, Grid})};
+  ImportPlan Plan;
+  Plan.Items = {plan_item(QStringLiteral("s1"), "FILL_AI")};
+  BuildContext Context;
+  Context.Kind = QStringLiteral("template");
+  Context.Facts = {{QStringLiteral("NGOName"), QStringLiteral("Asha Trust")}};
+  NGOProfile Profile;
+  Profile.TeamMembers = {TeamMember{QStringLiteral("Ravi"), QStringLiteral("Director")}};
+  Context.NgoProfile = Profile;
+  const BuildResult R = build_import_html({}, Outline, Plan, Context);
+  Proposal Record;
+  // The model's answer as the editor writes it into the answer slot.
+  Record.ContentHtml = QString(R.Html).replace(QString(u"qz-slot-s1--1\">" + ZW), QStringLiteral("qz-slot-s1--1\">Our answer"));
+  const auto Answers = donor_template_exporter::editor_answers(Record);
+  const auto* Section = donor_template_exporter::answers_of(Answers, QStringLiteral("s1"));
+  ASSERT_NE(Section, nullptr);
+  EXPECT_EQ(Section->Labels, (std::vector<std::pair<QString, QString>>{{QStringLiteral("name of the organisation"),
+                                                                        QStringLiteral("Asha Trust")}}));
+  ASSERT_EQ(Section->Tables.size(), 1u);
+  EXPECT_EQ(Section->Tables[0], (std::vector<QStringList>{{"Name", "Role"}, {"Ravi", "Director"}}));
+  EXPECT_EQ(Section->Paragraphs, QStringList{QStringLiteral("Our answer")});
 }
 
 TEST(ImportFrames, ElementBoundsReadersAndStripping) {

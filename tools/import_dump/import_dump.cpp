@@ -196,11 +196,11 @@ DemoOrganisation demo_organisation() {
   return Demo;
 }
 
-PreparedImport build_for_demo(const QString& File, const QDate& Today) {
+PreparedImport build_for_demo(const QString& File, const QString& AsKind, const QDate& Today) {
   const DemoOrganisation Demo = demo_organisation();
   ImportAnalysis Analysis = import_pipeline::analyse_import(File);
   const OrgOutline Org = build_org_outline(OrgContext{Demo.Profile, Demo.Call, Demo.Budget});
-  const QString Kind = Analysis.Classification.Kind;
+  const QString Kind = AsKind.isEmpty() ? Analysis.Classification.Kind : AsKind;
   return import_pipeline::prepare_import(Analysis, Kind, Org, Demo.Profile, Demo.Call, Demo.Budget,
                                          QStringLiteral("Girls in School"), Today, true, QString(), QString());
 }
@@ -210,9 +210,13 @@ int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
   QString PagesDir;
   bool IsBad = false;
   bool IsBuild = false;
+  QString Kind;
   for (qsizetype I = 0; I < Arguments.size(); ++I) {
     if (Arguments[I] == QLatin1String("--build")) {
       IsBuild = true;
+    } else if (Arguments[I] == QLatin1String("--kind")) {
+      if (I + 1 >= Arguments.size()) IsBad = true;
+      else Kind = Arguments[++I];
     } else if (Arguments[I] == QLatin1String("--pages")) {
       if (I + 1 >= Arguments.size()) IsBad = true;
       else PagesDir = Arguments[++I];
@@ -222,14 +226,15 @@ int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
       IsBad = true;
     }
   }
-  if (IsBad || File.isEmpty()) {
-    Err << "usage: import_dump [--build] FILE [--pages DIR]\n";
+  const QStringList Kinds{QStringLiteral("proposal"), QStringLiteral("template"), QStringLiteral("outline")};
+  if (IsBad || File.isEmpty() || (!Kind.isEmpty() && (!IsBuild || !Kinds.contains(Kind)))) {
+    Err << "usage: import_dump [--build [--kind proposal|template|outline]] FILE [--pages DIR]\n";
     Err.flush();
     return 2;
   }
   try {
     if (IsBuild) {
-      const PreparedImport Prepared = build_for_demo(File);
+      const PreparedImport Prepared = build_for_demo(File, Kind);
       Out << Prepared.Build.Html << "\n";
       Out.flush();
       if (!PagesDir.isEmpty()) {

@@ -38,9 +38,9 @@ struct DemoOrganisation {
   ProposalBudget Budget;
 };
 DemoOrganisation demo_organisation();
-// The file analysed and prepared as the kind it reads as, for the demo organisation, dated
-// Today. Throws what the import throws.
-PreparedImport build_for_demo(const QString& File, const QDate& Today = QDate::currentDate());
+// The file analysed and prepared as AsKind (empty: the kind it reads as) for the demo
+// organisation, dated Today. Throws what the import throws.
+PreparedImport build_for_demo(const QString& File, const QString& AsKind = {}, const QDate& Today = QDate::currentDate());
 
 // The whole command: the JSON (or with --build the new document's HTML) on Out, or the
 // import's message on Err (exit code 1).
