@@ -184,11 +184,7 @@ std::pair<QString, QString> split_label(const QString& Text) {
 }
 
 std::optional<QString> contact_value(const QString& Text, const OrgFactMap& Facts) {
-  const auto Fact = [&Facts](const char* Key) {
-    for (const auto& [K, V] : Facts)
-      if (K == QLatin1String(Key)) return V;
-    return QString();
-  };
+  const auto Fact = [&Facts](const char* Key) { return fact_text(Facts, QString::fromLatin1(Key)); };
   const auto [Label, Value] = split_label(Text);
   const bool HasDetail = found(EMAIL(), Value) || found(PHONE(), Value) || found(URL(), Value);
   if (!HasDetail && found(REG(), Text)) {
@@ -337,13 +333,8 @@ std::vector<CoverLine> rewrite_cover_lines(const std::vector<CoverLineInput>& Li
       TitleIndex = Index;
       TitleSize = Size;
     }
-  const auto Fact = [&Facts](const char* Key) {
-    for (const auto& [K, V] : Facts)
-      if (K == QLatin1String(Key)) return V;
-    return QString();
-  };
-  const QString NgoName = Fact("NGOName");
-  const QString DonorName = Fact("GrantCall.DonorName");
+  const QString NgoName = fact_text(Facts, u"NGOName");
+  const QString DonorName = fact_text(Facts, u"GrantCall.DonorName");
   const QString SourceText = QStringLiteral("Cover text from the source \u2014 replace or delete");
   for (const auto& [Index, Text, Size] : Lines) {
     const auto [Kind, IsByForeignName] = classify(Text, Index == TitleIndex, SourceOrgName, ForeignNames);

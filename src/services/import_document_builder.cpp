@@ -30,12 +30,6 @@ QString e(const QString& Text) {
 
 QString attr(const QString& Text) { return e(Text).replace(u'"', QStringLiteral("&quot;")); }
 
-QString fact(const OrgFactMap& Facts, const QString& Name) {
-  for (const auto& [Key, Value] : Facts)
-    if (Key == Name) return Value;
-  return {};
-}
-
 QString p(const QString& Text, const QString& Style, const QString& Align, const QString& Anchor, bool Break) {
   QString Out = QStringLiteral("<p style=\"");
   if (Break) Out += QLatin1String(proposal_import::PAGE_BREAK_STYLE);

@@ -18,8 +18,7 @@ QString e(const QString& Text);
 // "&", "<", ">" and '"' escaped: a value inside a double-quoted attribute taken from the source
 // or the user's data, so that a quote cannot end the attribute.
 QString attr(const QString& Text);
-// The fact of that name, or empty text.
-QString fact(const OrgFactMap& Facts, const QString& Name);
+inline QString fact(const OrgFactMap& Facts, const QString& Name) { return fact_text(Facts, Name); }
 
 QString p(const QString& Text = {}, const QString& Style = {}, const QString& Align = {}, const QString& Anchor = {},
           bool Break = false);

@@ -12,11 +12,8 @@ namespace {
 
 using detail::fact;
 
-const OrgFactMap::value_type* find(const OrgFactMap& Facts, const char* Key) {
-  for (const auto& Pair : Facts)
-    if (Pair.first == QLatin1String(Key)) return &Pair;
-  return nullptr;
-}
+// The facts never hold an empty text, so an empty one is a fact not given.
+QString find(const OrgFactMap& Facts, const char* Key) { return fact_text(Facts, QString::fromLatin1(Key)); }
 
 QString join_present(const QStringList& Parts, const QString& Separator) {
   QStringList Kept;
@@ -44,9 +41,9 @@ QString render_team(const OrgFactMap& Facts, const std::optional<NGOProfile>& Ng
 
 QString render_legal(const OrgFactMap& Facts, const std::optional<NGOProfile>& NgoProfile) {
   std::vector<QStringList> Rows{{QStringLiteral("Registration"), QStringLiteral("Number / details")}};
-  if (find(Facts, "RegistrationType") || find(Facts, "RegistrationNumber")) {
-    const auto* Type = find(Facts, "RegistrationType");
-    Rows.push_back({Type ? Type->second : QStringLiteral("Registration"),
+  if (!find(Facts, "RegistrationType").isEmpty() || !find(Facts, "RegistrationNumber").isEmpty()) {
+    const QString Type = find(Facts, "RegistrationType");
+    Rows.push_back({Type.isEmpty() ? QStringLiteral("Registration") : Type,
                     join_present({fact(Facts, QStringLiteral("RegistrationNumber")), fact(Facts, QStringLiteral("RegistrationDate"))},
                                  QStringLiteral(" "))});
   }
@@ -59,7 +56,7 @@ QString render_legal(const OrgFactMap& Facts, const std::optional<NGOProfile>& N
                              u')');
       Rows.push_back({Cert.CertType, Detail});
     }
-  if (const auto* Darpan = find(Facts, "DarpanId")) Rows.push_back({QStringLiteral("NGO Darpan ID"), Darpan->second});
+  if (const QString Darpan = find(Facts, "DarpanId"); !Darpan.isEmpty()) Rows.push_back({QStringLiteral("NGO Darpan ID"), Darpan});
   return Rows.size() > 1 ? detail::table(Rows, true) : QString();
 }
 
@@ -69,9 +66,9 @@ QString render_geography(const OrgFactMap& Facts) {
                                       fact(Facts, QStringLiteral("State")), fact(Facts, QStringLiteral("Country"))},
                                      QStringLiteral(", "));
   if (!Place.isEmpty()) Out += detail::p(QStringLiteral("Districts and state: ") + Place + u'.');
-  if (const auto* Villages = find(Facts, "Villages"))
-    Out += detail::p(QStringLiteral("Villages: ") + QString(Villages->second).replace(u';', u',') + u'.');
-  if (find(Facts, "IsAspirationalDistrict"))
+  if (QString Villages = find(Facts, "Villages"); !Villages.isEmpty())
+    Out += detail::p(QStringLiteral("Villages: ") + Villages.replace(u';', u',') + u'.');
+  if (!find(Facts, "IsAspirationalDistrict").isEmpty())
     Out += detail::p(QStringLiteral("The project area includes an Aspirational (priority) District."));
   return Out;
 }
@@ -83,7 +80,7 @@ QString render_donor_details(const OrgFactMap& Facts) {
                                                        {"Amount available", "GrantCall.MaxFunding"},
                                                        {"Deadline", "GrantCall.Deadline"}};
   for (const auto& [Label, Key] : Order)
-    if (const auto* Fact = find(Facts, Key)) Rows.push_back({QString::fromLatin1(Label), Fact->second});
+    if (const QString Fact = find(Facts, Key); !Fact.isEmpty()) Rows.push_back({QString::fromLatin1(Label), Fact});
   return Rows.size() > 1 ? detail::table(Rows, true) : QString();
 }
 
@@ -113,7 +110,7 @@ std::vector<AnnexureItem> annexure_items(const OrgFactMap& Facts, const std::opt
     for (const AuditReport& Audit : NgoProfile->AuditReports)
       if (!Audit.FinancialYear.isEmpty()) AuditYears << Audit.FinancialYear;
   }
-  const auto* Registration = find(Facts, "RegistrationNumber");
+  const QString Registration = find(Facts, "RegistrationNumber");
   const QString Audited = QStringLiteral("Audited financial statements (") + AuditYears.mid(0, 2).join(QStringLiteral(", ")) + u')';
   static const std::pair<const char*, const char*> REQUIRED_TO_CERT[] = {
       {"12a", "12A"}, {"80g", "80G"}, {"csr", "CSR-1"}, {"csr-1", "CSR-1"}, {"fcra", "FCRA"}, {"pan", "PAN"}};
@@ -137,14 +134,14 @@ std::vector<AnnexureItem> annexure_items(const OrgFactMap& Facts, const std::opt
       } else if (Lowered.contains(u"audit") && !AuditYears.isEmpty()) {
         Items.emplace_back(Audited, true);
         Used << QStringLiteral("audit");
-      } else if (Lowered.contains(u"registration") && Registration) {
-        Items.emplace_back(registration_item(Registration->second), true);
+      } else if (Lowered.contains(u"registration") && !Registration.isEmpty()) {
+        Items.emplace_back(registration_item(Registration), true);
         Used << QStringLiteral("registration");
       } else {
         Items.emplace_back(Required, false);
       }
     }
-  if (Registration && !Used.contains(u"registration")) Items.emplace_back(registration_item(Registration->second), true);
+  if (!Registration.isEmpty() && !Used.contains(u"registration")) Items.emplace_back(registration_item(Registration), true);
   for (const auto& [Type, Label] : Held)
     if (!Used.contains(Type)) Items.emplace_back(Label, true);
   if (!AuditYears.isEmpty() && !Used.contains(u"audit")) Items.emplace_back(Audited, true);
