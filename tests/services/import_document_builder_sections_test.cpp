@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "services/import_document_builder_detail.h"
+#include "services/import_builder_fixtures.h"
 #include "services/import_plan.h"
 
 namespace qz {
@@ -14,11 +15,9 @@ namespace {
 using namespace import_document_builder;
 using namespace import_document_builder::detail;
 
-const QString ZW = QString(QChar(ZERO_WIDTH));
-const QString PS = QStringLiteral("margin-top:0px; margin-bottom:10px; line-height:140%;");
-const QString OPEN = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
+using namespace builder_test;
 
-QString para(const QString& Text) { return u"<p style=\"" + PS + u"\">" + Text + u"</p>"; }
+const QString OPEN = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
 
 TeamMember member(const char* Name, const char* Role) { return TeamMember{QString::fromUtf8(Name), QString::fromUtf8(Role)}; }
 
@@ -40,15 +39,6 @@ BudgetLinePtr line(const char* Name, double Amount, double Percent = 0, std::opt
   L.Percent = Percent;
   L.ParentId = ParentId;
   return make_line(L);
-}
-
-PlanItem plan_item(const QString& Id, const char* Action, std::optional<QString> OrgKey = std::nullopt) {
-  PlanItem I;
-  I.SourceId = Id;
-  I.Heading = QStringLiteral("H");
-  I.Action = QString::fromLatin1(Action);
-  I.OrgKey = std::move(OrgKey);
-  return I;
 }
 
 TEST(ImportBuilderSections, TeamLegalGeographyDonor) {
@@ -501,7 +491,6 @@ TEST(ImportBuilderCovers, ProposalCoverRewrittenDonorCoverFilled) {
   Outline.Cover = Cover;
   BuildResult Result;
   const QString Html = cover_html(Outline, Context, Context.Blocks, Result);
-  const QString HS = QStringLiteral("margin-top:6px; margin-bottom:6px; line-height:140%;");
   EXPECT_EQ(Html, u"<h6 style=\"" + HS + u"font-size:20pt;\">Clean Water</h6>" + gap_spacer(18.0) +
                       u"<p style=\"" + PS + u"font-size:20pt;\">Big slogan line</p>" +
                       proposal_import::blocks_to_html({Rule}) +

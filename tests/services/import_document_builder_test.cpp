@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include "services/import_document_builder_detail.h"
+#include "services/import_builder_fixtures.h"
 #include "models/proposal.h"
 #include "services/exporters/donor_template_exporter.h"
 #include "services/import_flow.h"
@@ -22,19 +23,7 @@ namespace {
 using namespace import_document_builder;
 using namespace import_document_builder::detail;
 
-const QString ZW = QString(QChar(ZERO_WIDTH));
-const QString PS = QStringLiteral("margin-top:0px; margin-bottom:10px; line-height:140%;");
-const QString HS = QStringLiteral("margin-top:6px; margin-bottom:6px; line-height:140%;");
-const QString LS = QStringLiteral("margin-top:0px; margin-bottom:10px;");
-const QString LIS = QStringLiteral("margin-top:0px; margin-bottom:4px; line-height:140%;");
-const QString PB = QStringLiteral("page-break-before:always;");
-
-BodyItem item(const char* Kind, const QString& Text = {}) {
-  BodyItem B;
-  B.Kind = QString::fromLatin1(Kind);
-  if (!Text.isEmpty()) B.Text = Text;
-  return B;
-}
+using namespace builder_test;
 
 OutlineNode node(const QString& Id, const QString& Heading, std::vector<BodyItem> Body = {}, int Level = 1) {
   OutlineNode N;
@@ -43,16 +32,6 @@ OutlineNode node(const QString& Id, const QString& Heading, std::vector<BodyItem
   N.Level = Level;
   N.Body = std::move(Body);
   return N;
-}
-
-PlanItem plan_item(const QString& Id, const char* Action, std::optional<QString> OrgKey = std::nullopt,
-                   const QString& Heading = QStringLiteral("H")) {
-  PlanItem I;
-  I.SourceId = Id;
-  I.Heading = Heading;
-  I.Action = QString::fromLatin1(Action);
-  I.OrgKey = std::move(OrgKey);
-  return I;
 }
 
 TEST(ImportBuilderMarkup, EscapesParagraphsAndSlots) {
