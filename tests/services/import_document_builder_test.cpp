@@ -209,6 +209,18 @@ QStringList anchors_of(const QString& Html) {
   return Names;
 }
 
+// The unfilled frames of a loaded document, by their picture's name.
+int frames_loaded(const QString& Html) {
+  QTextDocument Document;
+  Document.setHtml(Html);
+  int Count = 0;
+  for (QTextBlock B = Document.begin(); B.isValid(); B = B.next())
+    for (auto It = B.begin(); !It.atEnd(); ++It)
+      if (const QTextCharFormat F = It.fragment().charFormat(); F.isImageFormat())
+        Count += import_frames::is_frame_name(F.toImageFormat().name());
+  return Count;
+}
+
 TEST(ImportBuilderAssembly, ProposalSectionsByPlanAction) {
   std::vector<BodyItem> Body{item("paragraph", QStringLiteral("a")), item("paragraph", QStringLiteral("b")),
                              item("paragraph", QStringLiteral("c")), item("table"), item("bullet", QStringLiteral("d")),
@@ -268,6 +280,8 @@ TEST(ImportBuilderAssembly, ProposalSectionsByPlanAction) {
   ASSERT_EQ(Ranges.size(), 4u);
   EXPECT_EQ(Ranges[1].first, QStringLiteral("s2"));
   EXPECT_EQ(import_frames::frame_ids(R.Html), R.FrameIds);
+  EXPECT_EQ(frames_loaded(R.Html), 3);
+  EXPECT_EQ(frames_loaded(Document.toHtml()), 3);
 }
 
 TEST(ImportBuilderAssembly, EmptyDocumentsOutlinesAndTheBudgetFallback) {
