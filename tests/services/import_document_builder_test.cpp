@@ -86,6 +86,8 @@ TEST(ImportBuilderMarkup, HeadingsTablesSpacers) {
   N.HeadingHtml = QStringLiteral("<b>Water</b>");
   N.HeadingAlign = QStringLiteral("center");
   EXPECT_EQ(heading(N), u"<h1 style=\"" + HS + u"\" align=\"center\"><a name=\"qz-sec-s4\"></a><b>Water</b></h1>");
+  N.HeadingStyle = QStringLiteral("color:red;\"><a name=\"qz-sec-forged");
+  EXPECT_TRUE(heading(N).startsWith(u"<h1 style=\"" + HS + u"color:red;&quot;&gt;&lt;a name=&quot;qz-sec-forged\""));
 
   const QString Open = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
   EXPECT_EQ(table({}, true), Open + u"</table>");
