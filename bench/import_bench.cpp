@@ -1,9 +1,16 @@
 // Times the import of a generated 50-page proposal written by the Word exporter: the whole
 // import_proposal_document call on the .docx (file check, body walk, blocks and editor HTML);
 // then the same proposal written by the PDF exporter, imported step by step and whole, beside
-// `mutool draw -F stext` on that file when mutool is on the PATH.
+// `mutool draw -F stext` on that file when mutool is on the PATH; then the new document an import
+// builds of the 33-page corpus proposal for a demo organisation (the build alone, on a plan made
+// outside the timing).
 // Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
+#include "bench_import.h"
 #include "bench_support.h"
+#include "import_dump/import_dump.h"
+#include "services/import_document_builder.h"
+#include "services/import_plan.h"
+#include "services/import_template.h"
 #include "models/proposal.h"
 #include "services/exporters/docx_exporter.h"
 #include "services/exporters/pdf_exporter.h"
@@ -108,5 +115,35 @@ int main(int argc, char** argv) {
               bench::median(Fields), bench::median(Whole));
   if (Mutool.empty()) std::printf("  mutool is not installed: no reference time\n");
   else std::printf("  mutool draw -F stext: %.0f ms (import / mutool = %.2f)\n", bench::median(Mutool), bench::median(Whole) / bench::median(Mutool));
+
+  // The new document of the 33-page corpus proposal.
+  const std::optional<ImportedProposal> Corpus = bench::import_once(bench::default_import_path());
+  if (!Corpus) return 1;
+  ImportAnalysis Analysis;
+  Analysis.Imported = *Corpus;
+  import_template::promote_short_lines_to_headings(Analysis.Imported.Blocks);
+  Analysis.Outline = import_outline::build_source_outline(Analysis.Imported);
+  const import_dump::DemoOrganisation Demo = import_dump::demo_organisation();
+  const OrgOutline Org = build_org_outline(OrgContext{Demo.Profile, Demo.Call, Demo.Budget});
+  std::vector<double> Build;
+  BuildResult Built;
+  ImportPlan Plan;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    Plan = import_plan::build_import_plan(Analysis.Outline.Sections, Org, Analysis.Outline.File, QStringLiteral("proposal"));
+    BuildContext Context;
+    Context.Kind = QStringLiteral("proposal");
+    Context.Facts = Org.AllFacts;
+    Context.NgoProfile = Demo.Profile;
+    Context.GrantCall = Demo.Call;
+    Context.Budget = Demo.Budget;
+    Context.ProposalTitle = QStringLiteral("Girls in School");
+    const auto Start = std::chrono::steady_clock::now();
+    Built = import_document_builder::build_import_html(Analysis.Imported, Analysis.Outline, Plan, Context);
+    Build.push_back(bench::ms_since(Start));
+  }
+  std::printf("new document of the 33-page corpus proposal (%zu blocks, %zu plan items, %zu frames, %lld KB of HTML): "
+              "median %.1f ms over %d runs\n",
+              Analysis.Imported.Blocks.size(), Plan.Items.size(), static_cast<size_t>(Built.FrameIds.size()),
+              static_cast<long long>(Built.Html.size() * 2 / 1024), bench::median(Build), bench::RUNS);
   return 0;
 }

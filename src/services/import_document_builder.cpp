@@ -1,9 +1,10 @@
 #include "services/import_document_builder.h"
 
+#include "services/import_document_builder_detail.h"
 #include "services/import_plan.h"
-#include "utils/dates.h"
-#include "utils/html.h"
-#include "utils/regex.h"
+#include "services/import_template.h"
+#include "services/proposal_text_format.h"
+#include "utils/numbers.h"
 
 namespace qz {
 
@@ -15,117 +16,176 @@ const std::vector<SlotInfo>* BuildResult::slots(const QString& SourceId) const {
 
 }  // namespace qz
 
-namespace qz::import_document_builder {
+namespace qz::import_document_builder::detail {
+
+namespace fmt = proposal_text_format;
+
+QString e(const QString& Text) {
+  QString Out = Text;
+  Out.replace(u'&', QStringLiteral("&amp;"));
+  Out.replace(u'<', QStringLiteral("&lt;"));
+  Out.replace(u'>', QStringLiteral("&gt;"));
+  return Out;
+}
+
+QString attr(const QString& Text) { return e(Text).replace(u'"', QStringLiteral("&quot;")); }
+
+QString p(const QString& Text, const QString& Style, const QString& Align, const QString& Anchor, bool Break) {
+  QString Out = QStringLiteral("<p style=\"");
+  if (Break) Out += QLatin1String(proposal_import::PAGE_BREAK_STYLE);
+  Out += fmt::PARAGRAPH_STYLE() + attr(Style) + u'"';
+  if (!Align.isEmpty()) Out += QStringLiteral(" align=\"") + attr(Align) + u'"';
+  Out += u'>';
+  QString Body = e(Text);
+  if (!Anchor.isEmpty())
+    Body = QStringLiteral("<a name=\"") + Anchor + QStringLiteral("\">") + (Body.isEmpty() ? QString(QChar(ZERO_WIDTH)) : Body) +
+           QStringLiteral("</a>");
+  return Out + Body + QStringLiteral("</p>");
+}
+
+QString slot_paragraph(const BodyItem& Item, const QString& Anchor) {
+  QString Style = Item.Style;
+  if (Item.LineHeight != 0.0)
+    Style += QStringLiteral("line-height:") + QString::number(static_cast<int>(Item.LineHeight * 100)) + QStringLiteral("%;");
+  if (Item.SpaceBeforePt != 0.0) Style += QStringLiteral("margin-top:") + numbers::format_g(Item.SpaceBeforePt, 6) + QStringLiteral("pt;");
+  if (Item.SpaceAfterPt != 0.0) Style += QStringLiteral("margin-bottom:") + numbers::format_g(Item.SpaceAfterPt, 6) + QStringLiteral("pt;");
+  return p(QString(), Style, Item.Align, Anchor);
+}
+
+QString slot_list(const BodyItem& Item, const QString& Anchor) {
+  const QString Tag = Item.Kind == u"bullet" ? QStringLiteral("ul") : QStringLiteral("ol");
+  return u'<' + Tag + QStringLiteral(" style=\"") + fmt::LIST_STYLE() + QStringLiteral("\"><li style=\"") +
+         fmt::LIST_ITEM_STYLE() + attr(Item.Style) + QStringLiteral("\"><a name=\"") + Anchor + QStringLiteral("\">") +
+         QChar(ZERO_WIDTH) + QStringLiteral("</a></li></") + Tag + u'>';
+}
+
+QString heading(const OutlineNode& Node, bool Break) {
+  const QString Level = QString::number(std::clamp(Node.Level == 0 ? 1 : Node.Level, 1, 6));
+  QString Out = QStringLiteral("<h") + Level + QStringLiteral(" style=\"");
+  if (Break) Out += QLatin1String(proposal_import::PAGE_BREAK_STYLE);
+  Out += fmt::HEADING_STYLE() + attr(Node.HeadingStyle) + u'"';
+  if (!Node.HeadingAlign.isEmpty()) Out += QStringLiteral(" align=\"") + attr(Node.HeadingAlign) + u'"';
+  Out += QStringLiteral("><a name=\"") + section_anchor(Node.Id) + QStringLiteral("\"></a>");
+  Out += Node.HeadingHtml.isEmpty() ? e(Node.Heading) : Node.HeadingHtml;
+  return Out + QStringLiteral("</h") + Level + u'>';
+}
+
+QString table(const std::vector<QStringList>& Rows, bool HasHeaderRow, const std::vector<double>& Widths,
+              const QStringList& Aligns) {
+  QString Out = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
+  for (size_t R = 0; R < Rows.size(); ++R) {
+    Out += QStringLiteral("<tr>");
+    const QString Tag = R == 0 && HasHeaderRow ? QStringLiteral("th") : QStringLiteral("td");
+    for (qsizetype C = 0; C < Rows[R].size(); ++C) {
+      const QString Align = C < Aligns.size() && !Aligns[C].isEmpty() ? Aligns[C] : QStringLiteral("left");
+      QString Width;
+      if (R == 0 && size_t(C) < Widths.size())
+        Width = QStringLiteral(" width=\"") + QString::number(numbers::round_to_int(Widths[size_t(C)])) + QStringLiteral("%\"");
+      const QString& Cell = Rows[R][C];
+      Out += u'<' + Tag + QStringLiteral(" align=\"") + attr(Align) + u'"' + Width + u'>' +
+             (Cell.isEmpty() ? QStringLiteral("&nbsp;") : e(Cell)) + QStringLiteral("</") + Tag + u'>';
+    }
+    Out += QStringLiteral("</tr>");
+  }
+  return Out + QStringLiteral("</table>");
+}
+
+QString shell(const TableShell& Shell) { return table(Shell.Rows, Shell.HasHeaderRow, Shell.ColumnWidths, Shell.ColumnAligns); }
+
+QString gap_spacer(std::optional<double> GapPt) {
+  if (!GapPt || *GapPt <= 0.0) return {};
+  const double HeightPx = std::min(MAX_GAP_PT, *GapPt * GAP_SHARE) * 96.0 / 72.0;
+  return QStringLiteral("<p style=\"margin-top:") + numbers::format_fixed(HeightPx, 0) +
+         QStringLiteral("px; margin-bottom:0px; font-size:1px; line-height:1px;\">") + QChar(ZERO_WIDTH) + QStringLiteral("</p>");
+}
+
+QString original_block_html(const BuildContext& Context, int Index) {
+  if (Index < 0 || size_t(Index) >= Context.Blocks.size()) return {};
+  return proposal_import::blocks_to_html({Context.Blocks[size_t(Index)]});
+}
+
 namespace {
 
-const std::vector<std::pair<QRegularExpression, QString>>& LABEL_MAP() {
-  static const std::vector<std::pair<QRegularExpression, QString>> Map = [] {
-    const std::pair<const char*, const char*> Rows[] = {
-        {"name of (?:the )?(?:organi[sz]ation|ngo|applicant|institution)|organi[sz]ation name|applicant name|ngo name",
-         "NGOName"},
-        {"darpan", "DarpanId"},
-        {"registration (?:no|number)|reg\\.? no", "RegistrationNumber"},
-        {"registration date|date of registration", "RegistrationDate"},
-        {"(?:legal )?status|type of (?:organi[sz]ation|registration)|registered as", "RegistrationType"},
-        {"year of (?:establishment|registration)|established|founded", "EstablishedYear"},
-        {"\\baddress\\b", "Address"},
-        {"e-?mail", "Email"},
-        {"phone|mobile|telephone|contact (?:no|number)", "Phone"},
-        {"website|web site|url", "Website"},
-        {"project title|title of (?:the )?project|name of (?:the )?project", "@title"},
-        {"amount requested|grant amount|requested amount|amount sought|budget requested", "GrantCall.MaxFunding"},
-        {"donor|funding agency|submitted to", "GrantCall.DonorName"},
-        {"contact person|authori[sz]ed (?:signatory|person)|name of (?:the )?(?:head|chief functionary|ceo|director)",
-         "@signatory"},
-        {"designation", "@signatory_role"},
-        {"\\bstate\\b", "State"},
-        {"district", "Districts"},
-        {"annual (?:budget|turnover)", "AnnualBudget"},
-        {"\\bdate\\b", "@today"},
-        {"\\bpan\\b", "@cert:PAN"},
-        {"12a", "@cert:12A"},
-        {"80g", "@cert:80G"},
-        {"fcra", "@cert:FCRA"},
-        {"csr", "@cert:CSR-1"},
-        {"focus areas?|thematic area|sector", "FocusAreas"},
-        {"mission", "Mission"},
-        {"vision", "VisionValues"},
-    };
-    std::vector<std::pair<QRegularExpression, QString>> Built;
-    for (const auto& [Pattern, Key] : Rows) Built.emplace_back(regex::make(QString::fromLatin1(Pattern)), QString::fromLatin1(Key));
-    return Built;
-  }();
-  return Map;
-}
-
-std::optional<QString> fact(const OrgFactMap& Facts, const QString& Name) {
-  for (const auto& [Key, Value] : Facts)
-    if (Key == Name && !Value.isEmpty()) return Value;
-  return std::nullopt;
-}
-
-std::optional<QString> non_empty(const QString& Text) {
-  return Text.isEmpty() ? std::nullopt : std::optional<QString>(Text);
+SlotInfo add_slot(std::vector<SlotInfo>& Slots, const QString& SourceId, int Index, const QString& Kind) {
+  SlotInfo Slot{slot_anchor(SourceId, Index), SourceId, Index, Kind};
+  Slots.push_back(Slot);
+  return Slot;
 }
 
 }  // namespace
 
-std::pair<QString, QString> signatory(const std::optional<NGOProfile>& Profile) {
-  if (!Profile) return {};
-  static const char* Keywords[] = {"director", "secretary", "chairperson", "chairman", "president", "ceo"};
-  for (const char* Keyword : Keywords)
-    for (const TeamMember& Member : Profile->TeamMembers)
-      if (!Member.Name.isEmpty() && Member.Role.toLower().contains(QLatin1String(Keyword)))
-        return {Member.Name, Member.Role};
-  return {};
-}
-
-std::optional<QString> label_value(const QString& Label, const BuildContext& Context) {
-  const QString Lower = Label.toLower();
-  for (const auto& [Pattern, Key] : LABEL_MAP()) {
-    if (!Pattern.match(Lower).hasMatch()) continue;
-    if (Key == u"@title") {
-      if (auto Title = fact(Context.Facts, QStringLiteral("GrantCall.Title"))) return Title;
-      return non_empty(Context.ProposalTitle);
-    }
-    if (Key == u"@today")
-      return dates::strftime(Context.Today, Context.IsDayFirst ? QStringLiteral("%d/%m/%Y") : QStringLiteral("%m/%d/%Y"));
-    if (Key == u"@signatory") return non_empty(signatory(Context.NgoProfile).first);
-    if (Key == u"@signatory_role") return non_empty(signatory(Context.NgoProfile).second);
-    if (Key.startsWith(u"@cert:")) {
-      const QString Type = Key.mid(Key.indexOf(u':') + 1);
-      if (!Context.NgoProfile) return std::nullopt;
-      for (const LegalCertificate& Cert : Context.NgoProfile->LegalCertificates)
-        if (Cert.CertType == Type && !Cert.Number.isEmpty()) return Cert.Number;
-      return std::nullopt;
-    }
-    return fact(Context.Facts, Key);
+QString proposal_body(const OutlineNode& Node, PlanItem& Item, const BuildContext& Context, BuildResult& Result) {
+  entry(Result.Slots, Node.Id);
+  const bool IsFillAi = Item.Action == QLatin1String(import_plan::ACTION_FILL_AI);
+  const QString Filled = Item.Action == QLatin1String(import_plan::ACTION_FILL_TEMPLATE)
+                             ? render_template_section(Item, Context, Result)
+                             : QString();
+  const QString OrgKey = Item.OrgKey.value_or(QString());
+  QString Out;
+  if (!Filled.isEmpty()) {
+    entry(Result.TemplateFilled, Node.Id) = OrgKey;
+    Out += Filled;
   }
-  return std::nullopt;
+  for (size_t Index = 0; Index < Node.Body.size(); ++Index) {
+    const BodyItem& Body = Node.Body[Index];
+    if (Body.Kind == u"table") {
+      if (!Body.Shell || (!Filled.isEmpty() && (OrgKey == u"budget" || OrgKey == u"contents"))) continue;
+      Out += shell(*Body.Shell);
+    } else if (Body.Kind == u"image") {
+      Out += image(Body, Node.Id + u'-' + QString::number(Index), Context, false, Result);
+    } else if (Body.Kind == u"paragraph" || Body.Kind == u"bullet" || Body.Kind == u"number") {
+      if (!Filled.isEmpty() || !IsFillAi) continue;
+      const SlotInfo Slot = add_slot(entry(Result.Slots, Node.Id), Node.Id, int(Index), Body.Kind);
+      Out += Body.Kind == u"paragraph" ? slot_paragraph(Body, Slot.Anchor) : slot_list(Body, Slot.Anchor);
+    }
+  }
+  if (IsFillAi && entry(Result.Slots, Node.Id).empty())
+    Out += p(QString(), {}, {}, add_slot(entry(Result.Slots, Node.Id), Node.Id, -1, QStringLiteral("paragraph")).Anchor);
+  return Out;
 }
 
-BuildResult build_import_html(const ImportedProposal& Imported, const SourceOutline& Outline, const ImportPlan& Plan,
+QString outline_body(const OutlineNode& Node, PlanItem& Item, const BuildContext& Context, BuildResult& Result) {
+  entry(Result.Slots, Node.Id);
+  if (Item.Action == QLatin1String(import_plan::ACTION_FILL_TEMPLATE)) {
+    const QString Filled = render_template_section(Item, Context, Result);
+    if (!Filled.isEmpty()) entry(Result.TemplateFilled, Node.Id) = Item.OrgKey.value_or(QString());
+    return Filled;
+  }
+  if (Item.Action != QLatin1String(import_plan::ACTION_FILL_AI)) return {};
+  return p(QString(), {}, {}, add_slot(entry(Result.Slots, Node.Id), Node.Id, -1, QStringLiteral("paragraph")).Anchor);
+}
+
+}  // namespace qz::import_document_builder::detail
+
+namespace qz::import_document_builder {
+
+BuildResult build_import_html(const ImportedProposal& Imported, const SourceOutline& Outline, ImportPlan& Plan,
                               BuildContext& Context) {
-  (void)Outline;
-  Context.Blocks = Imported.Blocks;
+  using namespace detail;
   BuildResult Result;
-  QString Html;
-  for (const PlanItem& Item : Plan.Items) {
-    Context.Headings.emplace_back(Item.Level, Item.Heading, Item.SourceId);
-    if (!Item.Heading.isEmpty()) {
-      const QString Tag = QStringLiteral("h%1").arg(std::clamp(Item.Level, 1, 6));
-      Html += u'<' + Tag + u"><a name=\"" + section_anchor(Item.SourceId) + u"\"></a>" + html::escape(Item.Heading) +
-              u"</" + Tag + u'>';
-    }
-    std::vector<SlotInfo> Slots;
-    if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) {
-      const QString Anchor = slot_anchor(Item.SourceId, -1);
-      Html += u"<p><a name=\"" + Anchor + u"\"></a>" + QChar(ZERO_WIDTH) + u"</p>";
-      Slots.push_back(SlotInfo{Anchor, Item.SourceId, -1, QStringLiteral("paragraph")});
-    }
-    Result.Slots.emplace_back(Item.SourceId, std::move(Slots));
+  Context.Blocks = Imported.Blocks;
+  Context.Headings = contents_headings(Outline, Plan);
+  Context.ContentsEntryStyle = contents_entry_style(Outline, Plan);
+  Context.ContentsGapPt = contents_gap(Outline, Plan);
+  QStringList Parts;
+  if (Context.Kind == QLatin1String(import_template::KIND_OUTLINE)) Parts << Context.CoverPageHtml;
+  else if (Context.Kind == QLatin1String(import_template::KIND_TEMPLATE))
+    Parts << template_cover_html(Outline, Context, Context.Blocks, Result);
+  else
+    Parts << cover_html(Outline, Context, Context.Blocks, Result);
+  // A later plan item with the same source id wins.
+  std::vector<std::pair<QString, PlanItem*>> Items;
+  for (PlanItem& Item : Plan.Items) entry(Items, Item.SourceId) = &Item;
+  for (const OutlineNode* Node : import_outline::walk(Outline.Sections)) {
+    PlanItem* Item = entry(Items, Node->Id);
+    if (!Node->Heading.isEmpty()) Parts << heading(*Node, Node->StartedNewPage);
+    if (!Item) continue;
+    if (Context.Kind == QLatin1String(import_template::KIND_TEMPLATE)) Parts << template_body(*Node, *Item, Context, Result);
+    else if (Context.Kind == QLatin1String(import_template::KIND_OUTLINE)) Parts << outline_body(*Node, *Item, Context, Result);
+    else Parts << proposal_body(*Node, *Item, Context, Result);
   }
-  Result.Html = Html;
+  Result.Html = Parts.join(QString());
+  if (Result.Html.isEmpty()) Result.Html = p();
   return Result;
 }
 

@@ -1,9 +1,13 @@
 #include "services/import_frames.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
+
+#include "utils/regex.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -81,16 +85,47 @@ QString data_uri(const QByteArray& Png) {
   return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(Png.toBase64());
 }
 
+// The frame picture as saved documents hold it. The writer above makes exactly these bytes; should
+// a zlib release ever compress differently, the saved form still wins, since frames are found by
+// exact comparison.
+const char* const SAVED_FRAME_URI =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAGAAAABACAYAAADlNHIOAAABFklEQVR42u3cIQ7CQBAF0L3/adB4Ei"
+    "RB1XEJQnCgMFASBO3+2T7x3ar/UtiZFNpuf3jM5Xq7z8b5/55vCgoB+HZAlsmrdwAAAADoCaCMvgEAAIAiAACQXgCuoeYAAAAAAF"
+    "AKALsgMQcAGDXH0wSgV/HvAdCx/DQEAHZB65efgLCJOSD5CQAAYNu3oPIA5+nykUpzQGmAufJ/QbALWrj8agjl5oBfyq+G0EYsvx"
+    "JCG7X8Kght5PIrILTRy09HiL2G/rP8RIToOWCJ8tMQYgGWLD8JIRJgjfJTEOIA1iw/AQFACsCWPvsTvwu8FwQAgCIAABC7IL8PEA"
+    "AABAAA8V6QOUAAABAAAMQuyBwgawD4c+0+5wF0Pv8EQwXMXbyEbaMAAAAASUVORK5CYII=";
+
 }  // namespace
 
 const QString& frame_data_uri() {
-  static const QString Uri = data_uri(png(FRAME_WIDTH, FRAME_HEIGHT, frame_pixel));
+  static const QString Uri = [] {
+    const QString Made = data_uri(png(FRAME_WIDTH, FRAME_HEIGHT, frame_pixel));
+    const QString Saved = QString::fromLatin1(SAVED_FRAME_URI);
+    return Saved.isEmpty() || Made == Saved ? Made : Saved;
+  }();
   return Uri;
 }
 
 const QString& blank_data_uri() {
   static const QString Uri = data_uri(png(2, 2, [](int, int) { return Rgba{255, 255, 255, 0}; }));
   return Uri;
+}
+
+QString frame_img_html(int WidthPx, int HeightPx, const QString& FrameId) {
+  const int Width = std::max(60, std::min(620, WidthPx == 0 ? 240 : WidthPx));
+  const int Height = std::max(40, HeightPx == 0 ? static_cast<int>(Width * 0.62) : HeightPx);
+  return QStringLiteral("<img src=\"") + frame_data_uri() + QStringLiteral("\" width=\"") + QString::number(Width) +
+         QStringLiteral("\" height=\"") + QString::number(Height) + QStringLiteral("\" alt=\"qz-frame:") + FrameId +
+         QStringLiteral("\" title=\"Image from the source removed \u2014 right-click to import an image\">");
+}
+
+bool is_frame_name(const QString& Name) { return Name == frame_data_uri(); }
+
+QStringList frame_ids(const QString& Html) {
+  static const QRegularExpression FrameAlt = regex::make(QStringLiteral("alt=\"qz-frame:([^\"]+)\""));
+  QStringList Ids;
+  for (auto It = FrameAlt.globalMatch(Html); It.hasNext();) Ids << It.next().captured(1);
+  return Ids;
 }
 
 QString strip_editor_only_html(const QString& Html) {

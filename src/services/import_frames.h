@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The empty picture frame of an imported proposal: each of the source's pictures keeps only its
 // box, shown in the editor as a dashed frame. A frame never prints: before a print or an export
@@ -16,6 +17,16 @@ inline constexpr int FRAME_HEIGHT = 64;
 const QString& frame_data_uri();
 // The same prefix and a 2 x 2 fully transparent PNG; made once per process.
 const QString& blank_data_uri();
+
+// One frame element of WidthPx by HeightPx (0 takes 240 wide, 0.62 of the width high; the width
+// kept within 60..620, the height at least 40), its alt text "qz-frame:" and FrameId.
+QString frame_img_html(int WidthPx, int HeightPx, const QString& FrameId);
+
+// True when Name (an image's source address) is the frame picture exactly.
+bool is_frame_name(const QString& Name);
+
+// The ids of the frames in Html, in document order, duplicates kept.
+QStringList frame_ids(const QString& Html);
 
 // Html unchanged when it is empty or holds no frame; otherwise with every frame picture replaced
 // by the transparent one (width, height, alt and title attributes kept, filled frames untouched).

@@ -25,6 +25,12 @@ namespace qz {
 
 // Field name to display text, in a fixed order; never holds an empty value.
 using OrgFactMap = std::vector<std::pair<QString, QString>>;
+// The display text of Key, or empty text when the facts do not give it.
+inline QString fact_text(const OrgFactMap& Facts, QStringView Key) {
+  for (const auto& [Name, Value] : Facts)
+    if (Name == Key) return Value;
+  return {};
+}
 
 // One required entry: a field name, or a group of alternatives met by any one of them.
 using RequiredField = std::variant<QString, QStringList>;

@@ -1,6 +1,8 @@
 #include "import_dump.h"
 
 #include "errors.h"
+#include "services/import_frames.h"
+#include "services/import_section_map.h"
 
 #include <QDir>
 #include <QImage>
@@ -114,19 +116,17 @@ Json result_json(const ImportedProposal& R) {
               {"SummaryText", text(R.summary_text())}};
 }
 
-int render_pages(const ImportedProposal& Result, const QString& Dir) {
+namespace {
+
+int draw_pages(const QString& Html, double Top, double Bottom, double Left, double Right, const QString& Dir) {
   if (!QDir().mkpath(Dir))
     throw OsError(QStringLiteral("Could not create the folder ") + Dir + QStringLiteral(" for the pages. Choose another folder."));
-  const double Top = cm_to_px(Result.MarginTopCm.value_or(DEFAULT_MARGIN_CM));
-  const double Bottom = cm_to_px(Result.MarginBottomCm.value_or(DEFAULT_MARGIN_CM));
-  const double Left = cm_to_px(Result.MarginLeftCm.value_or(DEFAULT_MARGIN_CM));
-  const double Right = cm_to_px(Result.MarginRightCm.value_or(DEFAULT_MARGIN_CM));
   const QSize Page(int(std::lround(mm_to_px(A4_WIDTH_MM))), int(std::lround(mm_to_px(A4_HEIGHT_MM))));
   const QSizeF Content(Page.width() - Left - Right, Page.height() - Top - Bottom);
 
   QTextDocument Document;
   Document.setDocumentMargin(0);
-  Document.setHtml(Result.ContentHtml);
+  Document.setHtml(Html);
   Document.setPageSize(Content);
   const int Pages = std::max(1, Document.pageCount());
   for (int Index = 0; Index < Pages; ++Index) {
@@ -146,12 +146,78 @@ int render_pages(const ImportedProposal& Result, const QString& Dir) {
   return Pages;
 }
 
+}  // namespace
+
+int render_pages(const ImportedProposal& Result, const QString& Dir) {
+  return draw_pages(Result.ContentHtml, cm_to_px(Result.MarginTopCm.value_or(DEFAULT_MARGIN_CM)),
+                    cm_to_px(Result.MarginBottomCm.value_or(DEFAULT_MARGIN_CM)),
+                    cm_to_px(Result.MarginLeftCm.value_or(DEFAULT_MARGIN_CM)),
+                    cm_to_px(Result.MarginRightCm.value_or(DEFAULT_MARGIN_CM)), Dir);
+}
+
+int render_html_pages(const QString& Html, const QString& Dir) {
+  const double Margin = cm_to_px(DEFAULT_MARGIN_CM);
+  return draw_pages(Html, Margin, Margin, Margin, Margin, Dir);
+}
+
+DemoOrganisation demo_organisation() {
+  DemoOrganisation Demo;
+  NGOProfile& P = Demo.Profile;
+  P.NGOName = QStringLiteral("River Valley Trust");
+  P.RegistrationType = QStringLiteral("Trust");
+  P.RegistrationNumber = QStringLiteral("JH/2004/117");
+  P.EstablishedYear = QStringLiteral("2004");
+  P.State = QStringLiteral("Jharkhand");
+  P.Districts = {QStringLiteral("Ranchi"), QStringLiteral("Khunti")};
+  P.Address = QStringLiteral("Main Road, Ranchi 834001");
+  P.Email = QStringLiteral("office@rivervalley.org");
+  P.Phone = QStringLiteral("+91 651 220 0000");
+  P.Website = QStringLiteral("rivervalley.org");
+  P.Mission = QStringLiteral("To keep every girl in the river valley in school until she finishes class twelve.");
+  P.FocusAreas = {QStringLiteral("Education"), QStringLiteral("Health")};
+  P.TeamMembers = {TeamMember{QStringLiteral("Meera Oraon"), QStringLiteral("Executive Director")},
+                   TeamMember{QStringLiteral("Anil Munda"), QStringLiteral("Programme Manager")}};
+  P.LegalCertificates = {LegalCertificate{QStringLiteral("PAN"), QStringLiteral("AAATR1234F"), std::nullopt, false, QString()},
+                         LegalCertificate{QStringLiteral("12A"), QString(), std::nullopt, true, QString()}};
+  P.AuditReports = {AuditReport{QStringLiteral("2023-24")}, AuditReport{QStringLiteral("2024-25")}};
+  P.ImpactMetrics = {ImpactMetric{QStringLiteral("girls enrolled"), QStringLiteral("4,200")}};
+  Demo.Call.Title = QStringLiteral("Girls' Secondary Education Fund 2026");
+  Demo.Call.DonorName = QStringLiteral("Northbridge Foundation");
+  Demo.Call.MaxFunding = QStringLiteral("INR 50,00,000");
+  Demo.Call.RequiredDocuments = {QStringLiteral("PAN card"), QStringLiteral("Audited accounts")};
+  Demo.Budget.TotalAmount = Money::from_double(5000000);
+  for (const auto& [Name, Amount, Percent] : {std::tuple{"Programme staff", 3000000.0, 60.0}, std::tuple{"Learning materials", 2000000.0, 40.0}}) {
+    ProposalBudgetLine Line;
+    Line.Name = QString::fromLatin1(Name);
+    Line.Amount = Money::from_double(Amount);
+    Line.Percent = Percent;
+    Demo.Budget.Lines.push_back(make_line(Line));
+  }
+  return Demo;
+}
+
+PreparedImport build_for_demo(const QString& File, const QString& AsKind, const QDate& Today) {
+  const DemoOrganisation Demo = demo_organisation();
+  ImportAnalysis Analysis = import_pipeline::analyse_import(File);
+  const OrgOutline Org = build_org_outline(OrgContext{Demo.Profile, Demo.Call, Demo.Budget});
+  const QString Kind = AsKind.isEmpty() ? Analysis.Classification.Kind : AsKind;
+  return import_pipeline::prepare_import(Analysis, Kind, Org, Demo.Profile, Demo.Call, Demo.Budget,
+                                         QStringLiteral("Girls in School"), Today, true, QString(), QString());
+}
+
 int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
   QString File;
   QString PagesDir;
   bool IsBad = false;
+  bool IsBuild = false;
+  QString Kind;
   for (qsizetype I = 0; I < Arguments.size(); ++I) {
-    if (Arguments[I] == QLatin1String("--pages")) {
+    if (Arguments[I] == QLatin1String("--build")) {
+      IsBuild = true;
+    } else if (Arguments[I] == QLatin1String("--kind")) {
+      if (I + 1 >= Arguments.size()) IsBad = true;
+      else Kind = Arguments[++I];
+    } else if (Arguments[I] == QLatin1String("--pages")) {
       if (I + 1 >= Arguments.size()) IsBad = true;
       else PagesDir = Arguments[++I];
     } else if (File.isEmpty()) {
@@ -160,12 +226,24 @@ int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
       IsBad = true;
     }
   }
-  if (IsBad || File.isEmpty()) {
-    Err << "usage: import_dump FILE [--pages DIR]\n";
+  const QStringList Kinds{QStringLiteral("proposal"), QStringLiteral("template"), QStringLiteral("outline")};
+  if (IsBad || File.isEmpty() || (!Kind.isEmpty() && (!IsBuild || !Kinds.contains(Kind)))) {
+    Err << "usage: import_dump [--build [--kind proposal|template|outline]] FILE [--pages DIR]\n";
     Err.flush();
     return 2;
   }
   try {
+    if (IsBuild) {
+      const PreparedImport Prepared = build_for_demo(File, Kind);
+      Out << Prepared.Build.Html << "\n";
+      Out.flush();
+      if (!PagesDir.isEmpty()) {
+        const int Count = render_html_pages(import_frames::strip_editor_only_html(Prepared.Build.Html), PagesDir);
+        Err << Count << " page(s) written to " << PagesDir << "\n";
+      }
+      Err.flush();
+      return 0;
+    }
     const ImportedProposal Result = import_proposal_document(File);
     Out << json_text::dumps_q(result_json(Result), json_text::Layout::indented(2).with_ensure_ascii(false)) << "\n";
     Out.flush();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "models/budget.h"
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "services/import_pipeline.h"
 #include "services/proposal_import.h"
 #include "utils/json_text.h"
 
@@ -8,7 +12,9 @@
 #include <QTextStream>
 
 // What the import dump prints and draws: an import result as JSON (its field names, plus
-// SummaryText) and its editor HTML laid out on A4 pages as PNG pictures.
+// SummaryText) and its editor HTML laid out on A4 pages as PNG pictures; or, with --build, the
+// new document an import makes of the file for a demo organisation, its frames drawn as blank
+// space on the pages as they print.
 namespace qz::import_dump {
 
 inline constexpr double A4_WIDTH_MM = 210.0;
@@ -22,8 +28,22 @@ json_text::Json result_json(const ImportedProposal& Result);
 // out at the A4 content size inside the result's margins (2.54 cm where the source gave none).
 // Returns the number of pages written; throws OsError when Dir or a page cannot be written.
 int render_pages(const ImportedProposal& Result, const QString& Dir);
+// Html laid out the same way inside the default margins.
+int render_html_pages(const QString& Html, const QString& Dir);
 
-// The whole command: the JSON on Out, or the import's message on Err (exit code 1).
+// A demo organisation with staff, certificates, a linked call and a budget.
+struct DemoOrganisation {
+  NGOProfile Profile;
+  GrantCall Call;
+  ProposalBudget Budget;
+};
+DemoOrganisation demo_organisation();
+// The file analysed and prepared as AsKind (empty: the kind it reads as) for the demo
+// organisation, dated Today. Throws what the import throws.
+PreparedImport build_for_demo(const QString& File, const QString& AsKind = {}, const QDate& Today = QDate::currentDate());
+
+// The whole command: the JSON (or with --build the new document's HTML) on Out, or the
+// import's message on Err (exit code 1).
 int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err);
 
 }  // namespace qz::import_dump

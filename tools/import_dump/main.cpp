@@ -1,5 +1,5 @@
 // Prints what the import makes of one document, as JSON, and optionally draws its pages:
-// build/tools/import_dump FILE [--pages DIR]
+// build/tools/import_dump [--build [--kind KIND]] FILE [--pages DIR]
 #include "import_dump.h"
 
 #include <QGuiApplication>
