@@ -255,6 +255,7 @@ class ImportSectionWriter {
                       QString SkillText = QString(), QString OrgName = QString(),
                       std::shared_ptr<MeaningChecker> MeaningChecker = nullptr);
 
+  ~ImportSectionWriter();
   ImportSectionWriter(const ImportSectionWriter&) = delete;
   ImportSectionWriter& operator=(const ImportSectionWriter&) = delete;
 
@@ -318,8 +319,10 @@ class ImportSectionWriter {
   import_output_check::SectionLines WrittenBySection{};
 
  private:
-  // A thread keeps what it stored for a writer that is gone (its storage slot is reused by
-  // later writers), so each entry carries the serial of the writer it belongs to.
+  // A thread's entry is removed when its section is finished (and the destroying thread's when
+  // the writer goes): an entry left behind would outlive this storage, whose slot the next
+  // thread storage of the process reuses with a type of its own. Each entry also carries the
+  // serial of the writer it belongs to.
   struct Local {
     quint64 Owner = 0;
     QString SourceId{};
@@ -329,8 +332,10 @@ class ImportSectionWriter {
   };
   const Local* local() const;
   Local& own_local();
+  void end_section();
+  struct SectionScope;
   const quint64 Serial;
-  mutable QThreadStorage<Local> LocalState;
+  mutable QThreadStorage<Local*> LocalState;
 };
 
 }  // namespace qz::import_generation

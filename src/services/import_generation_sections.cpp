@@ -47,6 +47,12 @@ QString fact_value(const FactMap& Facts, const QString& Key) {
 
 }  // namespace
 
+// Ends the calling thread's section state when a scenario returns, however it returns.
+struct ImportSectionWriter::SectionScope {
+  ImportSectionWriter& Writer;
+  ~SectionScope() { Writer.end_section(); }
+};
+
 ValidationOptions ImportSectionWriter::check_options(const QString& Kind) const {
   ValidationOptions Options;
   Options.ForeignNames = ForeignNames;
@@ -56,6 +62,7 @@ ValidationOptions ImportSectionWriter::check_options(const QString& Kind) const 
 
 SectionResult ImportSectionWriter::write_from_blueprint(const PlanItem& Item, const QString& Heading, int Paragraphs,
                                                         int Words) {
+  const SectionScope Scope{*this};
   begin(Item);
   SectionResult Section{Item.SourceId};
   const FactMap Facts = facts_for_role(Item.FactsUsed, QStringLiteral("detail"), Item.OrgKey);
@@ -94,6 +101,7 @@ SectionResult ImportSectionWriter::write_from_pattern(const PlanItem& Item, cons
       Slots.push_back(Index);
   }
   if (Slots.empty()) return write_from_blueprint(Item, Node.Heading, 2, 150);
+  const SectionScope Scope{*this};
 
   int ThirdPerson = 0;
   for (const int Index : Slots)
@@ -145,6 +153,7 @@ SectionResult ImportSectionWriter::write_from_pattern(const PlanItem& Item, cons
 }
 
 SectionResult ImportSectionWriter::write_answer(const PlanItem& Item, const Requirement& Question, int TargetWords) {
+  const SectionScope Scope{*this};
   begin(Item);
   SectionResult Section{Item.SourceId};
   const FactMap Facts = facts_for_role(Item.FactsUsed, QStringLiteral("detail"), Item.OrgKey);

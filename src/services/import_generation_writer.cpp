@@ -81,16 +81,21 @@ ImportSectionWriter::ImportSectionWriter(std::optional<Complete> CompleteFn, All
       Meaning(MeaningChecker ? std::move(MeaningChecker) : MeaningCheckerFactory::create()),
       Serial(next_serial()) {}
 
+ImportSectionWriter::~ImportSectionWriter() { end_section(); }
+
 const ImportSectionWriter::Local* ImportSectionWriter::local() const {
   if (!LocalState.hasLocalData()) return nullptr;
-  const Local& State = LocalState.localData();
-  return State.Owner == Serial ? &State : nullptr;
+  const Local* State = LocalState.localData();
+  return State && State->Owner == Serial ? State : nullptr;
 }
 
 ImportSectionWriter::Local& ImportSectionWriter::own_local() {
-  Local& State = LocalState.localData();
-  if (State.Owner != Serial) State = Local{Serial};
-  return State;
+  if (!local()) LocalState.setLocalData(new Local{Serial});
+  return *LocalState.localData();
+}
+
+void ImportSectionWriter::end_section() {
+  if (LocalState.hasLocalData()) LocalState.setLocalData(nullptr);
 }
 
 QString ImportSectionWriter::current_id() const { return local() ? local()->SourceId : QString(); }

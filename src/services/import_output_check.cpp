@@ -263,7 +263,7 @@ DocumentCheck check_written_document(const SectionLines& Sections, const std::ve
 
   QStringList Earlier;
   for (const SectionExpectation& E : Expectations) {
-    if (Inputs.Until && monotonic_s() > *Inputs.Until) {
+    if (Inputs.Deadline && monotonic_s() > *Inputs.Deadline) {
       Result.IsTimedOut = true;
       break;
     }

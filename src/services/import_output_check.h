@@ -100,7 +100,6 @@ QStringList feedback_lines(const QStringList& Problems);
 
 // Seconds on the steady clock; a check's deadline is a reading of it.
 double monotonic_s();
-using Deadline = std::optional<double>;
 
 // Section id to lines, in the order the ids were first added; a replaced entry keeps its place.
 using SectionLines = std::vector<std::pair<QString, QStringList>>;
@@ -155,7 +154,8 @@ struct DocumentInputs {
   QStringList ForeignNames{};
   QSet<quint64> SourceHashes{};
   const AllowedFacts* Allowed = nullptr;
-  Deadline Until{};
+  // A reading of monotonic_s() after which no further section is checked.
+  std::optional<double> Deadline{};
   QString OrgName{};
   std::shared_ptr<const MeaningChecker> Meaning{};
 };

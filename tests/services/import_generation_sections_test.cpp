@@ -15,12 +15,6 @@ using test::WriterProbe;
 
 QString qs(const char* S) { return QString::fromUtf8(S); }
 
-class ProbeWithVoice : public WriterProbe {
- public:
-  using WriterProbe::WriterProbe;
-  using ImportSectionWriter::current_voice;
-};
-
 BodyItem body(const char* Kind, std::optional<QString> Voice = QStringLiteral("we"), int Items = 0) {
   BodyItem Item;
   Item.Kind = qs(Kind);
@@ -63,23 +57,32 @@ TEST(PatternWriter, OneBlockPerProseSlotInBodyOrder) {
 }
 
 TEST(PatternWriter, TheSectionVoiceFollowsMostSlots) {
-  const std::vector<std::pair<std::vector<const char*>, const char*>> Cases{
-      {{"third-person", "third-person", "we", "impersonal"}, "we"},
-      {{"third-person", "third-person", "we"}, "third-person"},
-      {{"third-person"}, "third-person"},
+  // The voice shows in how a later mention of the organisation is written.
+  const std::vector<std::pair<std::vector<const char*>, bool>> Cases{
+      {{"third-person", "third-person", "we", "impersonal"}, false},
+      {{"third-person", "third-person", "we"}, true},
+      {{"third-person", "we", "we"}, false},
   };
-  for (const auto& [Voices, Expected] : Cases) {
+  for (const auto& [Voices, IsThird] : Cases) {
+    ScriptedCompletion Model;
+    Model.otherwise({qs("Asha Trust supports 450 families in Ranchi.")});
     std::vector<BodyItem> Body;
     for (const char* Voice : Voices) Body.push_back(body("paragraph", qs(Voice)));
-    ProbeWithVoice Writer(std::nullopt, test::writer_facts());
+    WriterProbe Writer(Model.fn(), test::writer_facts(), {}, nullptr, std::nullopt, {}, QString(), qs("Asha Trust"));
     const SectionResult R = Writer.write_from_pattern(test::plan_item(qs("s1")), node(Body));
-    EXPECT_EQ(Writer.current_voice(), qs(Expected));
-    // With no model every slot waits and the section is empty.
-    EXPECT_TRUE(R.IsModelUnavailable);
-    EXPECT_EQ(R.Marker, qs("EMPTY"));
-    EXPECT_EQ(R.Reason, qs("Waiting for the AI model"));
-    EXPECT_TRUE(R.Lint.isEmpty());
+    ASSERT_EQ(R.Blocks.size(), Voices.size());
+    EXPECT_EQ(R.Blocks[0].Text, qs("Asha Trust supports 450 families in Ranchi."));
+    EXPECT_EQ(R.Blocks[1].Text.startsWith(qs("The organisation")), IsThird) << R.Blocks[1].Text.toStdString();
+    // The section's state ends with the section.
+    EXPECT_EQ(Writer.current_id(), QString());
   }
+  // With no model every slot waits and the section is empty.
+  WriterProbe Silent(std::nullopt, test::writer_facts());
+  const SectionResult Waiting = Silent.write_from_pattern(test::plan_item(qs("s1")), node({body("paragraph"), body("bullet")}));
+  EXPECT_TRUE(Waiting.IsModelUnavailable);
+  EXPECT_EQ(Waiting.Marker, qs("EMPTY"));
+  EXPECT_EQ(Waiting.Reason, qs("Waiting for the AI model"));
+  EXPECT_TRUE(Waiting.Lint.isEmpty());
 }
 
 TEST(PatternWriter, SlotsFailOneByOne) {
@@ -215,6 +218,18 @@ TEST(AnswerWriter, AFailedAnswerTakesTheProfileCutToTheLimit) {
   EXPECT_EQ(Nothing.Blocks[0].Kind, qs("paragraph"));
   EXPECT_EQ(Nothing.Marker, qs("EMPTY"));
   EXPECT_EQ(Nothing.Reason, qs("Could not answer this question from your data"));
+}
+
+TEST(AnswerWriter, AModelThatStopsAfterAFirstDraftLeavesThatDraft) {
+  ScriptedCompletion Model;
+  Model.otherwise({qs("Here is our answer. We support 450 families in Ranchi."), std::nullopt});
+  WriterProbe Writer(Model.fn(), test::writer_facts());
+  const SectionResult R = Writer.write_answer(test::plan_item(qs("q1")), question("narrative"));
+  ASSERT_EQ(R.Blocks.size(), 1u);
+  EXPECT_EQ(R.Blocks[0].Text, qs("Here is our answer. We support 450 families in Ranchi."));
+  EXPECT_FALSE(R.IsModelUnavailable);
+  EXPECT_EQ(R.Marker, qs("REVIEW"));
+  EXPECT_EQ(R.Reason, qs("Automatic check still failing after rewriting: ") + import_output_check::P_META.toString());
 }
 
 GeneratedBlock block(const char* Text, QStringList Soft = {}, QStringList Hard = {}) {

@@ -158,11 +158,11 @@ TEST(DocumentCheckTest, SourceNamesCopiesTheNameAndTheDeadline) {
   EXPECT_EQ(check_written_document(Sections, All, Order, Inputs).Problems.size(), 2u);
 
   // A deadline already passed: the headings are still checked, no section is.
-  Inputs.Until = monotonic_s() - 1.0;
+  Inputs.Deadline = monotonic_s() - 1.0;
   const DocumentCheck Late = check_written_document(Sections, All, {qs("b"), qs("a"), qs("c")}, Inputs);
   EXPECT_TRUE(Late.IsTimedOut);
   EXPECT_EQ(Late.Problems, (SectionLines{{DOCUMENT_KEY.toString(), {p(P_HEADING)}}}));
-  EXPECT_TRUE(check_written_document(Sections, All, Order, {.Until = monotonic_s() - 1.0}).IsPassed());
+  EXPECT_TRUE(check_written_document(Sections, All, Order, {.Deadline = monotonic_s() - 1.0}).IsPassed());
 }
 
 }  // namespace

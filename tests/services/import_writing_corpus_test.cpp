@@ -169,7 +169,7 @@ TEST_F(ImportWritingCorpus, FourWorkersWriteTheTenPageProposalAndTheDocumentChec
   Inputs.Allowed = &Allowed;
   Inputs.OrgName = Profile.NGOName;
   Inputs.Meaning = Meaning;
-  Inputs.Until = oc::monotonic_s() + oc::CHECK_TIME_LIMIT_S;
+  Inputs.Deadline = oc::monotonic_s() + oc::CHECK_TIME_LIMIT_S;
   const oc::DocumentCheck Check = oc::check_written_document(Written, Expectations, HeadingOrder, Inputs);
   EXPECT_FALSE(Check.IsTimedOut);
   EXPECT_FALSE(Check.IsPassed());
