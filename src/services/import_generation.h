@@ -28,9 +28,11 @@ namespace qz {
 class MeaningChecker;
 }
 
-// The imported section writer: the facts each paragraph is given, the limit trimming every text
-// written for a donor's question goes through, and the profile's own words placed when no draft
-// survived. Pure; the constants are fixed at load; any thread.
+// The imported section writer: the facts each paragraph is given, the prompts and the code check
+// of every model reply, the limit trimming every text written for a donor's question goes
+// through, the profile's own words placed when no draft survived, and the writer that turns a
+// plan item into a section result through the local model. The free functions are pure and the
+// tables fixed at load; the writer is shared by the section workers of one writing pass.
 namespace qz::import_generation {
 
 // Brings Text within a donor's limit of Maximum Unit ("words", "characters" counted as code

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/guarded.h"
 #include "services/import_writer_fixtures.h"
 #include "services/sentence_meaning.h"
 
@@ -217,7 +218,9 @@ TEST(WriterThreads, FourSectionsAtOnceKeepTheirOwnState) {
   std::vector<std::unique_ptr<QThread>> Threads;
   for (int I = 0; I < 4; ++I) {
     Threads.emplace_back(QThread::create([&Writer, &Results, &Headings, I] {
-      Results[size_t(I)] = Writer.write_from_blueprint(test::plan_item(qs("s") + QString::number(I)), Headings[I]);
+      guarded(qs("section_worker"), [&] {
+        Results[size_t(I)] = Writer.write_from_blueprint(test::plan_item(qs("s") + QString::number(I)), Headings[I]);
+      });
     }));
     Threads.back()->start();
   }

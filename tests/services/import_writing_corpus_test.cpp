@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 
+#include "core/guarded.h"
 #include "services/ai_provider_fixture.h"
 #include "services/import_generation.h"
 #include "services/import_pipeline.h"
@@ -113,8 +114,10 @@ TEST_F(ImportWritingCorpus, FourWorkersWriteTheTenPageProposalAndTheDocumentChec
   std::vector<std::unique_ptr<QThread>> Workers;
   for (int I = 0; I < 4; ++I) {
     Workers.emplace_back(QThread::create([&] {
-      for (size_t At = Next++; At < Work.size(); At = Next++)
-        Results[At] = Writer.write_from_pattern(*Work[At], *Nodes.at(Work[At]->SourceId));
+      guarded(QStringLiteral("section_worker"), [&] {
+        for (size_t At = Next++; At < Work.size(); At = Next++)
+          Results[At] = Writer.write_from_pattern(*Work[At], *Nodes.at(Work[At]->SourceId));
+      });
     }));
     Workers.back()->start();
   }
