@@ -177,8 +177,16 @@ TEST(WriterState, AlreadySaidAndEarlierSentencesFollowTheStoredOrder) {
   EXPECT_EQ(Live.other_sections().size(), 2u);
 }
 
+// A checker that records what it is asked to prepare.
+class RecordingChecker : public LexicalMeaningChecker {
+ public:
+  void prepare(const QStringList& Sentences) override { Prepared.push_back(Sentences); }
+  std::vector<QStringList> Prepared;
+};
+
 TEST(WriterState, SameMeaningRemovalAddsOneLine) {
-  WriterProbe Writer(std::nullopt, test::writer_facts());
+  auto Checker = std::make_shared<RecordingChecker>();
+  WriterProbe Writer(std::nullopt, test::writer_facts(), {}, nullptr, std::nullopt, {}, QString(), QString(), Checker);
   Writer.begin(test::plan_item(qs("a")));
   Writer.WrittenBySection = {{qs("x"), {qs("We support 450 families in Ranchi with clean water.")}}};
   Validation Draft{qs("We bring water to families. We support 450 families in Ranchi with clean water. "
@@ -188,6 +196,10 @@ TEST(WriterState, SameMeaningRemovalAddsOneLine) {
   EXPECT_EQ(Draft.Removed.size(), 2);
   const QString Line = SOFT_OUTPUT.toString() + qs(": ") + import_output_check::P_SAME_MEANING.toString();
   EXPECT_EQ(Draft.Soft, QStringList{Line});
+  // One request's worth: the draft's sentences, then every earlier sentence.
+  ASSERT_EQ(Checker->Prepared.size(), 1u);
+  EXPECT_EQ(Checker->Prepared[0].size(), 4);
+  EXPECT_EQ(Checker->Prepared[0].last(), qs("We support 450 families in Ranchi with clean water."));
   Draft.Text += qs(" We support 450 families in Ranchi with clean water.");
   Writer.drop_same_meaning(Draft);
   EXPECT_EQ(Draft.Soft, QStringList{Line});
