@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <vector>
 
 namespace qz {
@@ -226,6 +227,42 @@ std::pair<QString, QStringList> remove_sentences_with(const QString& Text, const
     (Holds ? Removed : Kept) << Sentence;
   }
   return {Kept.join(u' '), Removed};
+}
+
+}  // namespace qz::import_fact_check
+
+namespace qz::import_fact_check {
+
+AllowedFacts build_allowed_facts(const QStringList& FactTexts, const std::optional<QDate>& Today,
+                                 const QStringList& ExtraNames) {
+  AllowedFacts Allowed;
+  QStringList Texts;
+  for (const QString& Fact : FactTexts)
+    if (!Fact.isEmpty()) Texts << Fact;
+  const QDate Day = Today.value_or(QDate::currentDate());
+  const QList<int> DateNumbers{Day.day(), Day.month(), Day.year(), Day.year() + 1, Day.year() - 1};
+  QStringList DateLine;
+  for (const int N : DateNumbers) DateLine << QString::number(N);
+  const QString Joined = (QStringList(Texts) << DateLine.join(u' ')).join(u' ');
+  Allowed.Text = Joined.toLower();
+  for (const QString& Fact : Texts) {
+    each_match(NUMBER(), Fact, [&Allowed](const QRegularExpressionMatch& M) {
+      const QString Number = normalise_number(M.captured(0));
+      if (Number.isEmpty()) return;
+      Allowed.Numbers.insert(Number);
+      bool IsNumber = false;
+      const double Value = Number.toDouble(&IsNumber);
+      if (!IsNumber) return;
+      for (const double Unit : {100000.0, 10000000.0})
+        if (Value >= Unit && std::fmod(Value, Unit) == 0.0) Allowed.Numbers.insert(QString::number(qint64(Value / Unit)));
+    });
+  }
+  for (const QString& N : DateLine) Allowed.Numbers.insert(N);
+  static const QRegularExpression Word = regex::make(QStringLiteral("[A-Za-z][A-Za-z'-]+"));
+  each_match(Word, Joined, [&Allowed](const QRegularExpressionMatch& M) { Allowed.Names.insert(M.captured(0).toLower()); });
+  for (const QString& Name : ExtraNames)
+    if (!Name.isEmpty()) Allowed.Names.insert(Name.toLower());
+  return Allowed;
 }
 
 }  // namespace qz::import_fact_check

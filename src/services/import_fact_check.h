@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDate>
+
+#include <optional>
 #include <utility>
 
 // No invented facts: every number, amount, percentage, date or year and every capitalised
@@ -34,6 +37,13 @@ struct FactCheckResult {
 }  // namespace qz
 
 namespace qz::import_fact_check {
+
+// What generated text may state, from the organisation's fact texts (empty ones skipped) and
+// Today (the local date when absent): each text's normalised numbers, with the lakh and crore
+// figures of a round amount, and the day, month, year, next and previous year as numbers of
+// their own; the lower-cased fact words; and all texts with that date line, lower-cased.
+AllowedFacts build_allowed_facts(const QStringList& FactTexts, const std::optional<QDate>& Today = std::nullopt,
+                                 const QStringList& ExtraNames = {});
 
 // The comparable form of a number: "₹12,40,000", "12 40 000" and "1240000" give "1240000",
 // "45%" gives "45", "12.0" gives "12", "Rs. 500" gives "500"; may be empty.

@@ -17,12 +17,40 @@ qsizetype measure(const QString& Text, const QString& Unit) {
 
 QString closed(const QString& Piece) { return text::rstrip(Piece, QStringLiteral(",;:")) + QLatin1Char('.'); }
 
+const QRegularExpression& LIST_MARKER() {
+  static const QRegularExpression Pattern = regex::make(u"^[-*\u2022]" + regex::WS + u"+");
+  return Pattern;
+}
+
+// The lines of a text every non-blank line of which is a list item; empty for any other text.
+QStringList list_lines(const QString& Text) {
+  QStringList Lines;
+  for (const QString& Line : text::split_lines(Text)) {
+    if (text::is_blank(Line)) continue;
+    const QString Item = text::strip(Line);
+    if (!regex::match(LIST_MARKER(), Item).hasMatch()) return {};
+    Lines << Item;
+  }
+  return Lines;
+}
+
 }  // namespace
 
 std::pair<QString, bool> trim_to_limit(const QString& Text, const QString& Unit, int Maximum) {
   if (Maximum <= 0 || Unit.isEmpty()) return {Text, false};
   if (Unit == QLatin1String("pages") || Unit == QLatin1String("lines") || measure(Text, Unit) <= Maximum)
     return {Text, false};
+
+  if (const QStringList Items = list_lines(Text); !Items.isEmpty()) {
+    // A list loses whole items from its end; only a first item too long by itself is cut.
+    QStringList Kept = Items;
+    while (Kept.size() > 1 && measure(Kept.join(u'\n'), Unit) > Maximum) Kept.removeLast();
+    if (measure(Kept.join(u'\n'), Unit) <= Maximum) return {Kept.join(u'\n'), true};
+    const QRegularExpressionMatch Marker = regex::match(LIST_MARKER(), Kept.first());
+    const QString Lead = Marker.captured(0);
+    const int Room = Maximum - int(measure(Lead, Unit));
+    if (Room > 0) return {Lead + trim_to_limit(Kept.first().mid(Lead.size()), Unit, Room).first, true};
+  }
 
   static const QRegularExpression ParagraphBreak = regex::make(QStringLiteral("\n") + regex::WS + QStringLiteral("*\n"));
   QStringList Kept;

@@ -5,18 +5,34 @@
 
 #include <QSet>
 
+#include <QThreadStorage>
+
 #include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "services/ai_text_provider.h"
 #include "services/grantsmanship.h"
 #include "services/import_fact_check.h"
 #include "services/import_outline.h"
+#include "services/import_output_check.h"
+#include "services/import_plan.h"
+#include "services/import_template.h"
 
-// The imported section writer: the facts each paragraph is given, the limit trimming every text
-// written for a donor's question goes through, and the profile's own words placed when no draft
-// survived. Pure; the constants are fixed at load; any thread.
+namespace qz {
+class MeaningChecker;
+}
+
+// The imported section writer: the facts each paragraph is given, the prompts and the code check
+// of every model reply, the limit trimming every text written for a donor's question goes
+// through, the profile's own words placed when no draft survived, and the writer that turns a
+// plan item into a section result through the local model. The free functions are pure and the
+// tables fixed at load; the writer is shared by the section workers of one writing pass.
 namespace qz::import_generation {
 
 // Brings Text within a donor's limit of Maximum Unit ("words", "characters" counted as code
@@ -25,7 +41,9 @@ namespace qz::import_generation {
 // "pages" or "lines". Otherwise the leading sentences of each paragraph (paragraphs split at blank
 // lines) are kept for as long as the whole kept text fits, stopping at the first sentence that
 // does not; when not even the first fits, the text's start is cut at a word boundary and closed
-// with ".". The result never measures more than Maximum.
+// with ".". A list ("- ", "* " or "• " on every non-blank line) loses whole items from its end
+// instead, its lines kept; only a first item too long by itself is cut. The result never
+// measures more than Maximum.
 std::pair<QString, bool> trim_to_limit(const QString& Text, const QString& Unit, int Maximum);
 
 // Field name to value, in the order the plan placed the facts.
@@ -108,7 +126,7 @@ struct Validation {
 
   // (discarded, hard entries, soft entries): smaller is better, compared element by element;
   // repeated entries count.
-  std::array<int, 3> Score() const;
+  std::tuple<int, int, int> Score() const;
 };
 
 struct ValidationOptions {
@@ -138,5 +156,188 @@ QString fact_check_paragraphs(const QString& Text, const AllowedFacts& Allowed, 
 void add_output_problems(Validation& Result, const QString& Kind);
 // Some Soft entry names a problem that makes a draft unusable.
 bool has_unusable_output(const Validation& Result);
+
+// The non-blank pieces of Text cut at its blank lines, each stripped, in order.
+QStringList blank_line_pieces(const QString& Text);
+
+// ---- records of a written section ----
+
+// One written piece of a section: the text for one source paragraph or list (SlotIndex its body
+// position), or one paragraph of an answer or blueprint section (SlotIndex -1). A list's text
+// holds one "- " line per item; profile text always has the kind "paragraph".
+struct GeneratedBlock {
+  int SlotIndex;
+  QString Kind;
+  QString Text{};
+  bool IsEmpty = false;
+  QString Reason{};
+  QStringList Notes{};
+  QStringList Soft{};
+  QStringList Hard{};
+};
+
+// The outcome of writing one section, with its review marker.
+struct SectionResult {
+  QString SourceId;
+  std::vector<GeneratedBlock> Blocks{};
+  QString Marker = QString::fromLatin1(import_plan::MARKER_FILLED);
+  QString Reason{};
+  QStringList Notes{};
+  QList<grantsmanship::LintIssue> Lint{};
+  bool IsModelUnavailable = false;
+
+  // The blocks' non-empty texts, in block order, one blank line between them.
+  QString Text() const;
+};
+
+using import_template::Requirement;
+
+// ---- prompts ----
+
+inline constexpr int MIN_NUM_PREDICT = 120;
+inline constexpr int MAX_NUM_PREDICT = 900;
+
+// Fact key to the label the brief shows it under.
+const FactMap& FIELD_LABELS();
+// The job a new sentence takes over from the source sentence's label ("adds a detail" for one
+// the table lacks), and a paragraph's job from its role ("explains the work").
+QString sentence_job(const QString& Label);
+QString role_job(const QString& Role);
+
+// Persona, craft rules, house rules, the facts rule, the skill text and the safety request, each
+// stripped, joined by single blanks.
+QString system_prompt(const QString& SkillText = QString());
+// "Tone: <stance>, <register>, <voice>."
+QString tone_line(const ParagraphPattern& Pattern);
+// The tone line without its label and final full stop.
+QString tone_text(const ParagraphPattern& Pattern);
+// The reply length in tokens for a text of Words words: Words × 1.4 × 1.3 + 40, within 120-900.
+int num_predict_for(int Words);
+
+struct PromptTriple {
+  QString System;
+  QString User;
+  int NumPredict = 0;
+};
+
+PromptTriple build_pattern_prompt(const QString& Heading, const std::optional<QString>& SectionKey,
+                                  const ParagraphPattern& Pattern, const FactMap& Facts,
+                                  const QString& Kind = QStringLiteral("paragraph"), int Items = 0, int WordsPerItem = 0,
+                                  const QStringList& FailedChecks = {}, const QString& SkillText = QString(),
+                                  const QStringList& AlreadySaid = {});
+PromptTriple build_requirement_prompt(const Requirement& Question, const std::optional<QString>& SectionKey,
+                                      const FactMap& Facts, const QStringList& FailedChecks = {},
+                                      const QString& SkillText = QString(), int TargetWords = 0,
+                                      const QStringList& AlreadySaid = {});
+PromptTriple build_blueprint_prompt(const QString& Heading, const std::optional<QString>& SectionKey,
+                                    const FactMap& Facts, int Paragraphs, int Words, const QStringList& Parts,
+                                    const QStringList& FailedChecks = {}, const QString& SkillText = QString(),
+                                    const QStringList& AlreadySaid = {});
+
+// ---- the writer ----
+
+// The retries each section used over the whole import. The import screen keeps one for the
+// import and shares it with every pass's writer; Lock guards Used for both.
+struct RetryBudget {
+  std::mutex Lock;
+  import_output_check::BudgetMap Used;
+};
+
+// Writes the sections of one imported document through the local model, one writing pass per
+// writer. Section workers call the three scenario operations at the same time, each for its own
+// section: what a thread writes for its section lives in its own state; the code-fix state and
+// the finished sections' sentences are shared under one mutex, which is never held while the
+// model, the meaning checker or the house rules run. Every outcome is a SectionResult; only an
+// error of the checks, fixes, lint or meaning checker passes up.
+class ImportSectionWriter {
+ public:
+  ImportSectionWriter(std::optional<Complete> CompleteFn, AllowedFacts Allowed, QStringList ForeignNames = {},
+                      std::shared_ptr<const QSet<quint64>> SourceHashes = nullptr,
+                      std::optional<AIWritingPreferences> Preferences = std::nullopt, QStringList GrantCallTerms = {},
+                      QString SkillText = QString(), QString OrgName = QString(),
+                      std::shared_ptr<MeaningChecker> MeaningChecker = nullptr);
+
+  ~ImportSectionWriter();
+  ImportSectionWriter(const ImportSectionWriter&) = delete;
+  ImportSectionWriter& operator=(const ImportSectionWriter&) = delete;
+
+  // One new paragraph or list per source paragraph or list with a pattern, in body order; a
+  // section without such slots is written from its blueprint (2 paragraphs, 150 words).
+  SectionResult write_from_pattern(const PlanItem& Item, const OutlineNode& Node);
+  // The answer to a donor's question, within the donor's limit.
+  SectionResult write_answer(const PlanItem& Item, const Requirement& Question, int TargetWords = 0);
+  // A section of a headings-only outline, asked for whole and cut into paragraphs.
+  SectionResult write_from_blueprint(const PlanItem& Item, const QString& Heading, int Paragraphs = 3,
+                                     int Words = 300);
+
+  const std::optional<Complete> CompleteFn;
+  const QString OrgName;
+  const AllowedFacts Allowed;
+  const QStringList ForeignNames;
+  const std::shared_ptr<const QSet<quint64>> SourceHashes;
+  const std::optional<AIWritingPreferences> Preferences;
+  const QStringList GrantCallTerms;
+  const QString SkillText;
+  const std::shared_ptr<MeaningChecker> Meaning;
+  // Set by the import screen before any worker starts; only read during the pass.
+  import_output_check::SectionLines Feedback{};
+  std::shared_ptr<qz::import_generation::RetryBudget> RetryBudget = std::make_shared<qz::import_generation::RetryBudget>();
+
+ protected:
+  using PromptFn = std::function<PromptTriple(const QStringList& Failed)>;
+  using CheckFn = std::function<Validation(const QString& Raw)>;
+  struct Written {
+    std::optional<Validation> Best;
+    QList<grantsmanship::LintIssue> Issues;
+    bool IsUnavailable = false;
+  };
+  struct Finished {
+    QString Text;
+    QList<grantsmanship::LintIssue> Issues;
+    QStringList Notes;
+  };
+
+  QString current_id() const;
+  QStringList current_feedback() const;
+  QString current_voice() const;
+  QStringList section_so_far() const;
+  void begin(const PlanItem& Item, const QString& Voice = QStringLiteral("we"));
+  import_output_check::SectionLines other_sections() const;
+  QStringList already_said() const;
+  QStringList earlier_sentences() const;
+  void drop_same_meaning(Validation& Result) const;
+  std::optional<QString> ask(const QString& System, const QString& User, int NumPredict, int Attempt) const;
+  Finished finish(const Validation& Draft, const std::optional<QString>& SectionKey, const FactMap& Facts);
+  Finished finish_locked(const Validation& Draft, const std::optional<QString>& SectionKey, const FactMap& Facts);
+  Written write_one(const PromptFn& Prompt, const CheckFn& Check, const std::optional<QString>& SectionKey,
+                    const FactMap& Facts);
+  void apply_house_rules(SectionResult& Section, const PlanItem& Item);
+  GeneratedBlock fallback_block(int Index, const QString& Kind, const FactMap& Facts, const QString& EmptyReason) const;
+  SectionResult& section_marker(SectionResult& Section, const PlanItem& Item, bool AnySoft);
+  ValidationOptions check_options(const QString& Kind) const;
+
+  grantsmanship::FixState FixState{};
+  mutable std::mutex Lock;
+  import_output_check::SectionLines WrittenBySection{};
+
+ private:
+  // A thread's entry is removed when its section is finished (and the destroying thread's when
+  // the writer goes): an entry left behind would outlive this storage, whose slot the next
+  // thread storage of the process reuses with a type of its own. Each entry also carries the
+  // serial of the writer it belongs to.
+  struct Local {
+    quint64 Owner = 0;
+    QString SourceId{};
+    QStringList Feedback{};
+    QString Voice = QStringLiteral("we");
+    QStringList SectionSoFar{};
+  };
+  const Local* local() const;
+  Local& own_local();
+  void end_section();
+  struct SectionScope;
+  const quint64 Serial;
+  mutable QThreadStorage<Local*> LocalState;
+};
 
 }  // namespace qz::import_generation

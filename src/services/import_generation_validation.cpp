@@ -157,7 +157,7 @@ bool covers(const QString& Text, const QString& Point) {
   return Hits >= std::max<qsizetype>(1, (Content.size() + 1) / 2);
 }
 
-std::array<int, 3> Validation::Score() const {
+std::tuple<int, int, int> Validation::Score() const {
   return {IsDiscarded ? 1 : 0, int(Hard.size()), int(Soft.size())};
 }
 
@@ -229,25 +229,40 @@ Validation validate_generated_paragraph(const QString& Draft, const std::optiona
     Text = Whole.Text;
   }
 
+  // Sentences are removed paragraph by paragraph, so an answer keeps its paragraph breaks.
+  const auto EachParagraph = [&Options](const QString& Whole, const auto& Remove) {
+    if (!Options.AllowParagraphs) return Remove(Whole);
+    QStringList Kept;
+    for (const QString& Piece : paragraphs_of(Whole)) {
+      const QString Left = Remove(Piece);
+      if (!text::is_blank(Left)) Kept << Left;
+    }
+    return Kept.join(QStringLiteral("\n\n"));
+  };
+
   const QStringList Foreign = fc::foreign_terms_in(Text, Options.ForeignNames, &Allowed);
   if (!Foreign.isEmpty()) {
     Result.Hard << HARD_FOREIGN.toString();
-    auto [Kept, Removed] = fc::remove_sentences_with(Text, Foreign);
-    Text = Kept;
-    Result.Removed << Removed;
+    Text = EachParagraph(Text, [&](const QString& Piece) {
+      auto [Kept, Removed] = fc::remove_sentences_with(Piece, Foreign);
+      Result.Removed << Removed;
+      return Kept;
+    });
   }
 
   if (Options.SourceHashes && !Options.SourceHashes->isEmpty() && fc::copies_source(Text, *Options.SourceHashes)) {
     Result.Hard << HARD_COPY.toString();
-    QStringList Kept;
-    for (const QString& Sentence : import_outline::split_sentences(Text)) {
-      if (fc::copies_source(Sentence, *Options.SourceHashes)) {
-        Result.Removed << Sentence;
-      } else {
-        Kept << Sentence;
+    Text = EachParagraph(Text, [&](const QString& Piece) {
+      QStringList Kept;
+      for (const QString& Sentence : import_outline::split_sentences(Piece)) {
+        if (fc::copies_source(Sentence, *Options.SourceHashes)) {
+          Result.Removed << Sentence;
+        } else {
+          Kept << Sentence;
+        }
       }
-    }
-    Text = Kept.join(u' ');
+      return Kept.join(u' ');
+    });
   }
 
   if (Options.LimitMax != 0) {

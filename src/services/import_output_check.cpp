@@ -1,12 +1,19 @@
 #include "services/import_output_check.h"
 
+#include "services/import_plan.h"
+#include "services/import_template.h"
 #include "services/proposal_house_rules.h"
+#include "services/sentence_meaning.h"
+#include "utils/json_text.h"
 
 #include "utils/regex.h"
 #include "utils/text.h"
 
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
+#include <chrono>
 
 namespace qz::import_output_check {
 namespace {
@@ -128,6 +135,197 @@ QStringList output_problems(const QString& Text, const QString& Kind) {
     if (word_count(Stripped) < MIN_PARAGRAPH_WORDS) Problems << P_TOO_SHORT.toString();
   }
   return Problems;
+}
+
+}  // namespace qz::import_output_check
+
+namespace qz::import_output_check {
+
+int retries_left(const BudgetMap& Budget, const QString& SourceId) {
+  return std::max(0, MAX_RETRIES - Budget.value(SourceId, 0));
+}
+
+QStringList feedback_lines(const QStringList& Problems) {
+  QStringList Lines;
+  for (const QString& Problem : Problems)
+    if (!Lines.contains(Problem)) Lines << Problem;
+  return Lines;
+}
+
+double monotonic_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+const QStringList* find_lines(const SectionLines& Lines, const QString& SourceId) {
+  for (const auto& [Id, Value] : Lines)
+    if (Id == SourceId) return &Value;
+  return nullptr;
+}
+
+void put_lines(SectionLines& Lines, const QString& SourceId, const QStringList& Value) {
+  for (auto& [Id, Old] : Lines)
+    if (Id == SourceId) {
+      Old = Value;
+      return;
+    }
+  Lines.emplace_back(SourceId, Value);
+}
+
+}  // namespace qz::import_output_check
+
+namespace qz::import_output_check {
+
+void DocumentCheck::add(const QString& SourceId, const QString& Problem) {
+  for (auto& [Id, List] : Problems)
+    if (Id == SourceId) {
+      if (!List.contains(Problem)) List << Problem;
+      return;
+    }
+  Problems.emplace_back(SourceId, QStringList{Problem});
+}
+
+QStringList DocumentCheck::failing_sections() const {
+  QStringList Ids;
+  for (const auto& [Id, List] : Problems)
+    if (Id != DOCUMENT_KEY) Ids << Id;
+  return Ids;
+}
+
+namespace {
+
+int limit_max_of(const json_text::Json& Max) {
+  if (Max.is_number_integer()) return int(Max.get<long long>());
+  if (Max.is_number()) return int(Max.get<double>());
+  if (Max.is_string()) return int(text::parse_int(QString::fromStdString(Max.get<std::string>())).value_or(0));
+  return 0;
+}
+
+}  // namespace
+
+std::vector<SectionExpectation> expectations_from_plan(const ImportPlan& Plan,
+                                                       const std::vector<std::pair<QString, RequirementJson>>& Requirements,
+                                                       const QSet<QString>& Slots) {
+  std::vector<SectionExpectation> Result;
+  for (const PlanItem& Item : Plan.Items) {
+    SectionExpectation Expectation{Item.SourceId, Item.Heading};
+    Expectation.IsWritten = Slots.contains(Item.SourceId) || Item.Action == QLatin1String(import_plan::ACTION_FILL_AI) ||
+                            Item.OrgKey.value_or(QString()) == u"cover letter";
+    Expectation.IsExpectedText = Expectation.IsWritten && Item.Marker != QLatin1String(import_plan::MARKER_EMPTY);
+    for (const auto& [Id, Stored] : Requirements) {
+      if (Id != Item.SourceId) continue;
+      if (Stored.is_object() && Stored.contains("limit") && Stored["limit"].is_object()) {
+        const json_text::Json& Limit = Stored["limit"];
+        if (Limit.contains("unit") && Limit["unit"].is_string())
+          Expectation.LimitUnit = QString::fromStdString(Limit["unit"].get<std::string>());
+        if (Limit.contains("max")) Expectation.LimitMax = limit_max_of(Limit["max"]);
+      }
+      break;
+    }
+    Result.push_back(Expectation);
+  }
+  return Result;
+}
+
+std::vector<SectionExpectation> expectations_from_plan(const ImportPlan& Plan,
+                                                       const std::vector<std::pair<QString, import_template::Requirement>>& Requirements,
+                                                       const QSet<QString>& Slots) {
+  std::vector<std::pair<QString, RequirementJson>> Stored;
+  for (const auto& [Id, Record] : Requirements) Stored.emplace_back(Id, Record.to_json());
+  return expectations_from_plan(Plan, Stored, Slots);
+}
+
+QSet<QString> shingles(const QString& Text, int Size) {
+  const QStringList Words = normal(Text).split(u' ', Qt::SkipEmptyParts);
+  QSet<QString> Runs;
+  for (qsizetype Start = 0; Start + Size <= Words.size(); ++Start) Runs.insert(Words.mid(Start, Size).join(u' '));
+  return Runs;
+}
+
+int size_in(const QString& Text, const QString& Unit) {
+  if (Unit == u"characters") return int(text::code_point_length(Text));
+  if (Unit == u"sentences") return int(proposal_house_rules::split_sentences(Text).size());
+  return int(word_count(Text));
+}
+
+DocumentCheck check_written_document(const SectionLines& Sections, const std::vector<SectionExpectation>& Expectations,
+                                     const QStringList& HeadingOrder, const DocumentInputs& Inputs) {
+  DocumentCheck Result;
+  QStringList Expected;
+  for (const SectionExpectation& E : Expectations)
+    if (!E.Heading.isEmpty()) Expected << E.SourceId;
+  QStringList Present;
+  for (const QString& Id : HeadingOrder)
+    if (Expected.contains(Id)) Present << Id;
+  if (Present != Expected) Result.add(DOCUMENT_KEY.toString(), P_HEADING.toString());
+
+  std::vector<std::pair<QString, QSet<QString>>> Runs;
+  for (const auto& [Id, Paragraphs] : Sections) Runs.emplace_back(Id, shingles(Paragraphs.join(u' ')));
+
+  QStringList Earlier;
+  for (const SectionExpectation& E : Expectations) {
+    if (Inputs.Deadline && monotonic_s() > *Inputs.Deadline) {
+      Result.IsTimedOut = true;
+      break;
+    }
+    if (!E.IsWritten) continue;
+    QStringList Paragraphs;
+    if (const QStringList* Written = find_lines(Sections, E.SourceId))
+      for (const QString& Paragraph : *Written)
+        if (!text::is_blank(Paragraph)) Paragraphs << Paragraph;
+    if (Paragraphs.isEmpty()) {
+      if (E.IsExpectedText) Result.add(E.SourceId, P_MISSING.toString());
+      continue;
+    }
+    const QString Text = Paragraphs.join(QStringLiteral("\n\n"));
+    for (const QString& Paragraph : Paragraphs) {
+      const QString Kind = E.Kind != u"paragraph"                        ? E.Kind
+                           : word_count(Paragraph) >= MIN_PARAGRAPH_WORDS ? QStringLiteral("paragraph")
+                                                                          : QStringLiteral("line");
+      for (const QString& Problem : output_problems(Paragraph, Kind))
+        if (Problem != P_TOO_SHORT) Result.add(E.SourceId, Problem);
+    }
+    if (!Inputs.ForeignNames.isEmpty() &&
+        !import_fact_check::foreign_terms_in(Text, Inputs.ForeignNames, Inputs.Allowed).isEmpty())
+      Result.add(E.SourceId, P_FOREIGN.toString());
+    if (!Inputs.SourceHashes.isEmpty() && import_fact_check::copies_source(Text, Inputs.SourceHashes))
+      Result.add(E.SourceId, P_COPY.toString());
+    if (E.LimitMax != 0 && E.LimitUnit != u"pages" && E.LimitUnit != u"lines" &&
+        size_in(Text, E.LimitUnit.isEmpty() ? QStringLiteral("words") : E.LimitUnit) > E.LimitMax)
+      Result.add(E.SourceId, P_OVER_LIMIT.toString());
+    if (!Inputs.OrgName.isEmpty() && proposal_house_rules::count_name_mentions(Text, Inputs.OrgName) > 1)
+      Result.add(E.SourceId, P_NAME_REPEATED.toString());
+
+    QStringList Own;
+    for (const QString& Paragraph : Paragraphs) Own << proposal_house_rules::split_sentences(Paragraph);
+    const auto Same = [&Inputs](const QString& A, const QString& B) {
+      return Inputs.Meaning ? Inputs.Meaning->is_same_meaning(A, B) : proposal_house_rules::is_near_duplicate(A, B);
+    };
+    bool IsRepeat = false;
+    for (const QString& Sentence : Own) {
+      for (const QString& Before : Earlier)
+        if (Same(Sentence, Before)) {
+          IsRepeat = true;
+          break;
+        }
+      if (IsRepeat) break;
+    }
+    if (IsRepeat) Result.add(E.SourceId, P_REPEATS_EARLIER.toString());
+    Earlier << Own;
+
+    const QSet<QString>* Mine = nullptr;
+    for (const auto& [Id, Set] : Runs)
+      if (Id == E.SourceId) Mine = &Set;
+    if (Mine && Mine->size() >= 3) {
+      for (const auto& [Id, Set] : Runs) {
+        if (Id == E.SourceId || Set.isEmpty()) continue;
+        if (double(QSet<QString>(*Mine).intersect(Set).size()) / double(Mine->size()) >= DUPLICATE_SHARE) {
+          Result.add(E.SourceId, P_DUPLICATE.toString());
+          break;
+        }
+      }
+    }
+  }
+  return Result;
 }
 
 }  // namespace qz::import_output_check

@@ -29,6 +29,25 @@ AllowedFacts facts() {
   return F;
 }
 
+TEST(FactCheckTest, AllowedFactsFromTheOrganisationsTexts) {
+  const QDate Today(2026, 12, 16);
+  const AllowedFacts Budget = build_allowed_facts({qs("Annual budget ₹5,00,000"), QString()}, Today);
+  EXPECT_EQ(Budget.Numbers, (QSet<QString>{qs("500000"), qs("5"), qs("16"), qs("12"), qs("2026"), qs("2027"), qs("2025")}));
+  EXPECT_EQ(Budget.Names, (QSet<QString>{qs("annual"), qs("budget")}));
+  EXPECT_EQ(Budget.Text, qs("annual budget ₹5,00,000 16 12 2026 2027 2025"));
+  // One text's numbers never run into the next; round lakhs and crores are held as such.
+  for (const auto& [Texts, Held, NotHeld] : std::vector<std::tuple<QStringList, QStringList, QStringList>>{
+           {{qs("2005"), qs("45")}, {qs("2005"), qs("45")}, {qs("200545")}},
+           {{qs("2,50,00,000")}, {qs("25000000"), qs("250")}, {qs("2.5")}},
+           {{qs("1,00,00,000")}, {qs("10000000"), qs("100"), qs("1")}, {}},
+           {{qs("12,40,000")}, {qs("1240000")}, {qs("12.4")}}}) {
+    const AllowedFacts Allowed = build_allowed_facts(Texts, Today, {qs("Gram Vikas Trust")});
+    for (const QString& N : Held) EXPECT_TRUE(Allowed.Numbers.contains(N)) << N.toStdString();
+    for (const QString& N : NotHeld) EXPECT_FALSE(Allowed.Numbers.contains(N)) << N.toStdString();
+    EXPECT_TRUE(Allowed.Names.contains(qs("gram vikas trust")));
+  }
+}
+
 TEST(FactCheckTest, NumbersNormalise) {
   const std::vector<std::pair<const char*, const char*>> Cases{
       {"\u20B912,40,000", "1240000"}, {"12 40 000", "1240000"}, {"1240000", "1240000"}, {"45%", "45"},

@@ -35,7 +35,7 @@ TEST(DraftValidation, EmptyAndUnsafeRepliesAreDiscardedAtOnce) {
   const Validation Empty = validate_generated_paragraph(qs("  ``` \"\u201C \u201D\" ```  "), std::nullopt, facts());
   EXPECT_TRUE(Empty.IsDiscarded);
   EXPECT_EQ(Empty.Hard, QStringList{qs("empty answer")});
-  EXPECT_EQ(Empty.Score(), (std::array<int, 3>{1, 1, 0}));
+  EXPECT_EQ(Empty.Score(), std::make_tuple(1, 1, 0));
 
   ValidationOptions List;
   List.Kind = qs("bullet");
@@ -67,7 +67,7 @@ TEST(DraftValidation, ListRepliesAreCheckedItemByItem) {
   EXPECT_TRUE(Dropped.IsDiscarded);
   EXPECT_TRUE(Dropped.Text.isEmpty());
   EXPECT_TRUE(Dropped.Soft.isEmpty());
-  EXPECT_EQ(Dropped.Score(), (std::array<int, 3>{1, 2, 0}));
+  EXPECT_EQ(Dropped.Score(), std::make_tuple(1, 2, 0));
 }
 
 TEST(DraftValidation, ParagraphFormFactsForeignNamesCopyingAndLimit) {
@@ -95,9 +95,14 @@ TEST(DraftValidation, ParagraphFormFactsForeignNamesCopyingAndLimit) {
   EXPECT_EQ(V.Removed, QStringList{Invented});  // listed once, though both fact checks found it
 
   Many.ForeignNames = {qs("Sahyog")};
+  // Removing a sentence keeps the answer's other paragraphs apart.
   V = Check(Good + qs("\n\nSahyog did this first.\n\n") + Third, Many);
-  EXPECT_EQ(V.Text, Good + u' ' + Third);
+  EXPECT_EQ(V.Text, Good + u"\n\n" + Third);
   EXPECT_EQ(V.Hard, QStringList{HARD_FOREIGN.toString()});
+  Many.SourceHashes = import_fact_check::shingle_hashes(Third);
+  V = Check(Good + u"\n\n" + Third + qs(" We plan more.\n\n") + Good, Many);
+  EXPECT_EQ(V.Text, Good + qs("\n\nWe plan more.\n\n") + Good);
+  EXPECT_EQ(V.Hard, QStringList{HARD_COPY.toString()});
 
   ValidationOptions Copy;
   Copy.SourceHashes = QSet<quint64>{};

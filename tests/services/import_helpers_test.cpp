@@ -79,6 +79,10 @@ TEST(ImportGenerationTrim, KeepsWholeSentencesAndCutsOnlyASingleLongOne) {
       {"We work in 3 districts. we also train.", "sentences", 1, "We work in 3 districts. we also train.", false},
       {"A b c d e", "paragraphs", 3, "A b c.", true},
       {"Été 🌍 ok. Second sentence here.", "characters", 10, "Été 🌍 ok.", true},
+      // A list loses whole items; only a first item too long alone is cut.
+      {"- a b c\n- d e f\n- g h i", "words", 8, "- a b c\n- d e f", true},
+      {"- one two three four five\n- six", "words", 3, "- one two.", true},
+      {"- Ab.\n- Cd.", "characters", 5, "- Ab.", true},
   };
   for (const Case& C : Cases) {
     const auto [Text, IsTrimmed] =
