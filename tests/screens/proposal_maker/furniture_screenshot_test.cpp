@@ -129,7 +129,11 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
 
   int PreviewPages = 0;
   Ask->Act = [&PreviewPages](QDialog& Dialog) {
-    PreviewPages = dynamic_cast<PreviewDialog&>(Dialog).page_count();
+    // The offscreen screen is narrower than one sheet: widened as a wider screen lets it be.
+    auto& Preview = dynamic_cast<PreviewDialog&>(Dialog);
+    Preview.resize(Preview.width() + preview::sheet_width_px() - Preview.viewer->viewport()->width(), Preview.height());
+    QApplication::processEvents();
+    PreviewPages = Preview.page_count();
     return int(QDialog::Rejected);
   };
   Screen->on_preview_clicked();
