@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -361,13 +362,17 @@ std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
   Document->setDefaultFont(BodyFont);
   Document->setHtml(import_frames::strip_editor_only_html(Record.ContentHtml));
   Document->setDocumentMargin(0);
-  remove_editor_markers(*Document);
-  if (Record.PreserveSourceFormatting) {
-    clear_heading_size_adjustments(*Document);
-  } else {
-    apply_word_typography(*Document, Theme);
-  }
+  typeset_for_print(*Document, Record);
   return Document;
+}
+
+void typeset_for_print(QTextDocument& Document, const Proposal& Record) {
+  remove_editor_markers(Document);
+  if (Record.PreserveSourceFormatting) {
+    clear_heading_size_adjustments(Document);
+  } else {
+    apply_word_typography(Document, theme_for(Record));
+  }
 }
 
 int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {
@@ -378,12 +383,32 @@ int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeigh
   });
 }
 
+namespace {
+
+// A device of LAYOUT_DPI to lay the print copy out on. Never freed: a document layout keeps a raw
+// pointer to its device.
+QPaintDevice* layout_device() {
+  static QImage* const Device = [] {
+    auto* Image = new QImage(1, 1, QImage::Format_RGB32);
+    const int DotsPerMeter = int(std::lround(LAYOUT_DPI / 0.0254));
+    Image->setDotsPerMeterX(DotsPerMeter);
+    Image->setDotsPerMeterY(DotsPerMeter);
+    return Image;
+  }();
+  return Device;
+}
+
+}  // namespace
+
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
                           const Proposal& Record) {
-  // Laid out with the device's own metrics: against the 96-dpi screen every size would print at
-  // 96/resolution of its height.
-  Document.documentLayout()->setPaintDevice(&Device);
+  // Laid out in layout pixels, as the editor and the preview lay it out, and painted scaled up to
+  // the device. The layout rounds every line's height up to a whole pixel of its device: laid out
+  // at the device's resolution the lines would stand a little closer than on the screen, and the
+  // pages would break where the preview does not show them breaking.
+  Document.documentLayout()->setPaintDevice(layout_device());
   const int Resolution = Device.logicalDpiY();
+  const double Scale = Resolution / LAYOUT_DPI;
   const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);
   const double DevicePixelsPerPoint = Resolution / POINTS_PER_INCH;
   const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
@@ -391,15 +416,18 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const double FooterHeight = FooterPt * DevicePixelsPerPoint;
   const double ContentWidth = PageRect.width();
   const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
-  Document.setPageSize(QSizeF(ContentWidth, ContentHeight));
+  const double LayoutHeight = ContentHeight / Scale;
+  Document.setPageSize(QSizeF(ContentWidth / Scale, LayoutHeight));
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
-  refresh_export_contents_numbers(Document, ContentHeight, CoverPages);
+  refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     if (PageIndex > 0) Device.newPage();
-    const QRectF SourceRect(0, PageIndex * ContentHeight, ContentWidth, ContentHeight);
+    const QRectF SourceRect(0, PageIndex * LayoutHeight, ContentWidth / Scale, LayoutHeight);
     Painter.save();
-    Painter.translate(0, HeaderHeight - SourceRect.top());
+    Painter.translate(0, HeaderHeight);
+    Painter.scale(Scale, Scale);
+    Painter.translate(0, -SourceRect.top());
     Painter.setClipRect(SourceRect);
     Document.drawContents(&Painter, SourceRect);
     Painter.restore();

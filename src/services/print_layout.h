@@ -150,10 +150,14 @@ const ThemeDefinition& theme_for(const Proposal& Record);
 
 // The typeset copy every export prints from, owned by the caller and never shown in the editor:
 // the stored HTML (frames turned into blank space) on a default font of the theme's body family
-// at BODY_POINT_SIZE, document margin 0, editor-only lines removed, then either the source's own
-// sizes with only the heading size steps cleared (PreserveSourceFormatting) or the export
-// typography.
+// at BODY_POINT_SIZE, document margin 0, then typeset_for_print.
 std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record);
+
+// What the print copy does to the stored text once it is read: editor-only lines removed, then
+// the source's sizes with only the heading size steps cleared (PreserveSourceFormatting) or the
+// export typography. Whatever shows the printed pages runs it on its own copy, so that its line
+// and page breaks are the export's.
+void typeset_for_print(QTextDocument& Document, const Proposal& Record);
 
 // Deletes every paragraph whose stripped text starts with one of Prefixes (by default the banner
 // and template guide prefixes), with its paragraph break; the document's last paragraph is
@@ -177,10 +181,11 @@ QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QSt
 // Returns how many number cells changed. The page size must be set first.
 int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages);
 
-// Lays Document out against Device (a printer or a PDF writer with Painter already active on it),
-// paginated at the content band between the strips, writes the Contents numbers of that
-// pagination and paints sheet by sheet: the content slice below the header band, then, on every
-// sheet but a cover, the header and footer strips. Returns the number of sheets painted.
+// Lays Document out in layout pixels (LAYOUT_DPI), paginated at the content band between the
+// strips of Device (a printer or a PDF writer with Painter already active on it), so that lines
+// and pages break as in the editor's page view; writes the Contents numbers of that pagination
+// and paints sheet by sheet, scaled to the device: the content slice below the header band,
+// then, on every sheet but a cover, the header and footer strips. Returns the sheets painted.
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
                           const Proposal& Record);
 

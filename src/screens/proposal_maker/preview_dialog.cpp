@@ -56,6 +56,10 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   viewer->set_ghost_text_enabled(false);
   viewer->setReadOnly(true);
   preview_document_ = build_preview_document(SourceDocument, this);
+  // The export re-types the stored text before it paginates (editor-only lines out, its fonts,
+  // sizes, line height and spacing in); the copy gets the same, or its pages break elsewhere.
+  print_layout::typeset_for_print(*preview_document_, ProposalModel);
+  preview_document_->setModified(false);
   viewer->setDocument(preview_document_);
   const ThemeDefinition& Theme = proposal::lookup_theme(ProposalModel.ThemeName);
   viewer->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };

@@ -34,8 +34,9 @@ int matched_width(int DialogWidth, int ViewportWidth, int ScreenAvailableWidth);
 // modified, nothing added or taken away; a child of Parent when one is given.
 QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Parent = nullptr);
 
-// The open proposal as its printed A4 pages, read-only, on a copy of the writer's document: the
-// writer's document, its modified flag and its undo history are never touched.
+// The open proposal as its printed A4 pages, read-only, on a copy of the writer's document typeset
+// as the export prints it: the writer's document, its modified flag and its undo history are
+// never touched.
 class PreviewDialog : public QDialog {
   Q_OBJECT
  public:

@@ -57,8 +57,14 @@ void ZozozuviVazazScreen::apply_page_metrics_from_proposal() {
 
 void ZozozuviVazazScreen::tidy_first_pages() {
   if (!proposal_ || editor == nullptr) return;
-  run_tidy_step(QStringLiteral("dedupe contents"),
-                [this] { contents_page::keep_one_contents_page(*editor->document()); });
+  run_tidy_step(QStringLiteral("dedupe contents"), [this] {
+    QTextDocument& Document = *editor->document();
+    if (contents_dedupe_) {
+      contents_dedupe_(Document);
+    } else {
+      contents_page::keep_one_contents_page(Document);
+    }
+  });
   run_tidy_step(QStringLiteral("merge duplicate sections"), [this] { template_apply::merge_duplicate_sections(*editor); });
   settle_first_pages();
 }

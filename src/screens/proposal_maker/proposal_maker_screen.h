@@ -39,6 +39,7 @@ class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QTextCharFormat;
+class QTextDocument;
 class QTextEdit;
 class QTimer;
 class QVBoxLayout;
@@ -292,6 +293,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
+  // What the opening tidy keeps one Contents page with (empty: the standard rule); tests put a
+  // failing one in its place.
+  void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
   // Where section generation and the selection actions get their writing provider.
   void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
   GenerationQueueController* generation_queue() const;
@@ -685,6 +689,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_save_failure_shown_ = false;
   QPointer<ZozozuviVazazScreen> self_;
   std::function<QDateTime()> clock_;
+  std::function<int(QTextDocument&)> contents_dedupe_;
 
   // Timers, all parented to the screen.
   QTimer* import_finish_timer_ = nullptr;

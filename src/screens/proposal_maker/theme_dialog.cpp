@@ -70,10 +70,13 @@ ThemePickerDialog::ThemePickerDialog(const QString& CurrentThemeName, QWidget* P
 
 QWidget* ThemePickerDialog::build_theme_card(const QString& Name, const ThemeDefinition& Theme, bool IsApplied) {
   auto* Card = new QWidget(this);
+  // The rule names the card itself: unscoped, it would frame and pad every label inside it too.
+  Card->setObjectName(QStringLiteral("themeCard"));
   const QString Background = theme::COLORS().at(IsApplied ? QStringLiteral("accent_soft") : QStringLiteral("surface"));
   const QString Border = theme::COLORS().at(IsApplied ? QStringLiteral("accent") : QStringLiteral("border"));
-  Card->setStyleSheet(QStringLiteral("background:") + Background + QStringLiteral("; border:1px solid ") + Border +
-                      QStringLiteral("; border-radius:5px; padding:6px;"));
+  Card->setStyleSheet(QStringLiteral("QWidget#themeCard { background:") + Background +
+                      QStringLiteral("; border:1px solid ") + Border +
+                      QStringLiteral("; border-radius:5px; padding:6px; }"));
   auto* Layout = new QVBoxLayout(Card);
   auto* TitleRow = new QHBoxLayout();
   auto* Title = new QLabel(Name + (IsApplied ? QStringLiteral(" \u2714 applied") : QString()), Card);

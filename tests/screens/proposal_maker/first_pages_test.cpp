@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+
+#include <stdexcept>
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "core/crash_logger.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "services/contents_page.h"
@@ -127,6 +130,33 @@ TEST_F(FirstPagesTest, LoadingKeepsOneContentsPageMergesRepeatsAndUsesTheClassic
   EXPECT_FALSE(Document.isUndoAvailable());
   EXPECT_EQ(Document.defaultFont().family(), proposal::lookup_theme(QStringLiteral("Classic")).BodyFontFamily);
   EXPECT_EQ(Document.defaultFont().pointSizeF(), 12.0);
+}
+
+TEST_F(FirstPagesTest, AFailingContentsDedupeIsLoggedAndTheSectionsAreStillMerged) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Clinic");
+  Record.ContentHtml = QStringLiteral("<h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>First</p>"
+                                      "<h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>Second</p>");
+  const std::int64_t Id = ProposalRepository().save(Record);
+  int Calls = 0;
+  Screen->set_contents_dedupe([&Calls](QTextDocument&) -> int {
+    ++Calls;
+    throw std::runtime_error("contents walk broke");
+  });
+  const QByteArray LogBefore = read_file(crash_logger::LOG_FILE());
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  EXPECT_EQ(Calls, 1);
+  const QByteArray Logged = read_file(crash_logger::LOG_FILE()).mid(LogBefore.size());
+  EXPECT_TRUE(Logged.contains("dedupe contents")) << Logged.toStdString();
+  EXPECT_TRUE(Logged.contains("contents walk broke")) << Logged.toStdString();
+  // The merge after it still ran: one Aims heading, both texts kept.
+  const QTextDocument& Document = *Screen->editor->document();
+  int AimsHeadings = 0;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    AimsHeadings += Block.blockFormat().headingLevel() > 0 && Block.text() == QStringLiteral("Aims") ? 1 : 0;
+  EXPECT_EQ(AimsHeadings, 1);
+  EXPECT_TRUE(Document.toPlainText().contains(QStringLiteral("First")));
+  EXPECT_TRUE(Document.toPlainText().contains(QStringLiteral("Second")));
 }
 
 }  // namespace

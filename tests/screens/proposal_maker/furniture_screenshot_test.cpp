@@ -1,8 +1,8 @@
 // Not a check: the page-furniture dialogs and the editor after each command, on a proposal whose
 // body is a real funding notice, for a person to look at.
 //   build/tests/test_ui --gtest_also_run_disabled_tests --gtest_filter='FurnitureScreenshot.DISABLED_*'
-// writes furniture_*.png into QZ_SCREENSHOT_DIR (default: the temp folder) and prints the
-// preview's and the PDF's page counts.
+// writes furniture_*.png and furniture_export.pdf into QZ_SCREENSHOT_DIR (default: the temp
+// folder) and prints the preview's and the PDF's page counts.
 #include "core/stylesheet.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
@@ -129,7 +129,11 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
 
   int PreviewPages = 0;
   Ask->Act = [&PreviewPages](QDialog& Dialog) {
-    PreviewPages = dynamic_cast<PreviewDialog&>(Dialog).page_count();
+    // The offscreen screen is narrower than one sheet: widened as a wider screen lets it be.
+    auto& Preview = dynamic_cast<PreviewDialog&>(Dialog);
+    Preview.resize(Preview.width() + preview::sheet_width_px() - Preview.viewer->viewport()->width(), Preview.height());
+    QApplication::processEvents();
+    PreviewPages = Preview.page_count();
     return int(QDialog::Rejected);
   };
   Screen->on_preview_clicked();
@@ -147,6 +151,8 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   const int PdfPages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Printed);
   Painter.end();
   std::printf("preview pages %d, PDF pages %d\n", PreviewPages, PdfPages);
+  QFile::remove(Ask->Folder + u8("/furniture_export.pdf"));
+  QFile::copy(path(u8("out.pdf")), Ask->Folder + u8("/furniture_export.pdf"));
 
   const auto Pictures = document_visuals::image_positions(*Screen->editor->document());
   int ChartAt = -1;
@@ -155,7 +161,12 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     if (Parsed && Parsed->first == ChartId) ChartAt = Position;
   }
   ASSERT_GE(ChartAt, 0);
-  const QString Before = Screen->editor->toHtml();
+  const auto picture_names = [&] {
+    QStringList Names;
+    for (const auto& [Position, Name] : document_visuals::image_positions(*Screen->editor->document())) Names << Name;
+    return Names;
+  };
+  const QStringList PicturesBefore = picture_names();
   Ask->Act = [](QDialog& Dialog) {
     auto& Editor = dynamic_cast<VisualEditorDialog&>(Dialog);
     Editor.table->item(0, 1)->setText(u8("40"));
@@ -165,7 +176,8 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   Screen->on_visual_edit_requested(ChartAt, ChartId);
   Snap("chart_edited");
   Screen->editor->undo();
-  std::printf("one undo restores the chart: %s\n", Screen->editor->toHtml() == Before ? "yes" : "no");
+  // The Contents numbers are written outside the undo history, so only the pictures are compared.
+  std::printf("one undo restores the chart: %s\n", picture_names() == PicturesBefore ? "yes" : "no");
   Snap("chart_undone");
   prompter::set_current(nullptr);
 }

@@ -1,10 +1,24 @@
+#include "core/registries.h"
+#include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/preview_dialog.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/exporters/exporter.h"
+#include "services/pdf_document.h"
+#include "services/proposal_text_format.h"
 #include "services/template_document.h"
+#include "support/fonts.h"
+#include "support/temp_dir.h"
+#include "utils/text.h"
+#include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace qz {
@@ -70,6 +84,83 @@ TEST(PreviewDialogTest, ShowsACopyAndLeavesTheWritersDocumentAlone) {
   Plain.setHtml(u8("<p>No Contents here.</p>"));
   PreviewDialog Quiet(Record, Plain);
   EXPECT_EQ(Quiet.refresh_contents_numbers(), 0);
+}
+
+// The first four words of Text, one space between them.
+QString opening_words(const QString& Text) { return text::split(Text).mid(0, 4).join(QLatin1Char(' ')); }
+
+// Accepts every dialog but the preview, which is widened to one A4 sheet,
+// as its show handler does on any screen wider than the offscreen one, and read page by page.
+class PreviewPrompter : public Prompter {
+ public:
+  QStringList PreviewPages;  // the first words of each sheet
+  QString PreviewText;
+  int exec_dialog(QDialog& Dialog) override {
+    auto* Preview = dynamic_cast<PreviewDialog*>(&Dialog);
+    if (Preview == nullptr) return QDialog::Accepted;
+    Preview->show();
+    QApplication::processEvents();
+    Preview->resize(Preview->width() + preview::sheet_width_px() - Preview->viewer->viewport()->width(),
+                    Preview->height());
+    QApplication::processEvents();
+    const int Pages = Preview->page_count();
+    PreviewPages = QStringList(Pages, QString());
+    const QTextDocument& Copy = *Preview->viewer->document();
+    PreviewText = Copy.toPlainText();
+    for (QTextBlock Block = Copy.begin(); Block.isValid(); Block = Block.next()) {
+      QString& Opening = PreviewPages[std::min(Preview->viewer->page_of_block(Block), Pages) - 1];
+      if (Opening.isEmpty()) Opening = opening_words(Block.text());
+    }
+    Preview->hide();
+    return QDialog::Rejected;
+  }
+};
+
+class PreviewAgainstExportTest : public test::TempDirTest {};
+
+TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  proposal_maker_screen::register_screen();
+  exporters::register_exporters();
+  QSettings().clear();
+  auto Ask = std::make_shared<PreviewPrompter>();
+  prompter::set_current(Ask);
+  QFile Notice(test::corpus_path(u8("html/hhs-nofo_step_one.html")));
+  ASSERT_TRUE(Notice.open(QIODevice::ReadOnly));
+  Proposal Record;
+  Record.Title = u8("Step one");
+  Record.HeaderText = u8("{title}");
+  // An editor-only line: never printed, so never previewed either.
+  Record.ContentHtml = u8("<h1>Need</h1><p>") + proposal_text_format::AI_BANNER_PREFIX() + u8(" draft</p>") +
+                       QString::fromUtf8(Notice.readAll());
+  const std::int64_t Id = ProposalRepository().save(Record);
+  {
+    ZozozuviVazazScreen Screen;
+    Screen.resize(1400, 900);
+    Screen.show();
+    ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
+    Screen.on_insert_page(u8("ngo_cover"));
+    QTextCursor AtNeed(Screen.editor->document()->find(u8("Need")));
+    AtNeed.setPosition(AtNeed.selectionStart());
+    Screen.editor->setTextCursor(AtNeed);
+    Screen.on_insert_page(u8("index_toc"));
+    Screen.on_preview_clicked();
+  }
+  prompter::set_current(nullptr);
+  // The record as the inserted pages saved it, exported as the Export command does.
+  const std::optional<Proposal> Saved = ProposalRepository().get_by_id(Id);
+  ASSERT_TRUE(Saved.has_value());
+  ExportFactory::create(u8("pdf"))->export_(*Saved, path(u8("notice.pdf")));
+  EXPECT_FALSE(Ask->PreviewText.contains(proposal_text_format::AI_BANNER_PREFIX()));
+  const auto Pdf = PdfDocument::open(path(u8("notice.pdf")));
+  ASSERT_NE(Pdf, nullptr);
+  ASSERT_GT(Pdf->page_count(), 10);
+  EXPECT_EQ(Ask->PreviewPages.size(), Pdf->page_count());
+  for (int Page = 0; Page < std::min(int(Ask->PreviewPages.size()), Pdf->page_count()); ++Page) {
+    // Each PDF sheet holds the words its preview sheet opens with.
+    const QString Printed = text::split(Pdf->page_text(Page)).join(QLatin1Char(' '));
+    EXPECT_TRUE(Printed.contains(Ask->PreviewPages[Page])) << Page << ": " << Ask->PreviewPages[Page].toStdString();
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/theme_dialog.h"
+#include "core/theme.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -43,6 +47,26 @@ TEST(ThemePickerDialogTest, CardsMarkTheCurrentThemeAndOnlyImportsAskToKeepTheir
   ASSERT_NE(Imported.keep_source_checkbox(), nullptr);
   EXPECT_EQ(Imported.keep_source_checkbox()->text(), u8("Keep the fonts and colours from R&&D plan.docx"));
   EXPECT_EQ(Imported.keep_source_formatting(), std::optional<bool>(true));
+}
+
+TEST(ThemePickerDialogTest, OnlyTheCardItselfIsFramed) {
+  ThemePickerDialog Dialog(u8("Modern Blue"));
+  Dialog.show();
+  QApplication::processEvents();
+  test::grab_for_review(Dialog, u8("theme_dialog_"), u8("cards"));
+  const QList<QWidget*> Cards = Dialog.findChildren<QWidget*>(u8("themeCard"));
+  ASSERT_EQ(Cards.size(), 3);
+  const QList<QColor> Borders = {QColor(theme::COLORS().at(u8("border"))), QColor(theme::COLORS().at(u8("accent")))};
+  for (QWidget* Card : Cards) {
+    const QImage Framed = Card->grab().toImage();
+    EXPECT_TRUE(Borders.contains(Framed.pixelColor(0, Framed.height() / 2)));
+    // Title and description: no frame of their own at their left edge.
+    for (QLabel* Label : Card->findChildren<QLabel*>()) {
+      SCOPED_TRACE(Label->text().toStdString());
+      const QImage Shown = Label->grab().toImage();
+      EXPECT_FALSE(Borders.contains(Shown.pixelColor(0, Shown.height() / 2)));
+    }
+  }
 }
 
 class DialogPrompter : public Prompter {

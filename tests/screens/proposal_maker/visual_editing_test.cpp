@@ -11,9 +11,11 @@
 #include "widgets/prompter.h"
 
 #include "support/budget_rows.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
@@ -123,6 +125,36 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   EXPECT_EQ(Ask->Runs, Runs);
   EXPECT_TRUE(toasts().contains(u8("This chart's data file is missing, so it can't be edited. Delete the picture and "
                                    "insert the section's chart again.")));
+}
+
+TEST_F(VisualEditingTest, ARedrawTheDiskRefusesLeavesTheChartAndItsFiguresAsTheyWere) {
+  const QStringList Ids = open_with({chart("donut")});
+  const auto [Position, Before] = pictures().front();
+  const QString SavedHtml = Proposals.get_by_id(ProposalId)->ContentHtml;
+  Ask->OnDialog = [](QDialog& Dialog) {
+    auto& Editor = dynamic_cast<VisualEditorDialog&>(Dialog);
+    Editor.table->item(0, 1)->setText(u8("250"));
+    Editor.on_save();
+    return Editor.result();
+  };
+  {
+    const test::FileSizeLimit DiskFull(64);
+    Screen->on_visual_edit_requested(Position, Ids[0]);
+  }
+  EXPECT_TRUE(toasts().contains(u8("Couldn't redraw the chart. Check there is free disk space, then try again.")));
+  EXPECT_EQ(pictures().front().second, Before);
+  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  // The record keeps its figures and its sample mark; no half-written picture is left behind.
+  const std::optional<VisualSpec> Kept = Store->load(Ids[0]);
+  ASSERT_TRUE(Kept.has_value());
+  EXPECT_EQ(Kept->Rows, (QList<QStringList>{{u8("Sample"), u8("1")}}));
+  EXPECT_TRUE(Kept->IsSample);
+  EXPECT_EQ(QDir(path(u8("visuals"))).entryList({u8("*.png")}, QDir::Files).size(), 1);
+  EXPECT_EQ(Proposals.get_by_id(ProposalId)->ContentHtml, SavedHtml);
+  // With room again the same edit goes through.
+  Screen->on_visual_edit_requested(Position, Ids[0]);
+  EXPECT_NE(pictures().front().second, Before);
+  EXPECT_EQ(Store->load(Ids[0])->Rows, (QList<QStringList>{{u8("Sample"), u8("250")}}));
 }
 
 TEST_F(VisualEditingTest, TheBudgetRedrawsEveryDonutFromItsTopLevelLinesInOneUndoStep) {

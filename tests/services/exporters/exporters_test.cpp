@@ -5,14 +5,11 @@
 #include <QFile>
 #include <QTextDocument>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "core/registries.h"
 #include "services/import_frames.h"
 #include "services/pdf_document.h"
 #include "services/template_document.h"
+#include "support/file_size_limit.h"
 #include "support/fonts.h"
 #include "support/temp_dir.h"
 
@@ -26,26 +23,6 @@ class ExportersTest : public test::TempDirTest {
   void export_as(const char* Key, const Proposal& Record, const QString& Path) {
     ExportFactory::create(QString::fromUtf8(Key))->export_(Record, Path);
   }
-};
-
-// While alive, no file may grow beyond Bytes: a write past it fails as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t Bytes) {
-    getrlimit(RLIMIT_FSIZE, &Saved_);
-    Previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Limit = Saved_;
-    Limit.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &Limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Saved_);
-    std::signal(SIGXFSZ, Previous_);
-  }
-
- private:
-  rlimit Saved_{};
-  void (*Previous_)(int) = nullptr;
 };
 
 // A proposal with a generated-text banner, a template guide line, a frame of a dropped picture,
@@ -215,7 +192,7 @@ TEST_F(ExportersTest, AFailedExportKeepsTheEarlierFile) {
     QDir().mkpath(path());
     const QString Target = write_file(QStringLiteral("out.") + QString::fromUtf8(Key), "earlier export");
     {
-      const FileSizeLimit Limit(2000);
+      const test::FileSizeLimit Limit(2000);
       EXPECT_THROW(export_as(Key, Record, Target), std::exception);
     }
     EXPECT_EQ(read_file(Target), QByteArray("earlier export"));
