@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace qz {
 
@@ -77,6 +78,9 @@ void FunderFinderScreen::render_rows(bool IsArriving) {
     return;
   }
   const int RowHeight = row_height();
+  // One repaint for the whole list, not one per card.
+  list_host->setUpdatesEnabled(false);
+  const std::unique_ptr<QWidget, void (*)(QWidget*)> Resume(list_host, [](QWidget* Host) { Host->setUpdatesEnabled(true); });
   std::vector<QWidget*> Cards;
   Cards.reserve(Visible.size());
   for (size_t P = 0; P < Visible.size(); ++P) {
@@ -93,8 +97,9 @@ void FunderFinderScreen::clear_rows() {
     QLayoutItem* Item = list_layout->takeAt(0);
     if (QWidget* Widget = Item->widget()) {
       // Never destroyed on the spot: the click being delivered may belong to one of these rows.
+      // Hidden and out of the layout, it has left the list at once; taking it off its parent as
+      // well would restyle its whole tree (a third of a redraw's time) for nothing.
       Widget->hide();
-      Widget->setParent(nullptr);
       Widget->deleteLater();
     }
     delete Item;
