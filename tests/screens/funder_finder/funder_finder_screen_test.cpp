@@ -4,16 +4,21 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 
 #include "core/qt_connect.h"
+#include "core/secure_http.h"
 #include "core/theme.h"
 #include "models/ngo_profile.h"
+#include "support/http_stand_in.h"
+#include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "support/tls_fixture.h"
 #include "widgets/feedback.h"
 #include "widgets/motion.h"
 #include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -528,6 +533,64 @@ TEST_F(FunderFinderScreenTest, FeedsAreReadWhenTheSavedListIsOlderThanSixHours) 
       EXPECT_EQ(Reads, 1) << "a read tried once is not tried again by itself";
     }
   }
+}
+
+// The real page fetcher, feed pass and scrape against the HTTPS stand-in: one listing read and
+// one refused, one call page read and saved, one that answers 404.
+TEST_F(FunderFinderScreenTest, EndToEndThroughTheStandInSites) {
+  set_country(QStringLiteral("Kenya"));
+  QDir().mkpath(path(QStringLiteral("ca")));
+  QDir().mkpath(path(QStringLiteral("no-system-certificates")));
+  const auto Ca = test::make_test_ca(path(QStringLiteral("ca")).toStdString());
+  test::StandInServer Site(Ca.ServerCertFile, Ca.ServerKeyFile);
+  auto reply = [](std::string Body, std::string Type, int Status = 200) {
+    test::StandInReply R;
+    R.Body = std::move(Body);
+    R.ContentType = std::move(Type);
+    R.Status = Status;
+    return R;
+  };
+  QFile Page(test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
+  ASSERT_TRUE(Page.open(QIODevice::ReadOnly));
+  Site.route("GET", "/call", reply(Page.readAll().toStdString(), "text/html; charset=utf-8"));
+  Site.route("GET", "/gone", reply("missing", "text/html", 404));
+  Site.route("GET", "/feed",
+             reply("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item><title>Green Water Fund (Kenya)</title>"
+                   "<link>https://funder.org/green</link><description>Deadline: 30 April 2099</description></item>"
+                   "</channel></rss>",
+                   "application/rss+xml"));
+  test::ScopedEnv Env;
+  Env.set("no_proxy", "*");
+  Env.set("NO_PROXY", "*");
+  Env.set("SSL_CERT_FILE", Ca.CaCertFile);
+  Env.set("SSL_CERT_DIR", path(QStringLiteral("no-system-certificates")).toStdString());
+  secure_http::reset_trust_decision();
+  const QString Root = QString::fromStdString(Site.base_url());
+  Catalog = {fund(QStringLiteral("read"), QStringLiteral("Read Fund"), {QStringLiteral("KE")}, Root + u"/call"),
+             fund(QStringLiteral("gone"), QStringLiteral("Gone Fund"), {QStringLiteral("KE")}, Root + u"/gone")};
+  auto O = options();
+  O.FetchPage.reset();
+  O.FeedSources = std::vector<FeedSource>{
+      FeedSource({.Name = QStringLiteral("Stand-in feed"), .Urls = {Root + u"/feed"}}),
+      FeedSource({.Name = QStringLiteral("Refused"),
+                  .Urls = {QStringLiteral("https://127.0.0.1:%1/feed").arg(test::refused_port())}})};
+  auto S = make(O);
+  FunderFinderProbe P{*S};
+  S->show();
+  ASSERT_TRUE(wait_until([&] { return !S->IsBusy(); }, 20000));
+  EXPECT_EQ(P.feed_note(), QStringLiteral("Some fund listings could not be read this time."));
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("data/fund_calls/_open_funds.json"))));
+  EXPECT_TRUE(S->status_text().startsWith(u"3 open funds for Kenya")) << S->status_text().toStdString();
+
+  S->add_to_call_intake(QStringLiteral("read"));
+  S->add_to_call_intake(QStringLiteral("gone"));
+  ASSERT_TRUE(wait_until([&] { return P.created_ids().size() == 2; }, 20000));
+  EXPECT_TRUE(FundCallCache(path(QStringLiteral("data/fund_calls"))).load(QStringLiteral("read")).has_value());
+  EXPECT_FALSE(FundCallCache(path(QStringLiteral("data/fund_calls"))).load(QStringLiteral("gone")).has_value());
+  for (const GrantCall& C : GrantCallRepository(db()).list_by_organization(QStringLiteral("default"))) {
+    EXPECT_TRUE(C.Description.contains(u"\n\nSource: https://")) << C.Title.toStdString();
+  }
+  secure_http::reset_trust_decision();
 }
 
 TEST_F(FunderFinderScreenTest, StartFreshOutcomes) {
