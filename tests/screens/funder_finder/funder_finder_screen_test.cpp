@@ -180,6 +180,14 @@ class FunderFinderScreenTest : public test::TempDirTest {
     S->resize(900, 600);
     return S;
   }
+  // A shown screen whose page reads wait for Gate.
+  std::unique_ptr<FunderFinderScreen> shown_with(const GatedFetch& Gate, bool IsOffline) {
+    auto O = options();
+    O.FetchPage = Gate.fetch(IsOffline);
+    auto S = make(O);
+    S->show();
+    return S;
+  }
 
   std::shared_ptr<RecordingPrompter> Answers = std::make_shared<RecordingPrompter>();
   std::pair<QString, QString> Settings{QStringLiteral("US"), QStringLiteral("user")};
@@ -415,16 +423,13 @@ TEST_F(FunderFinderScreenTest, FilterSortAndCount) {
 TEST_F(FunderFinderScreenTest, OneReadPerRowAndAnOfflineDraftFromTheListing) {
   set_country(QStringLiteral("Kenya"));
   GatedFetch Gate;
-  auto O = options();
-  O.FetchPage = Gate.fetch(true);
-  auto S = make(O);
+  auto S = shown_with(Gate, true);
   FunderFinderProbe P{*S};
   QStringList Signals;
   qz::connect(S.get(), &FunderFinderScreen::CallsEnsured, S.get(),
               [&Signals](const QList<int>& Ids) { Signals << QStringLiteral("ensured:%1").arg(Ids.size()); });
   qz::connect(S.get(), &FunderFinderScreen::OpenCallIntakeRequested, S.get(),
               [&Signals](int Id) { Signals << QStringLiteral("open:%1").arg(Id); });
-  S->show();
   S->add_to_call_intake(QStringLiteral("water"));
   S->add_to_call_intake(QStringLiteral("water"));
   EXPECT_EQ(P.reading(), 1u);
@@ -459,11 +464,8 @@ TEST_F(FunderFinderScreenTest, ASavedPageMakesTheDraftAtOnceAndAReadPageIsSaved)
   FundCallCache(path(QStringLiteral("data/fund_calls")))
       .save(QStringLiteral("arts"), Json{{"fund_id", "arts"}, {"source_kind", "html"}, {"funding", "£9"}});
   GatedFetch Gate;
-  auto O = options();
-  O.FetchPage = Gate.fetch(false);
-  auto S = make(O);
+  auto S = shown_with(Gate, false);
   FunderFinderProbe P{*S};
-  S->show();
   S->add_to_call_intake(QStringLiteral("arts"));
   EXPECT_EQ(P.reading(), 0u);
   EXPECT_EQ(*Gate.Calls, 0);
@@ -484,11 +486,8 @@ TEST_F(FunderFinderScreenTest, LateResultsAreDropped) {
   set_country(QStringLiteral("Kenya"));
   set_country(QStringLiteral("Kenya"), QStringLiteral("other"));
   GatedFetch Gate;
-  auto O = options();
-  O.FetchPage = Gate.fetch(false);
-  auto S = make(O);
+  auto S = shown_with(Gate, false);
   FunderFinderProbe P{*S};
-  S->show();
   S->add_to_call_intake(QStringLiteral("water"));
   EXPECT_TRUE(S->IsBusy());
   S->set_organization(QStringLiteral("other"));
