@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -418,6 +419,26 @@ TEST_F(FunderFinderScreenTest, FilterSortAndCount) {
   Buttons[0]->click();
   EXPECT_TRUE(Opened.isEmpty());
   test::grab_for_review(*S, QStringLiteral("funders_"), QStringLiteral("list"));
+}
+
+TEST_F(FunderFinderScreenTest, OnlyAFreshListArrivesWithMotion) {
+  MotionFactory::set_reduced_motion(false);
+  set_country(QStringLiteral("Kenya"));
+  Catalog.clear();
+  for (int I = 0; I < 15; ++I) Catalog.push_back(fund(QStringLiteral("f%1").arg(I), QStringLiteral("Fund %1").arg(I, 2, 10, QLatin1Char('0'))));
+  auto S = make(options());
+  FunderFinderProbe P{*S};
+  S->show();
+  auto faded = [&P] {
+    std::vector<bool> Marks;
+    for (int I = 0; I + 1 < P.list()->count(); ++I) Marks.push_back(P.list()->itemAt(I)->widget()->graphicsEffect() != nullptr);
+    return Marks;
+  };
+  std::vector<bool> Expected(15, false);
+  std::fill(Expected.begin(), Expected.begin() + 10, true);
+  EXPECT_EQ(faded(), Expected) << "the first ten rows fade in";
+  P.filter()->setText(QStringLiteral("Fund"));
+  EXPECT_EQ(faded(), std::vector<bool>(15, false)) << "a keystroke redraws without motion";
 }
 
 TEST_F(FunderFinderScreenTest, OneReadPerRowAndAnOfflineDraftFromTheListing) {
