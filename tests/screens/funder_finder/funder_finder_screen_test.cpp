@@ -613,6 +613,37 @@ TEST_F(FunderFinderScreenTest, EndToEndThroughTheStandInSites) {
   secure_http::reset_trust_decision();
 }
 
+TEST_F(FunderFinderScreenTest, FindAgainDropsTheRunningFeedReadAndStartsAnother) {
+  set_country(QStringLiteral("Kenya"));
+  // The first read waits on First, the second on Second, so the test decides which ends first.
+  auto First = std::make_shared<QSemaphore>(0);
+  auto Second = std::make_shared<QSemaphore>(0);
+  auto Calls = std::make_shared<std::atomic<int>>(0);
+  auto O = options();
+  O.FeedSources = std::vector<FeedSource>{FeedSource({.Name = QStringLiteral("Feed"), .Urls = {QStringLiteral("https://feed/a")}})};
+  O.FetchPage = Fetch([First, Second, Calls](const QString&) -> FetchResult {
+    (++*Calls == 1 ? First : Second)->acquire();
+    throw FundPageError(fund_scrape::OFFLINE);
+  });
+  auto S = make(O);
+  FunderFinderProbe P{*S};
+  S->show();
+  ASSERT_TRUE(wait_until([&] { return *Calls == 1; }));
+  EXPECT_TRUE(S->status_text().endsWith(u"Looking for more open funds online…"));
+  EXPECT_FALSE(P.find_again_button()->isEnabled());
+  S->find_again();
+  ASSERT_TRUE(wait_until([&] { return *Calls == 2; })) << "a second read starts at once";
+  EXPECT_EQ(P.live(), 2u);
+  First->release();
+  ASSERT_TRUE(wait_until([&] { return P.live() == 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(S->IsBusy()) << "the first read's answer is dropped";
+  EXPECT_EQ(P.feed_note(), QString());
+  Second->release();
+  ASSERT_TRUE(wait_until([&] { return !S->IsBusy(); }));
+  EXPECT_EQ(P.feed_note(), QStringLiteral("This computer is offline, so only the funds that ship with Quillora are listed."));
+}
+
 TEST_F(FunderFinderScreenTest, StartFreshOutcomes) {
   set_country(QStringLiteral("Kenya"));
   struct Case {
