@@ -97,7 +97,17 @@ void FunderFinderScreen::build_ui() {
   Scroll->setFrameShape(QFrame::NoFrame);
   Scroll->setStyleSheet(QStringLiteral("QScrollArea{background:") + color("window") + QStringLiteral(";border:none;}"));
   list_host = new QWidget;
-  list_host->setStyleSheet(QStringLiteral("background:") + color("window") + QStringLiteral(";"));
+  // The window ground for the list and everything in it, and the look of every fund row: a hairline
+  // divider at the bottom, the alternate ground on every second row, the hover ground, and the
+  // two lines' colours on a transparent ground.
+  list_host->setStyleSheet(QStringLiteral("*{background:") + color("window") + QStringLiteral(";}") +
+                           QStringLiteral("#FundRow{background:") + color("surface") +
+                           QStringLiteral("; border:none; border-bottom:1px solid ") + color("border") +
+                           QStringLiteral(";}#FundRow[alternate=\"true\"]{background:") + color("accent_soft") +
+                           QStringLiteral(";}#FundRow:hover{background:") + color("surface_alt") +
+                           QStringLiteral(";}#FundRowTitle{color:") + color("text") +
+                           QStringLiteral("; background:transparent;}#FundRowWho{color:") + color("text_muted") +
+                           QStringLiteral("; background:transparent;}"));
   list_layout = new QVBoxLayout(list_host);
   list_layout->setContentsMargins(0, 8, 0, 0);
   list_layout->setSpacing(0);

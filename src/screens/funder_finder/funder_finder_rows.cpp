@@ -155,9 +155,8 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
   auto* Card = new QFrame;
   Card->setObjectName(QStringLiteral("FundRow"));
   Card->setAttribute(Qt::WA_StyledBackground, true);
-  Card->setStyleSheet(QStringLiteral("#FundRow{background:") + color(IsAlternate ? "accent_soft" : "surface") +
-                      QStringLiteral("; border:none; border-bottom:1px solid ") + color("border") +
-                      QStringLiteral(";}#FundRow:hover{background:") + color("surface_alt") + QStringLiteral(";}"));
+  // The look comes from the list's one sheet (row_sheet): one sheet parsed per redraw, not one per card.
+  Card->setProperty("alternate", IsAlternate);
   const QString Preview = preview(Row);
   if (!Preview.isEmpty()) Card->setToolTip(tooltip_text::from_plain(Preview));
   auto* Lines = new QVBoxLayout(Card);
@@ -168,7 +167,7 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
   auto* TitleLabel = new ElidedLabel(Title, Card);
   TitleLabel->setTextFormat(Qt::PlainText);
   TitleLabel->setFont(FontManager::create_font(QStringLiteral("medium"), true));
-  TitleLabel->setStyleSheet(QStringLiteral("color:") + color("text") + QStringLiteral("; background:transparent;"));
+  TitleLabel->setObjectName(QStringLiteral("FundRowTitle"));
   TitleLabel->setAccessibleName(Title);
   Lines->addWidget(TitleLabel);
 
@@ -177,7 +176,7 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
   auto* Who = new ElidedLabel(who_line(Row), Card);
   Who->setTextFormat(Qt::PlainText);
   Who->setFont(FontManager::create_font(QStringLiteral("small")));
-  Who->setStyleSheet(QStringLiteral("color:") + color("text_muted") + QStringLiteral("; background:transparent;"));
+  Who->setObjectName(QStringLiteral("FundRowWho"));
   Detail->addWidget(Who, 1);
 
   const std::vector<std::pair<QString, QString>> Name{{QStringLiteral("{name}"), Fund.FundName()}};

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QImage>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -414,10 +415,19 @@ TEST_F(FunderFinderScreenTest, FilterSortAndCount) {
   EXPECT_EQ(Buttons[1]->text(), QStringLiteral("Add to Call Intake"));
   EXPECT_EQ(Buttons[1]->accessibleName(), QStringLiteral("Call Intake for <b>Bold</b> & more"));
   for (QLabel* L : Sorted[0]->findChildren<QLabel*>()) EXPECT_EQ(L->textFormat(), Qt::PlainText);
-  EXPECT_TRUE(Sorted[0]->styleSheet().contains(theme::COLORS()[QStringLiteral("surface")]));
-  EXPECT_TRUE(Sorted[1]->styleSheet().contains(theme::COLORS()[QStringLiteral("accent_soft")]));
   Buttons[0]->click();
-  EXPECT_TRUE(Opened.isEmpty());
+  EXPECT_TRUE(Opened.isEmpty()) << "a disabled link opens nothing";
+  // Every second shown row takes the alternate ground, counted over the rows shown.
+  EXPECT_EQ((std::vector<bool>{Sorted[0]->property("alternate").toBool(), Sorted[1]->property("alternate").toBool(),
+                               Sorted[2]->property("alternate").toBool()}),
+            (std::vector<bool>{false, true, false}));
+  P.filter()->setText(QStringLiteral("water"));
+  ASSERT_EQ(cards().size(), 1u);
+  EXPECT_FALSE(cards()[0]->property("alternate").toBool());
+  const QImage Shot = cards()[0]->grab().toImage();
+  EXPECT_EQ(Shot.pixelColor(2, 2), QColor(theme::COLORS()[QStringLiteral("surface")]));
+  EXPECT_EQ(Shot.pixelColor(2, Shot.height() - 1), QColor(theme::COLORS()[QStringLiteral("border")]));
+  P.filter()->clear();
   test::grab_for_review(*S, QStringLiteral("funders_"), QStringLiteral("list"));
 }
 
