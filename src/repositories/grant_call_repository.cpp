@@ -175,6 +175,24 @@ std::int64_t GrantCallRepository::delete_many(const std::vector<std::int64_t>& I
   return Deleted;
 }
 
+std::vector<std::int64_t> GrantCallRepository::delete_unedited_drafts(const std::vector<std::int64_t>& Ids,
+                                                                      const QString& OrganizationId) const {
+  std::vector<std::int64_t> Deleted;
+  if (Ids.empty()) return Deleted;
+  db::Connection Conn = store_access::open(DbPath);
+  db::Transaction T(Conn);
+  auto Delete = Conn.prepare(QStringLiteral("DELETE FROM grant_calls WHERE Id=? AND OrganizationId=? AND "
+                                            "Status='draft' AND CreatedAt=UpdatedAt"));
+  const QString Organization = OrganizationId.isEmpty() ? default_organization() : OrganizationId;
+  for (const std::int64_t Id : Ids) {
+    Delete.reset();
+    Delete.bind(1, qlonglong(Id)).bind(2, Organization).run();
+    if (Conn.changes() > 0) Deleted.push_back(Id);
+  }
+  T.commit();
+  return Deleted;
+}
+
 void GrantCallRepository::delete_(std::int64_t Id) const {
   db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn);

@@ -51,6 +51,13 @@ class GrantCallRepository {
   // Deletes the given ids (duplicates allowed) in one transaction; returns how many rows went.
   // No ids: returns 0 without opening the database.
   std::int64_t delete_many(const std::vector<std::int64_t>& Ids) const;
+  // Deletes, in one transaction, those of Ids that are still the organisation's drafts never
+  // saved again after their insert (the test of list_unedited_drafts made inside the DELETE, so a
+  // draft saved in between stays); returns the ids that went, in the order given. No ids:
+  // returns none without opening the database.
+  std::vector<std::int64_t> delete_unedited_drafts(
+      const std::vector<std::int64_t>& Ids,
+      const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)) const;
   // A missing id deletes nothing.
   void delete_(std::int64_t Id) const;
 

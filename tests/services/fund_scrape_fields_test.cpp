@@ -133,6 +133,8 @@ TEST(FundFieldsTest, Duration) {
       {u"Projects last 2 years; decision in 8 weeks", "2 years", 730},
       {u"with three years of audited accounts", "three years", 1095},
       {u"A decision within 3 months; the project period is one year", "one year", 365},
+      {u"Applicants must have at least 3 years of experience; the programme runs for 18 months", "18 months", 540},
+      {u"Grants for 2 years", "2 years", 730},
       {u"Grants for 2 years to", "2 years", 730},
       {u"Grants for 99999999999999999999 days", "99999999999999999999 days", -1},  // past 64 bits
       {u"", "", -1},
@@ -155,6 +157,8 @@ TEST(FundFieldsTest, FundingLine) {
       {QString(179, u'a') + QStringLiteral(" $\nGrant of \u00A3500"), QStringLiteral("Grant of \u00A3500")},
       {QStringLiteral("Backed by USDA"), QStringLiteral("Backed by USDA")},
       {QStringLiteral("up to inr 500"), QString()},
+      {QString(179, u'a') + QStringLiteral("\u20AC"), QString(179, u'a') + QStringLiteral("\u20AC")},
+      {QString(180, u'a') + QStringLiteral("\u20AC"), QString()},
   };
   for (const Case& C : Cases) EXPECT_EQ(detail::funding(C.Text), C.Expected) << C.Text.toStdString();
 }

@@ -1,28 +1,158 @@
 #pragma once
 
-#include "screens/placeholder_screen.h"
+#include "repositories/fund_call_cache.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "services/fund_feed.h"
+#include "services/fund_scrape.h"
+#include "services/funder_match.h"
+#include "services/workspace_reset.h"
 
 #include <QList>
+#include <QMetaType>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace qz {
 
-// Page 6: open funds for the organisation's country. Placeholder: lists nothing.
-class FunderFinderScreen : public PlaceholderScreen {
+// What one call-page read gave for one fund: the page's record, or none with the reason
+// ("offline" or "unreadable").
+struct PageReadResult {
+  QString FundId;
+  std::optional<json_text::Json> Scraped;
+  QString Reason;
+};
+using PageReadResults = std::vector<PageReadResult>;
+
+// The region lookup's answer: a territory code, or none when it failed or found nothing.
+struct DetectedTerritory {
+  std::optional<QString> Code;
+};
+
+}  // namespace qz
+
+Q_DECLARE_METATYPE(qz::PageReadResults)
+Q_DECLARE_METATYPE(qz::DetectedTerritory)
+Q_DECLARE_METATYPE(qz::FeedResult)
+
+namespace qz {
+
+// The three workers of the Funders screen. Each is made without a parent on the interface
+// thread, works only on copies of what it was given, and reports once, before its run returns.
+class TerritoryDetectThread : public QThread {
+  Q_OBJECT
+ public:
+  explicit TerritoryDetectThread(std::function<std::optional<QString>()> Detect);
+ Q_SIGNALS:
+  void Detected(qz::DetectedTerritory Code);
+
+ protected:
+  void run() override;
+
+ private:
+  std::function<std::optional<QString>()> detect;
+};
+
+class FundFeedThread : public QThread {
+  Q_OBJECT
+ public:
+  FundFeedThread(int Generation, std::vector<FeedSource> Sources, Fetch FetchPage);
+ Q_SIGNALS:
+  void Finished(int Generation, qz::FeedResult Result);
+
+ protected:
+  void run() override;
+
+ private:
+  int generation;
+  const std::vector<FeedSource> sources;
+  Fetch fetch;
+};
+
+class FundScrapeThread : public QThread {
+  Q_OBJECT
+ public:
+  FundScrapeThread(int Generation, std::vector<FundCall> Funds, Fetch FetchPage);
+ Q_SIGNALS:
+  void Finished(int Generation, qz::PageReadResults Results);
+
+ protected:
+  void run() override;
+
+ private:
+  int generation;
+  const std::vector<FundCall> funds;
+  Fetch fetch;
+};
+
+// What can be handed to the screen in place of its defaults. Absent and given-empty differ:
+// an empty FeedSources stays empty (no listing is read), an empty Catalog lists only feed rows.
+struct FunderFinderOptions {
+  std::optional<QString> DbPath;
+  std::optional<QString> OrganizationId;
+  // The Settings region: (territory code, region source).
+  std::optional<std::function<std::pair<QString, QString>()>> SettingsReader;
+  // Runs on a worker thread.
+  std::optional<std::function<std::optional<QString>()>> DetectTerritory;
+  std::optional<std::function<void(const QString&)>> OpenUrl;
+  std::optional<std::vector<FundCall>> Catalog;
+  // Runs on worker threads; an empty function means no fetching at all.
+  std::optional<Fetch> FetchPage;
+  std::optional<QString> CacheDir;
+  std::optional<std::vector<FeedSource>> FeedSources;
+  std::optional<std::shared_ptr<const qz::Reset>> Reset;
+  std::optional<std::function<bool(const ResetPlan&)>> ConfirmReset;
+};
+
+// Page 6, "Funders": the open calls for the organisation's country (the shipped list and the
+// calls read from public listings, saved so the next opening works offline), filtered and
+// sorted, each with its page link and one button that turns it into a Call Intake draft.
+// Everything that waits on the network runs on the three workers; a result whose work
+// generation has moved on is dropped. Every text from a feed or a page is shown as plain text.
+class FunderFinderScreen : public QWidget {
   Q_OBJECT
  public:
   // Asked before a start-fresh reset: "" lets it go on, any other text is shown and stops it.
   using ResetPreflight = std::function<QString()>;
 
-  FunderFinderScreen();
+  static constexpr int ROW_PADDING_V = 10;
+  static constexpr int ROW_PADDING_H = 16;
+  static constexpr int ROW_LINE_GAP = 4;
 
+  explicit FunderFinderScreen(QWidget* Parent = nullptr, FunderFinderOptions Options = {});
+  ~FunderFinderScreen() override;
+
+  QString status_text() const;
+  QString organization_id() const { return organization_id_; }
+  bool IsBusy() const;
+  void set_reset_preflight(ResetPreflight Preflight);
+  const ResetPreflight& reset_preflight() const { return reset_preflight_; }
   // An empty id means the default organisation; the same id as now does nothing.
   virtual void set_organization(const QString& OrganizationId);
-  virtual QString organization_id() const;
-  void set_reset_preflight(ResetPreflight Preflight) { Preflight_ = std::move(Preflight); }
-  const ResetPreflight& reset_preflight() const { return Preflight_; }
+  void find_again();
+  void refresh();
+  void add_to_call_intake(const QString& FundId);
+  // The result when the reset ran to its end; none when blocked, empty, cancelled or failed.
+  std::optional<ResetResult> start_fresh();
+
+  static std::pair<QString, QString> read_live_settings();
 
  Q_SIGNALS:
   void OpenCallIntakeRequested(int GrantCallId);
@@ -33,10 +163,106 @@ class FunderFinderScreen : public PlaceholderScreen {
   void ResetCompleted(const QList<int>& DeletedCallIds, const QList<int>& DeletedProposalIds);
 
  protected:
-  QString OrganizationId;
+  void showEvent(QShowEvent* Event) override;
 
  private:
-  ResetPreflight Preflight_;
+  friend struct FunderFinderProbe;
+
+  // Construction and settings.
+  bool IsScraping() const { return !reading_threads.empty(); }
+  QString profile_country() const;
+  // Refresh and work generations.
+  void refresh_body();
+  std::vector<FundCall> all_funds() const;
+  void invalidate_work();
+  void keep_alive(QThread* Thread);
+  void release_thread(QThread* Thread);
+  void wait_for_workers();
+  // Background readers.
+  void start_detection();
+  void on_territory_detected(int Generation, const std::optional<QString>& Code);
+  void maybe_start_feed();
+  void on_feed_finished(int Generation, const FeedResult& Result);
+  QString feed_note_for(const FeedResult& Result) const;
+  // Layout.
+  void build_ui();
+  // Status sentence, message state and sort.
+  void render();
+  void show_message(const QString& Text, bool IsProfileAction, bool IsBusy = false);
+  void sync_start_fresh_button();
+  QString unknown_country_text(const ResolvedCountry& Resolved) const;
+  QString status_sentence(const ResolvedCountry& Resolved) const;
+  void on_sort_changed(int Index);
+  // Rows.
+  void render_rows(bool IsArriving = false);
+  void clear_rows();
+  int row_height() const;
+  QString title_line(const FundIntake& Row) const;
+  QString who_line(const FundIntake& Row) const;
+  QString preview(const FundIntake& Row) const;
+  QFrame* make_row(const FundIntake& Row, bool IsAlternate = false);
+  void on_website_clicked(const QString& Url);
+  // Add to Call Intake.
+  FundIntake* row_for(const QString& FundId);
+  void on_page_read(int Generation, const PageReadResults& Results);
+  void create_and_open(FundIntake& Row);
+  QString note_for_failure(const FundIntake& Row) const;
+  void remember_created(const std::vector<FundIntake>& Rows);
+  void emit_created(const std::vector<FundIntake>& Rows);
+  QStringList fund_names() const;
+  // Start fresh.
+  bool ask_to_reset(const ResetPlan& Plan);
+
+  // Collaborators.
+  NGOProfileRepository profiles;
+  GrantCallRepository calls;
+  QString organization_id_;
+  std::function<std::pair<QString, QString>()> settings_reader;
+  std::function<void(const QString&)> open_url;
+  std::optional<std::vector<FundCall>> catalog;
+  std::function<std::optional<QString>()> detect_territory;
+  Fetch fetch_page;
+  std::vector<FeedSource> feed_sources;
+  FundCallCache cache;
+  FundFeedCache feed_cache;
+  std::shared_ptr<const Reset> reset;
+  std::function<bool(const ResetPlan&)> confirm_reset;
+  ResetPreflight reset_preflight_;
+
+  // State.
+  std::optional<ResolvedCountry> resolved;
+  std::vector<FundIntake> rows;
+  QString detected_territory;
+  bool HasFinishedDetection = false;
+  bool IsDetecting = false;
+  bool IsLoadingFeed = false;
+  bool HasTriedFeed = false;
+  bool IsFeedForced = false;
+  QString feed_note;
+  int detect_generation = 0;
+  int feed_generation = 0;
+  int read_generation = 0;
+  QPointer<TerritoryDetectThread> detect_thread;
+  QPointer<FundFeedThread> feed_thread;
+  std::map<QString, QPointer<FundScrapeThread>> reading_threads;
+  std::vector<QPointer<QThread>> live_threads;
+  std::vector<std::int64_t> created_ids;
+  QString read_note;
+  bool HasBuilt = false;
+
+  // Widgets.
+  QLabel* status_label = nullptr;
+  QPushButton* open_profile_button = nullptr;
+  QPushButton* open_settings_button = nullptr;
+  QPushButton* find_again_button = nullptr;
+  QPushButton* start_fresh_button = nullptr;
+  QFrame* list_header = nullptr;
+  QLineEdit* filter_input = nullptr;
+  QLabel* sort_label = nullptr;
+  QComboBox* sort = nullptr;
+  QLabel* count_label = nullptr;
+  QWidget* list_host = nullptr;
+  QVBoxLayout* list_layout = nullptr;
 };
 
 }  // namespace qz
@@ -44,4 +270,13 @@ class FunderFinderScreen : public PlaceholderScreen {
 namespace qz::funder_finder_screen {
 // Registers the screen under "FunderFinder".
 void register_screen();
+// The last piece of the address's path with "-" and "_" as blanks (cut to 42 characters), else
+// its host without "www.", else the address itself: the caption of a row's page link.
+QString detail_label(const QString& Url);
+// The scheme, in any letter case, is http or https.
+bool is_http_url(const QString& Url);
+// Opens Url in the user's browser.
+void default_open_url(const QString& Url);
+// Template's {placeholders} replaced in one pass, so a value holding "{...}" stays as it is.
+QString fill(const QString& Template, const std::vector<std::pair<QString, QString>>& Values);
 }  // namespace qz::funder_finder_screen

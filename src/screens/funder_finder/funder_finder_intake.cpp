@@ -1,0 +1,129 @@
+#include "screens/funder_finder/funder_finder_screen.h"
+
+#include "core/qt_connect.h"
+
+#include <algorithm>
+
+namespace qz {
+
+using funder_finder_screen::fill;
+
+FundIntake* FunderFinderScreen::row_for(const QString& FundId) {
+  for (FundIntake& Row : rows) {
+    if (Row.Fund.Id() == FundId) return &Row;
+  }
+  return nullptr;
+}
+
+void FunderFinderScreen::add_to_call_intake(const QString& FundId) {
+  FundIntake* Row = row_for(FundId);
+  if (Row == nullptr) return;
+  if (Row->GrantCallId) {
+    Q_EMIT OpenCallIntakeRequested(int(*Row->GrantCallId));
+    return;
+  }
+  if (reading_threads.count(FundId) > 0) return;
+  const json_text::Json Saved = cache.load(FundId).value_or(json_text::Json::object());
+  const auto Kind = Saved.find("source_kind");
+  if (Kind != Saved.end() && Kind->is_string() && !Kind->get<std::string>().empty()) {
+    Row->Record = funder_match::merged_record(Row->Fund, Saved);
+    create_and_open(*Row);
+    return;
+  }
+  Row->IsReading = true;
+  Row->FailedReason.clear();
+  auto* Thread = new FundScrapeThread(read_generation, {Row->Fund}, fetch_page);
+  qz::connect(
+      Thread, &FundScrapeThread::Finished, this,
+      [this](int Generation, const PageReadResults& Results) { on_page_read(Generation, Results); },
+      Qt::QueuedConnection);
+  reading_threads[FundId] = Thread;
+  keep_alive(Thread);
+  Thread->start();
+  render();
+}
+
+void FunderFinderScreen::on_page_read(int Generation, const PageReadResults& Results) {
+  if (Generation != read_generation) return;
+  for (const PageReadResult& Result : Results) {
+    reading_threads.erase(Result.FundId);
+    FundIntake* Row = row_for(Result.FundId);
+    if (Row == nullptr) continue;
+    Row->IsReading = false;
+    const bool IsRead = Result.Scraped && Result.Scraped->is_object() && !Result.Scraped->empty();
+    if (IsRead) {
+      Row->Record = funder_match::merged_record(Row->Fund, *Result.Scraped);
+      Row->FailedReason.clear();
+      try {
+        cache.save(Result.FundId, Row->Record);
+      } catch (const OsError&) {
+        // No saved copy: the next add reads the page again.
+      }
+    } else {
+      Row->FailedReason = Result.Reason.isEmpty() ? fund_scrape::UNREADABLE : Result.Reason;
+    }
+    read_note = IsRead ? QString() : note_for_failure(*Row);
+    create_and_open(*Row);
+  }
+}
+
+void FunderFinderScreen::create_and_open(FundIntake& Row) {
+  std::vector<FundIntake> Made;
+  try {
+    Made = funder_match::ensure_fund_calls({Row.Fund}, std::map<QString, json_text::Json>{{Row.Fund.Id(), Row.Record}},
+                                           organization_id_, &calls, true, false);
+  } catch (...) {
+    read_note = tr("Couldn't add this call to Call Intake. Try again.");
+    render();
+    return;
+  }
+  if (Made.empty() || !Made.front().GrantCallId) {
+    render();
+    return;
+  }
+  const FundIntake Item = Made.front();
+  // Render rebuilds the cards and may empty the rows, so Row is not used after it.
+  Row.GrantCallId = Item.GrantCallId;
+  Row.WasCreated = Item.WasCreated;
+  remember_created({Item});
+  emit_created({Item});
+  render();
+  Q_EMIT OpenCallIntakeRequested(int(*Item.GrantCallId));
+}
+
+QString FunderFinderScreen::note_for_failure(const FundIntake& Row) const {
+  const std::vector<std::pair<QString, QString>> Name{{QStringLiteral("{name}"), Row.Fund.FundName()}};
+  if (Row.FailedReason == fund_scrape::OFFLINE) {
+    return fill(tr("This computer is offline, so the draft for {name} uses the listing text."), Name);
+  }
+  return fill(tr("The call page for {name} could not be read, so the draft uses the listing text."), Name);
+}
+
+void FunderFinderScreen::remember_created(const std::vector<FundIntake>& Made) {
+  for (const FundIntake& Item : Made) {
+    if (!Item.WasCreated || !Item.GrantCallId) continue;
+    if (std::find(created_ids.begin(), created_ids.end(), *Item.GrantCallId) == created_ids.end()) {
+      created_ids.push_back(*Item.GrantCallId);
+    }
+  }
+}
+
+void FunderFinderScreen::emit_created(const std::vector<FundIntake>& Made) {
+  QList<int> Ids;
+  for (const FundIntake& Item : Made) {
+    if (Item.WasCreated && Item.GrantCallId) Ids.append(int(*Item.GrantCallId));
+  }
+  if (!Ids.isEmpty()) Q_EMIT CallsEnsured(Ids);
+}
+
+QStringList FunderFinderScreen::fund_names() const {
+  QStringList Names;
+  try {
+    for (const FundCall& Fund : all_funds()) Names.append(Fund.FundName());
+  } catch (...) {
+    return {};
+  }
+  return Names;
+}
+
+}  // namespace qz

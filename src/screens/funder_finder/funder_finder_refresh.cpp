@@ -1,0 +1,87 @@
+#include "screens/funder_finder/funder_finder_screen.h"
+
+#include "core/qt_connect.h"
+
+#include <algorithm>
+
+namespace qz {
+
+using funder_finder_screen::fill;
+
+void FunderFinderScreen::refresh() {
+  HasBuilt = true;
+  try {
+    refresh_body();
+  } catch (...) {
+    show_message(tr("Couldn't load funds. Try again."), false);
+  }
+}
+
+void FunderFinderScreen::refresh_body() {
+  const QString ProfileCountry = profile_country();
+  const auto [TerritoryCode, RegionSource] = settings_reader();
+  if (funder_match::needs_network_country(ProfileCountry, RegionSource) && !HasFinishedDetection) {
+    show_message(tr("Checking this computer's location…"), false, true);
+    start_detection();
+    // The message went up before the lookup began: the button follows the busy state now.
+    sync_start_fresh_button();
+    return;
+  }
+  const std::optional<QString> Detected =
+      HasFinishedDetection ? std::optional<QString>(detected_territory) : std::nullopt;
+  const ResolvedCountry Resolved = funder_match::resolve_country(ProfileCountry, TerritoryCode, RegionSource, Detected);
+  resolved = Resolved;
+  if (Resolved.TerritoryCode().isEmpty()) {
+    rows.clear();
+    show_message(unknown_country_text(Resolved), true);
+    return;
+  }
+  maybe_start_feed();
+  const std::vector<FundCall> Funds = funder_match::funds_for_country(Resolved.TerritoryCode(), all_funds());
+  if (Funds.empty()) {
+    rows.clear();
+    const std::vector<std::pair<QString, QString>> Country{{QStringLiteral("{country}"), Resolved.CountryName()}};
+    QString Text = IsLoadingFeed ? fill(tr("Looking for open funds for {country} online…"), Country)
+                                 : fill(tr("No open funds are listed for {country} right now."), Country);
+    if (!IsLoadingFeed && !feed_note.isEmpty()) Text += QLatin1Char(' ') + feed_note;
+    show_message(Text, false, IsLoadingFeed);
+    return;
+  }
+  std::map<QString, json_text::Json> Records;
+  for (const FundCall& Fund : Funds) Records.emplace(Fund.Id(), funder_match::merged_record(Fund, cache.load(Fund.Id())));
+  rows = funder_match::ensure_fund_calls(Funds, Records, organization_id_, &calls, false);
+  for (FundIntake& Row : rows) Row.IsReading = reading_threads.count(Row.Fund.Id()) > 0;
+  render();
+}
+
+std::vector<FundCall> FunderFinderScreen::all_funds() const {
+  const std::vector<FundCall> Shipped = catalog ? *catalog : fund_catalog::catalog();
+  return funder_match::merge_fund_lists(Shipped, feed_cache.load().first);
+}
+
+void FunderFinderScreen::invalidate_work() {
+  ++detect_generation;
+  ++feed_generation;
+  ++read_generation;
+  IsDetecting = false;
+  IsLoadingFeed = false;
+  HasFinishedDetection = false;
+  reading_threads.clear();
+}
+
+void FunderFinderScreen::keep_alive(QThread* Thread) {
+  live_threads.emplace_back(Thread);
+  // The worker deletes itself once its run has returned, whatever became of the screen.
+  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+  qz::connect(Thread, &QThread::finished, this, [this, Thread] { release_thread(Thread); });
+}
+
+void FunderFinderScreen::release_thread(QThread* Thread) {
+  const auto It = std::find_if(live_threads.begin(), live_threads.end(),
+                               [Thread](const QPointer<QThread>& Held) { return Held.data() == Thread; });
+  if (It != live_threads.end()) live_threads.erase(It);
+  // Entries of workers already gone.
+  std::erase_if(live_threads, [](const QPointer<QThread>& Held) { return Held.isNull(); });
+}
+
+}  // namespace qz

@@ -1,0 +1,83 @@
+#include "screens/funder_finder/funder_finder_screen.h"
+
+#include "screens/funder_finder/reset_dialog.h"
+#include "utils/html.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+#include <QTextDocument>
+
+namespace qz {
+namespace {
+
+// The check's sentence may quote tab titles, which come from users and call documents; a box
+// would render one that looks like markup as rich text, so such a sentence is shown escaped.
+QString as_plain_box_text(const QString& Text) {
+  return Qt::mightBeRichText(Text) ? QStringLiteral("<p>") + html::escape(Text, false) + QStringLiteral("</p>") : Text;
+}
+
+}  // namespace
+
+bool FunderFinderScreen::ask_to_reset(const ResetPlan& Plan) {
+  StartFreshDialog Dialog(Plan, this);
+  return prompter::current().exec_dialog(Dialog) == QDialog::Accepted;
+}
+
+std::optional<ResetResult> FunderFinderScreen::start_fresh() {
+  const QString Title = tr("Start fresh");
+  QString Blocked;
+  try {
+    Blocked = reset_preflight_();
+  } catch (...) {
+    Blocked = tr("Couldn't save the open Call Intake tabs, so nothing was deleted.");
+  }
+  if (!Blocked.isEmpty()) {
+    prompter::current().information(this, Title, as_plain_box_text(Blocked));
+    return std::nullopt;
+  }
+  ResetPlan Plan;
+  try {
+    Plan = reset->plan(organization_id_, fund_names());
+  } catch (...) {
+    prompter::current().warning(this, Title, tr("Couldn't read what to delete. Nothing was deleted."));
+    return std::nullopt;
+  }
+  if (Plan.IsEmpty()) {
+    feedback::show_toast(this, tr("Nothing to clear. There are no proposals or Funders data yet."), QStringLiteral("info"));
+    return std::nullopt;
+  }
+  if (!confirm_reset(Plan)) return std::nullopt;
+  ResetResult Result;
+  try {
+    Result = reset->run(Plan);
+  } catch (const ResetBackupError&) {
+    prompter::current().warning(
+        this, Title, tr("Couldn't back up the database, so nothing was deleted. Check free disk space and try again."));
+    return std::nullopt;
+  } catch (...) {
+    prompter::current().warning(
+        this, Title, tr("Couldn't finish the reset. A backup was saved first; nothing else was changed after the error."));
+    refresh();
+    return std::nullopt;
+  }
+  created_ids.clear();
+  read_note.clear();
+  feed_note.clear();
+  IsFeedForced = true;
+  HasTriedFeed = false;
+  invalidate_work();
+  QList<int> CallIds;
+  for (const std::int64_t Id : Result.DeletedCallIds) CallIds.append(int(Id));
+  QList<int> ProposalIds;
+  for (const std::int64_t Id : Result.DeletedProposalIds) ProposalIds.append(int(Id));
+  Q_EMIT ResetCompleted(CallIds, ProposalIds);
+  // Without a database file no backup was taken, and the toast must not claim one.
+  feedback::show_toast(this,
+                       Result.BackupPath ? tr("Started fresh. A backup of the database was saved first.")
+                                         : tr("Started fresh."),
+                       QStringLiteral("success"));
+  refresh();
+  return Result;
+}
+
+}  // namespace qz
