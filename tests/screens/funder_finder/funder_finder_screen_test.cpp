@@ -509,7 +509,9 @@ TEST_F(FunderFinderScreenTest, ASavedPageMakesTheDraftAtOnceAndAReadPageIsSaved)
   EXPECT_EQ((*Saved)["source_kind"], "html");
   EXPECT_EQ(P.read_note(), QString());
   for (const GrantCall& C : GrantCallRepository(db()).list_by_organization(QStringLiteral("default"))) {
-    if (C.Title == u"Arts Fund") EXPECT_EQ(C.MaxFunding, QStringLiteral("£9"));
+    if (C.Title == u"Arts Fund") {
+      EXPECT_EQ(C.MaxFunding, QStringLiteral("£9"));
+    }
   }
 }
 
