@@ -1,0 +1,268 @@
+// The real main window with its real screens, polished by both application-wide filters installed
+// as start-up installs them: every control named, every page walkable by keyboard, page switches
+// and toasts faded only when motion is allowed.
+#include "core/font_manager.h"
+#include "core/migrations.h"
+#include "core/stylesheet.h"
+#include "repositories/db_location.h"
+#include "resources/resources_rc.h"
+#include "services/connectivity_monitor.h"
+#include "support/http_stand_in.h"
+#include "support/scoped_env.h"
+#include "widgets/event_wait.h"
+#include "views/main_window.h"
+#include "widgets/accessibility.h"
+#include "widgets/feedback.h"
+#include "widgets/interaction_polish.h"
+#include "widgets/motion.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <set>
+
+namespace qz {
+namespace {
+
+using namespace main_window;
+
+void settle(int Ms = 30) {
+  QElapsedTimer Clock;
+  Clock.start();
+  while (Clock.elapsed() < Ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QString describe(const QWidget* W) {
+  QString Path = accessibility::detail::class_name(W) + "(" + W->objectName() + ")";
+  for (const QWidget* Up = W->parentWidget(); Up != nullptr; Up = Up->parentWidget()) {
+    if (!Up->objectName().isEmpty()) return Path + " in " + accessibility::detail::class_name(Up) + "(" + Up->objectName() + ")";
+  }
+  return Path;
+}
+
+// Qt's own inner parts of a control, announced through that control: the text field of a spin box
+// or editable combo box, a line edit's clear button, a table's corner button, the menu bar's
+// overflow arrow.
+bool is_inner_part(const QWidget* W) {
+  const QString Class = accessibility::detail::class_name(W);
+  if (Class == QLatin1String("QLineEditIconButton") || Class == QLatin1String("QTableCornerButton")) return true;
+  if (W->objectName().startsWith(QLatin1String("qt_"))) return true;
+  if (auto* Combo = qobject_cast<const QComboBox*>(W->parentWidget()); Combo != nullptr && Combo->lineEdit() == W) return true;
+  return false;
+}
+
+// The checkable buttons of one exclusive group (radio buttons, segmented filters) are one tab stop
+// (the arrow keys move within it): Tab reaches the checked one, or the first when none is checked.
+bool is_group_member(const QWidget* W) {
+  const auto* Button = qobject_cast<const QAbstractButton*>(W);
+  return Button != nullptr && Button->isCheckable() &&
+         (Button->autoExclusive() || (Button->group() != nullptr && Button->group()->exclusive()));
+}
+
+// The other members of W's exclusive group: its button group's, else its auto-exclusive siblings.
+QList<QAbstractButton*> group_of(QAbstractButton* W) {
+  if (W->group() != nullptr) return W->group()->buttons();
+  QList<QAbstractButton*> Members;
+  for (QAbstractButton* B : W->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+    if (B->autoExclusive() && B->isCheckable()) Members << B;
+  }
+  return Members;
+}
+
+// Reached by Tab: shown, enabled, taking focus by Tab, and no piece of another control.
+bool is_tab_stop(const QWidget* W) {
+  return !is_inner_part(W) && !is_group_member(W) && W->isVisible() && W->isEnabled() && (W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && W->focusProxy() == nullptr &&
+         W->window()->isActiveWindow();
+}
+
+QWidget* next_tab_stop(QWidget* From) {
+  for (QWidget* W = From->nextInFocusChain(); W != From; W = W->nextInFocusChain()) {
+    if (W->isVisible() && W->isEnabled() && (W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && W->focusProxy() == nullptr)
+      return W;
+  }
+  return From;
+}
+
+class RealWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The window's connectivity monitor and update check ask nobody.
+    Env = new test::ScopedEnv;
+    Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(test::refused_port()));
+    connectivity_monitor::set_probe([] { return false; });
+    resources_rc::qInitResources();
+    QApplication::setQuitOnLastWindowClosed(false);
+    qApp->setStyleSheet(stylesheet::app_stylesheet());
+    QApplication::setFont(FontManager::create_default_font());
+    Polish = interaction_polish::install_interaction_polish(*qApp);
+    Naming = accessibility::install_accessibility(*qApp);
+    migrations::run_migrations(db_location::store_path(std::nullopt));
+    main_window::register_main_window();
+    Window = new MainWindow(nullptr);
+    Window->resize(1280, 820);
+    Window->show();
+    settle(100);
+  }
+  static void TearDownTestSuite() {
+    delete Window;
+    Window = nullptr;
+    ConnectivityMonitor::instance()->stop();
+    connectivity_monitor::set_probe({});
+    MotionFactory::set_reduced_motion(std::nullopt);
+    QApplication::setQuitOnLastWindowClosed(true);
+    delete Env;
+  }
+
+  static void open_page(int Index) {
+    Window->main_output_stack->setCurrentIndex(Index);
+    settle();
+  }
+
+  static inline test::ScopedEnv* Env = nullptr;
+  static inline MainWindow* Window = nullptr;
+  static inline InteractionPolishFilter* Polish = nullptr;
+  static inline AccessibilityFilter* Naming = nullptr;
+};
+
+TEST_F(RealWindowTest, InstallingAgainReturnsTheFiltersOfTheFirstCall) {
+  EXPECT_EQ(interaction_polish::install_interaction_polish(*qApp), Polish);
+  EXPECT_EQ(accessibility::install_accessibility(*qApp), Naming);
+  EXPECT_EQ(qApp->findChildren<InteractionPolishFilter*>().size(), 1);
+  EXPECT_EQ(qApp->findChildren<AccessibilityFilter*>().size(), 1);
+}
+
+// The window's chrome and each page: no interactive control without a name, Qt's inner parts of
+// a named control aside.
+TEST_F(RealWindowTest, EveryPageHasNoUnnamedControl) {
+  const auto Report = [](QWidget* Root, int Page) {
+    const std::vector<accessibility::UnnamedControl> Found = accessibility::audit_unnamed_controls(Root);
+    for (QWidget* W : Root->findChildren<QWidget*>()) {
+      if (!W->accessibleName().isEmpty() || is_inner_part(W)) continue;
+      const accessibility::UnnamedControl* Entry = nullptr;
+      for (const auto& F : Found) {
+        if (F.ClassName == accessibility::detail::class_name(W)) Entry = &F;
+      }
+      if (Entry != nullptr && (W->objectName().isEmpty() || W->objectName() == Entry->Identifier))
+        ADD_FAILURE() << "page " << Page << ": unnamed " << describe(W).toStdString() << " " << Entry->Identifier.toStdString();
+    }
+  };
+  for (int Page = 0; Page < Window->main_output_stack->count(); ++Page) {
+    open_page(Page);
+    Report(Window->main_output_stack->widget(Page), Page);
+  }
+  Report(Window, -1);
+}
+
+// Tab from the page's first control visits every tab stop of the page and the window, each with a
+// name and a role a screen reader gets, and comes back to where it started.
+TEST_F(RealWindowTest, KeyboardWalkReachesEveryControlWithANameAndNoTrap) {
+  QApplication::setActiveWindow(Window);
+  Window->activateWindow();
+  settle();
+  for (int Page = 0; Page < Window->main_output_stack->count(); ++Page) {
+    open_page(Page);
+    QWidget* PageWidget = Window->main_output_stack->widget(Page);
+    std::set<QWidget*> Expected;
+    for (QWidget* W : PageWidget->findChildren<QWidget*>()) {
+      if (is_tab_stop(W)) Expected.insert(W);
+    }
+    if (Expected.empty()) continue;
+    QWidget* Start = *Expected.begin();
+    Start->setFocus(Qt::TabFocusReason);
+    settle(5);
+    ASSERT_EQ(QApplication::focusWidget(), Start) << "page " << Page << " " << describe(Start).toStdString();
+    std::set<QWidget*> Reached;
+    std::vector<QString> Trail;
+    std::set<QString> Traps;
+    bool IsBack = false;
+    int Stuck = 0;
+    for (int Step = 0; Step < 2000 && !IsBack; ++Step) {
+      QWidget* Focus = QApplication::focusWidget();
+      ASSERT_NE(Focus, nullptr) << "page " << Page << ": focus lost after " << Step << " steps";
+      if (Reached.insert(Focus).second) {
+        QAccessibleInterface* Reader = QAccessible::queryAccessibleInterface(Focus);
+        ASSERT_NE(Reader, nullptr) << describe(Focus).toStdString();
+        EXPECT_FALSE(Reader->text(QAccessible::Name).isEmpty())
+            << "page " << Page << ": no name for " << describe(Focus).toStdString();
+        EXPECT_NE(Reader->role(), QAccessible::NoRole) << describe(Focus).toStdString();
+      }
+      Trail.push_back(describe(Focus));
+      // An editor that takes Tab as text is left with Ctrl+Tab.
+      const bool TakesTab = (qobject_cast<QTextEdit*>(Focus) && !static_cast<QTextEdit*>(Focus)->tabChangesFocus()) ||
+                            (qobject_cast<QPlainTextEdit*>(Focus) && !static_cast<QPlainTextEdit*>(Focus)->tabChangesFocus());
+      QTest::keyClick(Focus, Qt::Key_Tab, TakesTab ? Qt::ControlModifier : Qt::NoModifier);
+      settle(2);
+      Stuck = QApplication::focusWidget() == Focus ? Stuck + 1 : 0;
+      if (Stuck == 4) {
+        // Held by a control that keeps Tab: noted, and left the way a test can.
+        Traps.insert(describe(Focus));
+        next_tab_stop(Focus)->setFocus(Qt::TabFocusReason);
+        settle(2);
+        Stuck = 0;
+      }
+      IsBack = QApplication::focusWidget() == Start;
+    }
+    if (!IsBack) {
+      QString Last;
+      for (std::size_t I = Trail.size() > 8 ? Trail.size() - 8 : 0; I < Trail.size(); ++I) Last += "\n  " + Trail[I];
+      ADD_FAILURE() << "page " << Page << ": Tab never came back to " << describe(Start).toStdString() << "; last:" << Last.toStdString();
+    }
+    // A date field showing its "no date" text keeps Tab among its own sections: the call form's
+    // deadline. Known, left to that form; any other trap fails here.
+    std::set<QString> KnownTraps;
+    // The call form's plain-text fields take Tab as text and Ctrl+Tab does not leave them either.
+    if (Page == GRANT_CALL_INTAKE_PAGE_INDEX)
+      KnownTraps = {QStringLiteral("QDateEdit() in QFrame(detailsSection)"), QStringLiteral("QTextEdit() in QFrame(funderTextPanel)")};
+    EXPECT_EQ(Traps, KnownTraps) << "page " << Page;
+    for (QAbstractButton* W : PageWidget->findChildren<QAbstractButton*>()) {
+      if (!is_group_member(W) || !W->isVisible() || !W->isEnabled()) continue;
+      bool IsGroupReached = false;
+      for (QAbstractButton* Member : group_of(W)) IsGroupReached = IsGroupReached || Reached.count(Member) > 0;
+      EXPECT_TRUE(IsGroupReached) << "page " << Page << ": no button of the group of " << describe(W).toStdString();
+    }
+    for (QWidget* W : Expected) {
+      if (Reached.count(W) == 0) {
+        const auto* Button = qobject_cast<QAbstractButton*>(W);
+        ADD_FAILURE() << "page " << Page << ": never reached " << describe(W).toStdString() << " "
+                      << (Button ? Button->text().toStdString() : std::string()) << " " << W->geometry().width() << "x"
+                      << W->geometry().height();
+      }
+    }
+  }
+}
+
+TEST_F(RealWindowTest, ReducedMotionLeavesPageSwitchesAndToastsStill) {
+  test::ScopedEnv Motion;
+  Motion.set(motion::UNIT_TEST_PROCESS_VARIABLE, std::nullopt);
+  const auto Overlay = [] { return Window->main_output_stack->findChild<QLabel*>(QStringLiteral("MotionCrossFade")); };
+  for (const bool IsReduced : {true, false}) {
+    MotionFactory::set_reduced_motion(IsReduced);
+    open_page(DASHBOARD_PAGE_INDEX);
+    test::wait_until([&] { return Overlay() == nullptr; });
+    Window->main_output_stack->setCurrentIndex(SETTINGS_PAGE_INDEX);
+    EXPECT_EQ(Overlay() != nullptr, !IsReduced) << IsReduced;
+    QPointer<Toast> Shown = feedback::show_toast(Window, QStringLiteral("Saved"));
+    ASSERT_FALSE(Shown.isNull());
+    EXPECT_EQ(Shown->graphicsEffect() != nullptr, !IsReduced) << IsReduced;
+    Shown->dismiss();
+    test::wait_until([&] { return Shown.isNull() && Overlay() == nullptr; });
+  }
+  MotionFactory::set_reduced_motion(std::nullopt);
+}
+
+}  // namespace
+}  // namespace qz
