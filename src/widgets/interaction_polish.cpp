@@ -199,10 +199,14 @@ void TabBarInteractionPolicy::apply(QWidget* Widget) const {
   for (int I = 0; I < Bar->count(); ++I) Extra = std::max(Extra, bold_width_delta(Bar->tabText(I), Bar->font()));
   if (Extra <= 0) return;
   Bar->setProperty(TAB_BOLD_WIDTH_RESERVED_PROPERTY, true);
-  // Each side of the tab takes half the reserve, rounded up.
+  // Each side of the tab takes half the reserve, rounded up. The style sheet draws a label inside
+  // the tab less its padding, so the hovered tab, sized while regular, goes back to the common
+  // padding: its bold label gets the reserve instead of being cut at both ends.
   const QString Padding = QString::number(TAB_SIDE_PADDING_PX + (Extra + 1) / 2);
+  const QString Common = QString::number(TAB_SIDE_PADDING_PX);
   Bar->setStyleSheet(QStringLiteral("QTabBar::tab{padding-left:") + Padding + QStringLiteral("px; padding-right:") + Padding +
-                     QStringLiteral("px;}"));
+                     QStringLiteral("px;}QTabBar::tab:hover{padding-left:") + Common + QStringLiteral("px; padding-right:") +
+                     Common + QStringLiteral("px;}"));
 }
 
 bool ItemViewInteractionPolicy::matches(QWidget* Widget) const {

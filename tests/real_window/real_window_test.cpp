@@ -9,10 +9,12 @@
 #include "services/connectivity_monitor.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
+#include "support/screenshots.h"
 #include "widgets/event_wait.h"
 #include "views/main_window.h"
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
+#include "widgets/hover_bold_tab_widget.h"
 #include "widgets/interaction_polish.h"
 #include "widgets/motion.h"
 
@@ -24,7 +26,15 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QHoverEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QRadioButton>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -262,6 +272,110 @@ TEST_F(RealWindowTest, ReducedMotionLeavesPageSwitchesAndToastsStill) {
     test::wait_until([&] { return Shown.isNull() && Overlay() == nullptr; });
   }
   MotionFactory::set_reduced_motion(std::nullopt);
+}
+
+// Hovered tabs, combo-box rows and menu items turn bold and nothing moves; a page switch half-way
+// through its fade. The pictures are kept for review when QZ_SCREENSHOT_DIR names a folder.
+TEST_F(RealWindowTest, HoverTurnsItemsBoldWithoutMovingAnything) {
+  const QString Prefix = QStringLiteral("polish_");
+  // No page shows several tabs before a proposal or call is open: a plain tab widget, padded by the
+  // polish, and one whose bar reserves the bold width itself.
+  QWidget Tabs;
+  auto* TabsLayout = new QVBoxLayout(&Tabs);
+  auto* Plain = new QTabWidget;
+  QTabWidget* Reserving = new HoverBoldTabWidget;
+  for (QTabWidget* Widget : {Plain, Reserving}) {
+    for (const char* Label : {"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}) Widget->addTab(new QWidget, QString::fromLatin1(Label));
+    TabsLayout->addWidget(Widget);
+  }
+  Tabs.resize(640, 220);
+  Tabs.show();
+  settle();
+  EXPECT_TRUE(Plain->tabBar()->property(interaction_polish::TAB_BOLD_WIDTH_RESERVED_PROPERTY).toBool());
+  for (QTabWidget* Widget : {Plain, Reserving}) {
+    QTabBar* Bar = Widget->tabBar();
+    const auto TabRects = [Bar] {
+      std::vector<QRect> Rects;
+      for (int I = 0; I < Bar->count(); ++I) Rects.push_back(Bar->tabRect(I));
+      return Rects;
+    };
+    const std::vector<QRect> TabsBefore = TabRects();
+    const QPointF Over = QRectF(Bar->tabRect(1)).center();
+    QHoverEvent Enter(QEvent::HoverEnter, Over, Over, QPointF(-1, -1));
+    QApplication::sendEvent(Bar, &Enter);
+    QHoverEvent Move(QEvent::HoverMove, Over, Over, Over - QPointF(1, 0));
+    QApplication::sendEvent(Bar, &Move);
+    settle();
+    EXPECT_EQ(TabRects(), TabsBefore);
+    // The hovered label is drawn whole: its bold text fits the tab's text area.
+    QStyleOptionTab Option;
+    Option.initFrom(Bar);
+    Option.state |= QStyle::State_MouseOver;
+    Option.rect = Bar->tabRect(1);
+    Option.text = Bar->tabText(1);
+    Option.shape = Bar->shape();
+    const QRect TextArea = Bar->style()->subElementRect(QStyle::SE_TabBarTabText, &Option, Bar);
+    QFont Bold = Bar->font();
+    Bold.setBold(true);
+    // (The style measures a label a pixel narrower than the font's advance.)
+    EXPECT_GE(TextArea.width() + 1, QFontMetrics(Bold).horizontalAdvance(Bar->tabText(1))) << Widget->metaObject()->className();
+    test::grab_for_review(Tabs, Prefix, QStringLiteral("tab_hover_") + QString::number(Widget == Plain ? 1 : 2));
+    QHoverEvent Leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), Over);
+    QApplication::sendEvent(Bar, &Leave);
+  }
+
+  open_page(SETTINGS_PAGE_INDEX);
+  QComboBox* Combo = nullptr;
+  for (QComboBox* Candidate : Window->main_output_stack->currentWidget()->findChildren<QComboBox*>()) {
+    if (Combo == nullptr && Candidate->isVisible() && qobject_cast<BoldRowListView*>(Candidate->view()) && Candidate->count() > 1)
+      Combo = Candidate;
+  }
+  ASSERT_NE(Combo, nullptr);
+  Combo->showPopup();
+  settle();
+  QAbstractItemView* Rows = Combo->view();
+  const QRect RowBefore = Rows->visualRect(Rows->model()->index(1, 0));
+  const QPoint RowCentre = RowBefore.center();
+  QMouseEvent Hover(QEvent::MouseMove, RowCentre, Rows->viewport()->mapToGlobal(RowCentre), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Rows->viewport(), &Hover);
+  settle();
+  EXPECT_EQ(Rows->visualRect(Rows->model()->index(1, 0)), RowBefore);
+  test::grab_for_review(*Rows->window(), Prefix, QStringLiteral("combo_row_hover"));
+  Combo->hidePopup();
+
+  QMenu* Menu = nullptr;
+  for (QAction* Top : Window->menuBar()->actions()) {
+    if (Menu == nullptr && Top->menu() != nullptr && Top->menu()->actions().size() > 1) Menu = Top->menu();
+  }
+  ASSERT_NE(Menu, nullptr);
+  Menu->popup(Window->mapToGlobal(QPoint(40, 40)));
+  settle();
+  const QSize MenuBefore = Menu->size();
+  QAction* Item = nullptr;
+  for (QAction* A : Menu->actions()) {
+    if (Item == nullptr && !A->isSeparator() && A->isEnabled() && !A->text().isEmpty()) Item = A;
+  }
+  ASSERT_NE(Item, nullptr);
+  Menu->setActiveAction(Item);
+  settle();
+  EXPECT_TRUE(Item->font().bold());
+  EXPECT_EQ(Menu->size(), MenuBefore);
+  test::grab_for_review(*Menu, Prefix, QStringLiteral("menu_item_hover"));
+  Menu->hide();
+  EXPECT_FALSE(Item->font().bold());
+
+  test::ScopedEnv Motion;
+  Motion.set(motion::UNIT_TEST_PROCESS_VARIABLE, std::nullopt);
+  MotionFactory::set_reduced_motion(false);
+  open_page(DASHBOARD_PAGE_INDEX);
+  Window->main_output_stack->setCurrentIndex(NGO_PROFILE_PAGE_INDEX);
+  auto* Overlay = Window->main_output_stack->findChild<QLabel*>(QStringLiteral("MotionCrossFade"));
+  ASSERT_NE(Overlay, nullptr);
+  settle(motion::SCREEN_FADE_MS / 2);
+  test::grab_for_review(*Window, Prefix, QStringLiteral("page_switch_mid_fade"));
+  MotionFactory::set_reduced_motion(std::nullopt);
+  test::wait_until([] { return Window->main_output_stack->findChild<QLabel*>(QStringLiteral("MotionCrossFade")) == nullptr; });
 }
 
 }  // namespace

@@ -257,7 +257,9 @@ TEST_F(InteractionPolicyTest, PlainTabBarsGetSidePaddingForTheirWidestBoldTab) {
     Bar.addTab(*Text);
     Bar.show();
     const QString Padding = QString::number(Case.Padding);
-    EXPECT_EQ(Bar.styleSheet(), "QTabBar::tab{padding-left:" + Padding + "px; padding-right:" + Padding + "px;}") << Case.Delta;
+    EXPECT_EQ(Bar.styleSheet(), "QTabBar::tab{padding-left:" + Padding + "px; padding-right:" + Padding +
+                                    "px;}QTabBar::tab:hover{padding-left:14px; padding-right:14px;}")
+        << Case.Delta;
     EXPECT_TRUE(marked(Bar, TAB_BOLD_WIDTH_RESERVED_PROPERTY));
     EXPECT_TRUE(has_hand(Bar));
     const QString Before = Bar.styleSheet();
