@@ -17,6 +17,7 @@
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/interaction_polish.h"
 #include "widgets/motion.h"
+#include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QHoverEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -176,6 +179,56 @@ TEST_F(RealWindowTest, EveryPageHasNoUnnamedControl) {
   }
   Report(Window, -1);
 }
+
+// Answers every modal question with "no" and audits each dialog a page runs instead of running it.
+class AuditingPrompter : public Prompter {
+ public:
+  int exec_dialog(QDialog& Dialog) override {
+    Dialog.show();
+    settle(5);
+    Seen.push_back(Dialog.windowTitle());
+    for (const accessibility::UnnamedControl& Found : accessibility::audit_unnamed_controls(&Dialog)) {
+      bool IsInner = false;
+      for (QWidget* W : Dialog.findChildren<QWidget*>()) {
+        if (W->accessibleName().isEmpty() && accessibility::detail::class_name(W) == Found.ClassName && is_inner_part(W))
+          IsInner = true;
+      }
+      if (!IsInner) Unnamed.push_back(Dialog.windowTitle() + ": " + Found.ClassName + " " + Found.Identifier);
+    }
+    Dialog.hide();
+    return QDialog::Rejected;
+  }
+  void information(QWidget*, const QString&, const QString&) override {}
+  QMessageBox::StandardButton warning(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons) override {
+    return QMessageBox::NoButton;
+  }
+  QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons) override {
+    return QMessageBox::NoButton;
+  }
+  QMessageBox::StandardButton question_with_default(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
+                                                    QMessageBox::StandardButton) override {
+    return QMessageBox::NoButton;
+  }
+  void critical(QWidget*, const QString&, const QString&, const QString&) override {}
+  int choose(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+             const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
+    return -1;
+  }
+  std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                                                  QMessageBox::StandardButtons, const QString&) override {
+    return {QMessageBox::NoButton, false};
+  }
+  std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
+  QString get_save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString get_open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QStringList get_open_file_names(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  std::optional<int> get_int(QWidget*, const QString&, const QString&, int, int, int) override { return std::nullopt; }
+  QAction* exec_menu(QMenu*, const QPoint&) override { return nullptr; }
+  int ask(QWidget*, const Box&) override { return -1; }
+
+  QStringList Seen;
+  QStringList Unnamed;
+};
 
 // Tab from the page's first control visits every tab stop of the page and the window, each with a
 // name and a role a screen reader gets, and comes back to where it started.
@@ -376,6 +429,46 @@ TEST_F(RealWindowTest, HoverTurnsItemsBoldWithoutMovingAnything) {
   test::grab_for_review(*Window, Prefix, QStringLiteral("page_switch_mid_fade"));
   MotionFactory::set_reduced_motion(std::nullopt);
   test::wait_until([] { return Window->main_output_stack->findChild<QLabel*>(QStringLiteral("MotionCrossFade")) == nullptr; });
+}
+
+// Runs last when the whole binary runs at once: the presses leave calls and proposals open.
+// Every push button of every page is pressed once; each dialog it opens is audited for unnamed
+// controls and closed unanswered.
+TEST_F(RealWindowTest, EveryDialogAPageOpensHasNoUnnamedControl) {
+  auto Auditor = std::make_shared<AuditingPrompter>();
+  prompter::set_current(Auditor);
+  for (int Page = 0; Page < Window->main_output_stack->count(); ++Page) {
+    open_page(Page);
+    QList<QPointer<QPushButton>> Buttons;
+    for (QPushButton* B : Window->main_output_stack->widget(Page)->findChildren<QPushButton*>()) Buttons << B;
+    for (const QPointer<QPushButton>& Button : Buttons) {
+      if (Button.isNull() || !Button->isVisible() || !Button->isEnabled() || Button->isCheckable()) continue;
+      // Left out, for their owners: the proposal maker's Preview, pressed with no proposal open, ends
+      // the process inside the document copy (its preview and print are being rebuilt), and its
+      // History runs its dialog itself, past the prompter, so nothing can answer it here.
+      static const QStringList NotPressed{QStringLiteral("Preview"), QStringLiteral("History")};
+      if (Page == PROPOSAL_MAKER_PAGE_INDEX && (NotPressed.contains(Button->text()) || Button->text().startsWith(QLatin1String("Print"))))
+        continue;
+      // These hand a folder or a web page to the desktop, outside the program.
+      static const QStringList Outside{QStringLiteral("Install Ollama\u2026"), QStringLiteral("Open Data Folder")};
+      if (Outside.contains(Button->text())) continue;
+      const QWidgetList Before = QApplication::topLevelWidgets();
+      Button->click();
+      settle(10);
+      // Windows a page shows without a modal run are audited and closed too.
+      for (QWidget* Top : QApplication::topLevelWidgets()) {
+        if (Before.contains(Top) || !Top->isVisible() || qobject_cast<QMenu*>(Top) != nullptr) continue;
+        if (auto* Dialog = qobject_cast<QDialog*>(Top)) {
+          Auditor->exec_dialog(*Dialog);
+          Dialog->reject();
+        }
+      }
+      if (Window->main_output_stack->currentIndex() != Page) open_page(Page);
+    }
+  }
+  prompter::set_current({});
+  std::printf("dialogs audited: %s\n", Auditor->Seen.join(QStringLiteral(" | ")).toUtf8().constData());
+  for (const QString& Finding : Auditor->Unnamed) ADD_FAILURE() << Finding.toStdString();
 }
 
 }  // namespace
