@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qz::accessibility {
 
 namespace {
@@ -239,8 +241,7 @@ AccessibilityFilter::AccessibilityFilter(QObject* Parent, std::shared_ptr<Access
     : QObject(Parent), factory(Factory ? std::move(Factory) : std::make_shared<AccessibilityPolicyFactory>()) {}
 
 bool AccessibilityFilter::eventFilter(QObject* Watched, QEvent* Event) {
-  const QEvent::Type Type = Event->type();
-  if (Type != QEvent::Polish && Type != QEvent::Show) return false;
+  if (std::find(WATCHED_EVENT_TYPES.begin(), WATCHED_EVENT_TYPES.end(), Event->type()) == WATCHED_EVENT_TYPES.end()) return false;
   if (!Watched->isWidgetType()) return false;
   auto* Widget = static_cast<QWidget*>(Watched);
   // A naming rule that fails leaves the widget unnamed; it must never disturb the event.

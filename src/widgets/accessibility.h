@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -116,6 +118,9 @@ class AccessibilityPolicyFactory {
 class AccessibilityFilter : public QObject {
   Q_OBJECT
  public:
+  // The only events it acts on.
+  static constexpr std::array<QEvent::Type, 2> WATCHED_EVENT_TYPES{QEvent::Polish, QEvent::Show};
+
   explicit AccessibilityFilter(QObject* Parent = nullptr, std::shared_ptr<AccessibilityPolicyFactory> Factory = {});
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

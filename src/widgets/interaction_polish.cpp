@@ -268,8 +268,7 @@ InteractionPolishFilter::InteractionPolishFilter(QObject* Parent, std::shared_pt
     : QObject(Parent), factory(Factory ? std::move(Factory) : std::make_shared<InteractionPolicyFactory>()) {}
 
 bool InteractionPolishFilter::eventFilter(QObject* Watched, QEvent* Event) {
-  const QEvent::Type Type = Event->type();
-  if (Type != QEvent::Polish && Type != QEvent::Show && Type != QEvent::EnabledChange) return false;
+  if (std::find(WATCHED_EVENT_TYPES.begin(), WATCHED_EVENT_TYPES.end(), Event->type()) == WATCHED_EVENT_TYPES.end()) return false;
   if (!Watched->isWidgetType()) return false;
   auto* Widget = static_cast<QWidget*>(Watched);
   // A failed policy leaves the widget as it was; the error must not unwind through Qt's frames.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QEvent>
 #include <QListView>
 #include <QObject>
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -169,6 +171,9 @@ class InteractionPolicyFactory {
 class InteractionPolishFilter : public QObject {
   Q_OBJECT
  public:
+  // The only events it acts on.
+  static constexpr std::array<QEvent::Type, 3> WATCHED_EVENT_TYPES{QEvent::Polish, QEvent::Show, QEvent::EnabledChange};
+
   explicit InteractionPolishFilter(QObject* Parent = nullptr, std::shared_ptr<InteractionPolicyFactory> Factory = {});
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
