@@ -30,6 +30,8 @@
 #include "views/splash.h"
 #include "views/startup_failure.h"
 #include "views/startup_sequence.h"
+#include "widgets/accessibility.h"
+#include "widgets/interaction_polish.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -45,11 +47,6 @@ void shutdown_model_manager() { qz::AiModelManager::shutdown_shared_instance(); 
 // The font programs kept from earlier PDF imports, registered for this process so that imported
 // proposals draw in their own faces.
 void register_saved_fonts() { qz::imported_fonts::register_saved_fonts(); }
-
-// The application-wide event filters (hand cursor and bold-on-hover; derived accessible names).
-// Not part of this build yet.
-void install_interaction_polish(QApplication& /*App*/) {}
-void install_accessibility(QApplication& /*App*/) {}
 
 // The main view model and the main window, which registers the seven content screens first.
 void register_main_window() {
@@ -143,8 +140,10 @@ int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Dat
                                             QString::fromUtf8(qz::constants::APPLICATION_NAME));
   QApplication::setFont(qz::FontManager::create_default_font());
   register_saved_fonts();
-  install_interaction_polish(App);
-  install_accessibility(App);
+  // The application-wide filters, before any window exists: hand cursor and bold-on-hover, then
+  // derived accessible names (the filter installed last sees each event first).
+  qz::interaction_polish::install_interaction_polish(App);
+  qz::accessibility::install_accessibility(App);
 
   qz::startup_sequence::MainWindowSlot MainWindow;
   qz::startup_sequence::LaunchSteps Steps{

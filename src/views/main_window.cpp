@@ -13,6 +13,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/settings_screen/settings_screen.h"
 #include "widgets/help_menu.h"
+#include "widgets/motion.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -24,7 +25,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUiLoader>
@@ -206,7 +206,7 @@ void MainWindow::refresh_window_title() {
 void MainWindow::setup_main_output_area() {
   auto* Layout = new QVBoxLayout(widgetMainOutPutArea);
   Layout->setContentsMargins(0, 0, 0, 0);
-  main_output_stack = new QStackedWidget();
+  main_output_stack = new CrossFadeStackedWidget();
   Layout->addWidget(main_output_stack);
 
   dashboard_screen = create_screen<DashboardScreen>("Dashboard");
@@ -225,7 +225,7 @@ void MainWindow::setup_main_output_area() {
   main_output_stack->addWidget(funder_finder_screen);
 
   apply_content_color_role();
-  qz::connect(main_output_stack, &QStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
+  qz::connect(main_output_stack, &CrossFadeStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
   main_output_stack->setCurrentIndex(DASHBOARD_PAGE_INDEX);
   // Page 0 became current when the first screen was added, before the connection existed.
   refresh_screen_heading(DASHBOARD_PAGE_INDEX);

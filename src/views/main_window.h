@@ -28,12 +28,12 @@ class QMenu;
 class QMessageBox;
 class QPushButton;
 class QScreen;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace qz {
 class Banner;
+class CrossFadeStackedWidget;
 class BudgetTemplatesScreen;
 class ConnectivityMonitor;
 class DashboardScreen;
@@ -261,7 +261,8 @@ class MainWindow : public QMainWindow {
   QToolButton* toolButton_7 = nullptr;
 
   // The page stack and its screens, in page order.
-  QStackedWidget* main_output_stack = nullptr;
+  // Page switches cross-fade: every switch goes through this type.
+  CrossFadeStackedWidget* main_output_stack = nullptr;
   DashboardScreen* dashboard_screen = nullptr;
   NGOProfileScreen* ngo_profile_screen = nullptr;
   GrantCallIntakeScreen* grant_call_intake_screen = nullptr;

@@ -10,7 +10,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStackedWidget>
+#include "widgets/motion.h"
 #include <QToolButton>
 
 namespace qz {

@@ -7,13 +7,15 @@
 #include "core/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "widgets/hover_icon.h"
+#include "widgets/interaction_polish.h"
+#include "widgets/motion.h"
 #include "widgets/nav_icons.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,14 +35,6 @@ QLayout* layout_holding(QLayout* Layout, QWidget* Widget) {
     if (QLayout* Found = layout_holding(Layout->itemAt(I)->layout(), Widget)) return Found;
   }
   return nullptr;
-}
-
-// Stands in for the hover swap of the interaction polish until it exists: the glyph shows its
-// resting icon, whose checked state already carries the heavy stroke.
-void install_hover_icon(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon) {
-  Q_UNUSED(Source);
-  Q_UNUSED(HoverIcon);
-  Target->setIcon(RestIcon);
 }
 
 }  // namespace
@@ -191,7 +185,7 @@ void MainWindow::style_nav_row(QPushButton* TextButton, QToolButton* IconButton)
   IconButton->setStyleSheet(nav_icon_button_stylesheet(Fill));
   const QString GlyphName = IconButton->objectName();
   if (NavIconFactory::has_glyph(GlyphName)) {
-    install_hover_icon(TextButton, IconButton, NavIconFactory::outline_icon(GlyphName, NAV_ICON_GLYPH_SIZE, Hue),
+    hover_icon::install_hover_icon(TextButton, IconButton, NavIconFactory::outline_icon(GlyphName, NAV_ICON_GLYPH_SIZE, Hue),
                        NavIconFactory::outline_icon(GlyphName, NAV_ICON_GLYPH_SIZE, Hue, true));
   }
   IconButton->setIconSize(QSize(NAV_ICON_GLYPH_SIZE, NAV_ICON_GLYPH_SIZE));
@@ -220,12 +214,9 @@ void MainWindow::link_nav_row(QPushButton* TextButton, QToolButton* IconButton) 
 void MainWindow::reserve_bold_text_width(QPushButton* TextButton) {
   QFont Regular = TextButton->font();
   Regular.setBold(false);
-  QFont Bold = Regular;
-  Bold.setBold(true);
-  const QString Text = TextButton->text();
-  const int Extra = QFontMetrics(Bold).horizontalAdvance(Text) - QFontMetrics(Regular).horizontalAdvance(Text);
+  const int Extra = interaction_polish::bold_width_delta(TextButton->text(), Regular);
   TextButton->setMinimumWidth(0);
-  TextButton->setMinimumWidth(TextButton->sizeHint().width() + std::max(0, Extra));
+  TextButton->setMinimumWidth(TextButton->sizeHint().width() + Extra);
 }
 
 // Only the checked edge is forwarded: each column is an exclusive group, which unchecks its

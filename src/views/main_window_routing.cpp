@@ -14,7 +14,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 
 #include <QPushButton>
-#include <QStackedWidget>
+#include "widgets/motion.h"
 #include <QTabWidget>
 
 namespace qz {

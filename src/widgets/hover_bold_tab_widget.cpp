@@ -1,8 +1,6 @@
 #include "widgets/hover_bold_tab_widget.h"
 
-#include <QFontMetrics>
-
-#include <algorithm>
+#include "widgets/interaction_polish.h"
 
 namespace qz {
 
@@ -24,14 +22,8 @@ bool is_vertical(QTabBar::Shape Shape) {
 
 HoverBoldTabBar::HoverBoldTabBar(QWidget* Parent) : QTabBar(Parent) {}
 
-int HoverBoldTabBar::bold_reserve(int Index) const {
-  const QString Text = tabText(Index);
-  if (Text.isEmpty()) return 0;
-  QFont Bold = font();
-  Bold.setBold(true);
-  const int Extra = QFontMetrics(Bold).horizontalAdvance(Text) - fontMetrics().horizontalAdvance(Text);
-  return std::max(Extra, 0);
-}
+// The text exactly as stored: a mnemonic "&" is measured with the rest.
+int HoverBoldTabBar::bold_reserve(int Index) const { return interaction_polish::bold_width_delta(tabText(Index), font()); }
 
 QSize HoverBoldTabBar::with_reserve(QSize Size, int Index) const {
   const int Extra = bold_reserve(Index);

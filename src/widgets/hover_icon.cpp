@@ -1,67 +1,60 @@
 #include "widgets/hover_icon.h"
 
-#include <QAbstractButton>
-#include <QEvent>
-#include <QPointer>
-
 #include "core/guarded.h"
 
-namespace qz::hover_icon {
+#include <QAbstractButton>
+#include <QEvent>
+#include <QWidget>
 
-namespace {
+namespace qz {
 
-constexpr const char* SWAP_OBJECT_NAME = "qzHoverIconSwap";
-
-class HoverIconSwap : public QObject {
- public:
-  HoverIconSwap(QWidget* Source, QAbstractButton* Target, QIcon Rest, QIcon Hover)
-      : QObject(Source), source_(Source), target_(Target), rest_(std::move(Rest)), hover_(std::move(Hover)) {
-    setObjectName(QString::fromLatin1(SWAP_OBJECT_NAME));
-    Source->installEventFilter(this);
-    show(false);
-  }
-
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    guarded(QStringLiteral("hover icon"), [&] {
-      if (Watched != source_) return;
-      switch (Event->type()) {
-        case QEvent::Enter:
-          show(source_->isEnabled());
-          break;
-        case QEvent::Leave:
-          show(false);
-          break;
-        case QEvent::EnabledChange:
-          show(source_->isEnabled() && source_->underMouse());
-          break;
-        default:
-          break;
-      }
-    });
-    return false;
-  }
-
- private:
-  void show(bool IsHovered) {
-    if (target_) target_->setIcon(IsHovered ? hover_ : rest_);
-  }
-
-  QPointer<QWidget> source_;
-  QPointer<QAbstractButton> target_;
-  QIcon rest_;
-  QIcon hover_;
-};
-
-}  // namespace
-
-void install_hover_icon(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon) {
-  if (Source == nullptr || Target == nullptr) return;
-  for (QObject* Earlier : Source->findChildren<QObject*>(QString::fromLatin1(SWAP_OBJECT_NAME), Qt::FindDirectChildrenOnly)) {
-    Source->removeEventFilter(Earlier);
-    delete Earlier;
-  }
-  new HoverIconSwap(Source, Target, RestIcon, HoverIcon);
+HoverIconSwap::HoverIconSwap(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon)
+    : QObject(Source), source(Source), target_(Target), rest_icon(RestIcon), hover_icon(HoverIcon) {
+  if (target_) target_->setIcon(rest_icon);
+  Source->installEventFilter(this);
 }
 
-}  // namespace qz::hover_icon
+bool HoverIconSwap::eventFilter(QObject* /*Watched*/, QEvent* Event) {
+  guarded(QStringLiteral("hover icon"), [&] {
+    switch (Event->type()) {
+      case QEvent::Enter:
+        show(source->isEnabled());
+        break;
+      case QEvent::Leave:
+      case QEvent::Hide:
+        show(false);
+        break;
+      case QEvent::EnabledChange:
+        // Enabled again under the pointer: the next Enter shows the hover icon.
+        if (!source->isEnabled()) show(false);
+        break;
+      default:
+        break;
+    }
+  });
+  return false;
+}
+
+// The icon is set only on a change of state.
+void HoverIconSwap::show(bool IsHover) {
+  if (IsHover == is_showing_hover) return;
+  is_showing_hover = IsHover;
+  if (target_) target_->setIcon(IsHover ? hover_icon : rest_icon);
+}
+
+namespace hover_icon {
+
+HoverIconSwap* install_hover_icon(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon) {
+  if (Source == nullptr) return nullptr;
+  for (HoverIconSwap* Earlier : Source->findChildren<HoverIconSwap*>(Qt::FindDirectChildrenOnly)) {
+    if (Earlier->target() != Target) continue;
+    Source->removeEventFilter(Earlier);
+    Earlier->setParent(nullptr);
+    Earlier->deleteLater();
+  }
+  return new HoverIconSwap(Source, Target, RestIcon, HoverIcon);
+}
+
+}  // namespace hover_icon
+
+}  // namespace qz

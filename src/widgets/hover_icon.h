@@ -1,14 +1,41 @@
 #pragma once
 
 #include <QIcon>
+#include <QObject>
+#include <QPointer>
 
 class QAbstractButton;
 class QWidget;
 
-namespace qz::hover_icon {
+namespace qz {
 
-// Shows RestIcon on Target at once and HoverIcon while the pointer is over Source and Source is
-// enabled. Installing again on the same Source replaces the earlier swap.
-void install_hover_icon(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon);
+// Keeps an icon's stroke in step with its label's weight: Target shows the hover icon while the
+// pointer is over the enabled Source (whose label the style sheet turns bold), the rest icon
+// otherwise. A child of Source, so it goes with it; it never consumes an event.
+class HoverIconSwap : public QObject {
+  Q_OBJECT
+ public:
+  HoverIconSwap(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  QAbstractButton* target() const { return target_; }
 
-}  // namespace qz::hover_icon
+ private:
+  void show(bool IsHover);
+
+  QWidget* source;
+  // Not owned; a Target destroyed before its Source is left alone.
+  QPointer<QAbstractButton> target_;
+  QIcon rest_icon;
+  QIcon hover_icon;
+  bool is_showing_hover = false;
+};
+
+namespace hover_icon {
+
+// Removes every earlier swap of this Source for this very Target, then attaches a new one, which
+// shows RestIcon at once. Swaps of the Source for other targets stay. The swap is owned by Source.
+HoverIconSwap* install_hover_icon(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon);
+
+}  // namespace hover_icon
+
+}  // namespace qz

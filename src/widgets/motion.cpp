@@ -3,7 +3,10 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 
+#include <QByteArray>
 #include <QEasingCurve>
+#include <QLabel>
+#include <QPixmap>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -16,6 +19,9 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#ifdef Q_OS_MACOS
+#include <QSettings>
+#endif
 
 namespace qz {
 
@@ -23,12 +29,16 @@ namespace {
 
 // Ties a widget to its current fade, so a newer fade can stop an older one.
 constexpr const char* ANIMATION_PROPERTY = "_MotionAnimation";
+constexpr const char* CROSS_FADE_OBJECT_NAME = "MotionCrossFade";
 
 }  // namespace
 
 std::optional<bool> MotionFactory::IsReducedMotion;
 
+bool MotionFactory::is_unit_test_process() { return qEnvironmentVariableIsSet(motion::UNIT_TEST_PROCESS_VARIABLE); }
+
 bool MotionFactory::is_enabled() {
+  if (is_unit_test_process()) return false;
   if (!IsReducedMotion.has_value()) IsReducedMotion = read_os_reduce_motion();
   return !*IsReducedMotion;
 }
@@ -43,8 +53,17 @@ bool MotionFactory::read_os_reduce_motion() {
   BOOL IsAnimating = TRUE;
   ::SystemParametersInfoW(0x1042, 0, &IsAnimating, 0);
   return IsAnimating == FALSE;
+#elif defined(Q_OS_MACOS)
+  // Reduce motion under Accessibility, Display; a value that cannot be read means "not set".
+  try {
+    const QSettings UniversalAccess(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.apple"),
+                                    QStringLiteral("universalaccess"));
+    return UniversalAccess.value(QStringLiteral("reduceMotion"), false).toBool();
+  } catch (...) {
+    return false;
+  }
 #else
-  // No reliable setting to read here; motion is short and optional, so "not set" is safe.
+  // No system setting is read here; motion is short and optional, so "not set" is safe.
   return false;
 #endif
 }
@@ -61,6 +80,21 @@ void MotionFactory::stagger_in(const std::vector<QWidget*>& Widgets) {
   if (!is_enabled()) return;
   for (std::size_t I = 0; I < Widgets.size() && I < std::size_t(motion::ROW_STAGGER_LIMIT); ++I)
     fade(Widgets[I], 0.0, 1.0, motion::ROW_FADE_MS, int(I) * motion::ROW_STAGGER_MS, {}, false);
+}
+
+void MotionFactory::cross_fade_from(QWidget* Host, const QPixmap& Snapshot) {
+  if (Host == nullptr || !is_enabled() || Snapshot.isNull()) return;
+  auto* Overlay = new QLabel(Host);
+  Overlay->setObjectName(QString::fromLatin1(CROSS_FADE_OBJECT_NAME));
+  Overlay->setPixmap(Snapshot);
+  Overlay->setGeometry(Host->rect());
+  // Clicks reach the new page underneath.
+  Overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Overlay->show();
+  Overlay->raise();
+  fade(Overlay, 1.0, 0.0, motion::SCREEN_FADE_MS, 0, [Overlay = QPointer<QLabel>(Overlay)] {
+    if (Overlay) Overlay->deleteLater();
+  }, true);
 }
 
 void MotionFactory::fade(QWidget* Widget, double Start, double End, int DurationMs, int DelayMs,
@@ -108,5 +142,23 @@ void MotionFactory::fade(QWidget* Widget, double Start, double End, int Duration
     Animation->start(QAbstractAnimation::DeleteWhenStopped);
   }
 }
+
+std::optional<QPixmap> CrossFadeStackedWidget::snapshot() const {
+  if (!MotionFactory::is_enabled() || currentWidget() == nullptr || !isVisible()) return std::nullopt;
+  return currentWidget()->grab();
+}
+
+void CrossFadeStackedWidget::setCurrentIndex(int Index) {
+  if (Index == currentIndex()) {
+    QStackedWidget::setCurrentIndex(Index);
+    return;
+  }
+  // The picture of the page being left, then the switch, then the overlay above the new page.
+  const std::optional<QPixmap> Picture = snapshot();
+  QStackedWidget::setCurrentIndex(Index);
+  if (Picture) MotionFactory::cross_fade_from(this, *Picture);
+}
+
+void CrossFadeStackedWidget::setCurrentWidget(QWidget* Widget) { setCurrentIndex(indexOf(Widget)); }
 
 }  // namespace qz

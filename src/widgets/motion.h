@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QPixmap>
+#include <QStackedWidget>
+
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QPixmap;
 class QWidget;
 
 // The one place where the interface animates. Every fade is short, functional and skipped
@@ -12,12 +16,18 @@ namespace qz::motion {
 
 // Upper bound of every animation's duration.
 inline constexpr int MAX_DURATION_MS = 200;
+// Duration of a page switch's cross-fade.
+inline constexpr int SCREEN_FADE_MS = 150;
 // Default duration of fade_in and fade_out: a toast's arrival and departure.
 inline constexpr int TOAST_FADE_MS = 140;
 // Each row's fade in stagger_in, the delay between two rows' starts, and how many rows fade.
 inline constexpr int ROW_FADE_MS = 140;
 inline constexpr int ROW_STAGGER_MS = 18;
 inline constexpr int ROW_STAGGER_LIMIT = 10;
+
+// Set (to any value) in a process run by the unit-test runner: nothing animates there, since the
+// tests grab pixels and measure geometry straight after an action and must see its end state.
+inline constexpr const char* UNIT_TEST_PROCESS_VARIABLE = "QZ_UNIT_TEST_PROCESS";
 
 }  // namespace qz::motion
 
@@ -27,8 +37,9 @@ class MotionFactory {
  public:
   MotionFactory() = delete;
 
-  // Whether animations may run now: false when the system asks for reduced motion or when
-  // set_reduced_motion(true) overrides it. The system setting is read once and cached.
+  // Whether animations may run now: never in a unit-test process (asked anew at every call, before
+  // any override); otherwise not when set_reduced_motion(true) overrides or the system asks for
+  // reduced motion. The system setting is read once and cached.
   static bool is_enabled();
   // true or false overrides the system setting; nullopt makes the next is_enabled() read it again.
   static void set_reduced_motion(std::optional<bool> IsReduced);
@@ -43,14 +54,35 @@ class MotionFactory {
   // call and is transparent until then. Rows from the ROW_STAGGER_LIMIT-th on, and every row
   // with motion off, show at once.
   static void stagger_in(const std::vector<QWidget*>& Widgets);
+  // Lays Snapshot over Host (a label named "MotionCrossFade" that lets clicks through) and fades
+  // it away, so a live page never carries an effect. No overlay with motion off or without a
+  // picture.
+  static void cross_fade_from(QWidget* Host, const QPixmap& Snapshot);
 
  private:
   static int clamp(int DurationMs);
   static void fade(QWidget* Widget, double Start, double End, int DurationMs, int DelayMs,
                    std::function<void()> OnFinished, bool IsKeepingEffect);
   static bool read_os_reduce_motion();
+  static bool is_unit_test_process();
 
   static std::optional<bool> IsReducedMotion;
+};
+
+// A page stack whose page switches cross-fade from a picture of the page being left. Its two
+// switching operations hide QStackedWidget's (which are not virtual): call them through this type.
+// With motion off it behaves exactly as a QStackedWidget.
+class CrossFadeStackedWidget : public QStackedWidget {
+  Q_OBJECT
+ public:
+  using QStackedWidget::QStackedWidget;
+
+ public Q_SLOTS:
+  void setCurrentIndex(int Index);
+  void setCurrentWidget(QWidget* Widget);
+
+ private:
+  std::optional<QPixmap> snapshot() const;
 };
 
 }  // namespace qz

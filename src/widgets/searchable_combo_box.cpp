@@ -3,6 +3,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "utils/text.h"
+#include "widgets/interaction_polish.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -22,10 +23,6 @@
 
 namespace qz::searchable_combo_box {
 namespace {
-
-// Read by the application-wide interaction polish: a box that shows a popup of its own only
-// gets the cursor treatment, and its popup is left alone.
-constexpr auto CUSTOM_DROPDOWN_POPUP_PROPERTY = "HasCustomDropdownPopup";
 
 constexpr int POPUP_MIN_WIDTH_PX = 320;
 constexpr int POPUP_MAX_HEIGHT_PX = 360;
@@ -89,7 +86,10 @@ class SearchableComboBox::FilterProxyModel : public QSortFilterProxyModel {
 // Paints a row as its label on the left, with the first match of the typed text in bold, and
 // the secondary text greyed at the right. The secondary text always gets its full width; the
 // label is cut at its own area's edge so the two never overlap.
+// Declares its own meta-object, so the application-wide polish recognises it as this box's own
+// delegate and leaves it in place.
 class SearchableComboBox::RowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
  public:
   explicit RowDelegate(QObject* Parent = nullptr) : QStyledItemDelegate(Parent) {}
 
@@ -183,7 +183,9 @@ SearchableComboBox::SearchableComboBox(const QString& NoMatchTemplate, QWidget* 
     : QComboBox(Parent), no_match_template(NoMatchTemplate) {
   setEditable(false);
   setInsertPolicy(QComboBox::NoInsert);
-  setProperty(CUSTOM_DROPDOWN_POPUP_PROPERTY, true);
+  // The application-wide interaction polish then gives the box only the hand cursor and leaves
+  // its own popup alone.
+  setProperty(interaction_polish::CUSTOM_DROPDOWN_POPUP_PROPERTY, true);
   source_model = new QStandardItemModel(this);
   setModel(source_model);
   qz::connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT CurrentValueChanged(current_value()); });
@@ -379,3 +381,5 @@ bool SearchableComboBox::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 }  // namespace qz
+
+#include "searchable_combo_box.moc"

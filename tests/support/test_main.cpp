@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
   ::setenv("TMPDIR", Sub("tmp").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("LC_ALL", "C.UTF-8", 0);
+  // Nothing animates under the test runner; the tests of motion itself lift this for their run.
+  ::setenv("QZ_UNIT_TEST_PROCESS", "1", 1);
 #ifdef QZ_TEST_LOCPATH
   // Locales compiled by the build (de_DE.UTF-8) for the tests that prove the system locale is ignored.
   if (std::filesystem::is_directory(QZ_TEST_LOCPATH)) ::setenv("LOCPATH", QZ_TEST_LOCPATH, 1);

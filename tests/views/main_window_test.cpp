@@ -22,6 +22,7 @@
 #include "viewmodels/main_viewmodel.h"
 #include "views/main_window_network.h"
 #include "widgets/feedback.h"
+#include "widgets/motion.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "core/theme.h"
 #include "event_wait.h"
+#include "support/scoped_env.h"
 #include "widgets/motion.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ std::vector<QLabel*> labels_of(QWidget* Widget) {
 class FeedbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Env.set(motion::UNIT_TEST_PROCESS_VARIABLE, std::nullopt);  // the toasts' own fades are tested here
     MotionFactory::set_reduced_motion(true);
     Parent.resize(600, 400);
     Parent.show();
@@ -54,6 +56,7 @@ class FeedbackTest : public ::testing::Test {
     qz::connect(T, &Toast::Dismissed, T, [&W] { ++W.Dismissals; }, Qt::DirectConnection);
   }
 
+  test::ScopedEnv Env;
   QWidget Parent;
 };
 

@@ -3,33 +3,10 @@
 #include <QFontMetrics>
 #include <QTabBar>
 
-#include "widgets/accessibility.h"
 #include "widgets/hover_bold_tab_widget.h"
 
 namespace qz {
 namespace {
-
-TEST(StripDecorationTest, Table) {
-  const std::vector<std::pair<QString, QString>> Cases{
-      {"&Save", "Save"},
-      {"  ⚡ AI polish  ", "AI polish"},
-      {"🕒 History", "History"},
-      {"⚡️ Polish All", "Polish All"},
-      {"▾ Export:", "Export"},
-      {"Name *:", "Name"},
-      {"Name:*", "Name:"},
-      {"Required * :", "Required *"},
-      {"(optional) notes", "(optional) notes"},
-      {"[draft]", "[draft]"},
-      {"\"Quoted\"", "\"Quoted\""},
-      {"'single'", "'single'"},
-      {"• • •", ""},
-      {"", ""},
-      {"&&", ""},
-      {"3 items", "3 items"},
-  };
-  for (const auto& [Input, Expected] : Cases) EXPECT_EQ(accessibility::strip_decoration(Input), Expected) << Input.toStdString();
-}
 
 int bold_extra(const QTabBar& Bar, const QString& Text) {
   QFont Bold = Bar.font();

@@ -43,6 +43,7 @@ void DashboardScreen::build_ui() {
   auto* Outer = new QVBoxLayout(this);
   Outer->setContentsMargins(0, 0, 0, 0);
   auto* Scroll = new QScrollArea();
+  Scroll->setAccessibleName(QStringLiteral("Dashboard"));
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
   Scroll->setStyleSheet(QStringLiteral("QScrollArea{background:") + token("window") + QStringLiteral(";border:none;}"));

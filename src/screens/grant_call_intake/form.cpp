@@ -212,6 +212,7 @@ QFrame* GrantCallForm::build_details_form() {
   title_error = new FieldError(title_input);
   donor_combo = new QComboBox;
   donor_combo->setEditable(true);
+  donor_combo->setAccessibleName(QStringLiteral("Donor or funding agency"));
   donor_combo->setInsertPolicy(QComboBox::NoInsert);
   donor_combo->lineEdit()->setPlaceholderText(QStringLiteral("e.g. Water Futures Foundation"));
   donor_error = new FieldError(donor_combo);
@@ -296,6 +297,7 @@ QFrame* GrantCallForm::build_key_points_panel() {
                    QStringLiteral("Edit freely \u2014 the SDG suggestion and the checklist update as you type."));
   description_text_edit = new QTextEdit;
   description_text_edit->setAcceptRichText(false);
+  description_text_edit->setAccessibleName(QStringLiteral("Description"));
   description_text_edit->setPlaceholderText(QStringLiteral("What the call is for, in the funder's words."));
   description_text_edit->setMinimumHeight(widgets_common::PARAGRAPH_MIN_HEIGHT);
   QLabel* DescriptionCaption = make_field_label(QStringLiteral("Description"));
@@ -315,6 +317,7 @@ QFrame* GrantCallForm::build_key_points_panel() {
   Group->addWidget(Hint);
   Body->addLayout(Group);
   key_points_text_edit->setAcceptRichText(false);
+  key_points_text_edit->setAccessibleName(QStringLiteral("Requirements"));
   key_points_text_edit->setPlaceholderText(QStringLiteral("e.g. NGO must be at least 5 years old\nValid 12A and 80G registration"));
   key_points_text_edit->setMinimumHeight(widgets_common::PARAGRAPH_MIN_HEIGHT);
   Body->addWidget(key_points_text_edit, 1);
@@ -395,6 +398,7 @@ void GrantCallForm::build_ui() {
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
   auto* Scroll = new QScrollArea;
+  Scroll->setAccessibleName(QStringLiteral("Call Intake"));
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
   auto* Content = new QWidget;

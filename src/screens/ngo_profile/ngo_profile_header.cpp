@@ -197,6 +197,7 @@ void NGOProfileScreen::on_preview_clicked() {
   auto* Layout = new QVBoxLayout(&Dialog);
   Layout->setContentsMargins(16, 16, 16, 12);
   auto* Browser = new QTextBrowser(&Dialog);
+  Browser->setAccessibleName(QStringLiteral("About the Organization"));
   Browser->setOpenExternalLinks(false);
   Browser->document()->setDocumentMargin(28);
   Browser->setStyleSheet(

@@ -30,6 +30,7 @@ void NGOProfileScreen::build_ui() {
   auto* OuterLayout = new QVBoxLayout(this);
   OuterLayout->setContentsMargins(16, 16, 16, 16);
   auto* ScrollArea = new QScrollArea(this);
+  ScrollArea->setAccessibleName(QStringLiteral("Profile"));
   ScrollArea->setWidgetResizable(true);
   ScrollArea->setFrameShape(QFrame::NoFrame);
   auto* ScrollContent = new QWidget();

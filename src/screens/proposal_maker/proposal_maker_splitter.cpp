@@ -62,6 +62,7 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
   EditorRow->setSpacing(0);
   editor = new ProposalEditor();
   editor->setObjectName(QStringLiteral("ProposalEditor"));
+  editor->setAccessibleName(QStringLiteral("Proposal text"));
   EditorRow->addWidget(editor, 1);
   PaneLayout->addLayout(EditorRow, 1);
   EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);

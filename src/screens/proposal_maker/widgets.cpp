@@ -21,7 +21,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/text.h"
-#include "widgets/accessibility.h"
+#include "widgets/interaction_polish.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -280,7 +280,7 @@ void SectionsPanel::build_ui() {
   generate_button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   generate_button->setMinimumWidth(80);
   // The panel elides this label itself, in the bold face of hover.
-  generate_button->setProperty(accessibility::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY, true);
+  generate_button->setProperty(interaction_polish::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY, true);
   generate_button->setToolTip(QString::fromUtf8(GENERATE_TOOLTIP_NONE));
   generate_button->setAccessibleName(QString::fromUtf8(GENERATE_LABEL_NONE));
   generate_button->setEnabled(false);
@@ -295,7 +295,7 @@ void SectionsPanel::build_ui() {
   for (QPushButton* Button : {pause_button, cancel_button}) {
     Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Button->setMinimumWidth(queue_button_min_width(Button));
-    Button->setProperty(accessibility::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY, true);
+    Button->setProperty(interaction_polish::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY, true);
     Button->hide();
   }
 }

@@ -136,6 +136,7 @@ void SettingsScreen::build_ui() {
   auto* Outer = new QVBoxLayout(this);
   Outer->setContentsMargins(16, 16, 16, 16);
   auto* Scroll = new QScrollArea();
+  Scroll->setAccessibleName(QStringLiteral("Settings"));
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
   auto* Content = new QWidget();

@@ -142,6 +142,7 @@ void SettingsScreen::refresh_region_card() {
   add_row(Layout, qs("Symbol Position"), symbol_position_combo_);
 
   decimals_spin_ = new QSpinBox();
+  decimals_spin_->setAccessibleName(QStringLiteral("Decimal Places"));
   decimals_spin_->setRange(0, 3);
   decimals_spin_->setValue(Config.currency_decimals);
   qz::connect(decimals_spin_.data(), &QSpinBox::valueChanged, this, [this] { on_currency_format_field_changed(); },

@@ -17,7 +17,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/widgets.h"
 #include "support/temp_dir.h"
-#include "widgets/accessibility.h"
+#include "widgets/interaction_polish.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -110,7 +110,7 @@ TEST_F(SectionsPanelTest, BeforeTheFirstRenderingNothingCanBeGenerated) {
   EXPECT_FALSE(Panel->generate_button->isEnabled());
   EXPECT_EQ(Panel->generate_button->text(), "⚡ Generate section");
   EXPECT_EQ(Panel->generate_button->toolTip(), "Select a section to generate");
-  EXPECT_TRUE(Panel->generate_button->property(accessibility::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY).toBool());
+  EXPECT_TRUE(Panel->generate_button->property(interaction_polish::BUTTON_BOLD_WIDTH_RESERVED_PROPERTY).toBool());
   EXPECT_FALSE(Panel->pause_button->isVisibleTo(Panel.get()));
   Panel->render_sections({row("Our Partners", true, {}, true, {}, true)});
   EXPECT_EQ(Panel->count_label->text(), "0 of 0 sections present");
