@@ -95,6 +95,7 @@ void FunderFinderScreen::build_ui() {
   auto* Scroll = new QScrollArea(this);
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setAccessibleName(QStringLiteral("Open calls"));
   Scroll->setStyleSheet(QStringLiteral("QScrollArea{background:") + color("window") + QStringLiteral(";border:none;}"));
   list_host = new QWidget;
   // The window ground for the list and everything in it, and the look of every fund row: a hairline

@@ -432,6 +432,8 @@ TEST_F(FunderFinderScreenTest, FilterSortAndCount) {
 }
 
 TEST_F(FunderFinderScreenTest, OnlyAFreshListArrivesWithMotion) {
+  test::ScopedEnv RealFades;
+  RealFades.set(motion::UNIT_TEST_PROCESS_VARIABLE, std::nullopt);
   MotionFactory::set_reduced_motion(false);
   set_country(QStringLiteral("Kenya"));
   Catalog.clear();
