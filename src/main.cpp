@@ -19,6 +19,7 @@
 #include "core/settings_migration.h"
 #include "core/stylesheet.h"
 #include "repositories/ngo_profile_repository.h"
+#include "repositories/user_repository.h"
 #include "screens/auth/auth_window.h"
 #include "screens/auth/widgets_common.h"
 #include "services/auth_api_client.h"
@@ -85,13 +86,16 @@ void configure_accounts() {
 }
 
 // The sign-up page promises that the organisation named there starts the profile: a blank
-// profile takes the signed-in account's organisation name. A failure leaves the profile as it
-// was (the user can type the name on the Profile page) and is only logged.
+// profile name and country take the signed-in account's. A failure leaves the profile as it was
+// (the user can type both on the Profile page) and is only logged.
 void seed_profile_from_account() {
   qz::guarded(QStringLiteral("starting the profile from the account"), [] {
     const std::optional<qz::AuthService::SessionMap> Session = qz::AuthService::instance().current_session();
     if (!Session) return;
-    qz::NGOProfileRepository().seed_name(Session->value(QStringLiteral("organization_name")));
+    const std::optional<qz::UserAccount> Account =
+        qz::UserRepository().get_by_email(Session->value(QStringLiteral("email")));
+    qz::NGOProfileRepository().seed_from_account(Session->value(QStringLiteral("organization_name")),
+                                                 Account ? Account->Country : QString());
   });
 }
 

@@ -51,14 +51,23 @@ NGOProfile NGOProfileRepository::get_or_create(const QString& OrganizationId) co
   return Profile;
 }
 
-bool NGOProfileRepository::seed_name(const QString& NgoName, const QString& OrganizationId) const {
+bool NGOProfileRepository::seed_from_account(const QString& NgoName, const QString& Country,
+                                             const QString& OrganizationId) const {
   const QString Name = text::strip(NgoName);
-  if (Name.isEmpty()) return false;
+  const QString Place = text::strip(Country);
+  if (Name.isEmpty() && Place.isEmpty()) return false;
   NGOProfile Profile = get_or_create(OrganizationId);
-  if (!text::strip(Profile.NGOName).isEmpty()) return false;
-  Profile.NGOName = Name;
-  save(Profile);
-  return true;
+  bool IsChanged = false;
+  if (!Name.isEmpty() && text::strip(Profile.NGOName).isEmpty()) {
+    Profile.NGOName = Name;
+    IsChanged = true;
+  }
+  if (!Place.isEmpty() && text::strip(Profile.Country).isEmpty()) {
+    Profile.Country = Place;
+    IsChanged = true;
+  }
+  if (IsChanged) save(Profile);
+  return IsChanged;
 }
 
 std::vector<NGOProfile> NGOProfileRepository::list_all() const {

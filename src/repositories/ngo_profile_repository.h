@@ -35,11 +35,11 @@ class NGOProfileRepository {
   // The stored profile, or a new blank one for the organisation, stored at once.
   NGOProfile get_or_create(
       const QString& OrganizationId = QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) const;
-  // Gives the organisation's profile (made when missing) the name given when its own name is
-  // blank, so the organisation named at sign-up starts the profile; a profile that already has
-  // a name, or a blank name given, changes nothing. True when a name was written.
-  bool seed_name(const QString& NgoName,
-                 const QString& OrganizationId = QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) const;
+  // Starts the organisation's profile (made when missing) from the account made at sign-up: a
+  // blank name takes NgoName and a blank country takes Country; what the profile already holds,
+  // and blank texts given, change nothing. True when something was written.
+  bool seed_from_account(const QString& NgoName, const QString& Country,
+                         const QString& OrganizationId = QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) const;
   // Every profile, oldest row first.
   std::vector<NGOProfile> list_all() const;
   // The organisation of every row, in the order the database yields them.

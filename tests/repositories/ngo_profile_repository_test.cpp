@@ -142,13 +142,18 @@ TEST_F(NgoProfileStoreTest, GetOrCreateStoresOneBlankProfile) {
   EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM ngo_profiles")), QStringLiteral("1"));
 }
 
-TEST_F(NgoProfileStoreTest, TheSignUpNameStartsOnlyABlankProfile) {
+TEST_F(NgoProfileStoreTest, TheSignUpAccountStartsOnlyWhatTheProfileLacks) {
   NGOProfileRepository Repo(Db);
-  EXPECT_FALSE(Repo.seed_name(QStringLiteral("  ")));
-  EXPECT_TRUE(Repo.seed_name(QStringLiteral(" Asha Trust ")));
+  EXPECT_FALSE(Repo.seed_from_account(QStringLiteral("  "), QString()));
+  EXPECT_TRUE(Repo.seed_from_account(QStringLiteral(" Asha Trust "), QString()));
   EXPECT_EQ(Repo.get_or_create().NGOName, QStringLiteral("Asha Trust"));
-  EXPECT_FALSE(Repo.seed_name(QStringLiteral("Other Name"))) << "a named profile keeps its name";
-  EXPECT_EQ(Repo.get_or_create().NGOName, QStringLiteral("Asha Trust"));
+  EXPECT_TRUE(Repo.get_or_create().Country.isEmpty());
+  EXPECT_TRUE(Repo.seed_from_account(QStringLiteral("Other Name"), QStringLiteral("Kenya")))
+      << "the blank country is filled";
+  EXPECT_EQ(Repo.get_or_create().NGOName, QStringLiteral("Asha Trust")) << "a named profile keeps its name";
+  EXPECT_EQ(Repo.get_or_create().Country, QStringLiteral("Kenya"));
+  EXPECT_FALSE(Repo.seed_from_account(QStringLiteral("Other Name"), QStringLiteral("India")));
+  EXPECT_EQ(Repo.get_or_create().Country, QStringLiteral("Kenya"));
   EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM ngo_profiles")), QStringLiteral("1"));
 }
 
