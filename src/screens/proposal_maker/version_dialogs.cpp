@@ -402,7 +402,7 @@ void VersionHistoryDialog::on_compare_clicked() {
             [](const ProposalVersion& L, const ProposalVersion& R) { return L.VersionNumber < R.VersionNumber; });
   CompareDialog Compare(Selected[0], Selected[1], this);
   qz::connect(&Compare, &CompareDialog::RestoreRequested, this, [this](qint64 Id) { restore_from_compare(Id); });
-  Compare.exec();
+  prompter::current().exec_dialog(Compare);
 }
 
 void VersionHistoryDialog::on_open_clicked() {
@@ -420,7 +420,7 @@ void VersionHistoryDialog::on_open_clicked() {
   View->setReadOnly(true);
   View->setHtml(Selected[0].ContentHtml);
   Layout->addWidget(View);
-  Viewer.exec();
+  prompter::current().exec_dialog(Viewer);
 }
 
 void VersionHistoryDialog::on_restore_clicked() {
