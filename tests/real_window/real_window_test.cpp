@@ -7,6 +7,8 @@
 #include "repositories/db_location.h"
 #include "resources/resources_rc.h"
 #include "models/budget.h"
+#include "repositories/ngo_profile_repository.h"
+#include "screens/funder_finder/funder_finder_screen.h"
 #include "screens/funder_finder/reset_dialog.h"
 #include "screens/ngo_profile/dialogs_ai_preferences.h"
 #include "screens/proposal_maker/budget_dialog.h"
@@ -34,6 +36,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QHoverEvent>
 #include <QLineEdit>
@@ -246,12 +249,13 @@ class AuditingPrompter : public Prompter {
 // Tab from Root's first control visits every tab stop of Root (and of the window around it), each
 // with a name and a role a screen reader gets, and comes back to where it started.
 void walk_by_keyboard(QWidget* Root, const std::string& Where, const std::set<QString>& KnownTraps = {}) {
-  std::set<QWidget*> Expected;
+  // Guarded: a page may rebuild its rows while the walk runs.
+  std::vector<QPointer<QWidget>> Expected;
   for (QWidget* W : Root->findChildren<QWidget*>()) {
-    if (is_tab_stop(W)) Expected.insert(W);
+    if (is_tab_stop(W)) Expected.emplace_back(W);
   }
   if (Expected.empty()) return;
-  QWidget* Start = *Expected.begin();
+  QWidget* Start = Expected.front();
   Start->setFocus(Qt::TabFocusReason);
   settle(5);
   ASSERT_EQ(QApplication::focusWidget(), Start) << Where << " " << describe(Start).toStdString();
@@ -300,7 +304,7 @@ void walk_by_keyboard(QWidget* Root, const std::string& Where, const std::set<QS
     EXPECT_TRUE(IsGroupReached) << Where << ": no button of the group of " << describe(W).toStdString();
   }
   for (QWidget* W : Expected) {
-    if (Reached.count(W) == 0) {
+    if (W != nullptr && Reached.count(W) == 0) {
       const auto* Button = qobject_cast<QAbstractButton*>(W);
       ADD_FAILURE() << Where << ": never reached " << describe(W).toStdString() << " "
                     << (Button ? Button->text().toStdString() : std::string()) << " " << W->geometry().width() << "x"
@@ -317,6 +321,37 @@ TEST_F(RealWindowTest, KeyboardWalkReachesEveryControlWithANameAndNoTrap) {
     open_page(Page);
     walk_by_keyboard(Window->main_output_stack->widget(Page), "page " + std::to_string(Page));
   }
+}
+
+// The Funders page lists its funds as rows of their own (a title, a details link and a Call Intake
+// button each): every row is named and reached by keyboard.
+TEST_F(RealWindowTest, FunderRowsAreNamedAndReachedByKeyboard) {
+  QApplication::setActiveWindow(Window);
+  open_page(FUNDER_FINDER_PAGE_INDEX);
+  auto* Screen = qobject_cast<FunderFinderScreen*>(Window->main_output_stack->currentWidget());
+  ASSERT_NE(Screen, nullptr);
+  // Funds are listed for a country: the profile names one and the page looks again.
+  NGOProfileRepository Profiles(db_location::store_path(std::nullopt));
+  NGOProfile Profile = Profiles.get_by_organization(Screen->organization_id()).value_or(NGOProfile{});
+  Profile.OrganizationId = Screen->organization_id();
+  if (Profile.NGOName.isEmpty()) Profile.NGOName = QStringLiteral("Water Trust");
+  Profile.Country = QStringLiteral("United Kingdom");
+  Profiles.save(Profile);
+  Screen->find_again();
+  test::wait_until([&] { return !Screen->IsBusy(); });
+  const auto RowButtons = [Screen] {
+    int Count = 0;
+    for (QPushButton* B : Screen->findChildren<QPushButton*>())
+      Count += B->isVisible() && B->accessibleName().startsWith(QLatin1String("Call Intake for ")) ? 1 : 0;
+    return Count;
+  };
+  test::wait_until([&] { return RowButtons() > 0; });
+  std::printf("funder rows: %d\n", RowButtons());
+  ASSERT_GT(RowButtons(), 0);
+  auto Auditor = std::make_shared<AuditingPrompter>();
+  Auditor->audit(*Screen, QStringLiteral("funders page with rows"));
+  for (const QString& Finding : Auditor->Unnamed) ADD_FAILURE() << Finding.toStdString();
+  walk_by_keyboard(Screen, "funders page with rows");
 }
 
 // Dialogs a page opens only once there are data or an open proposal: each is audited and walked by

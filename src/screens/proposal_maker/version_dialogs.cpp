@@ -357,6 +357,8 @@ QWidget* VersionHistoryDialog::build_version_row(const ProposalVersion& Version)
                          .arg(widgets_common::PALETTE().at(QStringLiteral("border"))));
   auto* Line = new QHBoxLayout(Row);
   auto* Check = new QCheckBox();
+  // The box has no text of its own: it is announced as the version it selects.
+  Check->setAccessibleName(QStringLiteral("Select v%1 \u00b7 ").arg(Version.VersionNumber) + version_name(Version));
   checkboxes_by_version_id_.emplace_back(Version.Id.value_or(0), Check);
   Line->addWidget(Check);
   auto* Info = new QVBoxLayout();
