@@ -6,7 +6,15 @@
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
 #include "resources/resources_rc.h"
+#include "models/budget.h"
+#include "repositories/ngo_profile_repository.h"
+#include "screens/funder_finder/funder_finder_screen.h"
+#include "screens/funder_finder/reset_dialog.h"
+#include "screens/ngo_profile/dialogs_ai_preferences.h"
+#include "screens/proposal_maker/budget_dialog.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/connectivity_monitor.h"
+#include "support/budget_rows.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
@@ -28,6 +36,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QHoverEvent>
 #include <QLineEdit>
@@ -41,6 +50,7 @@
 #include <QRadioButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QtTest/QTest>
@@ -61,6 +71,7 @@ void settle(int Ms = 30) {
 
 QString describe(const QWidget* W) {
   QString Path = accessibility::detail::class_name(W) + "(" + W->objectName() + ")";
+  if (!W->accessibleName().isEmpty()) Path += " \"" + W->accessibleName() + "\"";
   for (const QWidget* Up = W->parentWidget(); Up != nullptr; Up = Up->parentWidget()) {
     if (!Up->objectName().isEmpty()) return Path + " in " + accessibility::detail::class_name(Up) + "(" + Up->objectName() + ")";
   }
@@ -187,18 +198,22 @@ class AuditingPrompter : public Prompter {
     Dialog.show();
     settle(5);
     Seen.push_back(Dialog.windowTitle());
-    for (const accessibility::UnnamedControl& Found : accessibility::audit_unnamed_controls(&Dialog)) {
-      bool IsInner = false;
-      for (QWidget* W : Dialog.findChildren<QWidget*>()) {
-        if (W->accessibleName().isEmpty() && accessibility::detail::class_name(W) == Found.ClassName && is_inner_part(W))
-          IsInner = true;
-      }
-      if (!IsInner) Unnamed.push_back(Dialog.windowTitle() + ": " + Found.ClassName + " " + Found.Identifier);
-    }
+    audit(Dialog, Dialog.windowTitle());
     Dialog.hide();
     return QDialog::Rejected;
   }
-  void information(QWidget*, const QString&, const QString&) override {}
+  // Notes each unnamed control under Root, Qt's inner parts of a named control aside.
+  void audit(QWidget& Root, const QString& Where) {
+    for (const accessibility::UnnamedControl& Found : accessibility::audit_unnamed_controls(&Root)) {
+      bool IsInner = false;
+      for (QWidget* W : Root.findChildren<QWidget*>()) {
+        if (W->accessibleName().isEmpty() && accessibility::detail::class_name(W) == Found.ClassName && is_inner_part(W))
+          IsInner = true;
+      }
+      if (!IsInner) Unnamed.push_back(Where + ": " + Found.ClassName + " " + Found.Identifier);
+    }
+  }
+  void information(QWidget*, const QString& Title, const QString&) override { Informed << Title; }
   QMessageBox::StandardButton warning(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons) override {
     return QMessageBox::NoButton;
   }
@@ -228,84 +243,155 @@ class AuditingPrompter : public Prompter {
 
   QStringList Seen;
   QStringList Unnamed;
+  QStringList Informed;
 };
 
-// Tab from the page's first control visits every tab stop of the page and the window, each with a
-// name and a role a screen reader gets, and comes back to where it started.
+// Tab from Root's first control visits every tab stop of Root (and of the window around it), each
+// with a name and a role a screen reader gets, and comes back to where it started.
+void walk_by_keyboard(QWidget* Root, const std::string& Where, const std::set<QString>& KnownTraps = {}) {
+  // Guarded: a page may rebuild its rows while the walk runs.
+  std::vector<QPointer<QWidget>> Expected;
+  for (QWidget* W : Root->findChildren<QWidget*>()) {
+    if (is_tab_stop(W)) Expected.emplace_back(W);
+  }
+  if (Expected.empty()) return;
+  QWidget* Start = Expected.front();
+  Start->setFocus(Qt::TabFocusReason);
+  settle(5);
+  ASSERT_EQ(QApplication::focusWidget(), Start) << Where << " " << describe(Start).toStdString();
+  std::set<QWidget*> Reached;
+  std::vector<QString> Trail;
+  std::set<QString> Traps;
+  bool IsBack = false;
+  int Stuck = 0;
+  for (int Step = 0; Step < 2000 && !IsBack; ++Step) {
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_NE(Focus, nullptr) << Where << ": focus lost after " << Step << " steps";
+    if (Reached.insert(Focus).second) {
+      QAccessibleInterface* Reader = QAccessible::queryAccessibleInterface(Focus);
+      ASSERT_NE(Reader, nullptr) << describe(Focus).toStdString();
+      EXPECT_FALSE(Reader->text(QAccessible::Name).isEmpty()) << Where << ": no name for " << describe(Focus).toStdString();
+      EXPECT_NE(Reader->role(), QAccessible::NoRole) << describe(Focus).toStdString();
+    }
+    Trail.push_back(describe(Focus));
+    // An editor that takes Tab as text is left with Ctrl+Tab.
+    const bool TakesTab = (qobject_cast<QTextEdit*>(Focus) && !static_cast<QTextEdit*>(Focus)->tabChangesFocus()) ||
+                          (qobject_cast<QPlainTextEdit*>(Focus) && !static_cast<QPlainTextEdit*>(Focus)->tabChangesFocus());
+    QTest::keyClick(Focus, Qt::Key_Tab, TakesTab ? Qt::ControlModifier : Qt::NoModifier);
+    settle(2);
+    Stuck = QApplication::focusWidget() == Focus ? Stuck + 1 : 0;
+    if (Stuck == 4) {
+      // Held by a control that keeps Tab: noted, and left the way a test can.
+      Traps.insert(describe(Focus));
+      next_tab_stop(Focus)->setFocus(Qt::TabFocusReason);
+      settle(2);
+      Stuck = 0;
+    }
+    IsBack = QApplication::focusWidget() == Start;
+  }
+  if (!IsBack) {
+    QString Last;
+    for (std::size_t I = Trail.size() > 8 ? Trail.size() - 8 : 0; I < Trail.size(); ++I) Last += "\n  " + Trail[I];
+    ADD_FAILURE() << Where << ": Tab never came back to " << describe(Start).toStdString() << "; last:" << Last.toStdString();
+  }
+  for (const QString& Trap : Traps) {
+    if (KnownTraps.count(Trap) == 0) ADD_FAILURE() << Where << ": Tab is kept by " << Trap.toStdString();
+  }
+  for (QAbstractButton* W : Root->findChildren<QAbstractButton*>()) {
+    if (!is_group_member(W) || !W->isVisible() || !W->isEnabled()) continue;
+    bool IsGroupReached = false;
+    for (QAbstractButton* Member : group_of(W)) IsGroupReached = IsGroupReached || Reached.count(Member) > 0;
+    EXPECT_TRUE(IsGroupReached) << Where << ": no button of the group of " << describe(W).toStdString();
+  }
+  for (QWidget* W : Expected) {
+    if (W != nullptr && Reached.count(W) == 0) {
+      const auto* Button = qobject_cast<QAbstractButton*>(W);
+      ADD_FAILURE() << Where << ": never reached " << describe(W).toStdString() << " "
+                    << (Button ? Button->text().toStdString() : std::string()) << " " << W->geometry().width() << "x"
+                    << W->geometry().height();
+    }
+  }
+}
+
 TEST_F(RealWindowTest, KeyboardWalkReachesEveryControlWithANameAndNoTrap) {
   QApplication::setActiveWindow(Window);
   Window->activateWindow();
   settle();
   for (int Page = 0; Page < Window->main_output_stack->count(); ++Page) {
     open_page(Page);
-    QWidget* PageWidget = Window->main_output_stack->widget(Page);
-    std::set<QWidget*> Expected;
-    for (QWidget* W : PageWidget->findChildren<QWidget*>()) {
-      if (is_tab_stop(W)) Expected.insert(W);
-    }
-    if (Expected.empty()) continue;
-    QWidget* Start = *Expected.begin();
-    Start->setFocus(Qt::TabFocusReason);
-    settle(5);
-    ASSERT_EQ(QApplication::focusWidget(), Start) << "page " << Page << " " << describe(Start).toStdString();
-    std::set<QWidget*> Reached;
-    std::vector<QString> Trail;
-    std::set<QString> Traps;
-    bool IsBack = false;
-    int Stuck = 0;
-    for (int Step = 0; Step < 2000 && !IsBack; ++Step) {
-      QWidget* Focus = QApplication::focusWidget();
-      ASSERT_NE(Focus, nullptr) << "page " << Page << ": focus lost after " << Step << " steps";
-      if (Reached.insert(Focus).second) {
-        QAccessibleInterface* Reader = QAccessible::queryAccessibleInterface(Focus);
-        ASSERT_NE(Reader, nullptr) << describe(Focus).toStdString();
-        EXPECT_FALSE(Reader->text(QAccessible::Name).isEmpty())
-            << "page " << Page << ": no name for " << describe(Focus).toStdString();
-        EXPECT_NE(Reader->role(), QAccessible::NoRole) << describe(Focus).toStdString();
-      }
-      Trail.push_back(describe(Focus));
-      // An editor that takes Tab as text is left with Ctrl+Tab.
-      const bool TakesTab = (qobject_cast<QTextEdit*>(Focus) && !static_cast<QTextEdit*>(Focus)->tabChangesFocus()) ||
-                            (qobject_cast<QPlainTextEdit*>(Focus) && !static_cast<QPlainTextEdit*>(Focus)->tabChangesFocus());
-      QTest::keyClick(Focus, Qt::Key_Tab, TakesTab ? Qt::ControlModifier : Qt::NoModifier);
-      settle(2);
-      Stuck = QApplication::focusWidget() == Focus ? Stuck + 1 : 0;
-      if (Stuck == 4) {
-        // Held by a control that keeps Tab: noted, and left the way a test can.
-        Traps.insert(describe(Focus));
-        next_tab_stop(Focus)->setFocus(Qt::TabFocusReason);
-        settle(2);
-        Stuck = 0;
-      }
-      IsBack = QApplication::focusWidget() == Start;
-    }
-    if (!IsBack) {
-      QString Last;
-      for (std::size_t I = Trail.size() > 8 ? Trail.size() - 8 : 0; I < Trail.size(); ++I) Last += "\n  " + Trail[I];
-      ADD_FAILURE() << "page " << Page << ": Tab never came back to " << describe(Start).toStdString() << "; last:" << Last.toStdString();
-    }
-    // A date field showing its "no date" text keeps Tab among its own sections: the call form's
-    // deadline. Known, left to that form; any other trap fails here.
-    std::set<QString> KnownTraps;
-    // The call form's plain-text fields take Tab as text and Ctrl+Tab does not leave them either.
-    if (Page == GRANT_CALL_INTAKE_PAGE_INDEX)
-      KnownTraps = {QStringLiteral("QDateEdit() in QFrame(detailsSection)"), QStringLiteral("QTextEdit() in QFrame(funderTextPanel)")};
-    EXPECT_EQ(Traps, KnownTraps) << "page " << Page;
-    for (QAbstractButton* W : PageWidget->findChildren<QAbstractButton*>()) {
-      if (!is_group_member(W) || !W->isVisible() || !W->isEnabled()) continue;
-      bool IsGroupReached = false;
-      for (QAbstractButton* Member : group_of(W)) IsGroupReached = IsGroupReached || Reached.count(Member) > 0;
-      EXPECT_TRUE(IsGroupReached) << "page " << Page << ": no button of the group of " << describe(W).toStdString();
-    }
-    for (QWidget* W : Expected) {
-      if (Reached.count(W) == 0) {
-        const auto* Button = qobject_cast<QAbstractButton*>(W);
-        ADD_FAILURE() << "page " << Page << ": never reached " << describe(W).toStdString() << " "
-                      << (Button ? Button->text().toStdString() : std::string()) << " " << W->geometry().width() << "x"
-                      << W->geometry().height();
-      }
-    }
+    walk_by_keyboard(Window->main_output_stack->widget(Page), "page " + std::to_string(Page));
   }
+}
+
+// The Funders page lists its funds as rows of their own (a title, a details link and a Call Intake
+// button each): every row is named and reached by keyboard.
+TEST_F(RealWindowTest, FunderRowsAreNamedAndReachedByKeyboard) {
+  QApplication::setActiveWindow(Window);
+  open_page(FUNDER_FINDER_PAGE_INDEX);
+  auto* Screen = qobject_cast<FunderFinderScreen*>(Window->main_output_stack->currentWidget());
+  ASSERT_NE(Screen, nullptr);
+  // Funds are listed for a country: the profile names one and the page looks again.
+  NGOProfileRepository Profiles(db_location::store_path(std::nullopt));
+  NGOProfile Profile = Profiles.get_by_organization(Screen->organization_id()).value_or(NGOProfile{});
+  Profile.OrganizationId = Screen->organization_id();
+  if (Profile.NGOName.isEmpty()) Profile.NGOName = QStringLiteral("Water Trust");
+  Profile.Country = QStringLiteral("United Kingdom");
+  Profiles.save(Profile);
+  Screen->find_again();
+  test::wait_until([&] { return !Screen->IsBusy(); });
+  const auto RowButtons = [Screen] {
+    int Count = 0;
+    for (QPushButton* B : Screen->findChildren<QPushButton*>())
+      Count += B->isVisible() && B->accessibleName().startsWith(QLatin1String("Call Intake for ")) ? 1 : 0;
+    return Count;
+  };
+  test::wait_until([&] { return RowButtons() > 0; });
+  std::printf("funder rows: %d\n", RowButtons());
+  ASSERT_GT(RowButtons(), 0);
+  auto Auditor = std::make_shared<AuditingPrompter>();
+  Auditor->audit(*Screen, QStringLiteral("funders page with rows"));
+  for (const QString& Finding : Auditor->Unnamed) ADD_FAILURE() << Finding.toStdString();
+  walk_by_keyboard(Screen, "funders page with rows");
+}
+
+// Dialogs a page opens only once there are data or an open proposal: each is audited and walked by
+// keyboard, every pane of one that switches panes.
+TEST_F(RealWindowTest, DialogsBehindDataHaveNamesAndAKeyboardWalk) {
+  auto Auditor = std::make_shared<AuditingPrompter>();
+  prompter::set_current(Auditor);
+  const auto Check = [&](QDialog& Dialog, const QString& Where, const std::set<QString>& KnownTraps = {}) {
+    Dialog.show();
+    QApplication::setActiveWindow(&Dialog);
+    settle();
+    Auditor->audit(Dialog, Where);
+    walk_by_keyboard(&Dialog, Where.toStdString(), KnownTraps);
+    Dialog.hide();
+  };
+  StartFreshDialog Reset(ResetPlan{QStringLiteral("default"), 2, {1}, {QStringLiteral("Water call")}, 3}, Window);
+  Check(Reset, QStringLiteral("start fresh"));
+
+  BudgetTemplate Template;
+  Template.Id = 1;
+  Template.Name = QStringLiteral("Standard");
+  Template.Categories.push_back({std::nullopt, 1, QStringLiteral("Staff"), 60, false, 0});
+  Template.Categories.push_back({std::nullopt, 1, QStringLiteral("Travel"), 40, false, 1});
+  ProposalBudget Budget = test::budget_rows::make_budget(5000, {});
+  budget::apply_template_to_budget(Budget, Template, 2);
+  BudgetEditorDialog Editor(Budget, {Template}, 2, Window);
+  // Known, left to the editor's owner: Tab walks the table's cells round and round, and the total
+  // box keeps Tab while it holds its plain figure.
+  Check(Editor, QStringLiteral("budget editor"),
+        {QStringLiteral("QLineEdit() \"Total grant amount\""),
+         QStringLiteral("QTableView() \"QTableView\" in QStackedWidget(qt_tabwidget_stackedwidget)")});
+
+  AIPreferencesDialog Preferences(NGOProfile{}, Window);
+  for (int Pane = 0; Pane < Preferences.rail->count(); ++Pane) {
+    Preferences.rail->setCurrentRow(Pane);
+    Check(Preferences, QStringLiteral("AI writing preferences, pane ") + QString::number(Pane));
+  }
+  prompter::set_current({});
+  for (const QString& Finding : Auditor->Unnamed) ADD_FAILURE() << Finding.toStdString();
+  QApplication::setActiveWindow(Window);
 }
 
 TEST_F(RealWindowTest, ReducedMotionLeavesPageSwitchesAndToastsStill) {
@@ -431,6 +517,33 @@ TEST_F(RealWindowTest, HoverTurnsItemsBoldWithoutMovingAnything) {
   test::wait_until([] { return Window->main_output_stack->findChild<QLabel*>(QStringLiteral("MotionCrossFade")) == nullptr; });
 }
 
+// With no proposal open, every command of the proposal maker that works on a proposal says
+// "open a proposal first" and opens nothing; none ends the process.
+TEST_F(RealWindowTest, ProposalCommandsWithNoProposalOpenAskForOne) {
+  auto Auditor = std::make_shared<AuditingPrompter>();
+  prompter::set_current(Auditor);
+  open_page(PROPOSAL_MAKER_PAGE_INDEX);
+  auto* Screen = qobject_cast<ZozozuviVazazScreen*>(Window->main_output_stack->currentWidget());
+  ASSERT_NE(Screen, nullptr);
+  ASSERT_FALSE(Screen->proposal().has_value());
+  const std::vector<std::pair<QPushButton*, const char*>> Commands{
+      {Screen->preview_button, "Preview"},          {Screen->history_button, "History"},
+      {Screen->save_version_button, "Save version"}, {Screen->header_footer_button, "Header & footer"},
+      {Screen->theme_button, "Theme"},               {Screen->export_button, "Export"},
+      {Screen->ai_polish_all_button, "AI Polish All"}};
+  for (const auto& [Button, Name] : Commands) {
+    ASSERT_NE(Button, nullptr) << Name;
+    Auditor->Informed.clear();
+    Auditor->Seen.clear();
+    Button->click();
+    settle(5);
+    EXPECT_EQ(Auditor->Informed, QStringList{QStringLiteral("No Proposal Open")}) << Name;
+    EXPECT_TRUE(Auditor->Seen.isEmpty()) << Name << ": " << Auditor->Seen.join(", ").toStdString();
+    EXPECT_FALSE(Screen->proposal().has_value()) << Name;
+  }
+  prompter::set_current({});
+}
+
 // Runs last when the whole binary runs at once: the presses leave calls and proposals open.
 // Every push button of every page is pressed once; each dialog it opens is audited for unnamed
 // controls and closed unanswered.
@@ -443,12 +556,6 @@ TEST_F(RealWindowTest, EveryDialogAPageOpensHasNoUnnamedControl) {
     for (QPushButton* B : Window->main_output_stack->widget(Page)->findChildren<QPushButton*>()) Buttons << B;
     for (const QPointer<QPushButton>& Button : Buttons) {
       if (Button.isNull() || !Button->isVisible() || !Button->isEnabled() || Button->isCheckable()) continue;
-      // Left out, for their owners: the proposal maker's Preview, pressed with no proposal open, ends
-      // the process inside the document copy (its preview and print are being rebuilt), and its
-      // History runs its dialog itself, past the prompter, so nothing can answer it here.
-      static const QStringList NotPressed{QStringLiteral("Preview"), QStringLiteral("History")};
-      if (Page == PROPOSAL_MAKER_PAGE_INDEX && (NotPressed.contains(Button->text()) || Button->text().startsWith(QLatin1String("Print"))))
-        continue;
       // These hand a folder or a web page to the desktop, outside the program.
       static const QStringList Outside{QStringLiteral("Install Ollama\u2026"), QStringLiteral("Open Data Folder")};
       if (Outside.contains(Button->text())) continue;

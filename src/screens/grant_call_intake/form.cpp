@@ -83,6 +83,16 @@ const QDate& NO_DEADLINE_DATE() {
   static const QDate Date(2000, 1, 1);
   return Date;
 }
+
+// A date field whose Tab leaves it while it shows "No deadline": with no sections to step through,
+// the plain field would keep Tab for itself. With a date, Tab steps day, month, year, then leaves.
+class DeadlineDateEdit : public QDateEdit {
+ protected:
+  bool focusNextPrevChild(bool Next) override {
+    if (date() == minimumDate() && !specialValueText().isEmpty()) return QWidget::focusNextPrevChild(Next);
+    return QDateEdit::focusNextPrevChild(Next);
+  }
+};
 }  // namespace
 
 GrantCallForm::GrantCallForm(std::shared_ptr<GrantCallRepository> Repository, const QString& OrganizationId,
@@ -209,6 +219,8 @@ QFrame* GrantCallForm::build_details_form() {
 
   title_input = new QLineEdit;
   title_input->setPlaceholderText(QStringLiteral("e.g. WASH Systems Strengthening 2026"));
+  // Its label sits in a two-field row, not a form row, so the name is given here.
+  title_input->setAccessibleName(QStringLiteral("Grant call title"));
   title_error = new FieldError(title_input);
   donor_combo = new QComboBox;
   donor_combo->setEditable(true);
@@ -227,7 +239,7 @@ QFrame* GrantCallForm::build_details_form() {
   max_funding_input = new CurrencyInput;
   max_funding_label = make_field_label(QString());
   apply_currency_label();
-  deadline_date_edit = new QDateEdit;
+  deadline_date_edit = new DeadlineDateEdit;
   deadline_date_edit->setCalendarPopup(true);
   // Month names in English whatever the system's language.
   deadline_date_edit->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -297,6 +309,8 @@ QFrame* GrantCallForm::build_key_points_panel() {
                    QStringLiteral("Edit freely \u2014 the SDG suggestion and the checklist update as you type."));
   description_text_edit = new QTextEdit;
   description_text_edit->setAcceptRichText(false);
+  // A plain field: Tab moves on to the next control and never lands in the text.
+  description_text_edit->setTabChangesFocus(true);
   description_text_edit->setAccessibleName(QStringLiteral("Description"));
   description_text_edit->setPlaceholderText(QStringLiteral("What the call is for, in the funder's words."));
   description_text_edit->setMinimumHeight(widgets_common::PARAGRAPH_MIN_HEIGHT);
@@ -317,6 +331,7 @@ QFrame* GrantCallForm::build_key_points_panel() {
   Group->addWidget(Hint);
   Body->addLayout(Group);
   key_points_text_edit->setAcceptRichText(false);
+  key_points_text_edit->setTabChangesFocus(true);
   key_points_text_edit->setAccessibleName(QStringLiteral("Requirements"));
   key_points_text_edit->setPlaceholderText(QStringLiteral("e.g. NGO must be at least 5 years old\nValid 12A and 80G registration"));
   key_points_text_edit->setMinimumHeight(widgets_common::PARAGRAPH_MIN_HEIGHT);

@@ -99,6 +99,7 @@ void GrantCallForm::on_paste_clicked() {
   auto* Box = new QTextEdit;
   Box->setObjectName(QStringLiteral("pasteTextBox"));
   Box->setAccessibleName(QStringLiteral("Grant call text"));
+  Box->setTabChangesFocus(true);
   Box->setPlaceholderText(QStringLiteral("Paste the grant call description here\u2026"));
   Box->setMinimumHeight(widgets_common::PARAGRAPH_MIN_HEIGHT);
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -185,6 +185,8 @@ QWidget* labeled(const QString& LabelText, QWidget* Widget) {
                          detail::small_px() + QStringLiteral("px;"));
   Layout->addWidget(Caption);
   Layout->addWidget(Widget);
+  // The caption sits above the field, not in a form row: the field is named after it here.
+  if (Widget->accessibleName().isEmpty() && !text::strip(LabelText).isEmpty()) Widget->setAccessibleName(text::strip(LabelText));
   return Box;
 }
 

@@ -303,6 +303,7 @@ void AIPreferencesDialog::build_facts_pane(const AIWritingPreferences& Preferenc
                           const QString& Label) {
       Edit = new QTextEdit();
       Edit->setAcceptRichText(false);
+      Edit->setTabChangesFocus(true);
       Edit->setPlainText(Text);
       Edit->setFixedHeight(Height);
       Edit->setPlaceholderText(Placeholder);

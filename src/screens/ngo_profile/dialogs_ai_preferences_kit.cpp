@@ -47,6 +47,7 @@ std::pair<QScrollArea*, QVBoxLayout*> pane(const QString& Title, const QString& 
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
   Scroll->setWidget(Content);
+  Scroll->setAccessibleName(Title);
   return {Scroll, Fields};
 }
 
@@ -81,6 +82,7 @@ QWidget* stacked(std::initializer_list<QWidget*> Widgets) {
 QTextEdit* readonly_monospace() {
   auto* View = new QTextEdit();
   View->setReadOnly(true);
+  View->setTabChangesFocus(true);
   View->setStyleSheet(QStringLiteral("font-family:monospace; font-size:") + small_px() + QStringLiteral("px;"));
   return View;
 }
@@ -193,6 +195,10 @@ SectionRuleMatrix::SectionRuleMatrix(const AIWritingPreferences& Preferences, QW
     Row Entry{Name, combo(ngo_profile::AI_SECTION_SHAPES(), Rule.Shape, Inherit), spin(0, 2000, Rule.MinWords, 10, Inherit),
               combo(ngo_profile::AI_TONES(), Rule.Tone, Inherit),
               combo(ngo_profile::AI_CREATIVITY_LEVELS(), Rule.Creativity, Inherit)};
+    Entry.ShapeCombo->setAccessibleName(Name + QStringLiteral(" shape"));
+    Entry.MinWordsSpin->setAccessibleName(Name + QStringLiteral(" minimum words"));
+    Entry.ToneCombo->setAccessibleName(Name + QStringLiteral(" tone"));
+    Entry.CreativityCombo->setAccessibleName(Name + QStringLiteral(" creativity"));
     Grid->addWidget(NameLabel, R, 0);
     Grid->addWidget(Entry.ShapeCombo, R, 1);
     Grid->addWidget(Entry.MinWordsSpin, R, 2);

@@ -40,6 +40,7 @@ void AIPreferencesDialog::build_preview_pane() {
   add_pane(QStringLiteral("preview"), [&](QVBoxLayout* Fields) {
     preview_tabs = new QTabWidget();
     system_prompt_preview = readonly_monospace();
+    system_prompt_preview->setAccessibleName(QStringLiteral("System prompt"));
     preview_tabs->addTab(system_prompt_preview, QStringLiteral("System prompt"));
     auto* UserTab = new QWidget();
     auto* UserLayout = new QVBoxLayout(UserTab);
@@ -48,9 +49,11 @@ void AIPreferencesDialog::build_preview_pane() {
     preview_section_combo->addItems(section_names_for_rules());
     user_prompt_preview = readonly_monospace();
     UserLayout->addWidget(labeled(QStringLiteral("Section"), preview_section_combo));
+    user_prompt_preview->setAccessibleName(QStringLiteral("User prompt"));
     UserLayout->addWidget(user_prompt_preview, 1);
     preview_tabs->addTab(UserTab, QStringLiteral("User prompt"));
     request_json_preview = readonly_monospace();
+    request_json_preview->setAccessibleName(QStringLiteral("Request JSON"));
     preview_tabs->addTab(request_json_preview, QStringLiteral("Request JSON"));
     trim_report_label = detail::small_caption(QString());
     Fields->addWidget(preview_tabs, 1);

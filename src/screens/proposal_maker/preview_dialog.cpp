@@ -10,7 +10,10 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,7 +46,33 @@ int matched_width(int DialogWidth, int ViewportWidth, int ScreenAvailableWidth) 
 }  // namespace preview
 
 QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Parent) {
-  QTextDocument* Copy = Source.clone(Parent);
+  const QTextBlock First = Source.begin();
+  // Qt's clone hands an empty document's only block format over as it is, with the index of the
+  // list the line belongs to, which the copy has no list for: it ends the process. An empty first
+  // line in a list (a writer who pressed a list button in a blank proposal) is copied by hand.
+  if (!Source.isEmpty() || !First.blockFormat().hasProperty(QTextFormat::ObjectIndex)) {
+    QTextDocument* Copy = Source.clone(Parent);
+    Copy->setModified(false);
+    return Copy;
+  }
+  auto* Copy = new QTextDocument(Parent);
+  for (const QTextDocument::MetaInformation Info :
+       {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
+    Copy->setMetaInformation(Info, Source.metaInformation(Info));
+  Copy->setDefaultFont(Source.defaultFont());
+  Copy->setDefaultStyleSheet(Source.defaultStyleSheet());
+  Copy->setDefaultTextOption(Source.defaultTextOption());
+  Copy->setIndentWidth(Source.indentWidth());
+  Copy->setPageSize(Source.pageSize());
+  Copy->setResourceProvider(Source.resourceProvider());
+  QTextCursor Cursor(Copy);
+  QTextBlockFormat Block = First.blockFormat();
+  Block.clearProperty(QTextFormat::ObjectIndex);
+  Cursor.setBlockFormat(Block);
+  Cursor.setBlockCharFormat(First.charFormat());
+  if (const QTextList* List = First.textList()) Cursor.createList(List->format());
+  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  Copy->clearUndoRedoStacks();
   Copy->setModified(false);
   return Copy;
 }
@@ -55,6 +84,7 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   viewer = new ProposalEditor(this);
   viewer->set_ghost_text_enabled(false);
   viewer->setReadOnly(true);
+  viewer->setAccessibleName(QStringLiteral("Proposal preview"));
   preview_document_ = build_preview_document(SourceDocument, this);
   // The export re-types the stored text before it paginates (editor-only lines out, its fonts,
   // sizes, line height and spacing in); the copy gets the same, or its pages break elsewhere.

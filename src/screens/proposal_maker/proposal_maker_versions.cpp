@@ -47,7 +47,7 @@ void ZozozuviVazazScreen::on_history_clicked() {
   ensure_proposal_saved();
   VersionHistoryDialog Dialog(*proposal_repository_, *proposal_, QString::fromUtf8(CREATED_BY), this);
   qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
-  Dialog.exec();
+  prompter::current().exec_dialog(Dialog);
 }
 
 void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {

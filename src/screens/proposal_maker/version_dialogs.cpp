@@ -357,6 +357,8 @@ QWidget* VersionHistoryDialog::build_version_row(const ProposalVersion& Version)
                          .arg(widgets_common::PALETTE().at(QStringLiteral("border"))));
   auto* Line = new QHBoxLayout(Row);
   auto* Check = new QCheckBox();
+  // The box has no text of its own: it is announced as the version it selects.
+  Check->setAccessibleName(QStringLiteral("Select v%1 \u00b7 ").arg(Version.VersionNumber) + version_name(Version));
   checkboxes_by_version_id_.emplace_back(Version.Id.value_or(0), Check);
   Line->addWidget(Check);
   auto* Info = new QVBoxLayout();
@@ -402,7 +404,7 @@ void VersionHistoryDialog::on_compare_clicked() {
             [](const ProposalVersion& L, const ProposalVersion& R) { return L.VersionNumber < R.VersionNumber; });
   CompareDialog Compare(Selected[0], Selected[1], this);
   qz::connect(&Compare, &CompareDialog::RestoreRequested, this, [this](qint64 Id) { restore_from_compare(Id); });
-  Compare.exec();
+  prompter::current().exec_dialog(Compare);
 }
 
 void VersionHistoryDialog::on_open_clicked() {
@@ -420,7 +422,7 @@ void VersionHistoryDialog::on_open_clicked() {
   View->setReadOnly(true);
   View->setHtml(Selected[0].ContentHtml);
   Layout->addWidget(View);
-  Viewer.exec();
+  prompter::current().exec_dialog(Viewer);
 }
 
 void VersionHistoryDialog::on_restore_clicked() {

@@ -19,7 +19,9 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 namespace qz {
 namespace {
@@ -84,6 +86,41 @@ TEST(PreviewDialogTest, ShowsACopyAndLeavesTheWritersDocumentAlone) {
   Plain.setHtml(u8("<p>No Contents here.</p>"));
   PreviewDialog Quiet(Record, Plain);
   EXPECT_EQ(Quiet.refresh_contents_numbers(), 0);
+}
+
+// A blank proposal whose only line was made a list item is copied whole, its list kept, as is every
+// other first line; the writer's document is left as it was.
+TEST(PreviewDialogTest, CopiesABlankDocumentWhoseLineIsAListItem) {
+  struct Case {
+    const char* Name;
+    std::optional<QTextListFormat::Style> List;
+    QString Text;
+  } Cases[] = {
+      {"blank", std::nullopt, {}},
+      {"blank bullet", QTextListFormat::ListDisc, {}},
+      {"blank numbered", QTextListFormat::ListDecimal, {}},
+      {"bullet with text", QTextListFormat::ListDisc, u8("Wells")},
+  };
+  Proposal Record;
+  Record.ThemeName = u8("Classic");
+  for (const Case& C : Cases) {
+    QTextDocument Source;
+    QTextCursor Cursor(&Source);
+    Cursor.insertText(C.Text);
+    if (C.List) Cursor.createList(*C.List);
+    const QString Before = Source.toHtml();
+    QTextDocument* Copy = build_preview_document(Source);
+    ASSERT_NE(Copy, nullptr) << C.Name;
+    EXPECT_EQ(Copy->toPlainText(), C.Text) << C.Name;
+    EXPECT_FALSE(Copy->isModified()) << C.Name;
+    const QTextList* List = Copy->begin().textList();
+    EXPECT_EQ(List != nullptr, C.List.has_value()) << C.Name;
+    if (List != nullptr && C.List) EXPECT_EQ(List->format().style(), *C.List) << C.Name;
+    delete Copy;
+    PreviewDialog Dialog(Record, Source);
+    EXPECT_EQ(Dialog.page_count(), 1) << C.Name;
+    EXPECT_EQ(Source.toHtml(), Before) << C.Name;
+  }
 }
 
 // The first four words of Text, one space between them.
