@@ -115,7 +115,9 @@ TEST(PreviewDialogTest, CopiesABlankDocumentWhoseLineIsAListItem) {
     EXPECT_FALSE(Copy->isModified()) << C.Name;
     const QTextList* List = Copy->begin().textList();
     EXPECT_EQ(List != nullptr, C.List.has_value()) << C.Name;
-    if (List != nullptr && C.List) EXPECT_EQ(List->format().style(), *C.List) << C.Name;
+    if (List != nullptr && C.List) {
+      EXPECT_EQ(List->format().style(), *C.List) << C.Name;
+    }
     delete Copy;
     PreviewDialog Dialog(Record, Source);
     EXPECT_EQ(Dialog.page_count(), 1) << C.Name;
