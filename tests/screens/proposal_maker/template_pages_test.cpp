@@ -6,6 +6,7 @@
 #include "services/document_visuals.h"
 #include "services/print_layout.h"
 #include "services/visual_store.h"
+#include "support/pdf_pages.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
@@ -16,8 +17,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -70,16 +69,7 @@ class TemplatePagesTest : public test::TempDirTest {
   int export_pages(std::unique_ptr<QTextDocument>& Copy, double& PageHeight) {
     Proposal Printed = *Screen->proposal();
     Printed.ContentHtml = Screen->editor->toHtml();
-    QPdfWriter Writer(path(u8("out.pdf")));
-    Writer.setResolution(1200);
-    Writer.setPageSize(QPageSize(QPageSize::A4));
-    Writer.setPageMargins(QMarginsF(Printed.MarginLeftCm * 10.0, Printed.MarginTopCm * 10.0,
-                                    Printed.MarginRightCm * 10.0, Printed.MarginBottomCm * 10.0),
-                          QPageLayout::Millimeter);
-    Copy = print_layout::build_print_document(Printed);
-    QPainter Painter(&Writer);
-    const int Pages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Printed);
-    Painter.end();
+    const int Pages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
     PageHeight = Copy->pageSize().height();
     return Pages;
   }
