@@ -133,6 +133,10 @@ void replace_visual_image(QTextDocument& Document, int Position, const QString& 
                           QTextCursor* Cursor = nullptr);
 // Redraws every visual of the document in Theme, one undo step; gives how many were redrawn.
 int rerender_document_visuals(QTextDocument& Document, const ThemeDefinition& Theme, const VisualStore* Store = nullptr);
+// Lays every picture of Document out no wider than the text column it stands in, its height
+// scaled in proportion; the pictures' own sizes in the document stay as they are. A second call
+// changes nothing.
+void fit_pictures_to_text_width(QTextDocument& Document);
 // How many images of the document are visuals whose stored record holds sample figures.
 int count_sample_visuals(const QTextDocument& Document, const VisualStore* Store = nullptr);
 

@@ -1,6 +1,7 @@
 #include "services/print_layout.h"
 
 #include "models/proposal.h"
+#include "services/document_visuals.h"
 #include "services/edit_block.h"
 #include "services/import_frames.h"
 #include "services/proposal_text_format.h"
@@ -368,6 +369,7 @@ std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
 
 void typeset_for_print(QTextDocument& Document, const Proposal& Record) {
   remove_editor_markers(Document);
+  document_visuals::fit_pictures_to_text_width(Document);
   if (Record.PreserveSourceFormatting) {
     clear_heading_size_adjustments(Document);
   } else {
@@ -407,6 +409,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   // at the device's resolution the lines would stand a little closer than on the screen, and the
   // pages would break where the preview does not show them breaking.
   Document.documentLayout()->setPaintDevice(layout_device());
+  document_visuals::fit_pictures_to_text_width(Document);
   const int Resolution = Device.logicalDpiY();
   const double Scale = Resolution / LAYOUT_DPI;
   const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);

@@ -5,6 +5,7 @@
 
 #include "core/guarded.h"
 #include "models/proposal.h"
+#include "services/document_visuals.h"
 #include "services/print_layout.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
@@ -181,6 +182,8 @@ void ProposalEditor::apply_page_layout() {
 
 void ProposalEditor::apply_page_layout_now() {
   sync_page_insets();
+  // A chart drawn wider than a narrow sheet's text column is shown scaled down, not sticking out.
+  document_visuals::fit_pictures_to_text_width(*document());
   const double SheetWidthPx = sheet_width_px();
   const double PageHeightPx = std::max(page_height_cm_ * px_per_cm(), 1.0);
   // The layout scales frame margins by its paint device like the fonts, so the root frame keeps

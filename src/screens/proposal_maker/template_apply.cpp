@@ -56,7 +56,13 @@ void add_missing_sections(ProposalEditor& Editor, QTextDocument& Document, const
     const int HeadingPosition =
         Editor.insert_heading_and_body(Position, td::section_heading_text(Template, Index, Section), 1);
     const QTextBlock Heading = Document.findBlock(HeadingPosition);
-    QTextCursor Body = Editor.cursor_in_fresh_block(Heading.position() + Heading.length() - 1);
+    // The body goes into the empty paragraph the heading was written with: a second fresh block
+    // would leave that one empty below the body, and at the end of the document it can take a
+    // page of its own.
+    const QTextBlock Empty = Heading.next();
+    const bool IsEmptyBody = Empty.isValid() && Empty.length() == 1 && !QTextCursor(Empty).currentTable();
+    QTextCursor Body = Editor.cursor_in_fresh_block(IsEmptyBody ? Empty.position()
+                                                                : Heading.position() + Heading.length() - 1);
     Body.insertHtml(td::section_body_html(Section, Index, Visuals));
     Result.AddedSectionNames.append(Section.Heading);
   }

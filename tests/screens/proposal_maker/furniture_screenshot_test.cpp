@@ -18,6 +18,7 @@
 #include "services/print_layout.h"
 #include "services/visual_store.h"
 #include "support/fonts.h"
+#include "support/pdf_pages.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 
@@ -140,16 +141,8 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   // The PDF export's own pagination: its writer, page and margins, and its print document.
   Proposal Printed = *Screen->proposal();
   Printed.ContentHtml = Screen->editor->toHtml();
-  QPdfWriter Writer(path(u8("out.pdf")));
-  Writer.setResolution(1200);
-  Writer.setPageSize(QPageSize(QPageSize::A4));
-  Writer.setPageMargins(QMarginsF(Printed.MarginLeftCm * 10.0, Printed.MarginTopCm * 10.0,
-                                  Printed.MarginRightCm * 10.0, Printed.MarginBottomCm * 10.0),
-                        QPageLayout::Millimeter);
-  const std::unique_ptr<QTextDocument> Copy = print_layout::build_print_document(Printed);
-  QPainter Painter(&Writer);
-  const int PdfPages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Printed);
-  Painter.end();
+  std::unique_ptr<QTextDocument> Copy;
+  const int PdfPages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
   std::printf("preview pages %d, PDF pages %d\n", PreviewPages, PdfPages);
   QFile::remove(Ask->Folder + u8("/furniture_export.pdf"));
   QFile::copy(path(u8("out.pdf")), Ask->Folder + u8("/furniture_export.pdf"));

@@ -1,0 +1,110 @@
+// A real funding notice with a template applied over it, as a writer sees it on the screen and
+// in the exported PDF: its charts within the text column, and no sheet without text at the end.
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/document_visuals.h"
+#include "services/print_layout.h"
+#include "services/visual_store.h"
+#include "support/pdf_pages.h"
+#include "support/screenshots.h"
+#include "support/temp_dir.h"
+#include "utils/text.h"
+#include "widgets/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace qz {
+namespace {
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// The page (from 1) on which the last block holding text or a picture begins.
+int page_of_last_content(const QTextDocument& Document, double PagePitch) {
+  for (QTextBlock Block = Document.lastBlock(); Block.isValid(); Block = Block.previous()) {
+    if (text::is_blank(Block.text())) continue;
+    const QRectF Box = Document.documentLayout()->blockBoundingRect(Block);
+    return int(std::floor((Box.bottom() - 1) / PagePitch)) + 1;
+  }
+  return 0;
+}
+
+class TemplatePagesTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    ProposalRepository().delete_for_organization();
+    prompter::set_current(std::make_shared<Prompter>());
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  // The notice opened as a proposal with the EU concept note template applied.
+  void open_notice_with_template(int ScreenWidth) {
+    QFile Notice(QStringLiteral(QZ_CORPUS_DIR "/html/hhs-nofo_step_one.html"));
+    ASSERT_TRUE(Notice.open(QIODevice::ReadOnly));
+    Proposal Record;
+    Record.Title = u8("Step one");
+    Record.ContentHtml = QString::fromUtf8(Notice.readAll());
+    const std::int64_t Id = ProposalRepository().save(Record);
+    Screen->resize(ScreenWidth, 900);
+    Screen->show();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ASSERT_TRUE(Screen->apply_template_to_current(u8("T001")));
+    QApplication::processEvents();
+  }
+  // The PDF export's pagination of the open proposal; Copy is its print document afterwards.
+  int export_pages(std::unique_ptr<QTextDocument>& Copy, double& PageHeight) {
+    Proposal Printed = *Screen->proposal();
+    Printed.ContentHtml = Screen->editor->toHtml();
+    const int Pages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
+    PageHeight = Copy->pageSize().height();
+    return Pages;
+  }
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(TemplatePagesTest, ChartsStayInsideANarrowTextColumnOnScreenAndInThePdf) {
+  // A window this narrow leaves a text column narrower than a chart is drawn.
+  open_notice_with_template(1000);
+  ProposalEditor& Editor = *Screen->editor;
+  QTextDocument& Document = *Editor.document();
+  const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  const double Column = Document.textWidth() - Root.leftMargin() - Root.rightMargin();
+  ASSERT_LT(Column, document_visuals::VISUAL_WIDTH_PX);
+  ASSERT_GE(document_visuals::image_positions(Document).size(), 4u);
+  EXPECT_LE(Document.documentLayout()->documentSize().width(), Document.textWidth());
+  EXPECT_EQ(Editor.horizontalScrollBar()->maximum(), 0);
+  test::grab_for_review(*Screen, u8("template_pages"), u8("narrow_column"));
+
+  std::unique_ptr<QTextDocument> Copy;
+  double PageHeight = 0;
+  export_pages(Copy, PageHeight);
+  EXPECT_LE(Copy->documentLayout()->documentSize().width(), Copy->pageSize().width() + 0.5);
+}
+
+TEST_F(TemplatePagesTest, TheDocumentEndsInTextAndThePdfHasNoEmptyLastSheet) {
+  open_notice_with_template(1400);
+  const QTextBlock Last = Screen->editor->document()->lastBlock();
+  EXPECT_FALSE(text::is_blank(Last.text())) << "the document ends in an empty paragraph";
+
+  std::unique_ptr<QTextDocument> Copy;
+  double PageHeight = 0;
+  const int Pages = export_pages(Copy, PageHeight);
+  EXPECT_EQ(page_of_last_content(*Copy, PageHeight), Pages);
+}
+
+}  // namespace
+}  // namespace qz
