@@ -34,13 +34,13 @@ QZ_DECLARE_ERROR(VisualKindError, Error);
 // The data one picture is drawn from, and the content of its sidecar. Figures stay text and
 // become numbers only when drawn (document_visuals::parse_number).
 struct VisualSpec {
-  QString Kind;
-  QString Title;
-  QStringList Series;
-  QList<QStringList> Rows;
+  QString Kind{};
+  QString Title{};
+  QStringList Series{};
+  QList<QStringList> Rows{};
   bool IsSample = false;
   std::int64_t Seed = 0;
-  QString PhotoPath;
+  QString PhotoPath{};
 
   // The headers of the record's data table: the kind's columns, and for "bar" and "line" one
   // column per series after them. A new list every call.

@@ -54,16 +54,16 @@ TEST(VisualKinds, TablesHoldTheFourteenKindsInOrder) {
 }
 
 TEST(VisualSpecColumns, AddSeriesOnlyForBarAndLine) {
-  VisualSpec Bar{QStringLiteral("bar")};
+  VisualSpec Bar{.Kind = QStringLiteral("bar")};
   Bar.Series = {QStringLiteral("Project area"), QStringLiteral("State average")};
   EXPECT_EQ(Bar.columns(), (QStringList{"Label", "Project area", "State average"}));
-  EXPECT_EQ(VisualSpec{QStringLiteral("line")}.columns(), QStringList{"Point"});
-  VisualSpec Donut{QStringLiteral("donut")};
+  EXPECT_EQ(VisualSpec{.Kind = QStringLiteral("line")}.columns(), QStringList{"Point"});
+  VisualSpec Donut{.Kind = QStringLiteral("donut")};
   Donut.Series = {QStringLiteral("ignored")};
   EXPECT_EQ(Donut.columns(), (QStringList{"Category", "Amount"}));
-  EXPECT_EQ(VisualSpec{QStringLiteral("risk")}.columns(), (QStringList{"Level (High/Medium/Low)", "Risk", "Mitigation"}));
+  EXPECT_EQ(VisualSpec{.Kind = QStringLiteral("risk")}.columns(), (QStringList{"Level (High/Medium/Low)", "Risk", "Mitigation"}));
   for (const char* Kind : {"photo", "art_cover", "art_band", "chart", ""}) {
-    EXPECT_TRUE(VisualSpec{QString::fromLatin1(Kind)}.columns().isEmpty()) << Kind;
+    EXPECT_TRUE(VisualSpec{.Kind = QString::fromLatin1(Kind)}.columns().isEmpty()) << Kind;
   }
   QStringList Changed = Bar.columns();
   Changed.append(QStringLiteral("extra"));
@@ -119,8 +119,8 @@ TEST(VisualSpecFromDict, FailsOnValuesThatCannotBeConverted) {
 }
 
 TEST(VisualSpecRecord, RecordsAndCopiesOwnTheirRows) {
-  VisualSpec A{QStringLiteral("kpi")};
-  VisualSpec B{QStringLiteral("kpi")};
+  VisualSpec A{.Kind = QStringLiteral("kpi")};
+  VisualSpec B{.Kind = QStringLiteral("kpi")};
   A.Rows.append({QStringLiteral("1")});
   EXPECT_TRUE(B.Rows.isEmpty());
   VisualSpec Copy = A;

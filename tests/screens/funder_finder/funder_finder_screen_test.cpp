@@ -549,7 +549,9 @@ TEST_F(FunderFinderScreenTest, FeedsAreReadWhenTheSavedListIsOlderThanSixHours) 
     ++Reads;
     throw FundPageError(fund_scrape::OFFLINE);
   });
-  const std::vector<std::pair<int, int>> Cases{{5 * 3600, 0}, {6 * 3600, 0}, {6 * 3600 + 1, 1}};
+  // The exact six-hour boundary is the cache's own test, with its clock given; here the screen
+  // reads the wall clock, so the ages keep a margin a slow machine cannot cross.
+  const std::vector<std::pair<int, int>> Cases{{5 * 3600, 0}, {6 * 3600 - 60, 0}, {6 * 3600 + 60, 1}};
   for (const auto& [Age, Expected] : Cases) {
     Reads = 0;
     Saved.save({FedRow}, QDateTime::currentDateTime().addSecs(-Age));
