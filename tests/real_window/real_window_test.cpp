@@ -378,11 +378,9 @@ TEST_F(RealWindowTest, DialogsBehindDataHaveNamesAndAKeyboardWalk) {
   ProposalBudget Budget = test::budget_rows::make_budget(5000, {});
   budget::apply_template_to_budget(Budget, Template, 2);
   BudgetEditorDialog Editor(Budget, {Template}, 2, Window);
-  // Known, left to the editor's owner: Tab walks the table's cells round and round, and the total
-  // box keeps Tab while it holds its plain figure.
-  Check(Editor, QStringLiteral("budget editor"),
-        {QStringLiteral("QLineEdit() \"Total grant amount\""),
-         QStringLiteral("QTableView() \"QTableView\" in QStackedWidget(qt_tabwidget_stackedwidget)")});
+  // Known and open: the total box keeps Tab (Tab reaches no other control from it, with or
+  // without the dialog's focus filter); Shift+Tab and the mouse leave it.
+  Check(Editor, QStringLiteral("budget editor"), {QStringLiteral("QLineEdit() \"Total grant amount\"")});
 
   AIPreferencesDialog Preferences(NGOProfile{}, Window);
   for (int Pane = 0; Pane < Preferences.rail->count(); ++Pane) {

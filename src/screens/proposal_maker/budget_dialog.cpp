@@ -228,6 +228,9 @@ QWidget* BudgetEditorDialog::build_section_page(const QString& SectionTab) {
 QTableView* BudgetEditorDialog::build_table(BudgetTableModel* Model) {
   auto* View = new QTableView;
   font_manager::apply_tabular_figures(View);
+  // Arrow keys move between cells; Tab leaves the table, so a keyboard user is never held in it.
+  View->setTabKeyNavigation(false);
+  View->setAccessibleName(QStringLiteral("Budget rows: ") + Model->section_tab());
   qz::connect(Model, &BudgetTableModel::EditRejected, this, [this](const QString& Message) { show_inline_hint(Message); });
   qz::connect(Model, &QAbstractItemModel::dataChanged, this, [this] { refresh_footer(); });
   qz::connect(Model, &QAbstractItemModel::modelReset, this, [this] { refresh_footer(); });
