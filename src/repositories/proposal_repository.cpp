@@ -225,6 +225,28 @@ std::vector<Proposal> ProposalRepository::list_all(const QString& OrganizationId
       {OrganizationId}, &row_to_proposal);
 }
 
+Proposal ProposalRepository::row_to_heading(const db::Statement& Row) {
+  Proposal P;
+  P.Id = Row.integer(QStringLiteral("Id"));
+  P.OrganizationId = Row.text(QStringLiteral("OrganizationId"));
+  P.GrantCallId = Row.optional_integer(QStringLiteral("GrantCallId"));
+  P.Title = Row.text(QStringLiteral("Title"));
+  P.DonorName = Row.text(QStringLiteral("DonorName"));
+  P.Status = Row.text(QStringLiteral("Status"));
+  P.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
+  P.UpdatedAt = Row.text(QStringLiteral("UpdatedAt"));
+  return P;
+}
+
+std::vector<Proposal> ProposalRepository::list_headings(const QString& OrganizationId) const {
+  const QString Columns =
+      QStringLiteral("SELECT Id, OrganizationId, GrantCallId, Title, DonorName, Status, CreatedAt, UpdatedAt FROM proposals");
+  if (OrganizationId.isEmpty())
+    return store_access::select_all(DbPath, Columns + QStringLiteral(" ORDER BY UpdatedAt DESC"), {}, &row_to_heading);
+  return store_access::select_all(DbPath, Columns + QStringLiteral(" WHERE OrganizationId=? ORDER BY UpdatedAt DESC"),
+                                  {OrganizationId}, &row_to_heading);
+}
+
 std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QString& OrganizationId) const {
   const QString Organization =
       OrganizationId.isEmpty() ? QString::fromLatin1(proposal::DEFAULT_ORGANIZATION_ID) : OrganizationId;

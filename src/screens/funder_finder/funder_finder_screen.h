@@ -196,6 +196,9 @@ class FunderFinderScreen : public QWidget {
   // Rows.
   void render_rows(bool IsArriving = false);
   void clear_rows();
+  void take_rows_out();
+  void place_cards(const std::vector<const FundIntake*>& Visible, bool IsArriving);
+  void hide_unplaced_cards();
   int row_height() const;
   QString title_line(const FundIntake& Row) const;
   QString who_line(const FundIntake& Row) const;
@@ -232,6 +235,10 @@ class FunderFinderScreen : public QWidget {
   // State.
   std::optional<ResolvedCountry> resolved;
   std::vector<FundIntake> rows;
+  // The cards drawn for the current rows, by fund id, shown or not: a filter keystroke or a new
+  // sort order shows, hides and reorders them instead of building them again. Emptied with the
+  // list; a fresh list (render) builds every card anew.
+  std::map<QString, QPointer<QFrame>> row_cards;
   QString detected_territory;
   bool HasFinishedDetection = false;
   bool IsDetecting = false;

@@ -7,6 +7,7 @@
 #include "core/secure_http.h"
 #include "core/theme.h"
 #include "models/ngo_profile.h"
+#include "screens/ngo_profile/widgets_common.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
@@ -429,6 +430,55 @@ TEST_F(FunderFinderScreenTest, FilterSortAndCount) {
   EXPECT_EQ(Shot.pixelColor(2, Shot.height() - 1), QColor(theme::COLORS()[QStringLiteral("border")]));
   P.filter()->clear();
   test::grab_for_review(*S, QStringLiteral("funders_"), QStringLiteral("list"));
+}
+
+TEST_F(FunderFinderScreenTest, AKeystrokeKeepsTheCardsAndAFreshListBuildsNewOnes) {
+  set_country(QStringLiteral("Kenya"));
+  Catalog = {fund(QStringLiteral("a"), QStringLiteral("Alpha water")), fund(QStringLiteral("b"), QStringLiteral("Beta")),
+             fund(QStringLiteral("c"), QStringLiteral("Gamma water"))};
+  auto S = make(options());
+  FunderFinderProbe P{*S};
+  S->show();
+  QApplication::processEvents();
+  auto cards = [&P] {
+    std::vector<QFrame*> Found;
+    for (int I = 0; I + 1 < P.list()->count(); ++I) Found.push_back(qobject_cast<QFrame*>(P.list()->itemAt(I)->widget()));
+    return Found;
+  };
+  const std::vector<QFrame*> First = cards();
+  ASSERT_EQ(First.size(), 3u);
+  P.filter()->setText(QStringLiteral("water"));
+  QApplication::processEvents();
+  const std::vector<QFrame*> Filtered = cards();
+  EXPECT_EQ(Filtered, (std::vector<QFrame*>{First[0], First[2]})) << "the same cards, the others out of the list";
+  EXPECT_TRUE(First[1]->isHidden());
+  // Gamma moved up to the second place: it takes the alternate ground, and draws it.
+  EXPECT_TRUE(First[2]->property("alternate").toBool());
+  const QColor Soft(theme::COLORS()[QStringLiteral("accent_soft")]);
+  EXPECT_EQ(First[2]->grab().toImage().pixelColor(2, 2), Soft);
+  P.filter()->setText(QStringLiteral("zzz"));
+  P.filter()->clear();
+  QApplication::processEvents();
+  EXPECT_EQ(cards(), First);
+  EXPECT_FALSE(First[1]->isHidden());
+  EXPECT_FALSE(First[2]->property("alternate").toBool());
+  EXPECT_EQ(First[2]->grab().toImage().pixelColor(2, 2), QColor(theme::COLORS()[QStringLiteral("surface")]));
+
+  // The row buttons, styled by the list's one sheet, look as make_button draws them on their own.
+  QPushButton* Intake = First[0]->findChildren<QPushButton*>().at(1);
+  std::unique_ptr<QPushButton> Alone(widgets_common::make_button(Intake->text(), QStringLiteral("secondary")));
+  Alone->resize(Intake->size());
+  // Inside the rounded corners, whose outside shows what lies behind each button.
+  const QRect Inside = QRect(QPoint(0, 0), Intake->size()).adjusted(8, 8, -8, -8);
+  const auto inside = [&Inside](QWidget& W) { return W.grab().toImage().copy(Inside).convertToFormat(QImage::Format_ARGB32); };
+  EXPECT_EQ(inside(*Alone), inside(*Intake));
+
+  const QPointer<QFrame> Old = First[0];
+  S->refresh();
+  EXPECT_NE(cards().front(), Old.data()) << "a fresh list builds its cards anew";
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Old.isNull());
+  EXPECT_EQ(S->findChildren<QFrame*>(QStringLiteral("FundRow")).size(), 3) << "no card is left behind";
 }
 
 TEST_F(FunderFinderScreenTest, OnlyAFreshListArrivesWithMotion) {
