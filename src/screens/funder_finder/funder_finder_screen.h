@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,6 +176,7 @@ class FunderFinderScreen : public QWidget {
   // Refresh and work generations.
   void refresh_body();
   std::vector<FundCall> all_funds() const;
+  std::optional<json_text::Json> saved_page(const QString& FundId);
   void invalidate_work();
   void keep_alive(QThread* Thread);
   void release_thread(QThread* Thread);
@@ -239,6 +242,14 @@ class FunderFinderScreen : public QWidget {
   // sort order shows, hides and reorders them instead of building them again. Emptied with the
   // list; a fresh list (render) builds every card anew.
   std::map<QString, QPointer<QFrame>> row_cards;
+  // Each fund's saved page record as last read, with the time and size its file had then: a
+  // refresh reads again only the files that changed since.
+  struct SavedPage {
+    std::filesystem::file_time_type Time;
+    std::uintmax_t Size = 0;
+    std::optional<json_text::Json> Record;
+  };
+  std::map<QString, SavedPage> saved_pages;
   QString detected_territory;
   bool HasFinishedDetection = false;
   bool IsDetecting = false;

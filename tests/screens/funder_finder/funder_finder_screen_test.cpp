@@ -542,6 +542,31 @@ TEST_F(FunderFinderScreenTest, OneReadPerRowAndAnOfflineDraftFromTheListing) {
   EXPECT_EQ(*Gate.Calls, 1);
 }
 
+TEST_F(FunderFinderScreenTest, ARefreshSeesEveryChangeToTheSavedPages) {
+  set_country(QStringLiteral("Kenya"));
+  const FundCallCache Pages(path(QStringLiteral("data/fund_calls")));
+  auto S = make(options());
+  FunderFinderProbe P{*S};
+  S->show();
+  const auto description = [&P] {
+    for (const FundIntake& Row : P.rows()) {
+      if (Row.Fund.Id() == QStringLiteral("water")) return QString::fromStdString(Row.Record.value("description", std::string()));
+    }
+    return QStringLiteral("no row");
+  };
+  const QString Listing = description();
+  const std::pair<const char*, const char*> Steps[] = {{"Wells", "Wells"}, {"Wells", "Wells"}, {"Pumps", "Pumps"}, {nullptr, nullptr}};
+  for (const auto& [Saved, Shown] : Steps) {
+    if (Saved != nullptr) {
+      Pages.save(QStringLiteral("water"), Json{{"fund_id", "water"}, {"description", Saved}});
+    } else {
+      Pages.clear();
+    }
+    S->refresh();
+    EXPECT_EQ(description(), Shown != nullptr ? QString::fromUtf8(Shown) : Listing) << (Saved ? Saved : "removed");
+  }
+}
+
 TEST_F(FunderFinderScreenTest, ASavedPageMakesTheDraftAtOnceAndAReadPageIsSaved) {
   set_country(QStringLiteral("Kenya"));
   FundCallCache(path(QStringLiteral("data/fund_calls")))
