@@ -54,11 +54,13 @@ bool passes(const FundIntake& Row, const QString& Query) {
 }  // namespace
 
 void FunderFinderScreen::render_rows(bool IsArriving) {
-  // A fresh list builds every card anew; a keystroke or a sort change reuses the cards it has.
-  if (IsArriving || rows.empty()) {
+  // Every redraw reuses the cards it has; a fresh list (IsArriving) first drops those whose row
+  // no longer reads the same, so each card still pictures its row as it is now.
+  if (rows.empty()) {
     clear_rows();
   } else {
     take_rows_out();
+    if (IsArriving) drop_changed_cards();
   }
   if (rows.empty()) return;
   const QString Query = text::casefold(text::strip(filter_input->text()));
@@ -107,9 +109,10 @@ void FunderFinderScreen::place_cards(const std::vector<const FundIntake*>& Visib
       if (!RowHeight) RowHeight = row_height();
       Card = make_row(*Visible[P], IsAlternate);
       Card->setFixedHeight(*RowHeight);
+      Card->setProperty("signature", card_signature(*Visible[P]));
       if (!IsPlaced) Kept = Card;
     } else {
-      // Drawn at once: a fade still running from the list's arrival ends here.
+      // A fade still running from the list's last arrival ends here; a new one may follow.
       MotionFactory::settle(Card);
       if (Card->property("alternate").toBool() != IsAlternate) {
         Card->setProperty("alternate", IsAlternate);
@@ -151,6 +154,33 @@ void FunderFinderScreen::hide_unplaced_cards() {
   for (int I = 0; I < list_layout->count(); ++I) Placed.insert(list_layout->itemAt(I)->widget());
   for (const auto& [Id, Card] : row_cards) {
     if (Card && !Placed.contains(Card.data()) && !Card->isHidden()) Card->hide();
+  }
+}
+
+QString FunderFinderScreen::card_signature(const FundIntake& Row) const {
+  const FundCall& Fund = Row.Fund;
+  return QStringList{title_line(Row), who_line(Row), preview(Row), Fund.FundName(), Fund.DetailUrl(),
+                     Row.GrantCallId ? QString::number(*Row.GrantCallId) : QString(),
+                     Row.IsReading ? QStringLiteral("reading") : QString()}
+      .join(QChar(0));
+}
+
+void FunderFinderScreen::drop_changed_cards() {
+  std::map<QString, QString> Signatures;
+  for (const FundIntake& Row : rows) Signatures.try_emplace(Row.Fund.Id(), card_signature(Row));
+  for (auto It = row_cards.begin(); It != row_cards.end();) {
+    const auto Now = Signatures.find(It->first);
+    QFrame* Card = It->second.data();
+    if (Card != nullptr && Now != Signatures.end() && Card->property("signature").toString() == Now->second) {
+      ++It;
+      continue;
+    }
+    // Never destroyed on the spot: the click being delivered may belong to this card.
+    if (Card != nullptr) {
+      Card->hide();
+      Card->deleteLater();
+    }
+    It = row_cards.erase(It);
   }
 }
 

@@ -200,6 +200,8 @@ class FunderFinderScreen : public QWidget {
   void render_rows(bool IsArriving = false);
   void clear_rows();
   void take_rows_out();
+  QString card_signature(const FundIntake& Row) const;
+  void drop_changed_cards();
   void place_cards(const std::vector<const FundIntake*>& Visible, bool IsArriving);
   void hide_unplaced_cards();
   int row_height() const;
@@ -238,9 +240,9 @@ class FunderFinderScreen : public QWidget {
   // State.
   std::optional<ResolvedCountry> resolved;
   std::vector<FundIntake> rows;
-  // The cards drawn for the current rows, by fund id, shown or not: a filter keystroke or a new
-  // sort order shows, hides and reorders them instead of building them again. Emptied with the
-  // list; a fresh list (render) builds every card anew.
+  // The cards drawn for the rows, by fund id, shown or not: a redraw shows, hides and reorders
+  // them instead of building them again, and a fresh list (render) first drops every card whose
+  // row reads differently now. Emptied with the list.
   std::map<QString, QPointer<QFrame>> row_cards;
   // Each fund's saved page record as last read, with the time and size its file had then: a
   // refresh reads again only the files that changed since.

@@ -473,11 +473,17 @@ TEST_F(FunderFinderScreenTest, AKeystrokeKeepsTheCardsAndAFreshListBuildsNewOnes
   const auto inside = [&Inside](QWidget& W) { return W.grab().toImage().copy(Inside).convertToFormat(QImage::Format_ARGB32); };
   EXPECT_EQ(inside(*Alone), inside(*Intake));
 
-  const QPointer<QFrame> Old = First[0];
-  S->refresh();
-  EXPECT_NE(cards().front(), Old.data()) << "a fresh list builds its cards anew";
+  // A fresh list keeps the cards of unchanged rows and builds anew the card of a changed one.
+  const QPointer<QFrame> Changed = First[1];
+  P.rows()[1].IsReading = true;
+  P.render();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(Old.isNull());
+  EXPECT_TRUE(Changed.isNull());
+  const std::vector<QFrame*> Fresh = cards();
+  ASSERT_EQ(Fresh.size(), 3u);
+  EXPECT_EQ(Fresh[0], First[0]);
+  EXPECT_EQ(Fresh[2], First[2]);
+  EXPECT_EQ(Fresh[1]->findChildren<QPushButton*>().at(1)->text(), QStringLiteral("Reading…"));
   EXPECT_EQ(S->findChildren<QFrame*>(QStringLiteral("FundRow")).size(), 3) << "no card is left behind";
 }
 
