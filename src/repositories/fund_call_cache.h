@@ -44,8 +44,7 @@ class FundCallCache {
   // Removes every ".json" entry, then every ".json.tmp" one; an entry that will not go stays
   // and is not counted. Returns how many went.
   int clear() const;
-
- private:
+  // The file that holds the fund's record.
   std::filesystem::path path(const QString& FundId) const;
 };
 

@@ -104,14 +104,8 @@ ProposalRepository::ProposalRepository(const std::optional<QString>& Path)
 
 Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   using namespace proposal;
-  Proposal P;
-  P.Id = Row.integer(QStringLiteral("Id"));
-  P.OrganizationId = Row.text(QStringLiteral("OrganizationId"));
-  P.GrantCallId = Row.optional_integer(QStringLiteral("GrantCallId"));
-  P.Title = Row.text(QStringLiteral("Title"));
-  P.DonorName = Row.text(QStringLiteral("DonorName"));
+  Proposal P = row_to_heading(Row);
   P.ContentHtml = Row.text(QStringLiteral("ContentHtml"));
-  P.Status = Row.text(QStringLiteral("Status"));
   P.ThemeName = resolve_theme_name(Row.text(QStringLiteral("ThemeName")));
   P.CustomSectionNames = section_names_from_json(Row.text(QStringLiteral("CustomSectionNames")));
   P.MarginTopCm = Row.optional_real(QStringLiteral("MarginTopCm")).value_or(DEFAULT_MARGIN_TOP_CM);
@@ -127,8 +121,6 @@ Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   P.ImportKind = added_text(Row, QStringLiteral("ImportKind")).value_or(QString());
   P.ImportPlanJson = added_text(Row, QStringLiteral("ImportPlanJson")).value_or(QString());
   P.TemplateId = added_text(Row, QStringLiteral("TemplateId")).value_or(QString());
-  P.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
-  P.UpdatedAt = Row.text(QStringLiteral("UpdatedAt"));
   return P;
 }
 
@@ -223,6 +215,28 @@ std::vector<Proposal> ProposalRepository::list_all(const QString& OrganizationId
   return store_access::select_all(
       DbPath, QStringLiteral("SELECT * FROM proposals WHERE OrganizationId=? ORDER BY UpdatedAt DESC"),
       {OrganizationId}, &row_to_proposal);
+}
+
+Proposal ProposalRepository::row_to_heading(const db::Statement& Row) {
+  Proposal P;
+  P.Id = Row.integer(QStringLiteral("Id"));
+  P.OrganizationId = Row.text(QStringLiteral("OrganizationId"));
+  P.GrantCallId = Row.optional_integer(QStringLiteral("GrantCallId"));
+  P.Title = Row.text(QStringLiteral("Title"));
+  P.DonorName = Row.text(QStringLiteral("DonorName"));
+  P.Status = Row.text(QStringLiteral("Status"));
+  P.CreatedAt = Row.text(QStringLiteral("CreatedAt"));
+  P.UpdatedAt = Row.text(QStringLiteral("UpdatedAt"));
+  return P;
+}
+
+std::vector<Proposal> ProposalRepository::list_headings(const QString& OrganizationId) const {
+  const QString Columns =
+      QStringLiteral("SELECT Id, OrganizationId, GrantCallId, Title, DonorName, Status, CreatedAt, UpdatedAt FROM proposals");
+  if (OrganizationId.isEmpty())
+    return store_access::select_all(DbPath, Columns + QStringLiteral(" ORDER BY UpdatedAt DESC"), {}, &row_to_heading);
+  return store_access::select_all(DbPath, Columns + QStringLiteral(" WHERE OrganizationId=? ORDER BY UpdatedAt DESC"),
+                                  {OrganizationId}, &row_to_heading);
 }
 
 std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QString& OrganizationId) const {

@@ -49,6 +49,10 @@ class ProposalRepository {
   std::int64_t count_for_organization(const QString& OrganizationId) const;
   // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.
   std::vector<Proposal> list_all(const QString& OrganizationId = {}) const;
+  // As list_all, in the same order, reading only what a listing shows: Id, OrganizationId,
+  // GrantCallId, Title, DonorName, Status, CreatedAt and UpdatedAt. The content and every other
+  // field keep the record's defaults, so a long document costs nothing here.
+  std::vector<Proposal> list_headings(const QString& OrganizationId = {}) const;
   // Deletes the organisation's proposals and their snapshots in one transaction; returns the ids.
   // An empty organisation means the default one.
   std::vector<std::int64_t> delete_for_organization(
@@ -76,6 +80,7 @@ class ProposalRepository {
 
  private:
   static Proposal row_to_proposal(const db::Statement& Row);
+  static Proposal row_to_heading(const db::Statement& Row);
   static ProposalVersion row_to_version(const db::Statement& Row);
   void prune_auto_versions(std::int64_t ProposalId) const;
 };

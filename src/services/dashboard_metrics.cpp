@@ -6,10 +6,8 @@
 #include "services/proposal_sections.h"
 #include "utils/dates.h"
 #include "utils/numbers.h"
-#include "utils/regex.h"
 #include "utils/text.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -30,11 +28,6 @@ std::variant<std::vector<DeadlineRow>, std::vector<ProposalRow>> DashboardMetric
 namespace qz::dashboard_metrics {
 namespace {
 
-const QRegularExpression& tag_pattern() {
-  static const QRegularExpression Pattern = regex::make(QStringLiteral("<[^>]+>"));
-  return Pattern;
-}
-
 QString kind(const char* Word) { return QString::fromUtf8(Word); }
 
 QString counted(qint64 Number, const QString& One, const QString& Many) {
@@ -44,8 +37,32 @@ QString counted(qint64 Number, const QString& One, const QString& Many) {
 }  // namespace
 
 QString plain_text_from_html(const QString& Html) {
+  // One pass over the text: a tag is a "<", at least one character that is not ">", then the
+  // first ">" after it, and becomes one space. "<>" and a "<" that no ">" follows stay as they are.
   if (Html.isEmpty()) return {};
-  return regex::replace(tag_pattern(), Html, QStringLiteral(" "));
+  QString Out;
+  Out.reserve(Html.size());
+  const QChar* Units = Html.constData();
+  const qsizetype Size = Html.size();
+  qsizetype Copied = 0;
+  qsizetype At = 0;
+  while (At < Size) {
+    if (Units[At] != u'<') {
+      ++At;
+      continue;
+    }
+    const qsizetype Close = Html.indexOf(u'>', At + 1);
+    if (Close < 0) break;
+    if (Close == At + 1) {
+      At = Close;
+      continue;
+    }
+    Out.append(Units + Copied, At - Copied);
+    Out.append(u' ');
+    Copied = At = Close + 1;
+  }
+  Out.append(Units + Copied, Size - Copied);
+  return Out;
 }
 
 std::optional<int> days_until(const std::optional<QDate>& Deadline, const std::optional<QDate>& Today) {

@@ -66,7 +66,9 @@ DashboardMetrics DashboardMetricsBuilder::build(const QString& OrganizationId) c
   for (const QString& Id : ScopedIds) {
     std::vector<GrantCall> Some = Calls_.list_by_organization(Id);
     Calls.insert(Calls.end(), Some.begin(), Some.end());
-    std::vector<Proposal> Theirs = Proposals_.list_all(Id);
+    // The recent-proposal rows show no content: the long documents are read only for the open
+    // calls' readiness, once, in build_deadlines.
+    std::vector<Proposal> Theirs = Proposals_.list_headings(Id);
     Proposals.insert(Proposals.end(), Theirs.begin(), Theirs.end());
   }
   std::stable_sort(Proposals.begin(), Proposals.end(),

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <map>
@@ -423,48 +425,139 @@ QStringList significant_words(const QString& Text) {
 
 namespace {
 
-// The lower-cased text as UTF-8 bytes, for finding requirement words (lower-case ASCII) in it: an
-// ASCII word occurs in these bytes exactly where it occurs in the text, since every byte of a
-// multi-byte sequence is above 0x7F. Text that is all ASCII is lowered unit by unit, which gives
-// what the full Unicode lowering gives, at a fraction of its cost on a long document.
-std::string lowered_utf8(const QString& Text) {
-  std::string Bytes(static_cast<std::size_t>(Text.size()), '\0');
-  const char16_t* Units = reinterpret_cast<const char16_t*>(Text.utf16());
-  for (qsizetype I = 0; I < Text.size(); ++I) {
-    const char16_t Unit = Units[I];
-    if (Unit >= 0x80) return Text.toLower().toStdString();
-    Bytes[static_cast<std::size_t>(I)] = static_cast<char>(Unit >= u'A' && Unit <= u'Z' ? Unit + 32 : Unit);
+// A keyword automaton over Words (lower-case ASCII letters only): one pass over a text says which
+// of them occur in it, rather than one scan of the whole text per word. A character that is no
+// ASCII letter belongs to no word and sends the search back to its start; an upper-case ASCII
+// letter counts as its lower-case one.
+class WordFinder {
+ public:
+  explicit WordFinder(const std::vector<QByteArray>& Words) : WordCount(Words.size()) {
+    Next.assign(CLASSES, 0);
+    Ends.emplace_back();
+    for (std::size_t W = 0; W < Words.size(); ++W) {
+      int At = 0;
+      for (const char Byte : Words[W]) {
+        const int Letter = Byte - 'a';
+        if (Next[At * CLASSES + Letter] == 0) {
+          Next[At * CLASSES + Letter] = static_cast<int>(Ends.size());
+          Next.resize(Next.size() + CLASSES, 0);
+          Ends.emplace_back();
+        }
+        At = Next[At * CLASSES + Letter];
+      }
+      Ends[At].push_back(W);
+    }
+    // Breadth first: each state's fallback is the longest proper suffix that is also a prefix, and
+    // its missing moves are those of its fallback, so the search never steps back in the text.
+    std::vector<int> Fail(Ends.size(), 0);
+    std::vector<int> Queue;
+    for (int Letter = 0; Letter < LETTERS; ++Letter) {
+      if (const int Child = Next[Letter]; Child != 0) Queue.push_back(Child);
+    }
+    for (std::size_t Head = 0; Head < Queue.size(); ++Head) {
+      const int At = Queue[Head];
+      Ends[At].insert(Ends[At].end(), Ends[Fail[At]].begin(), Ends[Fail[At]].end());
+      for (int Letter = 0; Letter < LETTERS; ++Letter) {
+        int& Move = Next[At * CLASSES + Letter];
+        if (Move == 0) {
+          Move = Next[Fail[At] * CLASSES + Letter];
+        } else {
+          Fail[Move] = Next[Fail[At] * CLASSES + Letter];
+          Queue.push_back(Move);
+        }
+      }
+    }
+    HasEnds.reserve(Ends.size());
+    for (const auto& Each : Ends) HasEnds.push_back(Each.empty() ? 0 : 1);
+    // Moves hold the row offset of the state they lead to: the search then needs no multiplying.
+    for (int& Move : Next) Move *= CLASSES;
+    for (unsigned Unit = 0; Unit < 0x80; ++Unit) {
+      ClassOf[Unit] = static_cast<std::uint8_t>(
+          Unit - 'a' < unsigned(LETTERS) ? Unit - 'a' : Unit - 'A' < unsigned(LETTERS) ? Unit - 'A' : LETTERS);
+    }
   }
-  return Bytes;
-}
 
-bool contains_ascii(const std::string& Haystack, const QString& Word) {
-  const QByteArray Needle = Word.toLatin1();
-  return ::memmem(Haystack.data(), Haystack.size(), Needle.constData(), static_cast<std::size_t>(Needle.size())) !=
-         nullptr;
-}
+  // Which words occur in Text once it is lower-cased (the full Unicode lowering). Text that is all
+  // ASCII is searched as it stands, letters folded on the way, which finds what the lowering
+  // finds; other text is lowered first, as UTF-8 bytes, where an ASCII word occurs exactly where
+  // it occurs in the text, since every byte of a multi-byte sequence is above 0x7F.
+  std::vector<bool> find(const QString& Text) const {
+    std::vector<bool> Found(WordCount, false);
+    std::size_t Missing = WordCount;
+    int Row = 0;
+    const char16_t* Units = reinterpret_cast<const char16_t*>(Text.utf16());
+    for (qsizetype I = 0; I < Text.size() && Missing != 0; ++I) {
+      const char16_t Unit = Units[I];
+      if (Unit >= 0x80) return find_lowered(Text.toLower().toStdString());
+      Row = Next[Row + ClassOf[Unit]];
+      if (HasEnds[Row / CLASSES] != 0) mark(Row / CLASSES, Found, Missing);
+    }
+    return Found;
+  }
+
+ private:
+  static constexpr int LETTERS = 26;
+  static constexpr int CLASSES = LETTERS + 1;  // the last: any other character
+
+  std::vector<bool> find_lowered(const std::string& Bytes) const {
+    std::vector<bool> Found(WordCount, false);
+    std::size_t Missing = WordCount;
+    int Row = 0;
+    for (std::size_t I = 0; I < Bytes.size() && Missing != 0; ++I) {
+      const unsigned Byte = static_cast<unsigned char>(Bytes[I]);
+      Row = Next[Row + (Byte < 0x80 ? ClassOf[Byte] : LETTERS)];
+      if (HasEnds[Row / CLASSES] != 0) mark(Row / CLASSES, Found, Missing);
+    }
+    return Found;
+  }
+
+  void mark(int At, std::vector<bool>& Found, std::size_t& Missing) const {
+    for (const std::size_t W : Ends[At]) {
+      if (!Found[W]) {
+        Found[W] = true;
+        --Missing;
+      }
+    }
+  }
+
+  std::size_t WordCount;
+  std::vector<int> Next;  // CLASSES moves a state; the "other" move always leads back to the start
+  std::array<std::uint8_t, 0x80> ClassOf{};
+  std::vector<std::vector<std::size_t>> Ends;
+  std::vector<char> HasEnds;
+};
 
 }  // namespace
 
 std::vector<nlohmann::ordered_json> compute_requirement_compliance(
     const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist) {
-  const std::string DocumentTextLower = lowered_utf8(DocumentPlainText);
-  std::vector<nlohmann::ordered_json> Result;
-  Result.reserve(Checklist.size());
+  // Every item's words, then each distinct word looked for once, all in one pass over the text.
+  std::vector<QStringList> ItemWords;
+  ItemWords.reserve(Checklist.size());
+  std::map<QString, std::size_t> WordIndex;
+  std::vector<QByteArray> Distinct;
   for (const nlohmann::ordered_json& Item : Checklist) {
     QString Requirement;
     if (const auto Text = Item.find("Text"); Text != Item.end() && Text->is_string()) {
       Requirement = QString::fromStdString(Text->get<std::string>());
     }
-    const QStringList Words = significant_words(Requirement);
+    ItemWords.push_back(significant_words(Requirement));
+    for (const QString& Word : ItemWords.back()) {
+      if (WordIndex.try_emplace(Word, Distinct.size()).second) Distinct.push_back(Word.toLatin1());
+    }
+  }
+  const std::vector<bool> Present = WordFinder(Distinct).find(DocumentPlainText);
+  std::vector<nlohmann::ordered_json> Result;
+  Result.reserve(Checklist.size());
+  for (std::size_t I = 0; I < Checklist.size(); ++I) {
+    const QStringList& Words = ItemWords[I];
     bool IsMet = false;
     if (!Words.isEmpty()) {
-      const auto Matched = std::count_if(Words.begin(), Words.end(), [&DocumentTextLower](const QString& Word) {
-        return contains_ascii(DocumentTextLower, Word);
-      });
+      const auto Matched = std::count_if(Words.begin(), Words.end(),
+                                         [&](const QString& Word) { return Present[WordIndex.at(Word)]; });
       IsMet = double(Matched) / double(Words.size()) >= 0.6;
     }
-    nlohmann::ordered_json Copy = Item;
+    nlohmann::ordered_json Copy = Checklist[I];
     Copy["IsMet"] = IsMet;
     Result.push_back(std::move(Copy));
   }

@@ -82,6 +82,16 @@ void MotionFactory::stagger_in(const std::vector<QWidget*>& Widgets) {
     fade(Widgets[I], 0.0, 1.0, motion::ROW_FADE_MS, int(I) * motion::ROW_STAGGER_MS, {}, false);
 }
 
+void MotionFactory::settle(QWidget* Widget) {
+  if (Widget == nullptr) return;
+  const auto Running = Widget->property(ANIMATION_PROPERTY).value<QPointer<QObject>>();
+  if (Running.isNull()) return;
+  // Deleting the fade also drops its delayed start, whose context it is.
+  delete Running.data();
+  Widget->setProperty(ANIMATION_PROPERTY, QVariant());
+  if (qobject_cast<QGraphicsOpacityEffect*>(Widget->graphicsEffect()) != nullptr) Widget->setGraphicsEffect(nullptr);
+}
+
 void MotionFactory::cross_fade_from(QWidget* Host, const QPixmap& Snapshot) {
   if (Host == nullptr || !is_enabled() || Snapshot.isNull()) return;
   auto* Overlay = new QLabel(Host);

@@ -54,6 +54,9 @@ class MotionFactory {
   // call and is transparent until then. Rows from the ROW_STAGGER_LIMIT-th on, and every row
   // with motion off, show at once.
   static void stagger_in(const std::vector<QWidget*>& Widgets);
+  // Ends a fade of Widget where it stands: the fade, started or waiting, goes with its effect,
+  // and the widget shows fully at once. A widget without a fade, or a null one, is left alone.
+  static void settle(QWidget* Widget);
   // Lays Snapshot over Host (a label named "MotionCrossFade" that lets clicks through) and fades
   // it away, so a live page never carries an effect. No overlay with motion off or without a
   // picture.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <tuple>
+
 #include "core/db.h"
 #include "migrations/schema_fixtures.h"
 #include "support/temp_dir.h"
@@ -129,6 +131,10 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   Proposal P;
   P.OrganizationId = QStringLiteral("a");
   P.GrantCallId = 5;
+  P.Title = QStringLiteral("Wells");
+  P.DonorName = QStringLiteral("Rivers Fund");
+  P.Status = QStringLiteral("Submitted");
+  P.ContentHtml = QStringLiteral("<p>Body</p>");
   const std::int64_t First = Repo.save(P);
   const std::int64_t Second = Repo.save(P);
   P.OrganizationId = QStringLiteral("b");
@@ -147,6 +153,19 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   EXPECT_EQ(ids(Repo.list_all()), (std::vector<std::int64_t>{First, Other, Second}));
   EXPECT_EQ(Repo.get_by_grant_call_id(5)->Id, First);
   EXPECT_EQ(Repo.get_by_grant_call_id(6), std::nullopt);
+  // The headings list in the same order with the listing's fields and no content.
+  for (const QString& Organization : {QString(), QStringLiteral("a"), QStringLiteral("none")}) {
+    const std::vector<Proposal> Full = Repo.list_all(Organization);
+    const std::vector<Proposal> Headings = Repo.list_headings(Organization);
+    ASSERT_EQ(ids(Headings), ids(Full)) << Organization.toStdString();
+    for (std::size_t I = 0; I < Full.size(); ++I) {
+      EXPECT_EQ(std::tie(Headings[I].OrganizationId, Headings[I].GrantCallId, Headings[I].Title, Headings[I].DonorName,
+                         Headings[I].Status, Headings[I].CreatedAt, Headings[I].UpdatedAt),
+                std::tie(Full[I].OrganizationId, Full[I].GrantCallId, Full[I].Title, Full[I].DonorName, Full[I].Status,
+                         Full[I].CreatedAt, Full[I].UpdatedAt));
+      EXPECT_TRUE(Headings[I].ContentHtml.isEmpty());
+    }
+  }
 
   // Storing a plan touches nothing else, so the listing order stays.
   Repo.update_import_plan(Second, QStringLiteral("{\"checked\": true}"));

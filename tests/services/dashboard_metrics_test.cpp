@@ -132,6 +132,9 @@ TEST(DashboardWording, PlainTextReplacesEachTagWithOneSpace) {
       {"<p>Clean water</p>", " Clean water "},
       {"a<>b &amp; x < y", "a<>b &amp; x < y"},
       {"<span\nclass=\"a\">z", " z"},
+      {"<<i>>x", " >x"},
+      {"<a><>b<", " <>b<"},
+      {"x<y>z<w", "x z<w"},
       {"", ""},
   };
   for (const auto& [Html, Text] : Cases) EXPECT_EQ(plain_text_from_html(QString::fromUtf8(Html)), QString::fromUtf8(Text));

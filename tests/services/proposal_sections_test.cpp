@@ -418,11 +418,21 @@ TEST(RequirementCompliance, WordsAreFoundInTextOutsideAscii) {
       {"\u212Aids learn", "kids", true},             // the Kelvin sign lowers to an ASCII k
       {"Sch\u00D6ols \u00FCber", "schools", false},  // an accented letter is no ASCII one
       {"\U0001F600 budget", "budget", true},
+      {"ssheep", "sheep", true},                   // a false start that repeats the first letter
+      {"abcabd", "abd", true},                     // a partial match that falls back half-way
+      {"shepherds", "herd", true},                 // inside a longer word
+      {"partnershi pship", "partnership", false},  // a blank breaks a word
+      {"wa-ter", "water", false},
+      {"water", "waters", false},
+      {"tutors teach workers", "workers tutors", true},
+      {"our plan", "plan plan budget", true},  // a repeated word counts each time: 2 of 3
+      {"our budget", "plan plan budget", false},
+      {"", "plan", false},
   };
   for (const Case& Each : Cases) {
     const auto Result =
         compute_requirement_compliance(QString::fromUtf8(Each.Document), {Json{{"Text", Each.Requirement}}});
-    EXPECT_EQ(Result.at(0)["IsMet"].get<bool>(), Each.IsMet) << Each.Document;
+    EXPECT_EQ(Result.at(0)["IsMet"].get<bool>(), Each.IsMet) << Each.Document << " / " << Each.Requirement;
   }
 }
 

@@ -108,7 +108,12 @@ void FunderFinderScreen::build_ui() {
                            QStringLiteral(";}#FundRow:hover{background:") + color("surface_alt") +
                            QStringLiteral(";}#FundRowTitle{color:") + color("text") +
                            QStringLiteral("; background:transparent;}#FundRowWho{color:") + color("text_muted") +
-                           QStringLiteral("; background:transparent;}"));
+                           QStringLiteral("; background:transparent;}") +
+                           // The rows' two buttons look as make_button draws them, from this one sheet.
+                           widgets_common::button_style_sheet(QStringLiteral("link"),
+                                                              QStringLiteral("QPushButton[FunderAction=\"website\"]")) +
+                           widgets_common::button_style_sheet(QStringLiteral("secondary"),
+                                                              QStringLiteral("QPushButton[FunderAction=\"intake\"]")));
   list_layout = new QVBoxLayout(list_host);
   list_layout->setContentsMargins(0, 8, 0, 0);
   list_layout->setSpacing(0);

@@ -48,7 +48,7 @@ void FunderFinderScreen::refresh_body() {
     return;
   }
   std::map<QString, json_text::Json> Records;
-  for (const FundCall& Fund : Funds) Records.emplace(Fund.Id(), funder_match::merged_record(Fund, cache.load(Fund.Id())));
+  for (const FundCall& Fund : Funds) Records.emplace(Fund.Id(), funder_match::merged_record(Fund, saved_page(Fund.Id())));
   rows = funder_match::ensure_fund_calls(Funds, Records, organization_id_, &calls, false);
   for (FundIntake& Row : rows) Row.IsReading = reading_threads.count(Row.Fund.Id()) > 0;
   render();
@@ -57,6 +57,25 @@ void FunderFinderScreen::refresh_body() {
 std::vector<FundCall> FunderFinderScreen::all_funds() const {
   const std::vector<FundCall> Shipped = catalog ? *catalog : fund_catalog::catalog();
   return funder_match::merge_fund_lists(Shipped, feed_cache.load().first);
+}
+
+std::optional<json_text::Json> FunderFinderScreen::saved_page(const QString& FundId) {
+  const std::filesystem::path File = cache.path(FundId);
+  std::error_code Error;
+  const auto Time = std::filesystem::last_write_time(File, Error);
+  const std::uintmax_t Size = Error ? 0 : std::filesystem::file_size(File, Error);
+  if (Error) {
+    // No file (or none that can be looked at): the cache says what that means.
+    saved_pages.erase(FundId);
+    return cache.load(FundId);
+  }
+  if (const auto Found = saved_pages.find(FundId);
+      Found != saved_pages.end() && Found->second.Time == Time && Found->second.Size == Size) {
+    return Found->second.Record;
+  }
+  std::optional<json_text::Json> Record = cache.load(FundId);
+  saved_pages.insert_or_assign(FundId, SavedPage{Time, Size, Record});
+  return Record;
 }
 
 void FunderFinderScreen::invalidate_work() {

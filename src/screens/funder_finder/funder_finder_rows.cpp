@@ -16,10 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace qz {
 
@@ -51,7 +54,14 @@ bool passes(const FundIntake& Row, const QString& Query) {
 }  // namespace
 
 void FunderFinderScreen::render_rows(bool IsArriving) {
-  clear_rows();
+  // Every redraw reuses the cards it has; a fresh list (IsArriving) first drops those whose row
+  // no longer reads the same, so each card still pictures its row as it is now.
+  if (rows.empty()) {
+    clear_rows();
+  } else {
+    take_rows_out();
+    if (IsArriving) drop_changed_cards();
+  }
   if (rows.empty()) return;
   const QString Query = text::casefold(text::strip(filter_input->text()));
   const std::vector<FundIntake> Ordered = funder_match::sort_funds(rows, sort->currentData().toString());
@@ -75,17 +85,42 @@ void FunderFinderScreen::render_rows(bool IsArriving) {
     None->setFont(FontManager::create_font(QStringLiteral("medium")));
     None->setStyleSheet(QStringLiteral("color:") + color("text") + QStringLiteral(";"));
     list_layout->insertWidget(0, None);
+    hide_unplaced_cards();
     return;
   }
-  const int RowHeight = row_height();
+  place_cards(Visible, IsArriving);
+  hide_unplaced_cards();
+}
+
+void FunderFinderScreen::place_cards(const std::vector<const FundIntake*>& Visible, bool IsArriving) {
   // One repaint for the whole list, not one per card.
   list_host->setUpdatesEnabled(false);
   const std::unique_ptr<QWidget, void (*)(QWidget*)> Resume(list_host, [](QWidget* Host) { Host->setUpdatesEnabled(true); });
+  std::optional<int> RowHeight;
   std::vector<QWidget*> Cards;
   Cards.reserve(Visible.size());
   for (size_t P = 0; P < Visible.size(); ++P) {
-    QFrame* Card = make_row(*Visible[P], P % 2 == 1);
-    Card->setFixedHeight(RowHeight);
+    const bool IsAlternate = P % 2 == 1;
+    QPointer<QFrame>& Kept = row_cards[Visible[P]->Fund.Id()];
+    QFrame* Card = Kept.data();
+    // A second row with the same id gets a card of its own, one the next redraw drops.
+    const bool IsPlaced = Card != nullptr && list_layout->indexOf(Card) >= 0;
+    if (Card == nullptr || IsPlaced) {
+      if (!RowHeight) RowHeight = row_height();
+      Card = make_row(*Visible[P], IsAlternate);
+      Card->setFixedHeight(*RowHeight);
+      Card->setProperty("signature", card_signature(*Visible[P]));
+      if (!IsPlaced) Kept = Card;
+    } else {
+      // A fade still running from the list's last arrival ends here; a new one may follow.
+      MotionFactory::settle(Card);
+      if (Card->property("alternate").toBool() != IsAlternate) {
+        Card->setProperty("alternate", IsAlternate);
+        Card->style()->unpolish(Card);
+        Card->style()->polish(Card);
+      }
+      if (Card->isHidden()) Card->show();
+    }
     list_layout->insertWidget(list_layout->count() - 1, Card);
     Cards.push_back(Card);
   }
@@ -103,6 +138,64 @@ void FunderFinderScreen::clear_rows() {
       Widget->deleteLater();
     }
     delete Item;
+  }
+  // The cards the filter had hidden go the same way.
+  for (auto& [Id, Card] : row_cards) {
+    if (Card) {
+      Card->hide();
+      Card->deleteLater();
+    }
+  }
+  row_cards.clear();
+}
+
+void FunderFinderScreen::hide_unplaced_cards() {
+  QSet<const QWidget*> Placed;
+  for (int I = 0; I < list_layout->count(); ++I) Placed.insert(list_layout->itemAt(I)->widget());
+  for (const auto& [Id, Card] : row_cards) {
+    if (Card && !Placed.contains(Card.data()) && !Card->isHidden()) Card->hide();
+  }
+}
+
+QString FunderFinderScreen::card_signature(const FundIntake& Row) const {
+  const FundCall& Fund = Row.Fund;
+  return QStringList{title_line(Row), who_line(Row), preview(Row), Fund.FundName(), Fund.DetailUrl(),
+                     Row.GrantCallId ? QString::number(*Row.GrantCallId) : QString(),
+                     Row.IsReading ? QStringLiteral("reading") : QString()}
+      .join(QChar(0));
+}
+
+void FunderFinderScreen::drop_changed_cards() {
+  std::map<QString, QString> Signatures;
+  for (const FundIntake& Row : rows) Signatures.try_emplace(Row.Fund.Id(), card_signature(Row));
+  for (auto It = row_cards.begin(); It != row_cards.end();) {
+    const auto Now = Signatures.find(It->first);
+    QFrame* Card = It->second.data();
+    if (Card != nullptr && Now != Signatures.end() && Card->property("signature").toString() == Now->second) {
+      ++It;
+      continue;
+    }
+    // Never destroyed on the spot: the click being delivered may belong to this card.
+    if (Card != nullptr) {
+      Card->hide();
+      Card->deleteLater();
+    }
+    It = row_cards.erase(It);
+  }
+}
+
+void FunderFinderScreen::take_rows_out() {
+  QSet<const QWidget*> Kept;
+  for (const auto& [Id, Card] : row_cards) Kept.insert(Card.data());
+  while (list_layout->count() > 1) {
+    QLayoutItem* Item = list_layout->takeAt(0);
+    QWidget* Widget = Item->widget();
+    delete Item;
+    // A card stays for the next placing; anything else (the no-match line) goes.
+    if (Widget != nullptr && !Kept.contains(Widget)) {
+      Widget->hide();
+      Widget->deleteLater();
+    }
   }
 }
 
@@ -150,7 +243,7 @@ QString FunderFinderScreen::preview(const FundIntake& Row) const {
 }
 
 QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
-  using widgets_common::make_button;
+  using widgets_common::make_sheetless_button;
   const FundCall& Fund = Row.Fund;
   auto* Card = new QFrame;
   Card->setObjectName(QStringLiteral("FundRow"));
@@ -182,7 +275,7 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
   const std::vector<std::pair<QString, QString>> Name{{QStringLiteral("{name}"), Fund.FundName()}};
   QString Caption = funder_finder_screen::detail_label(Fund.DetailUrl()) + QStringLiteral(" ↗");
   Caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  QPushButton* Website = make_button(Caption, QStringLiteral("link"));
+  QPushButton* Website = make_sheetless_button(Caption, QStringLiteral("link"));
   Website->setProperty("FunderId", Fund.Id());
   Website->setProperty("FunderAction", QStringLiteral("website"));
   Website->setAccessibleName(fill(tr("Open {name} details"), Name));
@@ -203,7 +296,7 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
     IntakeTip = tr("Reading this call page…");
     IsIntakeEnabled = false;
   }
-  QPushButton* Intake = make_button(IntakeCaption, QStringLiteral("secondary"));
+  QPushButton* Intake = make_sheetless_button(IntakeCaption, QStringLiteral("secondary"));
   Intake->setToolTip(tooltip_text::from_plain(IntakeTip));
   Intake->setEnabled(IsIntakeEnabled);
   Intake->setProperty("FunderId", Fund.Id());

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,6 +176,7 @@ class FunderFinderScreen : public QWidget {
   // Refresh and work generations.
   void refresh_body();
   std::vector<FundCall> all_funds() const;
+  std::optional<json_text::Json> saved_page(const QString& FundId);
   void invalidate_work();
   void keep_alive(QThread* Thread);
   void release_thread(QThread* Thread);
@@ -196,6 +199,11 @@ class FunderFinderScreen : public QWidget {
   // Rows.
   void render_rows(bool IsArriving = false);
   void clear_rows();
+  void take_rows_out();
+  QString card_signature(const FundIntake& Row) const;
+  void drop_changed_cards();
+  void place_cards(const std::vector<const FundIntake*>& Visible, bool IsArriving);
+  void hide_unplaced_cards();
   int row_height() const;
   QString title_line(const FundIntake& Row) const;
   QString who_line(const FundIntake& Row) const;
@@ -232,6 +240,18 @@ class FunderFinderScreen : public QWidget {
   // State.
   std::optional<ResolvedCountry> resolved;
   std::vector<FundIntake> rows;
+  // The cards drawn for the rows, by fund id, shown or not: a redraw shows, hides and reorders
+  // them instead of building them again, and a fresh list (render) first drops every card whose
+  // row reads differently now. Emptied with the list.
+  std::map<QString, QPointer<QFrame>> row_cards;
+  // Each fund's saved page record as last read, with the time and size its file had then: a
+  // refresh reads again only the files that changed since.
+  struct SavedPage {
+    std::filesystem::file_time_type Time;
+    std::uintmax_t Size = 0;
+    std::optional<json_text::Json> Record;
+  };
+  std::map<QString, SavedPage> saved_pages;
   QString detected_territory;
   bool HasFinishedDetection = false;
   bool IsDetecting = false;

@@ -33,53 +33,66 @@ const ColorTable& PALETTE() {
   return Palette;
 }
 
-QPushButton* make_button(const QString& Text, const QString& Kind) {
-  auto* Button = new QPushButton(Text);
-  Button->setCursor(Qt::PointingHandCursor);
+QString button_style_sheet(const QString& Kind, const QString& Selector) {
   const QString Shape = QStringLiteral("border-radius:%1px; padding:%2;")
                             .arg(stylesheet::RADIUS_CONTROL)
                             .arg(QString::fromLatin1(BUTTON_PADDING));
+  QString Sheet;
   if (Kind == QLatin1String("primary")) {
-    Button->setStyleSheet(
-        QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %1; %3}"
-                       "QPushButton:hover{background-color:%4; border-color:%4;}"
-                       "QPushButton:pressed{background-color:%5; border-color:%5;}")
-            .arg(colour("accent"), colour("on_accent"), Shape, colour("accent_hover"), colour("accent_pressed")) +
-        focus_rule("focus_ring_on_accent"));
+    Sheet = QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %1; %3}"
+                           "QPushButton:hover{background-color:%4; border-color:%4;}"
+                           "QPushButton:pressed{background-color:%5; border-color:%5;}")
+                .arg(colour("accent"), colour("on_accent"), Shape, colour("accent_hover"), colour("accent_pressed")) +
+            focus_rule("focus_ring_on_accent");
   } else if (Kind == QLatin1String("secondary")) {
-    Button->setStyleSheet(QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; %4}"
-                                         "QPushButton:hover{background-color:%5; border-color:%2;}")
-                              .arg(colour("surface"), colour("accent"), colour("border"), Shape, colour("accent_soft")) +
-                          focus_rule());
+    Sheet = QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; %4}"
+                           "QPushButton:hover{background-color:%5; border-color:%2;}")
+                .arg(colour("surface"), colour("accent"), colour("border"), Shape, colour("accent_soft")) +
+            focus_rule();
   } else if (Kind == QLatin1String("ghost")) {
-    Button->setStyleSheet(
-        QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; %4}"
-                       "QPushButton:hover{background-color:%5; border-color:%6;}")
-            .arg(colour("surface"), colour("text_muted"), colour("border"), Shape, colour("surface_alt"),
-                 colour("border_strong")) +
-        focus_rule());
+    Sheet = QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; %4}"
+                           "QPushButton:hover{background-color:%5; border-color:%6;}")
+                .arg(colour("surface"), colour("text_muted"), colour("border"), Shape, colour("surface_alt"),
+                     colour("border_strong")) +
+            focus_rule();
   } else if (Kind == QLatin1String("disabled")) {
-    Button->setStyleSheet(QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; %4}")
-                              .arg(colour("surface_sunken"), colour("text_disabled"), colour("border"), Shape) +
-                          focus_rule());
+    Sheet = QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; %4}")
+                .arg(colour("surface_sunken"), colour("text_disabled"), colour("border"), Shape) +
+            focus_rule();
+  } else if (Kind == QLatin1String("danger")) {
+    Sheet = QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %2; %3}"
+                           "QPushButton:hover{background-color:%4;}")
+                .arg(colour("surface"), colour("danger"), Shape, colour("danger_soft")) +
+            focus_rule();
+  } else if (Kind == QLatin1String("link")) {
+    Sheet = QStringLiteral("QPushButton{background:transparent; color:%1; border:%2px solid transparent; "
+                           "border-radius:%3px; padding:0px 2px; text-align:left;}"
+                           "QPushButton:hover{text-decoration:underline;}")
+                .arg(colour("accent"))
+                .arg(stylesheet::FOCUS_RING_WIDTH)
+                .arg(LINK_FOCUS_RADIUS_PX) +
+            focus_rule("focus_ring", QStringLiteral("0px 2px"));
+  }
+  if (Selector != QLatin1String("QPushButton")) Sheet.replace(QStringLiteral("QPushButton"), Selector);
+  return Sheet;
+}
+
+QPushButton* make_sheetless_button(const QString& Text, const QString& Kind) {
+  auto* Button = new QPushButton(Text);
+  Button->setCursor(Qt::PointingHandCursor);
+  if (Kind == QLatin1String("disabled")) {
     // Only the look and the cursor change: the button stays enabled and still clicks.
     Button->setCursor(Qt::ForbiddenCursor);
-  } else if (Kind == QLatin1String("danger")) {
-    Button->setStyleSheet(QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %2; %3}"
-                                         "QPushButton:hover{background-color:%4;}")
-                              .arg(colour("surface"), colour("danger"), Shape, colour("danger_soft")) +
-                          focus_rule());
   } else if (Kind == QLatin1String("link")) {
     Button->setFlat(true);
-    Button->setStyleSheet(
-        QStringLiteral("QPushButton{background:transparent; color:%1; border:%2px solid transparent; "
-                       "border-radius:%3px; padding:0px 2px; text-align:left;}"
-                       "QPushButton:hover{text-decoration:underline;}")
-            .arg(colour("accent"))
-            .arg(stylesheet::FOCUS_RING_WIDTH)
-            .arg(LINK_FOCUS_RADIUS_PX) +
-        focus_rule("focus_ring", QStringLiteral("0px 2px")));
   }
+  return Button;
+}
+
+QPushButton* make_button(const QString& Text, const QString& Kind) {
+  QPushButton* Button = make_sheetless_button(Text, Kind);
+  const QString Sheet = button_style_sheet(Kind);
+  if (!Sheet.isEmpty()) Button->setStyleSheet(Sheet);
   return Button;
 }
 

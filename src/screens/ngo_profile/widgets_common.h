@@ -59,6 +59,15 @@ const ColorTable& PALETTE();
 // is made.
 QPushButton* make_button(const QString& Text, const QString& Kind = QStringLiteral("primary"));
 
+// The style sheet make_button gives a button of Kind, its rules written for Selector instead of
+// every button; empty for a kind make_button does not style. A list of many buttons sets it once
+// on the list, with a selector that picks its buttons, instead of one sheet per button.
+QString button_style_sheet(const QString& Kind, const QString& Selector = QStringLiteral("QPushButton"));
+
+// make_button without the button's own style sheet: its look comes from a sheet an ancestor holds
+// (button_style_sheet with a selector that matches it).
+QPushButton* make_sheetless_button(const QString& Text, const QString& Kind = QStringLiteral("primary"));
+
 // A new parentless label showing Text as a small rounded, tinted chip. Kind "on", "sdg" or
 // "danger" picks its colours; any other kind gets the "default" look.
 QLabel* make_chip_label(const QString& Text, const QString& Kind = QStringLiteral("default"));

@@ -7,6 +7,7 @@
 #include "core/secure_http.h"
 #include "core/theme.h"
 #include "models/ngo_profile.h"
+#include "screens/ngo_profile/widgets_common.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
@@ -431,6 +432,61 @@ TEST_F(FunderFinderScreenTest, FilterSortAndCount) {
   test::grab_for_review(*S, QStringLiteral("funders_"), QStringLiteral("list"));
 }
 
+TEST_F(FunderFinderScreenTest, AKeystrokeKeepsTheCardsAndAFreshListBuildsNewOnes) {
+  set_country(QStringLiteral("Kenya"));
+  Catalog = {fund(QStringLiteral("a"), QStringLiteral("Alpha water")), fund(QStringLiteral("b"), QStringLiteral("Beta")),
+             fund(QStringLiteral("c"), QStringLiteral("Gamma water"))};
+  auto S = make(options());
+  FunderFinderProbe P{*S};
+  S->show();
+  QApplication::processEvents();
+  auto cards = [&P] {
+    std::vector<QFrame*> Found;
+    for (int I = 0; I + 1 < P.list()->count(); ++I) Found.push_back(qobject_cast<QFrame*>(P.list()->itemAt(I)->widget()));
+    return Found;
+  };
+  const std::vector<QFrame*> First = cards();
+  ASSERT_EQ(First.size(), 3u);
+  P.filter()->setText(QStringLiteral("water"));
+  QApplication::processEvents();
+  const std::vector<QFrame*> Filtered = cards();
+  EXPECT_EQ(Filtered, (std::vector<QFrame*>{First[0], First[2]})) << "the same cards, the others out of the list";
+  EXPECT_TRUE(First[1]->isHidden());
+  // Gamma moved up to the second place: it takes the alternate ground, and draws it.
+  EXPECT_TRUE(First[2]->property("alternate").toBool());
+  const QColor Soft(theme::COLORS()[QStringLiteral("accent_soft")]);
+  EXPECT_EQ(First[2]->grab().toImage().pixelColor(2, 2), Soft);
+  P.filter()->setText(QStringLiteral("zzz"));
+  P.filter()->clear();
+  QApplication::processEvents();
+  EXPECT_EQ(cards(), First);
+  EXPECT_FALSE(First[1]->isHidden());
+  EXPECT_FALSE(First[2]->property("alternate").toBool());
+  EXPECT_EQ(First[2]->grab().toImage().pixelColor(2, 2), QColor(theme::COLORS()[QStringLiteral("surface")]));
+
+  // The row buttons, styled by the list's one sheet, look as make_button draws them on their own.
+  QPushButton* Intake = First[0]->findChildren<QPushButton*>().at(1);
+  std::unique_ptr<QPushButton> Alone(widgets_common::make_button(Intake->text(), QStringLiteral("secondary")));
+  Alone->resize(Intake->size());
+  // Inside the rounded corners, whose outside shows what lies behind each button.
+  const QRect Inside = QRect(QPoint(0, 0), Intake->size()).adjusted(8, 8, -8, -8);
+  const auto inside = [&Inside](QWidget& W) { return W.grab().toImage().copy(Inside).convertToFormat(QImage::Format_ARGB32); };
+  EXPECT_EQ(inside(*Alone), inside(*Intake));
+
+  // A fresh list keeps the cards of unchanged rows and builds anew the card of a changed one.
+  const QPointer<QFrame> Changed = First[1];
+  P.rows()[1].IsReading = true;
+  P.render();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Changed.isNull());
+  const std::vector<QFrame*> Fresh = cards();
+  ASSERT_EQ(Fresh.size(), 3u);
+  EXPECT_EQ(Fresh[0], First[0]);
+  EXPECT_EQ(Fresh[2], First[2]);
+  EXPECT_EQ(Fresh[1]->findChildren<QPushButton*>().at(1)->text(), QStringLiteral("Reading…"));
+  EXPECT_EQ(S->findChildren<QFrame*>(QStringLiteral("FundRow")).size(), 3) << "no card is left behind";
+}
+
 TEST_F(FunderFinderScreenTest, OnlyAFreshListArrivesWithMotion) {
   test::ScopedEnv RealFades;
   RealFades.set(motion::UNIT_TEST_PROCESS_VARIABLE, std::nullopt);
@@ -490,6 +546,31 @@ TEST_F(FunderFinderScreenTest, OneReadPerRowAndAnOfflineDraftFromTheListing) {
   S->add_to_call_intake(QStringLiteral("water"));
   EXPECT_EQ(Signals, QStringList{QStringLiteral("open:%1").arg(*Stored[0].Id)});
   EXPECT_EQ(*Gate.Calls, 1);
+}
+
+TEST_F(FunderFinderScreenTest, ARefreshSeesEveryChangeToTheSavedPages) {
+  set_country(QStringLiteral("Kenya"));
+  const FundCallCache Pages(path(QStringLiteral("data/fund_calls")));
+  auto S = make(options());
+  FunderFinderProbe P{*S};
+  S->show();
+  const auto description = [&P] {
+    for (const FundIntake& Row : P.rows()) {
+      if (Row.Fund.Id() == QStringLiteral("water")) return QString::fromStdString(Row.Record.value("description", std::string()));
+    }
+    return QStringLiteral("no row");
+  };
+  const QString Listing = description();
+  const std::pair<const char*, const char*> Steps[] = {{"Wells", "Wells"}, {"Wells", "Wells"}, {"Pumps", "Pumps"}, {nullptr, nullptr}};
+  for (const auto& [Saved, Shown] : Steps) {
+    if (Saved != nullptr) {
+      Pages.save(QStringLiteral("water"), Json{{"fund_id", "water"}, {"description", Saved}});
+    } else {
+      Pages.clear();
+    }
+    S->refresh();
+    EXPECT_EQ(description(), Shown != nullptr ? QString::fromUtf8(Shown) : Listing) << (Saved ? Saved : "removed");
+  }
 }
 
 TEST_F(FunderFinderScreenTest, ASavedPageMakesTheDraftAtOnceAndAReadPageIsSaved) {
