@@ -74,7 +74,8 @@ int main(int Argc, char** Argv) {
     ApplyMs.push_back(bench::ms_since(Start));
   }
   const auto Expectations =
-      import_output_check::expectations_from_plan(Plan, {}, import_output_check::slotted_ids(Slots));
+      import_output_check::expectations_from_plan(
+          Plan, std::vector<std::pair<QString, import_output_check::RequirementJson>>{}, import_output_check::slotted_ids(Slots));
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     const auto Start = std::chrono::steady_clock::now();
     const import_output_check::DocumentInputs Inputs{{}, {}, nullptr, import_output_check::monotonic_s() + 15.0};
@@ -84,6 +85,24 @@ int main(int Argc, char** Argv) {
     CheckMs.push_back(bench::ms_since(Start));
     if (Run == 0) std::printf("check: %zu sections with problems\n", Check.Problems.size());
   }
+  std::vector<double> PillMs;
+  Overlay->show_checking();
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    Frame.fill(Qt::transparent);
+    const auto Start = std::chrono::steady_clock::now();
+    QPainter Painter(&Frame);
+    Overlay->paint_frame(Painter);
+    Painter.end();
+    PillMs.push_back(bench::ms_since(Start));
+  }
+  std::printf("overlay frame, pill alone: %.3f ms\n", bench::median(PillMs));
+  std::vector<double> RangesMs;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    const auto Start = std::chrono::steady_clock::now();
+    (void)import_flow::section_ranges(*Editor.document());
+    RangesMs.push_back(bench::ms_since(Start));
+  }
+  std::printf("section_ranges: %.3f ms\n", bench::median(RangesMs));
   std::printf("overlay frame, three sections: %.3f ms (budget 5)\n", bench::median(FrameMs));
   std::printf("apply_section_result: %.3f ms (budget 20)\n", bench::median(ApplyMs));
   std::printf("finish check: %.3f ms (budget 500)\n", bench::median(CheckMs));

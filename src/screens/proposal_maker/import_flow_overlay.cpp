@@ -173,10 +173,16 @@ void ImportProgressOverlay::on_scrolled() {
 }
 
 std::optional<QRectF> ImportProgressOverlay::section_rect(const QString& SourceId) const {
+  if (editor_.isNull()) return std::nullopt;
+  return section_rect_in(import_flow::section_ranges(*editor_->document()), SourceId);
+}
+
+std::optional<QRectF> ImportProgressOverlay::section_rect_in(
+    const std::vector<std::pair<QString, import_flow::SectionRange>>& Ranges, const QString& SourceId) const {
   const QString Id = SourceId.isEmpty() ? source_id_ : SourceId;
   if (Id.isEmpty() || editor_.isNull()) return std::nullopt;
   const QTextDocument& Document = *editor_->document();
-  for (const auto& [Key, Range] : import_flow::section_ranges(Document)) {
+  for (const auto& [Key, Range] : Ranges) {
     if (Key != Id) continue;
     const QTextBlock First = Document.findBlockByNumber(Range.Start);
     const QTextBlock Last = Document.findBlockByNumber(Range.End);
@@ -261,7 +267,10 @@ void ImportProgressOverlay::paint_reading(QPainter& Painter, const QColor& Accen
 
 void ImportProgressOverlay::paint_writing(QPainter& Painter, const QColor& Accent, const QColor& Surface) const {
   const QStringList Shown = source_ids_.isEmpty() ? QStringList{source_id_} : source_ids_;
-  for (const QString& Id : Shown) paint_section(Painter, Accent, Id.isEmpty() ? std::nullopt : section_rect(Id));
+  // One reading of the ranges serves every section of the frame.
+  const auto Ranges = import_flow::section_ranges(*editor_->document());
+  for (const QString& Id : Shown)
+    paint_section(Painter, Accent, Id.isEmpty() ? std::nullopt : section_rect_in(Ranges, Id));
   paint_pill(Painter, Accent, Surface, total_ <= 0);
 }
 

@@ -8,6 +8,10 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include "services/import_flow.h"
 
 class QBrush;
 class QPainter;
@@ -80,6 +84,8 @@ class ImportProgressOverlay : public QWidget {
   void paintEvent(QPaintEvent* Event) override;
 
  private:
+  std::optional<QRectF> section_rect_in(const std::vector<std::pair<QString, import_flow::SectionRange>>& Ranges,
+                                        const QString& SourceId) const;
   void start();
   void stop_timer();
   void on_scrolled();

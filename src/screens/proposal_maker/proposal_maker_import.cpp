@@ -10,6 +10,7 @@
 #include "core/qt_connect.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/import_flow_markers.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
 #include "screens/proposal_maker/import_flow_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -55,6 +56,14 @@ void ZozozuviVazazScreen::on_import_progress(const QStringList& ActiveIds, int D
 
 void ZozozuviVazazScreen::stop_import_progress() {
   if (!import_progress_.isNull()) import_progress_->finish();
+}
+
+void ZozozuviVazazScreen::ensure_review_markers() {
+  if (review_markers_.isNull())
+    review_markers_ = new ReviewMarkerPainter(editor, [Self = QPointer<ZozozuviVazazScreen>(this)] {
+      return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan_) : nullptr;
+    });
+  review_markers_->schedule_repaint();
 }
 
 void ZozozuviVazazScreen::save_import_plan() {
@@ -168,6 +177,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
       if (PlanItem* Item = import_plan_->item(Job.Item.SourceId))
         Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), WAITING_FOR_MODEL_REASON);
     save_import_plan();
+    ensure_review_markers();
     if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
       show_ai_action_message(
           QStringLiteral("The AI model is downloading — the sections will be written as soon as it is ready."), 12000);
@@ -223,6 +233,7 @@ void ZozozuviVazazScreen::on_import_section_written() {
   if (!is_alive()) return;
   save_import_plan();
   perform_autosave();
+  ensure_review_markers();
 }
 
 void ZozozuviVazazScreen::finish_import_generation() {
@@ -230,6 +241,7 @@ void ZozozuviVazazScreen::finish_import_generation() {
   stop_import_progress();
   save_import_plan();
   perform_autosave();
+  ensure_review_markers();
 }
 
 void ZozozuviVazazScreen::quit_import_generation() {

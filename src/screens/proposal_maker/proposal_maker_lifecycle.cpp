@@ -212,6 +212,10 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_autosave_label();
   refresh_polish_button_tooltip();
   schedule_contents_refresh();
+  if (import_plan_)
+    ensure_review_markers();
+  else if (!review_markers_.isNull())
+    review_markers_->clear();
   Q_EMIT ProposalOpened();
   return true;
 }

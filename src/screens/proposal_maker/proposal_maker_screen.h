@@ -22,6 +22,8 @@
 #include "screens/proposal_maker/provider_source.h"
 #include "screens/proposal_maker/right_panel_rail.h"
 #include "services/contents_fit.h"
+#include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
 #include "screens/proposal_maker/import_flow_queue.h"
 #include "services/import_flow.h"
 #include "services/import_output_check.h"
@@ -59,7 +61,6 @@ class BudgetPanel;
 class BudgetRepository;
 class DonorReqsPanel;
 class GenerationQueueController;
-class ImportProgressOverlay;
 class MeaningChecker;
 class GrantCallRepository;
 class HoverBoldTabWidget;
@@ -599,6 +600,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
     return retired_import_generations_;
   }
   void retire_import_generation();
+  // Makes the review markers over the editor on first use, then asks them to repaint.
+  void ensure_review_markers();
+  ReviewMarkerPainter* review_markers() const { return review_markers_.data(); }
 
  private:
   void schedule_import_finish();
@@ -726,6 +730,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::shared_ptr<const QSet<quint64>> import_source_hashes_;
   std::shared_ptr<MeaningChecker> import_meaning_;
   QPointer<ImportProgressOverlay> import_progress_;
+  QPointer<ReviewMarkerPainter> review_markers_;
 
   // Right panel and lifecycle.
   bool is_right_panel_collapsed_ = false;

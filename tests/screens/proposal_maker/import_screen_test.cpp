@@ -89,7 +89,7 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
     const PlanItem* Item = S.import_plan()->item(Waiting);
     EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));
     EXPECT_EQ(Item->Icon(), QStringLiteral("⚪"));
-    EXPECT_TRUE(Item->Reason.startsWith("Waiting for the AI model")) << Item->Reason;
+    EXPECT_TRUE(Item->Reason.startsWith("Waiting for the AI model")) << qPrintable(Item->Reason);
   }
   EXPECT_EQ(S.import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
   const auto Stored = load_plan(Proposals.get_by_id(Id)->ImportPlanJson);
