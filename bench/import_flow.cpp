@@ -53,15 +53,20 @@ int main(int Argc, char** Argv) {
   auto* Overlay = new ImportProgressOverlay(&Editor);
   Overlay->show_writing_many({"s0", "s1", "s2"}, 5, SECTIONS, {});
   QImage Frame(Overlay->size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> FrameMs, ApplyMs, CheckMs;
-  for (int Run = 0; Run < bench::RUNS; ++Run) {
-    Frame.fill(Qt::transparent);
-    const auto Start = std::chrono::steady_clock::now();
-    QPainter Painter(&Frame);
-    Overlay->paint_frame(Painter);
-    Painter.end();
-    FrameMs.push_back(bench::ms_since(Start));
-  }
+  const auto time_frames = [&] {
+    std::vector<double> Ms;
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      Frame.fill(Qt::transparent);
+      const auto Start = std::chrono::steady_clock::now();
+      QPainter Painter(&Frame);
+      Overlay->paint_frame(Painter);
+      Painter.end();
+      Ms.push_back(bench::ms_since(Start));
+    }
+    return bench::median(Ms);
+  };
+  const double FrameMs = time_frames();
+  std::vector<double> ApplyMs, CheckMs;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     const int S = 40 + Run * 10;
     import_generation::SectionResult Result{Slots[std::size_t(S)].first};
@@ -85,17 +90,8 @@ int main(int Argc, char** Argv) {
     CheckMs.push_back(bench::ms_since(Start));
     if (Run == 0) std::printf("check: %zu sections with problems\n", Check.Problems.size());
   }
-  std::vector<double> PillMs;
   Overlay->show_checking();
-  for (int Run = 0; Run < bench::RUNS; ++Run) {
-    Frame.fill(Qt::transparent);
-    const auto Start = std::chrono::steady_clock::now();
-    QPainter Painter(&Frame);
-    Overlay->paint_frame(Painter);
-    Painter.end();
-    PillMs.push_back(bench::ms_since(Start));
-  }
-  std::printf("overlay frame, pill alone: %.3f ms\n", bench::median(PillMs));
+  std::printf("overlay frame, pill alone: %.3f ms\n", time_frames());
   std::vector<double> RangesMs;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     const auto Start = std::chrono::steady_clock::now();
@@ -103,7 +99,7 @@ int main(int Argc, char** Argv) {
     RangesMs.push_back(bench::ms_since(Start));
   }
   std::printf("section_ranges: %.3f ms\n", bench::median(RangesMs));
-  std::printf("overlay frame, three sections: %.3f ms (budget 5)\n", bench::median(FrameMs));
+  std::printf("overlay frame, three sections: %.3f ms (budget 5)\n", FrameMs);
   std::printf("apply_section_result: %.3f ms (budget 20)\n", bench::median(ApplyMs));
   std::printf("finish check: %.3f ms (budget 500)\n", bench::median(CheckMs));
   return 0;
