@@ -1,7 +1,9 @@
 // The writing of an imported proposal's sections from the screen: the jobs and their queue, the
 // wait for the model, the progress layer and the plan's saving.
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 
 #include "core/ai_model_manager.h"
@@ -10,6 +12,8 @@
 #include "core/qt_connect.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "core/app_paths.h"
+#include "screens/proposal_maker/import_flow_frames.h"
 #include "screens/proposal_maker/import_flow_markers.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
 #include "screens/proposal_maker/import_flow_queue.h"
@@ -59,11 +63,30 @@ void ZozozuviVazazScreen::stop_import_progress() {
 }
 
 void ZozozuviVazazScreen::ensure_review_markers() {
-  if (review_markers_.isNull())
+  if (review_markers_.isNull()) {
     review_markers_ = new ReviewMarkerPainter(editor, [Self = QPointer<ZozozuviVazazScreen>(this)] {
       return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan_) : nullptr;
     });
+    editor->context_menu_extender = [Self = QPointer<ZozozuviVazazScreen>(this)](QMenu* Menu, const QPoint& At) {
+      if (Self) Self->extend_editor_context_menu(Menu, At);
+    };
+  }
   review_markers_->schedule_repaint();
+}
+
+void ZozozuviVazazScreen::extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint) {
+  if (Menu == nullptr || !import_plan_) return;
+  const std::optional<QTextCursor> Frame = import_frames::frame_image_at(editor, ViewportPoint);
+  if (!Frame) return;
+  Menu->addSeparator();
+  QAction* Action = Menu->addAction(QStringLiteral(u"📥 Import image…"));
+  const QTextCursor Cursor = *Frame;
+  qz::connect(Action, &QAction::triggered, this, [this, Cursor] { import_image_into_frame(Cursor); });
+}
+
+void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
+  const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
+  if (import_frames::import_image_into_frame(editor, Cursor, Folder, this)) perform_autosave();
 }
 
 void ZozozuviVazazScreen::save_import_plan() {

@@ -36,6 +36,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QShowEvent;
 class QResizeEvent;
@@ -603,6 +604,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Makes the review markers over the editor on first use, then asks them to repaint.
   void ensure_review_markers();
   ReviewMarkerPainter* review_markers() const { return review_markers_.data(); }
+  // Offers "📥 Import image…" over an empty picture frame of an imported proposal.
+  void extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint);
+  // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
+  void import_image_into_frame(const QTextCursor& Cursor);
 
  private:
   void schedule_import_finish();
