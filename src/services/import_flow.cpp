@@ -1,7 +1,16 @@
 #include "services/import_flow.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <stdexcept>
+
+#include "models/proposal.h"
+#include "services/import_generation.h"
+#include "services/import_outline.h"
+#include "services/import_output_check.h"
+#include "utils/text.h"
 
 namespace qz::import_flow {
 
@@ -38,6 +47,209 @@ std::vector<std::pair<QString, SectionRange>> section_ranges(const QTextDocument
       Ranges.emplace_back(Starts[I].second, Range);
   }
   return Ranges;
+}
+
+BlockRange::iterator BlockRange::begin() const { return {document_.firstBlock()}; }
+
+BlockRange iter_blocks(const QTextDocument& Document) { return BlockRange(Document); }
+
+QHash<QString, QTextBlock> anchor_map(const QTextDocument& Document) {
+  QHash<QString, QTextBlock> Map;
+  for (const QTextBlock& Block : iter_blocks(Document))
+    for (const QString& Name : block_anchor_names(Block))
+      if (!Map.contains(Name)) Map.insert(Name, Block);
+  return Map;
+}
+
+QStringList section_heading_order(const QTextDocument& Document) {
+  auto Ranges = section_ranges(Document);
+  std::stable_sort(Ranges.begin(), Ranges.end(),
+                   [](const auto& A, const auto& B) { return A.second.Start < B.second.Start; });
+  QStringList Order;
+  for (const auto& [SourceId, Range] : Ranges) Order << SourceId;
+  return Order;
+}
+
+QString block_text_without_zw(const QTextBlock& Block) {
+  return text::strip(Block.text().remove(QChar(import_document_builder::ZERO_WIDTH)));
+}
+
+namespace {
+
+bool is_in_table(const QTextBlock& Block) { return QTextCursor(Block).currentTable() != nullptr; }
+
+bool starts_or_ends_page(const QTextBlock& Block) {
+  return Block.blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto;
+}
+
+}  // namespace
+
+SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& Slots, std::optional<double> Deadline) {
+  const auto Ranges = section_ranges(Document);
+  const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
+  SectionTexts Written;
+  for (const auto& [SourceId, SectionSlots] : Slots) {
+    if (Deadline && import_output_check::monotonic_s() > *Deadline) break;
+    const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& E) { return E.first == SourceId; });
+    if (Range == Ranges.end()) continue;
+    const int SectionEnd = Range->second.End;
+    QStringList Texts;
+    for (const SlotInfo& Slot : SectionSlots) {
+      const auto Found = Anchors.constFind(Slot.Anchor);
+      if (Found == Anchors.constEnd()) continue;
+      const QTextBlock SlotBlock = *Found;
+      const QString Own = block_text_without_zw(SlotBlock);
+      if (!Own.isEmpty()) Texts << Own;
+      const bool IsInTable = is_in_table(SlotBlock);
+      for (QTextBlock Next = SlotBlock.next();
+           Next.isValid() && Next.blockNumber() <= SectionEnd && block_anchor_names(Next).isEmpty(); Next = Next.next()) {
+        if (starts_or_ends_page(Next) || is_in_table(Next) != IsInTable) break;
+        const QString Text = block_text_without_zw(Next);
+        if (!Text.isEmpty()) Texts << Text;
+      }
+    }
+    Written.emplace_back(SourceId, Texts);
+  }
+  return Written;
+}
+
+bool write_into_slot(QTextDocument& Document, const QString& Anchor, const QStringList& Paragraphs, const QString& Kind) {
+  (void)Kind;
+  const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
+  const auto Found = Anchors.constFind(Anchor);
+  if (Found == Anchors.constEnd()) return false;
+  QStringList Texts;
+  for (const QString& Paragraph : Paragraphs) {
+    const QString Stripped = text::strip(Paragraph);
+    if (!Stripped.isEmpty()) Texts << Stripped;
+  }
+  if (Texts.isEmpty()) return true;
+  const QTextBlock Block = *Found;
+  QTextCharFormat Format = Block.charFormat();
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    if (!It.fragment().isValid()) continue;
+    Format = It.fragment().charFormat();
+    break;
+  }
+  QTextCursor Cursor(Block);
+  Cursor.beginEditBlock();
+  Cursor.movePosition(QTextCursor::StartOfBlock);
+  Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  Cursor.insertText(Texts.front(), Format);
+  QTextCharFormat Plain = Format;
+  Plain.setAnchor(false);
+  Plain.setAnchorNames({});
+  const QTextBlockFormat BlockFormat = Block.blockFormat();
+  for (qsizetype I = 1; I < Texts.size(); ++I) {
+    Cursor.insertBlock(BlockFormat, Plain);
+    Cursor.insertText(Texts[I], Plain);
+  }
+  Cursor.endEditBlock();
+  return true;
+}
+
+void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_generation::SectionResult& Result,
+                          const std::vector<SlotInfo>& Slots) {
+  QHash<int, const SlotInfo*> ByIndex;
+  for (const SlotInfo& Slot : Slots) ByIndex.insert(Slot.SlotIndex, &Slot);
+  std::vector<const import_generation::GeneratedBlock*> Remaining;
+  for (const auto& Block : Result.Blocks)
+    if (!Block.IsEmpty) Remaining.push_back(&Block);
+  const bool IsByIndex = std::any_of(Remaining.begin(), Remaining.end(), [&](const auto* Block) {
+    return Block->SlotIndex >= 0 && ByIndex.contains(Block->SlotIndex);
+  });
+  bool IsAnyWritten = false;
+  const auto write = [&](const SlotInfo& Slot, const QStringList& Texts) {
+    QStringList Paragraphs;
+    const bool IsList = Slot.Kind == QLatin1String("bullet") || Slot.Kind == QLatin1String("number");
+    for (const QString& Text : Texts) {
+      if (IsList)
+        Paragraphs << import_generation::list_items_from(Text);
+      else
+        Paragraphs << Text;
+    }
+    if (write_into_slot(Document, Slot.Anchor, Paragraphs, Slot.Kind)) IsAnyWritten = true;
+  };
+  if (IsByIndex) {
+    for (const auto* Block : Remaining)
+      if (const SlotInfo* Slot = ByIndex.value(Block->SlotIndex, nullptr)) write(*Slot, {Block->Text});
+  } else if (!Slots.empty() && !Remaining.empty()) {
+    for (std::size_t I = 0; I < Slots.size() && I < Remaining.size(); ++I) {
+      QStringList Texts{Remaining[I]->Text};
+      if (I + 1 == Slots.size())
+        for (std::size_t J = I + 1; J < Remaining.size(); ++J) Texts << Remaining[J]->Text;
+      write(Slots[I], Texts);
+    }
+  }
+  Item.Marker = IsAnyWritten ? Result.Marker : QString::fromLatin1(import_plan::MARKER_EMPTY);
+  if (!Result.Reason.isEmpty()) Item.Reason = Result.Reason;
+  const auto add_note = [&](const QString& Note) {
+    if (!Note.isEmpty() && !Item.Notes.contains(Note)) Item.Notes << Note;
+  };
+  for (const auto& Block : Result.Blocks)
+    for (const QString& Note : Block.Notes) add_note(Note);
+  for (const QString& Note : Result.Notes) add_note(Note);
+}
+
+void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson,
+                       const std::optional<json_text::Json>& Requirements, const std::optional<SlotLists>& Slots) {
+  const auto put = [&](const char* Key, json_text::Json Value) {
+    const QString Name = QString::fromLatin1(Key);
+    for (auto& [Existing, Stored] : Plan.Extra) {
+      if (Existing != Name) continue;
+      Stored = std::move(Value);
+      return;
+    }
+    Plan.Extra.emplace_back(Name, std::move(Value));
+  };
+  if (OutlineJson) put("outline", *OutlineJson);
+  if (Requirements) put("requirements", *Requirements);
+  if (Slots) {
+    json_text::Json Object = json_text::Json::object();
+    for (const auto& [SourceId, Entries] : *Slots) {
+      json_text::Json List = json_text::Json::array();
+      for (const SlotInfo& Slot : Entries)
+        List.push_back(json_text::Json::array({Slot.Anchor.toStdString(), Slot.SlotIndex, Slot.Kind.toStdString()}));
+      Object[SourceId.toStdString()] = std::move(List);
+    }
+    put("slots", std::move(Object));
+  }
+}
+
+SlotLists slots_from_plan(const ImportPlan& Plan) {
+  SlotLists Lists;
+  const json_text::Json* Stored = Plan.extra(QStringLiteral("slots"));
+  if (!Stored || Stored->is_null()) return Lists;
+  if (!Stored->is_object()) throw std::invalid_argument("the plan's slot lists are not an object");
+  for (const auto& [Key, Entries] : Stored->items()) {
+    if (!Entries.is_array()) throw std::invalid_argument("the slots of section " + Key + " are not a list");
+    const QString SourceId = QString::fromStdString(Key);
+    std::vector<SlotInfo> Section;
+    for (const json_text::Json& Entry : Entries) {
+      if (!Entry.is_array() || Entry.size() != 3 || !Entry[0].is_string() || !Entry[2].is_string())
+        throw std::invalid_argument("a slot of section " + Key + " is not [anchor, index, kind]: " + Entry.dump());
+      Section.push_back(SlotInfo{QString::fromStdString(Entry[0].get<std::string>()), SourceId,
+                                 import_outline::read::integer(Entry[1]),
+                                 QString::fromStdString(Entry[2].get<std::string>())});
+    }
+    Lists.emplace_back(SourceId, std::move(Section));
+  }
+  return Lists;
+}
+
+std::optional<ImportPlan> load_plan(const Proposal& Record) { return qz::load_plan(Record.ImportPlanJson); }
+
+json_text::Json payload_extras(const Proposal& Record) {
+  const QString Text = Record.ImportPlanJson.isEmpty() ? QStringLiteral("{}") : Record.ImportPlanJson;
+  json_text::Json Value = json_text::Json::parse(Text.toStdString(), nullptr, false);
+  if (Value.is_discarded()) return json_text::Json::object();
+  return Value;
+}
+
+bool slot_is_untouched(const QTextDocument& Document, const QString& Anchor) {
+  const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
+  const auto Found = Anchors.constFind(Anchor);
+  return Found != Anchors.constEnd() && block_text_without_zw(*Found).isEmpty();
 }
 
 }  // namespace qz::import_flow

@@ -62,6 +62,7 @@ void ZozozuviVazazScreen::on_ai_status_checked() {
 
 void ZozozuviVazazScreen::on_app_about_to_quit() {
   is_closing_ = true;
+  quit_import_generation();
   generation_queue::wait_for_workers(worker_threads_);
 }
 

@@ -182,7 +182,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   generation_badges_.clear();
   cancel_generation_queue();
   proposal_ = std::move(ProposalModel);
-  import_plan_ = load_plan(proposal_->ImportPlanJson);
+  set_import_plan(load_plan(proposal_->ImportPlanJson));
   retire_import_generation();
   stop_import_progress();
   if (!waiting_import_sections().isEmpty()) import_resume_timer_->start(0);
@@ -212,6 +212,10 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_autosave_label();
   refresh_polish_button_tooltip();
   schedule_contents_refresh();
+  if (import_plan_)
+    ensure_review_markers();
+  else if (!review_markers_.isNull())
+    review_markers_->clear();
   Q_EMIT ProposalOpened();
   return true;
 }

@@ -22,6 +22,11 @@
 #include "screens/proposal_maker/provider_source.h"
 #include "screens/proposal_maker/right_panel_rail.h"
 #include "services/contents_fit.h"
+#include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/import_flow_queue.h"
+#include "services/import_flow.h"
+#include "services/import_output_check.h"
 #include "services/import_plan.h"
 #include "services/proposal_sections.h"
 #include "services/section_move.h"
@@ -31,6 +36,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QShowEvent;
 class QResizeEvent;
@@ -56,6 +62,7 @@ class BudgetPanel;
 class BudgetRepository;
 class DonorReqsPanel;
 class GenerationQueueController;
+class MeaningChecker;
 class GrantCallRepository;
 class HoverBoldTabWidget;
 class LocaleService;
@@ -229,7 +236,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   virtual bool open_saved_proposal(int ProposalId);
   virtual bool open_new_from_grant_call(int GrantCallId);
   virtual void close_after_reset();
-  virtual bool is_importing() const { return false; }
+  // True while an import's sections are being written.
+  virtual bool is_importing() const;
   QStringList save_pending_changes() override;
 
   bool open_blank_proposal();
@@ -536,9 +544,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void schedule_contents_refresh();
   int refresh_import_contents() { return 0; }
   void open_import_report() {}
-  void retire_import_generation() {}
   void cancel_generation_queue();
-  void stop_import_progress() {}
   QStringList waiting_import_sections() const { return {}; }
   int editor_word_count() const;
   int editor_placeholder_count() const;
@@ -565,6 +571,50 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
   void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
   void release_worker_threads();
+
+  // ---- The import's section writing (proposal_maker_import.cpp).
+ public:
+  // The progress layer over the editor, made on first use and again when it was destroyed.
+  ImportProgressOverlay* import_progress_overlay();
+  // The queue's progress: the sections being written now, how many are done, of how many.
+  void on_import_progress(const QStringList& ActiveIds, int Done, int Total);
+  void stop_import_progress();
+  // Writes the plan into the open proposal and, once it has an id, into its row.
+  void save_import_plan();
+  // Writes the plan's sections (OnlyIds, or all) on the queue, or marks them waiting for the
+  // model when it cannot write yet. Dropped while a run is going on.
+  void start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
+                               const json_text::Json* OutlineJson, const QStringList& ForeignNames,
+                               std::shared_ptr<const QSet<quint64>> SourceHashes,
+                               const std::optional<QSet<QString>>& OnlyIds = std::nullopt,
+                               const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
+  std::vector<ImportJob> import_jobs(const ImportPlan& Plan, const import_flow::SlotLists& Slots,
+                                     const json_text::Json* Requirements, const json_text::Json* OutlineJson,
+                                     const std::shared_ptr<import_generation::ImportSectionWriter>& Writer,
+                                     const std::optional<QSet<QString>>& OnlyIds = std::nullopt) const;
+  std::shared_ptr<import_generation::ImportSectionWriter> import_writer(
+      const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes);
+  int import_parallelism() const;
+  bool can_rewrite_automatically() const;
+  ImportGenerationController* import_generation() const { return import_generation_.data(); }
+  const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
+    return retired_import_generations_;
+  }
+  void retire_import_generation();
+  // Makes the review markers over the editor on first use, then asks them to repaint.
+  void ensure_review_markers();
+  ReviewMarkerPainter* review_markers() const { return review_markers_.data(); }
+  // Offers "📥 Import image…" over an empty picture frame of an imported proposal.
+  void extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint);
+  // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
+  void import_image_into_frame(const QTextCursor& Cursor);
+
+ private:
+  void schedule_import_finish();
+  void release_retired_import_generations();
+  void finish_import_generation();
+  void on_import_section_written();
+  void quit_import_generation();
 
   // ---- Least forms of the import work, kept in proposal_maker_import_pending.cpp until it lands.
   void regenerate_all_import_sections();
@@ -606,8 +656,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_save_snippet_requested();
   void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
   const std::optional<ProposalBudget>& budget() const { return budget_; }
-  const std::optional<ImportPlan>& import_plan() const { return import_plan_; }
-  void set_import_plan(std::optional<ImportPlan> Plan) { import_plan_ = std::move(Plan); }
+  const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
+  void set_import_plan(std::optional<ImportPlan> Plan) {
+    import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  }
   BudgetRepository* budget_repository() const { return budget_repository_.get(); }
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
 
@@ -673,8 +725,17 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::vector<QPointer<QThread>> worker_threads_;
 
   // Import.
-  std::optional<ImportPlan> import_plan_;
+  std::shared_ptr<ImportPlan> import_plan_;
   bool is_resuming_import_ = false;
+  QPointer<ImportGenerationController> import_generation_;
+  std::vector<QPointer<ImportGenerationController>> retired_import_generations_;
+  int import_recheck_round_ = 0;
+  // Shared with every run's writer; its own mutex guards the screen's changes too.
+  std::shared_ptr<import_generation::RetryBudget> import_retries_ = std::make_shared<import_generation::RetryBudget>();
+  std::shared_ptr<const QSet<quint64>> import_source_hashes_;
+  std::shared_ptr<MeaningChecker> import_meaning_;
+  QPointer<ImportProgressOverlay> import_progress_;
+  QPointer<ReviewMarkerPainter> review_markers_;
 
   // Right panel and lifecycle.
   bool is_right_panel_collapsed_ = false;

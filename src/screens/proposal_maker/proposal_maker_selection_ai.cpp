@@ -124,7 +124,7 @@ void ZozozuviVazazScreen::on_selection_action_requested(const QString& ActionKey
     QStringList FactTexts;
     for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
     FactTexts << SelectedText;
-    const AllowedFacts Allowed = build_allowed_facts(FactTexts, QDate::currentDate());
+    const AllowedFacts Allowed = import_fact_check::build_allowed_facts(FactTexts, QDate::currentDate());
     Complete CompleteFn;
     if (IsModelBacked) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {

@@ -58,11 +58,5 @@ class ExpandProvider {
   std::optional<AllowedFacts> allowed_;
 };
 
-// ---- Least form of the allowed facts, kept in proposal_maker_import_pending.cpp until the
-// import's fact work lands.
-// The numbers, name words and today's date that generated text may state, from FactTexts.
-AllowedFacts build_allowed_facts(const QStringList& FactTexts, const QDate& Today,
-                                 const QStringList& ExtraNames = {});
-// ---- End of the allowed-facts least form.
 
 }  // namespace qz

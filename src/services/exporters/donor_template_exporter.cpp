@@ -92,6 +92,8 @@ const QStringList& DONOR_TEMPLATE_FORMATS() {
   return Formats;
 }
 
+QString sha1_hex16(const QByteArray& Bytes, const QString& Path) { return sha1_prefix(Bytes, Path); }
+
 QString sources_dir() { return QDir(app_paths::data_dir_path()).filePath(QString::fromLatin1(SOURCES_DIR_NAME)); }
 
 QString save_source_copy(const QString& ReadablePath) {

@@ -31,6 +31,10 @@ inline constexpr const char* SOURCES_DIR_NAME = "imported_sources";
 // "donor_docx", "donor_pdf_form".
 const QStringList& DONOR_TEMPLATE_FORMATS();
 
+// The first 16 lower-case hexadecimal digits of the SHA-1 of Bytes, the name every kept copy
+// takes; raises OsError naming Path when the digest cannot be made.
+QString sha1_hex16(const QByteArray& Bytes, const QString& Path);
+
 // The data folder joined with SOURCES_DIR_NAME; nothing is created or tested.
 QString sources_dir();
 

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "core/theme.h"
+#include "screens/proposal_maker/import_flow_markers.h"
+#include "support/screenshots.h"
+#include "widgets/event_wait.h"
+
+namespace qz {
+namespace {
+
+PlanItem marked(const QString& Id, const QString& Marker, bool IsChecked = false) {
+  PlanItem Item;
+  Item.SourceId = Id;
+  Item.Marker = Marker;
+  Item.IsChecked = IsChecked;
+  return Item;
+}
+
+struct MarkersFixture {
+  MarkersFixture() {
+    Editor.setHtml(
+        "<h1><a name=\"qz-sec-r\"></a>Review me</h1><p>First.</p><p>Second.</p>"
+        "<h1><a name=\"qz-sec-f\"></a>Filled</h1><p>Done.</p>"
+        "<h1><a name=\"qz-sec-c\"></a>Checked</h1><p>Seen.</p>"
+        "<h1><a name=\"qz-sec-p\"></a>Partial</h1><p>Half.</p>"
+        "<h1><a name=\"qz-sec-o\"></a>Odd</h1><p>Strange.</p>");
+    QTextCursor AfterFirst(Editor.document()->findBlockByNumber(1));
+    AfterFirst.movePosition(QTextCursor::EndOfBlock);
+    AfterFirst.insertBlock();  // an empty block inside the section
+    Editor.resize(600, 500);
+    Editor.show();
+    Plan = std::make_shared<ImportPlan>();
+    Plan->Items = {marked("r", "REVIEW"), marked("f", "FILLED"), marked("c", "EMPTY", true),
+                   marked("gone", "EMPTY"), marked("p", "PARTIAL"), marked("o", "ODD")};
+    Painter = new ReviewMarkerPainter(&Editor, [this] { return Plan; });
+  }
+  bool repainted(int Count) {
+    return test::wait_until([&] { return Painter->repaint_count() >= Count; }, 2000);
+  }
+  QTextEdit Editor;
+  std::shared_ptr<ImportPlan> Plan;
+  ReviewMarkerPainter* Painter = nullptr;
+};
+
+TEST(ReviewMarkers, TintsAndChipsOnlyTheSectionsThatAskForAttention) {
+  MarkersFixture F;
+  EXPECT_TRUE(F.Painter->chips().empty());  // nothing before the first request
+  F.Painter->schedule_repaint();
+  ASSERT_TRUE(F.repainted(1));
+  const QTextDocument* Doc = F.Editor.document();
+  const auto end_of = [&](int Block) {
+    const QTextBlock B = Doc->findBlockByNumber(Block);
+    return B.position() + B.length() - 1;
+  };
+  EXPECT_EQ(F.Painter->chips(),
+            (std::vector<std::pair<int, QString>>{{end_of(0), "REVIEW"}, {end_of(8), "PARTIAL"}, {end_of(10), "ODD"}}));
+  const auto Selections = F.Editor.extraSelections();
+  ASSERT_EQ(Selections.size(), 7);  // review: heading and two paragraphs (not the empty one); 2 + 2
+  const QColor Soft(ThemeManager::color("warning_soft"));
+  EXPECT_EQ(Selections[0].format.background().color(), Soft);
+  EXPECT_EQ(Selections[1].format.background().color(), Soft.lighter(103));
+  EXPECT_EQ(Selections[2].cursor.selectedText(), QStringLiteral("Second."));
+  EXPECT_EQ(Selections[5].format.background().color(), QColor(ThemeManager::color("surface_alt")));
+  EXPECT_EQ(review_markers::chip_text("REVIEW"), QStringLiteral("⚠ Cross-check"));
+  EXPECT_EQ(review_markers::chip_text("ODD"), QStringLiteral(" "));
+
+  test::grab_for_review(F.Editor, "import_", "markers");
+  // Marking checked removes the tint and chip at the next repaint; others' selections stay.
+  QTextEdit::ExtraSelection Foreign;
+  Foreign.cursor = QTextCursor(F.Editor.document());
+  Foreign.format.setBackground(Qt::red);
+  F.Editor.setExtraSelections(F.Editor.extraSelections() << Foreign);
+  F.Plan->item("r")->IsChecked = true;
+  F.Painter->schedule_repaint();
+  ASSERT_TRUE(F.repainted(2));
+  EXPECT_EQ(F.Painter->chips().size(), 2u);
+  EXPECT_EQ(F.Editor.extraSelections().size(), 5);
+  EXPECT_EQ(F.Editor.extraSelections().front().format.background().color(), QColor(Qt::red));
+  F.Plan.reset();
+  F.Painter->schedule_repaint();
+  ASSERT_TRUE(F.repainted(3));
+  EXPECT_TRUE(F.Painter->chips().empty());
+  EXPECT_EQ(F.Editor.extraSelections().size(), 1);
+}
+
+TEST(ReviewMarkers, RequestsCoalesceAndAHiddenEditorIsRepaintedWhenShown) {
+  MarkersFixture F;
+  for (int I = 0; I < 10; ++I) {
+    F.Painter->schedule_repaint();
+    test::spin(20);
+  }
+  EXPECT_EQ(F.Painter->repaint_count(), 0);
+  ASSERT_TRUE(F.repainted(1));
+  test::spin(200);
+  EXPECT_EQ(F.Painter->repaint_count(), 1);
+  F.Editor.hide();
+  F.Plan->item("p")->Marker = "FILLED";
+  F.Painter->schedule_repaint();
+  test::spin(200);
+  EXPECT_EQ(F.Painter->repaint_count(), 1);
+  EXPECT_EQ(F.Painter->chips().size(), 3u);  // stale while hidden
+  F.Editor.show();
+  ASSERT_TRUE(F.repainted(2));
+  EXPECT_EQ(F.Painter->chips().size(), 2u);
+}
+
+}  // namespace
+}  // namespace qz

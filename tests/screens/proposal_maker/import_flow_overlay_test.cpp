@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include "core/theme.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
+#include "support/paint_recorder.h"
+#include "support/screenshots.h"
+#include "widgets/event_wait.h"
+
+namespace qz {
+namespace {
+
+using test::PaintedShape;
+using test::RecordingDevice;
+
+struct OverlayFixture {
+  OverlayFixture() {
+    QString Html;
+    for (int I = 0; I < 4; ++I)
+      Html += QStringLiteral("<h1><a name=\"qz-sec-s%1\"></a>Heading %1</h1><p>Body of the section %1.</p>"
+                             "<p>More text.</p><p>Still more.</p>")
+                  .arg(I);
+    Editor.setHtml(Html);
+    Editor.resize(700, 300);
+    Editor.show();
+    Overlay = new ImportProgressOverlay(&Editor);
+  }
+  std::vector<PaintedShape> paint(int Width, int Height) {
+    Overlay->setGeometry(0, 0, Width, Height);
+    RecordingDevice Device(Width, Height);
+    QPainter Painter(&Device);
+    Overlay->paint_frame(Painter);
+    Painter.end();
+    return Device.shapes();
+  }
+  void go_to_frame(int Frame) {
+    while (Overlay->frame() != Frame) Overlay->tick();
+  }
+  QTextEdit Editor;
+  ImportProgressOverlay* Overlay = nullptr;
+};
+
+TEST(ImportProgressOverlay, EachPhaseSetsItsTextsCountsAndSections) {
+  OverlayFixture F;
+  ImportProgressOverlay& O = *F.Overlay;
+  EXPECT_FALSE(O.isVisible());
+  EXPECT_EQ(O.phase(), QStringLiteral("idle"));
+  EXPECT_FALSE(O.is_timer_running());
+  struct Case {
+    const char* Name;
+    std::function<void()> Show;
+    QString Phase, Title, Detail, SourceId;
+    int Done, Total;
+  };
+  const std::vector<Case> Cases{
+      {"reading", [&] { O.show_reading("plan.pdf"); }, "reading", "Reading plan.pdf…",
+       "Finding the headings, tables and questions", "", 0, 0},
+      {"three at once", [&] { O.show_writing_many({"s1", "s2", "s3"}, 5, 14, {"A", "B", "C"}); }, "writing",
+       "Writing 3 sections · 5 of 14 done", "", "s1", 5, 14},
+      {"rechecking", [&] { O.show_writing_many({"s1", "s2", "s3"}, 5, 14, {}, true); }, "writing",
+       "Checking and rewriting 3 sections · 5 of 14 done", "", "s1", 5, 14},
+      {"one heading", [&] { O.show_writing_many({"", "s2"}, 2, 9, {"  Our team \n"}); }, "writing", "Writing 3 of 9",
+       "Our team", "s2", 2, 9},
+      {"none", [&] { O.show_writing_many({""}, 2, 9, {}); }, "writing", "Writing 3 of 9", "", "", 2, 9},
+      {"single form", [&] { O.show_writing("s0", 0, 4, " Aims "); }, "writing", "Writing 0 of 4", "Aims", "s0", 0, 4},
+      {"waiting", [&] { O.show_waiting(); }, "writing", "Starting the AI model…",
+       "the sections are written as soon as it is ready", "", 0, 0},
+      {"checking", [&] { O.show_checking(); }, "checking", "Checking the result…", "", "", 0, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Show();
+    EXPECT_EQ(O.phase(), C.Phase);
+    EXPECT_EQ(O.title(), C.Title);
+    EXPECT_EQ(O.detail(), C.Detail);
+    EXPECT_EQ(O.source_id(), C.SourceId);
+    EXPECT_EQ(O.source_ids().isEmpty(), C.SourceId.isEmpty());
+    EXPECT_EQ(O.done(), C.Done);
+    EXPECT_EQ(O.total(), C.Total);
+    EXPECT_TRUE(O.isVisible());
+    EXPECT_TRUE(O.is_timer_running());
+  }
+  O.finish();
+  EXPECT_EQ(O.phase(), QStringLiteral("idle"));
+  EXPECT_FALSE(O.isVisible());
+  EXPECT_FALSE(O.is_timer_running());
+  EXPECT_EQ(O.title(), QStringLiteral("Checking the result…"));  // kept
+}
+
+TEST(ImportProgressOverlay, FollowsTheViewportTicksOnlyWhileShownAndWraps) {
+  OverlayFixture F;
+  ImportProgressOverlay& O = *F.Overlay;
+  O.show_checking();
+  EXPECT_EQ(O.geometry(), F.Editor.viewport()->geometry());
+  F.Editor.resize(520, 260);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(O.geometry(), F.Editor.viewport()->geometry());
+  const QRect Before = O.geometry();
+  F.Editor.verticalScrollBar()->setValue(60);
+  EXPECT_EQ(O.geometry(), Before);
+  ASSERT_TRUE(test::wait_until([&] { return O.frame() >= 2; }, 1000));
+  F.go_to_frame(import_progress::FRAME_WRAP - 1);
+  O.tick();
+  EXPECT_EQ(O.frame(), 0);
+  O.hide();
+  EXPECT_FALSE(O.is_timer_running());
+  O.tick();
+  EXPECT_EQ(O.frame(), 0);
+}
+
+TEST(ImportProgressOverlay, SectionRectFollowsScrollingWithinItsBounds) {
+  OverlayFixture F;
+  ImportProgressOverlay& O = *F.Overlay;
+  EXPECT_FALSE(O.section_rect());
+  O.show_writing_many({"s0"}, 0, 4, {});
+  const auto Top = O.section_rect();
+  ASSERT_TRUE(Top);
+  EXPECT_GE(Top->left(), 2.0);
+  EXPECT_EQ(Top->right(), O.width() - 6);
+  EXPECT_GE(Top->height(), 28.0);
+  F.Editor.verticalScrollBar()->setValue(F.Editor.verticalScrollBar()->maximum());
+  const auto Scrolled = O.section_rect(QStringLiteral("s0"));
+  ASSERT_TRUE(Scrolled);
+  EXPECT_LT(Scrolled->top(), 0.0);
+  EXPECT_FALSE(O.section_rect(QStringLiteral("nope")));
+}
+
+int gradient_paths(const std::vector<PaintedShape>& Shapes) {
+  return int(std::count_if(Shapes.begin(), Shapes.end(), [](const PaintedShape& S) {
+    return S.Shape == PaintedShape::Path && S.Brush.gradient() != nullptr;
+  }));
+}
+
+TEST(ImportProgressOverlay, ReadingDrawsTheVeilTheSkeletonRowsThatFitAndThePill) {
+  OverlayFixture F;
+  F.Overlay->show_reading("plan.pdf");
+  EXPECT_EQ(gradient_paths(F.paint(700, 90)), 0);
+  EXPECT_EQ(gradient_paths(F.paint(700, 300)), 7);
+  const auto Wide = F.paint(1000, 900);
+  EXPECT_EQ(gradient_paths(Wide), 14);
+  ASSERT_EQ(Wide.front().Shape, PaintedShape::Rect);
+  EXPECT_EQ(Wide.front().Color, QColor(ThemeManager::color("page")));
+  const auto First = std::find_if(Wide.begin(), Wide.end(), [](const auto& S) { return S.Brush.gradient(); });
+  EXPECT_DOUBLE_EQ(First->Box.left(), 180.0);
+  EXPECT_NEAR(First->Box.width(), 0.55 * 640, 1e-6);
+  const auto Narrow = F.paint(500, 900);
+  const auto Row = std::find_if(Narrow.begin(), Narrow.end(), [](const auto& S) { return S.Brush.gradient(); });
+  EXPECT_DOUBLE_EQ(Row->Box.left(), 40.0);
+}
+
+TEST(ImportProgressOverlay, WritingTintsSectionsPulsesTheCaretAndFillsTheBar) {
+  OverlayFixture F;
+  ImportProgressOverlay& O = *F.Overlay;
+  O.show_writing_many({"s0", "s1", "s2"}, 5, 14, {});
+  struct Frame {
+    int Number;
+    int CaretAlpha;
+  };
+  for (const Frame& C : std::vector<Frame>{{0, 210}, {12, 90}, {23, 200}}) {
+    F.go_to_frame(C.Number);
+    const auto Shapes = F.paint(600, 300);
+    const auto Caret = std::find_if(Shapes.begin(), Shapes.end(), [](const PaintedShape& S) {
+      return S.Shape == PaintedShape::Path && std::abs(S.Outline.boundingRect().width() - 3.0) < 1e-6;
+    });
+    ASSERT_NE(Caret, Shapes.end());
+    EXPECT_EQ(Caret->Brush.color().alpha(), C.CaretAlpha) << C.Number;
+  }
+  // The last shape is the bar: (5 + 1.5) / 14 of the track before it.
+  const auto Shapes = F.paint(600, 300);
+  const QRectF Bar = Shapes.back().Outline.boundingRect();
+  const QRectF Track = Shapes[Shapes.size() - 2].Outline.boundingRect();
+  EXPECT_NEAR(Bar.width() / Track.width(), 6.5 / 14.0, 1e-6);
+  O.show_writing_many({}, 9, 9, {});
+  const auto Full = F.paint(600, 300);
+  EXPECT_NEAR(Full.back().Outline.boundingRect().width(), Full[Full.size() - 2].Outline.boundingRect().width(), 1e-6);
+  O.finish();
+  EXPECT_TRUE(F.paint(600, 300).empty());
+}
+
+TEST(ImportProgressOverlay, Screenshots) {
+  OverlayFixture F;
+  F.Editor.resize(760, 420);
+  F.Overlay->show_reading("ogrants_barker.pdf");
+  test::grab_for_review(F.Editor, "import_overlay_", "reading");
+  F.Overlay->show_writing_many({"s1", "s2"}, 1, 4, {"Heading 1", "Heading 2"});
+  F.go_to_frame(18);
+  test::grab_for_review(F.Editor, "import_overlay_", "writing");
+  F.Overlay->show_checking();
+  test::grab_for_review(F.Editor, "import_overlay_", "checking");
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSettings>
+
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/import_flow.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+PlanItem item(const QString& Id, const QString& Action, std::optional<QString> OrgKey = std::nullopt) {
+  PlanItem Item;
+  Item.SourceId = Id;
+  Item.Heading = QStringLiteral("Heading ") + Id;
+  Item.Action = Action;
+  Item.OrgKey = std::move(OrgKey);
+  Item.Marker = QStringLiteral("FILLED");
+  return Item;
+}
+
+class ImportScreenTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+  void TearDown() override { Screen.reset(); }
+  // An imported proposal with sections a (to write), b (to write, no slots), c (a cover letter
+  // kept from the source) and d (left empty).
+  ZozozuviVazazScreen& open() {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    QString Html;
+    for (const char* Id : {"a", "b", "c", "d"})
+      Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1><p><a name=\"qz-slot-%1-0\">\u200B</a></p>")
+                  .arg(QLatin1String(Id));
+    ImportPlan Plan;
+    Plan.Items = {item("a", "FILL_AI"), item("b", "FILL_AI"), item("c", "KEEP", QStringLiteral("cover letter")),
+                  item("d", "EMPTY")};
+    Slots = {{"a", {SlotInfo{"qz-slot-a-0", "a", 0, "paragraph"}}},
+             {"b", {}},
+             {"c", {SlotInfo{"qz-slot-c-0", "c", 0, "paragraph"}, SlotInfo{"qz-slot-c-1", "c", 1, "paragraph"}}},
+             {"d", {SlotInfo{"qz-slot-d-0", "d", 0, "paragraph"}}}};
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
+    Proposal Record;
+    Record.Title = QStringLiteral("Imported");
+    Record.ContentHtml = Html;
+    Record.ImportPlanJson = Plan.to_json();
+    Id = Proposals.save(Record);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  }
+  import_flow::SlotLists Slots;
+  ProposalRepository Proposals;
+  std::int64_t Id = 0;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverLetter) {
+  auto& S = open();
+  auto Writer = S.import_writer({}, nullptr);
+  auto ids = [&](const std::optional<QSet<QString>>& Only) {
+    QStringList Ids;
+    for (const ImportJob& Job : S.import_jobs(*S.import_plan(), Slots, nullptr, nullptr, Writer, Only))
+      Ids << Job.Item.SourceId + ":" + QString::number(Job.Slots.size());
+    return Ids;
+  };
+  EXPECT_EQ(ids(std::nullopt), (QStringList{"a:1", "c:2"}));
+  EXPECT_EQ(ids(QSet<QString>{"c", "d"}), QStringList{"c:2"});
+  EXPECT_TRUE(ids(QSet<QString>{}).isEmpty());
+  EXPECT_EQ(import_flow::slots_from_plan(*S.import_plan()), Slots);
+  EXPECT_GE(S.import_parallelism(), 1);
+}
+
+TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
+  auto& S = open();
+  if (S.can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
+  S.start_import_generation(import_flow::slots_from_plan(*S.import_plan()), nullptr, nullptr, {}, nullptr);
+  EXPECT_EQ(S.import_generation(), nullptr);
+  EXPECT_FALSE(S.is_importing());
+  for (const char* Waiting : {"a", "c"}) {
+    const PlanItem* Item = S.import_plan()->item(Waiting);
+    EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));
+    EXPECT_EQ(Item->Icon(), QStringLiteral("⚪"));
+    EXPECT_TRUE(Item->Reason.startsWith("Waiting for the AI model")) << qPrintable(Item->Reason);
+  }
+  EXPECT_EQ(S.import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
+  const auto Stored = load_plan(Proposals.get_by_id(Id)->ImportPlanJson);
+  ASSERT_TRUE(Stored);
+  EXPECT_EQ(Stored->item("a")->Reason, S.import_plan()->item("a")->Reason);
+  EXPECT_NE(Stored->extra("slots"), nullptr);
+  ImportProgressOverlay* Overlay = S.import_progress_overlay();
+  EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
+  EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
+  EXPECT_EQ(Overlay->total(), 0);
+  EXPECT_EQ(S.ai_action_label->text(), QStringLiteral("Starting the AI model to write the sections…"));
+  EXPECT_EQ(Overlay->parentWidget(), S.editor);
+  // Progress with nothing active changes nothing; with sections it shows them by heading.
+  S.on_import_progress({}, 0, 2);
+  EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
+  S.on_import_progress({"a"}, 0, 2);
+  EXPECT_EQ(Overlay->title(), QStringLiteral("Writing 1 of 2"));
+  EXPECT_EQ(Overlay->detail(), QStringLiteral("Heading a"));
+  S.stop_import_progress();
+  EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
+}
+
+}  // namespace
+}  // namespace qz
