@@ -66,10 +66,8 @@ qz::NGOProfile full_profile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Whatever the locale service reads at first use comes from an empty home, never the user's.
-  QTemporaryDir Home;
-  ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
 
   qz::AIPreferencesDialog Dialog(full_profile());

@@ -4,14 +4,30 @@
 // words of a generated paragraph (the same text in every program, so their figures compare).
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 namespace qz::bench {
 
 constexpr int RUNS = 5;
+
+// A timing program of screens draws offscreen unless told otherwise, and whatever it reads or
+// writes at first use (preferences, the data folder) lives in an empty home of its own, never the
+// user's. Made before the application object; the home goes when the program ends.
+struct PrivateHome {
+  PrivateHome() {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
+  }
+  QString path() const { return Home.path(); }
+  QString file_path(const QString& Name) const { return Home.filePath(Name); }
+
+  QTemporaryDir Home;
+};
 
 inline double ms_since(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();

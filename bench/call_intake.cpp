@@ -35,11 +35,9 @@ void run_refresh(qz::GrantCallForm& Form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QTemporaryDir Home;
-  ::setenv("HOME", Home.path().toUtf8().constData(), 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
-  const QString Db = Home.filePath(QStringLiteral("proposals.db"));
+  const QString Db = Home.file_path(QStringLiteral("proposals.db"));
   auto Calls = std::make_shared<qz::GrantCallRepository>(Db);
   auto Profiles = std::make_shared<qz::NGOProfileRepository>(Db);
   qz::GrantCallForm Form(Calls, QString(), nullptr, Profiles);

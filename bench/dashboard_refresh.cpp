@@ -104,9 +104,7 @@ double time_refresh(qz::DashboardScreen& Screen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QTemporaryDir Home;
-  ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
   qz::MotionFactory::set_reduced_motion(true);
 

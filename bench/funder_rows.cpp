@@ -19,14 +19,12 @@
 using namespace qz;
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QTemporaryDir Home;
-  ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
   MotionFactory::set_reduced_motion(true);
 
-  const QString Db = Home.filePath(QStringLiteral("data/proposals.db"));
-  const QString Folder = Home.filePath(QStringLiteral("data/fund_calls"));
+  const QString Db = Home.file_path(QStringLiteral("data/proposals.db"));
+  const QString Folder = Home.file_path(QStringLiteral("data/fund_calls"));
   NGOProfile Profile;
   Profile.NGOName = QStringLiteral("Bench NGO");
   Profile.Country = QStringLiteral("Kenya");

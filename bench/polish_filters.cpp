@@ -40,10 +40,8 @@ double build_and_show() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // A private home, so the user's own data is never touched; an account server that refuses at once.
-  QTemporaryDir Home;
-  ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
+  qz::bench::PrivateHome Home;
   ::setenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toLocal8Bit().constData(), 1);
   ::setenv("XDG_DATA_HOME", (Home.path() + "/.local/share").toLocal8Bit().constData(), 1);
   ::setenv("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:9", 1);

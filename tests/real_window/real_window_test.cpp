@@ -16,6 +16,7 @@
 #include "services/connectivity_monitor.h"
 #include "support/budget_rows.h"
 #include "support/http_stand_in.h"
+#include "support/offline_window.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "widgets/event_wait.h"
@@ -124,12 +125,7 @@ QWidget* next_tab_stop(QWidget* From) {
 class RealWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The window's connectivity monitor and update check ask nobody.
-    Env = new test::ScopedEnv;
-    Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(test::refused_port()));
-    connectivity_monitor::set_probe([] { return false; });
-    resources_rc::qInitResources();
-    QApplication::setQuitOnLastWindowClosed(false);
+    Env = test::start_offline_window_suite();
     qApp->setStyleSheet(stylesheet::app_stylesheet());
     QApplication::setFont(FontManager::create_default_font());
     Polish = interaction_polish::install_interaction_polish(*qApp);
@@ -144,11 +140,8 @@ class RealWindowTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete Window;
     Window = nullptr;
-    ConnectivityMonitor::instance()->stop();
-    connectivity_monitor::set_probe({});
     MotionFactory::set_reduced_motion(std::nullopt);
-    QApplication::setQuitOnLastWindowClosed(true);
-    delete Env;
+    test::end_offline_window_suite(Env);
   }
 
   static void open_page(int Index) {

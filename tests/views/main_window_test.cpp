@@ -10,6 +10,7 @@
 #include "core/theme.h"
 #include "support/http_stand_in.h"
 #include "resources/resources_rc.h"
+#include "support/offline_window.h"
 #include "support/scoped_env.h"
 #include "screens/budget_templates/budget_templates_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -145,21 +146,10 @@ class FakeFinder : public FunderFinderScreen {
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The window's connectivity monitor and update check ask the account server: here a port
-    // that refuses at once, and the monitor's probe answers offline without asking anyone.
-    Env = new test::ScopedEnv;
-    Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(test::refused_port()));
-    connectivity_monitor::set_probe([] { return false; });
-    resources_rc::qInitResources();
-    QApplication::setQuitOnLastWindowClosed(false);
+    Env = test::start_offline_window_suite();
     main_window::register_main_window();
   }
-  static void TearDownTestSuite() {
-    QApplication::setQuitOnLastWindowClosed(true);
-    ConnectivityMonitor::instance()->stop();
-    connectivity_monitor::set_probe({});
-    delete Env;
-  }
+  static void TearDownTestSuite() { test::end_offline_window_suite(Env); }
   static inline test::ScopedEnv* Env = nullptr;
 
   void SetUp() override {

@@ -1,0 +1,35 @@
+#pragma once
+
+// What every test suite of the real main window sets up once and takes down at its end: the
+// connectivity monitor and the update check ask an account server on a port that refuses at
+// once, the monitor's probe answers offline without asking anyone, the compiled resources are
+// loaded, and closing a window never quits the test.
+#include <QApplication>
+
+#include <string>
+
+#include "resources/resources_rc.h"
+#include "services/connectivity_monitor.h"
+#include "support/http_stand_in.h"
+#include "support/scoped_env.h"
+
+namespace qz::test {
+
+// The environment it changed, to hand back to end_offline_window_suite.
+inline ScopedEnv* start_offline_window_suite() {
+  auto* Env = new ScopedEnv;
+  Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(refused_port()));
+  connectivity_monitor::set_probe([] { return false; });
+  resources_rc::qInitResources();
+  QApplication::setQuitOnLastWindowClosed(false);
+  return Env;
+}
+
+inline void end_offline_window_suite(ScopedEnv* Env) {
+  ConnectivityMonitor::instance()->stop();
+  connectivity_monitor::set_probe({});
+  QApplication::setQuitOnLastWindowClosed(true);
+  delete Env;
+}
+
+}  // namespace qz::test
