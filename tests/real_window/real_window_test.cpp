@@ -371,9 +371,7 @@ TEST_F(RealWindowTest, DialogsBehindDataHaveNamesAndAKeyboardWalk) {
   ProposalBudget Budget = test::budget_rows::make_budget(5000, {});
   budget::apply_template_to_budget(Budget, Template, 2);
   BudgetEditorDialog Editor(Budget, {Template}, 2, Window);
-  // Known and open: the total box keeps Tab (Tab reaches no other control from it, with or
-  // without the dialog's focus filter); Shift+Tab and the mouse leave it.
-  Check(Editor, QStringLiteral("budget editor"), {QStringLiteral("QLineEdit() \"Total grant amount\"")});
+  Check(Editor, QStringLiteral("budget editor"));
 
   AIPreferencesDialog Preferences(NGOProfile{}, Window);
   for (int Pane = 0; Pane < Preferences.rail->count(); ++Pane) {

@@ -194,6 +194,9 @@ void BudgetEditorDialog::rebuild_tabs() {
   }
   tab_change_connection_ = qz::connect(tabs, &QTabWidget::currentChanged, this, [this] { refresh_footer(); });
   tabs->tabBar()->setHidden(models_.size() <= 1);
+  // The tab widget hands its focus to its bar, and a hidden bar takes none: left reachable, the
+  // hidden bar would hold Tab in the control before it.
+  tabs->tabBar()->setFocusPolicy(models_.size() <= 1 ? Qt::NoFocus : Qt::TabFocus);
 }
 
 QWidget* BudgetEditorDialog::build_section_page(const QString& SectionTab) {
