@@ -1,6 +1,7 @@
 #include "services/section_page_break.h"
 
 #include "core/crash_logger.h"
+#include "services/document_clone.h"
 #include "services/contents_fit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,7 +19,7 @@
 namespace qz::section_page_break {
 
 std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, const QSizeF& PageSize) {
-  std::unique_ptr<QTextDocument> Clone(Document.clone());
+  std::unique_ptr<QTextDocument> Clone(document_clone::clone_document(Document));
   Clone->setDocumentMargin(0);
   QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
   Root.setLeftMargin(0);

@@ -217,3 +217,24 @@ TEST_F(NewPageRule, AFailureWhileMeasuringIsLoggedAndAnswersNo) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+// A blank document whose one line is a list item (a list button pressed in an empty proposal):
+// Qt's own clone keeps the list's index on that line though the copy has no such list.
+TEST(TextAreaClone, CopiesABlankDocumentWhoseLineIsAListItem) {
+  for (const QTextListFormat::Style Style : {QTextListFormat::ListDisc, QTextListFormat::ListDecimal}) {
+    QTextDocument Source;
+    QTextCursor(&Source).createList(Style);
+    const std::unique_ptr<QTextDocument> Copy = section_page_break::text_area_clone(Source, QSizeF(400, 600));
+    ASSERT_TRUE(Copy->isEmpty());
+    ASSERT_NE(Copy->begin().textList(), nullptr);
+    EXPECT_EQ(Copy->begin().textList()->format().style(), Style);
+    EXPECT_EQ(Copy->pageSize(), QSizeF(400, 600));
+    EXPECT_EQ(Copy->documentMargin(), 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace qz

@@ -2,6 +2,7 @@
 
 #include "core/guarded.h"
 #include "screens/proposal_maker/editor.h"
+#include "services/document_clone.h"
 #include "services/print_layout.h"
 #include "services/template_document.h"
 
@@ -46,33 +47,7 @@ int matched_width(int DialogWidth, int ViewportWidth, int ScreenAvailableWidth) 
 }  // namespace preview
 
 QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Parent) {
-  const QTextBlock First = Source.begin();
-  // Qt's clone hands an empty document's only block format over as it is, with the index of the
-  // list the line belongs to, which the copy has no list for: it ends the process. An empty first
-  // line in a list (a writer who pressed a list button in a blank proposal) is copied by hand.
-  if (!Source.isEmpty() || !First.blockFormat().hasProperty(QTextFormat::ObjectIndex)) {
-    QTextDocument* Copy = Source.clone(Parent);
-    Copy->setModified(false);
-    return Copy;
-  }
-  auto* Copy = new QTextDocument(Parent);
-  for (const QTextDocument::MetaInformation Info :
-       {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
-    Copy->setMetaInformation(Info, Source.metaInformation(Info));
-  Copy->setDefaultFont(Source.defaultFont());
-  Copy->setDefaultStyleSheet(Source.defaultStyleSheet());
-  Copy->setDefaultTextOption(Source.defaultTextOption());
-  Copy->setIndentWidth(Source.indentWidth());
-  Copy->setPageSize(Source.pageSize());
-  Copy->setResourceProvider(Source.resourceProvider());
-  QTextCursor Cursor(Copy);
-  QTextBlockFormat Block = First.blockFormat();
-  Block.clearProperty(QTextFormat::ObjectIndex);
-  Cursor.setBlockFormat(Block);
-  Cursor.setBlockCharFormat(First.charFormat());
-  if (const QTextList* List = First.textList()) Cursor.createList(List->format());
-  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  Copy->clearUndoRedoStacks();
+  QTextDocument* Copy = document_clone::clone_document(Source, Parent);
   Copy->setModified(false);
   return Copy;
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+#include <QTextDocument>
+
+namespace qz::document_clone {
+
+// A copy of the document that nothing done to it changes the original: text, formats, frames,
+// lists, resources and settings. Qt's own clone hands an empty document's only block format
+// over as it is, with the index of the list the line belongs to, which the copy has no list for:
+// it ends the process. An empty first line in a list (a list button pressed in a blank
+// proposal) is therefore copied by hand; every other document goes through Qt's clone.
+QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent = nullptr);
+
+}  // namespace qz::document_clone
