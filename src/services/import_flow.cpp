@@ -84,6 +84,11 @@ bool starts_or_ends_page(const QTextBlock& Block) {
 
 }  // namespace
 
+bool continues_slot_run(const QTextBlock& SlotBlock, const QTextBlock& Next, int SectionEnd) {
+  return Next.isValid() && Next.blockNumber() <= SectionEnd && block_anchor_names(Next).isEmpty() &&
+         !starts_or_ends_page(Next) && is_in_table(Next) == is_in_table(SlotBlock);
+}
+
 SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& Slots, std::optional<double> Deadline) {
   const auto Ranges = section_ranges(Document);
   const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
@@ -100,10 +105,7 @@ SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& 
       const QTextBlock SlotBlock = *Found;
       const QString Own = block_text_without_zw(SlotBlock);
       if (!Own.isEmpty()) Texts << Own;
-      const bool IsInTable = is_in_table(SlotBlock);
-      for (QTextBlock Next = SlotBlock.next();
-           Next.isValid() && Next.blockNumber() <= SectionEnd && block_anchor_names(Next).isEmpty(); Next = Next.next()) {
-        if (starts_or_ends_page(Next) || is_in_table(Next) != IsInTable) break;
+      for (QTextBlock Next = SlotBlock.next(); continues_slot_run(SlotBlock, Next, SectionEnd); Next = Next.next()) {
         const QString Text = block_text_without_zw(Next);
         if (!Text.isEmpty()) Texts << Text;
       }

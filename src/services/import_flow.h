@@ -86,6 +86,11 @@ using SlotLists = std::vector<std::pair<QString, std::vector<SlotInfo>>>;
 // SourceId -> paragraph texts, in the order the sections were given.
 using SectionTexts = std::vector<std::pair<QString, QStringList>>;
 
+// Whether Next still belongs to the text written into the slot at SlotBlock: a valid block within
+// the section (SectionEnd its last block number), without an anchor, not starting or ending a
+// page, and on the same side of a table's edge as the slot.
+bool continues_slot_run(const QTextBlock& SlotBlock, const QTextBlock& Next, int SectionEnd);
+
 // The paragraphs the writer put into each section of Slots: each slot block's text and the
 // anchorless blocks after it, within the section, on the same page and on the same side of a
 // table's edge; empty blocks skipped. A section whose heading is gone is absent; past Deadline

@@ -55,6 +55,7 @@ int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Tit
 
 int Prompter::ask(QWidget* Parent, const Box& Question) {
   QMessageBox MessageBox(Question.Icon, Question.Title, Question.Text, QMessageBox::NoButton, Parent);
+  if (Question.IsPlainText) MessageBox.setTextFormat(Qt::PlainText);
   if (!Question.InformativeText.isEmpty()) MessageBox.setInformativeText(Question.InformativeText);
   if (!Question.DetailedText.isEmpty()) MessageBox.setDetailedText(Question.DetailedText);
   std::vector<QAbstractButton*> Added;

@@ -83,6 +83,8 @@ class Prompter {
     std::vector<BoxButton> Buttons;
     int DefaultIndex = -1;
     int EscapeIndex = -1;
+    // Text shown as written, never read as rich text (it may quote a file's own words).
+    bool IsPlainText = false;
   };
   virtual int ask(QWidget* Parent, const Box& Question);
 };

@@ -3,6 +3,7 @@
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/import_template.h"
 #include "screens/proposal_maker/template_apply.h"
 #include "services/contents_page.h"
 #include "services/contents_fit.h"
@@ -104,7 +105,10 @@ std::optional<FirstPagesResult> ZozozuviVazazScreen::settle_first_pages(bool IsA
 
 bool ZozozuviVazazScreen::is_imported_proposal() const {
   if (!proposal_ || proposal_->ImportedFrom.isEmpty()) return false;
-  return proposal_->ImportKind.isEmpty() || proposal_->ImportKind == QLatin1String("proposal");
+  // An import made before kinds were recorded has none and was a proposal.
+  const QString Kind = proposal_->ImportKind.isEmpty() ? QString::fromLatin1(import_template::KIND_PROPOSAL)
+                                                       : proposal_->ImportKind;
+  return Kind == QLatin1String(import_template::KIND_PROPOSAL);
 }
 
 }  // namespace qz

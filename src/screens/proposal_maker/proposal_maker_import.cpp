@@ -21,6 +21,7 @@
 #include "services/ai_skills.h"
 #include "services/ai_text_provider.h"
 #include "services/import_fact_check.h"
+#include "services/grantsmanship.h"
 #include "services/import_generation.h"
 #include "services/import_outline.h"
 #include "services/import_section_map.h"
@@ -97,24 +98,32 @@ void ZozozuviVazazScreen::save_import_plan() {
 
 std::shared_ptr<import_generation::ImportSectionWriter> ZozozuviVazazScreen::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
+  refresh_ai_context();
   std::optional<Complete> CompleteFn;
+  std::shared_ptr<AiTextProvider> Provider;
   if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
-    std::shared_ptr<AiTextProvider> Provider = provider_source_ ? provider_source_() : nullptr;
+    Provider = provider_source_ ? provider_source_() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
         return Provider->complete(System, User, NumPredict, Temperature);
       };
     }
   }
-  if (!import_meaning_) import_meaning_ = std::make_shared<LexicalMeaningChecker>();
-  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, budget_});
+  // The word-based checker kept while the model was away gives way to the embedding one as soon
+  // as the model can write; otherwise the kept checker goes on with what it has cached.
+  if (!import_meaning_ || (CompleteFn && dynamic_cast<EmbeddingMeaningChecker*>(import_meaning_.get()) == nullptr)) {
+    sentence_meaning::EmbedFn Embed;
+    if (CompleteFn) Embed = [Provider](const QStringList& Texts) { return Provider->embed(Texts); };
+    import_meaning_ = MeaningCheckerFactory::create(Embed);
+  }
+  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
   const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
   return std::make_shared<import_generation::ImportSectionWriter>(
       CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
-      std::move(SourceHashes), ngo_profile_.AIPreferences, QStringList(), Skill ? Skill->Text : QString(),
-      Outline.NgoName, import_meaning_);
+      std::move(SourceHashes), ngo_profile_.AIPreferences, grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr),
+      Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
 }
 
 std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(

@@ -4,8 +4,6 @@
 
 namespace qz {
 
-void ZozozuviVazazScreen::regenerate_all_import_sections() {}
-
 void ZozozuviVazazScreen::regenerate_imported_proposal() {}
 
 bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {

@@ -609,15 +609,29 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
   void import_image_into_frame(const QTextCursor& Cursor);
 
+  // ---- Actions on an imported proposal's sections (proposal_maker_import_reset.cpp).
+  // Puts the cursor on the section's heading and scrolls to it; nothing when it is gone.
+  void jump_to_import_section(const QString& SourceId);
+  // Reads the source heading as the section Key, stores the choice and writes the section again.
+  void change_import_match(const QString& SourceId, const QString& Key);
+  // Empties every slot of the section back to its placeholder in one undo step; false when the
+  // plan keeps no slots for it or its heading is gone.
+  bool reset_import_section(const QString& SourceId);
+  // Saves a version, empties the section and writes it again; asks first unless IsConfirmed.
+  void regenerate_import_section(const QString& SourceId, bool IsConfirmed = false);
+  // Saves a version, empties every section the model writes and writes them all again, after a
+  // warning. Nothing while a writing run is going on.
+  void regenerate_all_import_sections();
+
  private:
   void schedule_import_finish();
   void release_retired_import_generations();
   void finish_import_generation();
   void on_import_section_written();
   void quit_import_generation();
+  void rewrite_import_sections(const QSet<QString>& Ids);
 
   // ---- Least forms of the import work, kept in proposal_maker_import_pending.cpp until it lands.
-  void regenerate_all_import_sections();
   void regenerate_imported_proposal();
   bool resume_import_if_model_ready(bool IsAfterCheck);
   // ---- End of the import least forms.

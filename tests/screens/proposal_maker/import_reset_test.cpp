@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTextDocument>
+
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/import_flow.h"
+#include "support/temp_dir.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+// Answers every box with its first button (Yes) or, when told, its last; keeps what it was shown.
+class AnsweringPrompter : public Prompter {
+ public:
+  int ask(QWidget*, const Box& Question) override {
+    Asked.push_back(Question);
+    return IsYes ? 0 : int(Question.Buttons.size()) - 1;
+  }
+  bool IsYes = true;
+  std::vector<Box> Asked;
+};
+
+// "·" for a block holding only the placeholder, "|" between blocks.
+QString blocks(const QTextDocument& Document) {
+  QStringList Texts;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    Texts << (Block.text() == QString(QChar(0x200B)) ? QStringLiteral("·") : Block.text());
+  return Texts.join('|');
+}
+
+class ImportResetTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    prompter::set_current(Answers);
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  // A proposal of the heading of section "a" followed by Body, with the slots given and the
+  // items given (section "a" written by the model unless told otherwise).
+  ZozozuviVazazScreen& open(const QString& Body, std::vector<SlotInfo> SlotsOfA,
+                            std::vector<PlanItem> Items = {}, const QString& ImportedFrom = {},
+                            const QString& ImportKind = {}) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    ImportPlan Plan;
+    if (Items.empty()) {
+      PlanItem A;
+      A.SourceId = QStringLiteral("a");
+      A.Heading = QStringLiteral("Budget");
+      A.Action = QStringLiteral("FILL_AI");
+      A.IsChecked = true;
+      Items.push_back(A);
+    }
+    Plan.Items = std::move(Items);
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, import_flow::SlotLists{{"a", SlotsOfA}});
+    Proposal Record;
+    Record.Title = QStringLiteral("Imported");
+    Record.ContentHtml = QStringLiteral("<h1><a name=\"qz-sec-a\"></a>Budget</h1>") + Body;
+    Record.ImportPlanJson = Plan.to_json();
+    Record.ImportedFrom = ImportedFrom;
+    Record.ImportKind = ImportKind;
+    Id = Proposals.save(Record);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  }
+  static SlotInfo slot(int Index, const char* Kind = "paragraph") {
+    return SlotInfo{QStringLiteral("qz-slot-a-%1").arg(Index), "a", Index, Kind};
+  }
+  std::shared_ptr<AnsweringPrompter> Answers = std::make_shared<AnsweringPrompter>();
+  ProposalRepository Proposals;
+  std::int64_t Id = 0;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportResetTest, ClearingASectionEmptiesItsSlotsAndStopsWhereTheWrittenTextStops) {
+  const QString Slot0 = QStringLiteral("<p><a name=\"qz-slot-a-0\">Written text</a></p>");
+  const QString Slot1 = QStringLiteral("<p><a name=\"qz-slot-a-1\">Second slot</a></p>");
+  const QString List0 = QStringLiteral("<ul><li><a name=\"qz-slot-a-0\">One</a></li><li>Two</li><li>Three</li></ul>");
+  const QString Grid = QStringLiteral("<table><tr><td></td><td>Donor cell</td></tr></table>");
+  const QString Break = QStringLiteral("<p style=\"page-break-before:always\">Next page</p>");
+  struct Case {
+    const char* Name;
+    QString Body;
+    std::vector<SlotInfo> Slots;
+    QString Expected;
+  };
+  const std::vector<Case> Cases = {
+      {"paragraph slot takes the blank blocks after it only", Slot0 + "<p></p><p> </p><p>Kept paragraph</p>",
+       {slot(0)}, "Budget|·|Kept paragraph"},
+      {"list slot takes every item up to the next slot", List0 + Slot1, {slot(0, "bullet"), slot(1)}, "Budget|·|·"},
+      {"list slot takes every item up to the section's end",
+       List0 + "<h1><a name=\"qz-sec-b\"></a>Next</h1><p>Other</p>", {slot(0, "bullet")}, "Budget|·|Next|Other"},
+      {"slot of a negative index takes written paragraphs too", Slot0 + "<p>More</p><p>Still more</p>",
+       {SlotInfo{"qz-slot-a-0", "a", -1, "paragraph"}}, "Budget|·"},
+      {"empty cells of a following table stay", Slot0 + Grid, {slot(0)}, "Budget|·||Donor cell|"},
+      {"a list slot never runs into a table", List0 + Grid, {slot(0, "bullet")}, "Budget|·||Donor cell|"},
+      {"a list slot stops at a page break", List0 + Break, {slot(0, "bullet")}, "Budget|·|Next page"},
+      {"a slot whose anchor is gone is skipped", Slot1, {slot(0), slot(1)}, "Budget|·"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto& S = open(C.Body, C.Slots);
+    QTextDocument& Document = *S.editor->document();
+    const QString Before = blocks(Document);
+    const QHash<QString, QTextBlock> AnchorsBefore = import_flow::anchor_map(Document);
+    ASSERT_TRUE(S.reset_import_section("a"));
+    EXPECT_EQ(blocks(Document), C.Expected);
+    Document.undo();
+    EXPECT_EQ(blocks(Document), Before);
+    // A cleared slot keeps its anchor, so clearing again finds it and changes nothing more.
+    ASSERT_TRUE(S.reset_import_section("a"));
+    const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
+    for (const SlotInfo& Slot : C.Slots)
+      EXPECT_EQ(Anchors.contains(Slot.Anchor), AnchorsBefore.contains(Slot.Anchor)) << qPrintable(Slot.Anchor);
+    ASSERT_TRUE(S.reset_import_section("a"));
+    EXPECT_EQ(blocks(Document), C.Expected);
+  }
+}
+
+TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
+  auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {});
+  EXPECT_FALSE(S.reset_import_section("a"));
+  auto& T = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
+  T.editor->setHtml(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"));
+  EXPECT_FALSE(T.reset_import_section("a"));
+  EXPECT_EQ(blocks(*T.editor->document()), QStringLiteral("Written"));
+  // Jumping to a section whose heading is gone leaves the cursor where it was.
+  QTextCursor Cursor = T.editor->textCursor();
+  Cursor.setPosition(3);
+  T.editor->setTextCursor(Cursor);
+  const int Before = T.editor->textCursor().position();
+  T.jump_to_import_section("a");
+  EXPECT_EQ(T.editor->textCursor().position(), Before);
+}
+
+TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEmptiesIt) {
+  struct Case {
+    QString Heading;
+    bool IsYes;
+    QString Question;
+    QString Version;
+  };
+  const std::vector<Case> Cases = {
+      {"<b>Budget</b> & costs", true,
+       "Write “<b>Budget</b> & costs” again from your Profile? Your edits to it will be replaced (a version is saved first).",
+       "Before writing again · <b>Budget</b> & costs"},
+      {"", true, "Write “this section” again from your Profile? Your edits to it will be replaced (a version is saved first).",
+       "Before writing again · a"},
+      {"Budget", false, "Write “Budget” again from your Profile? Your edits to it will be replaced (a version is saved first).",
+       ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Heading.toStdString());
+    PlanItem A;
+    A.SourceId = "a";
+    A.Heading = C.Heading;
+    A.Action = "FILL_AI";
+    A.IsChecked = true;
+    Answers->Asked.clear();
+    Answers->IsYes = C.IsYes;
+    auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)}, {A});
+    S.regenerate_import_section("a");
+    ASSERT_EQ(Answers->Asked.size(), 1u);
+    EXPECT_EQ(Answers->Asked[0].Title, QStringLiteral("Write this section again"));
+    EXPECT_EQ(Answers->Asked[0].Text, C.Question);
+    EXPECT_TRUE(Answers->Asked[0].IsPlainText);
+    const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
+    if (C.Version.isEmpty()) {
+      EXPECT_TRUE(Versions.empty());
+      EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|Written"));
+      EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
+      continue;
+    }
+    ASSERT_EQ(Versions.size(), 1u);
+    EXPECT_EQ(Versions[0].Label, C.Version);
+    EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-regenerate"));
+    EXPECT_TRUE(Versions[0].ContentHtml.contains("Written"));
+    EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·"));
+    EXPECT_FALSE(S.import_plan()->item("a")->IsChecked);
+  }
+  // Confirmed beforehand: nothing is asked.
+  Answers->Asked.clear();
+  auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
+  S.regenerate_import_section("a", true);
+  EXPECT_TRUE(Answers->Asked.empty());
+  EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·"));
+}
+
+TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyModelWrittenSections) {
+  PlanItem A;
+  A.SourceId = "a";
+  A.Heading = "Budget";
+  A.Action = "FILL_AI";
+  A.IsChecked = true;
+  PlanItem B = A;
+  B.SourceId = "b";
+  B.Action = "FILL_DATA";
+  auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"
+                                "<h1><a name=\"qz-sec-b\"></a>Data</h1><p><a name=\"qz-slot-b-0\">Figures</a></p>"),
+                 {slot(0)}, {A, B}, QStringLiteral("<i>Donor</i> report.docx"));
+  import_flow::SlotLists Both{{"a", {slot(0)}}, {"b", {SlotInfo{"qz-slot-b-0", "b", 0, "paragraph"}}}};
+  import_flow::store_plan_extras(*S.import_plan(), std::nullopt, std::nullopt, Both);
+  Answers->IsYes = false;
+  S.regenerate_all_import_sections();
+  ASSERT_EQ(Answers->Asked.size(), 1u);
+  const Prompter::Box& Warning = Answers->Asked[0];
+  EXPECT_EQ(Warning.Icon, QMessageBox::Warning);
+  EXPECT_EQ(Warning.Title, QStringLiteral("Write the imported proposal again"));
+  EXPECT_TRUE(Warning.IsPlainText);
+  EXPECT_TRUE(Warning.Text.startsWith(QStringLiteral("Write every section of this imported proposal again?\n\n")))
+      << qPrintable(Warning.Text);
+  EXPECT_TRUE(Warning.Text.contains(QStringLiteral("in the structure and tone of <i>Donor</i> report.docx.")));
+  EXPECT_TRUE(Warning.Text.endsWith(QStringLiteral(u"A version is saved first — 🕒 History restores the current text.")));
+  EXPECT_TRUE(Proposals.list_versions(Id).empty());
+  EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|Written|Data|Figures"));
+
+  Answers->IsYes = true;
+  S.regenerate_all_import_sections();
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
+  ASSERT_EQ(Versions.size(), 1u);
+  EXPECT_EQ(Versions[0].Label, QStringLiteral(u"Before AI regenerate · imported <i>Donor</i> report.docx"));
+  EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-polish"));
+  EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·|Data|Figures"));
+  EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
+}
+
+TEST_F(ImportResetTest, OnlyAProposalImportCountsAsAnImportedProposal) {
+  const std::vector<std::tuple<QString, QString, bool>> Cases = {
+      {"donor.docx", "", true},        {"donor.docx", "proposal", true}, {"donor.docx", "template", false},
+      {"donor.docx", "outline", false}, {"", "proposal", false},
+  };
+  for (const auto& [From, Kind, Expected] : Cases) {
+    auto& S = open({}, {}, {}, From, Kind);
+    EXPECT_EQ(S.is_imported_proposal(), Expected) << qPrintable(From + "/" + Kind);
+  }
+}
+
+}  // namespace
+}  // namespace qz
