@@ -88,8 +88,6 @@ namespace qz::ngo_profile_dialogs {
 
 namespace detail {
 
-QString strip(const QString& Text) { return text::strip(Text); }
-
 QDateEdit* make_date_edit(const QDate& Shown) {
   auto* Edit = new QDateEdit();
   // The month abbreviation reads the same on every system.

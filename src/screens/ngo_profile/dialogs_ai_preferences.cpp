@@ -59,6 +59,8 @@ const std::array<AIPreferencesDialog::PaneRow, 8>& AIPreferencesDialog::PANES() 
   return Rows;
 }
 
+using ngo_profile_dialogs::detail::make_rows_table;
+
 namespace {
 
 QString text_of(const char16_t* Text) { return QString::fromUtf16(Text); }
@@ -68,17 +70,6 @@ QString rail_text(const AIPreferencesDialog::PaneRow& Row, const QString& Annota
   QString Text = text_of(Row.Icon) + QStringLiteral("  ") + text_of(Row.Label);
   if (!Annotation.isEmpty()) Text += QStringLiteral("   ") + Annotation;
   return Text;
-}
-
-// A table holding a row per stored record, and its add button, which appends a blank row.
-template <class Row, class Record>
-DynamicRowsTable* rows_table(const QList<Record>& Stored, QPushButton*& AddButton, const QString& ButtonText,
-                             const QString& Name) {
-  auto* Table = new DynamicRowsTable();
-  for (const Record& Each : Stored) Table->add_row(new Row(Each));
-  AddButton = widgets_common::make_button(ButtonText, QStringLiteral("ghost"));
-  qz::connect(AddButton, &QPushButton::clicked, Table, [Table] { Table->add_row(new Row(Record{})); }, Name);
-  return Table;
 }
 
 }  // namespace
@@ -263,12 +254,12 @@ void AIPreferencesDialog::build_vocabulary_pane(const AIWritingPreferences& Pref
   add_pane(QStringLiteral("vocabulary"), [&](QVBoxLayout* Fields) {
     preferred_terms_chip_field = new ChipField(QStringLiteral("Add preferred term…"));
     preferred_terms_chip_field->set_values(Preferences.PreferredTerms);
-    banned_terms_table = rows_table<BannedTermRowWidget>(Preferences.BannedTerms, add_banned_term_button,
-                                                         QStringLiteral("＋ Add banned term"),
-                                                         QStringLiteral("AIPreferencesDialog.add_banned_term"));
-    glossary_table = rows_table<GlossaryRowWidget>(Preferences.Glossary, add_glossary_button,
-                                                   QStringLiteral("＋ Add acronym"),
-                                                   QStringLiteral("AIPreferencesDialog.add_glossary"));
+    banned_terms_table = make_rows_table<BannedTermRowWidget>(Preferences.BannedTerms, add_banned_term_button,
+                                                              QStringLiteral("＋ Add banned term"),
+                                                              QStringLiteral("AIPreferencesDialog.add_banned_term"));
+    glossary_table = make_rows_table<GlossaryRowWidget>(Preferences.Glossary, add_glossary_button,
+                                                        QStringLiteral("＋ Add acronym"),
+                                                        QStringLiteral("AIPreferencesDialog.add_glossary"));
     Fields->addWidget(labeled(QStringLiteral("Preferred terms (AI must use)"), preferred_terms_chip_field));
     Fields->addWidget(labeled(QStringLiteral("Banned words/phrases (swapped out after the model replies)"),
                               stacked({banned_terms_table, add_banned_term_button})));
@@ -279,13 +270,13 @@ void AIPreferencesDialog::build_vocabulary_pane(const AIWritingPreferences& Pref
 
 void AIPreferencesDialog::build_facts_pane(const AIWritingPreferences& Preferences) {
   add_pane(QStringLiteral("facts"), [&](QVBoxLayout* Fields) {
-    programmes_table = rows_table<ProgrammeRowWidget>(Preferences.Programmes, add_programme_button,
-                                                      QStringLiteral("＋ Add programme"),
-                                                      QStringLiteral("AIPreferencesDialog.add_programme"));
+    programmes_table = make_rows_table<ProgrammeRowWidget>(Preferences.Programmes, add_programme_button,
+                                                           QStringLiteral("＋ Add programme"),
+                                                           QStringLiteral("AIPreferencesDialog.add_programme"));
     Fields->addWidget(labeled(QStringLiteral("Flagship programmes"), stacked({programmes_table, add_programme_button})));
-    proof_points_table = rows_table<ProofPointRowWidget>(Preferences.ProofPoints, add_proof_point_button,
-                                                         QStringLiteral("＋ Add proof point"),
-                                                         QStringLiteral("AIPreferencesDialog.add_proof_point"));
+    proof_points_table = make_rows_table<ProofPointRowWidget>(Preferences.ProofPoints, add_proof_point_button,
+                                                              QStringLiteral("＋ Add proof point"),
+                                                              QStringLiteral("AIPreferencesDialog.add_proof_point"));
     Fields->addWidget(labeled(QStringLiteral("Proof points (a claim and the figure behind it)"),
                               stacked({proof_points_table, add_proof_point_button})));
     const auto chips = [&](ChipField*& Field, const QString& Placeholder, const QStringList& Values, const QString& Label) {

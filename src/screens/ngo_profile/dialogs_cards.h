@@ -4,10 +4,14 @@
 // profile it is given, never changes it, and returns from get_values() only its own card's
 // fields; the profile screen applies them and stores the profile.
 
+#include "core/qt_connect.h"
 #include "models/ngo_profile.h"
 #include "screens/ngo_profile/dialogs.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "utils/text.h"
 
 #include <QMap>
+#include <QPushButton>
 #include <QSet>
 #include <QWidget>
 
@@ -23,7 +27,6 @@ class QTextEdit;
 namespace qz {
 
 class ChipField;
-class DynamicRowsTable;
 class SdgPickerWidget;
 struct SdgReason;
 
@@ -386,7 +389,18 @@ class RecognitionDialog : public BaseCardDialog {
 
 namespace ngo_profile_dialogs::detail {
 // Shared pieces of the editors.
-QString strip(const QString& Text);
+using text::strip;
+// A table holding a row per stored record, and its add button (AddButton), which appends a
+// blank row; Name names the button's connection.
+template <class Row, class Record>
+DynamicRowsTable* make_rows_table(const QList<Record>& Stored, QPushButton*& AddButton, const QString& ButtonText,
+                                  const QString& Name) {
+  auto* Table = new DynamicRowsTable();
+  for (const Record& Each : Stored) Table->add_row(new Row(Each));
+  AddButton = widgets_common::make_button(ButtonText, QStringLiteral("ghost"));
+  qz::connect(AddButton, &QPushButton::clicked, Table, [Table] { Table->add_row(new Row(Record{})); }, Name);
+  return Table;
+}
 // A date edit showing "dd MMM yyyy" in English whatever the system locale, with a calendar.
 QDateEdit* make_date_edit(const QDate& Shown);
 // Calls Mark once the user changes the date or picks a day in the calendar.

@@ -106,20 +106,14 @@ ImpactStoriesDialog::ImpactStoriesDialog(const NGOProfile& Profile, QWidget* Par
     : BaseCardDialog(QStringLiteral("🏆 Edit: Impact & Success Stories"),
                      QStringLiteral("Executive Summary, Track Record, Impact sections"), Parent) {
   setMinimumWidth(600);
-  metrics_table = new DynamicRowsTable();
-  for (const ImpactMetric& Metric : Profile.ImpactMetrics) metrics_table->add_row(new ImpactMetricRowWidget(Metric));
-  add_metric_button = widgets_common::make_button(QStringLiteral("＋ Add metric"), QStringLiteral("ghost"));
-  qz::connect(add_metric_button, &QPushButton::clicked, this,
-              [this] { metrics_table->add_row(new ImpactMetricRowWidget(ImpactMetric{})); },
-              QStringLiteral("ImpactStoriesDialog.add_metric"));
+  metrics_table = make_rows_table<ImpactMetricRowWidget>(Profile.ImpactMetrics, add_metric_button,
+                                                         QStringLiteral("＋ Add metric"),
+                                                         QStringLiteral("ImpactStoriesDialog.add_metric"));
   form_layout->addWidget(labeled(QStringLiteral("Impact numbers (label + value, reusable in any proposal)"),
                                  table_with_button(metrics_table, add_metric_button)));
-  stories_table = new DynamicRowsTable();
-  for (const SuccessStory& Story : Profile.SuccessStories) stories_table->add_row(new SuccessStoryRowWidget(Story));
-  add_story_button = widgets_common::make_button(QStringLiteral("＋ Add story"), QStringLiteral("ghost"));
-  qz::connect(add_story_button, &QPushButton::clicked, this,
-              [this] { stories_table->add_row(new SuccessStoryRowWidget(SuccessStory{})); },
-              QStringLiteral("ImpactStoriesDialog.add_story"));
+  stories_table = make_rows_table<SuccessStoryRowWidget>(Profile.SuccessStories, add_story_button,
+                                                         QStringLiteral("＋ Add story"),
+                                                         QStringLiteral("ImpactStoriesDialog.add_story"));
   form_layout->addWidget(labeled(QStringLiteral("Success stories (title + ~150-word story + photo)"),
                                  table_with_button(stories_table, add_story_button)));
 }
@@ -167,12 +161,9 @@ HistoryApproachDialog::HistoryApproachDialog(const NGOProfile& Profile, QWidget*
   founding_story_edit = plain_text_edit(Profile.FoundingStory, QStringLiteral("Founding story (2–3 sentences)…"));
   founding_story_edit->setFixedHeight(60);
   form_layout->addWidget(labeled(QStringLiteral("Founding story"), founding_story_edit));
-  milestones_table = new DynamicRowsTable();
-  for (const Milestone& Entry : Profile.Milestones) milestones_table->add_row(new MilestoneRowWidget(Entry));
-  add_milestone_button = widgets_common::make_button(QStringLiteral("＋ Add milestone"), QStringLiteral("ghost"));
-  qz::connect(add_milestone_button, &QPushButton::clicked, this,
-              [this] { milestones_table->add_row(new MilestoneRowWidget(Milestone{})); },
-              QStringLiteral("HistoryApproachDialog.add"));
+  milestones_table = make_rows_table<MilestoneRowWidget>(Profile.Milestones, add_milestone_button,
+                                                         QStringLiteral("＋ Add milestone"),
+                                                         QStringLiteral("HistoryApproachDialog.add"));
   form_layout->addWidget(labeled(QStringLiteral("Milestones (year + achievement)"),
                                  table_with_button(milestones_table, add_milestone_button)));
   approach_edit = plain_text_edit(Profile.ApproachDescription, QStringLiteral("Our approach / how we work…"));

@@ -68,12 +68,9 @@ TeamDialog::TeamDialog(const NGOProfile& Profile, QWidget* Parent)
     : BaseCardDialog(QStringLiteral("👥 Edit: Team & Board"),
                      QStringLiteral("Team section · missing bios lower the completeness score"), Parent) {
   setMinimumWidth(620);
-  rows_table = new DynamicRowsTable();
-  for (const TeamMember& Member : Profile.TeamMembers) rows_table->add_row(new TeamMemberRowWidget(Member));
+  rows_table = make_rows_table<TeamMemberRowWidget>(Profile.TeamMembers, add_member_button,
+                                                    QStringLiteral("＋ Add member"), QStringLiteral("TeamDialog.add"));
   form_layout->addWidget(rows_table);
-  add_member_button = widgets_common::make_button(QStringLiteral("＋ Add member"), QStringLiteral("ghost"));
-  qz::connect(add_member_button, &QPushButton::clicked, this,
-              [this] { rows_table->add_row(new TeamMemberRowWidget(TeamMember{})); }, QStringLiteral("TeamDialog.add"));
   form_layout->addWidget(add_member_button);
 }
 
@@ -149,23 +146,15 @@ FinancialsDialog::FinancialsDialog(const NGOProfile& Profile, QWidget* Parent)
   fcra_account_input = line_edit(Profile.FcraAccountNumber, QStringLiteral("Not added (needed for foreign grants)"));
   form_layout->addWidget(labeled(QStringLiteral("FCRA designated account"), fcra_account_input));
 
-  audit_rows_table = new DynamicRowsTable();
-  for (const AuditReport& Report : Profile.AuditReports) audit_rows_table->add_row(new AuditReportRowWidget(Report));
-  add_audit_button = widgets_common::make_button(QStringLiteral("＋ Add audit report"), QStringLiteral("ghost"));
-  qz::connect(add_audit_button, &QPushButton::clicked, this,
-              [this] { audit_rows_table->add_row(new AuditReportRowWidget(AuditReport{})); },
-              QStringLiteral("FinancialsDialog.add_audit"));
+  audit_rows_table = make_rows_table<AuditReportRowWidget>(Profile.AuditReports, add_audit_button,
+                                                           QStringLiteral("＋ Add audit report"),
+                                                           QStringLiteral("FinancialsDialog.add_audit"));
   form_layout->addWidget(
       labeled(QStringLiteral("Audit reports (per financial year)"), table_with_button(audit_rows_table, add_audit_button)));
 
-  funding_rows_table = new DynamicRowsTable();
-  for (const FundingHistoryEntry& Entry : Profile.FundingHistory) {
-    funding_rows_table->add_row(new FundingHistoryRowWidget(Entry));
-  }
-  add_funding_button = widgets_common::make_button(QStringLiteral("＋ Add grant"), QStringLiteral("ghost"));
-  qz::connect(add_funding_button, &QPushButton::clicked, this,
-              [this] { funding_rows_table->add_row(new FundingHistoryRowWidget(FundingHistoryEntry{})); },
-              QStringLiteral("FinancialsDialog.add_grant"));
+  funding_rows_table = make_rows_table<FundingHistoryRowWidget>(Profile.FundingHistory, add_funding_button,
+                                                                QStringLiteral("＋ Add grant"),
+                                                                QStringLiteral("FinancialsDialog.add_grant"));
   form_layout->addWidget(labeled(QStringLiteral("Funding history (past grants)"),
                                  table_with_button(funding_rows_table, add_funding_button)));
 }

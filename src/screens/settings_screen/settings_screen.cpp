@@ -10,7 +10,6 @@
 #include "core/registries.h"
 #include "errors.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"
 #include "utils/flow_layout.h"
 #include "utils/html.h"

@@ -7,7 +7,6 @@
 #include "core/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"
 #include "utils/numbers.h"
 #include "widgets/choice_field.h"

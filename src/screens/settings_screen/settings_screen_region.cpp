@@ -6,7 +6,6 @@
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"
 #include "widgets/choice_field.h"
 #include "widgets/prompter.h"
