@@ -16,7 +16,6 @@
 #include "widgets/interaction_polish.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>

@@ -6,11 +6,11 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/unsaved_work.h"
+#include "widgets/motion.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include "widgets/motion.h"
 #include <QToolButton>
 
 namespace qz {

@@ -12,9 +12,9 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 #include "screens/grant_call_intake/grant_call_intake_screen.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "widgets/motion.h"
 
 #include <QPushButton>
-#include "widgets/motion.h"
 #include <QTabWidget>
 
 namespace qz {

@@ -28,23 +28,6 @@ const QString REQUIRED_DESCRIPTION = QStringLiteral("Required");
 const QString EXAMPLE_PREFIX = QStringLiteral("Example: ");
 const QString NO_TEXT = QStringLiteral("<no text>");
 
-// Letters and numbers of any script, by general category (L* and N*).
-bool is_letter_or_digit(char32_t CodePoint) {
-  switch (QChar::category(CodePoint)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The only leading characters other than letters and digits that stay at the start of a name.
 bool is_kept_leading(char32_t CodePoint) {
   return CodePoint == U'(' || CodePoint == U'[' || CodePoint == U'"' || CodePoint == U'\'';
@@ -82,7 +65,7 @@ QString strip_decoration(const QString& Text) {
   QString Result = text::strip(interaction_polish::visible_action_text(Text));
   while (!Result.isEmpty()) {
     const char32_t First = first_code_point(Result);
-    if (is_letter_or_digit(First) || is_kept_leading(First)) break;
+    if (QChar::isLetterOrNumber(First) || is_kept_leading(First)) break;
     Result = text::lstrip(Result.mid(QChar::requiresSurrogates(First) ? 2 : 1));
   }
   Result = text::rstrip(Result, QStringLiteral(":"));
@@ -120,12 +103,8 @@ namespace detail {
 
 bool is_meaningful_text(const QString& Text) {
   const QString Cleaned = strip_decoration(Text);
-  for (qsizetype I = 0; I < Cleaned.size(); ++I) {
-    const char32_t CodePoint = first_code_point(Cleaned.mid(I, 2));
-    if (is_letter_or_digit(CodePoint)) return true;
-    if (QChar::requiresSurrogates(CodePoint)) ++I;
-  }
-  return false;
+  const QList<uint> CodePoints = Cleaned.toUcs4();
+  return std::any_of(CodePoints.begin(), CodePoints.end(), [](uint C) { return QChar::isLetterOrNumber(char32_t(C)); });
 }
 
 bool is_required_label(const QString& Text) { return text::strip(Text).endsWith(REQUIRED_MARKER); }
