@@ -4,6 +4,7 @@
 #include "services/import_plan.h"
 #include "services/import_template.h"
 #include "services/proposal_text_format.h"
+#include "utils/html.h"
 #include "utils/numbers.h"
 
 namespace qz {
@@ -20,13 +21,7 @@ namespace qz::import_document_builder::detail {
 
 namespace fmt = proposal_text_format;
 
-QString e(const QString& Text) {
-  QString Out = Text;
-  Out.replace(u'&', QStringLiteral("&amp;"));
-  Out.replace(u'<', QStringLiteral("&lt;"));
-  Out.replace(u'>', QStringLiteral("&gt;"));
-  return Out;
-}
+QString e(const QString& Text) { return html::escape(Text, false); }
 
 QString attr(const QString& Text) { return e(Text).replace(u'"', QStringLiteral("&quot;")); }
 

@@ -52,12 +52,10 @@ std::pair<QString, bool> trim_to_limit(const QString& Text, const QString& Unit,
     if (Room > 0) return {Lead + trim_to_limit(Kept.first().mid(Lead.size()), Unit, Room).first, true};
   }
 
-  static const QRegularExpression ParagraphBreak = regex::make(QStringLiteral("\n") + regex::WS + QStringLiteral("*\n"));
   QStringList Kept;
   bool IsStopped = false;
-  for (const QString& Paragraph : regex::split(ParagraphBreak, Text)) {
+  for (const QString& Paragraph : paragraph_pieces(Text)) {
     if (IsStopped) break;
-    if (text::strip(Paragraph).isEmpty()) continue;
     const QStringList Sentences = import_outline::split_sentences(Paragraph);
     QStringList Taken;
     for (const QString& Sentence : Sentences) {

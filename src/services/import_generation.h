@@ -157,7 +157,11 @@ void add_output_problems(Validation& Result, const QString& Kind);
 // Some Soft entry names a problem that makes a draft unusable.
 bool has_unusable_output(const Validation& Result);
 
-// The non-blank pieces of Text cut at its blank lines, each stripped, in order.
+// Text holds a blank line: two line breaks with nothing but white space between them.
+bool has_blank_line(const QString& Text);
+// The non-blank pieces of Text cut at its blank lines, as they stand, in order.
+QStringList paragraph_pieces(const QString& Text);
+// The same pieces, each stripped.
 QStringList blank_line_pieces(const QString& Text);
 
 // ---- records of a written section ----

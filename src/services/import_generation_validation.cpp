@@ -32,24 +32,10 @@ const QRegularExpression& MARKDOWN() {
   return Pattern;
 }
 
-const QRegularExpression& BLANK_LINE() {
-  static const QRegularExpression Pattern = regex::make(QStringLiteral("\n") + regex::WS + QStringLiteral("*\n"));
-  return Pattern;
-}
-
 const QSet<QString>& COVER_STOP() {
   static const QSet<QString> Words{QStringLiteral("a"),    QStringLiteral("an"), QStringLiteral("and"), QStringLiteral("current"), QStringLiteral("existing"), QStringLiteral("for"), QStringLiteral("in"),
                                    QStringLiteral("of"),   QStringLiteral("on"), QStringLiteral("or"),  QStringLiteral("the"),     QStringLiteral("to"),       QStringLiteral("with")};
   return Words;
-}
-
-// The non-blank pieces of a text cut at its blank lines.
-QStringList paragraphs_of(const QString& Text) {
-  QStringList Pieces;
-  for (const QString& Piece : regex::split(BLANK_LINE(), Text)) {
-    if (!text::strip(Piece).isEmpty()) Pieces << Piece;
-  }
-  return Pieces;
 }
 
 QString output_entry(const QString& Problem) { return SOFT_OUTPUT.toString() + u": " + Problem; }
@@ -163,7 +149,7 @@ std::tuple<int, int, int> Validation::Score() const {
 
 QString fact_check_paragraphs(const QString& Text, const AllowedFacts& Allowed, Validation& Result) {
   QStringList Kept;
-  for (const QString& Piece : paragraphs_of(Text)) {
+  for (const QString& Piece : paragraph_pieces(Text)) {
     const FactCheckResult Checked = fc::fact_check(text::collapse(Piece), Allowed);
     if (!Checked.Removed.isEmpty()) add_unique(Result.Hard, HARD_FACT.toString());
     Result.Removed << Checked.Removed;
@@ -203,8 +189,8 @@ Validation validate_generated_paragraph(const QString& Draft, const std::optiona
 
   QString Text = Result.Text;
   if (!Options.AllowParagraphs) {
-    if (BLANK_LINE().match(Text).hasMatch()) {
-      const QStringList Pieces = paragraphs_of(Text);
+    if (has_blank_line(Text)) {
+      const QStringList Pieces = paragraph_pieces(Text);
       if (Pieces.size() > 1) {
         Result.Hard << HARD_PARAGRAPH.toString();
         QStringList Joined;
@@ -233,7 +219,7 @@ Validation validate_generated_paragraph(const QString& Draft, const std::optiona
   const auto EachParagraph = [&Options](const QString& Whole, const auto& Remove) {
     if (!Options.AllowParagraphs) return Remove(Whole);
     QStringList Kept;
-    for (const QString& Piece : paragraphs_of(Whole)) {
+    for (const QString& Piece : paragraph_pieces(Whole)) {
       const QString Left = Remove(Piece);
       if (!text::is_blank(Left)) Kept << Left;
     }

@@ -57,10 +57,18 @@ quint64 next_serial() {
 
 }  // namespace
 
-QStringList blank_line_pieces(const QString& Text) {
+bool has_blank_line(const QString& Text) { return BLANK_LINE().match(Text).hasMatch(); }
+
+QStringList paragraph_pieces(const QString& Text) {
   QStringList Pieces;
   for (const QString& Piece : regex::split(BLANK_LINE(), Text))
-    if (!text::is_blank(Piece)) Pieces << text::strip(Piece);
+    if (!text::is_blank(Piece)) Pieces << Piece;
+  return Pieces;
+}
+
+QStringList blank_line_pieces(const QString& Text) {
+  QStringList Pieces = paragraph_pieces(Text);
+  for (QString& Piece : Pieces) Piece = text::strip(Piece);
   return Pieces;
 }
 

@@ -36,15 +36,6 @@ const QRegularExpression& SOURCE_COPY_NAME() {
   return Pattern;
 }
 
-QString sha1_prefix(const QByteArray& Bytes, const QString& Path) {
-  unsigned char Digest[EVP_MAX_MD_SIZE];
-  unsigned int Length = 0;
-  if (EVP_Digest(Bytes.constData(), size_t(Bytes.size()), Digest, &Length, EVP_sha1(), nullptr) != 1)
-    throw OsError(QStringLiteral("Could not compute the digest of ") + shown_path(Path) +
-                  QStringLiteral(". Try the import again."));
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(Digest), int(Length)).toHex()).left(16);
-}
-
 QString text_of(const json_text::Json& Record, const char* Key) {
   const auto Found = Record.find(Key);
   if (Found == Record.end() || !Found->is_string()) return {};
@@ -92,7 +83,14 @@ const QStringList& DONOR_TEMPLATE_FORMATS() {
   return Formats;
 }
 
-QString sha1_hex16(const QByteArray& Bytes, const QString& Path) { return sha1_prefix(Bytes, Path); }
+QString sha1_hex16(const QByteArray& Bytes, const QString& Path) {
+  unsigned char Digest[EVP_MAX_MD_SIZE];
+  unsigned int Length = 0;
+  if (EVP_Digest(Bytes.constData(), size_t(Bytes.size()), Digest, &Length, EVP_sha1(), nullptr) != 1)
+    throw OsError(QStringLiteral("Could not compute the digest of ") + shown_path(Path) +
+                  QStringLiteral(". Try the import again."));
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(Digest), int(Length)).toHex()).left(16);
+}
 
 QString sources_dir() { return QDir(app_paths::data_dir_path()).filePath(QString::fromLatin1(SOURCES_DIR_NAME)); }
 
@@ -107,7 +105,7 @@ QString save_source_copy(const QString& ReadablePath) {
   const QString Suffix = Source.fileName().contains(u'.')
                              ? Source.fileName().mid(Source.fileName().lastIndexOf(u'.')).toLower()
                              : QString();
-  const QString Name = sha1_prefix(Bytes, ReadablePath) + Suffix;
+  const QString Name = sha1_hex16(Bytes, ReadablePath) + Suffix;
   const QString Folder = sources_dir();
   if (!QDir().mkpath(Folder))
     throw OsError(os_failure_message(QStringLiteral("Could not create the folder"), Folder, EACCES), EACCES);
