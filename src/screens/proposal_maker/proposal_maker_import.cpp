@@ -278,8 +278,7 @@ void ZozozuviVazazScreen::finish_import_generation() {
 
 void ZozozuviVazazScreen::quit_import_generation() {
   std::vector<QPointer<QThread>> Workers;
-  for (ImportGenerationController* Queue : {import_generation_.data()}) {
-    if (Queue == nullptr) continue;
+  if (ImportGenerationController* Queue = import_generation_.data()) {
     Queue->cancel();
     for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
   }

@@ -74,10 +74,12 @@ bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
   const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
   if (Range == Ranges.end()) return false;
   const int SectionEnd = Range->second.End;
+  // One look-up serves every slot: emptying a slot touches only its own run, which never takes
+  // in another anchored block, so the other slots' blocks found before the first edit stay valid.
+  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
   QTextCursor Edit(&Document);
   Edit.beginEditBlock();
   for (auto Slot = Slots.rbegin(); Slot != Slots.rend(); ++Slot) {
-    const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
     const auto Found = Anchors.constFind(Slot->Anchor);
     if (Found == Anchors.constEnd()) continue;
     const QTextBlock SlotBlock = *Found;

@@ -1,5 +1,6 @@
 #include "screens/proposal_maker/answer_library_dialog.h"
 
+#include "screens/proposal_maker/toast_texts.h"
 #include "support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -73,13 +74,7 @@ class LibraryTest : public test::TempDirTest {
     for (int I = 0; I < Combo->count(); ++I) Out << Combo->itemText(I);
     return Out;
   }
-  QStringList toasts(QWidget& D) {
-    QStringList Out;
-    for (Toast* T : D.findChildren<Toast*>())
-      for (QLabel* L : T->findChildren<QLabel*>())
-        if (!L->text().isEmpty()) Out << L->text();
-    return Out;
-  }
+  QStringList toasts(QWidget& D) { return test::toast_texts_over(D); }
   AnswerRepository Store{path("q.db")};
   std::shared_ptr<DeleteAnswer> Ask;
   int Changes = 0;

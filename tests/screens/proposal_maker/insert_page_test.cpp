@@ -2,6 +2,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "services/contents_page.h"
 #include "services/print_layout.h"
 #include "support/temp_dir.h"
@@ -112,15 +113,7 @@ class InsertPageCommandTest : public test::TempDirTest {
     Screen.reset();
     prompter::set_current(nullptr);
   }
-  QStringList toasts() const {
-    QStringList Texts;
-    for (Toast* T : Screen->findChildren<Toast*>()) {
-      for (QLabel* Label : T->findChildren<QLabel*>()) {
-        if (Label->text().size() > 20) Texts << Label->text();
-      }
-    }
-    return Texts;
-  }
+  QStringList toasts() const { return test::toast_texts_over(*Screen, 21); }
   void insert(const char* Key) {
     Ask->MenuKey = u8(Key);
     Screen->on_insert_page_menu();

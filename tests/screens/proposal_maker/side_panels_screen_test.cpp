@@ -25,6 +25,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
@@ -92,13 +93,7 @@ class SidePanelsScreenTest : public test::TempDirTest {
     C.setPosition(Position);
     Screen->editor->setTextCursor(C);
   }
-  QStringList toasts() const {
-    QStringList Out;
-    for (Toast* T : Screen->findChildren<Toast*>())
-      for (QLabel* L : T->findChildren<QLabel*>())
-        if (!L->text().isEmpty()) Out << L->text();
-    return Out;
-  }
+  QStringList toasts() const { return test::toast_texts_over(*Screen); }
   std::shared_ptr<AnsweringPrompter> Ask;
   ProposalRepository Proposals;
   std::unique_ptr<ZozozuviVazazScreen> Screen;

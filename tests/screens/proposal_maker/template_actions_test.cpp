@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/template_apply.h"
 #include "screens/proposal_maker/template_picker_dialog.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "services/template_document.h"
 #include "services/visual_store.h"
 #include "support/temp_dir.h"
@@ -76,15 +77,7 @@ class TemplateActionsTest : public test::TempDirTest {
     Screen.reset();
     prompter::set_current(nullptr);
   }
-  QStringList toasts() const {
-    QStringList Texts;
-    for (Toast* T : Screen->findChildren<Toast*>()) {
-      for (QLabel* Label : T->findChildren<QLabel*>()) {
-        if (Label->text().size() > 20) Texts << Label->text();
-      }
-    }
-    return Texts;
-  }
+  QStringList toasts() const { return test::toast_texts_over(*Screen, 21); }
   bool pick(const char* Id, const char* Action) {
     Ask->TemplateId = u8(Id);
     Ask->Action = u8(Action);

@@ -3,6 +3,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "screens/proposal_maker/visual_editor_dialog.h"
 #include "services/document_visuals.h"
 #include "services/visual_store.h"
@@ -81,13 +82,7 @@ class VisualEditingTest : public test::TempDirTest {
   std::vector<std::pair<int, QString>> pictures() const {
     return document_visuals::image_positions(*Screen->editor->document());
   }
-  QStringList toasts() const {
-    QStringList Out;
-    for (Toast* T : Screen->findChildren<Toast*>())
-      for (QLabel* L : T->findChildren<QLabel*>())
-        if (L->text().size() > 20) Out << L->text();
-    return Out;
-  }
+  QStringList toasts() const { return test::toast_texts_over(*Screen, 21); }
   std::shared_ptr<DialogPrompter> Ask;
   std::unique_ptr<VisualStore> Store;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
