@@ -7,8 +7,8 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace qz {
@@ -46,7 +46,7 @@ ResetPlan WorkspaceReset::plan(const QString& OrganizationId, const QStringList&
     Plan.DraftCallIds.push_back(*Call.Id);
     Plan.DraftCallTitles.append(Call.Title);
   }
-  Plan.ProposalCount = int(Proposals.list_all(Plan.OrganizationId).size());
+  Plan.ProposalCount = int(Proposals.count_for_organization(Plan.OrganizationId));
   Plan.SavedFileCount = Cache.count();
   return Plan;
 }
@@ -80,9 +80,9 @@ bool is_finder_draft(const GrantCall& Call, const QStringList& FundNames) {
   const QString Description = text::casefold(Call.Description);
   if (Title.endsWith(LEGACY_TITLE_SUFFIX) && Description.contains(LEGACY_DESCRIPTION_MARK)) return true;
   if (finder_source_line().match(Description).hasMatch()) return true;
-  QSet<QString> Names;
-  for (const QString& Name : FundNames) Names.insert(folded_title(Name));
-  return Names.contains(Title) && Description.contains(FINDER_SOURCE_MARK);
+  return Description.contains(FINDER_SOURCE_MARK) &&
+         std::any_of(FundNames.begin(), FundNames.end(),
+                     [&Title](const QString& Name) { return folded_title(Name) == Title; });
 }
 
 }  // namespace workspace_reset

@@ -51,6 +51,15 @@ bool passes(const FundIntake& Row, const QString& Query) {
   return false;
 }
 
+// Everything a card shows, in one string: a card whose row still gives the same one is kept.
+QString signature_of(const FundIntake& Row, const QString& Title, const QString& Who, const QString& Preview) {
+  const FundCall& Fund = Row.Fund;
+  return QStringList{Title, Who, Preview, Fund.FundName(), Fund.DetailUrl(),
+                     Row.GrantCallId ? QString::number(*Row.GrantCallId) : QString(),
+                     Row.IsReading ? QStringLiteral("reading") : QString()}
+      .join(QChar(0));
+}
+
 }  // namespace
 
 void FunderFinderScreen::render_rows(bool IsArriving) {
@@ -109,7 +118,6 @@ void FunderFinderScreen::place_cards(const std::vector<const FundIntake*>& Visib
       if (!RowHeight) RowHeight = row_height();
       Card = make_row(*Visible[P], IsAlternate);
       Card->setFixedHeight(*RowHeight);
-      Card->setProperty("signature", card_signature(*Visible[P]));
       if (!IsPlaced) Kept = Card;
     } else {
       // A fade still running from the list's last arrival ends here; a new one may follow.
@@ -158,11 +166,7 @@ void FunderFinderScreen::hide_unplaced_cards() {
 }
 
 QString FunderFinderScreen::card_signature(const FundIntake& Row) const {
-  const FundCall& Fund = Row.Fund;
-  return QStringList{title_line(Row), who_line(Row), preview(Row), Fund.FundName(), Fund.DetailUrl(),
-                     Row.GrantCallId ? QString::number(*Row.GrantCallId) : QString(),
-                     Row.IsReading ? QStringLiteral("reading") : QString()}
-      .join(QChar(0));
+  return signature_of(Row, title_line(Row), who_line(Row), preview(Row));
 }
 
 void FunderFinderScreen::drop_changed_cards() {
@@ -250,13 +254,16 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
   Card->setAttribute(Qt::WA_StyledBackground, true);
   // The look comes from the list's one sheet (row_sheet): one sheet parsed per redraw, not one per card.
   Card->setProperty("alternate", IsAlternate);
+  const QString Title = title_line(Row);
+  const QString WhoText = who_line(Row);
   const QString Preview = preview(Row);
+  // Signed from the lines made here rather than working them out a second time.
+  Card->setProperty("signature", signature_of(Row, Title, WhoText, Preview));
   if (!Preview.isEmpty()) Card->setToolTip(tooltip_text::from_plain(Preview));
   auto* Lines = new QVBoxLayout(Card);
   Lines->setContentsMargins(ROW_PADDING_H, ROW_PADDING_V, ROW_PADDING_H, ROW_PADDING_V);
   Lines->setSpacing(ROW_LINE_GAP);
 
-  const QString Title = title_line(Row);
   auto* TitleLabel = new ElidedLabel(Title, Card);
   TitleLabel->setTextFormat(Qt::PlainText);
   TitleLabel->setFont(FontManager::create_font(QStringLiteral("medium"), true));
@@ -266,7 +273,7 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
 
   auto* Detail = new QHBoxLayout;
   Detail->setSpacing(12);
-  auto* Who = new ElidedLabel(who_line(Row), Card);
+  auto* Who = new ElidedLabel(WhoText, Card);
   Who->setTextFormat(Qt::PlainText);
   Who->setFont(FontManager::create_font(QStringLiteral("small")));
   Who->setObjectName(QStringLiteral("FundRowWho"));
