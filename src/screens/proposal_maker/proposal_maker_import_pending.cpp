@@ -1,8 +1,27 @@
-// Least forms of the import work that the AI actions call, until that work lands: the
-// rewriting of an imported proposal (nothing yet).
+// Least forms of the import work still to come. Each moves into its own file when it lands.
 #include "screens/proposal_maker/proposal_maker_screen.h"
 
 namespace qz {
+
+int ZozozuviVazazScreen::refresh_import_contents() { return 0; }
+
+double ZozozuviVazazScreen::unify_import_body_size(std::optional<double> SizePt) {
+  (void)SizePt;
+  return 0.0;
+}
+
+void ZozozuviVazazScreen::open_import_report() {}
+
+void ZozozuviVazazScreen::mark_import_section_checked(const QString& SourceId) { (void)SourceId; }
+
+void ZozozuviVazazScreen::import_existing_proposal() {}
+
+std::optional<QString> ZozozuviVazazScreen::import_source_copy() const { return std::nullopt; }
+
+bool ZozozuviVazazScreen::reread_import_as(const QString& Kind) {
+  (void)Kind;
+  return false;
+}
 
 void ZozozuviVazazScreen::regenerate_imported_proposal() {}
 
@@ -10,5 +29,7 @@ bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
   (void)IsAfterCheck;
   return false;
 }
+
+QStringList ZozozuviVazazScreen::waiting_import_sections() const { return {}; }
 
 }  // namespace qz

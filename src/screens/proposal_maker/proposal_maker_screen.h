@@ -241,7 +241,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QStringList save_pending_changes() override;
 
   bool open_blank_proposal();
-  void import_existing_proposal() {}
+  // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (proposal_maker_import_start.cpp).
+  void import_existing_proposal();
   // The catalogue templates (proposal_maker_templates.cpp): the picker, a new proposal from a
   // template, a template applied to the open proposal. Each is true when it did what was asked.
   bool open_template_picker();
@@ -542,10 +543,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
  private:
   void tidy_first_pages();
   void schedule_contents_refresh();
-  int refresh_import_contents() { return 0; }
-  void open_import_report() {}
   void cancel_generation_queue();
-  QStringList waiting_import_sections() const { return {}; }
   int editor_word_count() const;
   int editor_placeholder_count() const;
 
@@ -631,10 +629,45 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void quit_import_generation();
   void rewrite_import_sections(const QSet<QString>& Ids);
 
-  // ---- Least forms of the import work, kept in proposal_maker_import_pending.cpp until it lands.
+  // ---- Tidying the imported document while it is written (proposal_maker_import_tidy.cpp).
+ public:
+  // Writes each section's page number into the rebuilt Contents table; how many cells changed.
+  int refresh_import_contents();
+  // Gives the body text after the cover one size (the dominant one when none); 0.0 on failure.
+  double unify_import_body_size(std::optional<double> SizePt = std::nullopt);
+
+ private:
+  // ---- End of the tidying.
+
+  // ---- The end of an import: check and rewrite rounds (proposal_maker_import_finish.cpp).
+ private:
+  // ---- End of the finishing.
+
+  // ---- The import report (proposal_maker_import_report.cpp).
+ public:
+  // Closes the report that is open and shows a new one over the plan; nothing without a plan.
+  void open_import_report();
+  void mark_import_section_checked(const QString& SourceId);
+
+ private:
+  // ---- End of the report.
+
+  // ---- Reading a file and building the imported proposal (proposal_maker_import_start.cpp).
+ public:
+  // The kept copy of the imported file, or none.
+  std::optional<QString> import_source_copy() const;
+  // Reads the kept copy again as Kind and rebuilds the open proposal; true when the read started.
+  bool reread_import_as(const QString& Kind);
+
+ private:
+  // ---- End of the reading.
+
+  // ---- The context menu, regenerating and resuming (proposal_maker_import_resume.cpp).
+ private:
   void regenerate_imported_proposal();
   bool resume_import_if_model_ready(bool IsAfterCheck);
-  // ---- End of the import least forms.
+  QStringList waiting_import_sections() const;
+  // ---- End of the resuming.
 
  public:
   // ---- Side panels (proposal_maker_side_panels.cpp): the Sections checklist's requests, the
