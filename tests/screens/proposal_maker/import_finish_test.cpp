@@ -8,6 +8,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/ai_text_provider.h"
@@ -76,12 +77,7 @@ class ImportFinishTest : public test::TempDirTest {
       Plan.Items.push_back(Item);
     }
     import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
-    Proposal Record;
-    Record.Title = QStringLiteral("Imported");
-    Record.ContentHtml = Html;
-    Record.ImportPlanJson = Plan.to_json();
-    Id = Proposals.save(Record);
-    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
   std::optional<ImportPlan> stored_plan() { return load_plan(Proposals.get_by_id(Id)->ImportPlanJson); }

@@ -10,6 +10,7 @@
 
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import_flow.h"
 #include "support/screenshots.h"
@@ -164,17 +165,14 @@ class ImportReportScreenTest : public test::TempDirTest {
   void TearDown() override { Screen.reset(); }
   ZozozuviVazazScreen& open(bool IsImported) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Proposal Record;
-    Record.Title = QStringLiteral("Imported");
-    Record.ContentHtml = QStringLiteral("<h1><a name=\"qz-sec-a\"></a>Problem</h1><p>Text</p>");
+    std::optional<ImportPlan> Plan;
     if (IsImported) {
-      ImportPlan Plan;
-      Plan.Items = {item("a", "Problem", "REVIEW")};
-      Plan.set_extra("score_line", "Proposal strength 2.5 / 5");
-      Record.ImportPlanJson = Plan.to_json();
+      Plan.emplace();
+      Plan->Items = {item("a", "Problem", "REVIEW")};
+      Plan->set_extra("score_line", "Proposal strength 2.5 / 5");
     }
-    Id = Proposals.save(Record);
-    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    Id = test::open_imported(*Screen, Proposals,
+                             QStringLiteral("<h1><a name=\"qz-sec-a\"></a>Problem</h1><p>Text</p>"), Plan);
     return *Screen;
   }
   int shown_reports() const {
