@@ -195,15 +195,7 @@ void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_
 
 void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson,
                        const std::optional<json_text::Json>& Requirements, const std::optional<SlotLists>& Slots) {
-  const auto put = [&](const char* Key, json_text::Json Value) {
-    const QString Name = QString::fromLatin1(Key);
-    for (auto& [Existing, Stored] : Plan.Extra) {
-      if (Existing != Name) continue;
-      Stored = std::move(Value);
-      return;
-    }
-    Plan.Extra.emplace_back(Name, std::move(Value));
-  };
+  const auto put = [&](const char* Key, json_text::Json Value) { Plan.set_extra(QString::fromLatin1(Key), std::move(Value)); };
   if (OutlineJson) put("outline", *OutlineJson);
   if (Requirements) put("requirements", *Requirements);
   if (Slots) {

@@ -166,6 +166,24 @@ const Json* ImportPlan::extra(const QString& Key) const {
   return nullptr;
 }
 
+void ImportPlan::set_extra(const QString& Key, Json Value) {
+  for (auto& [Name, Stored] : Extra) {
+    if (Name != Key) continue;
+    Stored = std::move(Value);
+    return;
+  }
+  Extra.emplace_back(Key, std::move(Value));
+}
+
+QStringList ImportPlan::extra_texts(const QString& Key) const {
+  QStringList Texts;
+  const Json* Value = extra(Key);
+  if (Value == nullptr || !Value->is_array()) return Texts;
+  for (const Json& Entry : *Value)
+    if (Entry.is_string()) Texts << QString::fromStdString(Entry.get<std::string>());
+  return Texts;
+}
+
 QString ImportPlan::to_json() const {
   Json ItemList = Json::array();
   for (const PlanItem& I : Items) ItemList.push_back(I.to_json());

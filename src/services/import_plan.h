@@ -87,6 +87,10 @@ struct ImportPlan {
 
   // The value stored under Key in Extra, or null when there is none.
   const json_text::Json* extra(const QString& Key) const;
+  // Stores Value under Key: in the key's place when Extra holds it, else at the end.
+  void set_extra(const QString& Key, json_text::Json Value);
+  // The texts of the list stored under Key, other entries skipped; empty when it is no list.
+  QStringList extra_texts(const QString& Key) const;
 
   // The stored plan on one line: Extra's entries, then "schema", "file", "kind", "items" and
   // "notes" (an own key that Extra holds keeps Extra's place); non-ASCII written as itself.

@@ -268,14 +268,6 @@ void ZozozuviVazazScreen::on_import_section_written() {
   ensure_review_markers();
 }
 
-void ZozozuviVazazScreen::finish_import_generation() {
-  if (!is_alive()) return;
-  stop_import_progress();
-  save_import_plan();
-  perform_autosave();
-  ensure_review_markers();
-}
-
 void ZozozuviVazazScreen::quit_import_generation() {
   std::vector<QPointer<QThread>> Workers;
   if (ImportGenerationController* Queue = import_generation_.data()) {

@@ -10,10 +10,6 @@ double ZozozuviVazazScreen::unify_import_body_size(std::optional<double> SizePt)
   return 0.0;
 }
 
-void ZozozuviVazazScreen::open_import_report() {}
-
-void ZozozuviVazazScreen::mark_import_section_checked(const QString& SourceId) { (void)SourceId; }
-
 void ZozozuviVazazScreen::import_existing_proposal() {}
 
 std::optional<QString> ZozozuviVazazScreen::import_source_copy() const { return std::nullopt; }

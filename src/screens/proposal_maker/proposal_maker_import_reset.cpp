@@ -19,14 +19,6 @@ namespace qz {
 
 namespace {
 
-QStringList string_list(const json_text::Json* Value) {
-  QStringList Items;
-  if (Value == nullptr || !Value->is_array()) return Items;
-  for (const json_text::Json& Entry : *Value)
-    if (Entry.is_string()) Items << QString::fromStdString(Entry.get<std::string>());
-  return Items;
-}
-
 // Yes only when the box was closed with its Yes button (the first one).
 bool is_yes(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
             QMessageBox::StandardButton Other) {
@@ -102,13 +94,14 @@ bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
   return true;
 }
 
-void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids) {
+void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
+                                                  const std::optional<import_output_check::SectionLines>& Feedback) {
   const json_text::Json* Requirements = import_plan_->extra(QStringLiteral("requirements"));
   const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
   const json_text::Json EmptyMap = json_text::Json::object();
   start_import_generation(import_flow::slots_from_plan(*import_plan_), Requirements ? Requirements : &EmptyMap,
-                          Outline ? Outline : &EmptyMap, string_list(import_plan_->extra(QStringLiteral("foreign_names"))),
-                          nullptr, Ids);
+                          Outline ? Outline : &EmptyMap, import_plan_->extra_texts(QStringLiteral("foreign_names")),
+                          nullptr, Ids, Feedback);
 }
 
 void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {

@@ -24,6 +24,7 @@
 #include "services/contents_fit.h"
 #include "screens/proposal_maker/import_flow_markers.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/import_flow_report.h"
 #include "screens/proposal_maker/import_flow_queue.h"
 #include "services/import_flow.h"
 #include "services/import_output_check.h"
@@ -624,10 +625,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
  private:
   void schedule_import_finish();
   void release_retired_import_generations();
-  void finish_import_generation();
   void on_import_section_written();
   void quit_import_generation();
-  void rewrite_import_sections(const QSet<QString>& Ids);
+  void rewrite_import_sections(const QSet<QString>& Ids,
+                               const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
 
   // ---- Tidying the imported document while it is written (proposal_maker_import_tidy.cpp).
  public:
@@ -640,7 +641,27 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // ---- End of the tidying.
 
   // ---- The end of an import: check and rewrite rounds (proposal_maker_import_finish.cpp).
+  // The steps of the finish are public so checks can drive them one at a time.
+ public:
+  // Checks the written document, writes the failing sections again or records what remains,
+  // then scores, saves and tells the writer. The finish timer's slot.
+  void finish_import_generation();
+  // One time-limited check of the document as it now stands; notes a deadline that passed.
+  import_output_check::DocumentCheck check_import_output();
+  // True when a rewrite round was started; otherwise the problems are on the plan.
+  bool recheck_import_output();
+  // The watchdog's slot: ends a checking display that is still showing.
+  void on_import_check_overdue();
+  int import_recheck_round() const { return import_recheck_round_; }
+  const std::shared_ptr<import_generation::RetryBudget>& import_retries() const { return import_retries_; }
+  QTimer* import_check_watchdog() const { return import_check_watchdog_; }
+  // Seconds one check may take; checks shorten it to reach the deadline.
+  void set_import_check_limit_s(double Seconds) { import_check_limit_s_ = Seconds; }
+
  private:
+  // The plan's "score_line" from the sections' scores; left as it was when nothing scores.
+  void score_imported_proposal(ImportPlan& Plan);
+  double import_check_limit_s_ = import_output_check::CHECK_TIME_LIMIT_S;
   // ---- End of the finishing.
 
   // ---- The import report (proposal_maker_import_report.cpp).
@@ -648,8 +669,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Closes the report that is open and shows a new one over the plan; nothing without a plan.
   void open_import_report();
   void mark_import_section_checked(const QString& SourceId);
+  ImportReportDialog* import_report_dialog() const { return import_report_dialog_.data(); }
 
  private:
+  // Closes the open report; its plan is about to stop being the screen's.
+  void close_import_report();
+  QPointer<ImportReportDialog> import_report_dialog_;
   // ---- End of the report.
 
   // ---- Reading a file and building the imported proposal (proposal_maker_import_start.cpp).
@@ -705,6 +730,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   const std::optional<ProposalBudget>& budget() const { return budget_; }
   const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
   void set_import_plan(std::optional<ImportPlan> Plan) {
+    close_import_report();
     import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
   }
   BudgetRepository* budget_repository() const { return budget_repository_.get(); }

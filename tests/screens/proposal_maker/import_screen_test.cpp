@@ -6,6 +6,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import_flow.h"
 #include "support/temp_dir.h"
@@ -49,12 +50,7 @@ class ImportScreenTest : public test::TempDirTest {
              {"c", {SlotInfo{"qz-slot-c-0", "c", 0, "paragraph"}, SlotInfo{"qz-slot-c-1", "c", 1, "paragraph"}}},
              {"d", {SlotInfo{"qz-slot-d-0", "d", 0, "paragraph"}}}};
     import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
-    Proposal Record;
-    Record.Title = QStringLiteral("Imported");
-    Record.ContentHtml = Html;
-    Record.ImportPlanJson = Plan.to_json();
-    Id = Proposals.save(Record);
-    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
   import_flow::SlotLists Slots;

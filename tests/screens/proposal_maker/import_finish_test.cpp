@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "core/ai_model_manager.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/toast_texts.h"
+#include "services/ai_text_provider.h"
+#include "services/import_flow.h"
+#include "support/model_server_stand_in.h"
+#include "support/temp_dir.h"
+#include "utils/regex.h"
+#include "widgets/event_wait.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+const QString GOOD = QStringLiteral("Our village water committees repair every hand pump within two days and keep a "
+                                    "record of each repair.");
+const QString META = QStringLiteral("Here is the section about the water work in the villages of the district.");
+const QString MARKDOWN = QStringLiteral("**Water** for every family in the villages of the district is what we build.");
+const QString META_LINE = QStringLiteral(
+    "Automatic check: talks about the task instead of writing it (no 'Here is', 'As an AI', 'Note:')");
+const QString MISSING_LINE = QStringLiteral("Automatic check: the text did not reach the document");
+const QString DEADLINE_NOTE =
+    QStringLiteral(u"The automatic check stopped after 15 seconds — sections it did not reach are kept as written.");
+
+// One section of the imported proposal: its heading in the document unless told otherwise, and
+// one slot holding Text unless it has no slots.
+struct Section {
+  QString Id;
+  QString Text{};
+  QString Marker = QStringLiteral("FILLED");
+  QString Action = QStringLiteral("FILL_AI");
+  bool HasSlot = true;
+  bool HasHeading = true;
+};
+
+QString slot_text(const QTextDocument& Document, const QString& Anchor) {
+  const auto Anchors = import_flow::anchor_map(Document);
+  return Anchors.contains(Anchor) ? Anchors.value(Anchor).text() : QStringLiteral("(gone)");
+}
+
+class ImportFinishTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+  void TearDown() override { Screen.reset(); }
+
+  ZozozuviVazazScreen& open(const std::vector<Section>& Sections) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    QString Html;
+    ImportPlan Plan;
+    import_flow::SlotLists Slots;
+    for (const Section& S : Sections) {
+      if (S.HasHeading) Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1>").arg(S.Id);
+      const QString Anchor = QStringLiteral("qz-slot-%1-0").arg(S.Id);
+      if (S.HasSlot) {
+        Html += QStringLiteral("<p><a name=\"%1\">%2</a></p>").arg(Anchor, S.Text.isEmpty() ? QStringLiteral("\u200B") : S.Text);
+        Slots.emplace_back(S.Id, std::vector<SlotInfo>{SlotInfo{Anchor, S.Id, 0, "paragraph"}});
+      }
+      PlanItem Item;
+      Item.SourceId = S.Id;
+      Item.Heading = QStringLiteral("Heading ") + S.Id;
+      Item.Action = S.Action;
+      Item.Marker = S.Marker;
+      Plan.Items.push_back(Item);
+    }
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
+    Id = test::open_imported(*Screen, Proposals, Html, Plan);
+    return *Screen;
+  }
+  std::optional<ImportPlan> stored_plan() { return load_plan(Proposals.get_by_id(Id)->ImportPlanJson); }
+  static QString score_line(const ImportPlan& Plan) {
+    const json_text::Json* Line = Plan.extra(QStringLiteral("score_line"));
+    return Line && Line->is_string() ? QString::fromStdString(Line->get<std::string>()) : QString();
+  }
+
+  ProposalRepository Proposals;
+  std::int64_t Id = 0;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEnds) {
+  struct Case {
+    const char* Name;
+    std::vector<Section> Sections;
+    // SourceId, marker and reason expected after the finish.
+    std::vector<std::tuple<QString, QString, QString>> Items;
+    QStringList PlanNotes;
+    bool IsToast;
+  };
+  const std::vector<Case> Cases = {
+      {"a passing check changes no marker and shows no toast", {{"a", GOOD}}, {{"a", "FILLED", ""}}, {}, false},
+      {"a failing section is marked with its reason",
+       {{"a", GOOD}, {"b", META}},
+       {{"a", "FILLED", ""}, {"b", "REVIEW", META_LINE}},
+       {},
+       true},
+      {"a section without slots is marked too", {{"a", GOOD}, {"b", "", "FILLED", "FILL_AI", false}},
+       {{"b", "REVIEW", MISSING_LINE}}, {}, true},
+      {"an empty section stays empty and gains the reason",
+       {{"a", GOOD}, {"b", MARKDOWN, "EMPTY"}},
+       {{"b", "EMPTY", "Automatic check: contains formatting symbols"}},
+       {},
+       true},
+      {"a missing heading is one note on the plan",
+       {{"a", GOOD}, {"z", GOOD, "FILLED", "KEEP", true, false}},
+       {{"a", "FILLED", ""}, {"z", "REVIEW", MISSING_LINE}},
+       {"Automatic check: a heading is missing or out of order"},
+       true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto& S = open(C.Sections);
+    if (S.can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
+    // Twice: the same problems found again add no second note.
+    S.finish_import_generation();
+    S.finish_import_generation();
+    const ImportPlan& Plan = *S.import_plan();
+    for (const auto& [ItemId, Marker, Reason] : C.Items) {
+      const PlanItem* Item = Plan.item(ItemId);
+      EXPECT_EQ(Item->Marker, Marker) << qPrintable(ItemId);
+      EXPECT_EQ(Item->Reason, Reason) << qPrintable(ItemId);
+      EXPECT_EQ(Item->Notes, Reason.isEmpty() ? QStringList() : QStringList{Reason}) << qPrintable(ItemId);
+    }
+    EXPECT_EQ(Plan.Notes, C.PlanNotes);
+    EXPECT_EQ(S.import_recheck_round(), 0);
+    EXPECT_TRUE(score_line(Plan).startsWith("Proposal strength ")) << qPrintable(score_line(Plan));
+    EXPECT_TRUE(score_line(Plan).contains(regex::make(QStringLiteral(R"(^Proposal strength \d\.\d / 5)"))));
+    const std::optional<ImportPlan> Stored = stored_plan();
+    ASSERT_TRUE(Stored);
+    EXPECT_EQ(Stored->to_json(), Plan.to_json());
+    EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_FALSE(S.import_check_watchdog()->isActive());
+    EXPECT_EQ(S.import_check_watchdog()->interval(), 15000);
+    const QString Toast = QStringLiteral(u"Import written — ") + Plan.summary_text() +
+                          QStringLiteral(u". Check the ⚠ sections before you send it.");
+    const QStringList Toasts = test::toast_texts_over(S);
+    EXPECT_EQ(Toasts.count(Toast), C.IsToast ? 2 : 0) << qPrintable(Toasts.join(" | "));
+    EXPECT_EQ(test::toast_actions_over(S, "View report").size(), C.IsToast ? 2 : 0);
+  }
+}
+
+TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
+  auto& S = open({{"a", "", "EMPTY"}});
+  S.import_plan()->set_extra("score_line", "Proposal strength 3.0 / 5");
+  S.finish_import_generation();
+  EXPECT_EQ(score_line(*S.import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
+  auto& T = open({{"a", "", "EMPTY"}});
+  T.finish_import_generation();
+  EXPECT_EQ(T.import_plan()->extra("score_line"), nullptr);
+  // The empty section still asks for a look.
+  EXPECT_EQ(test::toast_actions_over(T, "View report").size(), 1);
+  test::toast_actions_over(T, "View report").value(0)->click();
+  ASSERT_NE(T.import_report_dialog(), nullptr);
+  EXPECT_EQ(T.import_report_dialog()->plan(), T.import_plan());
+}
+
+TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
+  auto& S = open({{"a", GOOD}});
+  S.import_plan()->set_extra("slots", "not slot lists");
+  S.finish_import_generation();
+  EXPECT_EQ(S.import_plan()->Notes,
+            QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
+  EXPECT_TRUE(score_line(*S.import_plan()).startsWith("Proposal strength "));
+  EXPECT_EQ(stored_plan()->Notes, S.import_plan()->Notes);
+  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
+}
+
+TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
+  auto& S = open({{"a", GOOD}, {"b", META}});
+  S.set_import_check_limit_s(-1.0);
+  const import_output_check::DocumentCheck Check = S.check_import_output();
+  EXPECT_TRUE(Check.IsTimedOut);
+  EXPECT_TRUE(Check.IsPassed());
+  EXPECT_EQ(S.import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  S.import_plan()->Notes.clear();
+  S.finish_import_generation();
+  EXPECT_EQ(S.import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(S.import_plan()->item("b")->Reason.isEmpty());
+}
+
+TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
+  const QString Overdue =
+      QStringLiteral(u"The automatic check took too long and was stopped — the sections are kept as written.");
+  auto& S = open({{"a", GOOD}});
+  ImportProgressOverlay* Overlay = S.import_progress_overlay();
+  const auto fire = [&] {
+    S.import_check_watchdog()->start(0);
+    test::spin(30);
+  };
+  Overlay->show_writing_many({"a"}, 0, 1, {"Heading a"});
+  S.ai_action_label->setText("Writing sections: 0 of 1 done");
+  fire();
+  EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
+  EXPECT_TRUE(S.import_plan()->Notes.isEmpty());
+  EXPECT_EQ(S.ai_action_label->text(), QStringLiteral("Writing sections: 0 of 1 done"));
+
+  Overlay->show_checking();
+  fire();
+  EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
+  EXPECT_TRUE(S.ai_action_label->text().isEmpty());
+  EXPECT_EQ(S.import_plan()->Notes, QStringList{Overdue});
+  EXPECT_EQ(stored_plan()->Notes, QStringList{Overdue});
+  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
+}
+
+// The shared model manager made ready against a stand-in of the model server, which also
+// answers the sections' chats.
+class ImportFinishWithModelTest : public ImportFinishTest {
+ protected:
+  void SetUp() override {
+    ImportFinishTest::SetUp();
+    using test::StandInReply;
+    Server.server().route("GET", "/", StandInReply::text("Ollama is running"));
+    Server.server().route("GET", "/api/tags",
+                          StandInReply::json(std::string(R"({"models":[{"name":")") + ai_model_manager::MODEL_TAG_LARGE +
+                                             R"("},{"name":")" + ai_model_manager::MODEL_TAG_SMALL + R"("}]})"));
+    Server.chat({test::ModelServerStandIn::chat_reply(GOOD.toStdString())});
+    Server.embed({test::ModelServerStandIn::status(500)});
+    ai_model_manager::set_server_settings({Server.base_url(), 3, 0.05, 2});
+    ai_model_manager::set_machine_readings({[] { return std::optional<qint64>(16384); },
+                                            [] { return std::optional<qint64>(8000); },
+                                            [] { return std::optional<qint64>(50000); }});
+    ai_text_provider::set_transport({Server.base_url(), 5.0, 5.0, AiModelManager::instance()});
+    ASSERT_EQ(AiModelManager::instance()->ensure_ready(), AiModelState::READY);
+  }
+  void TearDown() override {
+    ImportFinishTest::TearDown();
+    // The shared manager goes back to the state of a machine without the model server.
+    Ollama.uninstall();
+    AiModelManager::instance()->ensure_ready();
+    ai_text_provider::set_transport({});
+    ai_model_manager::set_machine_readings({});
+    ai_model_manager::set_server_settings({});
+  }
+  ZozozuviVazazScreen& open_ready(const std::vector<Section>& Sections) {
+    auto& S = open(Sections);
+    S.set_provider_source([] {
+      return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE));
+    });
+    return S;
+  }
+  // Lets the rounds run until the import has ended.
+  void settle(ZozozuviVazazScreen& S) {
+    ASSERT_TRUE(test::wait_until(
+        [&] { return !S.is_importing() && S.import_progress_overlay()->phase() == QStringLiteral("idle"); }, 30000));
+    test::spin(50);
+  }
+
+  test::OllamaStandIn Ollama;
+  test::ModelServerStandIn Server;
+};
+
+TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersionAndWrittenAgain) {
+  auto& S = open_ready({{"a", META}, {"b", "", "FILLED", "FILL_AI", false}, {"c", MARKDOWN}, {"d", GOOD}});
+  ASSERT_TRUE(S.can_rewrite_automatically());
+  S.finish_import_generation();
+  EXPECT_EQ(S.import_recheck_round(), 1);
+  {
+    std::lock_guard<std::mutex> Lock(S.import_retries()->Lock);
+    EXPECT_EQ(S.import_retries()->Used.value("a"), 1);
+    EXPECT_EQ(S.import_retries()->Used.value("c"), 1);
+    EXPECT_FALSE(S.import_retries()->Used.contains("b"));
+    EXPECT_FALSE(S.import_retries()->Used.contains("d"));
+  }
+  EXPECT_EQ(S.ai_action_label->text(),
+            QStringLiteral(u"Checking the result — 2 section(s) did not pass; writing them again…"));
+  // The text the round replaces is kept in a version saved before the sections were emptied.
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
+  ASSERT_EQ(Versions.size(), 1u);
+  EXPECT_EQ(Versions[0].Label, QStringLiteral("Before automatic rewrite"));
+  EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-regenerate"));
+  EXPECT_TRUE(Versions[0].ContentHtml.contains("Here is the section"));
+  EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-a-0"), QStringLiteral("\u200B"));
+  EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-c-0"), QStringLiteral("\u200B"));
+  EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-d-0"), GOOD);
+  // The round is on its way: nothing is scored, marked or told yet.
+  EXPECT_TRUE(S.is_importing());
+  EXPECT_EQ(S.import_plan()->extra("score_line"), nullptr);
+  EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
+  settle(S);
+  // The chats asked for the two sections carry what to fix.
+  bool IsFeedbackSent = false;
+  for (const std::string& Body : Server.bodies()) IsFeedbackSent |= Body.find("talks about the task") != std::string::npos;
+  EXPECT_TRUE(IsFeedbackSent);
+  // The section without slots never enters a round; once none starts it is marked.
+  EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_EQ(S.import_plan()->item("b")->Reason, MISSING_LINE);
+  EXPECT_FALSE(score_line(*S.import_plan()).isEmpty());
+}
+
+TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesAreUsedUp) {
+  // A section kept from the source has nothing for the model to write, so every round ends at
+  // once in the next finish: the rounds stop at five.
+  auto& S = open_ready({{"a", META, "FILLED", "KEEP"}});
+  S.finish_import_generation();
+  EXPECT_EQ(S.import_recheck_round(), import_output_check::MAX_RECHECK_ROUNDS);
+  EXPECT_EQ(Proposals.list_versions(Id).size(), std::size_t(import_output_check::MAX_RECHECK_ROUNDS));
+  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_EQ(S.import_plan()->item("a")->Reason, MISSING_LINE);
+  EXPECT_EQ(test::toast_actions_over(S, "View report").size(), 1);
+
+  // A section that has used its rewrites, the writer's own retries included, is left out.
+  auto& T = open_ready({{"a", META}});
+  {
+    std::lock_guard<std::mutex> Lock(T.import_retries()->Lock);
+    T.import_retries()->Used.insert("a", import_output_check::MAX_RETRIES);
+  }
+  T.finish_import_generation();
+  EXPECT_EQ(T.import_recheck_round(), 0);
+  EXPECT_TRUE(Proposals.list_versions(Id).empty());
+  EXPECT_EQ(T.import_plan()->item("a")->Reason, META_LINE);
+  EXPECT_EQ(slot_text(*T.editor->document(), "qz-slot-a-0"), META);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,245 @@
+#include "screens/proposal_maker/import_flow_report.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/import_flow.h"
+#include "support/screenshots.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "widgets/tooltip_text.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+PlanItem item(const QString& Id, const QString& Heading, const QString& Marker, std::optional<QString> OrgKey = {}) {
+  PlanItem Item;
+  Item.SourceId = Id;
+  Item.Heading = Heading;
+  Item.Marker = Marker;
+  Item.OrgKey = std::move(OrgKey);
+  Item.Match.Status = QStringLiteral("MATCHED");
+  return Item;
+}
+
+std::shared_ptr<ImportPlan> sample_plan() {
+  auto Plan = std::make_shared<ImportPlan>();
+  PlanItem Checked = item("a", "Problem", "REVIEW", QStringLiteral("problem statement"));
+  Checked.IsChecked = true;
+  PlanItem Untitled = item("b", "", "PARTIAL");
+  Untitled.Match.Status = QStringLiteral("UNCLEAR");
+  PlanItem Unmatched = item("c", "<b>Annex</b>", "EMPTY", QStringLiteral("any unmatched heading"));
+  Unmatched.Match.Status = QStringLiteral("UNMATCHED");
+  Unmatched.Notes = {"first", "", "third"};
+  PlanItem Odd = item("d", "Budget", "KEPT");
+  Odd.Reason = "Automatic check: ends mid-sentence";
+  Odd.Notes = {"Keep the donor's table"};
+  Plan->Items = {Checked, Untitled, Unmatched, Odd};
+  Plan->Notes = {"<i>Donor</i> call.docx had no headings on page 2"};
+  return Plan;
+}
+
+QStringList row_texts(const QTableWidget& Table, int Row) {
+  QStringList Texts;
+  for (int Column = 0; Column < Table.columnCount(); ++Column) Texts << Table.item(Row, Column)->text();
+  return Texts;
+}
+
+// A report whose callbacks record what they were given, as "mark:a", "change:a=objectives", ...
+class ImportReportDialogTest : public test::TempDirTest {
+ protected:
+  std::unique_ptr<ImportReportDialog> make(std::shared_ptr<ImportPlan> Plan, const QString& ScoreLine = {}) {
+    return std::make_unique<ImportReportDialog>(
+        std::move(Plan), ScoreLine, [this](const QString& Id) { Seen << "mark:" + Id; },
+        [this](const QString& Id, const QString& Key) { Seen << "change:" + Id + "=" + Key; },
+        [this](const QString& Id) { Seen << "again:" + Id; }, [this](const QString& Id) { Seen << "jump:" + Id; });
+  }
+  QStringList Seen;
+};
+
+TEST_F(ImportReportDialogTest, EveryItemIsOneRowOfReadingStatusAndWhatToDo) {
+  auto D = make(sample_plan());
+  EXPECT_EQ(D->windowTitle(), QStringLiteral("Import report"));
+  EXPECT_FALSE(D->isModal());
+  ASSERT_EQ(D->table->rowCount(), 4);
+  const std::vector<QStringList> Expected = {
+      {"✓ Problem", "Problem Statement", "Checked", ""},
+      {"◐ (untitled)", "", "Partial", ""},
+      {"⚪ <b>Annex</b>", "— not matched", "Empty", "first · third"},
+      {" Budget", "", "KEPT", "Automatic check: ends mid-sentence · Keep the donor's table"},
+  };
+  for (int Row = 0; Row < 4; ++Row) {
+    EXPECT_EQ(row_texts(*D->table, Row), Expected[std::size_t(Row)]) << Row;
+    for (int Column = 0; Column < 4; ++Column) {
+      const QTableWidgetItem* Cell = D->table->item(Row, Column);
+      EXPECT_EQ(Cell->data(Qt::UserRole).toString(), sample_plan()->Items[std::size_t(Row)].SourceId);
+      EXPECT_EQ(Cell->toolTip(), tooltip_text::from_plain(Cell->text()));
+    }
+  }
+  EXPECT_EQ(make(std::make_shared<ImportPlan>())->table->rowCount(), 0);
+}
+
+TEST_F(ImportReportDialogTest, TheSummaryEscapesImportedTextAndNotesArePlain) {
+  auto Plan = sample_plan();
+  const QString Score = QStringLiteral(u"Proposal strength 3.4 / 5 — raise it by: <i>Annex</i>: add a figure");
+  auto D = make(Plan, Score);
+  EXPECT_EQ(D->summary_label->textFormat(), Qt::RichText);
+  EXPECT_EQ(D->summary_label->text(),
+            "<b>" + Plan->summary_text() + "</b><br>Proposal strength 3.4 / 5 — raise it by: &lt;i&gt;Annex&lt;/i&gt;: add a figure");
+  EXPECT_EQ(make(Plan)->summary_label->text(), "<b>" + Plan->summary_text() + "</b>");
+  QStringList Notes;
+  for (const QLabel* Label : D->findChildren<QLabel*>()) {
+    if (Label == D->summary_label) continue;
+    EXPECT_EQ(Label->textFormat(), Qt::PlainText);
+    Notes << Label->text();
+  }
+  EXPECT_EQ(Notes, QStringList{"• <i>Donor</i> call.docx had no headings on page 2"});
+}
+
+TEST_F(ImportReportDialogTest, ActionsPassTheSelectedRowAndNothingWithoutOne) {
+  auto Plan = sample_plan();
+  auto D = make(Plan);
+  QComboBox& Combo = *D->change_combo;
+  ASSERT_EQ(Combo.count(), 23);
+  EXPECT_EQ(Combo.itemText(0), QStringLiteral(u"Read this heading as…"));
+  EXPECT_TRUE(Combo.itemData(0).toString().isEmpty());
+  for (int I = 1; I < Combo.count(); ++I) EXPECT_NE(Combo.itemData(I).toString(), QStringLiteral("any unmatched heading"));
+  const int Objectives = Combo.findData(QStringLiteral("objectives"));
+  ASSERT_GT(Objectives, 0);
+
+  D->mark_button->click();
+  D->regenerate_button->click();
+  Q_EMIT Combo.activated(Objectives);
+  EXPECT_TRUE(Seen.isEmpty());
+  EXPECT_EQ(Combo.currentIndex(), 0);
+
+  D->table->selectRow(1);
+  Q_EMIT Combo.activated(0);
+  EXPECT_TRUE(Seen.isEmpty());
+  Q_EMIT Combo.activated(Objectives);
+  EXPECT_EQ(Combo.currentIndex(), 0);
+  EXPECT_TRUE(D->table->selectionModel()->selectedRows().isEmpty());
+  D->table->selectRow(2);
+  D->regenerate_button->click();
+  EXPECT_EQ(D->table->selectionModel()->selectedRows().size(), 1);
+  // The screen marks the item on the shared plan; the table shows it at once.
+  Plan->Items[3].IsChecked = true;
+  D->table->selectRow(3);
+  D->mark_button->click();
+  EXPECT_EQ(row_texts(*D->table, 3).mid(0, 3), (QStringList{"✓ Budget", "", "Checked"}));
+  EXPECT_TRUE(D->table->selectionModel()->selectedRows().isEmpty());
+  Q_EMIT D->table->cellDoubleClicked(2, 3);
+  Q_EMIT D->table->cellDoubleClicked(9, 0);
+  EXPECT_EQ(Seen, (QStringList{"change:b=objectives", "again:c", "mark:d", "jump:c"}));
+  D->show();
+  D->close_button->click();
+  EXPECT_FALSE(D->isVisible());
+}
+
+TEST_F(ImportReportDialogTest, Screenshot) {
+  auto Plan = sample_plan();
+  Plan->Items[1].Heading = "Our approach";
+  Plan->Items[2].Reason = "Automatic check: the text did not reach the document";
+  auto D = make(Plan, QStringLiteral(u"Proposal strength 3.4 / 5 — raise it by: add figures to Problem"));
+  test::grab_for_review(*D, "import_report_", "dialog");
+}
+
+// The report on the screen: one at a time, over the screen's plan.
+class ImportReportScreenTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+  void TearDown() override { Screen.reset(); }
+  ZozozuviVazazScreen& open(bool IsImported) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    std::optional<ImportPlan> Plan;
+    if (IsImported) {
+      Plan.emplace();
+      Plan->Items = {item("a", "Problem", "REVIEW")};
+      Plan->set_extra("score_line", "Proposal strength 2.5 / 5");
+    }
+    Id = test::open_imported(*Screen, Proposals,
+                             QStringLiteral("<h1><a name=\"qz-sec-a\"></a>Problem</h1><p>Text</p>"), Plan);
+    return *Screen;
+  }
+  int shown_reports() const {
+    int Count = 0;
+    for (const ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>()) Count += D->isVisible();
+    return Count;
+  }
+  ProposalRepository Proposals;
+  std::int64_t Id = 0;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {
+  auto& Plain = open(false);
+  Plain.open_import_report();
+  EXPECT_EQ(Plain.import_report_dialog(), nullptr);
+
+  auto& S = open(true);
+  S.open_import_report();
+  QPointer<ImportReportDialog> First = S.import_report_dialog();
+  ASSERT_TRUE(First);
+  EXPECT_EQ(First->parentWidget(), &S);
+  EXPECT_EQ(First->plan(), S.import_plan());
+  EXPECT_TRUE(First->summary_label->text().endsWith("<br>Proposal strength 2.5 / 5"));
+  S.open_import_report();
+  EXPECT_NE(S.import_report_dialog(), First.data());
+  EXPECT_EQ(shown_reports(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(First.isNull());
+}
+
+TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
+  auto& S = open(true);
+  S.show();
+  S.ensure_review_markers();
+  ASSERT_TRUE(test::wait_until([&] { return !S.review_markers()->is_repaint_pending(); }));
+  const int Repaints = S.review_markers()->repaint_count();
+  const QString Stored = Proposals.get_by_id(Id)->ImportPlanJson;
+  S.mark_import_section_checked("missing");
+  EXPECT_FALSE(S.review_markers()->is_repaint_pending());
+  EXPECT_EQ(Proposals.get_by_id(Id)->ImportPlanJson, Stored);
+
+  S.mark_import_section_checked("a");
+  EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
+  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_TRUE(load_plan(Proposals.get_by_id(Id)->ImportPlanJson)->item("a")->IsChecked);
+  EXPECT_TRUE(S.review_markers()->is_repaint_pending());
+  ASSERT_TRUE(test::wait_until([&] { return !S.review_markers()->is_repaint_pending(); }));
+  test::spin(200);
+  EXPECT_EQ(S.review_markers()->repaint_count(), Repaints + 1);
+}
+
+TEST_F(ImportReportScreenTest, AReportWhosePlanIsReplacedClosesAndReachesNoOtherPlan) {
+  auto& S = open(true);
+  S.open_import_report();
+  QPointer<ImportReportDialog> Report = S.import_report_dialog();
+  ASSERT_TRUE(Report);
+  ImportPlan Next;
+  Next.Items = {item("a", "Problem", "REVIEW")};
+  S.set_import_plan(Next);
+  EXPECT_FALSE(Report->isVisible());
+  // Its buttons still work until it goes, but they no longer reach the screen's plan.
+  Report->table->selectRow(0);
+  Report->mark_button->click();
+  EXPECT_FALSE(S.import_plan()->item("a")->IsChecked);
+  EXPECT_TRUE(Report->plan()->item("a") != nullptr && !Report->plan()->item("a")->IsChecked);
+}
+
+}  // namespace
+}  // namespace qz
