@@ -3,13 +3,6 @@
 
 namespace qz {
 
-int ZozozuviVazazScreen::refresh_import_contents() { return 0; }
-
-double ZozozuviVazazScreen::unify_import_body_size(std::optional<double> SizePt) {
-  (void)SizePt;
-  return 0.0;
-}
-
 void ZozozuviVazazScreen::open_import_report() {}
 
 void ZozozuviVazazScreen::mark_import_section_checked(const QString& SourceId) { (void)SourceId; }
