@@ -12,6 +12,7 @@
 #include "services/body_typography.h"
 #include "services/import_flow.h"
 #include "services/import_section_map.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 
@@ -173,6 +174,8 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
   EXPECT_EQ(Has, (std::map<QString, bool>{{"a", true}, {"b", true}, {"c", false}, {"d", false}, {"e", false}}));
   EXPECT_EQ(S.last_autosave_at(), Now);
   EXPECT_TRUE(Proposals.get_by_id(Id)->ContentHtml.contains("qz-vis-a"));
+  S.resize(1300, 900);
+  test::grab_for_review(S, "import_tidy_", "section_visuals");
 
   // Written again: the section keeps its one set and nothing is saved.
   const int Blocks = document().blockCount();
