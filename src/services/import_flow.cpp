@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "services/import_generation.h"
 #include "services/import_outline.h"
 #include "services/import_output_check.h"
+#include "utils/html.h"
 #include "utils/text.h"
 
 namespace qz::import_flow {
@@ -191,6 +193,37 @@ void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_
   for (const auto& Block : Result.Blocks)
     for (const QString& Note : Block.Notes) add_note(Note);
   for (const QString& Note : Result.Notes) add_note(Note);
+}
+
+QString visual_anchor(const QString& SourceId) { return QLatin1String(VISUAL_ANCHOR_PREFIX) + SourceId; }
+
+bool section_has_visuals(const QTextDocument& Document, const QString& SourceId) {
+  return anchor_map(Document).contains(visual_anchor(SourceId));
+}
+
+bool insert_section_visuals(QTextDocument& Document, const QString& SourceId, const QString& Html) {
+  if (Html.isEmpty() || section_has_visuals(Document, SourceId)) return false;
+  const auto Ranges = section_ranges(Document);
+  const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& E) { return E.first == SourceId; });
+  if (Range == Ranges.end()) return false;
+  const int SectionEnd = Range->second.End;
+  QTextBlock After = Document.findBlockByNumber(SectionEnd);
+  if (!After.isValid()) return false;
+  // A section that closes with a table gets its visuals below the table, and only when a block of
+  // the section still follows it: the next heading's block belongs to the next section.
+  if (const QTextTable* Table = QTextCursor(After).currentTable()) {
+    After = Document.findBlock(Table->lastPosition() + 1);
+    if (!After.isValid() || After.blockNumber() > SectionEnd) return false;
+  }
+  QTextCursor Cursor(After);
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  Cursor.beginEditBlock();
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  Cursor.insertHtml(QStringLiteral("<a name=\"") + html::escape(visual_anchor(SourceId)) + QStringLiteral("\">") +
+                    QChar(import_document_builder::ZERO_WIDTH) + QStringLiteral("</a>"));
+  Cursor.insertHtml(Html);
+  Cursor.endEditBlock();
+  return true;
 }
 
 void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson,

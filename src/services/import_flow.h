@@ -115,6 +115,23 @@ bool write_into_slot(QTextDocument& Document, const QString& Anchor, const QStri
 void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_generation::SectionResult& Result,
                           const std::vector<SlotInfo>& Slots);
 
+// ---- section visuals ----
+
+// The visuals appended after a section open with a zero-width space carrying this prefix and the
+// section's SourceId as anchor name. It makes the insertion happen once per section and ends the
+// writer's text before the visuals.
+inline constexpr const char* VISUAL_ANCHOR_PREFIX = "qz-vis-";
+
+// "qz-vis-<SourceId>".
+QString visual_anchor(const QString& SourceId);
+// Whether some block of Document, wherever it stands, carries the section's visuals anchor.
+bool section_has_visuals(const QTextDocument& Document, const QString& SourceId);
+// Appends Html after the section's last block (after the whole table when the section ends in
+// one) in a new block of default formats that opens with the anchored zero-width space; one undo
+// step. False, with the document unchanged, for empty Html, visuals already present, a section
+// whose heading is gone, or a closing table with nothing of the section after it.
+bool insert_section_visuals(QTextDocument& Document, const QString& SourceId, const QString& Html);
+
 // ---- plan extras ----
 
 // Sets the plan's "outline", "requirements" and "slots" extras from the arguments given; an

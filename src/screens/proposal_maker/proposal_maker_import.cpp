@@ -225,6 +225,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
       editor, import_plan_, std::move(Jobs), [this] { on_import_section_written(); }, this, import_parallelism());
   import_generation_ = Queue;
   qz::connect(Queue, &ImportGenerationController::ProgressChanged, this, &ZozozuviVazazScreen::on_import_progress);
+  qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ZozozuviVazazScreen::queue_import_section_visuals);
   qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ZozozuviVazazScreen::schedule_import_finish);
   Queue->start();
 }
@@ -259,13 +260,6 @@ void ZozozuviVazazScreen::release_retired_import_generations() {
       Queue->deleteLater();
   }
   retired_import_generations_ = std::move(Kept);
-}
-
-void ZozozuviVazazScreen::on_import_section_written() {
-  if (!is_alive()) return;
-  save_import_plan();
-  perform_autosave();
-  ensure_review_markers();
 }
 
 void ZozozuviVazazScreen::quit_import_generation() {

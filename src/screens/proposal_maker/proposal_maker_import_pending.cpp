@@ -3,13 +3,6 @@
 
 namespace qz {
 
-int ZozozuviVazazScreen::refresh_import_contents() { return 0; }
-
-double ZozozuviVazazScreen::unify_import_body_size(std::optional<double> SizePt) {
-  (void)SizePt;
-  return 0.0;
-}
-
 void ZozozuviVazazScreen::import_existing_proposal() {}
 
 std::optional<QString> ZozozuviVazazScreen::import_source_copy() const { return std::nullopt; }

@@ -186,6 +186,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
 
   selected_organization_id_ = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);
   import_visuals_timer_ = SingleShot();
+  qz::connect(import_visuals_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::insert_pending_import_visuals);
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;

@@ -625,7 +625,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
  private:
   void schedule_import_finish();
   void release_retired_import_generations();
-  void on_import_section_written();
   void quit_import_generation();
   void rewrite_import_sections(const QSet<QString>& Ids,
                                const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
@@ -636,8 +635,20 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   int refresh_import_contents();
   // Gives the body text after the cover one size (the dominant one when none); 0.0 on failure.
   double unify_import_body_size(std::optional<double> SizePt = std::nullopt);
+  // After each section the queue wrote: the Contents numbers, the plan and the proposal saved,
+  // the review markers repainted.
+  void on_import_section_written();
+  // Keeps the section for the next run of the visuals timer and (re)starts it at 0 ms.
+  void queue_import_section_visuals(const QString& SourceId);
+  // The name the section's visuals are planned by: its heading or its profile key; "" for none.
+  QString import_visuals_name(const PlanItem& Item) const;
+  // Appends the visuals of every section queued before the timer fired, in queue order.
+  void insert_pending_import_visuals();
+  const QStringList& pending_import_visuals() const { return pending_import_visuals_; }
 
  private:
+  // Sections waiting for their visuals, each once, in the order they were written.
+  QStringList pending_import_visuals_;
   // ---- End of the tidying.
 
   // ---- The end of an import: check and rewrite rounds (proposal_maker_import_finish.cpp).

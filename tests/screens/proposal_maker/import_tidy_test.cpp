@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/body_typography.h"
+#include "services/import_flow.h"
+#include "services/import_section_map.h"
+#include "support/screenshots.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+
+PlanItem item(const QString& Id, const QString& Heading, std::optional<QString> OrgKey = std::nullopt,
+              const QString& Marker = QStringLiteral("FILLED")) {
+  PlanItem Item;
+  Item.SourceId = Id;
+  Item.Heading = Heading;
+  Item.Action = QStringLiteral("FILL_AI");
+  Item.OrgKey = std::move(OrgKey);
+  Item.Marker = Marker;
+  return Item;
+}
+
+QString heading(const QString& Id, const QString& Text, bool IsNewPage = false) {
+  return QStringLiteral("<h1%1><a name=\"qz-sec-%2\"></a>%3</h1>")
+      .arg(IsNewPage ? QStringLiteral(" style=\"page-break-before:always\"") : QString(), Id, Text);
+}
+
+QString toc_row(const QString& Id, const QString& Number) {
+  return QStringLiteral("<tr><td><a name=\"qz-toc-%1\">Entry %1</a></td><td>%2</td></tr>").arg(Id, Number);
+}
+
+// The text of the Contents cell in the last column of the row anchored for Id.
+QString number_beside(const QTextDocument& Document, const QString& Id) {
+  const QTextBlock Row = import_flow::anchor_map(Document).value(QStringLiteral("qz-toc-") + Id);
+  if (!Row.isValid()) return QStringLiteral("<no row>");
+  const QTextCursor At(Row);
+  const QTextTable* Table = At.currentTable();
+  if (Table == nullptr) return QStringLiteral("<no table>");
+  const QTextTableCell Cell = Table->cellAt(Table->cellAt(At).row(), Table->columns() - 1);
+  QTextCursor Text = Cell.firstCursorPosition();
+  Text.setPosition(Cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  return Text.selectedText();
+}
+
+class ImportTidyTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+  }
+  void TearDown() override { Screen.reset(); }
+  ZozozuviVazazScreen& open(const QString& Html, std::vector<PlanItem> Items = {}) {
+    Screen.reset();
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    ImportPlan Plan;
+    Plan.Items = std::move(Items);
+    Proposal Record;
+    Record.Title = QStringLiteral("Imported");
+    Record.ContentHtml = Html;
+    Record.ImportPlanJson = Plan.to_json();
+    Id = Proposals.save(Record);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  }
+  QTextDocument& document() { return *Screen->editor->document(); }
+  ProposalRepository Proposals;
+  std::int64_t Id = 0;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {
+  // Page 1 the cover, page 2 the Contents, a on page 3, b on page 4.
+  const QString Contents = QStringLiteral("<p>Cover of the proposal</p><table style=\"page-break-before:always\">") +
+                           toc_row("a", "9") + toc_row("b", "3\u200B ") + toc_row("gone", "7") +
+                           QStringLiteral("</table><table><tr><td><a name=\"qz-toc-c\">Entry c</a></td></tr></table>");
+  auto& S = open(Contents + heading("a", "A", true) + QStringLiteral("<p>Body a</p>") + heading("b", "B", true) +
+                 QStringLiteral("<p>Body b</p>") + heading("c", "C"));
+  ASSERT_EQ(S.editor->cover_page_count(), 1);
+  EXPECT_EQ(S.refresh_import_contents(), 1);
+  EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
+  EXPECT_EQ(number_beside(document(), "b"), QStringLiteral("3\u200B "));  // right already: left alone
+  EXPECT_EQ(number_beside(document(), "gone"), QStringLiteral("7"));      // its heading was deleted
+  EXPECT_EQ(number_beside(document(), "c"), QStringLiteral("Entry c"));   // a single column takes no number
+  const int Revision = document().revision();
+  EXPECT_EQ(S.refresh_import_contents(), 0);
+  EXPECT_EQ(document().revision(), Revision);
+  // Two wrong numbers are put right in one undo step.
+  for (const QString& Number : {QStringLiteral("3\u200B "), QStringLiteral("2")}) {
+    QTextCursor Wrong = document().find(Number);
+    ASSERT_FALSE(Wrong.isNull());
+    Wrong.insertText(QStringLiteral("5"));
+  }
+  document().clearUndoRedoStacks();
+  EXPECT_EQ(S.refresh_import_contents(), 2);
+  EXPECT_EQ(number_beside(document(), "a") + number_beside(document(), "b"), QStringLiteral("23"));
+  document().undo();
+  EXPECT_EQ(number_beside(document(), "a") + number_beside(document(), "b"), QStringLiteral("55"));
+  EXPECT_FALSE(document().isUndoAvailable());
+}
+
+TEST_F(ImportTidyTest, ContentsNumbersOnACoverPageAndWithoutAnyContents) {
+  struct Case {
+    const char* Name;
+    QString Html;
+    int Changed;
+    QString NumberOfA;
+  };
+  const Case Cases[] = {
+      {"a section starting on the cover page",
+       heading("a", "A") + QStringLiteral("<p>Cover words</p><p style=\"page-break-before:always\">Contents</p><table>") +
+           toc_row("a", "0") + QStringLiteral("</table>"),
+       1, "1"},
+      {"no Contents anchor", heading("a", "A") + QStringLiteral("<p>Body</p>"), 0, "<no row>"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto& S = open(C.Html);
+    const int Revision = document().revision();
+    EXPECT_EQ(S.refresh_import_contents(), C.Changed);
+    EXPECT_EQ(number_beside(document(), "a"), C.NumberOfA);
+    if (C.Changed == 0) EXPECT_EQ(document().revision(), Revision);
+  }
+}
+
+TEST_F(ImportTidyTest, VisualsAreNamedByHeadingThenByProfileKey) {
+  auto& S = open(heading("a", "A"));
+  struct Case {
+    const char* Name;
+    PlanItem Item;
+    QString Expected;
+  };
+  const QString Unmatched = QString::fromLatin1(import_section_map::UNMATCHED_KEY);
+  const Case Cases[] = {
+      {"a known heading", item("a", "Our Team"), "Our Team"},
+      {"the heading before the key", item("a", "Our Team", QStringLiteral("problem statement")), "Our Team"},
+      {"an unknown heading with a known key", item("a", "Zebra crossings", QStringLiteral("problem statement")),
+       "problem statement"},
+      {"a cover letter, whatever its heading", item("a", "Executive Summary", QStringLiteral("cover letter")), ""},
+      {"an unmatched unknown heading", item("a", "Zebra crossings", Unmatched), ""},
+      {"an unknown heading without a key", item("a", "Zebra crossings"), ""},
+      {"an empty key", item("a", "Zebra crossings", QString()), ""},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(S.import_visuals_name(C.Item), C.Expected) << C.Name;
+}
+
+TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
+  auto& S = open(heading("a", "Our Team") + QStringLiteral("<p>Team text</p>") + heading("b", "Zebra") +
+                     QStringLiteral("<p>Problem text</p>") + heading("c", "Our Team") + QStringLiteral("<p>\u200B</p>") +
+                     heading("d", "Executive Summary") + QStringLiteral("<p>Letter</p>") + heading("e", "Zebra crossings") +
+                     QStringLiteral("<p>Other</p>"),
+                 {item("a", "Our Team"), item("b", "Zebra", QStringLiteral("problem statement")),
+                  item("c", "Our Team", std::nullopt, QStringLiteral("EMPTY")),
+                  item("d", "Executive Summary", QStringLiteral("cover letter")),
+                  item("e", "Zebra crossings", QString::fromLatin1(import_section_map::UNMATCHED_KEY))});
+  QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
+  S.set_clock([&] { return Now; });
+  for (const char* Id : {"b", "a", "b", "c", "d", "e"}) S.queue_import_section_visuals(Id);
+  EXPECT_EQ(S.pending_import_visuals(), (QStringList{"b", "a", "c", "d", "e"}));
+  ASSERT_TRUE(test::wait_until([&] { return S.pending_import_visuals().isEmpty(); }));
+  std::map<QString, bool> Has;
+  for (const char* Id : {"a", "b", "c", "d", "e"}) Has[Id] = import_flow::section_has_visuals(document(), Id);
+  EXPECT_EQ(Has, (std::map<QString, bool>{{"a", true}, {"b", true}, {"c", false}, {"d", false}, {"e", false}}));
+  EXPECT_EQ(S.last_autosave_at(), Now);
+  EXPECT_TRUE(Proposals.get_by_id(Id)->ContentHtml.contains("qz-vis-a"));
+  S.resize(1300, 900);
+  test::grab_for_review(S, "import_tidy_", "section_visuals");
+
+  // Written again: the section keeps its one set and nothing is saved.
+  const int Blocks = document().blockCount();
+  const QDateTime Before = Now;
+  Now = Now.addSecs(60);
+  S.queue_import_section_visuals("a");
+  ASSERT_TRUE(test::wait_until([&] { return S.pending_import_visuals().isEmpty(); }));
+  test::spin(20);
+  EXPECT_EQ(document().blockCount(), Blocks);
+  EXPECT_EQ(S.last_autosave_at(), Before);
+}
+
+TEST_F(ImportTidyTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves) {
+  auto& S = open(QStringLiteral("<p>Cover words</p><table style=\"page-break-before:always\">") + toc_row("a", "8") + QStringLiteral("</table>") + heading("a", "A", true) + QStringLiteral("<p>Body</p>"),
+                 {item("a", "A")});
+  QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
+  S.set_clock([&] { return Now; });
+  S.import_plan()->item("a")->Reason = QStringLiteral("Written just now");
+  S.on_import_section_written();
+  EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
+  EXPECT_EQ(S.last_autosave_at(), Now);
+  const auto Stored = Proposals.get_by_id(Id);
+  EXPECT_EQ(load_plan(Stored->ImportPlanJson)->item("a")->Reason, QStringLiteral("Written just now"));
+  QTextDocument Saved;
+  Saved.setHtml(Stored->ContentHtml);
+  EXPECT_EQ(number_beside(Saved, "a"), QStringLiteral("2"));
+}
+
+TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) {
+  const QString Html = QStringLiteral("<p><span style=\"font-size:20pt\">Cover title</span></p>"
+                                      "<p style=\"page-break-before:always\"><span style=\"font-size:9pt\">Before the first section</span></p>") +
+                       heading("a", "A") + QStringLiteral("<p><span style=\"font-size:11pt\">Body one two three</span></p>"
+                                                          "<p><span style=\"font-size:14pt\">Odd</span></p>");
+  struct Case {
+    const char* Name;
+    std::optional<double> Size;
+    double Expected;
+  };
+  const Case Cases[] = {{"none: the dominant size", std::nullopt, 11.0}, {"0 as none", 0.0, 11.0}, {"given", 13.0, 13.0}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto& S = open(Html);
+    const auto cover_size = [&] { return document().firstBlock().begin().fragment().charFormat().fontPointSize(); };
+    const double CoverSize = cover_size();
+    EXPECT_EQ(S.unify_import_body_size(C.Size), C.Expected);
+    const QTextBlock Last = document().lastBlock();
+    EXPECT_EQ(Last.begin().fragment().charFormat().fontPointSize(), C.Expected);
+    EXPECT_EQ(cover_size(), CoverSize);
+    const QTextBlock BeforeSection = document().findBlockByNumber(1);
+    EXPECT_EQ(BeforeSection.begin().fragment().charFormat().fontPointSize(), 9.0) << qPrintable(BeforeSection.text());
+  }
+  // Without a section at or after the body start, the whole body after the cover takes the size.
+  auto& S = open(QStringLiteral("<p>Cover title</p><p style=\"page-break-before:always\"><span style=\"font-size:9pt\">Body</span></p>"));
+  EXPECT_EQ(S.unify_import_body_size(12.0), 12.0);
+  EXPECT_EQ(document().lastBlock().begin().fragment().charFormat().fontPointSize(), 12.0);
+}
+
+}  // namespace
+}  // namespace qz
