@@ -14,6 +14,7 @@
 #include "services/import_flow.h"
 #include "services/import_frames.h"
 #include "services/import_template.h"
+#include "screens/proposal_maker/maker_fixtures.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -34,16 +35,6 @@ class RecordingPrompter : public Prompter {
   }
   QStringList Asked;
 };
-
-PlanItem item(const char* Id, const char* Marker, bool IsChecked = false) {
-  PlanItem Item;
-  Item.SourceId = QString::fromLatin1(Id);
-  Item.Heading = QStringLiteral("Heading ") + Item.SourceId;
-  Item.Action = QStringLiteral("FILL_AI");
-  Item.Marker = QString::fromLatin1(Marker);
-  Item.IsChecked = IsChecked;
-  return Item;
-}
 
 // What a menu holds: "|" for a separator, a submenu as its title then its entries, each marked
 // "[x]" when checked and "(off)" when disabled.
@@ -113,13 +104,14 @@ class ImportMenuTest : public test::TempDirTest {
     Record.ImportKind = Kind;
     if (IsImported) {
       ImportPlan Plan;
-      Plan.Items = {item("a", "REVIEW"), item("b", "FILLED"), item("c", "REVIEW", true), item("d", "REVIEW"),
-                    item("f", "REVIEW")};
-      const auto Slot = [](const char* Of) {
-        return std::vector<SlotInfo>{SlotInfo{QStringLiteral("qz-slot-%1-0").arg(QLatin1String(Of)), Of, 0, "paragraph"}};
-      };
+      using test::import_item;
+      Plan.Items = {import_item("a", "REVIEW"), import_item("b", "FILLED"), import_item("c", "REVIEW", {}, true),
+                    import_item("d", "REVIEW"), import_item("f", "REVIEW")};
       import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
-                                     import_flow::SlotLists{{"a", Slot("a")}, {"b", Slot("b")}, {"c", Slot("c")}, {"d", {}}});
+                                     import_flow::SlotLists{{"a", test::one_slot("a")},
+                                                            {"b", test::one_slot("b")},
+                                                            {"c", test::one_slot("c")},
+                                                            {"d", {}}});
       if (CopyName) Plan.Extra.emplace_back(QStringLiteral("source_copy"), CopyName->toStdString());
       Record.ImportPlanJson = Plan.to_json();
     }

@@ -8,7 +8,6 @@
 
 #include "core/ai_model_manager.h"
 #include "core/qt_connect.h"
-#include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/grant_call_repository.h"
 #include "screens/proposal_maker/editor.h"
@@ -19,6 +18,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai_text_provider.h"
 #include "services/import_flow.h"
+#include "screens/proposal_maker/maker_fixtures.h"
 #include "support/model_server_stand_in.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -35,19 +35,8 @@ const QString SETTINGS_MESSAGE = QStringLiteral(
     u"once it is ready.");
 const QString WAITING = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
 
-PlanItem item(const char* Id, const char* Marker, const QString& Reason) {
-  PlanItem Item;
-  Item.SourceId = QString::fromLatin1(Id);
-  Item.Heading = QStringLiteral("Heading ") + Item.SourceId;
-  Item.Action = QStringLiteral("FILL_AI");
-  Item.Marker = QString::fromLatin1(Marker);
-  Item.Reason = Reason;
-  return Item;
-}
-
-std::vector<SlotInfo> slot_of(const char* Id) {
-  return {SlotInfo{QStringLiteral("qz-slot-%1-0").arg(QLatin1String(Id)), Id, 0, "paragraph"}};
-}
+PlanItem item(const char* Id, const char* Marker, const QString& Reason) { return test::import_item(Id, Marker, Reason); }
+using test::one_slot;
 
 // The screen over the shared model manager, made ready by the "ollama" stand-in on PATH and a
 // scripted local server that answers the manager's checks and the writer's chats.
@@ -56,10 +45,7 @@ class ImportResumeTest : public test::TempDirTest {
   void SetUp() override {
     pms::register_screen();
     QSettings().clear();
-    NGOProfile Profile = Profiles.get_or_create();
-    Profile.NGOName = QStringLiteral("Asha Trust");
-    Profile.Mission = QStringLiteral("Every child in our districts learns to read.");
-    Profiles.save(Profile);
+    test::save_organisation_name(QStringLiteral("Asha Trust"));
     Model.server().route("GET", "/", test::StandInReply::text("Ollama is running"));
     Model.server().route("GET", "/api/tags",
                          test::StandInReply::json(std::string(R"({"models":[{"name":")") +
@@ -106,8 +92,8 @@ class ImportResumeTest : public test::TempDirTest {
     Plan.Items = {item("a", "EMPTY", WAITING), item("b", "EMPTY", WAITING), item("c", "REVIEW", WAITING),
                   item("d", "FILLED", "")};
     import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
-                                   import_flow::SlotLists{{"a", slot_of("a")}, {"b", {}}, {"c", slot_of("c")},
-                                                          {"d", slot_of("d")}});
+                                   import_flow::SlotLists{{"a", one_slot("a")}, {"b", {}}, {"c", one_slot("c")},
+                                                          {"d", one_slot("d")}});
     QString Html;
     for (const char* Id : {"a", "b", "c", "d"})
       Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1><p><a name=\"qz-slot-%1-0\">%2</a></p>")
@@ -127,7 +113,6 @@ class ImportResumeTest : public test::TempDirTest {
   AiModelManager* Manager = AiModelManager::instance();
   test::OllamaStandIn Ollama;
   ModelServerStandIn Model;
-  NGOProfileRepository Profiles;
   ProposalRepository Proposals;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
@@ -144,11 +129,11 @@ TEST_F(ImportResumeTest, WaitingSectionsAreThoseEmptyWithTheWaitingReasonAndSlot
                 item("no-slots", "EMPTY", WAITING),
                 item("unlisted", "EMPTY", WAITING)};
   import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
-                                 import_flow::SlotLists{{"full", slot_of("full")},
-                                                        {"prefix", slot_of("prefix")},
-                                                        {"other", slot_of("other")},
-                                                        {"review", slot_of("review")},
-                                                        {"filled", slot_of("filled")},
+                                 import_flow::SlotLists{{"full", one_slot("full")},
+                                                        {"prefix", one_slot("prefix")},
+                                                        {"other", one_slot("other")},
+                                                        {"review", one_slot("review")},
+                                                        {"filled", one_slot("filled")},
                                                         {"no-slots", {}}});
   S.set_import_plan(Plan);
   EXPECT_EQ(S.waiting_import_sections(), (QStringList{"full", "prefix"}));
@@ -267,9 +252,7 @@ class ImportRegenerateTest : public test::TempDirTest {
     pms::register_screen();
     QSettings().clear();
     Proposals.delete_for_organization();
-    NGOProfile Profile = Profiles.get_or_create();
-    Profile.NGOName = QStringLiteral("Riverbank Trust");
-    Profiles.save(Profile);
+    test::save_organisation_name(QStringLiteral("Riverbank Trust"));
     prompter::set_current(Ask);
   }
   void TearDown() override {
@@ -298,7 +281,6 @@ class ImportRegenerateTest : public test::TempDirTest {
 
   std::shared_ptr<AnsweringPrompter> Ask = std::make_shared<AnsweringPrompter>();
   std::shared_ptr<test::FakeProvider> Provider = std::make_shared<test::FakeProvider>();
-  NGOProfileRepository Profiles;
   ProposalRepository Proposals;
   GrantCallRepository Calls;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
