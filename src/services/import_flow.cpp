@@ -264,6 +264,12 @@ SlotLists slots_from_plan(const ImportPlan& Plan) {
   return Lists;
 }
 
+bool has_slots(const SlotLists& Slots, const QString& SourceId) {
+  for (const auto& [Id, List] : Slots)
+    if (Id == SourceId) return !List.empty();
+  return false;
+}
+
 std::optional<ImportPlan> load_plan(const Proposal& Record) { return qz::load_plan(Record.ImportPlanJson); }
 
 json_text::Json payload_extras(const Proposal& Record) {

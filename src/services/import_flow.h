@@ -142,6 +142,8 @@ void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& O
 // The slot lists kept in the plan's "slots" extra; empty when there are none. Throws
 // std::invalid_argument for any other shape than store_plan_extras writes.
 SlotLists slots_from_plan(const ImportPlan& Plan);
+// Whether Slots hold a non-empty list for SourceId.
+bool has_slots(const SlotLists& Slots, const QString& SourceId);
 // The plan stored with Record; none when it has none or it cannot be read (logged).
 std::optional<ImportPlan> load_plan(const Proposal& Record);
 // The whole decoded JSON of Record's stored plan; an empty object when it holds none or no JSON.

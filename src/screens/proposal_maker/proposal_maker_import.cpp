@@ -75,16 +75,6 @@ void ZozozuviVazazScreen::ensure_review_markers() {
   review_markers_->schedule_repaint();
 }
 
-void ZozozuviVazazScreen::extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint) {
-  if (Menu == nullptr || !import_plan_) return;
-  const std::optional<QTextCursor> Frame = import_frames::frame_image_at(editor, ViewportPoint);
-  if (!Frame) return;
-  Menu->addSeparator();
-  QAction* Action = Menu->addAction(QStringLiteral(u"📥 Import image…"));
-  const QTextCursor Cursor = *Frame;
-  qz::connect(Action, &QAction::triggered, this, [this, Cursor] { import_image_into_frame(Cursor); });
-}
-
 void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
   const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
   if (import_frames::import_image_into_frame(editor, Cursor, Folder, this)) perform_autosave();
@@ -215,6 +205,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
           QStringLiteral("The AI model is downloading — the sections will be written as soon as it is ready."), 12000);
       return;
     }
+    if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_ai_action_message(QStringLiteral("Starting the AI model to write the sections…"), 0);
     if (ai_check_worker_.isNull() || !ai_check_worker_->isRunning()) start_ai_status_check();

@@ -182,6 +182,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   import_resume_timer_ = SingleShot();
   qz::connect(import_finish_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::finish_import_generation);
   qz::connect(import_check_watchdog_, &QTimer::timeout, this, &ZozozuviVazazScreen::on_import_check_overdue);
+  qz::connect(import_resume_timer_, &QTimer::timeout, this, [this] { resume_import_if_model_ready(false); });
   config_ = AppConfig::load();
 
   selected_organization_id_ = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);

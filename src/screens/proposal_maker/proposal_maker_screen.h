@@ -603,7 +603,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Makes the review markers over the editor on first use, then asks them to repaint.
   void ensure_review_markers();
   ReviewMarkerPainter* review_markers() const { return review_markers_.data(); }
-  // Offers "📥 Import image…" over an empty picture frame of an imported proposal.
+  // The import entries of the editor's context menu (proposal_maker_import_menu.cpp).
   void extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint);
   // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
   void import_image_into_frame(const QTextCursor& Cursor);
@@ -698,11 +698,29 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
  private:
   // ---- End of the reading.
 
-  // ---- The context menu, regenerating and resuming (proposal_maker_import_resume.cpp).
- private:
-  void regenerate_imported_proposal();
-  bool resume_import_if_model_ready(bool IsAfterCheck);
+  // ---- The context menu, regenerating and resuming (proposal_maker_import_resume.cpp,
+  // proposal_maker_import_menu.cpp).
+ public:
+  // Writes the sections that wait for the model once it is ready; true when a run was started.
+  bool resume_import_if_model_ready(bool IsAfterCheck = false);
+  // The source ids of the plan's waiting sections, in plan order.
   QStringList waiting_import_sections() const;
+
+ private:
+  // The source id of the imported section whose range holds the block under ViewportPoint, or "".
+  QString import_section_at(const QPoint& ViewportPoint) const;
+  // The names of the present checklist rows that have a heading, each row followed by its
+  // sub-rows: what "✨ AI Polish All" rewrites on an imported proposal without an outline.
+  QStringList recognised_imported_section_names() const;
+  // Saves a version, keeps the regenerate warning from showing again for this proposal and
+  // writes the named sections again on the ordinary section queue.
+  void run_imported_regenerate(const QStringList& SectionNames);
+  // Asks first; tells when no section is recognised; nothing while a section queue runs.
+  void regenerate_imported_proposal();
+  // When the model is ready but the writer was handed no model to write with (the offline
+  // drafter), the sections rest until the model manager reports again: the Settings → AI message
+  // shows and no status check is started, since it would only end the same way. True when so.
+  bool rest_import_until_state_changes();
   // ---- End of the resuming.
 
  public:

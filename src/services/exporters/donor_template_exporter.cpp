@@ -121,7 +121,11 @@ std::optional<ImportPlan> plan(const Proposal& Record) { return load_plan(Record
 std::optional<QString> source_copy(const Proposal& Record) {
   const std::optional<ImportPlan> Plan = plan(Record);
   if (!Plan || Plan->Kind != QLatin1String(import_plan::KIND_TEMPLATE)) return std::nullopt;
-  const json_text::Json* Stored = Plan->extra(QStringLiteral("source_copy"));
+  return kept_copy_of(*Plan);
+}
+
+std::optional<QString> kept_copy_of(const ImportPlan& Plan) {
+  const json_text::Json* Stored = Plan.extra(QStringLiteral("source_copy"));
   if (Stored == nullptr || !Stored->is_string()) return std::nullopt;
   const QString Name = QString::fromStdString(Stored->get<std::string>());
   if (Name.isEmpty() || !regex::full_match(SOURCE_COPY_NAME(), Name)) return std::nullopt;

@@ -83,6 +83,9 @@ std::optional<ImportPlan> plan(const Proposal& Record);
 // The kept copy of a donor-template import's source, when its name is a stored copy's name and
 // the file still exists; otherwise none.
 std::optional<QString> source_copy(const Proposal& Record);
+// The same for the plan of any kind of import: its "source_copy" joined to sources_dir() only
+// when it is a kept copy's name (never a path) and that file exists.
+std::optional<QString> kept_copy_of(const ImportPlan& Plan);
 // Lower case, every run of characters other than a-z and 0-9 turned into one blank, trimmed.
 QString norm(const QString& Text);
 }  // namespace detail

@@ -25,6 +25,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "services/ngo_profile_ai.h"
@@ -72,9 +73,7 @@ class GenerationScreenTest : public test::TempDirTest {
     pms::register_screen();
     QSettings().clear();
     Proposals.delete_for_organization();
-    NGOProfile Profile = Profiles.get_or_create();
-    Profile.NGOName = QStringLiteral("Riverbank Trust");
-    Profiles.save(Profile);
+    test::save_organisation_name(QStringLiteral("Riverbank Trust"));
     Ask = std::make_shared<ScriptedPrompter>();
     prompter::set_current(Ask);
     Provider = std::make_shared<test::FakeProvider>();

@@ -130,7 +130,9 @@ TEST_F(ImportTidyTest, ContentsNumbersOnACoverPageAndWithoutAnyContents) {
     const int Revision = document().revision();
     EXPECT_EQ(S.refresh_import_contents(), C.Changed);
     EXPECT_EQ(number_beside(document(), "a"), C.NumberOfA);
-    if (C.Changed == 0) EXPECT_EQ(document().revision(), Revision);
+    if (C.Changed == 0) {
+      EXPECT_EQ(document().revision(), Revision);
+    }
   }
 }
 

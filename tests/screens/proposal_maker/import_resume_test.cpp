@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+#include <memory>
+
+#include "core/ai_model_manager.h"
+#include "core/qt_connect.h"
+#include "repositories/proposal_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/ai_text_provider.h"
+#include "services/import_flow.h"
+#include "screens/proposal_maker/maker_fixtures.h"
+#include "support/model_server_stand_in.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+namespace pms = proposal_maker_screen;
+using test::ModelServerStandIn;
+
+const QString SETTINGS_MESSAGE = QStringLiteral(
+    u"The sections are waiting for the AI model — set it up in Settings → AI. They will be written automatically "
+    u"once it is ready.");
+const QString WAITING = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+
+PlanItem item(const char* Id, const char* Marker, const QString& Reason) { return test::import_item(Id, Marker, Reason); }
+using test::one_slot;
+
+// The screen over the shared model manager, made ready by the "ollama" stand-in on PATH and a
+// scripted local server that answers the manager's checks and the writer's chats.
+class ImportResumeTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    test::save_organisation_name(QStringLiteral("Asha Trust"));
+    Model.server().route("GET", "/", test::StandInReply::text("Ollama is running"));
+    Model.server().route("GET", "/api/tags",
+                         test::StandInReply::json(std::string(R"({"models":[{"name":")") +
+                                                  ai_model_manager::MODEL_TAG_LARGE + R"("},{"name":")" +
+                                                  ai_model_manager::MODEL_TAG_SMALL + R"("}]})"));
+    ai_model_manager::set_server_settings({Model.base_url(), 1, 0.05, 2});
+    ai_model_manager::set_machine_readings({[] { return std::optional<qint64>(16384); },
+                                            [] { return std::optional<qint64>(8000); },
+                                            [] { return std::optional<qint64>(50000); }});
+    ai_text_provider::set_transport({Model.base_url(), 5, 5, Manager});
+  }
+  void TearDown() override {
+    Screen.reset();
+    // The shared manager goes back to having no model, as the tests after these expect.
+    Ollama.uninstall();
+    Manager->ensure_ready();
+    ai_text_provider::set_transport({});
+    ai_model_manager::set_server_settings({});
+    ai_model_manager::set_machine_readings({});
+  }
+
+  // True when the shared manager reached (or, for false, left) the ready state.
+  bool make_ready(bool IsReady) {
+    if (!IsReady) Ollama.uninstall();
+    return (Manager->ensure_ready() == AiModelState::READY) == IsReady;
+  }
+
+  // A screen whose own first status check has ended, its message cleared, drawing from Source.
+  ZozozuviVazazScreen& screen(ProviderSource Source) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+    Screen->set_provider_source(std::move(Source));
+    EXPECT_TRUE(test::wait_until([&] { return !Screen->ai_status_chip->text().endsWith(QStringLiteral(u"Checking AI…")); },
+                                 10000));
+    test::spin(100);
+    Screen->ai_action_label->clear();
+    return *Screen;
+  }
+
+  // An imported proposal: a waits (⚪ with the waiting reason and a slot), b waits without a
+  // slot, c has the waiting reason under ⚠, d is written.
+  void open() {
+    ImportPlan Plan;
+    Plan.Items = {item("a", "EMPTY", WAITING), item("b", "EMPTY", WAITING), item("c", "REVIEW", WAITING),
+                  item("d", "FILLED", "")};
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                   import_flow::SlotLists{{"a", one_slot("a")}, {"b", {}}, {"c", one_slot("c")},
+                                                          {"d", one_slot("d")}});
+    QString Html;
+    for (const char* Id : {"a", "b", "c", "d"})
+      Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1><p><a name=\"qz-slot-%1-0\">%2</a></p>")
+                  .arg(QLatin1String(Id), *Id == 'd' ? QStringLiteral("Kept text of d") : QString(QChar(0x200B)));
+    Proposal Record;
+    Record.Title = QStringLiteral("Imported");
+    Record.ImportKind = QStringLiteral("proposal");
+    Record.ContentHtml = Html;
+    Record.ImportPlanJson = Plan.to_json();
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
+  }
+  QString state_of(const char* Id) const {
+    const PlanItem* Item = Screen->import_plan()->item(QString::fromLatin1(Id));
+    return Item->Marker + " " + Item->Reason;
+  }
+
+  AiModelManager* Manager = AiModelManager::instance();
+  test::OllamaStandIn Ollama;
+  ModelServerStandIn Model;
+  ProposalRepository Proposals;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportResumeTest, WaitingSectionsAreThoseEmptyWithTheWaitingReasonAndSlots) {
+  ASSERT_TRUE(make_ready(false)) << "a local model is ready on this machine";
+  auto& S = screen({});
+  ImportPlan Plan;
+  Plan.Items = {item("full", "EMPTY", WAITING),
+                item("prefix", "EMPTY", "Waiting for the AI model"),
+                item("other", "EMPTY", "The model gave up"),
+                item("review", "REVIEW", WAITING),
+                item("filled", "FILLED", WAITING),
+                item("no-slots", "EMPTY", WAITING),
+                item("unlisted", "EMPTY", WAITING)};
+  import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                 import_flow::SlotLists{{"full", one_slot("full")},
+                                                        {"prefix", one_slot("prefix")},
+                                                        {"other", one_slot("other")},
+                                                        {"review", one_slot("review")},
+                                                        {"filled", one_slot("filled")},
+                                                        {"no-slots", {}}});
+  S.set_import_plan(Plan);
+  EXPECT_EQ(S.waiting_import_sections(), (QStringList{"full", "prefix"}));
+  S.set_import_plan(std::nullopt);
+  EXPECT_TRUE(S.waiting_import_sections().isEmpty());
+}
+
+TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterACheckSaysSo) {
+  ASSERT_TRUE(make_ready(false)) << "a local model is ready on this machine";
+  int Provided = 0;
+  auto& S = screen([&Provided]() -> std::shared_ptr<AiTextProvider> {
+    ++Provided;
+    return nullptr;
+  });
+  open();
+  test::spin(50);  // the attempt the opening asked for
+  Q_EMIT Manager->StateChanged(QStringLiteral("downloading"));
+  test::spin(50);
+  EXPECT_EQ(S.ai_action_label->text(), QString());
+  EXPECT_FALSE(S.resume_import_if_model_ready(false));
+  EXPECT_EQ(S.ai_action_label->text(), QString());
+  S.import_progress_overlay()->show_waiting();
+  EXPECT_FALSE(S.resume_import_if_model_ready(true));
+  EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
+  EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(Provided, 0);
+  EXPECT_EQ(S.waiting_import_sections(), QStringList{"a"});
+  EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
+}
+
+TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOther) {
+  ASSERT_TRUE(make_ready(true));
+  Model.chat({ModelServerStandIn::chat_reply(
+      "Asha Trust helps every child in its districts learn to read, with reading camps run by village volunteers.",
+      800)});
+  auto& S = screen([] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL)); });
+  open();
+  const QString C = state_of("c");
+  const QString Kept = S.editor->toPlainText();
+  ASSERT_TRUE(test::wait_until([&] { return S.import_generation() != nullptr; }, 3000));
+  ImportGenerationController* Run = S.import_generation();
+  // While the run writes, a further attempt starts nothing.
+  EXPECT_FALSE(S.resume_import_if_model_ready(true));
+  EXPECT_EQ(S.import_generation(), Run);
+  ASSERT_TRUE(test::wait_until([&] { return !Run->is_running(); }, 20000));
+  test::spin(50);
+  EXPECT_FALSE(state_of("a").startsWith("EMPTY ")) << qPrintable(state_of("a"));
+  EXPECT_TRUE(S.waiting_import_sections().isEmpty());
+  EXPECT_EQ(state_of("b"), "EMPTY " + WAITING);
+  EXPECT_EQ(state_of("c"), C);
+  EXPECT_EQ(state_of("d"), "FILLED ");
+  EXPECT_FALSE(Model.bodies().empty());
+  EXPECT_TRUE(S.editor->toPlainText().contains("Kept text of d"));
+  EXPECT_NE(S.editor->toPlainText(), Kept);
+  // The stored plan carries what was written.
+  const auto Stored = load_plan(Proposals.get_by_id(*S.proposal()->Id)->ImportPlanJson);
+  ASSERT_TRUE(Stored);
+  EXPECT_NE(Stored->item("a")->Marker, QStringLiteral("EMPTY"));
+  EXPECT_EQ(Stored->item("b")->Marker, QStringLiteral("EMPTY"));
+}
+
+TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOfflineDrafterRestsTheSections) {
+  ASSERT_TRUE(make_ready(true));
+  int Provided = 0;
+  auto& S = screen([&Provided]() -> std::shared_ptr<AiTextProvider> {
+    ++Provided;
+    return std::make_shared<OfflineTextProvider>();
+  });
+  int StateReports = 0;
+  QObject Watcher;
+  qz::connect(Manager, &AiModelManager::StateChanged, &Watcher, [&StateReports] { ++StateReports; });
+  open();
+  EXPECT_EQ(Provided, 0);  // the opening's attempt runs on the next turn of the loop
+  ASSERT_TRUE(test::wait_until([&] { return Provided == 1; }, 2000));
+  EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
+  S.ai_action_label->clear();
+  for (int Signal = 0; Signal < 3; ++Signal) Q_EMIT Manager->StateChanged(QStringLiteral("ready"));
+  EXPECT_EQ(Provided, 1);
+  test::spin(100);
+  EXPECT_EQ(Provided, 2);
+  // The model is ready yet the writer got the offline drafter: the sections rest, told once,
+  // and no status check is started that would only bring the same attempt back.
+  test::spin(700);
+  EXPECT_EQ(Provided, 2);
+  EXPECT_EQ(StateReports, 3);
+  EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
+  EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(S.import_generation(), nullptr);
+  EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
+  EXPECT_EQ(state_of("d"), "FILLED ");
+}
+
+
+// Answers every box with its first button (Yes), or its last when told; keeps what it showed.
+class AnsweringPrompter : public Prompter {
+ public:
+  int ask(QWidget*, const Box& Question) override {
+    Asked << Question.Title + " | " + Question.Text;
+    EXPECT_TRUE(Question.IsPlainText);
+    return IsYes ? 0 : int(Question.Buttons.size()) - 1;
+  }
+  std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon, const QString& Title,
+                                                                  const QString& Text, QMessageBox::StandardButtons,
+                                                                  const QString&) override {
+    Asked << Title + " | " + Text;
+    return {QMessageBox::Ok, false};
+  }
+  bool IsYes = true;
+  QStringList Asked;
+};
+
+// "✨ AI Polish All" on an imported proposal without a stored outline.
+class ImportRegenerateTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    Proposals.delete_for_organization();
+    test::save_organisation_name(QStringLiteral("Riverbank Trust"));
+    prompter::set_current(Ask);
+  }
+  void TearDown() override {
+    Provider->release();
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  ZozozuviVazazScreen& open(const QString& Html, std::optional<std::int64_t> GrantCallId = std::nullopt) {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    std::weak_ptr<test::FakeProvider> Weak = Provider;
+    Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Proposal Record;
+    Record.Title = QStringLiteral("Water for Kheri");
+    Record.ContentHtml = Html;
+    Record.ImportedFrom = QStringLiteral("kheri <b>2023</b>.docx");
+    Record.ImportKind = QStringLiteral("proposal");
+    Record.GrantCallId = GrantCallId;
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
+    return *Screen;
+  }
+  QStringList versions() const {
+    QStringList Labels;
+    for (const ProposalVersion& V : Proposals.list_versions(*Screen->proposal()->Id)) Labels << V.Label + " | " + V.Trigger;
+    return Labels;
+  }
+
+  std::shared_ptr<AnsweringPrompter> Ask = std::make_shared<AnsweringPrompter>();
+  std::shared_ptr<test::FakeProvider> Provider = std::make_shared<test::FakeProvider>();
+  ProposalRepository Proposals;
+  GrantCallRepository Calls;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+const QString SECTIONS_HTML = QStringLiteral(
+    "<h1>Budget</h1><p>Pumps and pipes.</p><h2>Specific Objectives</h2><p>Forty villages.</p>"
+    "<h1>Objectives</h1><p>Safe water.</p>");
+
+TEST_F(ImportRegenerateTest, NoRecognisedSectionTellsWhyAndStartsNothing) {
+  auto& S = open("<p>Only a paragraph of the imported file.</p>");
+  S.on_ai_polish_all_clicked();
+  EXPECT_EQ(Ask->Asked,
+            QStringList{QStringLiteral(u"AI Polish All | There are no recognised sections to regenerate yet.\n\nNothing "
+                                       u"in kheri <b>2023</b>.docx was detected as a proposal section heading, so "
+                                       u"there is nothing to rewrite section by section.\n\nTick the sections you "
+                                       u"want in the 📋 Sections tab (or select a heading and apply H1), then click "
+                                       u"✨ AI Polish All again.")});
+  EXPECT_EQ(S.generation_queue(), nullptr);
+  EXPECT_TRUE(versions().isEmpty());
+}
+
+TEST_F(ImportRegenerateTest, TheWarningNamesTheSourceAndTheCallAndOnlyYesRewrites) {
+  GrantCall Call;
+  Call.Title = QStringLiteral("Clean Water Fund");
+  const std::int64_t CallId = Calls.save(Call);
+  struct Case {
+    const char* Name;
+    std::optional<std::int64_t> CallId;
+    bool IsYes;
+    QString Middle;
+  };
+  const std::vector<Case> Cases = {
+      {"no call, cancelled", std::nullopt, false,
+       ". No grant call is linked, so donor-specific detail will be generic."},
+      {"linked call, accepted", CallId, true, " and the linked grant call \"Clean Water Fund\"."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Ask->Asked.clear();
+    Ask->IsYes = C.IsYes;
+    Provider->hold();
+    auto& S = open(SECTIONS_HTML, C.CallId);
+    S.on_ai_polish_all_clicked();
+    ASSERT_EQ(Ask->Asked.size(), 1);
+    EXPECT_EQ(Ask->Asked[0],
+              QStringLiteral(u"Regenerate Imported Proposal | Rewrite all 3 section(s) of this imported proposal?\n\n"
+                             u"Every section of kheri <b>2023</b>.docx will be rewritten from \"Riverbank Trust\"") +
+                  C.Middle +
+                  QStringLiteral(u"\n\nA version is saved first — 🕒 History restores the imported text, and Ctrl+Z "
+                                 u"undoes one section at a time."));
+    if (!C.IsYes) {
+      EXPECT_EQ(S.generation_queue(), nullptr);
+      EXPECT_TRUE(versions().isEmpty());
+      Provider->release();
+      continue;
+    }
+    EXPECT_EQ(versions(), QStringList{QStringLiteral(u"Before AI regenerate · imported kheri <b>2023</b>.docx | "
+                                                     u"auto-before-polish")});
+    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+    // A second click while the queue writes asks nothing.
+    S.on_ai_polish_all_clicked();
+    EXPECT_EQ(Ask->Asked.size(), 1);
+    Provider->release();
+    ASSERT_TRUE(test::wait_until([&] { return !S.sections_panel->is_generating(); }, 6000));
+    QStringList Written;
+    for (const auto& Each : Provider->calls()) Written << Each.Name;
+    EXPECT_EQ(Written, (QStringList{"Objectives", "Specific Objectives", "Budget"}));
+    // Writing one of them again does not warn a second time for this proposal.
+    S.sections_panel->select_sections({"Budget"});
+    S.sections_panel->generate_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !S.sections_panel->is_generating(); }, 6000));
+    EXPECT_EQ(Ask->Asked.size(), 1) << qPrintable(Ask->Asked.join("\n"));
+  }
+}
+
+}  // namespace
+}  // namespace qz
