@@ -224,7 +224,9 @@ TEST_F(ImportMenuTest, TheKeptCopyCountsOnlyUnderAKeptCopysNameAndWhileItExists)
     auto& S = open("proposal", false, C.Name);
     const std::optional<QString> Copy = S.import_source_copy();
     EXPECT_EQ(Copy.has_value(), C.IsFound);
-    if (Copy) EXPECT_EQ(*Copy, copy_path());
+    if (Copy) {
+      EXPECT_EQ(*Copy, copy_path());
+    }
   }
   open("proposal", false, COPY_NAME, false);
   EXPECT_FALSE(Screen->import_source_copy());
