@@ -62,6 +62,13 @@ void StandInServer::start() {
     Request.Body = In.body;
     for (const auto& [K, V] : In.params) Request.Params.emplace(K, V);
     for (const auto& [K, V] : In.headers) Request.Headers.emplace(K, V);
+    const int NowOpen = ++Open;
+    for (int Most = MostOpen.load(); NowOpen > Most && !MostOpen.compare_exchange_weak(Most, NowOpen);) {
+    }
+    struct Closing {
+      std::atomic<int>& Count;
+      ~Closing() { --Count; }
+    } Closed{Open};
     const StandInReply Reply = answer(Request);
     if (Reply.DelayMs > 0) {
       // Sleep in slices so stop() is not held up by a long scripted delay.

@@ -73,6 +73,9 @@ class StandInServer {
   std::vector<RecordedRequest> requests() const;
   std::size_t count(const std::string& Method, const std::string& Path) const;
   void clear_requests();
+  // The most requests that were being answered at the same moment: scripted delays count, a
+  // streamed reply only until its stream begins.
+  int most_open() const { return MostOpen.load(); }
   // Waits until at least N requests arrived or TimeoutMs passed; true when they did.
   bool wait_for_requests(std::size_t N, int TimeoutMs = 2000) const;
 
@@ -95,6 +98,8 @@ class StandInServer {
   std::map<std::pair<std::string, std::string>, Route> Routes;
   std::vector<RecordedRequest> Requests;
   std::atomic<bool> Stopped{false};
+  std::atomic<int> Open{0};
+  std::atomic<int> MostOpen{0};
 };
 
 // A TCP port on 127.0.0.1 that accepts connections into its backlog and never answers:

@@ -5,6 +5,7 @@
 #include <QHideEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -12,6 +13,7 @@
 #include <QTextEdit>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -267,10 +269,12 @@ void ImportProgressOverlay::paint_reading(QPainter& Painter, const QColor& Accen
 
 void ImportProgressOverlay::paint_writing(QPainter& Painter, const QColor& Accent, const QColor& Surface) const {
   const QStringList Shown = source_ids_.isEmpty() ? QStringList{source_id_} : source_ids_;
-  // One reading of the ranges serves every section of the frame.
-  const auto Ranges = import_flow::section_ranges(*editor_->document());
-  for (const QString& Id : Shown)
-    paint_section(Painter, Accent, Id.isEmpty() ? std::nullopt : section_rect_in(Ranges, Id));
+  // One reading of the ranges serves every section of the frame, and none is read without one.
+  if (std::any_of(Shown.begin(), Shown.end(), [](const QString& Id) { return !Id.isEmpty(); })) {
+    const auto Ranges = import_flow::section_ranges(*editor_->document());
+    for (const QString& Id : Shown)
+      paint_section(Painter, Accent, Id.isEmpty() ? std::nullopt : section_rect_in(Ranges, Id));
+  }
   paint_pill(Painter, Accent, Surface, total_ <= 0);
 }
 
@@ -284,15 +288,82 @@ void ImportProgressOverlay::paint_section(QPainter& Painter, const QColor& Accen
   Painter.setPen(Qt::NoPen);
   Painter.setBrush(shimmer_brush(*Rect, Tint, Glow));
   Painter.drawRoundedRect(*Rect, 8, 8);
-  QPen Outline(Edge, 1.2, Qt::DashLine);
-  Painter.setPen(Outline);
-  Painter.setBrush(Qt::NoBrush);
-  Painter.drawRoundedRect(*Rect, 8, 8);
+  outlines_.paint(Painter, *Rect, 8, QPen(Edge, 1.2, Qt::DashLine));
   QColor Caret = Accent;
   Caret.setAlpha(90 + int(120.0 * std::abs(double(frame_ % 24) / 12.0 - 1.0)));
   Painter.setPen(Qt::NoPen);
   Painter.setBrush(Caret);
   Painter.drawRoundedRect(QRectF(Rect->left() + 10, Rect->bottom() - 16, 3, 12), 1.5, 1.5);
+}
+
+namespace {
+
+// Room around the outline's rectangle for the half pen width and antialiasing.
+constexpr double OUTLINE_MARGIN = 2.0;
+// Sizes kept; a section being written grows, so older sizes fall out.
+constexpr std::size_t OUTLINE_SIZES_KEPT = 6;
+
+bool is_whole(double Value) { return std::abs(Value - std::round(Value)) < 1e-9; }
+
+}  // namespace
+
+void DashedOutlineCache::paint(QPainter& Painter, const QRectF& Rect, double Radius, const QPen& Pen) {
+  const QTransform Transform = Painter.worldTransform();
+  const qreal Ratio = Painter.device() != nullptr ? Painter.device()->devicePixelRatio() : 1.0;
+  const QPointF Corner = Rect.topLeft() - QPointF(OUTLINE_MARGIN, OUTLINE_MARGIN);
+  const bool IsOnPixels = Painter.paintEngine() != nullptr && Painter.paintEngine()->type() == QPaintEngine::Raster &&
+                          Transform.type() <= QTransform::TxTranslate && Ratio >= 1 && is_whole(Ratio) &&
+                          is_whole((Corner.x() + Transform.dx()) * Ratio) &&
+                          is_whole((Corner.y() + Transform.dy()) * Ratio) && is_whole(Rect.width() * Ratio) &&
+                          is_whole(Rect.height() * Ratio);
+  if (!IsOnPixels) {
+    Painter.save();
+    Painter.setPen(Pen);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRoundedRect(Rect, Radius, Radius);
+    Painter.restore();
+    return;
+  }
+  for (const auto& [Offset, Strip] : entry(Rect.size(), Radius, Pen, Ratio).Strips)
+    Painter.drawImage(Corner + Offset, Strip);
+}
+
+const DashedOutlineCache::Entry& DashedOutlineCache::entry(const QSizeF& Size, double Radius, const QPen& Pen,
+                                                           qreal Ratio) {
+  for (const Entry& Kept : entries_)
+    if (Kept.Size == Size && Kept.Radius == Radius && Kept.Pen == Pen && Kept.Ratio == Ratio) return Kept;
+  if (entries_.size() >= OUTLINE_SIZES_KEPT) entries_.erase(entries_.begin());
+  const QSizeF Whole = Size + QSizeF(2 * OUTLINE_MARGIN, 2 * OUTLINE_MARGIN);
+  QImage Image((Whole * Ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  Image.setDevicePixelRatio(Ratio);
+  Image.fill(Qt::transparent);
+  {
+    QPainter Outline(&Image);
+    Outline.setRenderHint(QPainter::Antialiasing);
+    Outline.setPen(Pen);
+    Outline.setBrush(Qt::NoBrush);
+    Outline.drawRoundedRect(QRectF(QPointF(OUTLINE_MARGIN, OUTLINE_MARGIN), Size), Radius, Radius);
+  }
+  Entry Made{Size, Radius, Pen, Ratio, {}};
+  // The band along each edge holds the corner arcs and the half pen; the inside stays empty.
+  const int Band = int(std::ceil((Radius + Pen.widthF() + OUTLINE_MARGIN) * Ratio));
+  const int W = Image.width();
+  const int H = Image.height();
+  const auto keep = [&](int X, int Y, int Width, int Height) {
+    QImage Strip = Image.copy(X, Y, Width, Height);
+    Strip.setDevicePixelRatio(Ratio);
+    Made.Strips.emplace_back(QPointF(X / Ratio, Y / Ratio), std::move(Strip));
+  };
+  if (W <= 2 * Band || H <= 2 * Band) {
+    keep(0, 0, W, H);
+  } else {
+    keep(0, 0, W, Band);
+    keep(0, H - Band, W, Band);
+    keep(0, Band, Band, H - 2 * Band);
+    keep(W - Band, Band, Band, H - 2 * Band);
+  }
+  entries_.push_back(std::move(Made));
+  return entries_.back();
 }
 
 void ImportProgressOverlay::paint_pill(QPainter& Painter, const QColor& Accent, const QColor& Surface,

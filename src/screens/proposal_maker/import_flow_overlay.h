@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QPen>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -34,6 +36,27 @@ QColor flow_color(const QString& Token, int Alpha);
 // Lays Widget, a child of Editor, exactly over the editor's viewport and raises it; nothing when
 // either is gone. A child of the editor (not of its viewport) stays put while the text scrolls.
 void pin_over_viewport(QWidget* Widget, QTextEdit* Editor);
+
+// Draws a dashed rounded outline as the painter would, but strokes each size once: the dashes
+// are rendered into an image and then laid down as its four edge strips, since stroking a few
+// hundred antialiased dashes costs more than the rest of a frame. Where the picture could differ
+// (a rotated or scaled painter, a position between device pixels, a device other than an image
+// or a widget) it strokes directly.
+class DashedOutlineCache {
+ public:
+  void paint(QPainter& Painter, const QRectF& Rect, double Radius, const QPen& Pen);
+
+ private:
+  struct Entry {
+    QSizeF Size;
+    double Radius = 0;
+    QPen Pen;
+    qreal Ratio = 1;
+    std::vector<std::pair<QPointF, QImage>> Strips;  // logical offset from the image's corner, strip
+  };
+  const Entry& entry(const QSizeF& Size, double Radius, const QPen& Pen, qreal Ratio);
+  std::vector<Entry> entries_;
+};
 
 // The layer over the editor that shows an import reading its file, writing its sections and
 // checking the result: a veil with a skeleton while reading, a shimmer over every section being
@@ -105,6 +128,7 @@ class ImportProgressOverlay : public QWidget {
   int total_ = 0;
   int frame_ = 0;
   int timer_id_ = 0;
+  mutable DashedOutlineCache outlines_;
 };
 
 }  // namespace qz

@@ -168,8 +168,12 @@ TEST(ImportProgressOverlay, WritingTintsSectionsPulsesTheCaretAndFillsTheBar) {
     ASSERT_NE(Caret, Shapes.end());
     EXPECT_EQ(Caret->Brush.color().alpha(), C.CaretAlpha) << C.Number;
   }
-  // The last shape is the bar: (5 + 1.5) / 14 of the track before it.
   const auto Shapes = F.paint(600, 300);
+  EXPECT_TRUE(std::any_of(Shapes.begin(), Shapes.end(), [](const PaintedShape& S) {
+    return S.Shape == PaintedShape::Path && S.Pen.style() == Qt::DashLine && S.Pen.widthF() == 1.2 &&
+           S.Pen.color().alpha() == 150 && S.Brush.style() == Qt::NoBrush;
+  }));
+  // The last shape is the bar: (5 + 1.5) / 14 of the track before it.
   const QRectF Bar = Shapes.back().Outline.boundingRect();
   const QRectF Track = Shapes[Shapes.size() - 2].Outline.boundingRect();
   EXPECT_NEAR(Bar.width() / Track.width(), 6.5 / 14.0, 1e-6);
@@ -178,6 +182,56 @@ TEST(ImportProgressOverlay, WritingTintsSectionsPulsesTheCaretAndFillsTheBar) {
   EXPECT_NEAR(Full.back().Outline.boundingRect().width(), Full[Full.size() - 2].Outline.boundingRect().width(), 1e-6);
   O.finish();
   EXPECT_TRUE(F.paint(600, 300).empty());
+}
+
+// The outline laid down from its kept strips looks as the one stroked on the spot, on whole and
+// half pixels, on a doubled pixel ratio, and again once the size is kept.
+TEST(ImportProgressOverlay, KeptOutlineMatchesTheStrokedOne) {
+  struct Case {
+    const char* Name;
+    QRectF Rect;
+    qreal Ratio;
+  };
+  const std::vector<Case> Cases{
+      {"tall section", {12, -30, 560, 340}, 1.0},
+      {"small box", {40, 40, 30, 20}, 1.0},
+      {"doubled pixels", {8, 20, 300, 200}, 2.0},
+      {"between pixels", {8.5, 20.25, 300, 200}, 1.0},
+  };
+  const QPen Pen(QColor(40, 90, 200, 150), 1.2, Qt::DashLine);
+  const auto canvas = [](qreal Ratio) {
+    QImage Image(QSize(600, 320) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Image.setDevicePixelRatio(Ratio);
+    Image.fill(QColor(250, 240, 200));
+    return Image;
+  };
+  DashedOutlineCache Kept;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QImage Direct = canvas(C.Ratio);
+    {
+      QPainter P(&Direct);
+      P.setRenderHint(QPainter::Antialiasing);
+      P.setPen(Pen);
+      P.drawRoundedRect(C.Rect, 8, 8);
+    }
+    for (int Round = 0; Round < 2; ++Round) {
+      QImage Laid = canvas(C.Ratio);
+      {
+        QPainter P(&Laid);
+        P.setRenderHint(QPainter::Antialiasing);
+        Kept.paint(P, C.Rect, 8, Pen);
+      }
+      int Worst = 0;
+      for (int Y = 0; Y < Direct.height(); ++Y)
+        for (int X = 0; X < Direct.width(); ++X) {
+          const QRgb A = Direct.pixel(X, Y), B = Laid.pixel(X, Y);
+          Worst = std::max({Worst, std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                            std::abs(qBlue(A) - qBlue(B))});
+        }
+      EXPECT_LE(Worst, 2) << "round " << Round;
+    }
+  }
 }
 
 TEST(ImportProgressOverlay, Screenshots) {
