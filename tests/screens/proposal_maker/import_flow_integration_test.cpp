@@ -280,8 +280,8 @@ TEST_F(ImportFlowIntegration, WithoutAModelEverySectionWaits) {
   EXPECT_EQ(Server.server().count("POST", "/api/chat"), 0u);
 }
 
-// Needs the end of the import's check: its rewrite rounds and the score line.
-TEST_F(ImportFlowIntegration, DISABLED_AFailingSectionIsWrittenAgainWithItsFeedbackAndTheProposalScored) {
+// The end of the import's check: a rewrite round with the problems named, then the score line.
+TEST_F(ImportFlowIntegration, AFailingSectionIsWrittenAgainWithItsFeedbackAndTheProposalScored) {
   model_ready();
   ZozozuviVazazScreen& S = install(SOURCES.front());
   start(S);
