@@ -193,16 +193,19 @@ void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_
   for (const QString& Note : Result.Notes) add_note(Note);
 }
 
+void set_plan_extra(ImportPlan& Plan, const QString& Key, json_text::Json Value) {
+  for (auto& [Existing, Stored] : Plan.Extra) {
+    if (Existing != Key) continue;
+    Stored = std::move(Value);
+    return;
+  }
+  Plan.Extra.emplace_back(Key, std::move(Value));
+}
+
 void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson,
                        const std::optional<json_text::Json>& Requirements, const std::optional<SlotLists>& Slots) {
   const auto put = [&](const char* Key, json_text::Json Value) {
-    const QString Name = QString::fromLatin1(Key);
-    for (auto& [Existing, Stored] : Plan.Extra) {
-      if (Existing != Name) continue;
-      Stored = std::move(Value);
-      return;
-    }
-    Plan.Extra.emplace_back(Name, std::move(Value));
+    set_plan_extra(Plan, QString::fromLatin1(Key), std::move(Value));
   };
   if (OutlineJson) put("outline", *OutlineJson);
   if (Requirements) put("requirements", *Requirements);

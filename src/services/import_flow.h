@@ -117,6 +117,8 @@ void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_
 
 // ---- plan extras ----
 
+// Stores Value under Key in the plan's extras: in the place of an earlier value, else at the end.
+void set_plan_extra(ImportPlan& Plan, const QString& Key, json_text::Json Value);
 // Sets the plan's "outline", "requirements" and "slots" extras from the arguments given; an
 // absent argument leaves its extra as it was. Nothing is checked or saved.
 void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson = std::nullopt,

@@ -14,14 +14,7 @@ void ZozozuviVazazScreen::open_import_report() {}
 
 void ZozozuviVazazScreen::mark_import_section_checked(const QString& SourceId) { (void)SourceId; }
 
-void ZozozuviVazazScreen::import_existing_proposal() {}
-
 std::optional<QString> ZozozuviVazazScreen::import_source_copy() const { return std::nullopt; }
-
-bool ZozozuviVazazScreen::reread_import_as(const QString& Kind) {
-  (void)Kind;
-  return false;
-}
 
 void ZozozuviVazazScreen::regenerate_imported_proposal() {}
 
