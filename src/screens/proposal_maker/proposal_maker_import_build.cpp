@@ -210,7 +210,8 @@ void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, Prep
   }
   import_plan_ = std::make_shared<ImportPlan>(Plan);
   refresh_import_contents();
-  save_import_plan();
+  // The autosave stores the plan with the built content, body size included.
+  proposal_->ImportPlanJson = import_plan_->to_json();
   perform_autosave();
   refresh_sections_panel();
   refresh_polish_button_tooltip();
