@@ -19,7 +19,6 @@
 #include "services/print_layout.h"
 #include "utils/text.h"
 #include "widgets/feedback.h"
-#include "widgets/prompter.h"
 
 namespace qz {
 
@@ -41,16 +40,6 @@ QString logo_uri(const NGOProfile& Profile) {
   const QFileInfo Logo(Profile.LogoPath);
   if (!Logo.exists()) return {};
   return QUrl::fromLocalFile(Logo.canonicalFilePath()).toString(QUrl::FullyEncoded);
-}
-
-void show_import_stopped(QWidget* Parent) {
-  Prompter::Box Warning;
-  Warning.Icon = QMessageBox::Warning;
-  Warning.Title = QStringLiteral("Import Proposal");
-  Warning.Text = IMPORT_STOPPED;
-  Warning.Buttons = {Prompter::BoxButton{QStringLiteral("OK"), QMessageBox::AcceptRole, QMessageBox::Ok}};
-  Warning.IsPlainText = true;
-  prompter::current().ask(Parent, Warning);
 }
 
 }  // namespace
@@ -187,10 +176,10 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
     build_imported_document(*Analysis, Prepared, BuiltHtml, FileName, ShortLabel, Call.has_value());
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
-    show_import_stopped(this);
+    on_import_failed(IMPORT_STOPPED);
   } catch (...) {
     log_exception(QStringLiteral("import build"), QStringLiteral("unknown error"));
-    show_import_stopped(this);
+    on_import_failed(IMPORT_STOPPED);
   }
 }
 
