@@ -3,7 +3,8 @@
 // then the same proposal written by the PDF exporter, imported step by step and whole, beside
 // `mutool draw -F stext` on that file when mutool is on the PATH; then the new document an import
 // builds of the 33-page corpus proposal for a demo organisation (the build alone, on a plan made
-// outside the timing).
+// outside the timing); last, the whole building of the imported proposal on the screen from that
+// file's analysis (it blocks the window; aim under 1.5 s).
 // Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
 #include "bench_import.h"
 #include "bench_support.h"
@@ -16,11 +17,15 @@
 #include "services/exporters/pdf_exporter.h"
 #include "services/pdf_layout_reader.h"
 #include "services/proposal_import.h"
+#include "repositories/ngo_profile_repository.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "widgets/prompter.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -52,8 +57,23 @@ QString fifty_page_html() {
 
 }  // namespace
 
+// Answers every file dialog with the same file.
+class SameFilePrompter : public Prompter {
+ public:
+  explicit SameFilePrompter(QString Path) : path_(std::move(Path)) {}
+  QString get_open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
+  int ask(QWidget*, const Box& Question) override {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(Question.Title), qPrintable(Question.Text));
+    return 0;
+  }
+
+ private:
+  QString path_;
+};
+
 int main(int argc, char** argv) {
-  QGuiApplication App(argc, argv);
+  bench::PrivateHome Home;
+  QApplication App(argc, argv);
   QTemporaryDir Dir;
   Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");
@@ -145,5 +165,31 @@ int main(int argc, char** argv) {
               "median %.1f ms over %d runs\n",
               Analysis.Imported.Blocks.size(), Plan.Items.size(), static_cast<size_t>(Built.FrameIds.size()),
               static_cast<long long>(Built.Html.size() * 2 / 1024), bench::median(Build), bench::RUNS);
+
+  // The imported proposal built on the screen: each run reads the file on the worker outside the
+  // timing, then times the handling of its result (plan, document, History, saves, the toast).
+  proposal_maker_screen::register_screen();
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = Demo.Profile.NGOName.isEmpty() ? QStringLiteral("Asha Trust") : Demo.Profile.NGOName;
+  Profiles.save(Profile);
+  prompter::set_current(std::make_shared<SameFilePrompter>(bench::default_import_path()));
+  std::vector<double> Ready;
+  {
+    ZozozuviVazazScreen Screen;
+    Screen.resize(1400, 900);
+    Screen.show();
+    QApplication::processEvents();
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      if (!Screen.import_existing_proposal()) return 1;
+      Screen.import_worker()->wait();
+      const auto Start = std::chrono::steady_clock::now();
+      while (Screen.import_worker() != nullptr) QApplication::processEvents();
+      Ready.push_back(bench::ms_since(Start));
+    }
+  }
+  prompter::set_current(nullptr);
+  std::printf("imported proposal built on the screen from the 33-page corpus proposal: median %.0f ms over %d runs\n",
+              bench::median(Ready), bench::RUNS);
   return 0;
 }

@@ -225,6 +225,8 @@ void clear_heading_size_adjustments(QTextDocument& Document) {
     }
   }
   QTextCursor Cursor(&Document);
+  // One edit block: the layout runs once at its end, not once per changed fragment.
+  Cursor.beginEditBlock();
   for (const int Position : Blocks) {
     Cursor.setPosition(Position);
     QTextCharFormat Format = Cursor.block().charFormat();
@@ -241,6 +243,7 @@ void clear_heading_size_adjustments(QTextDocument& Document) {
     // setCharFormat replaces the whole format, so the cleared property stays gone.
     Cursor.setCharFormat(Format);
   }
+  Cursor.endEditBlock();
 }
 
 // ---- Strip painters.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/flag_guard.h"
 #include "services/budget_document.h"
 #include "services/document_visuals.h"
 #include "services/proposal_text_format.h"
@@ -226,16 +227,7 @@ class ProposalEditor : public QTextEdit {
 
  private:
   // Sets a flag for its lifetime; cleared however the scope ends.
-  class ScopedFlag {
-   public:
-    explicit ScopedFlag(bool& Flag) : Flag_(Flag) { Flag_ = true; }
-    ~ScopedFlag() { Flag_ = false; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-   private:
-    bool& Flag_;
-  };
+  using ScopedFlag = FlagGuard;
   // One edit block of the document (a new one, or joined to the previous one), closed however
   // the scope ends.
   class EditBlock {

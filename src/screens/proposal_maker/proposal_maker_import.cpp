@@ -38,9 +38,7 @@ constexpr int IMPORT_QUIT_WAIT_MS = 2000;
 
 }  // namespace
 
-bool ZozozuviVazazScreen::is_importing() const {
-  return !import_generation_.isNull() && import_generation_->is_running();
-}
+bool ZozozuviVazazScreen::is_importing() const { return is_import_worker_running(); }
 
 ImportProgressOverlay* ZozozuviVazazScreen::import_progress_overlay() {
   if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(editor);
@@ -56,7 +54,13 @@ void ZozozuviVazazScreen::on_import_progress(const QStringList& ActiveIds, int D
   }
   const bool IsRechecking = import_recheck_round_ > 0;
   import_progress_overlay()->show_writing_many(ActiveIds, Done, Total, Headings, IsRechecking);
-  show_ai_action_message(QStringLiteral("Writing sections: %1 of %2 done").arg(Done).arg(Total));
+  const QString Sections = ActiveIds.size() == 1 ? QStringLiteral("a section")
+                                                 : QString::number(ActiveIds.size()) + QStringLiteral(" sections at once");
+  show_ai_action_message((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
+                             QStringLiteral(" from \"") + ngo_profile_.NGOName + QStringLiteral("\" — ") +
+                             QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
+                             QStringLiteral(" done…"),
+                         0);
 }
 
 void ZozozuviVazazScreen::stop_import_progress() {

@@ -105,7 +105,7 @@ void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
 }
 
 void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
-  if (!import_plan_ || is_importing()) return;
+  if (!import_plan_ || (import_generation_ && import_generation_->is_running())) return;
   const PlanItem* Item = import_plan_->item(SourceId);
   if (Item == nullptr) return;
   const QString Heading = Item->Heading;
@@ -129,7 +129,7 @@ void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, boo
 }
 
 void ZozozuviVazazScreen::regenerate_all_import_sections() {
-  if (!import_plan_ || is_importing() || !proposal_) return;
+  if (!import_plan_ || (import_generation_ && import_generation_->is_running()) || !proposal_) return;
   const QString From = proposal_->ImportedFrom;
   const QString Text = feedback::build_error_details(
       QStringLiteral("Write every section of this imported proposal again?"),

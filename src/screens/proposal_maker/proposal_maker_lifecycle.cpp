@@ -38,25 +38,13 @@
 #include "utils/regex.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
+#include "core/flag_guard.h"
 
 namespace qz {
 
 using namespace proposal_maker_screen;
 
 namespace {
-
-// Sets a flag for the life of a scope, so a failure part-way through a load never leaves the
-// flag that keeps the autosave off.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& Flag) : Flag_(Flag) { Flag_ = true; }
-  ~FlagGuard() { Flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& Flag_;
-};
 
 std::optional<std::int64_t> id_of(const QVariant& Data) {
   if (!Data.isValid() || Data.isNull()) return std::nullopt;
@@ -465,11 +453,19 @@ int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count()
 int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
 
 void ZozozuviVazazScreen::set_import_busy(bool IsBusy, const QString& FileName) {
-  Q_UNUSED(FileName);
-  for (QPushButton* Button : {import_button, empty_state_import_button}) {
-    if (Button != nullptr) Button->setEnabled(!IsBusy);
+  for (const QPointer<QPushButton>& Button : {QPointer<QPushButton>(import_button),
+                                              QPointer<QPushButton>(empty_state_import_button)}) {
+    if (!Button.isNull()) Button->setEnabled(!IsBusy);
   }
-  if (!IsBusy) stop_import_progress();
+  if (IsBusy) {
+    show_ai_action_message(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
+    import_progress_overlay()->show_reading(FileName);
+    return;
+  }
+  show_ai_action_message(QString());
+  // A writing or checking phase that is under way keeps running.
+  if (!import_progress_.isNull() && import_progress_->phase() == ImportProgressOverlay::PHASE_READING)
+    import_progress_->finish();
 }
 
 void ZozozuviVazazScreen::clear_ai_action_label() {

@@ -56,6 +56,10 @@ namespace insert_page {
 class InsertPositionDialog;
 }
 
+struct ImportAnalysis;
+struct ImportedProposal;
+struct PreparedImport;
+
 class AiModelManager;
 class AnswerPanel;
 class AnswerRepository;
@@ -237,13 +241,14 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   virtual bool open_saved_proposal(int ProposalId);
   virtual bool open_new_from_grant_call(int GrantCallId);
   virtual void close_after_reset();
-  // True while an import's sections are being written.
+  // True while a file is being read for an import (not while its sections are written).
   virtual bool is_importing() const;
   QStringList save_pending_changes() override;
 
   bool open_blank_proposal();
-  // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (proposal_maker_import_start.cpp).
-  void import_existing_proposal();
+  // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (proposal_maker_import_start.cpp);
+  // true when the reading started.
+  bool import_existing_proposal();
   // The catalogue templates (proposal_maker_templates.cpp): the picker, a new proposal from a
   // template, a template applied to the open proposal. Each is true when it did what was asked.
   bool open_template_picker();
@@ -694,8 +699,51 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::optional<QString> import_source_copy() const;
   // Reads the kept copy again as Kind and rebuilds the open proposal; true when the read started.
   bool reread_import_as(const QString& Kind);
+  // Turns a finished reading into the proposal the writer works on: a new one, or with IsReread
+  // the open one rebuilt as ForcedKind. A re-read whose proposal (RereadProposalId) is no longer
+  // open is dropped. Public so the timing program can drive it.
+  void on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
+                       const QString& ForcedKind = {}, bool IsReread = false,
+                       std::optional<std::int64_t> RereadProposalId = std::nullopt);
+  // Ends the reading and shows Message in the "Import Proposal" warning.
+  void on_import_failed(const QString& Message);
+  // The reading worker while a file is being read; null otherwise.
+  QThread* import_worker() const { return import_worker_.data(); }
+
+  // The new proposal's title: the open one for a re-read; a template's own title (or the file's
+  // name without its extension); the grant call's title; "<NGO> — proposal" for a proposal; the
+  // file's name without its extension; "Imported Proposal" when the rule gives nothing.
+  static QString imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
+                                const QString& ImportedTitle, const QString& SourcePath,
+                                const std::optional<GrantCall>& Call, const QString& NgoName);
+  // Whether a date written as FormattedMarch4 (4 March 2026 in the configured format) puts the
+  // day first: the first "4" before the first "3"; true when either digit is missing.
+  static bool is_day_first_format(const QString& FormattedMarch4);
+  // The source's running header, footer, page-number setting and margins where it determined
+  // them (a margin of 0 counts as undetermined); the rest keeps the proposal's defaults.
+  static void apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported);
+  // The importer's HTML with its font placeholders resolved to the faces that register; a face
+  // that does not register falls back to its stack.
+  static QString resolve_imported_fonts(const ImportedProposal& Imported);
+  // Html (the built document) resolved with Imported's face data.
+  static QString resolve_fonts_in(const QString& Html, const ImportedProposal& Imported);
 
  private:
+  // The organisation context frozen at the click: the profile and grant call, the outline
+  // built from them, and the selected grant call's id (empty without one).
+  struct ImportContext;
+  // Shows FileName as being read and reads Path on a new worker; the result goes to
+  // on_import_ready with ForcedKind and, for a re-read, the open proposal's id.
+  void start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
+                            std::optional<std::int64_t> RereadProposalId);
+  bool is_import_worker_running() const;
+  // Installs the built document in the opened proposal, stores the plan, tells the writer and
+  // starts the sections' writing.
+  void build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared, const QString& BuiltHtml,
+                               const QString& FileName, const QString& ShortLabel, bool HasGrantCall);
+
+  QPointer<QThread> import_worker_;
+  std::shared_ptr<ImportContext> import_context_;
   // ---- End of the reading.
 
   // ---- The context menu, regenerating and resuming (proposal_maker_import_resume.cpp,

@@ -123,6 +123,8 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addStretch(1);
 
   ai_action_label = new QLabel();
+  // It carries importer messages, headings and file names: never read them as markup.
+  ai_action_label->setTextFormat(Qt::PlainText);
   ai_action_label->setStyleSheet(QStringLiteral("color:") + C("text") + QStringLiteral("; font-size:") + Small +
                                  QStringLiteral("; background:transparent;"));
   Row->addWidget(ai_action_label);

@@ -258,7 +258,7 @@ class ImportFinishWithModelTest : public ImportFinishTest {
   // Lets the rounds run until the import has ended.
   void settle(ZozozuviVazazScreen& S) {
     ASSERT_TRUE(test::wait_until(
-        [&] { return !S.is_importing() && S.import_progress_overlay()->phase() == QStringLiteral("idle"); }, 30000));
+        [&] { return !(S.import_generation() != nullptr && S.import_generation()->is_running()) && S.import_progress_overlay()->phase() == QStringLiteral("idle"); }, 30000));
     test::spin(50);
   }
 
@@ -290,7 +290,7 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-c-0"), QStringLiteral("\u200B"));
   EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-d-0"), GOOD);
   // The round is on its way: nothing is scored, marked or told yet.
-  EXPECT_TRUE(S.is_importing());
+  EXPECT_TRUE(S.import_generation() != nullptr && S.import_generation()->is_running());
   EXPECT_EQ(S.import_plan()->extra("score_line"), nullptr);
   EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "import_start_fixture.h"
+#include "screens/proposal_maker/editor.h"
+#include "services/exporters/donor_template_exporter.h"
+#include "services/imported_fonts.h"
+#include "services/proposal_import.h"
+
+namespace qz {
+namespace {
+
+using test::ImportStartTest;
+
+TEST(ImportedPageFurniture, TakesOnlyWhatTheSourceDetermined) {
+  const Proposal Defaults;
+  struct Case {
+    const char* Name;
+    ImportedProposal Imported;
+    Proposal Expected;
+  };
+  std::vector<Case> Cases;
+  Cases.push_back({"nothing determined", ImportedProposal{}, Defaults});
+  {
+    ImportedProposal I;
+    I.HeaderText = QStringLiteral("Asha Trust");
+    I.FooterText = QStringLiteral("Confidential");
+    I.ShowPageNumbers = false;
+    I.MarginTopCm = 1.5;
+    I.MarginBottomCm = 0.0;
+    I.MarginLeftCm = 3.0;
+    Proposal E = Defaults;
+    E.HeaderText = I.HeaderText;
+    E.FooterText = I.FooterText;
+    E.ShowPageNumbers = false;
+    E.MarginTopCm = 1.5;
+    E.MarginLeftCm = 3.0;
+    Cases.push_back({"header, footer, numbers off, a zero margin kept at its default", I, E});
+  }
+  {
+    ImportedProposal I;
+    I.ShowPageNumbers = true;
+    I.MarginRightCm = 2.25;
+    Proposal Start = Defaults;
+    Start.ShowPageNumbers = false;
+    Start.HeaderText = QStringLiteral("kept");
+    Proposal E = Start;
+    E.ShowPageNumbers = true;
+    E.MarginRightCm = 2.25;
+    Proposal Record = Start;
+    ZozozuviVazazScreen::apply_imported_page_furniture(Record, I);
+    EXPECT_EQ(Record, E) << "an empty header keeps the proposal's";
+  }
+  for (const Case& C : Cases) {
+    Proposal Record = Defaults;
+    ZozozuviVazazScreen::apply_imported_page_furniture(Record, C.Imported);
+    EXPECT_EQ(Record, C.Expected) << C.Name;
+  }
+}
+
+// One embedded face is saved and registers, the other was never saved: the first is named by
+// the family Qt registered, the second only loses its placeholder.
+TEST_F(ImportStartTest, EmbeddedFacesResolveToTheirRegisteredFamilyOrFallBack) {
+  QFile Font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+  if (!Font.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the DejaVu fonts are not installed";
+  imported_fonts::FontPrograms Programs;
+  Programs.emplace_back(QStringLiteral("ABCDEF+QuillSerif"), imported_fonts::FontProgram{Font.readAll(), ".ttf"});
+  ASSERT_EQ(imported_fonts::save_font_programs(Programs).size(), 1u);
+  const QString Registered = imported_fonts::font_placeholder(QStringLiteral("QuillSerif"));
+  const QString Missing = imported_fonts::font_placeholder(QStringLiteral("Gone Face"));
+  ImportedProposal Imported;
+  Imported.ContentHtml = QStringLiteral("<p style=\"font-family:%1, serif\">Hello world</p>"
+                                        "<p style=\"font-family:%2, sans-serif\">Gone</p>")
+                             .arg(Registered, Missing);
+  Imported.EmbeddedFontFamilies = {{"QuillSerif", "QuillSerif"}, {"Gone Face", "Gone Face"}};
+  Imported.EmbeddedFontSamples = {{"QuillSerif", "Hello world"}, {"Gone Face", "Gone"}};
+  const QString Built = QStringLiteral("<h1 style=\"font-family:%1, serif\">Built</h1>").arg(Missing);
+  for (const QString& Html :
+       {ZozozuviVazazScreen::resolve_imported_fonts(Imported), ZozozuviVazazScreen::resolve_fonts_in(Built, Imported)})
+    EXPECT_FALSE(Html.contains(QStringLiteral("~pdffont~"))) << Html.toStdString();
+  const QString Untouched = ZozozuviVazazScreen::resolve_imported_fonts(Imported);
+  EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:'DejaVu Serif', serif"))) << Untouched.toStdString();
+  EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:sans-serif"))) << Untouched.toStdString();
+
+  // No embedded faces: the importer's HTML as it is, the built HTML still cleared of placeholders.
+  ImportedProposal Plain;
+  Plain.ContentHtml = Built;
+  EXPECT_EQ(ZozozuviVazazScreen::resolve_imported_fonts(Plain), Built);
+  EXPECT_EQ(ZozozuviVazazScreen::resolve_fonts_in(Built, Plain),
+            QStringLiteral("<h1 style=\"font-family:serif\">Built</h1>"));
+}
+
+TEST_F(ImportStartTest, ReadingAgainNeedsAKindAndTheKeptCopy) {
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  ASSERT_TRUE(Screen->proposal());
+  const Proposal Before = *Proposals.get_by_id(*Screen->proposal()->Id);
+  EXPECT_FALSE(Screen->reread_import_as(QStringLiteral("letter")));
+  EXPECT_FALSE(Screen->is_importing());
+  QDir(donor_template_exporter::sources_dir()).removeRecursively();
+  EXPECT_FALSE(Screen->reread_import_as(QStringLiteral("outline")));
+  EXPECT_EQ(status(), QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."));
+  EXPECT_FALSE(Screen->is_importing());
+  EXPECT_EQ(*Proposals.get_by_id(*Before.Id), Before);
+}
+
+TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  if (!Screen->import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const Proposal Before = *Screen->proposal();
+  ASSERT_TRUE(Screen->reread_import_as(QStringLiteral("outline")));
+  EXPECT_TRUE(Screen->is_importing());
+  EXPECT_EQ(status(), QStringLiteral("Importing ") + Before.ImportedFrom + QStringLiteral("…"));
+  EXPECT_FALSE(Screen->reread_import_as(QStringLiteral("template")));
+  ASSERT_TRUE(test::wait_until([this] { return Screen->import_worker() == nullptr; }, 120000));
+  EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  const Proposal After = *Proposals.get_by_id(*Before.Id);
+  EXPECT_EQ(After.ImportKind, QStringLiteral("outline"));
+  EXPECT_EQ(After.Title, Before.Title);
+  EXPECT_EQ(After.ImportedFrom, Before.ImportedFrom);
+  EXPECT_EQ(Proposals.list_all().size(), 1u);
+  EXPECT_TRUE(version_labels(*Before.Id).contains(QStringLiteral("Before reading as a headings-only outline")));
+  const std::optional<ImportPlan> Plan = ImportPlan::from_json(After.ImportPlanJson);
+  ASSERT_TRUE(Plan);
+  EXPECT_EQ(Plan->Notes.value(0), QStringLiteral("Read as a headings-only outline (chosen from the right-click menu)."));
+  EXPECT_TRUE(buttons_enabled());
+}
+
+// A proposal opened while the kept copy of another is read is never rebuilt from that file.
+TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  if (!Screen->import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const std::int64_t FirstId = *Screen->proposal()->Id;
+  const QString FirstKind = Screen->proposal()->ImportKind;
+  Proposal Other;
+  Other.Title = QStringLiteral("Another proposal");
+  Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
+  const std::int64_t OtherId = Proposals.save(Other);
+  ASSERT_TRUE(Screen->reread_import_as(QStringLiteral("outline")));
+  ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
+  const QString Shown = Screen->editor->toPlainText();
+  ASSERT_TRUE(test::wait_until([this] { return Screen->import_worker() == nullptr; }, 120000));
+  EXPECT_EQ(Screen->proposal()->Id, OtherId);
+  EXPECT_EQ(Screen->editor->toPlainText(), Shown);
+  EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());
+  EXPECT_TRUE(version_labels(OtherId).isEmpty());
+  EXPECT_EQ(Proposals.get_by_id(FirstId)->ImportKind, FirstKind);
+  EXPECT_FALSE(version_labels(FirstId).contains(QStringLiteral("Before reading as a headings-only outline")));
+  EXPECT_TRUE(buttons_enabled());
+  EXPECT_FALSE(Screen->is_importing());
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,95 @@
+#pragma once
+
+// A proposal maker screen with a named organisation and a prompter that answers the import's
+// file dialog, for the tests of starting an import and building its proposal.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+#include <algorithm>
+#include <deque>
+
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+
+namespace qz::test {
+
+
+// Answers the file dialog with the next queued path and records every box it is asked to show.
+class ImportPrompter : public Prompter {
+ public:
+  QString get_open_file_name(QWidget*, const QString& Caption, const QString& Directory,
+                             const QString& Filter) override {
+    Dialogs << Caption + "|" + Directory + "|" + Filter;
+    if (Paths.empty()) return {};
+    const QString Path = Paths.front();
+    Paths.pop_front();
+    return Path;
+  }
+  int ask(QWidget*, const Box& Question) override {
+    Boxes << Question.Title + "|" + Question.Text;
+    EXPECT_TRUE(Question.IsPlainText);
+    EXPECT_EQ(Question.Icon, QMessageBox::Warning);
+    return 0;
+  }
+  QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
+                                      QMessageBox::StandardButtons) override {
+    Boxes << Title + "|" + Text;
+    return QMessageBox::Ok;
+  }
+  std::deque<QString> Paths;
+  QStringList Dialogs;
+  QStringList Boxes;
+};
+
+class ImportStartTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    QSettings().clear();
+    Proposals.delete_for_organization();
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = QStringLiteral("Riverbank Trust");
+    Profiles.save(Profile);
+    Ask = std::make_shared<ImportPrompter>();
+    prompter::set_current(Ask);
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+  }
+  void TearDown() override {
+    if (Screen && Screen->import_worker()) Screen->import_worker()->wait();
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  // Starts the import of Path and waits until the reading has been handled.
+  bool import(const QString& Path) {
+    Ask->Paths.push_back(Path);
+    if (!Screen->import_existing_proposal()) return false;
+    return wait_until([this] { return Screen->import_worker() == nullptr; }, 120000);
+  }
+  QString status() const { return Screen->ai_action_label->text(); }
+  QStringList version_labels(std::int64_t Id) const {
+    std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
+    std::sort(Versions.begin(), Versions.end(),
+              [](const ProposalVersion& A, const ProposalVersion& B) { return A.VersionNumber < B.VersionNumber; });
+    QStringList Labels;
+    for (const ProposalVersion& V : Versions) Labels << V.Label;
+    return Labels;
+  }
+  bool buttons_enabled() const {
+    return Screen->import_button->isEnabled() && Screen->empty_state_import_button->isEnabled();
+  }
+
+  ProposalRepository Proposals;
+  NGOProfileRepository Profiles;
+  std::shared_ptr<ImportPrompter> Ask;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+}  // namespace qz::test
