@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/import_flow_markers.h"
 #include "services/import_section_map.h"
@@ -20,6 +22,7 @@ namespace qz {
 namespace {
 
 constexpr int REPORT_WIDTH = 820;
+constexpr int COLUMN_MAX_WIDTH = REPORT_WIDTH / 4;
 constexpr int REPORT_HEIGHT = 520;
 
 QString read_as_text(const PlanItem& Item) {
@@ -84,7 +87,7 @@ ImportReportDialog::ImportReportDialog(std::shared_ptr<ImportPlan> Plan, const Q
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->setVisible(false);
   for (int Column = 0; Column < 3; ++Column)
-    table->horizontalHeader()->setSectionResizeMode(Column, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(Column, QHeaderView::Interactive);
   table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
   table->setWordWrap(true);
   Layout->addWidget(table, 1);
@@ -131,6 +134,12 @@ void ImportReportDialog::refresh() {
       Cell->setData(Qt::UserRole, Item.SourceId);
       table->setItem(Row, Column, Cell);
     }
+  }
+  // A heading read from a document can run to a paragraph: its column stops at a share of the
+  // report and the text wraps, so the status and what to do stay in view.
+  for (int Column = 0; Column < 3; ++Column) {
+    table->resizeColumnToContents(Column);
+    table->setColumnWidth(Column, std::min(table->columnWidth(Column), COLUMN_MAX_WIDTH));
   }
   table->resizeRowsToContents();
 }

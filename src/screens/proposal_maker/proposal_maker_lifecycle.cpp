@@ -31,6 +31,7 @@
 #include "screens/proposal_maker/template_apply.h"
 #include "services/body_typography.h"
 #include "services/print_layout.h"
+#include "widgets/tooltip_text.h"
 #include "services/proposal_document.h"
 #include "services/proposal_sections.h"
 #include "utils/html.h"
@@ -471,6 +472,7 @@ void ZozozuviVazazScreen::set_import_busy(bool IsBusy, const QString& FileName) 
 void ZozozuviVazazScreen::clear_ai_action_label() {
   if (ai_action_label == nullptr) return;
   ai_action_label->clear();
+  ai_action_label->setToolTip(QString());
 }
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
@@ -490,6 +492,7 @@ void ZozozuviVazazScreen::on_ai_state_changed_for_import(const QString& State) {
 void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int HoldMs) {
   if (!is_alive()) return;
   ai_action_label->setText(Message);
+  ai_action_label->setToolTip(tooltip_text::from_plain(Message));
   ai_action_label_timer_->stop();
   if (HoldMs > 0) ai_action_label_timer_->start(HoldMs);
 }

@@ -125,6 +125,9 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   ai_action_label = new QLabel();
   // It carries importer messages, headings and file names: never read them as markup.
   ai_action_label->setTextFormat(Qt::PlainText);
+  // A long message (an import's warnings) is cut at the band's edge, its whole text in the
+  // tooltip, instead of widening the window past the screen.
+  ai_action_label->setMinimumWidth(1);
   ai_action_label->setStyleSheet(QStringLiteral("color:") + C("text") + QStringLiteral("; font-size:") + Small +
                                  QStringLiteral("; background:transparent;"));
   Row->addWidget(ai_action_label);

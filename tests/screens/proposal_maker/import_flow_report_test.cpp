@@ -90,6 +90,20 @@ TEST_F(ImportReportDialogTest, EveryItemIsOneRowOfReadingStatusAndWhatToDo) {
   EXPECT_EQ(make(std::make_shared<ImportPlan>())->table->rowCount(), 0);
 }
 
+// A paragraph read as a heading wraps in a column of its own size instead of pushing the status
+// and what to do out of view.
+TEST_F(ImportReportDialogTest, ALongHeadingWrapsAndLeavesTheOtherColumnsInView) {
+  auto Plan = sample_plan();
+  Plan->Items[0].Heading = QStringLiteral("The chemical name would be provided with its salt ").repeated(6);
+  auto D = make(Plan);
+  D->resize(820, 520);
+  D->show();
+  EXPECT_LE(D->table->columnWidth(0), 820 / 4);
+  EXPECT_GT(D->table->rowHeight(0), D->table->rowHeight(1));
+  const QRect Last = D->table->visualRect(D->table->model()->index(0, 3));
+  EXPECT_LT(Last.left(), D->table->viewport()->width());
+}
+
 TEST_F(ImportReportDialogTest, TheSummaryEscapesImportedTextAndNotesArePlain) {
   auto Plan = sample_plan();
   const QString Score = QStringLiteral(u"Proposal strength 3.4 / 5 — raise it by: <i>Annex</i>: add a figure");

@@ -58,6 +58,17 @@ TEST_F(StatusBandTest, StartsEmptyWithTheGhostSwitchOn) {
   EXPECT_GT(Screen->autosave_label->minimumWidth(), 0);
 }
 
+// An import's warnings can run to a thousand characters: the band cuts them, the window keeps
+// its width.
+TEST_F(StatusBandTest, ALongMessageDoesNotWidenTheScreen) {
+  Screen->resize(1000, 700);
+  Screen->show();
+  test::spin(50);
+  Screen->ai_action_label->setText(QString(40, u'w') + QStringLiteral(" warning").repeated(120));
+  test::spin(50);
+  EXPECT_EQ(Screen->width(), 1000);
+}
+
 TEST(WordCountText, GroupsTheCountButNotThePages) {
   const std::vector<std::tuple<long long, int, int, QString>> Cases{
       {0, 1, 1, "0 words · Page 1 of 1"},
