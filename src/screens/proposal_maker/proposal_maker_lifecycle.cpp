@@ -486,6 +486,8 @@ void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
 
 void ZozozuviVazazScreen::on_ai_state_changed_for_import(const QString& State) {
   if (!is_alive()) return;
+  // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
+  refresh_ai_status_chip();
   if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "core/ai_model_manager.h"
 #include "core/font_manager.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/editor.h"
@@ -40,6 +41,15 @@ TEST_F(AiChipTest, ReadyIsGreenAndEverythingElseGrey) {
   EXPECT_EQ(Screen.ai_status_chip->styleSheet(),
             pms::status_chip_stylesheet(theme::COLORS().at("surface_alt"), theme::COLORS().at("border"),
                                         theme::COLORS().at("text_muted")));
+}
+
+// The model is set up from Settings as well: every state it reports redraws the chip.
+TEST_F(AiChipTest, AStateReportedElsewhereRedrawsTheChip) {
+  ZozozuviVazazScreen Screen;
+  Screen.style_ai_status_chip("stale", true);
+  AiModelManager* Manager = AiModelManager::instance();
+  Q_EMIT Manager->StateChanged(ai_model_manager::state_value(Manager->state()));
+  EXPECT_FALSE(Screen.ai_status_chip->text().endsWith("stale")) << Screen.ai_status_chip->text().toStdString();
 }
 
 TEST_F(AiChipTest, TheGhostButtonSwitchesAndSaysWhichWay) {
