@@ -49,6 +49,8 @@ std::pair<QString, bool> trim_to_limit(const QString& Text, const QString& Unit,
 // Field name to value, in the order the plan placed the facts.
 using FactMap = std::vector<std::pair<QString, QString>>;
 
+// How the reason of a section that waits for the local model begins.
+inline constexpr QStringView WAITING_REASON_PREFIX = u"Waiting for the AI model";
 inline constexpr int FACT_PACK_MAX_CHARS = 900;
 // "Mission", "Vision", "VisionValues": offered only in sections about the organisation.
 const QStringList& MISSION_FIELDS();

@@ -13,12 +13,10 @@ namespace oc = import_output_check;
 
 namespace {
 
-const QString WAITING = QStringLiteral("Waiting for the AI model");
-
 GeneratedBlock waiting_block(int Index, const QString& Kind) {
   GeneratedBlock Block{Index, Kind};
   Block.IsEmpty = true;
-  Block.Reason = WAITING;
+  Block.Reason = WAITING_REASON_PREFIX.toString();
   return Block;
 }
 

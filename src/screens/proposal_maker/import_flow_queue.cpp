@@ -153,6 +153,9 @@ void ImportGenerationController::on_finished(int Index, const SectionResult& Res
   PlanItem Detached = Job.Item;
   PlanItem* Item = plan_->item(Job.Item.SourceId);
   if (Item == nullptr) Item = &Detached;
+  // A section that waited for the model has its answer now: the waiting reason goes with the
+  // marker, and only a reason the result gives takes its place.
+  if (Item->Reason.startsWith(import_generation::WAITING_REASON_PREFIX)) Item->Reason.clear();
   try {
     import_flow::apply_section_result(*editor_->document(), *Item, Result, Job.Slots);
   } catch (const std::exception& E) {

@@ -32,8 +32,6 @@ namespace qz {
 
 namespace {
 
-const QString WAITING_FOR_MODEL_REASON =
-    QStringLiteral("Waiting for the AI model — they are written automatically once it is ready");
 constexpr int IMPORT_QUIT_WAIT_MS = 2000;
 
 }  // namespace
@@ -201,7 +199,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
     stop_import_progress();
     for (const ImportJob& Job : Jobs)
       if (PlanItem* Item = import_plan_->item(Job.Item.SourceId))
-        Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), WAITING_FOR_MODEL_REASON);
+        Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
     save_import_plan();
     ensure_review_markers();
     if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {

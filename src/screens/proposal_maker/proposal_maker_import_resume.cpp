@@ -113,7 +113,7 @@ QStringList ZozozuviVazazScreen::waiting_import_sections() const {
   QStringList Waiting;
   for (const PlanItem& Item : import_plan_->Items)
     if (Item.Marker == QLatin1String(import_plan::MARKER_EMPTY) &&
-        Item.Reason.startsWith(QLatin1String("Waiting for the AI model")) &&
+        Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX) &&
         import_flow::has_slots(Slots, Item.SourceId))
       Waiting << Item.SourceId;
   return Waiting;

@@ -125,6 +125,22 @@ TEST(ImportGenerationQueue, StartsUpToTheLimitAndTheNextAsSoonAsOneIsAnswered) {
   EXPECT_TRUE(import_flow::slot_is_untouched(*F.Editor.document(), import_document_builder::slot_anchor("s3", 0)));
 }
 
+// A section written after it waited for the model loses the waiting reason; other reasons stay
+// until the result gives one of its own.
+TEST(ImportGenerationQueue, AWrittenSectionNoLongerSaysItWaits) {
+  QueueFixture F(2);
+  F.Plan->Items[0].Marker = QStringLiteral("EMPTY");
+  F.Plan->Items[0].Reason = QStringLiteral("Waiting for the AI model — they are written automatically once it is ready");
+  F.Plan->Items[1].Reason = QStringLiteral("Automatic check: ends mid-sentence");
+  F.make(2)->start();
+  F.let(0);
+  F.let(1);
+  ASSERT_TRUE(F.has("finished"));
+  EXPECT_EQ(F.Plan->item("s0")->Marker, QStringLiteral("PARTIAL"));
+  EXPECT_EQ(F.Plan->item("s0")->Reason, QString());
+  EXPECT_EQ(F.Plan->item("s1")->Reason, QStringLiteral("Automatic check: ends mid-sentence"));
+}
+
 TEST(ImportGenerationQueue, EmptyListFinishesOnceAndZeroParallelMeansOne) {
   QueueFixture Empty(0);
   Empty.make(0)->start();
