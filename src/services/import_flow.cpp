@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "models/proposal.h"
@@ -16,13 +17,47 @@
 
 namespace qz::import_flow {
 
-QStringList block_anchor_names(const QTextBlock& Block) {
-  QStringList Names;
+namespace {
+
+// Calls Visit with each anchor name on Block's valid fragments, in fragment order, until Visit
+// returns true; whether it did.
+template <typename Visitor>
+bool visit_anchor_names(const QTextBlock& Block, Visitor&& Visit) {
   for (auto It = Block.begin(); !It.atEnd(); ++It) {
     const QTextFragment Fragment = It.fragment();
     if (!Fragment.isValid()) continue;
-    Names << Fragment.charFormat().anchorNames();
+    for (const QString& Name : Fragment.charFormat().anchorNames())
+      if (Visit(Name)) return true;
   }
+  return false;
+}
+
+bool has_anchor_name(const QTextBlock& Block) {
+  return visit_anchor_names(Block, [](const QString&) { return true; });
+}
+
+// The first block that carries Anchor, as anchor_map would give it, found without mapping the
+// rest of the document; an invalid block when none does.
+QTextBlock block_with_anchor(const QTextDocument& Document, const QString& Anchor) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next())
+    if (visit_anchor_names(Block, [&](const QString& Name) { return Name == Anchor; })) return Block;
+  return {};
+}
+
+using RangeList = std::vector<std::pair<QString, SectionRange>>;
+
+RangeList::const_iterator find_range(const RangeList& All, const QString& SourceId) {
+  return std::find_if(All.begin(), All.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
+}
+
+}  // namespace
+
+QStringList block_anchor_names(const QTextBlock& Block) {
+  QStringList Names;
+  visit_anchor_names(Block, [&](const QString& Name) {
+    Names << Name;
+    return false;
+  });
   return Names;
 }
 
@@ -30,25 +65,28 @@ std::vector<std::pair<QString, SectionRange>> section_ranges(const QTextDocument
   const QString Prefix = QString::fromLatin1(SECTION_ANCHOR_PREFIX);
   std::vector<std::pair<int, QString>> Starts;
   for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
-    for (const QString& Name : block_anchor_names(Block)) {
-      if (!Name.startsWith(Prefix)) continue;
+    visit_anchor_names(Block, [&](const QString& Name) {
+      if (!Name.startsWith(Prefix)) return false;
       Starts.emplace_back(Block.blockNumber(), Name.mid(Prefix.size()));
-      break;
-    }
+      return true;
+    });
   }
   const int LastBlock = Document.blockCount() - 1;
-  std::vector<std::pair<QString, SectionRange>> Ranges;
+  RangeList Result;
+  QHash<QString, std::size_t> Index;
   for (std::size_t I = 0; I < Starts.size(); ++I) {
     const int Start = Starts[I].first;
     const int End = I + 1 < Starts.size() ? Starts[I + 1].first - 1 : LastBlock;
     const SectionRange Range{Start, std::max(Start, End)};
-    auto Found = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& Entry) { return Entry.first == Starts[I].second; });
-    if (Found != Ranges.end())
-      Found->second = Range;
-    else
-      Ranges.emplace_back(Starts[I].second, Range);
+    const auto Found = Index.constFind(Starts[I].second);
+    if (Found != Index.constEnd()) {
+      Result[*Found].second = Range;
+    } else {
+      Index.insert(Starts[I].second, Result.size());
+      Result.emplace_back(Starts[I].second, Range);
+    }
   }
-  return Ranges;
+  return Result;
 }
 
 BlockRange::iterator BlockRange::begin() const { return {document_.firstBlock()}; }
@@ -58,8 +96,10 @@ BlockRange iter_blocks(const QTextDocument& Document) { return BlockRange(Docume
 QHash<QString, QTextBlock> anchor_map(const QTextDocument& Document) {
   QHash<QString, QTextBlock> Map;
   for (const QTextBlock& Block : iter_blocks(Document))
-    for (const QString& Name : block_anchor_names(Block))
+    visit_anchor_names(Block, [&](const QString& Name) {
       if (!Map.contains(Name)) Map.insert(Name, Block);
+      return false;
+    });
   return Map;
 }
 
@@ -84,11 +124,16 @@ bool starts_or_ends_page(const QTextBlock& Block) {
   return Block.blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto;
 }
 
+// continues_slot_run with the slot's own side of a table's edge looked up once per run.
+bool continues_run(bool IsSlotInTable, const QTextBlock& Next, int SectionEnd) {
+  return Next.isValid() && Next.blockNumber() <= SectionEnd && !has_anchor_name(Next) &&
+         !starts_or_ends_page(Next) && is_in_table(Next) == IsSlotInTable;
+}
+
 }  // namespace
 
 bool continues_slot_run(const QTextBlock& SlotBlock, const QTextBlock& Next, int SectionEnd) {
-  return Next.isValid() && Next.blockNumber() <= SectionEnd && block_anchor_names(Next).isEmpty() &&
-         !starts_or_ends_page(Next) && is_in_table(Next) == is_in_table(SlotBlock);
+  return continues_run(is_in_table(SlotBlock), Next, SectionEnd);
 }
 
 SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& Slots, std::optional<double> Deadline) {
@@ -97,7 +142,7 @@ SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& 
   SectionTexts Written;
   for (const auto& [SourceId, SectionSlots] : Slots) {
     if (Deadline && import_output_check::monotonic_s() > *Deadline) break;
-    const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& E) { return E.first == SourceId; });
+    const auto Range = find_range(Ranges, SourceId);
     if (Range == Ranges.end()) continue;
     const int SectionEnd = Range->second.End;
     QStringList Texts;
@@ -107,7 +152,8 @@ SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& 
       const QTextBlock SlotBlock = *Found;
       const QString Own = block_text_without_zw(SlotBlock);
       if (!Own.isEmpty()) Texts << Own;
-      for (QTextBlock Next = SlotBlock.next(); continues_slot_run(SlotBlock, Next, SectionEnd); Next = Next.next()) {
+      const bool IsSlotInTable = is_in_table(SlotBlock);
+      for (QTextBlock Next = SlotBlock.next(); continues_run(IsSlotInTable, Next, SectionEnd); Next = Next.next()) {
         const QString Text = block_text_without_zw(Next);
         if (!Text.isEmpty()) Texts << Text;
       }
@@ -119,16 +165,14 @@ SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& 
 
 bool write_into_slot(QTextDocument& Document, const QString& Anchor, const QStringList& Paragraphs, const QString& Kind) {
   (void)Kind;
-  const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
-  const auto Found = Anchors.constFind(Anchor);
-  if (Found == Anchors.constEnd()) return false;
+  const QTextBlock Block = block_with_anchor(Document, Anchor);
+  if (!Block.isValid()) return false;
   QStringList Texts;
   for (const QString& Paragraph : Paragraphs) {
     const QString Stripped = text::strip(Paragraph);
     if (!Stripped.isEmpty()) Texts << Stripped;
   }
   if (Texts.isEmpty()) return true;
-  const QTextBlock Block = *Found;
   QTextCharFormat Format = Block.charFormat();
   for (auto It = Block.begin(); !It.atEnd(); ++It) {
     if (!It.fragment().isValid()) continue;
@@ -198,13 +242,13 @@ void apply_section_result(QTextDocument& Document, PlanItem& Item, const import_
 QString visual_anchor(const QString& SourceId) { return QLatin1String(VISUAL_ANCHOR_PREFIX) + SourceId; }
 
 bool section_has_visuals(const QTextDocument& Document, const QString& SourceId) {
-  return anchor_map(Document).contains(visual_anchor(SourceId));
+  return block_with_anchor(Document, visual_anchor(SourceId)).isValid();
 }
 
 bool insert_section_visuals(QTextDocument& Document, const QString& SourceId, const QString& Html) {
   if (Html.isEmpty() || section_has_visuals(Document, SourceId)) return false;
   const auto Ranges = section_ranges(Document);
-  const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& E) { return E.first == SourceId; });
+  const auto Range = find_range(Ranges, SourceId);
   if (Range == Ranges.end()) return false;
   const int SectionEnd = Range->second.End;
   QTextBlock After = Document.findBlockByNumber(SectionEnd);
@@ -280,9 +324,8 @@ json_text::Json payload_extras(const Proposal& Record) {
 }
 
 bool slot_is_untouched(const QTextDocument& Document, const QString& Anchor) {
-  const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
-  const auto Found = Anchors.constFind(Anchor);
-  return Found != Anchors.constEnd() && block_text_without_zw(*Found).isEmpty();
+  const QTextBlock Block = block_with_anchor(Document, Anchor);
+  return Block.isValid() && block_text_without_zw(Block).isEmpty();
 }
 
 }  // namespace qz::import_flow

@@ -193,6 +193,16 @@ QStringList DocumentCheck::failing_sections() const {
 
 namespace {
 
+// How many runs A and B share, counted through the smaller set without copying either.
+qsizetype shared_count(const QSet<QString>& A, const QSet<QString>& B) {
+  const QSet<QString>& Small = A.size() <= B.size() ? A : B;
+  const QSet<QString>& Large = A.size() <= B.size() ? B : A;
+  qsizetype Count = 0;
+  for (const QString& Run : Small)
+    if (Large.contains(Run)) ++Count;
+  return Count;
+}
+
 int limit_max_of(const json_text::Json& Max) {
   if (Max.is_number_integer()) return int(Max.get<long long>());
   if (Max.is_number()) return int(Max.get<double>());
@@ -318,7 +328,7 @@ DocumentCheck check_written_document(const SectionLines& Sections, const std::ve
     if (Mine && Mine->size() >= 3) {
       for (const auto& [Id, Set] : Runs) {
         if (Id == E.SourceId || Set.isEmpty()) continue;
-        if (double(QSet<QString>(*Mine).intersect(Set).size()) / double(Mine->size()) >= DUPLICATE_SHARE) {
+        if (double(shared_count(*Mine, Set)) / double(Mine->size()) >= DUPLICATE_SHARE) {
           Result.add(E.SourceId, P_DUPLICATE.toString());
           break;
         }
