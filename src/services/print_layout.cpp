@@ -412,7 +412,6 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   // at the device's resolution the lines would stand a little closer than on the screen, and the
   // pages would break where the preview does not show them breaking.
   Document.documentLayout()->setPaintDevice(layout_device());
-  document_visuals::fit_pictures_to_text_width(Document);
   const int Resolution = Device.logicalDpiY();
   const double Scale = Resolution / LAYOUT_DPI;
   const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);

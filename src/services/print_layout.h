@@ -181,11 +181,12 @@ QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QSt
 // Returns how many number cells changed. The page size must be set first.
 int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages);
 
-// Lays Document out in layout pixels (LAYOUT_DPI), paginated at the content band between the
-// strips of Device (a printer or a PDF writer with Painter already active on it), so that lines
-// and pages break as in the editor's page view; writes the Contents numbers of that pagination
-// and paints sheet by sheet, scaled to the device: the content slice below the header band,
-// then, on every sheet but a cover, the header and footer strips. Returns the sheets painted.
+// Lays Document (typeset as build_print_document leaves it, pictures fitted) out in layout
+// pixels (LAYOUT_DPI), paginated at the content band between the strips of Device (a printer or
+// a PDF writer with Painter already active on it), so that lines and pages break as in the
+// editor's page view; writes the Contents numbers of that pagination and paints sheet by sheet,
+// scaled to the device: the content slice below the header band, then, on every sheet but a
+// cover, the header and footer strips. Returns the sheets painted.
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
                           const Proposal& Record);
 

@@ -32,8 +32,6 @@ namespace {
 
 const QString DOT = QStringLiteral("  \u00B7  ");
 
-std::string utf8(const QString& Text) { return Text.toStdString(); }
-
 }  // namespace
 
 void AIPreferencesDialog::build_preview_pane() {
@@ -118,28 +116,21 @@ void AIPreferencesDialog::refresh_preview_logged() {
 QString AIPreferencesDialog::request_json(const AIWritingPreferences& Preferences, const QString& SectionName) const {
   using json_text::Json;
   const QString Tag = Preferences.ModelProfileId.isEmpty() ? ai_model_manager::MODEL_TAG() : Preferences.ModelProfileId;
-  double Temperature = ai_text_provider::DEFAULT_TEMPERATURE;
-  const QString Creativity = Preferences.creativity_for(SectionName);
-  for (const auto& [Level, Value] : ai_text_provider::CREATIVITY_TEMPERATURES()) {
-    if (Level == Creativity) {
-      Temperature = Value;
-      break;
-    }
-  }
+  // The temperature and seed a first draft of the section would be sent with.
   Json Options = Json::object();
-  Options["temperature"] = Temperature;
+  Options["temperature"] = QwenTextProvider::resolve_temperature(Preferences, SectionName, false);
   Options["num_predict"] = ai_text_provider::SECTION_NUM_PREDICT;
   Options["num_ctx"] = "(from the machine's RAM profile)";
-  if (Preferences.LockSeed) Options["seed"] = Preferences.Seed == 0 ? std::int64_t(1) : Preferences.Seed;
+  if (const std::optional<qint64> Seed = QwenTextProvider::resolve_seed(Preferences, false)) Options["seed"] = *Seed;
   Json Body = Json::object();
-  Body["model"] = utf8(ai_model_manager::public_model_name(Tag));
+  Body["model"] = ai_model_manager::public_model_name(Tag);
   Body["stream"] = false;
   Body["messages"] = Json::array({
       Json::object({{"role", "system"}, {"content", "(System prompt tab)"}}),
-      Json::object({{"role", "user"}, {"content", utf8(QStringLiteral("(User prompt tab \u2014 ") + SectionName + u')')}}),
+      Json::object({{"role", "user"}, {"content", QString(QStringLiteral("(User prompt tab \u2014 ") + SectionName + u')')}}),
   });
   Body["options"] = std::move(Options);
-  Body["keep_alive"] = "5m";
+  Body["keep_alive"] = ai_text_provider::CHAT_KEEP_ALIVE;
   return json_text::dumps_q(Body, json_text::Layout::indented(2).with_ensure_ascii(false));
 }
 

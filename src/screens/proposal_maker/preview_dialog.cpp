@@ -11,10 +11,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextList>
 #include <QVBoxLayout>
 
 #include <algorithm>
