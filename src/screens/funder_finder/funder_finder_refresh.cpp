@@ -55,7 +55,7 @@ void FunderFinderScreen::refresh_body() {
 }
 
 std::vector<FundCall> FunderFinderScreen::all_funds() const {
-  const std::vector<FundCall> Shipped = catalog ? *catalog : fund_catalog::catalog();
+  const std::vector<FundCall>& Shipped = catalog ? *catalog : fund_catalog::catalog();
   return funder_match::merge_fund_lists(Shipped, feed_cache.load().first);
 }
 
