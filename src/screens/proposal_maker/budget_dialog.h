@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -114,6 +115,10 @@ class BudgetTableModel : public QAbstractTableModel {
   BudgetLines sibling_rows(const BudgetLinePtr& Line) const;
   Money total_for(const BudgetLinePtr& Line) const;
   BudgetLinePtr parent_of(const BudgetLinePtr& Line) const;
+  // A new line at the end of the budget, on this tab, under ParentLocalId (0: top level).
+  BudgetLinePtr append_line(const QString& Name, std::int64_t ParentLocalId);
+  // The line's row in the table; rowCount() when it is not shown.
+  int row_of(const BudgetLinePtr& Line) const;
 
   ProposalBudget& budget_;
   QString section_tab_;
