@@ -2,8 +2,6 @@
 
 #include "core/qt_connect.h"
 
-#include <algorithm>
-
 namespace qz {
 
 using funder_finder_screen::fill;
@@ -96,11 +94,8 @@ void FunderFinderScreen::keep_alive(QThread* Thread) {
 }
 
 void FunderFinderScreen::release_thread(QThread* Thread) {
-  const auto It = std::find_if(live_threads.begin(), live_threads.end(),
-                               [Thread](const QPointer<QThread>& Held) { return Held.data() == Thread; });
-  if (It != live_threads.end()) live_threads.erase(It);
-  // Entries of workers already gone.
-  std::erase_if(live_threads, [](const QPointer<QThread>& Held) { return Held.isNull(); });
+  // This worker's entry, and those of workers already gone.
+  std::erase_if(live_threads, [Thread](const QPointer<QThread>& Held) { return Held.isNull() || Held.data() == Thread; });
 }
 
 }  // namespace qz
