@@ -86,6 +86,12 @@ void FunderFinderScreen::invalidate_work() {
   reading_threads.clear();
 }
 
+void FunderFinderScreen::restart_reading() {
+  IsFeedForced = true;
+  HasTriedFeed = false;
+  invalidate_work();
+}
+
 void FunderFinderScreen::keep_alive(QThread* Thread) {
   live_threads.emplace_back(Thread);
   // The worker deletes itself once its run has returned, whatever became of the screen.
