@@ -37,12 +37,12 @@ bool has_suffix(const QString& Name, const QString& Suffix) {
 #endif
 }
 
-std::vector<fs::path> entries_ending(const fs::path& Folder, const QString& Suffix, const QString& Excluded = {}) {
+std::vector<fs::path> entries_ending(const fs::path& Folder, const QString& Suffix) {
   std::vector<fs::path> Found;
   std::error_code Failure;
   for (fs::directory_iterator It(Folder, Failure), End; !Failure && It != End; It.increment(Failure)) {
     const QString Name = QString::fromStdU16String(It->path().filename().u16string());
-    if (has_suffix(Name, Suffix) && (Excluded.isEmpty() || !has_suffix(Name, Excluded))) Found.push_back(It->path());
+    if (has_suffix(Name, Suffix)) Found.push_back(It->path());
   }
   return Found;
 }

@@ -2,8 +2,6 @@
 
 #include "core/qt_connect.h"
 
-#include <algorithm>
-
 namespace qz {
 
 using funder_finder_screen::fill;
@@ -55,7 +53,7 @@ void FunderFinderScreen::refresh_body() {
 }
 
 std::vector<FundCall> FunderFinderScreen::all_funds() const {
-  const std::vector<FundCall> Shipped = catalog ? *catalog : fund_catalog::catalog();
+  const std::vector<FundCall>& Shipped = catalog ? *catalog : fund_catalog::catalog();
   return funder_match::merge_fund_lists(Shipped, feed_cache.load().first);
 }
 
@@ -88,6 +86,12 @@ void FunderFinderScreen::invalidate_work() {
   reading_threads.clear();
 }
 
+void FunderFinderScreen::restart_reading() {
+  IsFeedForced = true;
+  HasTriedFeed = false;
+  invalidate_work();
+}
+
 void FunderFinderScreen::keep_alive(QThread* Thread) {
   live_threads.emplace_back(Thread);
   // The worker deletes itself once its run has returned, whatever became of the screen.
@@ -96,11 +100,8 @@ void FunderFinderScreen::keep_alive(QThread* Thread) {
 }
 
 void FunderFinderScreen::release_thread(QThread* Thread) {
-  const auto It = std::find_if(live_threads.begin(), live_threads.end(),
-                               [Thread](const QPointer<QThread>& Held) { return Held.data() == Thread; });
-  if (It != live_threads.end()) live_threads.erase(It);
-  // Entries of workers already gone.
-  std::erase_if(live_threads, [](const QPointer<QThread>& Held) { return Held.isNull(); });
+  // This worker's entry, and those of workers already gone.
+  std::erase_if(live_threads, [Thread](const QPointer<QThread>& Held) { return Held.isNull() || Held.data() == Thread; });
 }
 
 }  // namespace qz

@@ -60,6 +60,14 @@ QString signature_of(const FundIntake& Row, const QString& Title, const QString&
       .join(QChar(0));
 }
 
+// Takes a widget off the list without destroying it on the spot: the click being delivered may
+// belong to it. Hidden and out of the layout, it has left the list at once; taking it off its
+// parent as well would restyle its whole tree (a third of a redraw's time) for nothing.
+void retire(QWidget* Widget) {
+  Widget->hide();
+  Widget->deleteLater();
+}
+
 }  // namespace
 
 void FunderFinderScreen::render_rows(bool IsArriving) {
@@ -138,21 +146,12 @@ void FunderFinderScreen::place_cards(const std::vector<const FundIntake*>& Visib
 void FunderFinderScreen::clear_rows() {
   while (list_layout->count() > 1) {
     QLayoutItem* Item = list_layout->takeAt(0);
-    if (QWidget* Widget = Item->widget()) {
-      // Never destroyed on the spot: the click being delivered may belong to one of these rows.
-      // Hidden and out of the layout, it has left the list at once; taking it off its parent as
-      // well would restyle its whole tree (a third of a redraw's time) for nothing.
-      Widget->hide();
-      Widget->deleteLater();
-    }
+    if (QWidget* Widget = Item->widget()) retire(Widget);
     delete Item;
   }
   // The cards the filter had hidden go the same way.
   for (auto& [Id, Card] : row_cards) {
-    if (Card) {
-      Card->hide();
-      Card->deleteLater();
-    }
+    if (Card) retire(Card);
   }
   row_cards.clear();
 }
@@ -179,11 +178,7 @@ void FunderFinderScreen::drop_changed_cards() {
       ++It;
       continue;
     }
-    // Never destroyed on the spot: the click being delivered may belong to this card.
-    if (Card != nullptr) {
-      Card->hide();
-      Card->deleteLater();
-    }
+    if (Card != nullptr) retire(Card);
     It = row_cards.erase(It);
   }
 }
@@ -196,10 +191,7 @@ void FunderFinderScreen::take_rows_out() {
     QWidget* Widget = Item->widget();
     delete Item;
     // A card stays for the next placing; anything else (the no-match line) goes.
-    if (Widget != nullptr && !Kept.contains(Widget)) {
-      Widget->hide();
-      Widget->deleteLater();
-    }
+    if (Widget != nullptr && !Kept.contains(Widget)) retire(Widget);
   }
 }
 

@@ -109,9 +109,7 @@ void FunderFinderScreen::showEvent(QShowEvent* Event) {
 }
 
 void FunderFinderScreen::find_again() {
-  IsFeedForced = true;
-  HasTriedFeed = false;
-  invalidate_work();
+  restart_reading();
   refresh();
 }
 

@@ -178,6 +178,8 @@ class FunderFinderScreen : public QWidget {
   std::vector<FundCall> all_funds() const;
   std::optional<json_text::Json> saved_page(const QString& FundId);
   void invalidate_work();
+  // Drops the work under way and has the next refresh read the listings again, fresh or not.
+  void restart_reading();
   void keep_alive(QThread* Thread);
   void release_thread(QThread* Thread);
   void wait_for_workers();

@@ -63,9 +63,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
   created_ids.clear();
   read_note.clear();
   feed_note.clear();
-  IsFeedForced = true;
-  HasTriedFeed = false;
-  invalidate_work();
+  restart_reading();
   QList<int> CallIds;
   for (const std::int64_t Id : Result.DeletedCallIds) CallIds.append(int(Id));
   QList<int> ProposalIds;

@@ -26,6 +26,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/budget_panel.h"
+#include "utils/numbers.h"
 #include "widgets/hairline_splitter.h"
 
 namespace qz {
@@ -37,6 +38,21 @@ namespace budget_dialog {
 QSize size_hint_for(const QSize& Available) {
   return {std::max(MIN_DIALOG_WIDTH, int(Available.width() * DIALOG_SCREEN_RATIO)),
           std::max(MIN_DIALOG_HEIGHT, int(Available.height() * DIALOG_SCREEN_RATIO))};
+}
+
+QString percent_text(double Percent) { return numbers::format_fixed(Percent, budget::PERCENT_DECIMALS); }
+
+BudgetLinePtr append_line(ProposalBudget& Budget, const QString& Name, const QString& SectionTab,
+                          std::int64_t ParentLocalId) {
+  ProposalBudgetLine New;
+  New.Name = Name;
+  New.SectionTab = SectionTab;
+  New.ParentLocalId = ParentLocalId;
+  New.SortOrder = int(Budget.Lines.size());
+  New.LocalId = budget::next_local_id(Budget);
+  BudgetLinePtr Line = make_line(std::move(New));
+  Budget.Lines.push_back(Line);
+  return Line;
 }
 
 }  // namespace budget_dialog

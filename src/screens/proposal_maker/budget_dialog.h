@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,12 @@ inline constexpr const char* NO_ROW_TO_REMOVE_HINT = "Select a row to remove.";
 // The dialog's preferred size on a screen whose available area is Available: 72 % of each side
 // (whole pixels, truncated), never below the minimum size.
 QSize size_hint_for(const QSize& Available);
+// A percentage as the dialog writes it: the budget's percent places, no sign.
+QString percent_text(double Percent);
+// A new line named Name at the end of Budget, on SectionTab, under the line whose local id is
+// ParentLocalId (0: a category of its own), with a local id of its own.
+BudgetLinePtr append_line(ProposalBudget& Budget, const QString& Name, const QString& SectionTab,
+                          std::int64_t ParentLocalId = 0);
 
 }  // namespace budget_dialog
 
@@ -114,6 +121,8 @@ class BudgetTableModel : public QAbstractTableModel {
   BudgetLines sibling_rows(const BudgetLinePtr& Line) const;
   Money total_for(const BudgetLinePtr& Line) const;
   BudgetLinePtr parent_of(const BudgetLinePtr& Line) const;
+  // The line's row in the table; rowCount() when it is not shown.
+  int row_of(const BudgetLinePtr& Line) const;
 
   ProposalBudget& budget_;
   QString section_tab_;

@@ -27,8 +27,6 @@ namespace {
 
 QString palette_color(const char* Key) { return widgets_common::PALETTE().at(QString::fromLatin1(Key)); }
 
-QString percent_text(double Percent) { return numbers::format_fixed(Percent, budget::PERCENT_DECIMALS); }
-
 }  // namespace
 
 // ---- Template chooser -----------------------------------------------------------------------
@@ -265,12 +263,7 @@ void BudgetEditorDialog::on_add_section_tab() {
     show_inline_hint(QStringLiteral("A section tab named \"") + Name + QStringLiteral("\" already exists."));
     return;
   }
-  ProposalBudgetLine New;
-  New.Name = QString::fromUtf8(NEW_CATEGORY_NAME);
-  New.SectionTab = Name;
-  New.SortOrder = int(budget_.Lines.size());
-  New.LocalId = budget::next_local_id(budget_);
-  budget_.Lines.push_back(make_line(New));
+  append_line(budget_, QString::fromUtf8(NEW_CATEGORY_NAME), Name);
   rebuild_tabs();
   tabs->setCurrentIndex(tabs->count() - 1);
   refresh_footer();

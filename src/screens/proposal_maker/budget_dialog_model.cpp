@@ -84,7 +84,7 @@ QVariant BudgetTableModel::data(const QModelIndex& Index, int Role) const {
       const bool IsAmount = Column == COLUMN_AMOUNT;
       if (Role == Qt::DisplayRole)
         return IsAmount ? LocaleService::instance().format_currency(Line->Amount.to_double())
-                        : numbers::format_fixed(Line->Percent, budget::PERCENT_DECIMALS);
+                        : percent_text(Line->Percent);
       if (Role == Qt::EditRole) return IsAmount ? Line->Amount.to_double() : Line->Percent;
       if (Role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
       return {};
@@ -175,16 +175,14 @@ Money BudgetTableModel::total_for(const BudgetLinePtr& Line) const {
   return Parent ? Parent->Amount : budget_.TotalAmount;
 }
 
-int BudgetTableModel::add_category(const QString& Name) {
-  ProposalBudgetLine New;
-  New.Name = Name;
-  New.SectionTab = section_tab_;
-  New.SortOrder = int(budget_.Lines.size());
-  New.LocalId = budget::next_local_id(budget_);
-  const BudgetLinePtr Line = make_line(New);
-  budget_.Lines.push_back(Line);
-  rebuild();
+int BudgetTableModel::row_of(const BudgetLinePtr& Line) const {
   return int(std::find(rows_.begin(), rows_.end(), Line) - rows_.begin());
+}
+
+int BudgetTableModel::add_category(const QString& Name) {
+  const BudgetLinePtr Line = append_line(budget_, Name, section_tab_);
+  rebuild();
+  return row_of(Line);
 }
 
 int BudgetTableModel::add_subcategory(int ParentRow, const QString& Name) {
@@ -194,17 +192,10 @@ int BudgetTableModel::add_subcategory(int ParentRow, const QString& Name) {
     if (BudgetLinePtr Top = parent_of(Parent)) Parent = Top;
   }
   if (Parent->LocalId == 0) Parent->LocalId = budget::next_local_id(budget_);
-  ProposalBudgetLine New;
-  New.Name = Name;
-  New.SectionTab = section_tab_;
-  New.ParentLocalId = Parent->LocalId;
-  New.SortOrder = int(budget_.Lines.size());
-  New.LocalId = budget::next_local_id(budget_);
-  const BudgetLinePtr Line = make_line(New);
-  budget_.Lines.push_back(Line);
+  const BudgetLinePtr Line = append_line(budget_, Name, section_tab_, Parent->LocalId);
   budget::roll_up_parent_amounts(budget_);
   rebuild();
-  return int(std::find(rows_.begin(), rows_.end(), Line) - rows_.begin());
+  return row_of(Line);
 }
 
 bool BudgetTableModel::remove_row(int Row) {

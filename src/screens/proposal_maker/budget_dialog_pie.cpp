@@ -23,8 +23,6 @@ namespace {
 
 double radians(double Degrees) { return Degrees * std::numbers::pi / 180.0; }
 
-QString percent_text(double Percent) { return numbers::format_fixed(Percent, budget::PERCENT_DECIMALS); }
-
 }  // namespace
 
 BudgetPieChart::BudgetPieChart(QWidget* Parent) : QWidget(Parent) {

@@ -8,6 +8,7 @@
 #include "core/theme.h"
 #include "models/ngo_profile.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
@@ -135,14 +136,6 @@ bool wait_until(const std::function<bool()>& Condition, int Ms = 5000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
-}
-
-QStringList toast_texts(QWidget& Over) {
-  QStringList Texts;
-  for (Toast* T : Over.findChildren<Toast*>()) {
-    for (QLabel* L : T->findChildren<QLabel*>()) Texts << L->text();
-  }
-  return Texts;
 }
 
 class FunderFinderScreenTest : public test::TempDirTest {
@@ -793,7 +786,8 @@ TEST_F(FunderFinderScreenTest, StartFreshOutcomes) {
     C.Arrange(*Stub, *S, *this);
     const auto Result = S->start_fresh();
     EXPECT_EQ(Answers->Shown, C.Shown) << C.Name;
-    EXPECT_EQ(toast_texts(*S).filter(QStringLiteral("fresh")) + toast_texts(*S).filter(QStringLiteral("clear")), C.Toasts) << C.Name;
+    const QStringList Toasts = test::toast_texts_over(*S);
+    EXPECT_EQ(Toasts.filter(QStringLiteral("fresh")) + Toasts.filter(QStringLiteral("clear")), C.Toasts) << C.Name;
     EXPECT_EQ(Result.has_value(), C.IsResult) << C.Name;
     EXPECT_EQ(Stub->Runs, C.Runs) << C.Name;
     EXPECT_EQ(Completed.size(), C.IsResult ? 1u : 0u) << C.Name;
