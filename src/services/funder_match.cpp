@@ -335,7 +335,8 @@ std::vector<FundIntake> sort_funds(const std::vector<FundIntake>& Rows, const QS
   using Rank = std::tuple<std::pair<int, long long>, QList<uint>>;
   auto rank = [&](const FundIntake& Row) -> Rank {
     const QList<uint> Name = text::casefold(Row.Fund.FundName()).toUcs4();
-    const Json Record = Row.Record.is_object() ? Row.Record : Json::object();
+    static const Json NO_RECORD = Json::object();
+    const Json& Record = Row.Record.is_object() ? Row.Record : NO_RECORD;
     if (Key == u"fund" || Key == u"all") return {{0, 0}, Name};
     if (Key == u"deadline") return {date_rank(str(Record, "deadline"), false), Name};
     if (Key == u"duration") {
@@ -350,9 +351,11 @@ std::vector<FundIntake> sort_funds(const std::vector<FundIntake>& Rows, const QS
     return {date_rank(Opened, true), Name};
   };
   std::vector<std::pair<Rank, std::size_t>> Keys;
+  Keys.reserve(Rows.size());
   for (std::size_t I = 0; I < Rows.size(); ++I) Keys.emplace_back(rank(Rows[I]), I);
   std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<FundIntake> Out;
+  Out.reserve(Keys.size());
   for (const auto& [R, I] : Keys) Out.push_back(Rows[I]);
   return Out;
 }
