@@ -174,6 +174,10 @@ int ZozozuviVazazScreen::import_parallelism() const {
   }
 }
 
+bool ZozozuviVazazScreen::is_import_writing() const {
+  return !import_generation_.isNull() && import_generation_->is_running();
+}
+
 bool ZozozuviVazazScreen::can_rewrite_automatically() const {
   return ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY;
 }
@@ -185,7 +189,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
                                                   const std::optional<QSet<QString>>& OnlyIds,
                                                   const std::optional<import_output_check::SectionLines>& Feedback) {
   if (!import_plan_) return;
-  if (!import_generation_.isNull() && import_generation_->is_running()) return;
+  if (is_import_writing()) return;
   if (!SourceHashes || SourceHashes->isEmpty()) SourceHashes = import_source_hashes_;
   std::shared_ptr<import_generation::ImportSectionWriter> Writer = import_writer(ForeignNames, SourceHashes);
   Writer->Feedback = Feedback.value_or(import_output_check::SectionLines{});

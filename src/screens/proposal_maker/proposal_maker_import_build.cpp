@@ -217,11 +217,7 @@ void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, Prep
       },
       9000);
 
-  import_recheck_round_ = 0;
-  {
-    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
-    import_retries_->Used.clear();
-  }
+  forget_import_retries();
   import_meaning_.reset();
   pending_import_visuals_.clear();
   import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);

@@ -104,8 +104,17 @@ void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
                           nullptr, Ids, Feedback);
 }
 
+void ZozozuviVazazScreen::forget_import_retries(const std::optional<QString>& SourceId) {
+  import_recheck_round_ = 0;
+  std::lock_guard<std::mutex> Lock(import_retries_->Lock);
+  if (SourceId)
+    import_retries_->Used.remove(*SourceId);
+  else
+    import_retries_->Used.clear();
+}
+
 void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
-  if (!import_plan_ || (import_generation_ && import_generation_->is_running())) return;
+  if (!import_plan_ || is_import_writing()) return;
   const PlanItem* Item = import_plan_->item(SourceId);
   if (Item == nullptr) return;
   const QString Heading = Item->Heading;
@@ -118,18 +127,14 @@ void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, boo
     return;
   create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
                  QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
-  import_recheck_round_ = 0;
-  {
-    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
-    import_retries_->Used.remove(SourceId);
-  }
+  forget_import_retries(SourceId);
   reset_import_section(SourceId);
   if (PlanItem* Current = import_plan_->item(SourceId)) Current->IsChecked = false;
   rewrite_import_sections({SourceId});
 }
 
 void ZozozuviVazazScreen::regenerate_all_import_sections() {
-  if (!import_plan_ || (import_generation_ && import_generation_->is_running()) || !proposal_) return;
+  if (!import_plan_ || is_import_writing() || !proposal_) return;
   const QString From = proposal_->ImportedFrom;
   const QString Text = feedback::build_error_details(
       QStringLiteral("Write every section of this imported proposal again?"),
@@ -144,11 +149,7 @@ void ZozozuviVazazScreen::regenerate_all_import_sections() {
   QSet<QString> Ids;
   for (const PlanItem& Item : import_plan_->Items)
     if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);
-  import_recheck_round_ = 0;
-  {
-    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
-    import_retries_->Used.clear();
-  }
+  forget_import_retries();
   for (const QString& Id : Ids) reset_import_section(Id);
   rewrite_import_sections(Ids);
 }

@@ -123,7 +123,7 @@ bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
   if (is_resuming_import_) return false;
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
-  if (!import_generation_.isNull() && import_generation_->is_running()) return false;
+  if (is_import_writing()) return false;
   if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) {
     if (IsAfterCheck) {
       stop_import_progress();
