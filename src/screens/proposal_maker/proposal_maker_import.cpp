@@ -130,8 +130,8 @@ std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
   std::vector<ImportJob> Jobs;
   for (const PlanItem& Item : Plan.Items) {
     if (OnlyIds && !OnlyIds->contains(Item.SourceId)) continue;
-    const auto Found = std::find_if(Slots.begin(), Slots.end(), [&](const auto& E) { return E.first == Item.SourceId; });
-    if (Found == Slots.end() || Found->second.empty()) continue;
+    const std::vector<SlotInfo>* Found = import_flow::find_entry(Slots, Item.SourceId);
+    if (Found == nullptr || Found->empty()) continue;
     const OutlineNode* Node = import_outline::find_node(Nodes, Item.SourceId);
     std::function<import_generation::SectionResult()> Job;
     if (Item.OrgKey && *Item.OrgKey == QLatin1String("cover letter")) {
@@ -161,7 +161,7 @@ std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
         return Writer->write_from_blueprint(Item, Heading, Paragraphs, TargetWords);
       };
     }
-    Jobs.push_back(ImportJob{Item, std::move(Job), Found->second});
+    Jobs.push_back(ImportJob{Item, std::move(Job), *Found});
   }
   return Jobs;
 }

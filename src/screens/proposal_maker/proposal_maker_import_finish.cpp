@@ -107,10 +107,9 @@ void ZozozuviVazazScreen::score_imported_proposal(ImportPlan& Plan) {
   const QStringList Terms = grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr);
   QList<grantsmanship::SectionScore> Scores;
   for (const PlanItem& Item : Plan.Items) {
-    const auto Range =
-        std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& Entry) { return Entry.first == Item.SourceId; });
-    if (Range == Ranges.end()) continue;
-    const QString Text = scored_section_text(Document, Range->second);
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
+    if (Range == nullptr) continue;
+    const QString Text = scored_section_text(Document, *Range);
     if (Text.isEmpty()) continue;
     const QString Key = Item.OrgKey.value_or(QString());
     const QList<grantsmanship::LintIssue> Issues =

@@ -57,15 +57,14 @@ void ZozozuviVazazScreen::change_import_match(const QString& SourceId, const QSt
 bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
   if (!import_plan_) return false;
   const import_flow::SlotLists AllSlots = import_flow::slots_from_plan(*import_plan_);
-  const auto Listed =
-      std::find_if(AllSlots.begin(), AllSlots.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
-  if (Listed == AllSlots.end() || Listed->second.empty()) return false;
-  const std::vector<SlotInfo>& Slots = Listed->second;
+  const std::vector<SlotInfo>* Listed = import_flow::find_entry(AllSlots, SourceId);
+  if (Listed == nullptr || Listed->empty()) return false;
+  const std::vector<SlotInfo>& Slots = *Listed;
   QTextDocument& Document = *editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
-  const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
-  if (Range == Ranges.end()) return false;
-  const int SectionEnd = Range->second.End;
+  const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
+  if (Range == nullptr) return false;
+  const int SectionEnd = Range->End;
   // One look-up serves every slot: emptying a slot touches only its own run, which never takes
   // in another anchored block, so the other slots' blocks found before the first edit stay valid.
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
