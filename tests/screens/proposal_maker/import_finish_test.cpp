@@ -49,14 +49,8 @@ QString slot_text(const QTextDocument& Document, const QString& Anchor) {
   return Anchors.contains(Anchor) ? Anchors.value(Anchor).text() : QStringLiteral("(gone)");
 }
 
-class ImportFinishTest : public test::TempDirTest {
+class ImportFinishTest : public test::ImportedScreenTest {
  protected:
-  void SetUp() override {
-    pms::register_screen();
-    QSettings().clear();
-  }
-  void TearDown() override { Screen.reset(); }
-
   ZozozuviVazazScreen& open(const std::vector<Section>& Sections) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     QString Html;
@@ -85,10 +79,6 @@ class ImportFinishTest : public test::TempDirTest {
     const json_text::Json* Line = Plan.extra(QStringLiteral("score_line"));
     return Line && Line->is_string() ? QString::fromStdString(Line->get<std::string>()) : QString();
   }
-
-  ProposalRepository Proposals;
-  std::int64_t Id = 0;
-  std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEnds) {
