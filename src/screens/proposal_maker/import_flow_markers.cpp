@@ -181,9 +181,11 @@ void ReviewMarkerPainter::repaint() {
     const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
     if (Range == nullptr) continue;
     const QColor Tint = flow_color(review_markers::marker_tints(Item.Marker).first);
-    for (int Number = Range->Start; Number <= Range->End; ++Number) {
-      const QTextBlock Block = Document->findBlockByNumber(Number);
-      if (!Block.isValid() || Block.length() <= 1) continue;
+    const QTextBlock Heading = Document->findBlockByNumber(Range->Start);
+    // One look-up for the heading; the section's other blocks follow it.
+    QTextBlock Block = Heading;
+    for (int Number = Range->Start; Number <= Range->End && Block.isValid(); ++Number, Block = Block.next()) {
+      if (Block.length() <= 1) continue;
       QTextEdit::ExtraSelection Selection;
       Selection.cursor = QTextCursor(Block);
       Selection.cursor.movePosition(QTextCursor::StartOfBlock);
@@ -191,7 +193,6 @@ void ReviewMarkerPainter::repaint() {
       Selection.format.setBackground(Number == Range->Start ? Tint : Tint.lighter(103));
       Selections << Selection;
     }
-    const QTextBlock Heading = Document->findBlockByNumber(Range->Start);
     Chips.emplace_back(Heading.position() + std::max(0, Heading.length() - 1), Item.Marker);
   }
   chips_ = std::move(Chips);
