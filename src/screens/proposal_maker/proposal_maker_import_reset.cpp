@@ -6,6 +6,7 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/edit_block.h"
 #include "services/import_document_builder.h"
 #include "services/import_flow.h"
 #include "services/import_outline.h"
@@ -69,7 +70,7 @@ bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
   // in another anchored block, so the other slots' blocks found before the first edit stay valid.
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
   QTextCursor Edit(&Document);
-  Edit.beginEditBlock();
+  const EditBlockGuard Step(Edit);
   for (auto Slot = Slots.rbegin(); Slot != Slots.rend(); ++Slot) {
     const auto Found = Anchors.constFind(Slot->Anchor);
     if (Found == Anchors.constEnd()) continue;
@@ -89,7 +90,6 @@ bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
     Cursor.setPosition(Last.position() + Last.length() - 1, QTextCursor::KeepAnchor);
     Cursor.insertText(QString(QChar(import_document_builder::ZERO_WIDTH)), Format);
   }
-  Edit.endEditBlock();
   return true;
 }
 
