@@ -309,9 +309,8 @@ SlotLists slots_from_plan(const ImportPlan& Plan) {
 }
 
 bool has_slots(const SlotLists& Slots, const QString& SourceId) {
-  for (const auto& [Id, List] : Slots)
-    if (Id == SourceId) return !List.empty();
-  return false;
+  const std::vector<SlotInfo>* List = find_entry(Slots, SourceId);
+  return List != nullptr && !List->empty();
 }
 
 std::optional<ImportPlan> load_plan(const Proposal& Record) { return qz::load_plan(Record.ImportPlanJson); }

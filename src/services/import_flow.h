@@ -37,6 +37,15 @@ struct SectionRange {
   bool operator==(const SectionRange&) const = default;
 };
 
+// The value listed for SourceId in Entries (a section_ranges result, SlotLists); null when it is
+// not listed. The first entry counts.
+template <typename Value>
+const Value* find_entry(const std::vector<std::pair<QString, Value>>& Entries, const QString& SourceId) {
+  for (const auto& [Id, Entry] : Entries)
+    if (Id == SourceId) return &Entry;
+  return nullptr;
+}
+
 // The anchor names on the character formats of Block's valid fragments, in fragment order;
 // duplicates stay.
 QStringList block_anchor_names(const QTextBlock& Block);

@@ -171,6 +171,12 @@ const std::vector<std::pair<QString, QString>>& SCENARIO_SHORT_LABELS() {
   return Labels;
 }
 
+QString scenario_short_label(const QString& Kind) {
+  for (const auto& [Key, Label] : SCENARIO_SHORT_LABELS())
+    if (Key == Kind) return Label;
+  return {};
+}
+
 const QRegularExpression& QUESTION_HEADING_PATTERN() {
   static const QRegularExpression Pattern =
       compile(QStringLiteral("\\?\\s*$|^\\s*(?:\\d+(?:\\.\\d+)*\\.?\\s*)?"

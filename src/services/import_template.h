@@ -71,6 +71,8 @@ inline constexpr const char* KIND_OUTLINE = "outline";
 // Kind to long and short label, in the order proposal, template, outline.
 const std::vector<std::pair<QString, QString>>& SCENARIO_LABELS();
 const std::vector<std::pair<QString, QString>>& SCENARIO_SHORT_LABELS();
+// The short label of Kind; empty for anything but the three kinds.
+QString scenario_short_label(const QString& Kind);
 
 // A heading that ends in "?" or opens (after an optional section number) with an asking word.
 const QRegularExpression& QUESTION_HEADING_PATTERN();

@@ -178,20 +178,21 @@ void ReviewMarkerPainter::repaint() {
   std::vector<std::pair<int, QString>> Chips;
   for (const PlanItem& Item : Plan->Items) {
     if (Item.IsChecked || Item.Marker == QLatin1String(import_plan::MARKER_FILLED)) continue;
-    const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& E) { return E.first == Item.SourceId; });
-    if (Range == Ranges.end()) continue;
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
+    if (Range == nullptr) continue;
     const QColor Tint = flow_color(review_markers::marker_tints(Item.Marker).first);
-    for (int Number = Range->second.Start; Number <= Range->second.End; ++Number) {
-      const QTextBlock Block = Document->findBlockByNumber(Number);
-      if (!Block.isValid() || Block.length() <= 1) continue;
+    const QTextBlock Heading = Document->findBlockByNumber(Range->Start);
+    // One look-up for the heading; the section's other blocks follow it.
+    QTextBlock Block = Heading;
+    for (int Number = Range->Start; Number <= Range->End && Block.isValid(); ++Number, Block = Block.next()) {
+      if (Block.length() <= 1) continue;
       QTextEdit::ExtraSelection Selection;
       Selection.cursor = QTextCursor(Block);
       Selection.cursor.movePosition(QTextCursor::StartOfBlock);
       Selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      Selection.format.setBackground(Number == Range->second.Start ? Tint : Tint.lighter(103));
+      Selection.format.setBackground(Number == Range->Start ? Tint : Tint.lighter(103));
       Selections << Selection;
     }
-    const QTextBlock Heading = Document->findBlockByNumber(Range->second.Start);
     Chips.emplace_back(Heading.position() + std::max(0, Heading.length() - 1), Item.Marker);
   }
   chips_ = std::move(Chips);

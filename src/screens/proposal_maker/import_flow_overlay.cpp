@@ -183,23 +183,21 @@ std::optional<QRectF> ImportProgressOverlay::section_rect_in(
     const std::vector<std::pair<QString, import_flow::SectionRange>>& Ranges, const QString& SourceId) const {
   const QString Id = SourceId.isEmpty() ? source_id_ : SourceId;
   if (Id.isEmpty() || editor_.isNull()) return std::nullopt;
+  const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Id);
+  if (Range == nullptr) return std::nullopt;
   const QTextDocument& Document = *editor_->document();
-  for (const auto& [Key, Range] : Ranges) {
-    if (Key != Id) continue;
-    const QTextBlock First = Document.findBlockByNumber(Range.Start);
-    const QTextBlock Last = Document.findBlockByNumber(Range.End);
-    if (!First.isValid() || !Last.isValid()) return std::nullopt;
-    QTextCursor Top(First);
-    QTextCursor Bottom(Last);
-    Bottom.movePosition(QTextCursor::EndOfBlock);
-    const QRect TopRect = editor_->cursorRect(Top);
-    const QRect BottomRect = editor_->cursorRect(Bottom);
-    const double Left = std::max(2, std::min(TopRect.left(), BottomRect.left()) - 10);
-    const double Right = width() - 6;
-    return QRectF(Left, TopRect.top() - 6, std::max(40.0, Right - Left),
-                  std::max(BottomRect.bottom() - TopRect.top() + 12, 28));
-  }
-  return std::nullopt;
+  const QTextBlock First = Document.findBlockByNumber(Range->Start);
+  const QTextBlock Last = Document.findBlockByNumber(Range->End);
+  if (!First.isValid() || !Last.isValid()) return std::nullopt;
+  QTextCursor Top(First);
+  QTextCursor Bottom(Last);
+  Bottom.movePosition(QTextCursor::EndOfBlock);
+  const QRect TopRect = editor_->cursorRect(Top);
+  const QRect BottomRect = editor_->cursorRect(Bottom);
+  const double Left = std::max(2, std::min(TopRect.left(), BottomRect.left()) - 10);
+  const double Right = width() - 6;
+  return QRectF(Left, TopRect.top() - 6, std::max(40.0, Right - Left),
+                std::max(BottomRect.bottom() - TopRect.top() + 12, 28));
 }
 
 void ImportProgressOverlay::paintEvent(QPaintEvent* Event) {

@@ -34,9 +34,8 @@ QString read_as_text(const PlanItem& Item) {
 
 QString status_text(const PlanItem& Item) {
   if (Item.IsChecked) return QStringLiteral("Checked");
-  for (const auto& [Marker, Label] : review_markers::MARKER_LABELS())
-    if (Marker == Item.Marker) return Label;
-  return Item.Marker;
+  const QString Label = review_markers::marker_label(Item.Marker);
+  return Label.isEmpty() ? Item.Marker : Label;
 }
 
 QString what_to_do_text(const PlanItem& Item) {

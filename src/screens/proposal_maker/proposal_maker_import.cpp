@@ -130,8 +130,8 @@ std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
   std::vector<ImportJob> Jobs;
   for (const PlanItem& Item : Plan.Items) {
     if (OnlyIds && !OnlyIds->contains(Item.SourceId)) continue;
-    const auto Found = std::find_if(Slots.begin(), Slots.end(), [&](const auto& E) { return E.first == Item.SourceId; });
-    if (Found == Slots.end() || Found->second.empty()) continue;
+    const std::vector<SlotInfo>* Found = import_flow::find_entry(Slots, Item.SourceId);
+    if (Found == nullptr || Found->empty()) continue;
     const OutlineNode* Node = import_outline::find_node(Nodes, Item.SourceId);
     std::function<import_generation::SectionResult()> Job;
     if (Item.OrgKey && *Item.OrgKey == QLatin1String("cover letter")) {
@@ -161,7 +161,7 @@ std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
         return Writer->write_from_blueprint(Item, Heading, Paragraphs, TargetWords);
       };
     }
-    Jobs.push_back(ImportJob{Item, std::move(Job), Found->second});
+    Jobs.push_back(ImportJob{Item, std::move(Job), *Found});
   }
   return Jobs;
 }
@@ -172,6 +172,10 @@ int ZozozuviVazazScreen::import_parallelism() const {
   } catch (...) {
     return 1;
   }
+}
+
+bool ZozozuviVazazScreen::is_import_writing() const {
+  return !import_generation_.isNull() && import_generation_->is_running();
 }
 
 bool ZozozuviVazazScreen::can_rewrite_automatically() const {
@@ -185,7 +189,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
                                                   const std::optional<QSet<QString>>& OnlyIds,
                                                   const std::optional<import_output_check::SectionLines>& Feedback) {
   if (!import_plan_) return;
-  if (!import_generation_.isNull() && import_generation_->is_running()) return;
+  if (is_import_writing()) return;
   if (!SourceHashes || SourceHashes->isEmpty()) SourceHashes = import_source_hashes_;
   std::shared_ptr<import_generation::ImportSectionWriter> Writer = import_writer(ForeignNames, SourceHashes);
   Writer->Feedback = Feedback.value_or(import_output_check::SectionLines{});

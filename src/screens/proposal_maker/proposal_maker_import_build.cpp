@@ -24,15 +24,11 @@ namespace qz {
 
 namespace {
 
+using import_template::scenario_short_label;
+
 const QString IMPORT_STOPPED = QStringLiteral(u"The import stopped; the untouched import is in 🕒 History.");
 const QString NO_GRANT_CALL_WARNING = QStringLiteral(
     u"No grant call selected — donor name, amount asked and donor alignment are left as ⚠ blanks.");
-
-QString short_label_of(const QString& Kind) {
-  for (const auto& [Key, Label] : import_template::SCENARIO_SHORT_LABELS())
-    if (Key == Kind) return Label;
-  return {};
-}
 
 // The profile's logo as a file URI when the file is there; empty otherwise.
 QString logo_uri(const NGOProfile& Profile) {
@@ -89,9 +85,9 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
   const ImportedProposal& Imported = Analysis->Imported;
   const std::optional<GrantCall>& Call = Frozen->Context.GrantCall;
   QString Kind = Analysis->Classification.Kind;
-  if (short_label_of(Kind).isEmpty()) Kind = QString::fromLatin1(import_template::KIND_PROPOSAL);
-  if (!short_label_of(ForcedKind).isEmpty()) Kind = ForcedKind;
-  const QString ShortLabel = short_label_of(Kind);
+  if (scenario_short_label(Kind).isEmpty()) Kind = QString::fromLatin1(import_template::KIND_PROPOSAL);
+  if (!scenario_short_label(ForcedKind).isEmpty()) Kind = ForcedKind;
+  const QString ShortLabel = scenario_short_label(Kind);
   IsReread = IsReread && proposal_.has_value();
   const QString FileName =
       IsReread && !proposal_->ImportedFrom.isEmpty() ? proposal_->ImportedFrom : QFileInfo(SourcePath).fileName();
@@ -134,7 +130,7 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
     }
   }
   QString KindNote = QStringLiteral("Read as ") + ShortLabel;
-  if (!short_label_of(ForcedKind).isEmpty())
+  if (!scenario_short_label(ForcedKind).isEmpty())
     KindNote += QStringLiteral(" (chosen from the right-click menu).");
   else
     KindNote += (Analysis->Classification.Description.isEmpty()
@@ -217,11 +213,7 @@ void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, Prep
       },
       9000);
 
-  import_recheck_round_ = 0;
-  {
-    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
-    import_retries_->Used.clear();
-  }
+  forget_import_retries();
   import_meaning_.reset();
   pending_import_visuals_.clear();
   import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);

@@ -1,6 +1,8 @@
 // The end of an import's writing: the written document is checked within a time limit, failing
 // sections are written again in automatic rounds, and what still fails is marked for review with
 // its reason; then the proposal is scored, saved and the writer told the outcome.
+#include <algorithm>
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -40,10 +42,12 @@ QString deadline_note() {
          QStringLiteral(u" seconds — sections it did not reach are kept as written.");
 }
 
-int marker_count(const ImportPlan& Plan, const char* Marker) {
-  for (const auto& [Name, Count] : Plan.counts())
-    if (Name == QLatin1String(Marker)) return Count;
-  return 0;
+// Whether some section is marked for a cross-check or was left empty.
+bool has_sections_to_check(const ImportPlan& Plan) {
+  return std::any_of(Plan.Items.begin(), Plan.Items.end(), [](const PlanItem& Item) {
+    return Item.Marker == QLatin1String(import_plan::MARKER_REVIEW) ||
+           Item.Marker == QLatin1String(import_plan::MARKER_EMPTY);
+  });
 }
 
 // The text of every block after the heading up to the section's last block, placeholders dropped.
@@ -85,8 +89,7 @@ void ZozozuviVazazScreen::finish_import_generation() {
   perform_autosave();
   show_ai_action_message(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
-  if (marker_count(*Plan, import_plan::MARKER_REVIEW) == 0 && marker_count(*Plan, import_plan::MARKER_EMPTY) == 0)
-    return;
+  if (!has_sections_to_check(*Plan)) return;
   feedback::show_toast(
       this,
       QStringLiteral(u"Import written — ") + Plan->summary_text() +
@@ -107,10 +110,9 @@ void ZozozuviVazazScreen::score_imported_proposal(ImportPlan& Plan) {
   const QStringList Terms = grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr);
   QList<grantsmanship::SectionScore> Scores;
   for (const PlanItem& Item : Plan.Items) {
-    const auto Range =
-        std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& Entry) { return Entry.first == Item.SourceId; });
-    if (Range == Ranges.end()) continue;
-    const QString Text = scored_section_text(Document, Range->second);
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
+    if (Range == nullptr) continue;
+    const QString Text = scored_section_text(Document, *Range);
     if (Text.isEmpty()) continue;
     const QString Key = Item.OrgKey.value_or(QString());
     const QList<grantsmanship::LintIssue> Issues =

@@ -26,12 +26,6 @@ bool has_rebuilt_contents(const QTextDocument& Document) {
   return false;
 }
 
-bool is_kind(const QString& Kind) {
-  for (const auto& [Key, Label] : import_template::SCENARIO_SHORT_LABELS())
-    if (Key == Kind) return true;
-  return false;
-}
-
 }  // namespace
 
 QString ZozozuviVazazScreen::import_section_at(const QPoint& ViewportPoint) const {
@@ -67,7 +61,7 @@ void ZozozuviVazazScreen::extend_editor_context_menu(QMenu* Menu, const QPoint& 
     qz::connect(Action, &QAction::triggered, this, [this] { refresh_import_contents(); });
   }
   const QString CurrentKind = proposal_ ? proposal_->ImportKind : QString();
-  if (!is_kind(CurrentKind) || !import_source_copy()) return;
+  if (import_template::scenario_short_label(CurrentKind).isEmpty() || !import_source_copy()) return;
   QMenu* ReadAs = Menu->addMenu(QStringLiteral(u"📄 Read as something else"));
   for (const auto& [Kind, Label] : import_template::SCENARIO_LABELS()) {
     const QString Chosen = Kind;

@@ -6,6 +6,7 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/edit_block.h"
 #include "services/import_document_builder.h"
 #include "services/import_flow.h"
 #include "services/import_outline.h"
@@ -57,20 +58,19 @@ void ZozozuviVazazScreen::change_import_match(const QString& SourceId, const QSt
 bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
   if (!import_plan_) return false;
   const import_flow::SlotLists AllSlots = import_flow::slots_from_plan(*import_plan_);
-  const auto Listed =
-      std::find_if(AllSlots.begin(), AllSlots.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
-  if (Listed == AllSlots.end() || Listed->second.empty()) return false;
-  const std::vector<SlotInfo>& Slots = Listed->second;
+  const std::vector<SlotInfo>* Listed = import_flow::find_entry(AllSlots, SourceId);
+  if (Listed == nullptr || Listed->empty()) return false;
+  const std::vector<SlotInfo>& Slots = *Listed;
   QTextDocument& Document = *editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
-  const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
-  if (Range == Ranges.end()) return false;
-  const int SectionEnd = Range->second.End;
+  const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
+  if (Range == nullptr) return false;
+  const int SectionEnd = Range->End;
   // One look-up serves every slot: emptying a slot touches only its own run, which never takes
   // in another anchored block, so the other slots' blocks found before the first edit stay valid.
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
   QTextCursor Edit(&Document);
-  Edit.beginEditBlock();
+  const EditBlockGuard Step(Edit);
   for (auto Slot = Slots.rbegin(); Slot != Slots.rend(); ++Slot) {
     const auto Found = Anchors.constFind(Slot->Anchor);
     if (Found == Anchors.constEnd()) continue;
@@ -90,7 +90,6 @@ bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
     Cursor.setPosition(Last.position() + Last.length() - 1, QTextCursor::KeepAnchor);
     Cursor.insertText(QString(QChar(import_document_builder::ZERO_WIDTH)), Format);
   }
-  Edit.endEditBlock();
   return true;
 }
 
@@ -104,8 +103,17 @@ void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
                           nullptr, Ids, Feedback);
 }
 
+void ZozozuviVazazScreen::forget_import_retries(const std::optional<QString>& SourceId) {
+  import_recheck_round_ = 0;
+  std::lock_guard<std::mutex> Lock(import_retries_->Lock);
+  if (SourceId)
+    import_retries_->Used.remove(*SourceId);
+  else
+    import_retries_->Used.clear();
+}
+
 void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
-  if (!import_plan_ || (import_generation_ && import_generation_->is_running())) return;
+  if (!import_plan_ || is_import_writing()) return;
   const PlanItem* Item = import_plan_->item(SourceId);
   if (Item == nullptr) return;
   const QString Heading = Item->Heading;
@@ -118,18 +126,14 @@ void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, boo
     return;
   create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
                  QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
-  import_recheck_round_ = 0;
-  {
-    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
-    import_retries_->Used.remove(SourceId);
-  }
+  forget_import_retries(SourceId);
   reset_import_section(SourceId);
   if (PlanItem* Current = import_plan_->item(SourceId)) Current->IsChecked = false;
   rewrite_import_sections({SourceId});
 }
 
 void ZozozuviVazazScreen::regenerate_all_import_sections() {
-  if (!import_plan_ || (import_generation_ && import_generation_->is_running()) || !proposal_) return;
+  if (!import_plan_ || is_import_writing() || !proposal_) return;
   const QString From = proposal_->ImportedFrom;
   const QString Text = feedback::build_error_details(
       QStringLiteral("Write every section of this imported proposal again?"),
@@ -144,11 +148,7 @@ void ZozozuviVazazScreen::regenerate_all_import_sections() {
   QSet<QString> Ids;
   for (const PlanItem& Item : import_plan_->Items)
     if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);
-  import_recheck_round_ = 0;
-  {
-    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
-    import_retries_->Used.clear();
-  }
+  forget_import_retries();
   for (const QString& Id : Ids) reset_import_section(Id);
   rewrite_import_sections(Ids);
 }

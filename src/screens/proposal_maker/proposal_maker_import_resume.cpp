@@ -1,10 +1,9 @@
 // After an import: the kept copy of its file, "✨ AI Polish All" on an imported proposal without
 // an outline (the ordinary section queue writes every recognised section again), and the sections
 // that waited for the model, written once it is ready without the writer doing anything.
-#include <QScopeGuard>
-
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
+#include "core/flag_guard.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -123,7 +122,7 @@ bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
   if (is_resuming_import_) return false;
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
-  if (!import_generation_.isNull() && import_generation_->is_running()) return false;
+  if (is_import_writing()) return false;
   if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) {
     if (IsAfterCheck) {
       stop_import_progress();
@@ -132,8 +131,7 @@ bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
     return false;
   }
   import_recheck_round_ = 0;
-  is_resuming_import_ = true;
-  const auto Resumed = qScopeGuard([this] { is_resuming_import_ = false; });
+  const FlagGuard Resuming(is_resuming_import_);
   // No version first: only sections that were never written are written now.
   rewrite_import_sections(QSet<QString>(Waiting.begin(), Waiting.end()));
   return true;

@@ -67,12 +67,6 @@ class ProposalImportWorker : public QThread {
   QString file_path_;
 };
 
-bool is_import_kind(const QString& Kind) {
-  for (const auto& [Key, Label] : import_template::SCENARIO_SHORT_LABELS())
-    if (Key == Kind) return true;
-  return false;
-}
-
 }  // namespace
 
 std::shared_ptr<ZozozuviVazazScreen::ImportContext> ZozozuviVazazScreen::ImportContext::frozen(
@@ -145,7 +139,7 @@ void ZozozuviVazazScreen::on_import_failed(const QString& Message) {
 }
 
 bool ZozozuviVazazScreen::reread_import_as(const QString& Kind) {
-  if (!proposal_ || !is_import_kind(Kind)) return false;
+  if (!proposal_ || import_template::scenario_short_label(Kind).isEmpty()) return false;
   if (is_import_worker_running()) return false;
   const std::optional<QString> Copy = import_source_copy();
   if (!Copy) {

@@ -120,9 +120,9 @@ int ZozozuviVazazScreen::refresh_import_contents() {
   std::vector<std::pair<QTextBlock, QString>> Numbers;
   for (const auto& [Name, Block] : Rows) {
     const QString SourceId = Name.mid(Prefix.size());
-    const auto Range = std::find_if(Ranges.begin(), Ranges.end(), [&](const auto& E) { return E.first == SourceId; });
-    if (Range == Ranges.end()) continue;  // its heading is gone: the row keeps its number
-    const int Page = std::max(1, editor->page_of_block(Document.findBlockByNumber(Range->second.Start)) - Cover);
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
+    if (Range == nullptr) continue;  // its heading is gone: the row keeps its number
+    const int Page = std::max(1, editor->page_of_block(Document.findBlockByNumber(Range->Start)) - Cover);
     Numbers.emplace_back(Block, QString::number(Page));
   }
   int Changed = 0;

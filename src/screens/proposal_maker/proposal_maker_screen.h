@@ -600,6 +600,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
       const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes);
   int import_parallelism() const;
   bool can_rewrite_automatically() const;
+  // Whether the import's writing queue is writing sections now.
+  bool is_import_writing() const;
   ImportGenerationController* import_generation() const { return import_generation_.data(); }
   const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
     return retired_import_generations_;
@@ -633,6 +635,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void quit_import_generation();
   void rewrite_import_sections(const QSet<QString>& Ids,
                                const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
+  // Starts the automatic rewrite rounds over: no round counted, and the retries used by SourceId
+  // (by every section without one) forgotten.
+  void forget_import_retries(const std::optional<QString>& SourceId = std::nullopt);
 
   // ---- Tidying the imported document while it is written (proposal_maker_import_tidy.cpp).
  public:

@@ -9,6 +9,7 @@
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/ai_text_provider.h"
@@ -49,14 +50,8 @@ QString slot_text(const QTextDocument& Document, const QString& Anchor) {
   return Anchors.contains(Anchor) ? Anchors.value(Anchor).text() : QStringLiteral("(gone)");
 }
 
-class ImportFinishTest : public test::TempDirTest {
+class ImportFinishTest : public test::ImportedScreenTest {
  protected:
-  void SetUp() override {
-    pms::register_screen();
-    QSettings().clear();
-  }
-  void TearDown() override { Screen.reset(); }
-
   ZozozuviVazazScreen& open(const std::vector<Section>& Sections) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     QString Html;
@@ -85,10 +80,6 @@ class ImportFinishTest : public test::TempDirTest {
     const json_text::Json* Line = Plan.extra(QStringLiteral("score_line"));
     return Line && Line->is_string() ? QString::fromStdString(Line->get<std::string>()) : QString();
   }
-
-  ProposalRepository Proposals;
-  std::int64_t Id = 0;
-  std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEnds) {
@@ -225,18 +216,9 @@ class ImportFinishWithModelTest : public ImportFinishTest {
  protected:
   void SetUp() override {
     ImportFinishTest::SetUp();
-    using test::StandInReply;
-    Server.server().route("GET", "/", StandInReply::text("Ollama is running"));
-    Server.server().route("GET", "/api/tags",
-                          StandInReply::json(std::string(R"({"models":[{"name":")") + ai_model_manager::MODEL_TAG_LARGE +
-                                             R"("},{"name":")" + ai_model_manager::MODEL_TAG_SMALL + R"("}]})"));
     Server.chat({test::ModelServerStandIn::chat_reply(GOOD.toStdString())});
     Server.embed({test::ModelServerStandIn::status(500)});
-    ai_model_manager::set_server_settings({Server.base_url(), 3, 0.05, 2});
-    ai_model_manager::set_machine_readings({[] { return std::optional<qint64>(16384); },
-                                            [] { return std::optional<qint64>(8000); },
-                                            [] { return std::optional<qint64>(50000); }});
-    ai_text_provider::set_transport({Server.base_url(), 5.0, 5.0, AiModelManager::instance()});
+    test::use_model_server(Server, 3, AiModelManager::instance());
     ASSERT_EQ(AiModelManager::instance()->ensure_ready(), AiModelState::READY);
   }
   void TearDown() override {
@@ -244,9 +226,7 @@ class ImportFinishWithModelTest : public ImportFinishTest {
     // The shared manager goes back to the state of a machine without the model server.
     Ollama.uninstall();
     AiModelManager::instance()->ensure_ready();
-    ai_text_provider::set_transport({});
-    ai_model_manager::set_machine_readings({});
-    ai_model_manager::set_server_settings({});
+    test::forget_model_server();
   }
   ZozozuviVazazScreen& open_ready(const std::vector<Section>& Sections) {
     auto& S = open(Sections);

@@ -170,13 +170,8 @@ TEST_F(ImportReportDialogTest, Screenshot) {
 }
 
 // The report on the screen: one at a time, over the screen's plan.
-class ImportReportScreenTest : public test::TempDirTest {
+class ImportReportScreenTest : public test::ImportedScreenTest {
  protected:
-  void SetUp() override {
-    pms::register_screen();
-    QSettings().clear();
-  }
-  void TearDown() override { Screen.reset(); }
   ZozozuviVazazScreen& open(bool IsImported) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     std::optional<ImportPlan> Plan;
@@ -194,9 +189,6 @@ class ImportReportScreenTest : public test::TempDirTest {
     for (const ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>()) Count += D->isVisible();
     return Count;
   }
-  ProposalRepository Proposals;
-  std::int64_t Id = 0;
-  std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {

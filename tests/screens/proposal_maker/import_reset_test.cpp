@@ -5,6 +5,7 @@
 
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import_flow.h"
 #include "support/temp_dir.h"
@@ -34,15 +35,14 @@ QString blocks(const QTextDocument& Document) {
   return Texts.join('|');
 }
 
-class ImportResetTest : public test::TempDirTest {
+class ImportResetTest : public test::ImportedScreenTest {
  protected:
   void SetUp() override {
-    pms::register_screen();
-    QSettings().clear();
+    ImportedScreenTest::SetUp();
     prompter::set_current(Answers);
   }
   void TearDown() override {
-    Screen.reset();
+    ImportedScreenTest::TearDown();
     prompter::set_current(nullptr);
   }
   // A proposal of the heading of section "a" followed by Body, with the slots given and the
@@ -76,9 +76,6 @@ class ImportResetTest : public test::TempDirTest {
     return SlotInfo{QStringLiteral("qz-slot-a-%1").arg(Index), "a", Index, Kind};
   }
   std::shared_ptr<AnsweringPrompter> Answers = std::make_shared<AnsweringPrompter>();
-  ProposalRepository Proposals;
-  std::int64_t Id = 0;
-  std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(ImportResetTest, ClearingASectionEmptiesItsSlotsAndStopsWhereTheWrittenTextStops) {

@@ -46,25 +46,14 @@ class ImportResumeTest : public test::TempDirTest {
     pms::register_screen();
     QSettings().clear();
     test::save_organisation_name(QStringLiteral("Asha Trust"));
-    Model.server().route("GET", "/", test::StandInReply::text("Ollama is running"));
-    Model.server().route("GET", "/api/tags",
-                         test::StandInReply::json(std::string(R"({"models":[{"name":")") +
-                                                  ai_model_manager::MODEL_TAG_LARGE + R"("},{"name":")" +
-                                                  ai_model_manager::MODEL_TAG_SMALL + R"("}]})"));
-    ai_model_manager::set_server_settings({Model.base_url(), 1, 0.05, 2});
-    ai_model_manager::set_machine_readings({[] { return std::optional<qint64>(16384); },
-                                            [] { return std::optional<qint64>(8000); },
-                                            [] { return std::optional<qint64>(50000); }});
-    ai_text_provider::set_transport({Model.base_url(), 5, 5, Manager});
+    test::use_model_server(Model, 1, Manager);
   }
   void TearDown() override {
     Screen.reset();
     // The shared manager goes back to having no model, as the tests after these expect.
     Ollama.uninstall();
     Manager->ensure_ready();
-    ai_text_provider::set_transport({});
-    ai_model_manager::set_server_settings({});
-    ai_model_manager::set_machine_readings({});
+    test::forget_model_server();
   }
 
   // True when the shared manager reached (or, for false, left) the ready state.

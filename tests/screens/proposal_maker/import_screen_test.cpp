@@ -27,13 +27,8 @@ PlanItem item(const QString& Id, const QString& Action, std::optional<QString> O
   return Item;
 }
 
-class ImportScreenTest : public test::TempDirTest {
+class ImportScreenTest : public test::ImportedScreenTest {
  protected:
-  void SetUp() override {
-    pms::register_screen();
-    QSettings().clear();
-  }
-  void TearDown() override { Screen.reset(); }
   // An imported proposal with sections a (to write), b (to write, no slots), c (a cover letter
   // kept from the source) and d (left empty).
   ZozozuviVazazScreen& open() {
@@ -54,9 +49,6 @@ class ImportScreenTest : public test::TempDirTest {
     return *Screen;
   }
   import_flow::SlotLists Slots;
-  ProposalRepository Proposals;
-  std::int64_t Id = 0;
-  std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverLetter) {

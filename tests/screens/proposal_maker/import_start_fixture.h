@@ -13,6 +13,7 @@
 
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -54,9 +55,7 @@ class ImportStartTest : public TempDirTest {
     proposal_maker_screen::register_screen();
     QSettings().clear();
     Proposals.delete_for_organization();
-    NGOProfile Profile = Profiles.get_or_create();
-    Profile.NGOName = QStringLiteral("Riverbank Trust");
-    Profiles.save(Profile);
+    save_organisation_name(QStringLiteral("Riverbank Trust"));
     Ask = std::make_shared<ImportPrompter>();
     prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();

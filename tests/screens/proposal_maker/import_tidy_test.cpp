@@ -8,6 +8,7 @@
 
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/body_typography.h"
 #include "services/import_flow.h"
@@ -54,30 +55,17 @@ QString number_beside(const QTextDocument& Document, const QString& Id) {
   return Text.selectedText();
 }
 
-class ImportTidyTest : public test::TempDirTest {
+class ImportTidyTest : public test::ImportedScreenTest {
  protected:
-  void SetUp() override {
-    pms::register_screen();
-    QSettings().clear();
-  }
-  void TearDown() override { Screen.reset(); }
   ZozozuviVazazScreen& open(const QString& Html, std::vector<PlanItem> Items = {}) {
     Screen.reset();
     Screen = std::make_unique<ZozozuviVazazScreen>();
     ImportPlan Plan;
     Plan.Items = std::move(Items);
-    Proposal Record;
-    Record.Title = QStringLiteral("Imported");
-    Record.ContentHtml = Html;
-    Record.ImportPlanJson = Plan.to_json();
-    Id = Proposals.save(Record);
-    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
   QTextDocument& document() { return *Screen->editor->document(); }
-  ProposalRepository Proposals;
-  std::int64_t Id = 0;
-  std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {

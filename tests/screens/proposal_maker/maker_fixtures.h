@@ -2,11 +2,16 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "core/ai_model_manager.h"
 #include "repositories/ngo_profile_repository.h"
+#include "services/ai_text_provider.h"
 #include "services/import_document_builder.h"
 #include "services/import_plan.h"
+#include "support/model_server_stand_in.h"
 
 namespace qz::test {
 
@@ -34,6 +39,28 @@ inline PlanItem import_item(const char* Id, const char* Marker, const QString& R
 inline std::vector<SlotInfo> one_slot(const char* Id) {
   return {SlotInfo{QStringLiteral("qz-slot-%1-0").arg(QLatin1String(Id)), QString::fromLatin1(Id), 0,
                    QStringLiteral("paragraph")}};
+}
+
+// Server answers the model server's root and lists both of the program's models; the manager
+// waits StartTimeoutS for it to start, the machine has 16 GB of memory, 8 GB free and 50 GB of
+// disk, and the provider reaches Server through Manager.
+inline void use_model_server(ModelServerStandIn& Server, double StartTimeoutS, AiModelManager* Manager) {
+  Server.server().route("GET", "/", StandInReply::text("Ollama is running"));
+  Server.server().route("GET", "/api/tags",
+                        StandInReply::json(std::string(R"({"models":[{"name":")") + ai_model_manager::MODEL_TAG_LARGE +
+                                           R"("},{"name":")" + ai_model_manager::MODEL_TAG_SMALL + R"("}]})"));
+  ai_model_manager::set_server_settings({Server.base_url(), StartTimeoutS, 0.05, 2});
+  ai_model_manager::set_machine_readings({[] { return std::optional<qint64>(16384); },
+                                          [] { return std::optional<qint64>(8000); },
+                                          [] { return std::optional<qint64>(50000); }});
+  ai_text_provider::set_transport({Server.base_url(), 5.0, 5.0, Manager});
+}
+
+// The provider's transport, the machine and the server settings back to the program's own.
+inline void forget_model_server() {
+  ai_text_provider::set_transport({});
+  ai_model_manager::set_machine_readings({});
+  ai_model_manager::set_server_settings({});
 }
 
 }  // namespace qz::test
