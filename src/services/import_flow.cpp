@@ -44,12 +44,6 @@ QTextBlock block_with_anchor(const QTextDocument& Document, const QString& Ancho
   return {};
 }
 
-using RangeList = std::vector<std::pair<QString, SectionRange>>;
-
-RangeList::const_iterator find_range(const RangeList& All, const QString& SourceId) {
-  return std::find_if(All.begin(), All.end(), [&](const auto& Entry) { return Entry.first == SourceId; });
-}
-
 }  // namespace
 
 QStringList block_anchor_names(const QTextBlock& Block) {
@@ -72,7 +66,7 @@ std::vector<std::pair<QString, SectionRange>> section_ranges(const QTextDocument
     });
   }
   const int LastBlock = Document.blockCount() - 1;
-  RangeList Result;
+  std::vector<std::pair<QString, SectionRange>> Result;
   QHash<QString, std::size_t> Index;
   for (std::size_t I = 0; I < Starts.size(); ++I) {
     const int Start = Starts[I].first;
@@ -142,9 +136,9 @@ SectionTexts written_slot_texts(const QTextDocument& Document, const SlotLists& 
   SectionTexts Written;
   for (const auto& [SourceId, SectionSlots] : Slots) {
     if (Deadline && import_output_check::monotonic_s() > *Deadline) break;
-    const auto Range = find_range(Ranges, SourceId);
-    if (Range == Ranges.end()) continue;
-    const int SectionEnd = Range->second.End;
+    const SectionRange* Range = find_entry(Ranges, SourceId);
+    if (Range == nullptr) continue;
+    const int SectionEnd = Range->End;
     QStringList Texts;
     for (const SlotInfo& Slot : SectionSlots) {
       const auto Found = Anchors.constFind(Slot.Anchor);
@@ -248,9 +242,9 @@ bool section_has_visuals(const QTextDocument& Document, const QString& SourceId)
 bool insert_section_visuals(QTextDocument& Document, const QString& SourceId, const QString& Html) {
   if (Html.isEmpty() || section_has_visuals(Document, SourceId)) return false;
   const auto Ranges = section_ranges(Document);
-  const auto Range = find_range(Ranges, SourceId);
-  if (Range == Ranges.end()) return false;
-  const int SectionEnd = Range->second.End;
+  const SectionRange* Range = find_entry(Ranges, SourceId);
+  if (Range == nullptr) return false;
+  const int SectionEnd = Range->End;
   QTextBlock After = Document.findBlockByNumber(SectionEnd);
   if (!After.isValid()) return false;
   // A section that closes with a table gets its visuals below the table, and only when a block of
