@@ -85,6 +85,8 @@ ImportReportDialog::ImportReportDialog(std::shared_ptr<ImportPlan> Plan, const Q
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->setVisible(false);
+  // Rows follow their wrapped text as the columns settle, not the widths they had when filled.
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (int Column = 0; Column < 3; ++Column)
     table->horizontalHeader()->setSectionResizeMode(Column, QHeaderView::Interactive);
   table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
@@ -140,7 +142,6 @@ void ImportReportDialog::refresh() {
     table->resizeColumnToContents(Column);
     table->setColumnWidth(Column, std::min(table->columnWidth(Column), COLUMN_MAX_WIDTH));
   }
-  table->resizeRowsToContents();
 }
 
 std::optional<QString> ImportReportDialog::selected() const {
