@@ -6,12 +6,13 @@
 #include <optional>
 
 #include "services/proposal_import.h"
+#include "utils/build_paths.h"
 
 namespace qz::bench {
 
 // The 33-page corpus proposal, the import benches' default document.
 inline QString default_import_path() {
-  return QStringLiteral(QZ_CORPUS_DIR "/pdf/ogrants_reisinger_alexander_2022_nsf.pdf");
+  return QString::fromUtf8(qz::build_paths::source_dir()) + QStringLiteral("/tests/corpus/pdf/ogrants_reisinger_alexander_2022_nsf.pdf");
 }
 
 // Path imported once, outside any timing; none (with the importer's message on stderr) when it

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+#include "utils/build_paths.h"
 
 namespace {
 using qz::bench::median;
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   Form.show();
   QCoreApplication::processEvents();
 
-  const QString Corpus = QStringLiteral(QZ_CORPUS_DIR "/");
+  const QString Corpus = QString::fromUtf8(qz::build_paths::source_dir()) + QStringLiteral("/tests/corpus/");
   for (const char* File : {"docx/hhs-nofo_lists.docx", "pdf/ogrants_reisinger_alexander_2022_nsf.pdf"}) {
     std::vector<double> Read, Fill, Total;
     for (int Run = 0; Run < qz::bench::RUNS; ++Run) {

@@ -10,13 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+#include "utils/build_paths.h"
 
 using namespace qz;
 
 int main(int argc, char** argv) {
   QCoreApplication App(argc, argv);
   const QString Source = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(QZ_SOURCE_DIR "/tests/corpus/doc/poi_parentinvguid_us-ed-title-I-guidance.doc");
+                                  : QString::fromUtf8(qz::build_paths::source_dir()) + QStringLiteral("/tests/corpus/doc/poi_parentinvguid_us-ed-title-I-guidance.doc");
   QTemporaryDir Dir;
   std::vector<double> Read, Convert;
   qint64 Words = 0;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
+#include "utils/build_paths.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ LayerPatterns parse_layer_patterns(const QString& CMakeText) {
   return Out;
 }
 
-QString src_dir() { return QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(QStringLiteral("src")); }
+QString src_dir() { return QDir(QString::fromUtf8(qz::build_paths::source_dir())).filePath(QStringLiteral("src")); }
 
 QString read_file(const QString& Path) {
   QFile F(Path);
@@ -398,7 +399,7 @@ TEST(SourceRules, SignalsConnectOnlyThroughTheGuardedWrapper) {
 // Tests connect their own slots through the wrapper too: a slot that throws must not unwind
 // through the Qt frame that emitted the signal there either.
 TEST(SourceRules, TestsConnectOnlyThroughTheGuardedWrapper) {
-  const QDir Tests(QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(QStringLiteral("tests")));
+  const QDir Tests(QDir(QString::fromUtf8(qz::build_paths::source_dir())).filePath(QStringLiteral("tests")));
   std::vector<Finding> Found;
   int Files = 0;
   for (QDirIterator It(Tests.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);

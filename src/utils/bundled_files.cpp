@@ -1,5 +1,7 @@
 #include "utils/bundled_files.h"
 
+#include "utils/build_paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +17,7 @@ QString path(const QString& Relative) {
     BesideProgram = QDir(Folder).filePath(Relative);
     if (QFileInfo::exists(BesideProgram)) return BesideProgram;
   }
-  const QString InSources = QDir(QStringLiteral(QZ_SOURCE_DIR)).filePath(Relative);
+  const QString InSources = QDir(QString::fromUtf8(build_paths::source_dir())).filePath(Relative);
   if (QFileInfo::exists(InSources) || BesideProgram.isEmpty()) return QDir::cleanPath(InSources);
   return BesideProgram;
 }

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include "support/test_paths.h"
 
 namespace qz {
 namespace {
@@ -294,7 +295,7 @@ TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
 }
 
 TEST(ProposalEditorPages, ACorpusDocumentLoadsPaginatesAndSavesBackAtAnyZoom) {
-  QFile File(QStringLiteral(QZ_CORPUS_DIR "/html/hhs-nofo_step_one.html"));
+  QFile File(qz::test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   auto Editor = make_editor(794, 700);
   Editor->setHtml(QString::fromUtf8(File.readAll()));

@@ -10,6 +10,7 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "support/text_documents.h"
+#include "support/test_paths.h"
 
 // One filled-in organisation and one grant call shared by the prompt tests, and a reader for the
 // golden prompt texts under tests/data/prompts.
@@ -74,7 +75,7 @@ inline GrantCall prompt_call() {
 }
 
 inline QString golden_path(const QString& Name) {
-  return QDir(QStringLiteral(QZ_TEST_DATA_DIR)).filePath(QStringLiteral("prompts/") + Name);
+  return qz::test::fixture_path(QStringLiteral("prompts/") + Name);
 }
 
 // Compares Actual with the golden file byte for byte; on a difference writes Actual into the

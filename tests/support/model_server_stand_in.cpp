@@ -9,16 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-
-#ifndef QZ_STAND_IN_BIN_DIR
-#define QZ_STAND_IN_BIN_DIR ""
-#endif
+#include "support/test_paths.h"
 
 namespace qz::test {
 
 OllamaStandIn::OllamaStandIn() : Port(std::to_string(refused_port())) {
   const char* Path = std::getenv("PATH");
-  Env.set("PATH", std::string(QZ_STAND_IN_BIN_DIR) + ":" + (Path ? Path : "/usr/bin:/bin"));
+  Env.set("PATH", std::string(qz::test::stand_in_bin_dir()) + ":" + (Path ? Path : "/usr/bin:/bin"));
   Env.set("OLLAMA_HOST", "127.0.0.1:" + Port);
   Env.set("QZ_STAND_IN_STATE_DIR", State.path().toStdString());
   Env.set("no_proxy", "*");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/test_paths.h"
+
 namespace qz::test {
 
 // A fixture with its own empty folder, removed after each test.
@@ -36,12 +38,5 @@ class TempDirTest : public ::testing::Test {
 // The home folder the test main set up for this test binary.
 inline QString test_home() { return QDir::homePath(); }
 
-// The shared corpus of real documents and the project's own small fixtures.
-inline QString corpus_path(const QString& Relative) {
-  return QStringLiteral(QZ_CORPUS_DIR "/") + Relative;
-}
-inline QString fixture_path(const QString& Relative) {
-  return QStringLiteral(QZ_TEST_DATA_DIR "/") + Relative;
-}
 
 }  // namespace qz::test

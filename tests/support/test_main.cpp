@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 namespace {
 
@@ -50,10 +51,8 @@ int main(int argc, char** argv) {
   ::setenv("LC_ALL", "C.UTF-8", 0);
   // Nothing animates under the test runner; the tests of motion itself lift this for their run.
   ::setenv("QZ_UNIT_TEST_PROCESS", "1", 1);
-#ifdef QZ_TEST_LOCPATH
   // Locales compiled by the build (de_DE.UTF-8) for the tests that prove the system locale is ignored.
-  if (std::filesystem::is_directory(QZ_TEST_LOCPATH)) ::setenv("LOCPATH", QZ_TEST_LOCPATH, 1);
-#endif
+  if (std::filesystem::is_directory(qz::test::test_locale_dir())) ::setenv("LOCPATH", qz::test::test_locale_dir(), 1);
   // Environment overrides of the real program must not leak into tests from the developer's shell.
   ::unsetenv("QUILLORA_ACCOUNT_API_BASE_URL");
   ::unsetenv("TARNWELL_ACCOUNT_API_BASE_URL");

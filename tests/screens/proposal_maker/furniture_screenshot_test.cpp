@@ -67,7 +67,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   auto Ask = std::make_shared<GrabbingPrompter>();
   Ask->Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
   prompter::set_current(Ask);
-  QFile Notice(QStringLiteral(QZ_CORPUS_DIR "/html/hhs-nofo_step_one.html"));
+  QFile Notice(qz::test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
   ASSERT_TRUE(Notice.open(QIODevice::ReadOnly));
   VisualStore Store(path(u8("visuals")));
   VisualSpec Chart;

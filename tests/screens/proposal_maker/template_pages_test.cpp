@@ -53,7 +53,7 @@ class TemplatePagesTest : public test::TempDirTest {
   }
   // The notice opened as a proposal with the EU concept note template applied.
   void open_notice_with_template(int ScreenWidth) {
-    QFile Notice(QStringLiteral(QZ_CORPUS_DIR "/html/hhs-nofo_step_one.html"));
+    QFile Notice(qz::test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
     ASSERT_TRUE(Notice.open(QIODevice::ReadOnly));
     Proposal Record;
     Record.Title = u8("Step one");

@@ -20,7 +20,7 @@ namespace qz {
 namespace {
 
 QString corpus(const char* Name) {
-  QFile File(QStringLiteral(QZ_CORPUS_DIR "/html/") + QString::fromLatin1(Name));
+  QFile File(qz::test::corpus_path(QStringLiteral("html/") + QString::fromLatin1(Name)));
   EXPECT_TRUE(File.open(QIODevice::ReadOnly));
   return QString::fromUtf8(File.readAll());
 }

@@ -528,7 +528,7 @@ namespace qz {
 namespace {
 
 QString corpus_html(const char* Name) {
-  QFile File(QStringLiteral(QZ_CORPUS_DIR "/html/") + QString::fromLatin1(Name));
+  QFile File(qz::test::corpus_path(QStringLiteral("html/") + QString::fromLatin1(Name)));
   EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Name;
   return QString::fromUtf8(File.readAll());
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTextDocument>
+#include "support/test_paths.h"
 
 namespace qz {
 namespace {
@@ -142,7 +143,7 @@ TEST(WordDiffTest, APopularWordBetweenTwoChangesStaysInsideTheReplacedRun) {
 }
 
 QString corpus_html(const char* Name) {
-  QFile File(QStringLiteral(QZ_CORPUS_DIR "/html/") + QString::fromLatin1(Name));
+  QFile File(qz::test::corpus_path(QStringLiteral("html/") + QString::fromLatin1(Name)));
   EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Name;
   return QString::fromUtf8(File.readAll());
 }
