@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #ifdef QZ_TEST_WIDGETS
 #include <QApplication>
@@ -12,14 +13,24 @@
 #include <QGuiApplication>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include "core/app_paths.h"
+#include "core/locale_service.h"
+#include "repositories/db_location.h"
 #include "support/test_paths.h"
+#ifdef QZ_TEST_WIDGETS
+#include "widgets/prompter.h"
+#endif
 
 namespace {
+
+// The folders the main makes in the private home; everything else in it belongs to a test.
+const char* const HOME_FOLDERS[] = {".config", ".local", ".cache", "runtime", "tmp"};
 
 std::string make_private_home() {
   std::string Template = (std::filesystem::temp_directory_path() / "qz-test-home-XXXXXX").string();
@@ -29,6 +40,36 @@ std::string make_private_home() {
   }
   return Template;
 }
+
+// Starts every test on the state a test process of its own starts on, as each test has under
+// ctest: whatever an earlier test left in the home folder (the data folder with its database and
+// preferences, a former data folder), the settings store, the database path lookup, the shared
+// locale service and the prompter are back to their first state. The temporary folder and the
+// environment stay: the fixtures of a whole suite keep theirs there, and each test restores the
+// variables it sets.
+class FreshStateListener : public ::testing::EmptyTestEventListener {
+ public:
+  explicit FreshStateListener(std::string Home) : home_(std::move(Home)) {}
+
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::error_code Ignored;
+    for (const auto& Entry : std::filesystem::directory_iterator(home_, Ignored)) {
+      const std::string Name = Entry.path().filename().string();
+      if (std::find(std::begin(HOME_FOLDERS), std::end(HOME_FOLDERS), Name) == std::end(HOME_FOLDERS))
+        std::filesystem::remove_all(Entry.path(), Ignored);
+    }
+    QSettings().clear();
+    qz::db_location::set_preferences_db_path_lookup(nullptr);
+    qz::app_paths::reset_legacy_move_decision();
+    qz::locale_service::reset_shared_instance();
+#ifdef QZ_TEST_WIDGETS
+    qz::prompter::set_current(nullptr);
+#endif
+  }
+
+ private:
+  std::string home_;
+};
 
 }  // namespace
 
@@ -58,6 +99,7 @@ int main(int argc, char** argv) {
   ::unsetenv("TARNWELL_ACCOUNT_API_BASE_URL");
 
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener(Home));
 #ifdef QZ_TEST_WIDGETS
   auto App = std::make_unique<QApplication>(argc, argv);
 #else
