@@ -3,12 +3,12 @@
 
 #include "support/http_stand_in.h"
 #include "support/model_server_stand_in.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <memory>
 #include <mutex>
@@ -99,7 +99,7 @@ class DownloadTest : public ::testing::Test {
   void run_download() {
     ModelDownloadWorker* Worker = Manager->start_download();
     EXPECT_EQ(Manager->state(), AiModelState::DOWNLOADING);
-    ASSERT_TRUE(Worker->wait(8000));
+    ASSERT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
   }
 
   test::OllamaStandIn StandIn;  // "ollama" on PATH for the checks and the removal
@@ -167,8 +167,9 @@ TEST_F(DownloadTest, CancelEndsEvenAStalledPull) {
   Server.route("POST", "/api/pull", Reply);
   ModelDownloadWorker* Worker = Manager->start_download();
   EXPECT_EQ(Manager->start_download(), Worker) << "a second click starts nothing new";
-  ASSERT_TRUE(Server.wait_for_requests(1, 3000));
-  QThread::msleep(200);
+  // Once the pull has reached the server the worker is inside the stalled transfer, whose first
+  // line comes only after 6 s: the cancel lands there, whatever the machine's load.
+  ASSERT_TRUE(Server.wait_for_requests(1, test::GENEROUS_WAIT_MS));
   QElapsedTimer Clock;
   Clock.start();
   Manager->cancel_download();
@@ -231,7 +232,7 @@ TEST_F(DownloadTest, QuitDuringAStalledDownloadGoesOn) {
   Reply.ChunkDelayMs = 6000;
   Server.route("POST", "/api/pull", Reply);
   ModelDownloadWorker* Worker = Manager->start_download();
-  ASSERT_TRUE(Server.wait_for_requests(1, 3000));
+  ASSERT_TRUE(Server.wait_for_requests(1, test::GENEROUS_WAIT_MS));
   QElapsedTimer Clock;
   Clock.start();
   Manager->shutdown();

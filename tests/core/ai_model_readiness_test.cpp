@@ -6,6 +6,7 @@
 #include "support/http_stand_in.h"
 #include "support/model_server_stand_in.h"
 #include "support/tls_fixture.h"
+#include "support/wait.h"
 #include "core/secure_http.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -41,8 +41,7 @@ void write_config(const QByteArray& Json) {
 }
 
 bool wait_until_gone(qint64 Pid) {
-  for (int I = 0; I < 150 && ::kill(static_cast<pid_t>(Pid), 0) == 0; ++I) QThread::msleep(20);
-  return ::kill(static_cast<pid_t>(Pid), 0) != 0;
+  return test::poll_until([Pid] { return ::kill(static_cast<pid_t>(Pid), 0) != 0; });
 }
 
 // The model registry and the public site as stand-ins; memory and disk as given.
@@ -62,7 +61,9 @@ class ReadinessTest : public ::testing::Test {
     set_server_settings({});
     set_machine_readings({});
   }
-  static void use_server(const QString& BaseUrl) { set_server_settings({BaseUrl, 3, 0.05, 2}); }
+  // A start that succeeds ends as soon as the server answers: the long limit only keeps a busy
+  // machine from failing it.
+  static void use_server(const QString& BaseUrl) { set_server_settings({BaseUrl, 20, 0.05, 2}); }
   static void machine(Mb Total, Mb Free, Mb Disk) {
     set_machine_readings({[Total] { return Total; }, [Free] { return Free; }, [Disk] { return Disk; }});
   }
@@ -130,18 +131,27 @@ TEST_F(ReadinessTest, AdoptsTheServerOfAKilledRun) {
   StandIn.set_models({qs(MODEL_TAG_LARGE)});
   qint64 Orphan = 0;
   ASSERT_TRUE(QProcess::startDetached(qs("ollama"), {qs("serve")}, QString(), &Orphan));
+  // Ended however the test ends: a server left running would outlive the test binary.
+  struct KillAtEnd {
+    qint64 Pid;
+    ~KillAtEnd() {
+      if (Pid > 0) ::kill(static_cast<pid_t>(Pid), SIGKILL);
+    }
+  } Reaper{Orphan};
   QDir().mkpath(MODEL_DATA_DIR());
   QFile PidFile(SERVER_PID_FILE());
   ASSERT_TRUE(PidFile.open(QIODevice::WriteOnly));
   PidFile.write(QByteArray::number(Orphan));
   PidFile.close();
-  while (StandIn.served(qs("PID")).isEmpty()) QThread::msleep(10);
+  ASSERT_TRUE(test::poll_until([&] { return !StandIn.served(qs("PID")).isEmpty(); }))
+      << "the orphan server never started";
 
   AiModelManager& Manager = manager();
   EXPECT_EQ(Manager.ensure_ready(), AiModelState::READY);
   EXPECT_TRUE(log_text().contains(qs("] orphan_server_adopted\n")));
   Manager.shutdown();
-  EXPECT_TRUE(wait_until_gone(Orphan));
+  if (wait_until_gone(Orphan)) Reaper.Pid = 0;
+  else ADD_FAILURE() << "the adopted server outlived the quit";
 }
 
 TEST_F(ReadinessTest, ServerThatNeverAnswersIsUnavailable) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 
@@ -23,7 +25,10 @@ TEST(AiModelStateTest, NineStatesAndTheReadinessCheckWithAndWithoutTheServerProg
   Env.set("PATH", Bin.path().toStdString() + ":/usr/bin:/bin");
   ai_model_manager::set_server_settings({QStringLiteral("http://127.0.0.1:") + QString::number(test::refused_port()),
                                          0.3, 0.05, 1});
-  AiModelManager* Manager = AiModelManager::instance();
+  // A manager of its own: the shared one lives for the whole process and an earlier test may have
+  // shut it down already.
+  auto Owned = std::make_unique<AiModelManager>();
+  AiModelManager* Manager = Owned.get();
   QStringList Seen;
   qz::connect(Manager, &AiModelManager::StateChanged, Manager, [&Seen](const QString& S) { Seen << S; });
   Manager->ensure_ready();
@@ -39,7 +44,7 @@ TEST(AiModelStateTest, NineStatesAndTheReadinessCheckWithAndWithoutTheServerProg
   EXPECT_EQ(Manager->ensure_ready(), AiModelState::UNAVAILABLE);
   EXPECT_EQ(Seen, QStringList({"ollama_not_installed", "unavailable", "unavailable"})) << "announced at every check";
   EXPECT_EQ(Manager->diagnosis().Code, QStringLiteral("server_unreachable"));
-  AiModelManager::shutdown_shared_instance();
+  Manager->shutdown();
 }
 
 }  // namespace

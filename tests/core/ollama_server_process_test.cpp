@@ -2,6 +2,7 @@
 
 #include "support/model_server_stand_in.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace qz {
 namespace {
@@ -22,12 +20,19 @@ using namespace ollama_server_process;
 
 bool is_alive(qint64 Pid) { return ::kill(static_cast<pid_t>(Pid), 0) == 0; }
 
-bool wait_until_gone(qint64 Pid, int TimeoutMs = 3000) {
-  for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
-    if (!is_alive(Pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return !is_alive(Pid);
+bool wait_until_gone(qint64 Pid) {
+  return test::poll_until([Pid] { return !is_alive(Pid); });
+}
+
+// The program name the system lists for Pid ("" once it is gone), as `ps -o comm=` shows it.
+QString command_name(qint64 Pid) {
+  QFile File(QStringLiteral("/proc/%1/comm").arg(Pid));
+  if (!File.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(File.readAll()).trimmed();
+}
+
+bool wait_for_command_name(qint64 Pid, const QString& Name) {
+  return test::poll_until([&] { return command_name(Pid) == Name; });
 }
 
 // A process that is not this program's child, as a server left by a crashed run is.
@@ -51,7 +56,8 @@ class OllamaServerProcessTest : public test::TempDirTest {
     return Env;
   }
   void wait_for_serve_record() const {
-    for (int I = 0; I < 200 && StandIn.served(QStringLiteral("PID")).isEmpty(); ++I) QThread::msleep(10);
+    ASSERT_TRUE(test::poll_until([this] { return !StandIn.served(QStringLiteral("PID")).isEmpty(); }))
+        << "the stand-in server never recorded its start";
   }
 
   test::OllamaStandIn StandIn;
@@ -173,23 +179,30 @@ TEST_F(OllamaServerProcessTest, AdoptedServerIsStoppedAndAReusedPidIsNot) {
   }
 
   // A process that verified when adopted but is another program by the time of the stop (its
-  // pid reused): dropped without a signal.
-  const QString Shim = write_file(QStringLiteral("bin/ollama_shim"), "#!/bin/sh\nsleep 1\nexec sleep 30\n");
+  // pid reused): dropped without a signal. The shim becomes another program only once told to.
+  const QString Go = path(QStringLiteral("go"));
+  const QString Shim = write_file(QStringLiteral("bin/ollama_shim"),
+                                  "#!/bin/sh\nwhile [ ! -e '" + Go.toUtf8() + "' ]; do sleep 0.02; done\nexec sleep 30\n");
   QFile::setPermissions(Shim, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
   const qint64 Shifting = start_detached(Shim, {});
   ASSERT_GT(Shifting, 0);
-  QThread::msleep(200);
+  // Ended however the test ends, since the shim would wait for its signal for ever.
+  const struct KillAtEnd {
+    qint64 Pid;
+    ~KillAtEnd() { ::kill(static_cast<pid_t>(Pid), SIGKILL); }
+  } Reaper{Shifting};
+  ASSERT_TRUE(wait_for_command_name(Shifting, QStringLiteral("ollama_shim"))) << command_name(Shifting).toStdString();
   write_file(QStringLiteral("ai_model/server.pid"), QByteArray::number(Shifting));
   Logged.clear();
   OllamaServerProcess Server = make();
   ASSERT_TRUE(Server.adopt_orphan());
-  QThread::msleep(1500);
+  write_file(QStringLiteral("go"), "");
+  ASSERT_TRUE(wait_for_command_name(Shifting, QStringLiteral("sleep"))) << command_name(Shifting).toStdString();
   Server.stop();
   EXPECT_TRUE(is_alive(Shifting));
   EXPECT_FALSE(Server.IsOwned());
   EXPECT_FALSE(QFile::exists(PidFile));
   EXPECT_EQ(Logged, QStringList({"orphan_server_adopted"}));
-  ::kill(static_cast<pid_t>(Shifting), SIGKILL);
 }
 
 }  // namespace

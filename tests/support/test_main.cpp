@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSettings>
 #include <QStandardPaths>
 #ifdef QZ_TEST_WIDGETS
 #include <QApplication>
@@ -12,14 +15,26 @@
 #include <QGuiApplication>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
+#include "core/app_paths.h"
+#include "core/font_manager.h"
+#include "core/locale_service.h"
+#include "repositories/db_location.h"
 #include "support/test_paths.h"
+#ifdef QZ_TEST_WIDGETS
+#include "widgets/prompter.h"
+#endif
 
 namespace {
+
+// The folders the main makes in the private home; everything else in it belongs to a test.
+const char* const HOME_FOLDERS[] = {".config", ".local", ".cache", "runtime", "tmp"};
 
 std::string make_private_home() {
   std::string Template = (std::filesystem::temp_directory_path() / "qz-test-home-XXXXXX").string();
@@ -29,6 +44,46 @@ std::string make_private_home() {
   }
   return Template;
 }
+
+// Starts every test on the state a test process of its own starts on, as each test has under
+// ctest: whatever an earlier test left in the home folder (the data folder with its database and
+// preferences, a former data folder), the settings store, the database path lookup, the shared
+// locale service, the font sizes, the application font, the fonts registered with the font
+// database (their files may be gone with the test's folder, and a family registered from a
+// deleted file lays text out in other metrics) and the prompter are back to their first state.
+// The temporary folder and the environment stay: the fixtures of a whole suite keep theirs
+// there, and each test restores the variables it sets.
+class FreshStateListener : public ::testing::EmptyTestEventListener {
+ public:
+  FreshStateListener(std::string Home, QFont ApplicationFont)
+      : home_(std::move(Home)), application_font_(std::move(ApplicationFont)) {}
+
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::error_code Ignored;
+    std::vector<std::filesystem::path> Left;
+    for (const auto& Entry : std::filesystem::directory_iterator(home_, Ignored)) {
+      const std::string Name = Entry.path().filename().string();
+      if (std::find(std::begin(HOME_FOLDERS), std::end(HOME_FOLDERS), Name) == std::end(HOME_FOLDERS))
+        Left.push_back(Entry.path());
+    }
+    for (const auto& Path : Left) std::filesystem::remove_all(Path, Ignored);
+    QSettings().clear();
+    qz::db_location::set_preferences_db_path_lookup(nullptr);
+    qz::app_paths::reset_legacy_move_decision();
+    qz::locale_service::reset_shared_instance();
+    qz::font_manager::reset_to_fresh_state();
+    if (QGuiApplication::font() != application_font_) QGuiApplication::setFont(application_font_);
+    // Tests that lay text out register the bundled faces again when they ask for them.
+    QFontDatabase::removeAllApplicationFonts();
+#ifdef QZ_TEST_WIDGETS
+    qz::prompter::set_current(nullptr);
+#endif
+  }
+
+ private:
+  std::string home_;
+  QFont application_font_;
+};
 
 }  // namespace
 
@@ -63,6 +118,7 @@ int main(int argc, char** argv) {
 #else
   auto App = std::make_unique<QGuiApplication>(argc, argv);
 #endif
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener(Home, QGuiApplication::font()));
   const int Result = RUN_ALL_TESTS();
   App.reset();
   std::error_code Ignored;

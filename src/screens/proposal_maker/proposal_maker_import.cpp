@@ -225,6 +225,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
   qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ZozozuviVazazScreen::queue_import_section_visuals);
   qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ZozozuviVazazScreen::schedule_import_finish);
   Queue->start();
+  refresh_section_reorder();
 }
 
 void ZozozuviVazazScreen::schedule_import_finish() {
@@ -236,6 +237,7 @@ void ZozozuviVazazScreen::retire_import_generation() {
   import_generation_ = nullptr;
   if (Queue.isNull()) return;
   Queue->cancel();
+  refresh_section_reorder();
   const std::vector<QThread*> Running = Queue->running_workers();
   if (Running.empty()) {
     Queue->deleteLater();

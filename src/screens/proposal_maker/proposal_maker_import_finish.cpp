@@ -62,7 +62,10 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 }  // namespace
 
 void ZozozuviVazazScreen::finish_import_generation() {
-  if (!is_alive() || !import_plan_) return;
+  if (!is_alive()) return;
+  // The pass has ended: the sections may be moved again unless a rewrite round starts below.
+  refresh_section_reorder();
+  if (!import_plan_) return;
   const std::shared_ptr<ImportPlan> Plan = import_plan_;
   import_progress_overlay()->show_checking();
   import_check_watchdog_->start(int(oc::CHECK_TIME_LIMIT_S * 1000));

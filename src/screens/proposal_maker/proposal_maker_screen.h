@@ -446,6 +446,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_ai_polish_all_clicked();
   // Whether a generation batch (or an import's rewriting) is writing into the document.
   bool is_section_order_locked() const;
+  // Switches dragging in the Sections list off while the order is locked, on otherwise.
+  void refresh_section_reorder();
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
   void refresh_status_bar();
   void refresh_tone_label();

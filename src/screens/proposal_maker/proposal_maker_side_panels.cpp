@@ -77,7 +77,16 @@ QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatu
 }
 
 bool ZozozuviVazazScreen::is_section_order_locked() const {
-  return generation_queue_ && generation_queue_->is_running();
+  if (generation_queue_ && generation_queue_->is_running()) return true;
+  // The import writes into its sections in a first pass and again in the rewrite rounds of its
+  // check; between a pass's end and the check that may start the next round its finish is queued,
+  // and a section moved then would be written into at the wrong place.
+  return is_import_writing() || (import_finish_timer_ != nullptr && import_finish_timer_->isActive());
+}
+
+void ZozozuviVazazScreen::refresh_section_reorder() {
+  if (!is_alive() || sections_panel == nullptr) return;
+  sections_panel->set_reorder_enabled(!is_section_order_locked());
 }
 
 QSet<QString> ZozozuviVazazScreen::draggable_section_names(const std::vector<SectionStatus>& Sections) const {

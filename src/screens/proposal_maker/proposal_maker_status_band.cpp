@@ -153,8 +153,9 @@ void ZozozuviVazazScreen::refresh_status_bar() {
   if (!is_alive()) return;
   const auto [Page, PageCount] = editor->page_position();
   word_count_label->setText(word_count_text(editor->word_count(), Page, PageCount));
-  // The tone timer is wired to the tone refresh but deliberately not started here yet, so the
-  // tone detector does not run behind the writer's typing; the tone label keeps its last text.
+  // Restarting a running single-shot timer pushes it back, so the tone detector, which reads a
+  // whole section, runs once the text has been quiet for the debounce and not behind every key.
+  tone_timer_->start(TONE_DEBOUNCE_MS);
 }
 
 void ZozozuviVazazScreen::refresh_tone_label() {

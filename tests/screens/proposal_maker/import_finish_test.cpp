@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QSettings>
 #include <QTextDocument>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/widgets.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/ai_text_provider.h"
 #include "services/import_flow.h"
@@ -283,6 +285,34 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("REVIEW"));
   EXPECT_EQ(S.import_plan()->item("b")->Reason, MISSING_LINE);
   EXPECT_FALSE(score_line(*S.import_plan()).isEmpty());
+}
+
+// While the import writes into its sections, in a rewrite round as in the first pass, the
+// sections cannot be dragged or moved; once the writing ends or is cancelled they can again.
+TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
+  auto& S = open_ready({{"a", META}, {"d", GOOD}});
+  const auto DragMode = [&] { return S.sections_panel->list_widget->dragDropMode(); };
+  EXPECT_FALSE(S.is_section_order_locked());
+  S.finish_import_generation();
+  ASSERT_TRUE(S.import_generation() != nullptr && S.import_generation()->is_running());
+  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
+  const QString Before = S.editor->toHtml();
+  S.on_section_move_requested("Heading d", "Heading a");
+  EXPECT_EQ(S.editor->toHtml(), Before);
+  EXPECT_TRUE(test::toast_texts_over(S).contains("Sections can be moved once the writing has finished."));
+  settle(S);
+  EXPECT_FALSE(S.is_section_order_locked());
+  EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
+
+  // Writing a section again locks the order; cancelling that writing unlocks it.
+  S.regenerate_import_section("a", true);
+  ASSERT_TRUE(S.import_generation() != nullptr && S.import_generation()->is_running());
+  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
+  S.retire_import_generation();
+  EXPECT_FALSE(S.is_section_order_locked());
+  EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 }
 
 TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesAreUsedUp) {

@@ -80,7 +80,7 @@ TEST(WordCountText, GroupsTheCountButNotThePages) {
 }
 
 // Caret moves and, with a proposal open, edits restart one 120 ms refresh; edits without a
-// proposal schedule nothing. The tone timer is wired but left unstarted.
+// proposal schedule nothing.
 TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
   Screen->editor->setPlainText("one two three");
   EXPECT_EQ(Screen->word_count_label->text(), "0 words");
@@ -106,8 +106,30 @@ TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
     EXPECT_NE(Screen->word_count_label->text(), "5 words · Page 1 of 1");
   }
   EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "5 words · Page 1 of 1"; }));
-  test::spin(1100);
+}
+
+// Each word and page refresh restarts the tone's own debounce; once the text is quiet the tone
+// of the caret's section appears, and it follows the caret into another section.
+TEST_F(StatusBandTest, TheToneAppearsOnceTheTextIsQuietAndFollowsTheCaret) {
+  Screen->open_blank_proposal();
+  Screen->editor->setHtml(
+      "<h1>Executive Summary</h1>"
+      "<p>Furthermore, the organisation shall therefore ensure compliance with the stated requirements.</p>"
+      "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
+  const QString Plain = Screen->editor->toPlainText();
+  move_caret(Plain.indexOf("gonna"));
+  // The word and page text never computes the tone itself: that waits for the quiet.
+  Screen->refresh_status_bar();
   EXPECT_EQ(Screen->tone_label->text(), "Tone —");
+  EXPECT_TRUE(test::wait_until([&] { return Screen->tone_label->text() == "Tone Informal"; }, 15000))
+      << Screen->tone_label->text().toStdString();
+  move_caret(Plain.indexOf("Furthermore"));
+  EXPECT_TRUE(test::wait_until([&] { return Screen->tone_label->text() == "Tone Formal"; }, 15000))
+      << Screen->tone_label->text().toStdString();
+  // An empty document has no tone to tell.
+  Screen->editor->clear();
+  EXPECT_TRUE(test::wait_until([&] { return Screen->tone_label->text() == "Tone Unknown"; }, 15000))
+      << Screen->tone_label->text().toStdString();
 }
 
 // A caret move also brings the ribbon's format summary (size field, B/I/U) to the caret.
