@@ -236,6 +236,38 @@ void set_line_percent(const BudgetLines& Lines, const BudgetLinePtr& Target, dou
   set_line_amount(Lines, Target, Total.to_double() * Percent / 100.0, Total, Decimals, IsRedistributed);
 }
 
+void set_top_level_amount(ProposalBudget& Budget, const BudgetLines& TopLevel, const BudgetLinePtr& Target,
+                          double NewAmount, int Decimals) {
+  if (Target->IsLocked) throw LockedRowError(QString::fromUtf8(LOCKED_ROW_MESSAGE));
+  // A parent whose every sub-row is locked cannot pass a share on: it is held for the spread.
+  BudgetLines Held;
+  for (const BudgetLinePtr& Line : TopLevel) {
+    if (Line == Target || Line->IsLocked) continue;
+    const BudgetLines Children = Budget.children_of(*Line);
+    if (!Children.empty() &&
+        std::all_of(Children.begin(), Children.end(), [](const BudgetLinePtr& C) { return C->IsLocked; }))
+      Held.push_back(Line);
+  }
+  for (const BudgetLinePtr& Line : Held) Line->IsLocked = true;
+  set_line_amount(TopLevel, Target, NewAmount, Budget.TotalAmount, Decimals, true);
+  for (const BudgetLinePtr& Line : Held) Line->IsLocked = false;
+  for (const BudgetLinePtr& Parent : TopLevel) {
+    const BudgetLines Children = Budget.children_of(*Parent);
+    if (Children.empty()) continue;
+    const Money Difference = Parent->Amount - sum_amounts(Children);
+    if (Difference.abs() < AMOUNT_EPSILON) continue;
+    std::vector<double> Raw = raw_amounts(Children);
+    distribute_difference(Children, Raw, Difference, nullptr);
+    settle_raw(Children, Raw, Parent->Amount, Decimals, false);
+  }
+}
+
+void set_top_level_percent(ProposalBudget& Budget, const BudgetLines& TopLevel, const BudgetLinePtr& Target,
+                           double NewPercent, int Decimals) {
+  const double Percent = std::max(0.0, numbers::round_half_even(NewPercent, PERCENT_DECIMALS));
+  set_top_level_amount(Budget, TopLevel, Target, Budget.TotalAmount.to_double() * Percent / 100.0, Decimals);
+}
+
 void rescale_to_total(ProposalBudget& Budget, double NewTotal, int Decimals) {
   const Money OldTotal = Budget.TotalAmount;
   Budget.TotalAmount = std::max(Money{}, round_amount(NewTotal, Decimals));

@@ -160,6 +160,16 @@ void set_line_amount(const BudgetLines& Lines, const BudgetLinePtr& Target, doub
 // The same by a percentage of Total (rounded to one decimal, never below 0, no upper bound).
 void set_line_percent(const BudgetLines& Lines, const BudgetLinePtr& Target, double NewPercent, Money Total,
                       int Decimals, bool IsRedistributed = true);
+// An edit of the top-level row Target among TopLevel (one tab's top-level rows) by amount, with
+// the difference spread over the other unlocked top-level rows against the grant total. A parent
+// holds the sum of its sub-rows, so what the spread gives or takes from a parent is handed on to
+// its unlocked sub-rows, and a parent whose sub-rows are all locked keeps its amount as a locked
+// row does: the family keeps the allocated total it had. A locked Target raises LockedRowError.
+void set_top_level_amount(ProposalBudget& Budget, const BudgetLines& TopLevel, const BudgetLinePtr& Target,
+                          double NewAmount, int Decimals);
+// The same by a percentage of the grant total (rounded to one decimal, never below 0).
+void set_top_level_percent(ProposalBudget& Budget, const BudgetLines& TopLevel, const BudgetLinePtr& Target,
+                           double NewPercent, int Decimals);
 // The total becomes NewTotal (never below 0) and every row, locked ones and sub-rows included,
 // keeps its percentage.
 void rescale_to_total(ProposalBudget& Budget, double NewTotal, int Decimals);

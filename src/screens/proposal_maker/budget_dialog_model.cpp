@@ -122,10 +122,12 @@ bool BudgetTableModel::set_number(const BudgetLinePtr& Line, int Column, double 
   try {
     const BudgetLines Siblings = sibling_rows(Line);
     if (!is_child(*Line)) {
+      // A parent's share of the spread goes on to its sub-categories, so the roll-up that
+      // closes the edit keeps it and the tab stays as fully allocated as it was.
       if (Column == COLUMN_AMOUNT)
-        budget::set_line_amount(Siblings, Line, Value, budget_.TotalAmount, decimals_, true);
+        budget::set_top_level_amount(budget_, Siblings, Line, Value, decimals_);
       else
-        budget::set_line_percent(Siblings, Line, Value, budget_.TotalAmount, decimals_, true);
+        budget::set_top_level_percent(budget_, Siblings, Line, Value, decimals_);
     } else {
       // A sub-category's percentage is its share of the whole total, so a typed one is the
       // amount it stands for. The family is then settled against the parent's amount with this
@@ -192,7 +194,11 @@ int BudgetTableModel::add_subcategory(int ParentRow, const QString& Name) {
     if (BudgetLinePtr Top = parent_of(Parent)) Parent = Top;
   }
   if (Parent->LocalId == 0) Parent->LocalId = budget::next_local_id(budget_);
+  const bool IsFirstChild = budget_.children_of(*Parent).empty();
   const BudgetLinePtr Line = append_line(budget_, Name, section_tab_, Parent->LocalId);
+  // A parent holds the sum of its sub-categories: the first one takes over what the parent held,
+  // so adding it leaves the parent's amount, and the tab's allocation, as they were.
+  if (IsFirstChild) Line->Amount = Parent->Amount;
   budget::roll_up_parent_amounts(budget_);
   rebuild();
   return row_of(Line);

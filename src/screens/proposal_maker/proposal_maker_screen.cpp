@@ -284,6 +284,8 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   guarded(QStringLiteral("proposal maker first show"), [&] {
     if (!Event->spontaneous()) schedule_default_split();
+    // Budget templates may have changed on their own screen while this one was hidden.
+    if (!Event->spontaneous() && proposal_) refresh_budget_panel();
     if (has_auto_opened_ || proposal_) return;
     has_auto_opened_ = true;
     std::vector<Proposal> All;

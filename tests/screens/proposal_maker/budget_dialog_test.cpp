@@ -389,8 +389,10 @@ TEST_F(BudgetDialogTest, RowsSubCategoriesAndHints) {
   Dialog.on_add_subcategory();
   EXPECT_EQ(Model->line_at(1)->Name, "New sub-category");
   EXPECT_EQ(Dialog.current_view()->currentIndex(), Model->index(1, COLUMN_AMOUNT));
-  EXPECT_EQ(Model->line_at(0)->Amount, Money{}) << "Staff is now the sum of its sub-categories";
-  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(400) + " (40.0%)   Unallocated " + currency(600));
+  EXPECT_EQ(Model->line_at(0)->Amount, Money::from_double(600)) << "the first sub-category takes over Staff's amount";
+  EXPECT_EQ(Model->line_at(1)->Amount, Money::from_double(600));
+  EXPECT_TRUE(Dialog.footer_label->text().startsWith("Allocated " + currency(1000) + " (100.0%)"))
+      << Dialog.footer_label->text().toStdString();
   Dialog.on_remove_row();  // the sub-category
   EXPECT_EQ(Model->rowCount(), 3);
   EXPECT_EQ(Dialog.hint_label->text(), "Select a row to remove.") << "the hint stays until the dialog closes";

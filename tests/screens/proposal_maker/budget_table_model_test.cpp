@@ -114,9 +114,9 @@ TEST(BudgetTableModel, NumberEditsGoThroughTheArithmetic) {
   // Staff 600 = 200 + 400 of 1,000; Admin 300; Travel locked at 0.
   const Case Cases[] = {
       // A top-level edit takes its difference from the other unlocked top-level rows; a
-      // parent's share goes back to the sum of its sub-categories.
-      {"admin amount", 4, COLUMN_AMOUNT, 400, {600, 200, 400, 0, 400, 50}},
-      {"admin percent", 4, COLUMN_PERCENT, 10, {600, 200, 400, 0, 100, 50}},
+      // parent's share is handed on to its sub-categories by their amounts.
+      {"admin amount", 4, COLUMN_AMOUNT, 400, {500, 166.67, 333.33, 0, 400, 50}},
+      {"admin percent", 4, COLUMN_PERCENT, 10, {800, 266.67, 533.33, 0, 100, 50}},
       // A sub-category's edit is not spread over its siblings: the parent follows.
       {"sub amount", 1, COLUMN_AMOUNT, 250, {650, 250, 400, 0, 300, 50}},
       // A sub-category's percentage is its share of the whole total.
@@ -177,12 +177,13 @@ TEST(BudgetTableModel, AddingAndRemovingRows) {
   EXPECT_EQ(B.Lines.back()->Name, "New sub-category");
   EXPECT_EQ(B.Lines.back()->SortOrder, 6);
   EXPECT_EQ(B.Lines[0]->Amount, money(600));
-  // Admin gets a link id first; its first sub-category makes it 0, what it held unallocated.
+  // Admin gets a link id first; its first sub-category takes over what it held, so Admin keeps it.
   EXPECT_EQ(Model.add_subcategory(5), 6);
   EXPECT_EQ(B.Lines[4]->LocalId, 8);
   EXPECT_EQ(B.Lines.back()->LocalId, 9);
   EXPECT_EQ(B.Lines.back()->ParentLocalId, 8);
-  EXPECT_EQ(B.Lines[4]->Amount, Money{});
+  EXPECT_EQ(B.Lines[4]->Amount, money(300));
+  EXPECT_EQ(B.Lines.back()->Amount, money(300));
   EXPECT_FALSE(Model.flags(Model.index(5, COLUMN_AMOUNT)).testFlag(Qt::ItemIsEditable));
   EXPECT_EQ(Model.add_subcategory(7), -1);
   EXPECT_EQ(Signals.Resets, 2);
@@ -194,6 +195,34 @@ TEST(BudgetTableModel, AddingAndRemovingRows) {
   EXPECT_EQ(Model.rowCount(), 3);
   EXPECT_FALSE(Model.remove_row(3));
   EXPECT_EQ(B.Lines.size(), 4u) << "Travel, Admin, its sub-category, the other tab's row";
+}
+
+TEST(BudgetTableModel, ATopLevelEditBesideAParentKeepsTheTabAtItsAllocation) {
+  // 40/35/10/15 % of 150,000 with a sub-category under the first category, then a new category
+  // of 7,500: the parent's share of the reduction goes to its sub-categories.
+  ProposalBudget B = make_budget(150000, {row("Personnel", 60000, 40, 1), row("Programme", 52500, 35, 2),
+                                          row("Equipment", 15000, 10, 3), row("Admin", 22500, 15, 4)});
+  BudgetTableModel Model(B, "Budget", 2);
+  ASSERT_EQ(Model.add_subcategory(0), 1);
+  EXPECT_EQ(B.Lines[0]->Amount, money(60000)) << "the first sub-category takes over the parent's amount";
+  EXPECT_TRUE(B.is_fully_allocated());
+  ASSERT_EQ(Model.add_subcategory(0), 2);
+  const int Added = Model.add_category();
+  ASSERT_TRUE(Model.setData(Model.index(Added, COLUMN_AMOUNT), 7500.0));
+  EXPECT_TRUE(B.is_fully_allocated()) << B.unallocated_percent();
+  EXPECT_FALSE(B.is_over_allocated());
+  EXPECT_EQ(B.allocated_percent(), 100.0);
+  EXPECT_EQ(B.Lines.back()->Amount, money(7500));
+  EXPECT_EQ(B.Lines[0]->Amount, money(57000)) << "the parent gave 5 % of its amount like every other row";
+  EXPECT_EQ(B.Lines[4]->Amount + B.Lines[5]->Amount, B.Lines[0]->Amount);
+
+  // A parent whose sub-categories are all locked keeps its amount as a locked row does.
+  ProposalBudget L = make_budget(1000, {row("Staff", 600, 60, 1), locked(row("Salaries", 600, 60, 2, 1)),
+                                        row("Admin", 300, 30, 3), row("Travel", 100, 10, 4)});
+  BudgetTableModel Locked(L, "Budget", 2);
+  ASSERT_TRUE(Locked.setData(Locked.index(2, COLUMN_AMOUNT), 200.0));
+  EXPECT_EQ(amounts(L.Lines), std::vector<double>({600, 600, 200, 200}));
+  EXPECT_FALSE(L.Lines[0]->IsLocked) << "the hold lasts only for the edit";
 }
 
 TEST(BudgetTableModel, RemovingTheLastSubCategoryKeepsTheParentsAmount) {

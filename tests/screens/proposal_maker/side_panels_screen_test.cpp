@@ -317,6 +317,34 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
 }
 
+TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrTheScreenIsShownAgain) {
+  auto& S = open("<h1>Budget</h1><p>x</p>");
+  S.show();
+  const auto Listed = [&] {
+    QStringList Names;
+    for (int R = 0; R < S.budget_panel->template_list->count(); ++R)
+      Names << S.budget_panel->template_list->item(R)->data(budget_panel::TEMPLATE_NAME_ROLE).toString();
+    return Names;
+  };
+  ASSERT_FALSE(Listed().contains("From the Budget page"));
+  const auto MakeTemplate = [&](const QString& Name) {
+    BudgetTemplate Template;
+    Template.OrganizationId = S.selected_organization_id();
+    Template.Name = Name;
+    Template.Categories = {{std::nullopt, std::nullopt, "Staff", 100, false, 0}};
+    S.budget_repository()->save_template(Template);
+  };
+  MakeTemplate("From the Budget page");
+  S.right_tabs->setCurrentIndex(S.budget_tab_index == 0 ? 1 : 0);
+  S.right_tabs->setCurrentIndex(S.budget_tab_index);
+  EXPECT_TRUE(Listed().contains("From the Budget page")) << "showing the Budget tab reads the templates again";
+
+  MakeTemplate("Lean budget");
+  S.hide();
+  S.show();
+  EXPECT_TRUE(Listed().contains("Lean budget")) << "coming back to the screen reads them again";
+}
+
 TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
   BudgetTemplate Template;
