@@ -33,6 +33,7 @@
 #include "views/startup_sequence.h"
 #include "widgets/accessibility.h"
 #include "widgets/interaction_polish.h"
+#include "widgets/wheel_focus.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -148,6 +149,7 @@ int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Dat
   // derived accessible names (the filter installed last sees each event first).
   qz::interaction_polish::install_interaction_polish(App);
   qz::accessibility::install_accessibility(App);
+  qz::wheel_focus::install_wheel_focus(App);
 
   qz::startup_sequence::MainWindowSlot MainWindow;
   qz::startup_sequence::LaunchSteps Steps{

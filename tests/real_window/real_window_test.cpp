@@ -25,6 +25,7 @@
 #include "widgets/feedback.h"
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/interaction_polish.h"
+#include "widgets/wheel_focus.h"
 #include "widgets/motion.h"
 #include "widgets/prompter.h"
 
@@ -34,6 +35,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QDateEdit>
+#include <QWheelEvent>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
@@ -130,6 +133,7 @@ class RealWindowTest : public ::testing::Test {
     QApplication::setFont(FontManager::create_default_font());
     Polish = interaction_polish::install_interaction_polish(*qApp);
     Naming = accessibility::install_accessibility(*qApp);
+    wheel_focus::install_wheel_focus(*qApp);
     migrations::run_migrations(db_location::store_path(std::nullopt));
     main_window::register_main_window();
     Window = new MainWindow(nullptr);
@@ -160,6 +164,36 @@ TEST_F(RealWindowTest, InstallingAgainReturnsTheFiltersOfTheFirstCall) {
   EXPECT_EQ(accessibility::install_accessibility(*qApp), Naming);
   EXPECT_EQ(qApp->findChildren<InteractionPolishFilter*>().size(), 1);
   EXPECT_EQ(qApp->findChildren<AccessibilityFilter*>().size(), 1);
+}
+
+// Scrolling the Call Intake form over its deadline box leaves the date alone; once the box has
+// the focus, the wheel changes it.
+TEST_F(RealWindowTest, TheWheelOverAnUnfocusedDeadlineScrollsThePageInsteadOfChangingTheDate) {
+  open_page(GRANT_CALL_INTAKE_PAGE_INDEX);
+  QDateEdit* Deadline = nullptr;
+  for (QDateEdit* Box : Window->main_output_stack->widget(GRANT_CALL_INTAKE_PAGE_INDEX)->findChildren<QDateEdit*>())
+    if (Box->isVisible()) Deadline = Box;
+  ASSERT_NE(Deadline, nullptr);
+  Window->setFocus();
+  Deadline->clearFocus();
+  settle();
+  const QDate Before = Deadline->date();
+  const auto Wheel = [&](int Notches) {
+    const QPointF Centre = QPointF(Deadline->rect().center());
+    QWheelEvent Event(Centre, Deadline->mapToGlobal(Centre), QPoint(), QPoint(0, 120 * Notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Deadline, &Event);
+    settle();
+  };
+  Wheel(3);
+  EXPECT_EQ(Deadline->date(), Before) << "three notches over a box without the focus";
+  EXPECT_FALSE(Deadline->hasFocus()) << "the wheel does not hand the box the focus";
+  Deadline->setFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_TRUE(Deadline->hasFocus());
+  Wheel(1);
+  EXPECT_NE(Deadline->date(), Before) << "a focused box takes the wheel";
+  Deadline->setDate(Before);
 }
 
 // The window's chrome and each page: no interactive control without a name, Qt's inner parts of
