@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include "core/background_task.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   auto App = std::make_unique<QGuiApplication>(argc, argv);
 #endif
   const int Result = RUN_ALL_TESTS();
+  // As the program's main does: no worker outlives the process's end.
+  qz::background::cancel_and_join_all();
   App.reset();
   std::error_code Ignored;
   std::filesystem::remove_all(Home, Ignored);
