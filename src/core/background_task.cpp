@@ -27,9 +27,13 @@ std::vector<Entry>& registry() {
   return Entries;
 }
 
+// Gone workers, and tracked ones that have ended. An owned worker stays until it is deleted, so
+// its owner's end (or the last join) deletes it if its own deletion has not run yet.
 void prune_locked() {
-  std::erase_if(registry(), [](const Entry& E) { return E.Thread.isNull() || E.Thread->isFinished(); });
+  std::erase_if(registry(), [](const Entry& E) { return E.Thread.isNull() || (!E.IsOwned && E.Thread->isFinished()); });
 }
+
+bool is_running(const Entry& E) { return E.Thread && E.Thread->isRunning(); }
 
 void ask_to_stop(QThread* Thread) {
   if (auto* Task = dynamic_cast<detail::TaskThread*>(Thread)) Task->mark_cancelled();
@@ -57,12 +61,14 @@ std::vector<Entry> select(const std::function<bool(const Entry&)>& Keep, bool Ta
 
 void join_and_delete(const std::vector<Entry>& Entries) {
   for (const Entry& E : Entries)
-    if (E.Thread) ask_to_stop(E.Thread);
+    if (is_running(E)) ask_to_stop(E.Thread);
   for (const Entry& E : Entries) {
     if (!E.Thread) continue;
     join(E.Thread);
-    // Finished now: its pending deletion, if any, goes with it.
-    if (E.IsOwned && E.Thread && E.Thread->parent() == nullptr && !E.Thread->isRunning()) delete E.Thread.data();
+    // Ended now: its pending deletion, if any, goes with it. Only on the thread it lives in.
+    if (E.IsOwned && E.Thread && E.Thread->parent() == nullptr && !E.Thread->isRunning() &&
+        E.Thread->thread() == QThread::currentThread())
+      delete E.Thread.data();
   }
 }
 
@@ -121,7 +127,7 @@ void cancel(QObject* Owner) {
   const QObject* Tie = tie_of(Owner, false);
   if (Tie == nullptr) return;
   for (const Entry& E : select([Tie](const Entry& Each) { return Each.Tie == Tie; }, false))
-    if (E.Thread) ask_to_stop(E.Thread);
+    if (is_running(E)) ask_to_stop(E.Thread);
 }
 
 void cancel_and_join(QObject* Owner) {
@@ -137,25 +143,24 @@ void cancel_and_join(QThread* Thread) {
 void cancel_and_join_all() {
   // A worker's end may register another (a finished download runs a check): until none is left.
   for (;;) {
-    const std::vector<Entry> Live = select([](const Entry& E) { return E.Thread->isRunning(); }, false);
-    if (Live.empty()) return;
+    const std::vector<Entry> Live = select(&is_running, false);
+    if (Live.empty()) break;
     for (const Entry& E : Live)
-      if (E.Thread) ask_to_stop(E.Thread);
+      if (is_running(E)) ask_to_stop(E.Thread);
     for (const Entry& E : Live)
       if (E.Thread) join(E.Thread);
   }
+  // The application's own workers that ended with no event loop left to delete them. Those of an
+  // owner still alive stay with it.
+  join_and_delete(select([](const Entry& E) { return E.IsOwned && E.Tie == nullptr && E.Thread->isFinished(); }, true));
 }
 
-int running_count() {
-  std::lock_guard Lock(RegistryMutex);
-  prune_locked();
-  return static_cast<int>(registry().size());
-}
+int running_count() { return static_cast<int>(select(&is_running, false).size()); }
 
 int running_count(QObject* Owner) {
   const QObject* Tie = tie_of(Owner, false);
   if (Tie == nullptr) return 0;
-  return static_cast<int>(select([Tie](const Entry& E) { return E.Tie == Tie; }, false).size());
+  return static_cast<int>(select([Tie](const Entry& E) { return E.Tie == Tie && is_running(E); }, false).size());
 }
 
 namespace detail {
