@@ -7,6 +7,7 @@
 #include "core/ai_model_manager.h"
 #include "core/app_paths.h"
 #include "core/auth_service.h"
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/crash_logger_widgets.h"
 #include "core/qt_connect.h"
@@ -205,6 +206,12 @@ int main(int argc, char** argv) {
   try {
     qz::macos_app_name::set_macos_menu_bar_name(QString::fromUtf8(qz::constants::APP_DISPLAY_NAME));
     qz::GuardedApplication App(argc, argv);
+    // Destroyed before the application, however run_with ends: every worker still registered is
+    // cancelled and joined, so none runs past main (the TLS library's exit clean-up would pull
+    // its state from under a thread still inside a TLS call).
+    struct JoinWorkersAtEnd {
+      ~JoinWorkersAtEnd() { qz::background::cancel_and_join_all(); }
+    } const JoinWorkers;
     try {
       return run_with(App, DataDir);
     } catch (...) {

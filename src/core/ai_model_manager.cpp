@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "errors.h"
+#include "core/background_task.h"
 #include "core/loopback_http.h"
 #include "core/ollama_server_process.h"
 #include "core/secure_http.h"
@@ -127,10 +128,10 @@ void AiModelManager::shutdown() noexcept {
   if (IsShutDown.exchange(true)) return;
   try {
     if (DownloadWorker != nullptr && DownloadWorker->isRunning()) {
+      // The cancel ends the transfer within a fraction of a second; its late outcome starts
+      // nothing. Joined, so no pull outlives the quit.
       DownloadWorker->cancel();
-      // A worker still running after the wait is left to end on its own, never destroyed
-      // under it; its late outcome starts nothing.
-      DownloadWorker->wait(ai_model_manager::DOWNLOAD_STOP_WAIT_MS);
+      DownloadWorker->wait();
     }
     if (ai_model_manager::is_server_responding()) unload_model();
     std::lock_guard Lock(ServerMutex);
@@ -150,8 +151,13 @@ AiModelManager::AiModelManager(const QString& ModelTag)
 }
 
 AiModelManager::~AiModelManager() {
-  // A worker still running keeps its connections to this manager: it is left, not destroyed.
-  if (DownloadWorker != nullptr && DownloadWorker->isFinished()) delete DownloadWorker;
+  // A worker still running reports to this manager: it is cancelled and joined first.
+  IsShutDown.store(true);
+  if (DownloadWorker != nullptr && DownloadWorker->isRunning()) {
+    DownloadWorker->cancel();
+    DownloadWorker->wait();
+  }
+  delete DownloadWorker;
 }
 
 QString AiModelManager::model_tag() const {
@@ -228,6 +234,8 @@ bool AiModelManager::wait_for_server() const {
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Settings.StartTimeoutS));
   while (Clock::now() < Deadline) {
     if (ai_model_manager::is_server_responding(Settings.BaseUrl)) return true;
+    // A worker asked to stop does not sit out the start time-out.
+    if (background::is_cancel_requested()) return false;
     std::this_thread::sleep_for(std::chrono::duration<double>(Settings.PollIntervalS));
   }
   return ai_model_manager::is_server_responding(Settings.BaseUrl);

@@ -233,7 +233,6 @@ const std::vector<AiModelState>& ALL_STATES();
 
 namespace ai_model_manager {
 inline constexpr double UNLOAD_TIMEOUT_S = 2;
-inline constexpr int DOWNLOAD_STOP_WAIT_MS = 2000;
 }  // namespace ai_model_manager
 
 // One streamed pull of a model from the local server, on its own thread. Ends with exactly one
@@ -243,9 +242,10 @@ class ModelDownloadWorker : public QThread {
   Q_OBJECT
  public:
   explicit ModelDownloadWorker(const QString& ModelTag, const QString& BaseUrl, QObject* Parent = nullptr);
-  // Any thread; returns at once. Even a stalled transfer ends soon after.
+  // Any thread; returns at once. Even a stalled transfer ends soon after. The thread's stop
+  // request (the quit, its owner's end) counts as a cancel too.
   void cancel() { IsCancelled.store(true); }
-  bool is_cancelled() const { return IsCancelled.load(); }
+  bool is_cancelled() const { return IsCancelled.load() || isInterruptionRequested(); }
   // One parsed progress object to one ProgressChanged, over the layers announced so far.
   void _emit_progress(const QVariantMap& Chunk);
   // The stream's lines as they arrive; false ends the pull.

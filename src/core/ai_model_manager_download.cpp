@@ -2,6 +2,7 @@
 // its unload.
 #include "core/ai_model_manager.h"
 
+#include "core/background_task.h"
 #include "core/guarded.h"
 #include "core/ollama_server_process.h"
 #include "core/qt_connect.h"
@@ -42,7 +43,7 @@ size_t on_pull_body(char* Data, size_t Size, size_t Count, void* User) {
 }
 
 int on_pull_progress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  // Called about once a second even while nothing arrives, so a cancel ends a stalled pull.
+  // Called even while nothing arrives, so a cancel ends a stalled pull.
   return static_cast<PullTransfer*>(User)->Worker->is_cancelled() ? 1 : 0;
 }
 
@@ -97,7 +98,7 @@ void ModelDownloadWorker::_emit_progress(const QVariantMap& Chunk) {
 }
 
 bool ModelDownloadWorker::handle_line(const QByteArray& Line) {
-  if (IsCancelled.load()) {
+  if (is_cancelled()) {
     HasEnded = true;
     Q_EMIT Finished(false, QStringLiteral("cancelled"));
     return false;
@@ -125,8 +126,9 @@ bool ModelDownloadWorker::handle_line(const QByteArray& Line) {
 void ModelDownloadWorker::run() {
   guarded(QStringLiteral("model download"), [this] {
     curl_transfer::global_init();
-    CURL* E = curl_easy_init();
-    if (E == nullptr) {
+    curl_transfer::Handles H;
+    CURL* E = H.Easy;
+    if (E == nullptr || H.Multi == nullptr) {
       ai_model_manager::log_ai_error(QStringLiteral("download_failed:network"));
       Q_EMIT Finished(false, QStringLiteral("The download could not be started."));
       return;
@@ -135,14 +137,14 @@ void ModelDownloadWorker::run() {
     const QByteArray Payload = QByteArray("{\"name\":") + json_string(ModelTag) + ",\"stream\":true}";
     const QByteArray Url = (BaseUrl + QStringLiteral("/api/pull")).toUtf8();
     PullTransfer T{this, {}, false};
-    curl_slist* Headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    H.HeaderList = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(E, CURLOPT_URL, Url.constData());
     curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(E, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(E, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
     curl_easy_setopt(E, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers);
+    curl_easy_setopt(E, CURLOPT_HTTPHEADER, H.HeaderList);
     curl_easy_setopt(E, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Payload.size()));
     curl_easy_setopt(E, CURLOPT_COPYPOSTFIELDS, Payload.constData());
     curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &on_pull_body);
@@ -150,13 +152,13 @@ void ModelDownloadWorker::run() {
     curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &on_pull_progress);
     curl_easy_setopt(E, CURLOPT_XFERINFODATA, &T);
     curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode Result = curl_easy_perform(E);
+    // Waits of a fraction of a second between steps: a cancel ends the pull at once, also while
+    // it is still connecting.
+    const CURLcode Result = curl_transfer::perform(H);
     long Status = 0;
     curl_easy_getinfo(E, CURLINFO_RESPONSE_CODE, &Status);
-    curl_slist_free_all(Headers);
-    curl_easy_cleanup(E);
     if (HasEnded) return;
-    if (IsCancelled.load()) {
+    if (is_cancelled()) {
       Q_EMIT Finished(false, QStringLiteral("cancelled"));
       return;
     }
@@ -194,6 +196,8 @@ ModelDownloadWorker* AiModelManager::start_download() {
       Worker, &ModelDownloadWorker::Finished, this,
       [this](bool Success, const QString& Message) { on_download_finished(Success, Message); }, Qt::DirectConnection);
   DownloadWorker = Worker;
+  // The quit cancels and joins it with every other worker.
+  background::track(Worker);
   Worker->start();
   return Worker;
 }

@@ -82,9 +82,12 @@ Outcome run(const QString& Url, double TimeoutS, const QByteArray& JsonBody, Tim
   if (curl_multi_add_handle(H.Multi, E) != CURLM_OK) return Result;
   H.IsAdded = true;
   T.LastActivity = Clock::now();
+  if (curl_transfer::is_cancelled()) return Result;
   for (;;) {
     int Running = 0;
     if (curl_multi_perform(H.Multi, &Running) != CURLM_OK) return Result;
+    // Cancelled: IO_FAILED, like any other transfer that did not end by itself.
+    if (curl_transfer::is_cancelled()) return Result;
     if (Running == 0) break;
     if (Scope == TimeoutScope::EACH_WAIT) {
       const auto Idle = Clock::now() - T.LastActivity;
@@ -96,7 +99,7 @@ Outcome run(const QString& Url, double TimeoutS, const QByteArray& JsonBody, Tim
     const auto Left = Scope == TimeoutScope::EACH_WAIT
                           ? std::chrono::ceil<std::chrono::milliseconds>(Span - (Clock::now() - T.LastActivity)).count()
                           : 1000LL;
-    curl_multi_poll(H.Multi, nullptr, 0, static_cast<int>(std::clamp<long long>(Left, 1, 1000)), nullptr);
+    curl_transfer::wait_step(H.Multi, Left);
   }
 
   CURLcode Code = CURLE_FAILED_INIT;

@@ -61,6 +61,8 @@ using Clock = curl_transfer::Clock;
 constexpr const char* BUNDLE_RELATIVE_PATH = "resources/certs/ca-bundle.pem";
 
 const QString NAME_NOT_KNOWN = QStringLiteral("Name or service not known");
+// The reason of a transfer its worker's stop request ended.
+const QString CANCELLED = QStringLiteral("cancelled");
 
 // ---- trust ---------------------------------------------------------------------------------
 
@@ -397,6 +399,7 @@ HttpResponse urlopen(const HttpRequest& Request, double Timeout, std::optional<q
     curl_easy_setopt(E, CURLOPT_COPYPOSTFIELDS, Body.constData());
   }
 
+  if (curl_transfer::is_cancelled()) throw UrlError(CANCELLED);
   curl_multi_add_handle(H.Multi, E);
   H.IsAdded = true;
   T.LastActivity = Clock::now();
@@ -405,14 +408,14 @@ HttpResponse urlopen(const HttpRequest& Request, double Timeout, std::optional<q
     int Running = 0;
     const CURLMcode Status = curl_multi_perform(H.Multi, &Running);
     if (Status != CURLM_OK) throw UrlError(QString::fromUtf8(curl_multi_strerror(Status)));
+    if (curl_transfer::is_cancelled()) throw UrlError(CANCELLED);
     if (Running == 0) break;
     const auto Idle = Clock::now() - T.LastActivity;
     if (Idle >= TimeoutSpan) {
       IsIdleTimeout = true;
       break;
     }
-    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(TimeoutSpan - Idle).count();
-    curl_multi_poll(H.Multi, nullptr, 0, static_cast<int>(std::clamp<long long>(Left, 1, 1000)), nullptr);
+    curl_transfer::wait_step(H.Multi, std::chrono::ceil<std::chrono::milliseconds>(TimeoutSpan - Idle).count());
   }
   if (IsIdleTimeout) {
     if (T.IsConnected) throw UrlTimeoutError();

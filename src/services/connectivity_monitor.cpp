@@ -1,13 +1,13 @@
 #include "services/connectivity_monitor.h"
 
 #include "core/account_api.h"
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "core/guarded.h"
 #include "core/secure_http.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QNetworkInformation>
 
 #include <iterator>
@@ -103,9 +103,8 @@ ConnectivityMonitor::ConnectivityMonitor(QObject* Parent) : QObject(Parent) {
   qz::connect(Clock, &QTimer::timeout, this, &ConnectivityMonitor::on_clock_tick);
 }
 
-// A probe still running keeps going on its own: it has no parent, deletes itself when it
-// ends, and its result is dropped with this receiver.
-ConnectivityMonitor::~ConnectivityMonitor() = default;
+// A probe still running is cancelled and joined; its result is dropped with this receiver.
+ConnectivityMonitor::~ConnectivityMonitor() { background::cancel_and_join(this); }
 
 ConnectivityMonitor* ConnectivityMonitor::instance() {
   static ConnectivityMonitor* Instance = [] {
@@ -131,7 +130,8 @@ void ConnectivityMonitor::stop() {
   IsStarted = false;
   RetryTimer->stop();
   Clock->stop();
-  if (ProbeThread && ProbeThread->isRunning()) ProbeThread->wait(QDeadlineTimer(STOP_WAIT_MS));
+  // The probe's transfer ends within a fraction of a second once cancelled.
+  background::cancel_and_join(this);
 }
 
 std::optional<int> ConnectivityMonitor::seconds_since_last_success() const {
@@ -205,14 +205,14 @@ void ConnectivityMonitor::run_probe() {
   // a retry due just after a result must not find the finishing thread and give up the cycle.
   if (IsProbeInFlight) return;
   LastProbeStartedMs = ClockMs;
-  // Parentless: it deletes itself once run() has returned, so no running thread is ever
-  // destroyed with its owner.
+  // Parentless: it deletes itself once run() has returned; stop() and the end of the monitor
+  // cancel and join it, so no running thread is ever destroyed.
   auto* Thread = new ConnectivityProbeThread();
   ProbeThread = Thread;
   IsProbeInFlight = true;
   qz::connect(Thread, &ConnectivityProbeThread::Result, this, &ConnectivityMonitor::on_probe_result,
               QStringLiteral("connectivity_result"));
-  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
+  background::adopt(this, Thread);
   Thread->start();
 }
 

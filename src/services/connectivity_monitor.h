@@ -24,8 +24,6 @@ namespace qz::connectivity_monitor {
 inline constexpr int RETRY_INTERVAL_MS = 5000;
 inline constexpr int RETRY_CYCLE_MS = 60000;
 inline constexpr int MIN_RECHECK_INTERVAL_MS = 10000;
-// The longest stop() waits for a probe still in flight.
-inline constexpr int STOP_WAIT_MS = 5000;
 inline constexpr int CLOCK_INTERVAL_MS = 1000;
 inline constexpr double REQUEST_TIMEOUT_SECONDS = 3;
 
@@ -98,7 +96,7 @@ class ConnectivityMonitor : public QObject {
   // The launch trigger; does nothing when already started. Listeners connect first: when the
   // operating system has an opinion, StateChanged is emitted inside this call.
   void start();
-  // Stops both timers and waits at most STOP_WAIT_MS for a probe still running.
+  // Stops both timers and cancels and joins a probe still running.
   void stop();
 
   ConnectivityState state() const { return State_; }

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "core/account_api.h"
+#include "core/background_task.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
@@ -9,8 +10,6 @@
 #include "widgets/connectivity_indicator.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +17,6 @@
 
 namespace qz::main_window_network {
 namespace {
-
-// How long quitting waits for an update check still in flight: its request times out after 3 s.
-constexpr int QUIT_WAIT_MS = int(update_check::REQUEST_TIMEOUT_SECONDS * 1000) + 500;
 
 QString color(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
 
@@ -68,12 +64,7 @@ bool is_openable_download_url(const QString& Url) {
 }
 
 void start_detached(QThread* Thread) {
-  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
-  if (QCoreApplication* App = QCoreApplication::instance()) {
-    qz::connect(App, &QCoreApplication::aboutToQuit, Thread, [Thread] {
-      if (Thread->isRunning()) Thread->wait(QDeadlineTimer(QUIT_WAIT_MS));
-    });
-  }
+  background::adopt(nullptr, Thread);
   Thread->start();
 }
 

@@ -49,9 +49,10 @@ ConnectivityIndicatorWidget* setup_connectivity_indicator(QWidget* TopPanel, QWi
 // since the answer comes from the network.
 bool is_openable_download_url(const QString& Url);
 
-// Starts a thread that belongs to nothing: it deletes itself when run() returns, so it outlives
-// whatever started it and a running thread is never destroyed with its owner. At quit it is
-// waited for a bounded time, so the process does not exit under a request still in flight.
+// Starts a worker that belongs to the application, not to whatever started it: it deletes itself
+// when run() returns, so a running thread is never destroyed with a window. The quit cancels and
+// joins it (its request ends within a fraction of a second), so the process never exits under a
+// request still in flight.
 void start_detached(QThread* Thread);
 
 }  // namespace qz::main_window_network

@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "constants.h"
+#include "core/background_task.h"
 #include "core/backup.h"
 #include "core/crash_logger.h"
 #include "core/qt_connect.h"
@@ -143,16 +144,13 @@ StartupSplashScreen::StartupSplashScreen() : QSplashScreen(splash::splash_pixmap
   if (QCoreApplication* App = QCoreApplication::instance()) {
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &StartupSplashScreen::stop_thread_at_exit);
   }
+  // main's last join covers a splash that is never destroyed.
+  background::track(Thread);
   show_step(QStringLiteral("Starting\u2026"));
 }
 
 StartupSplashScreen::~StartupSplashScreen() {
   stop_thread_at_exit();
-  if (Thread->isRunning()) {
-    // A step is still busy after the bounded wait: destroying a running thread would abort
-    // the process, so both are left to the end of the process.
-    return;
-  }
   delete Worker;
   delete Thread;
 }
@@ -188,9 +186,9 @@ void StartupSplashScreen::stop_thread() {
 }
 
 void StartupSplashScreen::stop_thread_at_exit() {
-  if (!Thread->isRunning()) return;
-  Thread->quit();
-  Thread->wait(10000);
+  // The region look-up is cancelled; a database step still busy runs to its end, which is
+  // waited for: a running thread is never destroyed, and none outlives main.
+  background::cancel_and_join(Thread);
 }
 
 }  // namespace qz

@@ -105,7 +105,7 @@ class StartupSplashScreen : public QSplashScreen {
   void on_failed(const QString& ErrorMessage, bool IsLogged);
   // Ends the worker thread and waits for it (it is returning already when this is called).
   void stop_thread();
-  // At quit or destruction: a bounded wait, since a step may still be busy.
+  // At quit or destruction: cancels what can be cancelled and joins the thread.
   void stop_thread_at_exit();
 
   // Parentless and owned here: the thread must never be destroyed while it runs.

@@ -26,6 +26,7 @@
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "repositories/db_location.h"
+#include "core/background_task.h"
 #include "support/test_paths.h"
 #ifdef QZ_TEST_WIDGETS
 #include "widgets/prompter.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
 #endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener(Home, QGuiApplication::font()));
   const int Result = RUN_ALL_TESTS();
+  // As the program's main does: no worker outlives the process's end.
+  qz::background::cancel_and_join_all();
   App.reset();
   std::error_code Ignored;
   std::filesystem::remove_all(Home, Ignored);

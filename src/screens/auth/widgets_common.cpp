@@ -1,5 +1,6 @@
 #include "screens/auth/widgets_common.h"
 
+#include "core/background_task.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
@@ -183,39 +184,20 @@ void set_account_service(AuthService* Service) { ServiceOverride = Service; }
 int run_modal(QDialog& Dialog) { return modal_runner() ? modal_runner()(Dialog) : Dialog.exec(); }
 void set_modal_runner(std::function<int(QDialog&)> Runner) { modal_runner() = std::move(Runner); }
 
-void CallableWorker::run() {
-  Callable();
-  Q_EMIT Finished();
-}
-
 namespace detail {
 
 BackgroundCall start(QObject* Parent, std::function<void()> Call, std::function<void()> Deliver) {
-  auto* Thread = new QThread;
-  auto* Worker = new CallableWorker(std::move(Call));
-  Worker->moveToThread(Thread);
+  QThread* Thread = background::detail::make_task(nullptr, Parent, QStringLiteral("background_call_run"),
+                                                  std::move(Call), std::move(Deliver));
   ++RunningCalls;
-  qz::connect(Thread, &QThread::started, Worker, [Worker] { Worker->run(); }, QStringLiteral("background_call_run"),
-              Qt::DirectConnection);
-  // Delivered on the GUI thread (the thread object lives there); only while Parent exists.
-  // The quit is asked even when the delivery throws.
-  const QPointer<QObject> Owner(Parent);
-  qz::connect(
-      Worker, &CallableWorker::Finished, Thread,
-      [Owner, Thread, Deliver = std::move(Deliver)] {
-        if (Owner) guarded(QStringLiteral("background_call_finished"), [&Deliver] { Deliver(); });
-        Thread->quit();
-      },
-      QStringLiteral("background_call_finished"), Qt::QueuedConnection);
-  qz::connect(Thread, &QThread::finished, Worker, &QObject::deleteLater, QStringLiteral("background_call_worker_gone"),
-              Qt::DirectConnection);
+  // On the worker as it ends, so a wait for the running calls ends with the thread's own end.
   qz::connect(Thread, &QThread::finished, Thread, [Thread] {
         --RunningCalls;
         Thread->deleteLater();
       },
       QStringLiteral("background_call_thread_gone"), Qt::DirectConnection);
-  Thread->start();
-  return {Thread, Worker};
+  background::detail::start_task(Thread);
+  return {Thread};
 }
 
 }  // namespace detail

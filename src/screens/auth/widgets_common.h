@@ -67,34 +67,19 @@ void set_account_service(AuthService* Service);
 int run_modal(QDialog& Dialog);
 void set_modal_runner(std::function<int(QDialog&)> Runner);
 
-// The worker of one background call: it lives on the call's thread.
-class CallableWorker : public QObject {
-  Q_OBJECT
- public:
-  explicit CallableWorker(std::function<void()> Callable) : Callable(std::move(Callable)) {}
-  void run();
-
- Q_SIGNALS:
-  void Finished();
-
- private:
-  std::function<void()> Callable;
-};
-
 struct BackgroundCall {
   QPointer<QThread> Thread;
-  QPointer<CallableWorker> Worker;
 };
 
 namespace detail {
 BackgroundCall start(QObject* Parent, std::function<void()> Call, std::function<void()> Deliver);
 }
 
-// Runs Callable on a new thread and hands its result to OnFinished on the GUI thread, always
-// after this returns: none when Callable threw (nothing is logged here). The thread has no
-// parent and is deleted with its worker when it has finished; OnFinished runs only while
-// Parent still exists, so a page or dialog that goes mid-call destroys no running thread and
-// its late result reaches nothing.
+// Runs Callable on a new worker (background::detail::make_task) and hands its result to
+// OnFinished on the GUI thread, always after this returns: none when Callable threw (nothing is
+// logged here). The worker belongs to the application, not to Parent: a page or dialog that goes
+// mid-call lets the request reach the account server, destroys no running thread, and its late
+// result reaches nothing. The quit cancels and joins it.
 template <class T>
 BackgroundCall run_in_background(QObject* Parent, std::function<T()> Callable,
                                  std::function<void(std::optional<T>)> OnFinished) {

@@ -1,5 +1,6 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 
 namespace qz {
@@ -77,6 +78,8 @@ std::optional<json_text::Json> FunderFinderScreen::saved_page(const QString& Fun
 }
 
 void FunderFinderScreen::invalidate_work() {
+  // The work under way is dropped: its workers are asked to stop rather than read on.
+  background::cancel(this);
   ++detect_generation;
   ++feed_generation;
   ++read_generation;
@@ -93,15 +96,8 @@ void FunderFinderScreen::restart_reading() {
 }
 
 void FunderFinderScreen::keep_alive(QThread* Thread) {
-  live_threads.emplace_back(Thread);
-  // The worker deletes itself once its run has returned, whatever became of the screen.
-  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
-  qz::connect(Thread, &QThread::finished, this, [this, Thread] { release_thread(Thread); });
-}
-
-void FunderFinderScreen::release_thread(QThread* Thread) {
-  // This worker's entry, and those of workers already gone.
-  std::erase_if(live_threads, [Thread](const QPointer<QThread>& Held) { return Held.isNull() || Held.data() == Thread; });
+  // Deleted once its run has returned; the screen's end and the quit cancel and join it.
+  background::adopt(this, Thread);
 }
 
 }  // namespace qz

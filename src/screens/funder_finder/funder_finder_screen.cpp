@@ -1,6 +1,7 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 
 #include "core/app_paths.h"
+#include "core/background_task.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/region_detect.h"
@@ -10,7 +11,6 @@
 #include "utils/text.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -33,9 +33,6 @@ std::shared_ptr<const Reset> default_reset(const std::optional<QString>& DbPath,
                                            const FundCallCache& Cache) {
   return std::make_shared<WorkspaceReset>(ProposalRepository(DbPath), Calls, BudgetRepository(DbPath), Cache);
 }
-
-// The longest the program waits for a worker when it quits; one still running is left alone.
-constexpr int QUIT_WAIT_MS = 2000;
 
 }  // namespace
 
@@ -68,13 +65,12 @@ FunderFinderScreen::FunderFinderScreen(QWidget* Parent, FunderFinderOptions Opti
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setStyleSheet(QStringLiteral("#FunderFinderScreen{background:") + theme::COLORS()[QStringLiteral("window")] +
                 QStringLiteral(";}"));
-  if (auto* App = QCoreApplication::instance()) {
-    qz::connect(App, &QCoreApplication::aboutToQuit, this, [this] { wait_for_workers(); }, Qt::DirectConnection);
-  }
   build_ui();
 }
 
-FunderFinderScreen::~FunderFinderScreen() = default;
+// The workers read only their own copies, but a running thread must never be destroyed and
+// nothing may outlive the screen: they are cancelled and joined before anything else goes.
+FunderFinderScreen::~FunderFinderScreen() { background::cancel_and_join(this); }
 
 std::pair<QString, QString> FunderFinderScreen::read_live_settings() {
   const LocaleService& Locale = LocaleService::instance();
@@ -111,15 +107,6 @@ void FunderFinderScreen::showEvent(QShowEvent* Event) {
 void FunderFinderScreen::find_again() {
   restart_reading();
   refresh();
-}
-
-// Workers still running when the program quits get a bounded wait; one that outlasts it is
-// left running and undeleted, never destroyed under its own thread.
-void FunderFinderScreen::wait_for_workers() {
-  QDeadlineTimer Deadline(QUIT_WAIT_MS);
-  for (const QPointer<QThread>& Thread : live_threads) {
-    if (Thread && Thread->isRunning()) Thread->wait(Deadline);
-  }
 }
 
 }  // namespace qz

@@ -181,8 +181,6 @@ class FunderFinderScreen : public QWidget {
   // Drops the work under way and has the next refresh read the listings again, fresh or not.
   void restart_reading();
   void keep_alive(QThread* Thread);
-  void release_thread(QThread* Thread);
-  void wait_for_workers();
   // Background readers.
   void start_detection();
   void on_territory_detected(int Generation, const std::optional<QString>& Code);
@@ -267,7 +265,6 @@ class FunderFinderScreen : public QWidget {
   QPointer<TerritoryDetectThread> detect_thread;
   QPointer<FundFeedThread> feed_thread;
   std::map<QString, QPointer<FundScrapeThread>> reading_threads;
-  std::vector<QPointer<QThread>> live_threads;
   std::vector<std::int64_t> created_ids;
   QString read_note;
   bool HasBuilt = false;

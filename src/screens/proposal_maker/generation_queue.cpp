@@ -1,7 +1,6 @@
 #include "screens/proposal_maker/generation_queue.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -10,6 +9,7 @@
 
 #include "core/crash_logger.h"
 #include "core/guarded.h"
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
@@ -50,18 +50,17 @@ QString join_skill_text(const QString& SkillText, const QString& Hint) {
   return SkillText + QStringLiteral("\n\n") + Hint;
 }
 
-void release_worker(QThread* Worker, int WaitMs) {
+void release_worker(QThread* Worker) {
   if (Worker == nullptr) return;
-  if (Worker->isRunning()) Worker->wait(QDeadlineTimer(WaitMs));
-  // Still running after the wait: its finished signal deletes it later; it holds only its own
-  // values and a share of the provider, so it may outlive its owner.
+  background::cancel_and_join(Worker);
   if (!Worker->isRunning()) delete Worker;
 }
 
-void wait_for_workers(const std::vector<QPointer<QThread>>& Workers, int WaitMs) {
-  const QDeadlineTimer Deadline(WaitMs);
+void wait_for_workers(const std::vector<QPointer<QThread>>& Workers) {
   for (const QPointer<QThread>& Worker : Workers)
-    if (Worker && Worker->isRunning()) Worker->wait(Deadline);
+    if (Worker) Worker->requestInterruption();
+  for (const QPointer<QThread>& Worker : Workers)
+    if (Worker) background::cancel_and_join(Worker.data());
 }
 
 }  // namespace generation_queue
@@ -128,7 +127,7 @@ GenerationQueueController::GenerationQueueController(ProposalEditor* Editor, NGO
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   qz::connect(timer_, &QTimer::timeout, this, &GenerationQueueController::on_timer_fired);
-  // The process does not end under a draft still in flight: it is given a bounded time.
+  // The process does not end under a draft still in flight: it is cancelled and joined.
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, [this] { wait_for_workers(workers_); });
 }
@@ -143,6 +142,7 @@ void GenerationQueueController::keep_worker(QThread* Worker) {
   std::erase_if(workers_, [](const QPointer<QThread>& W) { return W.isNull(); });
   workers_.emplace_back(Worker);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+  background::track(Worker);
 }
 
 void GenerationQueueController::start(const QStringList& SectionNames) {

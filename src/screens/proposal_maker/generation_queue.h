@@ -33,8 +33,6 @@ inline constexpr int STEP_DELAY_MS = 450;
 inline constexpr int SKIP_RECHECK_DELAY_MS = 60;
 // Silent retries per section within one batch.
 inline constexpr int MAX_AUTO_RETRIES_PER_SECTION = 1;
-// How long an owner being destroyed waits for one of its worker threads.
-inline constexpr int WORKER_STOP_WAIT_MS = 3000;
 
 // Every standard section followed by its sub-sections, in the standard order.
 QStringList canonical_section_order();
@@ -45,12 +43,12 @@ QStringList ordered_batch(const QStringList& SectionNames);
 // between them.
 QString join_skill_text(const QString& SkillText, const QString& Hint);
 
-// Lets go of a parentless worker thread its owner is done with: a finished one is deleted, a
-// running one is waited for up to WaitMs and, if it still runs, left to delete itself when its
-// run ends (it holds nothing of its owner), so a running thread is never destroyed.
-void release_worker(QThread* Worker, int WaitMs = WORKER_STOP_WAIT_MS);
-// At quit: waits for the still running Workers, all together for at most WaitMs.
-void wait_for_workers(const std::vector<QPointer<QThread>>& Workers, int WaitMs = WORKER_STOP_WAIT_MS);
+// Lets go of a parentless worker thread its owner is done with: a running one is asked to stop
+// (its model request ends within a fraction of a second) and joined, then it is deleted, so a
+// running thread is never destroyed and none outlives its owner.
+void release_worker(QThread* Worker);
+// At quit: asks every still running Worker to stop, then joins them all.
+void wait_for_workers(const std::vector<QPointer<QThread>>& Workers);
 
 }  // namespace generation_queue
 

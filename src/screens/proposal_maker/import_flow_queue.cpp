@@ -6,6 +6,7 @@
 
 #include "core/crash_logger.h"
 #include "core/guarded.h"
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "screens/proposal_maker/generation_queue.h"
@@ -67,7 +68,7 @@ ImportGenerationController::ImportGenerationController(QTextEdit* Editor, std::s
 }
 
 ImportGenerationController::~ImportGenerationController() {
-  for (const QPointer<QThread>& Worker : threads_) generation_queue::release_worker(Worker.data(), 0);
+  for (const QPointer<QThread>& Worker : threads_) generation_queue::release_worker(Worker.data());
 }
 
 void ImportGenerationController::start() { schedule_next(); }
@@ -134,6 +135,7 @@ void ImportGenerationController::fill() {
     qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
     std::erase_if(threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
     threads_.emplace_back(Worker);
+    background::track(Worker);
     workers_[Index] = Worker;
     ++started_;
     Q_EMIT SectionStarted(jobs_[std::size_t(Index)].Item.SourceId, started_, Total);

@@ -2,6 +2,7 @@
 #include <QLabel>
 
 #include "core/ai_model_manager.h"
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/generation_queue.h"
@@ -50,6 +51,7 @@ void ZozozuviVazazScreen::start_ai_status_check() {
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
   std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
   worker_threads_.emplace_back(Worker);
+  background::track(Worker);
   ai_check_worker_ = Worker;
   Worker->start();
 }

@@ -1,6 +1,5 @@
 // The writing of an imported proposal's sections from the screen: the jobs and their queue, the
 // wait for the model, the progress layer and the plan's saving.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
+#include "screens/proposal_maker/generation_queue.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "core/app_paths.h"
@@ -29,12 +29,6 @@
 #include "services/sentence_meaning.h"
 
 namespace qz {
-
-namespace {
-
-constexpr int IMPORT_QUIT_WAIT_MS = 2000;
-
-}  // namespace
 
 bool ZozozuviVazazScreen::is_importing() const { return is_import_worker_running(); }
 
@@ -270,9 +264,7 @@ void ZozozuviVazazScreen::quit_import_generation() {
   for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_)
     if (!Queue.isNull())
       for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
-  const QDeadlineTimer Deadline(IMPORT_QUIT_WAIT_MS);
-  for (const QPointer<QThread>& Worker : Workers)
-    if (Worker && Worker->isRunning()) Worker->wait(Deadline);
+  generation_queue::wait_for_workers(Workers);
 }
 
 }  // namespace qz

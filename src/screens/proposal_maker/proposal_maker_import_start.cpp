@@ -6,6 +6,7 @@
 
 #include "core/crash_logger.h"
 #include "core/guarded.h"
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
@@ -120,6 +121,7 @@ void ZozozuviVazazScreen::start_import_reading(const QString& Path, const QStrin
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
   std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
   worker_threads_.emplace_back(Worker);
+  background::track(Worker);
   import_worker_ = Worker;
   Worker->start();
 }

@@ -202,8 +202,8 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
 }
 
 ZozozuviVazazScreen::~ZozozuviVazazScreen() {
-  // A running thread is never destroyed: each is waited for a bounded time and, if it still
-  // runs, left to delete itself when it ends.
+  // A running thread is never destroyed and none outlives the screen: each is cancelled and
+  // joined.
   release_worker_threads();
 }
 

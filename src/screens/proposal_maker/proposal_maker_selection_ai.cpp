@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "services/edit_block.h"
 #include "screens/proposal_maker/editor.h"
@@ -159,6 +160,7 @@ void ZozozuviVazazScreen::on_selection_action_requested(const QString& ActionKey
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
   std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
   worker_threads_.emplace_back(Worker);
+  background::track(Worker);
   selection_rewrite_worker_ = Worker;
   Worker->start();
 }

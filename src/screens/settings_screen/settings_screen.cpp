@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "core/ai_model_manager.h"
+#include "core/background_task.h"
 #include "core/app_paths.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
@@ -81,20 +82,6 @@ QString contact_page_text(const QString& Url) {
 
 void register_screen() { registries::register_screen<SettingsScreen>(QStringLiteral("Settings")); }
 
-AiReadinessCheckThread::AiReadinessCheckThread(AiModelManager* Manager) : QThread(nullptr), manager(Manager) {}
-
-void AiReadinessCheckThread::run() {
-  guarded(QStringLiteral("settings readiness check"), [this] { manager->ensure_ready(); });
-  Q_EMIT Finished();
-}
-
-AiRemoveModelThread::AiRemoveModelThread(AiModelManager* Manager) : QThread(nullptr), manager(Manager) {}
-
-void AiRemoveModelThread::run() {
-  guarded(QStringLiteral("settings model removal"), [this] { manager->remove_model(); });
-  Q_EMIT Finished();
-}
-
 }  // namespace qz::settings_screen
 
 namespace qz {
@@ -124,12 +111,9 @@ SettingsScreen::SettingsScreen(QWidget* Parent)
   start_ai_readiness_check();
 }
 
-SettingsScreen::~SettingsScreen() {
-  // A running worker is never destroyed: wait a little, then leave it to end and delete itself.
-  for (QThread* Worker : {static_cast<QThread*>(ai_readiness_thread.data()), static_cast<QThread*>(ai_remove_model_thread.data())}) {
-    if (Worker != nullptr && Worker->isRunning()) Worker->wait(QDeadlineTimer(settings_screen::WORKER_QUIT_WAIT_MS));
-  }
-}
+// A readiness check still running is cancelled (its requests end at once) and joined; a removal
+// goes on to its end on its own, and its late result reaches nothing.
+SettingsScreen::~SettingsScreen() { background::cancel_and_join(this); }
 
 void SettingsScreen::build_ui() {
   auto* Outer = new QVBoxLayout(this);

@@ -34,8 +34,6 @@ namespace qz::settings_screen {
 
 // Every card is at least this wide, also where its content would fit in less.
 inline constexpr int SETTINGS_CARD_MIN_WIDTH = 360;
-// How long the screen, when it goes, waits for a readiness check or a removal still running.
-inline constexpr int WORKER_QUIT_WAIT_MS = 2000;
 
 // The data folder the "About and data" card shows and opens, taken at first use.
 const QString& APP_DATA_DIR();
@@ -63,37 +61,6 @@ QString contact_page_text(const QString& Url);
 
 // Registers the screen under "Settings".
 void register_screen();
-
-// Runs the model manager's blocking readiness check off the interface thread. Parentless; it
-// deletes itself when finished and always ends with Finished, also after an error it logged.
-class AiReadinessCheckThread : public QThread {
-  Q_OBJECT
- public:
-  explicit AiReadinessCheckThread(AiModelManager* Manager);
- Q_SIGNALS:
-  void Finished();
-
- protected:
-  void run() override;
-
- private:
-  AiModelManager* manager;
-};
-
-// The same for the blocking removal of the current model.
-class AiRemoveModelThread : public QThread {
-  Q_OBJECT
- public:
-  explicit AiRemoveModelThread(AiModelManager* Manager);
- Q_SIGNALS:
-  void Finished();
-
- protected:
-  void run() override;
-
- private:
-  AiModelManager* manager;
-};
 
 }  // namespace qz::settings_screen
 
@@ -204,8 +171,10 @@ class SettingsScreen : public QWidget {
   AiModelManager* ai_manager = nullptr;
   LocaleService* locale_service = nullptr;
   AppConfig Config;
-  QPointer<settings_screen::AiReadinessCheckThread> ai_readiness_thread;
-  QPointer<settings_screen::AiRemoveModelThread> ai_remove_model_thread;
+  // The readiness check belongs to the screen; the removal, which must not be cut short, to the
+  // application. Both run through background::run.
+  QPointer<QThread> ai_readiness_thread;
+  QPointer<QThread> ai_remove_model_thread;
   // Set when a worker starts and cleared when its Finished arrives, so "running" means what
   // the card shows, not the few instructions between Finished and the thread's real end.
   bool IsCheckRunning = false;

@@ -3,6 +3,7 @@
 #include "screens/settings_screen/settings_screen.h"
 
 #include "core/ai_model_manager.h"
+#include "core/background_task.h"
 #include "core/font_manager.h"
 #include "core/font_manager_widgets.h"
 #include "core/qt_connect.h"
@@ -207,13 +208,13 @@ void SettingsScreen::on_enable_ai_toggled(bool IsChecked) {
 
 void SettingsScreen::start_ai_readiness_check() {
   if (IsCheckRunning) return;
-  auto* Thread = new settings_screen::AiReadinessCheckThread(ai_manager);
-  ai_readiness_thread = Thread;
-  qz::connect(Thread, &settings_screen::AiReadinessCheckThread::Finished, this, [this] { on_ai_readiness_finished(); },
-              qs("settings_ai_readiness_finished"));
-  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
   IsCheckRunning = true;
-  Thread->start();
+  AiModelManager* Manager = ai_manager;
+  // Always ends in on_ai_readiness_finished, also after an error the check logged.
+  ai_readiness_thread = background::run<bool>(
+      this, qs("settings_ai_readiness_finished"),
+      [Manager] { return guarded(qs("settings readiness check"), [Manager] { Manager->ensure_ready(); }); },
+      [this](bool) { on_ai_readiness_finished(); });
 }
 
 void SettingsScreen::on_ai_readiness_finished() {
@@ -321,13 +322,13 @@ void SettingsScreen::on_remove_model_clicked() {
       QMessageBox::Yes | QMessageBox::No);
   if (Answer != QMessageBox::Yes || IsRemovalRunning) return;
   if (remove_model_button_) remove_model_button_->setEnabled(false);
-  auto* Thread = new settings_screen::AiRemoveModelThread(ai_manager);
-  ai_remove_model_thread = Thread;
-  qz::connect(Thread, &settings_screen::AiRemoveModelThread::Finished, this, [this] { on_ai_removal_finished(); },
-              qs("settings_ai_removal_finished"));
-  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater);
   IsRemovalRunning = true;
-  Thread->start();
+  AiModelManager* Manager = ai_manager;
+  // A removal is not cut short by the screen's end; the quit joins it.
+  ai_remove_model_thread = background::run<bool>(
+      this, qs("settings_ai_removal_finished"),
+      [Manager] { return guarded(qs("settings model removal"), [Manager] { Manager->remove_model(); }); },
+      [this](bool) { on_ai_removal_finished(); }, {}, background::Lifetime::APPLICATION);
 }
 
 void SettingsScreen::on_ai_removal_finished() {

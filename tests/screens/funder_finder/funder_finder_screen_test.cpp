@@ -3,6 +3,7 @@
 // lookup and confirmation is handed in.
 #include "screens/funder_finder/funder_finder_screen.h"
 
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/secure_http.h"
 #include "core/theme.h"
@@ -48,7 +49,8 @@ struct FunderFinderProbe {
   QString& read_note() { return S.read_note; }
   std::vector<std::int64_t>& created_ids() { return S.created_ids; }
   size_t reading() const { return S.reading_threads.size(); }
-  size_t live() const { return S.live_threads.size(); }
+  size_t live() const { return static_cast<size_t>(background::running_count(&S)); }
+  QPointer<FundFeedThread> feed_thread() const { return S.feed_thread; }
   bool HasTriedFeed() const { return S.HasTriedFeed; }
   QString status_sentence(const ResolvedCountry& R) { return S.status_sentence(R); }
   QString title_line(const FundIntake& Row) { return S.title_line(Row); }
@@ -643,6 +645,36 @@ TEST_F(FunderFinderScreenTest, FeedsAreReadWhenTheSavedListIsOlderThanSixHours) 
       EXPECT_EQ(Reads, 1) << "a read tried once is not tried again by itself";
     }
   }
+}
+
+// The real page fetcher against a server that takes the connection and never answers (the
+// listing read sits in its TLS hand-shake, with a 30 s time-out): closing the screen cancels
+// and joins the read, so nothing runs on into the process's end.
+TEST_F(FunderFinderScreenTest, ClosedWhileAListingReadWaitsOnASilentServerItEndsTheReadAtOnce) {
+  set_country(QStringLiteral("Kenya"));
+  test::ScopedEnv Env;
+  Env.set("no_proxy", "*");
+  Env.set("NO_PROXY", "*");
+  test::SilentPort Silent;
+  auto O = options();
+  O.FeedSources = std::vector<FeedSource>{FeedSource(
+      {.Name = QStringLiteral("Feed"), .Urls = {QStringLiteral("https://127.0.0.1:%1/feed").arg(Silent.port())}})};
+  O.FetchPage = Fetch([](const QString& Url) -> FetchResult { return fund_scrape::fetch_page(Url, 30); });
+  auto S = make(O);
+  S->show();
+  const QPointer<FundFeedThread> Feed = FunderFinderProbe{*S}.feed_thread();
+  ASSERT_TRUE(Feed);
+  EXPECT_TRUE(S->IsBusy());
+  EXPECT_FALSE(Feed->wait(300)) << "the read waits on the silent server";
+  QElapsedTimer Clock;
+  Clock.start();
+  S.reset();
+  EXPECT_LT(Clock.elapsed(), 5000) << "well under the read's 30 s";
+  const bool IsLeftRunning = Feed && Feed->isRunning();
+  EXPECT_FALSE(IsLeftRunning) << "no thread is left running";
+  EXPECT_TRUE(Feed.isNull()) << "joined and deleted with the screen";
+  EXPECT_EQ(background::running_count(), 0);
+  if (IsLeftRunning) Feed->wait();  // never destroyed while it runs
 }
 
 // The real page fetcher, feed pass and scrape against the HTTPS stand-in: one listing read and

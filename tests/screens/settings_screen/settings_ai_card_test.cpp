@@ -326,7 +326,7 @@ TEST_F(AiCardTest, ScreenGoingAwayWaitsForARunningCheck) {
   SUCCEED();
 }
 
-TEST_F(AiCardTest, ScreenGoingAwayDuringAHangingRemovalWaitsOnlyBriefly) {
+TEST_F(AiCardTest, ScreenGoingAwayDuringAHangingRemovalDoesNotWaitForIt) {
   set_server_settings({QString::fromStdString(Server.base_url()), 1, 0.05, 2, 4});
   StandIn.env().set("QZ_STAND_IN_RM", "hang");
   StandIn.set_models({u8(MODEL_TAG_LARGE)});
@@ -338,7 +338,8 @@ TEST_F(AiCardTest, ScreenGoingAwayDuringAHangingRemovalWaitsOnlyBriefly) {
   QElapsedTimer Clock;
   Clock.start();
   Screen.reset();
-  EXPECT_LT(Clock.elapsed(), settings_screen::WORKER_QUIT_WAIT_MS + 800);
+  // The hanging removal command is given 4 s: the screen is gone well before.
+  EXPECT_LT(Clock.elapsed(), 2000);
   ASSERT_TRUE(Removal && Removal->isRunning()) << "left running, never destroyed";
   ASSERT_TRUE(wait_until([&] { return Removal.isNull(); }, 10000)) << "it ends and deletes itself";
 }

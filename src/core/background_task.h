@@ -1,0 +1,126 @@
+#pragma once
+
+// Work off the GUI thread, and the lifetime of every worker thread of the program.
+//
+// A worker is a QThread; asking it to stop is its interruption request. Long work checks
+// is_cancel_requested() between steps, and every network transfer checks it on its own, so a
+// cancelled worker ends within a fraction of a second. Workers are registered here: the owner's
+// destruction cancels and joins its own, the application's quit cancels and joins all of them,
+// and main joins whatever is still registered before it returns, so no worker outlives main (the
+// TLS library's exit clean-up would pull its state from under a thread still inside a TLS call).
+// A running QThread is never destroyed. Everything here is called on the GUI thread, except
+// is_cancel_requested() and track(), which any thread may call.
+
+#include "core/guarded.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qz::background {
+
+// True on a worker thread whose stop was asked; false elsewhere (the GUI thread included).
+bool is_cancel_requested() noexcept;
+
+// Registers a worker for the application's quit and for cancel_and_join_all(); whoever made it
+// still deletes it. Call before its start.
+void track(QThread* Thread);
+// Registers a parentless worker and takes it over: it is deleted once finished, and Owner's
+// destruction cancels and joins it first. Owner nullptr: the application owns it. Call before
+// its start.
+void adopt(QObject* Owner, QThread* Thread);
+
+// Asks Owner's workers to stop and returns at once; their late results are dropped.
+void cancel(QObject* Owner);
+// Asks Owner's workers to stop, waits until each has ended and deletes them. An owner whose
+// workers read its members calls this first thing in its destructor.
+void cancel_and_join(QObject* Owner);
+// The same for one worker; its deletion stays with its owner. Does nothing on the worker itself.
+void cancel_and_join(QThread* Thread);
+// Every registered worker of the process: asked to stop, then waited for. The quit and main.
+void cancel_and_join_all();
+// Registered workers that have not ended: all of them, or Owner's.
+int running_count();
+int running_count(QObject* Owner);
+
+namespace detail {
+
+// The worker under run(): Work runs on it inside the guarded boundary.
+class TaskThread : public QThread {
+ public:
+  TaskThread(QString Context, std::function<void()> Work);
+  // Set by a cancel; read on the GUI thread before the result is handed over.
+  void mark_cancelled() { IsCancelled.store(true); }
+  bool was_cancelled() const { return IsCancelled.load(); }
+
+ protected:
+  void run() override;
+
+ private:
+  QString Context;
+  std::function<void()> Work;
+  std::atomic<bool> IsCancelled{false};
+};
+
+// A worker, not started yet, whose Deliver runs on the GUI thread once Work has returned, only
+// while Receiver exists and the worker was not cancelled. Its lifetime is Owner's (nullptr: the
+// application's).
+QThread* make_task(QObject* Owner, QObject* Receiver, const QString& Context, std::function<void()> Work,
+                   std::function<void()> Deliver);
+void start_task(QThread* Task);
+
+}  // namespace detail
+
+// Whose end cancels and joins a worker of run().
+enum class Lifetime {
+  OWNER,        // the owner's destruction, or the quit
+  APPLICATION,  // only the quit (and main): for work that must not be cut short by a closed page
+};
+
+// Runs Work on a new worker and hands its value to OnResult on the GUI thread, always after this
+// returns. When Work throws, OnError gets the exception; without OnError it is logged through
+// log_exception. Neither runs once Owner is gone or the worker was cancelled. Owner's
+// destruction (with Lifetime::OWNER) and the quit cancel and join it. Work must hold nothing of
+// Owner it cannot share across threads. Returns the worker (for looking at only; it deletes
+// itself).
+template <class T>
+QThread* run(QObject* Owner, const QString& Context, std::function<T()> Work, std::function<void(T)> OnResult,
+             std::function<void(std::exception_ptr)> OnError = {}, Lifetime Life = Lifetime::OWNER) {
+  struct Outcome {
+    std::optional<T> Value;
+    std::exception_ptr Error;
+  };
+  auto Shared = std::make_shared<Outcome>();
+  QThread* Task = detail::make_task(
+      Life == Lifetime::OWNER ? Owner : nullptr, Owner, Context,
+      [Shared, Context, Work = std::move(Work), HasOnError = bool(OnError)] {
+        try {
+          Shared->Value.emplace(Work());
+        } catch (const std::exception& Failure) {
+          if (!HasOnError) log_exception(Context, Failure);
+          Shared->Error = std::current_exception();
+        } catch (...) {
+          if (!HasOnError) log_exception(Context, QStringLiteral("unknown error"));
+          Shared->Error = std::current_exception();
+        }
+      },
+      [Shared, OnResult = std::move(OnResult), OnError = std::move(OnError)] {
+        if (Shared->Value) {
+          if (OnResult) OnResult(std::move(*Shared->Value));
+        } else if (Shared->Error && OnError) {
+          OnError(Shared->Error);
+        }
+      });
+  detail::start_task(Task);
+  return Task;
+}
+
+}  // namespace qz::background
