@@ -27,6 +27,7 @@
 #include "services/imported_fonts.h"
 #include "services/secure_storage.h"
 #include "viewmodels/main_viewmodel.h"
+#include "views/already_open.h"
 #include "views/main_window.h"
 #include "views/permission_wizard.h"
 #include "views/splash.h"
@@ -132,12 +133,13 @@ int report_unusable_data_folder(qz::GuardedApplication& App, const qz::app_paths
   return 1;
 }
 
-int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& DataDir) {
+int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& DataDir, bool IsAlreadyOpen) {
   QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
   QCoreApplication::setApplicationName(QString::fromUtf8(qz::constants::APPLICATION_NAME));
   // The style sheet reads no preferences, so even the data folder's report is styled.
   App.setStyleSheet(qz::stylesheet::app_stylesheet());
   if (!DataDir.IsUsable) return report_unusable_data_folder(App, DataDir);
+  if (IsAlreadyOpen) return qz::already_open::report_already_open(qz::app_paths::data_dir_path());
 
   qz::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });
   std::atexit(&shutdown_model_manager);
@@ -197,9 +199,15 @@ int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Dat
 
 int main(int argc, char** argv) {
   // Before anything else: every later step writes into the data folder, and a folder that cannot
-  // hold files must end in a plain report, not in an error from the first step that tries.
+  // hold files must end in a plain report, not in an error from the first step that tries. All
+  // that is created in it is owner-only.
+  qz::app_paths::keep_new_files_private();
   const qz::app_paths::DataDirCheck DataDir = qz::app_paths::check_data_dir();
-  if (DataDir.IsUsable) qz::crash_logger::install_segfault_handler();
+  // One running copy per data folder, held to the end of main; a second copy reports and ends
+  // before anything opens the database.
+  qz::app_paths::DataDirLock DataDirLock;
+  if (DataDir.IsUsable) DataDirLock = qz::app_paths::lock_data_dir();
+  if (DataDir.IsUsable && !DataDirLock.IsHeldElsewhere) qz::crash_logger::install_segfault_handler();
   qz::crash_logger::install_global_excepthook();
   // An error that escapes the start-up itself is logged under "Unhandled exception", shown
   // while the application object exists, and ends the process with a failure status.
@@ -213,7 +221,7 @@ int main(int argc, char** argv) {
       ~JoinWorkersAtEnd() { qz::background::cancel_and_join_all(); }
     } const JoinWorkers;
     try {
-      return run_with(App, DataDir);
+      return run_with(App, DataDir, DataDirLock.IsHeldElsewhere);
     } catch (...) {
       qz::crash_logger::handle_current_exception();
       return 1;

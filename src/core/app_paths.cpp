@@ -1,19 +1,23 @@
 #include "core/app_paths.h"
 
+#include "core/crash_logger.h"
 #include "errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -25,6 +29,14 @@ namespace {
 std::atomic<bool> MigrationChecked{false};
 std::optional<QString> MigratedFrom;
 std::mutex MigratedFromMutex;
+// The former folder this process keeps using because its move failed; its own mutex, since
+// data_dir_path() is asked while the move holds the other one.
+std::optional<QString> KeptFormer;
+std::mutex KeptFormerMutex;
+std::atomic<RenameFunction> RenameOverride{nullptr};
+
+constexpr mode_t OWNER_ONLY_FOLDER = 0700;
+constexpr mode_t GROUP_AND_OTHER = 077;
 
 bool exists_at(const QString& Path) {
   struct stat St {};
@@ -38,7 +50,13 @@ void make_folder(const QString& Path) {
     throw OsError(os_failure_message(QStringLiteral("Could not create the folder"), Path, EEXIST), EEXIST);
   }
   std::error_code Error;
-  std::filesystem::create_directories(QFile::encodeName(Path).toStdString(), Error);
+  const std::filesystem::path Native = QFile::encodeName(Path).toStdString();
+  // The missing parents first, as the system makes them; the folder itself is owner-only.
+  if (Native.has_parent_path()) std::filesystem::create_directories(Native.parent_path(), Error);
+  if (!Error && ::mkdir(Native.c_str(), OWNER_ONLY_FOLDER) != 0 && errno != EEXIST) {
+    Error = std::error_code(errno, std::generic_category());
+  }
+  if (!Error && !QFileInfo(Path).isDir()) Error = std::error_code(EEXIST, std::generic_category());
   if (Error) {
     const int Err = Error.value() != 0 ? Error.value() : EACCES;
     throw OsError(os_failure_message(QStringLiteral("Could not create the folder"), Path, Err), Err);
@@ -72,7 +90,13 @@ QString home_dir() {
   return FromAccount.isEmpty() ? QDir::rootPath() : QDir::cleanPath(FromAccount);
 }
 
-QString data_dir_path() { return QDir(home_dir()).filePath(QString::fromLatin1(DATA_DIR_NAME)); }
+QString data_dir_path() {
+  {
+    std::lock_guard Lock(KeptFormerMutex);
+    if (KeptFormer) return *KeptFormer;
+  }
+  return QDir(home_dir()).filePath(QString::fromLatin1(DATA_DIR_NAME));
+}
 
 QStringList legacy_data_dir_paths() {
   QStringList Paths;
@@ -88,19 +112,35 @@ std::optional<QString> migrate_legacy_data_dir() {
     std::lock_guard Lock(MigratedFromMutex);
     return MigratedFrom;
   }
-  std::lock_guard Lock(MigratedFromMutex);
-  const QString Current = data_dir_path();
-  if (exists_at(Current)) return std::nullopt;
-  for (const QString& Former : legacy_data_dir_paths()) {
-    const QFileInfo Info(Former);
-    if (!Info.isDir()) continue;
-    // A rename, never a copy: half an organisation in each folder is worse than either.
-    if (std::rename(QFile::encodeName(Former).constData(), QFile::encodeName(Current).constData()) != 0) {
-      return std::nullopt;
+  QString Failure;
+  {
+    std::lock_guard Lock(MigratedFromMutex);
+    const QString Current = data_dir_path();
+    if (exists_at(Current)) return std::nullopt;
+    for (const QString& Former : legacy_data_dir_paths()) {
+      const QFileInfo Info(Former);
+      if (!Info.isDir()) continue;
+      // A rename, never a copy: half an organisation in each folder is worse than either.
+      const RenameFunction Rename = RenameOverride.load();
+      if ((Rename != nullptr ? Rename : &std::rename)(QFile::encodeName(Former).constData(),
+                                                      QFile::encodeName(Current).constData()) != 0) {
+        const int Err = errno != 0 ? errno : EIO;
+        {
+          std::lock_guard KeepLock(KeptFormerMutex);
+          KeptFormer = Former;
+        }
+        Failure = os_failure_message(QStringLiteral("Could not rename the former data folder"), Former, Err,
+                                     QStringLiteral("Quillora keeps using it as it is and tries the rename to ") +
+                                         shown_path(Current) + QStringLiteral(" again at the next start.")) +
+                  QLatin1Char('\n');
+        break;
+      }
+      MigratedFrom = Former;
+      return MigratedFrom;
     }
-    MigratedFrom = Former;
-    return MigratedFrom;
   }
+  // Logged once the move's lock is released: the log lives in the data folder.
+  if (!Failure.isEmpty()) log_exception(QStringLiteral("moving the data folder"), Failure);
   return std::nullopt;
 }
 
@@ -177,6 +217,86 @@ void reset_legacy_move_decision() {
   std::lock_guard Lock(MigratedFromMutex);
   MigrationChecked = false;
   MigratedFrom.reset();
+  std::lock_guard KeepLock(KeptFormerMutex);
+  KeptFormer.reset();
+}
+
+void set_rename_function(RenameFunction Rename) { RenameOverride.store(Rename); }
+
+void keep_new_files_private() { ::umask(GROUP_AND_OTHER); }
+
+namespace {
+
+// Takes group and other rights from Path and, for a folder, from everything below it. Symbolic
+// links are neither changed nor followed. The paths that could not be changed go to Failures.
+void tighten_entry(const std::string& Path, QStringList& Failures) {
+  struct stat St {};
+  if (::lstat(Path.c_str(), &St) != 0 || S_ISLNK(St.st_mode)) return;
+  if ((St.st_mode & GROUP_AND_OTHER) != 0 && ::chmod(Path.c_str(), St.st_mode & 07700) != 0) {
+    Failures << os_failure_message(QStringLiteral("Could not make private"), QFile::decodeName(Path.c_str()), errno);
+  }
+  if (!S_ISDIR(St.st_mode)) return;
+  DIR* Folder = ::opendir(Path.c_str());
+  if (Folder == nullptr) return;
+  std::vector<std::string> Children;
+  while (const dirent* Entry = ::readdir(Folder)) {
+    const std::string Name = Entry->d_name;
+    if (Name != "." && Name != "..") Children.push_back(Path + '/' + Name);
+  }
+  ::closedir(Folder);
+  for (const std::string& Child : Children) tighten_entry(Child, Failures);
+}
+
+}  // namespace
+
+void tighten_data_dir() {
+  QStringList Failures;
+  try {
+    tighten_entry(QFile::encodeName(data_dir_path()).toStdString(), Failures);
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("making the data folder private"), E);
+    return;
+  }
+  if (!Failures.isEmpty()) {
+    log_exception(QStringLiteral("making the data folder private"), Failures.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  }
+}
+
+QString lock_file_path() { return QDir(data_dir_path()).filePath(QStringLiteral("quillora.lock")); }
+
+DataDirLock::DataDirLock() = default;
+DataDirLock::DataDirLock(DataDirLock&&) noexcept = default;
+DataDirLock& DataDirLock::operator=(DataDirLock&&) noexcept = default;
+DataDirLock::~DataDirLock() = default;
+
+bool DataDirLock::is_held() const { return File && File->isLocked(); }
+
+DataDirLock lock_data_dir() {
+  DataDirLock Result;
+  try {
+    const QString Path = lock_file_path();
+    auto File = std::make_unique<QLockFile>(Path);
+    // Only a holder that no longer runs leaves a stale lock: a long session is no reason to take
+    // the lock from the copy that still has it.
+    File->setStaleLockTime(0);
+    if (File->tryLock(0)) {
+      QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      Result.File = std::move(File);
+      tighten_data_dir();
+      return Result;
+    }
+    if (File->error() == QLockFile::LockFailedError) {
+      Result.IsHeldElsewhere = true;
+      return Result;
+    }
+    log_exception(QStringLiteral("locking the data folder"),
+                  QStringLiteral("The lock file ") + Path +
+                      QStringLiteral(" could not be made (QLockFile error %1); Quillora runs without it.\n")
+                          .arg(int(File->error())));
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("locking the data folder"), E);
+  }
+  return Result;
 }
 
 }  // namespace qz::app_paths

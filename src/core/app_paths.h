@@ -4,7 +4,10 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 // The one place that knows the name and place of the per-user data folder. Every other part
 // composes its locations from these functions and never spells the folder's name itself.
@@ -22,11 +25,15 @@ inline const QStringList& LEGACY_DATA_DIR_NAMES() {
 // environment has none (a session started without HOME must not put the data folder at the
 // root of the file system). The root only when neither knows one.
 QString home_dir();
-// The data folder's path; moves and creates nothing.
+// The data folder's path; moves and creates nothing. The former folder's path when this
+// process's move of it failed.
 QString data_dir_path();
 // The former folders' paths, in the order of LEGACY_DATA_DIR_NAMES.
 QStringList legacy_data_dir_paths();
-// The one-time move of a former folder; the former path when this process moved one.
+// The one-time move of a former folder; the former path when this process moved one. When the
+// rename fails, the former folder stays the data folder of this process (data_dir_path() names
+// it, the reason is logged) and the move is tried again at the next start: a new, empty folder
+// beside it would open an empty workspace while the user's proposals sit in the former one.
 std::optional<QString> migrate_legacy_data_dir();
 // The data folder, after the one-time move, created with its parents. Throws OsError.
 QString data_dir();
@@ -56,5 +63,42 @@ QString resolve_stored_path(const QString& Path);
 
 // Forgets the one-time move decision, as a fresh process would start (tests use it).
 void reset_legacy_move_decision();
+// The rename the one-time move uses (the standard rename when Rename is null), so a test can
+// make it fail.
+using RenameFunction = int (*)(const char* From, const char* To);
+void set_rename_function(RenameFunction Rename);
+
+// Owner-only from here on: every folder and file this process (and any program it starts)
+// creates gets no rights for group or others, whatever the session's file-creation mask. The
+// data folder holds every proposal, the profile and the account's password and recovery hashes.
+// Called first of all at start-up.
+void keep_new_files_private();
+// Takes group and other rights from the data folder and everything in it (symbolic links are
+// left alone, never followed), so a folder made by an earlier version is private as well.
+// Never throws; an entry that cannot be changed is logged and left.
+void tighten_data_dir();
+
+// "quillora.lock" in the data folder: held by the one running copy of the program.
+QString lock_file_path();
+
+// The data folder's lock, held while this lives. Two copies of the program on one data folder
+// would each write their own older text over the other's newer work.
+struct DataDirLock {
+  // The held lock; none when it is held elsewhere or could not be taken.
+  std::unique_ptr<QLockFile> File;
+  // Another running copy of the program holds it.
+  bool IsHeldElsewhere = false;
+  DataDirLock();
+  DataDirLock(DataDirLock&&) noexcept;
+  DataDirLock& operator=(DataDirLock&&) noexcept;
+  ~DataDirLock();
+  bool is_held() const;
+};
+// Takes the lock on the data folder (which must exist): the lock of a copy that is no longer
+// running is taken over; a copy that still runs keeps it (IsHeldElsewhere). Any other failure
+// to make the lock file is logged and leaves the lock untaken but not held elsewhere: it must
+// not keep the user from their work. Once held, the data folder is tightened (tighten_data_dir).
+// Never throws.
+DataDirLock lock_data_dir();
 
 }  // namespace qz::app_paths

@@ -146,7 +146,7 @@ void install_segfault_handler() {
   try {
     app_paths::data_subdir(QStringLiteral("logs"));
     const QByteArray Path = QFile::encodeName(SEGFAULT_LOG_FILE());
-    Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (Fd < 0) return;
     const QByteArray Session =
         (QStringLiteral("\n===== session started ") + now_text() + QStringLiteral(" =====\n")).toUtf8();

@@ -44,6 +44,9 @@ inline constexpr const char* VERSION_TRIGGER_AUTO_SUBMITTED = "auto-submitted";
 inline constexpr const char* VERSION_TRIGGER_AUTO_RESTORE_SAFETY = "auto-before-restore";
 inline constexpr const char* VERSION_TRIGGER_AUTO_TEMPLATE = "auto-before-template";
 inline constexpr const char* VERSION_TRIGGER_RESTORED = "restored";
+// The stored content, kept when a save from a record read before the row last changed would
+// replace it (two screens or two copies of the program on one proposal).
+inline constexpr const char* VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE = "auto-before-overwrite";
 
 }  // namespace proposal
 

@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <string>
+#include <tuple>
 
+#include "core/crash_logger.h"
 #include "core/db.h"
 #include "repositories/schema_sql.h"
 #include "repositories/store_access.h"
@@ -18,6 +20,10 @@
 
 namespace qz {
 namespace {
+
+// The automatic version that keeps stored content a save from an older read would replace.
+constexpr const char* OVERWRITE_VERSION_LABEL = "Newer text kept before an older window saved over it";
+constexpr const char* OVERWRITE_VERSION_CREATED_BY = "You";
 
 // Local wall-clock time to the second, no fraction, no zone: the stored form of every time here.
 QString now_text() { return dates::iso_seconds(QDateTime::currentDateTime()); }
@@ -124,7 +130,7 @@ Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   return P;
 }
 
-std::int64_t ProposalRepository::save(const Proposal& Record) const {
+std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) const {
   const QString Now = now_text();
   const QString SectionNames = section_names_to_json(Record.CustomSectionNames);
   std::vector<db::Value> Values{
@@ -149,7 +155,28 @@ std::int64_t ProposalRepository::save(const Proposal& Record) const {
       text_value(Record.ImportPlanJson),
       text_value(Record.TemplateId),
   };
-  return store_access::insert_or_update<ProposalNotFoundError>(
+  // The content that the update replaces although the record was read before the row's last
+  // save; kept as a version before the update, in its transaction.
+  struct KeptVersion {
+    std::int64_t VersionNumber = 0;
+    QString StoredAt;
+  };
+  std::optional<KeptVersion> Kept;
+  const auto KeepNewerContent = [&](db::Connection& Conn, std::int64_t RowId) {
+    if (Record.UpdatedAt.isEmpty()) return;
+    auto Stored = Conn.prepare(QStringLiteral("SELECT UpdatedAt, ContentHtml FROM proposals WHERE Id=?"));
+    Stored.bind(1, qlonglong(RowId));
+    if (!Stored.step()) return;
+    const QString StoredAt = Stored.text(QStringLiteral("UpdatedAt"));
+    const QString StoredContent = Stored.text(QStringLiteral("ContentHtml"));
+    if (StoredAt == Record.UpdatedAt || StoredContent == Record.ContentHtml) return;
+    const auto Inserted =
+        insert_version(Conn, RowId, StoredContent, QString::fromUtf8(OVERWRITE_VERSION_LABEL),
+                       QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE),
+                       QString::fromUtf8(OVERWRITE_VERSION_CREATED_BY), Now, false, false);
+    Kept = KeptVersion{std::get<1>(Inserted), StoredAt};
+  };
+  const std::int64_t RowId = store_access::insert_or_update<ProposalNotFoundError>(
       DbPath, Record.Id,
       {QStringLiteral("INSERT INTO proposals (OrganizationId, GrantCallId, Title, DonorName, ContentHtml, Status, "
                       "ThemeName, CustomSectionNames, MarginTopCm, MarginBottomCm, MarginLeftCm, MarginRightCm, "
@@ -161,11 +188,24 @@ std::int64_t ProposalRepository::save(const Proposal& Record) const {
                       "MarginLeftCm=?, MarginRightCm=?, HeaderText=?, FooterText=?, ShowPageNumbers=?, "
                       "ImportedFrom=?, PreserveSourceFormatting=?, ImportKind=?, ImportPlanJson=?, TemplateId=?, "
                       "UpdatedAt=? WHERE Id=?"),
-       std::move(Values), Record.CreatedAt.isEmpty() ? Now : Record.CreatedAt, Now},
+       std::move(Values), Record.CreatedAt.isEmpty() ? Now : Record.CreatedAt, Now, KeepNewerContent},
       QStringLiteral("The proposal could not be saved because it no longer exists in the database (id %1); it may "
                      "have been deleted. Your changes were not stored: copy your text into a new proposal to keep "
                      "it.")
           .arg(Record.Id.value_or(0)));
+  if (Kept) {
+    log_exception(QStringLiteral("saving a proposal"),
+                  QStringLiteral("Proposal %1 was saved from a copy read at %2, but another window or copy of "
+                                 "Quillora had saved it at %3. The newer stored text was kept as version %4 before "
+                                 "the save.\n")
+                      .arg(RowId)
+                      .arg(Record.UpdatedAt, Kept->StoredAt)
+                      .arg(Kept->VersionNumber));
+    prune_auto_versions(RowId);
+  }
+  // Last: SavedAt may be the record's own UpdatedAt.
+  if (SavedAt != nullptr) *SavedAt = Now;
+  return RowId;
 }
 
 std::optional<Proposal> ProposalRepository::get_by_id(std::int64_t Id) const {
@@ -296,28 +336,35 @@ ProposalVersion ProposalRepository::row_to_version(const db::Statement& Row) {
   return V;
 }
 
+std::tuple<std::int64_t, std::int64_t, std::int64_t> ProposalRepository::insert_version(
+    db::Connection& Conn, std::int64_t ProposalId, const QString& ContentHtml, const QString& Label,
+    const QString& Trigger, const QString& CreatedBy, const QString& CreatedAt, bool IsManual, bool IsPinned) {
+  const std::int64_t Words = count_words(ContentHtml);
+  const QByteArray Compressed = compress_text(ContentHtml);
+  auto Next = Conn.prepare(QStringLiteral(
+      "SELECT COALESCE(MAX(VersionNumber), 0) + 1 AS NextNumber FROM proposal_versions WHERE ProposalId=?"));
+  Next.bind(1, qlonglong(ProposalId));
+  Next.step();
+  const std::int64_t Number = Next.integer(QStringLiteral("NextNumber"));
+  Conn.run(QStringLiteral("INSERT INTO proposal_versions (ProposalId, VersionNumber, Label, CreatedBy, CreatedAt, "
+                          "Trigger, ContentCompressed, WordCount, IsPinned, IsManual) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {qlonglong(ProposalId), qlonglong(Number), text_value(Label), text_value(CreatedBy), CreatedAt,
+            text_value(Trigger), Compressed, qlonglong(Words), flag_value(IsPinned), flag_value(IsManual)});
+  return {Conn.last_insert_rowid(), Number, Words};
+}
+
 ProposalVersion ProposalRepository::create_version(const Proposal& Record, const QString& Label, const QString& Trigger,
                                                    const QString& CreatedBy, bool IsManual, bool IsPinned) const {
   if (!Record.Id) throw ProposalArgumentError(QStringLiteral("Cannot version an unsaved proposal."));
   const QString Now = now_text();
-  const std::int64_t Words = count_words(Record.ContentHtml);
-  const QByteArray Compressed = compress_text(Record.ContentHtml);
 
   ProposalVersion V;
   {
     db::Connection Conn = store_access::open(DbPath);
     db::Transaction T(Conn);
-    auto Next = Conn.prepare(QStringLiteral(
-        "SELECT COALESCE(MAX(VersionNumber), 0) + 1 AS NextNumber FROM proposal_versions WHERE ProposalId=?"));
-    Next.bind(1, qlonglong(*Record.Id));
-    Next.step();
-    V.VersionNumber = Next.integer(QStringLiteral("NextNumber"));
-    Conn.run(QStringLiteral("INSERT INTO proposal_versions (ProposalId, VersionNumber, Label, CreatedBy, CreatedAt, "
-                            "Trigger, ContentCompressed, WordCount, IsPinned, IsManual) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {qlonglong(*Record.Id), qlonglong(V.VersionNumber), text_value(Label), text_value(CreatedBy), Now,
-              text_value(Trigger), Compressed, qlonglong(Words), flag_value(IsPinned), flag_value(IsManual)});
-    V.Id = Conn.last_insert_rowid();
+    std::tie(V.Id, V.VersionNumber, V.WordCount) =
+        insert_version(Conn, *Record.Id, Record.ContentHtml, Label, Trigger, CreatedBy, Now, IsManual, IsPinned);
     T.commit();
   }
   prune_auto_versions(*Record.Id);
@@ -328,7 +375,6 @@ ProposalVersion ProposalRepository::create_version(const Proposal& Record, const
   V.CreatedAt = Now;
   V.Trigger = Trigger;
   V.ContentHtml = Record.ContentHtml;
-  V.WordCount = Words;
   V.IsPinned = IsPinned;
   V.IsManual = IsManual;
   return V;
@@ -409,7 +455,7 @@ Proposal ProposalRepository::restore_version(std::int64_t ProposalId, std::int64
                  QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_RESTORE_SAFETY), CreatedBy);
   Proposal Restored = *Current;
   Restored.ContentHtml = Version->ContentHtml;
-  save(Restored);
+  save(Restored, &Restored.UpdatedAt);
   create_version(Restored, QStringLiteral("Restored from v") + QString::number(Version->VersionNumber),
                  QString::fromLatin1(proposal::VERSION_TRIGGER_RESTORED), CreatedBy);
   return Restored;

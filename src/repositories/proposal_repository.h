@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "errors.h"
@@ -12,6 +13,7 @@
 namespace qz {
 
 namespace db {
+class Connection;
 class Statement;
 }  // namespace db
 
@@ -37,8 +39,14 @@ class ProposalRepository {
   const QString DbPath;
 
   // Inserts when the record has no Id, else updates that row; returns the row's id. The record is
-  // not changed. Raises ProposalNotFoundError when the Id names no row.
-  std::int64_t save(const Proposal& Record) const;
+  // not changed; SavedAt (when given) receives the UpdatedAt now stored, which a caller that saves
+  // the same record again keeps in it. Raises ProposalNotFoundError when the Id names no row.
+  // An update of a record read before the row last changed (its UpdatedAt is not the stored one:
+  // another screen or copy saved since) that would replace the stored content first keeps that
+  // content as an automatic version (VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE), in the same
+  // transaction, and logs it: the newer work stays in the history. A record without UpdatedAt is
+  // saved as it is.
+  std::int64_t save(const Proposal& Record, QString* SavedAt = nullptr) const;
   std::optional<Proposal> get_by_id(std::int64_t Id) const;
   // Of the proposals linked to the grant call, the one saved last.
   std::optional<Proposal> get_by_grant_call_id(std::int64_t GrantCallId) const;
@@ -82,6 +90,12 @@ class ProposalRepository {
   static Proposal row_to_proposal(const db::Statement& Row);
   static Proposal row_to_heading(const db::Statement& Row);
   static ProposalVersion row_to_version(const db::Statement& Row);
+  // Inserts one snapshot of ContentHtml on Conn, inside the caller's transaction: its id, number
+  // and word count.
+  static std::tuple<std::int64_t, std::int64_t, std::int64_t> insert_version(db::Connection& Conn, std::int64_t ProposalId,
+                                                              const QString& ContentHtml, const QString& Label,
+                                                              const QString& Trigger, const QString& CreatedBy,
+                                                              const QString& CreatedAt, bool IsManual, bool IsPinned);
   void prune_auto_versions(std::int64_t ProposalId) const;
 };
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -82,6 +83,9 @@ struct RowWrite {
   std::vector<db::Value> Values;
   QString CreatedAt;
   QString UpdatedAt;
+  // Runs in the update's transaction before the update itself, with the row's Id (for a store
+  // that keeps what the update is about to replace).
+  std::function<void(db::Connection&, std::int64_t)> BeforeUpdate = {};
 };
 
 // In one write transaction: inserts when Id is empty, else updates row Id, and returns the row's
@@ -99,6 +103,7 @@ std::int64_t insert_or_update(const QString& DbPath, const std::optional<std::in
     RowId = Conn.last_insert_rowid();
   } else {
     RowId = *Id;
+    if (Write.BeforeUpdate) Write.BeforeUpdate(Conn, RowId);
     Write.Values.push_back(Write.UpdatedAt);
     Write.Values.push_back(qlonglong(RowId));
     Conn.run(Write.UpdateSql, Write.Values);

@@ -1,15 +1,24 @@
+#include "config.h"
 #include "core/app_paths.h"
+#include "core/crash_logger.h"
 #include "errors.h"
 #include "support/scoped_env.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qz {
@@ -23,6 +32,10 @@ class AppPathsTest : public ::testing::Test {
     QDir(former()).removeRecursively();
     QFile::remove(current());
     QFile::remove(former());
+    app_paths::reset_legacy_move_decision();
+  }
+  void TearDown() override {
+    app_paths::set_rename_function(nullptr);
     app_paths::reset_legacy_move_decision();
   }
   static QString current() { return QDir::home().filePath(QStringLiteral("Quillora_Data")); }
@@ -158,6 +171,133 @@ TEST_F(AppPathsTest, StoredPathsInAFormerOrMovedDataFolderResolveToTheCurrentOne
   for (const Case& C : Cases) {
     EXPECT_EQ(app_paths::resolve_stored_path(C.Stored), C.Expected) << C.Name;
   }
+}
+
+// A rename that fails as one does on a folder held open elsewhere (root ignores permissions, so
+// a read-only parent cannot make it fail under the test runner).
+int busy_rename(const char*, const char*) {
+  errno = EBUSY;
+  return -1;
+}
+
+TEST_F(AppPathsTest, AFailedMoveKeepsUsingTheFormerFolderAndTriesAgainNextStart) {
+  QDir().mkpath(former());
+  touch(former() + "/proposals.db");
+  app_paths::set_rename_function(&busy_rename);
+  EXPECT_EQ(app_paths::data_dir(), former()) << "the former folder stays in use";
+  EXPECT_EQ(app_paths::data_dir_path(), former());
+  EXPECT_EQ(app_paths::migrate_legacy_data_dir(), std::nullopt);
+  EXPECT_FALSE(QFileInfo::exists(current())) << "no empty folder beside the user's data";
+  EXPECT_EQ(config::default_db_path(), former() + "/proposals.db");
+  EXPECT_EQ(app_paths::data_subdir(QStringLiteral("backups")), former() + "/backups");
+  EXPECT_TRUE(app_paths::check_data_dir().IsUsable);
+  EXPECT_FALSE(QFileInfo::exists(current()));
+  // Why, in the log of the folder in use.
+  QFile Log(crash_logger::LOG_FILE());
+  EXPECT_TRUE(Log.fileName().startsWith(former() + "/logs/")) << Log.fileName().toStdString();
+  ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+  const QString Logged = QString::fromUtf8(Log.readAll());
+  EXPECT_TRUE(Logged.contains(QStringLiteral("Could not rename the former data folder ~/Tarnwell_Data: Device or "
+                                             "resource busy.")))
+      << Logged.toStdString();
+  EXPECT_TRUE(Logged.contains(QStringLiteral("tries the rename to ~/Quillora_Data again at the next start")));
+  Log.close();
+
+  // The next start, with nothing in the way any more, moves it whole.
+  app_paths::set_rename_function(nullptr);
+  app_paths::reset_legacy_move_decision();
+  EXPECT_EQ(app_paths::data_dir(), current());
+  EXPECT_TRUE(QFileInfo::exists(current() + "/proposals.db"));
+  EXPECT_FALSE(QFileInfo::exists(former()));
+}
+
+// The data folder's lock between two processes: this test process and the holder program, which
+// takes the lock as start-up does.
+class DataDirLockTest : public AppPathsTest {
+ protected:
+  void SetUp() override {
+    AppPathsTest::SetUp();
+    ASSERT_TRUE(app_paths::check_data_dir().IsUsable);
+  }
+  void TearDown() override {
+    for (auto& Holder : Holders) {
+      if (Holder->state() == QProcess::NotRunning) continue;
+      Holder->closeWriteChannel();
+      if (!Holder->waitForFinished(20000)) Holder->kill();
+      Holder->waitForFinished(20000);
+    }
+    AppPathsTest::TearDown();
+  }
+
+  // Starts the holder and returns it with the first line it printed.
+  std::pair<QProcess*, QString> start_holder() {
+    auto& Holder = Holders.emplace_back(std::make_unique<QProcess>());
+    Holder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Holder->start(QString::fromUtf8(test::stand_in_bin_dir()) + QStringLiteral("/qz_data_dir_lock_holder"), {});
+    if (!Holder->waitForStarted(20000)) return {Holder.get(), QStringLiteral("not started")};
+    const QDeadlineTimer Deadline(30000);
+    while (!Holder->canReadLine() && !Deadline.hasExpired() && Holder->state() == QProcess::Running) {
+      Holder->waitForReadyRead(200);
+    }
+    return {Holder.get(), QString::fromUtf8(Holder->readLine()).trimmed()};
+  }
+
+  static void end(QProcess* Holder) {
+    Holder->closeWriteChannel();
+    ASSERT_TRUE(Holder->waitForFinished(30000));
+  }
+
+  std::vector<std::unique_ptr<QProcess>> Holders;
+};
+
+TEST_F(DataDirLockTest, ASecondCopyIsRefusedWhileTheFirstKeepsTheLock) {
+  QFile Db(current() + "/proposals.db");
+  ASSERT_TRUE(Db.open(QIODevice::WriteOnly));
+  Db.write("the user's proposals");
+  Db.close();
+  app_paths::DataDirLock First = app_paths::lock_data_dir();
+  ASSERT_TRUE(First.is_held());
+  EXPECT_FALSE(First.IsHeldElsewhere);
+  EXPECT_EQ(app_paths::lock_file_path(), current() + "/quillora.lock");
+  EXPECT_TRUE(QFileInfo::exists(app_paths::lock_file_path()));
+
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    auto [Second, Said] = start_holder();
+    EXPECT_EQ(Said, QStringLiteral("elsewhere")) << "attempt " << Attempt;
+    ASSERT_TRUE(Second->waitForFinished(30000));
+    EXPECT_EQ(Second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Second->exitCode(), 3);
+  }
+  EXPECT_TRUE(First.is_held()) << "the first copy keeps its lock";
+  EXPECT_TRUE(QFileInfo::exists(app_paths::lock_file_path()));
+  QFile After(current() + "/proposals.db");
+  ASSERT_TRUE(After.open(QIODevice::ReadOnly));
+  EXPECT_EQ(After.readAll(), QByteArray("the user's proposals"));
+
+  // Released at the end of the first copy: the next start takes it.
+  First = app_paths::DataDirLock();
+  EXPECT_FALSE(QFileInfo::exists(app_paths::lock_file_path()));
+  auto [Next, Said] = start_holder();
+  EXPECT_EQ(Said, QStringLiteral("held"));
+  end(Next);
+  EXPECT_EQ(Next->exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(app_paths::lock_file_path())) << "a clean exit removes the lock";
+}
+
+TEST_F(DataDirLockTest, TheLockOfACopyThatDiedIsTakenOver) {
+  auto [Holder, Said] = start_holder();
+  ASSERT_EQ(Said, QStringLiteral("held"));
+  {
+    const app_paths::DataDirLock WhileItRuns = app_paths::lock_data_dir();
+    EXPECT_TRUE(WhileItRuns.IsHeldElsewhere);
+    EXPECT_FALSE(WhileItRuns.is_held());
+  }
+  ::kill(pid_t(Holder->processId()), SIGKILL);
+  ASSERT_TRUE(Holder->waitForFinished(30000));
+  ASSERT_TRUE(QFileInfo::exists(app_paths::lock_file_path())) << "a killed copy leaves its lock behind";
+  const app_paths::DataDirLock Taken = app_paths::lock_data_dir();
+  EXPECT_TRUE(Taken.is_held());
+  EXPECT_FALSE(Taken.IsHeldElsewhere);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <tuple>
 
+#include <QFile>
 #include <QTextDocument>
 
+#include "core/crash_logger.h"
 #include "core/db.h"
 #include "repositories/proposal_repository.h"
 #include "support/temp_dir.h"
@@ -152,11 +154,12 @@ TEST_F(VersionHistoryTest, RestoreTakesASafetySnapshotThenRecordsTheRestoredCont
 
   const Proposal Before = *Repo.get_by_id(*Doc.Id);
   const Proposal Restored = Repo.restore_version(*Doc.Id, *Taken[2].Id, QStringLiteral("You"));
+  const Proposal Row = *Repo.get_by_id(*Doc.Id);
   Proposal Expected = Before;
   Expected.ContentHtml = QStringLiteral("c3");
+  Expected.UpdatedAt = Row.UpdatedAt;  // the time the restore stored, for the caller's next save
   EXPECT_EQ(Restored, Expected);
 
-  const Proposal Row = *Repo.get_by_id(*Doc.Id);
   EXPECT_EQ(Row.ContentHtml, QStringLiteral("c3"));
   EXPECT_EQ(Row.Title, Before.Title);
   EXPECT_EQ(Row.CreatedAt, Before.CreatedAt);
@@ -255,6 +258,62 @@ TEST_F(VersionHistoryTest, DamagedSnapshotIsListedAsDamagedAndCannotBeRestored) 
   Repo.delete_version(*Cut.Id);
   EXPECT_EQ(Repo.get_version(*Cut.Id), std::nullopt);
   EXPECT_EQ(Repo.restore_version(*Doc.Id, *Fine.Id, QStringLiteral("You")).ContentHtml, QStringLiteral("fine"));
+}
+
+// Two screens (or two copies of the program) on one proposal: each holds the record it read and
+// saves it whole. The save from the older read keeps the newer stored text as a version first.
+TEST_F(VersionHistoryTest, ASaveFromAnOlderReadKeepsTheNewerStoredTextAsAVersion) {
+  const std::int64_t Id = *Doc.Id;
+  // Stored times are kept to the second: the row was read long before either save.
+  db::Connection(Db).run(QStringLiteral("UPDATE proposals SET UpdatedAt='2001-01-01T00:00:00' WHERE Id=?"),
+                         {qlonglong(Id)});
+  const ProposalRepository Other(Db);
+  Proposal First = *Repo.get_by_id(Id);
+  Proposal Second = *Other.get_by_id(Id);
+
+  First.ContentHtml = QStringLiteral("<p>newer work</p>");
+  Repo.save(First, &First.UpdatedAt);
+  EXPECT_TRUE(Repo.list_versions(Id).empty()) << "the first save finds the row as it was read";
+  EXPECT_EQ(First.UpdatedAt, Repo.get_by_id(Id)->UpdatedAt) << "the saver learns the stored time";
+
+  Second.ContentHtml = QStringLiteral("<p>older text</p>");
+  Other.save(Second, &Second.UpdatedAt);
+  EXPECT_EQ(Repo.get_by_id(Id)->ContentHtml, QStringLiteral("<p>older text</p>")) << "the save itself goes on";
+  std::vector<ProposalVersion> Kept = Repo.list_versions(Id);
+  ASSERT_EQ(Kept.size(), 1u);
+  EXPECT_EQ(Kept[0].ContentHtml, QStringLiteral("<p>newer work</p>"));
+  EXPECT_EQ(Kept[0].Trigger, QString::fromLatin1(VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE));
+  EXPECT_EQ(Kept[0].Label, QStringLiteral("Newer text kept before an older window saved over it"));
+  EXPECT_EQ(Kept[0].WordCount, 2);
+  EXPECT_FALSE(Kept[0].IsManual);
+  QFile Log(crash_logger::LOG_FILE());
+  ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+  const QString Logged = QString::fromUtf8(Log.readAll());
+  EXPECT_TRUE(Logged.contains(QStringLiteral("Proposal %1 was saved from a copy read at 2001-01-01T00:00:00").arg(Id)))
+      << Logged.right(600).toStdString();
+
+  // Saves that replace nothing newer keep no version: the saver's own next save, one of the
+  // stored text itself, and one of a record that was never read.
+  Second.ContentHtml = QStringLiteral("<p>older text, edited</p>");
+  Other.save(Second, &Second.UpdatedAt);
+  Proposal Same = Second;
+  Same.UpdatedAt = QStringLiteral("2001-01-01T00:00:00");
+  Repo.save(Same);
+  Proposal Unread = Second;
+  Unread.UpdatedAt.clear();
+  Unread.ContentHtml = QStringLiteral("<p>from a record that was never read</p>");
+  Repo.save(Unread);
+  EXPECT_EQ(Repo.list_versions(Id).size(), 1u);
+
+  // A restore hands back the time it stored, so the screen's next save is no conflict.
+  db::Connection(Db).run(QStringLiteral("UPDATE proposals SET UpdatedAt='2001-01-01T00:00:00' WHERE Id=?"),
+                         {qlonglong(Id)});
+  Proposal Restored = Repo.restore_version(Id, *Kept[0].Id, QStringLiteral("You"));
+  EXPECT_EQ(Restored.UpdatedAt, Repo.get_by_id(Id)->UpdatedAt);
+  const std::size_t AfterRestore = Repo.list_versions(Id).size();
+  Restored.ContentHtml = QStringLiteral("<p>newer work, then more</p>");
+  Repo.save(Restored, &Restored.UpdatedAt);
+  EXPECT_EQ(Repo.list_versions(Id).size(), AfterRestore);
 }
 
 }  // namespace

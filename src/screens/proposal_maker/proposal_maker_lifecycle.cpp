@@ -183,7 +183,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
-  if (IsNew) proposal_->Id = proposal_repository_->save(*proposal_);
+  if (IsNew) proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
   title_input->setText(proposal_->Title);
   refresh_grant_call_combo(grant_call_ ? grant_call_->Id : std::nullopt);
   refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
@@ -419,7 +419,9 @@ void ZozozuviVazazScreen::on_editor_text_changed() {
 void ZozozuviVazazScreen::ensure_proposal_saved() {
   if (!proposal_) return;
   proposal_->ContentHtml = editor->toHtml();
-  proposal_->Id = proposal_repository_->save(*proposal_);
+  // The stored time goes back into the record: the next save then tells a row that another
+  // window or copy saved since from one this screen saved itself.
+  proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
 }
 
 void ZozozuviVazazScreen::perform_autosave() {
