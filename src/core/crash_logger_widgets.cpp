@@ -35,6 +35,7 @@ QString message_of_current(const QString& Description) {
   } catch (const db::DbError& E) {
     return message_of(E);
   } catch (...) {
+    // Any other error keeps the description it was reported with; it is in the log already.
   }
   return Description;
 }
