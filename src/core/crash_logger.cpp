@@ -197,7 +197,9 @@ bool is_segfault_log_open() { return FaultLogFd.load() >= 0; }
 namespace qz {
 namespace {
 
-bool append_entry(const QString& Context, const QString& Trace) noexcept {
+thread_local bool IsLastEntryWritten = true;
+
+bool write_entry(const QString& Context, const QString& Trace) noexcept {
   try {
     app_paths::data_subdir(QStringLiteral("logs"));
     QString Entry = QStringLiteral("[") + crash_logger::now_text() + QStringLiteral("] ") + Context +
@@ -216,7 +218,14 @@ bool append_entry(const QString& Context, const QString& Trace) noexcept {
   }
 }
 
+bool append_entry(const QString& Context, const QString& Trace) noexcept {
+  IsLastEntryWritten = write_entry(Context, Trace);
+  return IsLastEntryWritten;
+}
+
 }  // namespace
+
+bool crash_logger::last_entry_written() noexcept { return IsLastEntryWritten; }
 
 bool log_exception(const QString& Context, const std::exception& Error) noexcept {
   QString Trace;

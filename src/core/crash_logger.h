@@ -33,6 +33,11 @@ void install_segfault_handler();
 void reset_segfault_handler();
 bool is_segfault_log_open();
 
+// Whether the last entry that log_exception wrote on this thread reached the file (true before
+// the first). A report made right after logging, on the same thread, reads it to say where the
+// log is only when the log holds the entry.
+bool last_entry_written() noexcept;
+
 }  // namespace qz::crash_logger
 
 namespace qz {

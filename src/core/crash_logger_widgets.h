@@ -20,7 +20,8 @@ void install_global_excepthook();
 void handle(const std::exception& Error) noexcept;
 // The same for the exception being handled now (inside a catch block), whatever its type.
 void handle_current_exception() noexcept;
-// The box alone, for an error that has already been logged. Any thread.
-void show_unexpected_error_box(const QString& Message) noexcept;
+// The box alone, for an error that has already been logged. Any thread. IsLogged false (the
+// entry could not be written) makes the box say so instead of pointing at the log.
+void show_unexpected_error_box(const QString& Message, bool IsLogged = true) noexcept;
 
 }  // namespace qz::crash_logger

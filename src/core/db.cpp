@@ -12,6 +12,9 @@ QString message_of(sqlite3* Db, int Code) {
   return QString::fromUtf8(sqlite3_errstr(Code));
 }
 
+// The errno of the last file operation that failed on Db; read before the handle is closed.
+int system_errno_of(sqlite3* Db) { return Db != nullptr ? sqlite3_system_errno(Db) : 0; }
+
 }  // namespace
 
 Connection::Connection(const QString& DbPath, const OpenOptions& Options)
@@ -27,9 +30,11 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
   const int Code = sqlite3_open_v2(Name.constData(), &Db, Flags, nullptr);
   if (Code != SQLITE_OK) {
     const QString Message = message_of(Db, Code);
+    const int SystemErrno = system_errno_of(Db);
     sqlite3_close_v2(Db);
     Db = nullptr;
-    throw DbError(QStringLiteral("unable to open database file %1: %2").arg(DbPath, Message), Code);
+    throw DbError(QStringLiteral("unable to open database file %1: %2").arg(DbPath, Message), Code, DbPath,
+                  SystemErrno);
   }
   sqlite3_extended_result_codes(Db, 1);
   // Before the first statement, so that the PRAGMAs below already wait for a busy file.
@@ -73,7 +78,7 @@ void Connection::exec(const QString& Sql) {
   if (Code != SQLITE_OK) {
     const QString Message = Err != nullptr ? QString::fromUtf8(Err) : message_of(Db, Code);
     sqlite3_free(Err);
-    throw DbError(Message, Code);
+    throw DbError(Message, Code, Path, system_errno_of(Db));
   }
 }
 
@@ -122,7 +127,8 @@ Statement::Statement(Statement&& Other) noexcept
 }
 
 void Statement::fail(int Code) const {
-  throw DbError(message_of(Conn != nullptr ? Conn->handle() : nullptr, Code), Code);
+  sqlite3* Db = Conn != nullptr ? Conn->handle() : nullptr;
+  throw DbError(message_of(Db, Code), Code, Conn != nullptr ? Conn->path() : QString(), system_errno_of(Db));
 }
 
 Statement& Statement::bind(int Position, const Value& V) {
@@ -296,15 +302,19 @@ void copy_database(Connection& Source, Connection& Destination) {
   sqlite3_backup* Backup = sqlite3_backup_init(Destination.handle(), "main", Source.handle(), "main");
   if (Backup == nullptr) {
     const int Code = sqlite3_errcode(Destination.handle());
-    throw DbError(message_of(Destination.handle(), Code), Code);
+    throw DbError(message_of(Destination.handle(), Code), Code, Destination.path(),
+                  system_errno_of(Destination.handle()));
   }
   const int StepCode = sqlite3_backup_step(Backup, -1);
   // finish() releases the copy on every path.
   const int FinishCode = sqlite3_backup_finish(Backup);
   if (StepCode != SQLITE_DONE) {
-    throw DbError(QString::fromUtf8(sqlite3_errstr(StepCode)), StepCode);
+    throw DbError(QString::fromUtf8(sqlite3_errstr(StepCode)), StepCode, Destination.path(),
+                  system_errno_of(Destination.handle()));
   }
-  if (FinishCode != SQLITE_OK) throw DbError(message_of(Destination.handle(), FinishCode), FinishCode);
+  if (FinishCode != SQLITE_OK)
+    throw DbError(message_of(Destination.handle(), FinishCode), FinishCode, Destination.path(),
+                  system_errno_of(Destination.handle()));
   if (!Destination.is_wal_requested()) Destination.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 

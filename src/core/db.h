@@ -17,15 +17,25 @@ struct sqlite3_stmt;
 
 namespace qz::db {
 
-// A statement or connection failure, with SQLite's own message and result code.
+// A statement or connection failure, with SQLite's own message and (extended) result code, the
+// database file it concerns when known, and the system's errno behind a file-level failure (0
+// when there is none). The message is for the log; what a user reads is worded from the code
+// (core/store_failure.h).
 class DbError : public Error {
  public:
-  DbError(const QString& Message, int Code) : Error(Message), code_(Code) {}
+  DbError(const QString& Message, int Code, const QString& Path = {}, int SystemErrno = 0)
+      : Error(Message), code_(Code), path_(Path), system_errno_(SystemErrno) {}
   int code() const noexcept { return code_; }
+  // The primary result code (SQLITE_FULL for SQLITE_FULL and its extended forms, ...).
+  int primary_code() const noexcept { return code_ & 0xff; }
+  const QString& path() const noexcept { return path_; }
+  int system_errno() const noexcept { return system_errno_; }
   QString kind() const override { return QStringLiteral("DbError"); }
 
  private:
   int code_;
+  QString path_;
+  int system_errno_;
 };
 
 // A value bound to or read from a statement. Null is std::monostate-like: an invalid QVariant.

@@ -2,6 +2,7 @@
 #include "core/qt_connect.h"
 #include "core/crash_logger.h"
 #include "core/crash_logger_widgets.h"
+#include "core/db.h"
 #include "errors.h"
 #include "core/guarded.h"
 
@@ -84,6 +85,42 @@ TEST_F(UnexpectedErrorTest, ErrorOfAWorkerThreadIsShownOnTheInterfaceThread) {
   ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 1; }));
   EXPECT_TRUE(Closer.Seen.Text.endsWith(QStringLiteral("\n\nsection 3 could not be read")));
   EXPECT_TRUE(read_log().contains(QStringLiteral("] import worker\nstd::runtime_error: section 3 could not be read\n")));
+}
+
+TEST_F(UnexpectedErrorTest, TheBoxPointsAtTheLogOnlyWhenTheEntryReachedIt) {
+  // A file where the logs folder belongs: no entry can be written.
+  ASSERT_TRUE(QDir().mkpath(app_paths::data_dir_path()));
+  QFile Blocker(QDir(app_paths::data_dir_path()).filePath(QStringLiteral("logs")));
+  ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+  Blocker.close();
+  BoxCloser Closer;
+  guarded(QStringLiteral("button"), [] { throw std::runtime_error("the template list is empty"); });
+  ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 1; }));
+  EXPECT_EQ(Closer.Seen.Text, QStringLiteral("Something went wrong, and it could not be written to the log:\n") +
+                                  crash_logger::LOG_FILE() +
+                                  QStringLiteral("\n\nCheck that the disk has free space and that your account can "
+                                                 "write to that folder.\n\nthe template list is empty"));
+  crash_logger::handle(ButtonFailureError(QStringLiteral("again")));
+  ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 2; }));
+  EXPECT_TRUE(Closer.Seen.Text.startsWith(QStringLiteral("Something went wrong, and it could not be written")));
+  QFile::remove(Blocker.fileName());
+}
+
+TEST_F(UnexpectedErrorTest, AStoreErrorIsWordedFromItsCodeNotSqlitesText) {
+  const QString Db = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("proposals.db"));
+  const QString Folder = QStringLiteral("~") + app_paths::data_dir_path().mid(QDir::homePath().size());
+  BoxCloser Closer;
+  guarded(QStringLiteral("button"), [&] { throw db::DbError(QStringLiteral("database or disk is full"), 13, Db); });
+  ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 1; }));
+  EXPECT_TRUE(Closer.Seen.Text.endsWith(QStringLiteral("\n\nQuillora cannot use ") + Folder +
+                                        QStringLiteral(": the disk is full. Free some space on that disk.")))
+      << Closer.Seen.Text.toStdString();
+  crash_logger::handle(db::DbError(QStringLiteral("attempt to write a readonly database"), 8, Db));
+  ASSERT_TRUE(test::wait_until([&] { return Closer.Seen.Count == 2; }));
+  EXPECT_FALSE(Closer.Seen.Text.contains(QStringLiteral("readonly"))) << Closer.Seen.Text.toStdString();
+  EXPECT_TRUE(Closer.Seen.Text.contains(QStringLiteral(": the database file can only be read, not written.")));
+  EXPECT_TRUE(read_log().contains(QStringLiteral("DbError: attempt to write a readonly database")))
+      << "the log keeps SQLite's own text";
 }
 
 }  // namespace

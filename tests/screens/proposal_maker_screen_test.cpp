@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 
+#include "core/db.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/registries.h"
@@ -37,11 +38,13 @@
 #include "services/exporters/exporter.h"
 #include "services/pdf_document.h"
 #include "services/visual_store.h"
+#include "support/store_fault.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/version_dialogs.h"
 #include "widgets/hover_bold_tab_widget.h"
+#include "widgets/feedback.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -433,7 +436,15 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
   EXPECT_TRUE(HasSafety);
 }
 
-TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnce) {
+// The words the save banner shows; empty while it is hidden.
+QString banner_text(const ZozozuviVazazScreen& Screen) {
+  if (Screen.save_failure_banner == nullptr || !Screen.save_failure_banner->isVisibleTo(&Screen)) return {};
+  for (const QLabel* Label : Screen.save_failure_banner->findChildren<QLabel*>())
+    if (Label->text().size() > 2) return Label->text();
+  return {};
+}
+
+TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox) {
   int Shown = 0;
   set_unexpected_error_handler([&Shown](const QString&, const QString&) { ++Shown; });
   auto Screen = make_screen();
@@ -441,11 +452,79 @@ TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnce) {
   Proposals.delete_for_organization();  // every later save of this row fails
   for (int Round = 0; Round < 2; ++Round) {
     type(*Screen, QStringLiteral("lost?"));
-    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 2000));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
   }
   set_unexpected_error_handler({});
-  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Shown, 0) << "a failing autosave pops no box";
+  EXPECT_TRUE(banner_text(*Screen).startsWith(QStringLiteral("The proposal could not be saved because it no longer "
+                                                             "exists")))
+      << banner_text(*Screen).toStdString();
   EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet")) << "the label keeps the last success";
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("lost?lost?"));
+}
+
+// The test store without free pages, so that a write that grows the text needs new ones.
+void compact_store(const ProposalRepository& Store) { db::Connection(Store.DbPath).exec(QStringLiteral("VACUUM")); }
+
+TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAndSavesOnceItCan) {
+  struct Case {
+    test::StoreFault::Kind Kind;
+    QString Reason;
+    QString Raw;
+  };
+  const std::vector<Case> Cases{
+      {test::StoreFault::Kind::Full, QStringLiteral(": the disk is full. Free some space on that disk. "),
+       QStringLiteral("database or disk is full")},
+      {test::StoreFault::Kind::ReadOnly,
+       QStringLiteral("/proposals.db: the database file can only be read, not written. Give your account "
+                      "permission to write to the file and its folder. "),
+       QStringLiteral("readonly database")},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Raw.toStdString());
+    int Boxes = 0;
+    set_unexpected_error_handler([&Boxes](const QString&, const QString&) { ++Boxes; });
+    auto Screen = make_screen();
+    ASSERT_TRUE(Screen->open_blank_proposal());
+    const std::int64_t Id = *Screen->proposal()->Id;
+    compact_store(Proposals);
+    const QString Long = words(8000);
+    {
+      test::StoreFault Fault(C.Kind);
+      type(*Screen, Long);
+      ASSERT_TRUE(test::wait_until([&] { return !banner_text(*Screen).isEmpty(); }, 10000));
+      const QString Text = banner_text(*Screen);
+      EXPECT_TRUE(Text.startsWith(QStringLiteral("Quillora cannot save to ~/"))) << Text.toStdString();
+      EXPECT_TRUE(Text.contains(C.Reason)) << Text.toStdString();
+      EXPECT_TRUE(Text.endsWith(QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.")));
+      EXPECT_FALSE(Text.contains(C.Raw));
+      // The Save shortcut and the forced save keep trying, quietly.
+      Screen->save_failure_banner->findChild<QPushButton*>()->click();
+      EXPECT_EQ(banner_text(*Screen), Text);
+      EXPECT_EQ(Boxes, 0);
+      EXPECT_EQ(Screen->editor->toPlainText(), Long);
+    }
+    Screen->save_failure_banner->findChild<QPushButton*>()->click();
+    EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "a save that works hides the banner";
+    QTextDocument Stored;
+    Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
+    EXPECT_EQ(Stored.toPlainText(), Long);
+    set_unexpected_error_handler({});
+  }
+}
+
+TEST_F(ProposalMakerScreenTest, AnUnsavedProposalIsNotReplacedWhenItsSaveFails) {
+  const std::int64_t Other = store(QStringLiteral("Other"), QStringLiteral("<p>other text</p>"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  const std::int64_t Id = *Screen->proposal()->Id;
+  compact_store(Proposals);
+  test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+  type(*Screen, QStringLiteral("unsaved words"));
+  EXPECT_FALSE(Screen->open_saved_proposal(int(Other)));
+  EXPECT_EQ(Screen->proposal()->Id, Id);
+  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("unsaved words"));
+  EXPECT_FALSE(banner_text(*Screen).isEmpty());
 }
 
 class ProposalMakerExportTest : public ProposalMakerScreenTest {
@@ -515,6 +594,34 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
   EXPECT_TRUE(Ask->CriticalDetail.contains(QStringLiteral("out.docx"))) << Ask->CriticalDetail.toStdString();
   EXPECT_EQ(versions_of(*Screen), 1u);
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone/out.docx"))));
+}
+
+TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWrittenAndSaysSo) {
+  auto Screen = open_with_words(1000);
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  compact_store(Proposals);
+  const QString Target = path(QStringLiteral("out.txt"));
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Ask->FileAnswers = {Target};
+  const QString Text = words(1000) + QLatin1Char(' ') + words(8000);
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::Full);
+    Screen->editor->setPlainText(Text);
+    Screen->export_button->click();
+  }
+  QFile File(Target);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(File.readAll()), Text) << "the file holds the text on screen";
+  EXPECT_EQ(versions_of(*Screen), 0u);
+  ASSERT_FALSE(Ask->Log.empty());
+  EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("warning"));
+  EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Version Not Recorded"));
+  const QString Said = Ask->Log.back().Text;
+  EXPECT_TRUE(Said.startsWith(QStringLiteral("The proposal was exported, but its version \"As exported to TXT\" could "
+                                             "not be recorded in ~/")))
+      << Said.toStdString();
+  EXPECT_TRUE(Said.contains(QStringLiteral(": the disk is full. Free some space on that disk.")));
+  EXPECT_FALSE(Said.contains(QStringLiteral("database or disk is full")));
 }
 
 TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {

@@ -18,6 +18,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/shortcuts.h"
+#include "core/store_failure.h"
 #include "core/theme.h"
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
@@ -38,6 +39,7 @@
 #include "utils/numbers.h"
 #include "utils/regex.h"
 #include "utils/text.h"
+#include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "core/flag_guard.h"
 
@@ -111,19 +113,9 @@ void ZozozuviVazazScreen::connect_signals() {
     if (is_alive()) refresh_template_contents();
   });
   autosave_timer_ = SingleShot();
-  // A save that keeps failing on its timer is shown once until a save succeeds again, and
-  // logged every time; the next tick tries again.
-  auto TimedSave = [this] {
-    try {
-      perform_autosave();
-    } catch (const std::exception& E) {
-      log_exception(QStringLiteral("proposal autosave"), E);
-      if (!is_save_failure_shown_) {
-        is_save_failure_shown_ = true;
-        report_unexpected_error(QStringLiteral("proposal autosave"), QString::fromUtf8(E.what()));
-      }
-    }
-  };
+  // A save that fails on its timer is shown on the save banner, not in a box: the next tick
+  // tries again, and the banner goes once a save works.
+  auto TimedSave = [this] { perform_autosave(); };
   qz::connect(autosave_timer_, &QTimer::timeout, this, TimedSave);
   forced_autosave_timer_ = new QTimer(this);
   qz::connect(forced_autosave_timer_, &QTimer::timeout, this, TimedSave);
@@ -157,9 +149,14 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   // A reopen of the open proposal while its save is pending: the caller read the stored row
   // before this flush, so the record is read again after it and the newest text is what shows.
   const bool IsReopen = !IsNew && proposal_ && proposal_->Id && ProposalModel.Id == proposal_->Id;
-  if (proposal_ && autosave_timer_->isActive()) {
+  // A pending or failing save of the open proposal is made first; when it cannot be made, the
+  // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
+  if (proposal_ && (autosave_timer_->isActive() || is_save_failure_shown_)) {
     autosave_timer_->stop();
-    perform_autosave();
+    if (!perform_autosave()) {
+      refresh_open_proposal_combo(proposal_->Id);
+      return false;
+    }
     if (IsReopen) {
       if (std::optional<Proposal> Fresh = proposal_repository_->get_by_id(*ProposalModel.Id))
         ProposalModel = std::move(*Fresh);
@@ -284,6 +281,9 @@ void ZozozuviVazazScreen::close_after_reset() {
   proposal_.reset();
   grant_call_.reset();
   last_autosave_at_.reset();
+  is_save_failure_shown_ = false;
+  shown_save_failure_.clear();
+  save_failure_banner->hide();
   origin_hints_.clear();
   generation_badges_.clear();
   refresh_open_proposal_combo();
@@ -424,18 +424,60 @@ void ZozozuviVazazScreen::ensure_proposal_saved() {
   proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
 }
 
-void ZozozuviVazazScreen::perform_autosave() {
+void ZozozuviVazazScreen::perform_autosave_or_throw() {
   if (is_loading_proposal_ || !proposal_) return;
   ensure_proposal_saved();
-  is_save_failure_shown_ = false;
+  if (is_save_failure_shown_) {
+    is_save_failure_shown_ = false;
+    shown_save_failure_.clear();
+    if (save_failure_banner != nullptr) save_failure_banner->hide();
+  }
   last_autosave_at_ = clock_();
   refresh_autosave_label();
+}
+
+bool ZozozuviVazazScreen::perform_autosave() {
+  try {
+    perform_autosave_or_throw();
+    return true;
+  } catch (const std::exception& E) {
+    // Logged (once per failure) and shown on the banner.
+    show_save_failure(E);
+    return false;
+  }
+}
+
+void ZozozuviVazazScreen::show_save_failure(const std::exception& Error) {
+  const QString Message = store_failure::message(
+      QStringLiteral("Quillora cannot save to"), Error,
+      QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it."),
+      proposal_repository_->DbPath);
+  // The forced save retries every few seconds: one log entry per failure, not one per retry.
+  if (!is_save_failure_shown_ || Message != shown_save_failure_) log_exception(QStringLiteral("proposal autosave"), Error);
+  is_save_failure_shown_ = true;
+  shown_save_failure_ = Message;
+  if (save_failure_banner == nullptr || !is_alive()) return;
+  save_failure_banner->set_message(Message);
+  save_failure_banner->show();
+}
+
+Banner* ZozozuviVazazScreen::build_save_failure_banner() {
+  save_failure_banner = new Banner(nullptr, QString(), QStringLiteral("error"), QStringLiteral("Save now"), false);
+  qz::connect(save_failure_banner, &Banner::ActionTriggered, this, [this] { perform_autosave(); });
+  save_failure_banner->hide();
+  return save_failure_banner;
 }
 
 QStringList ZozozuviVazazScreen::save_pending_changes() {
   if (!is_alive() || !proposal_) return {};
   autosave_timer_->stop();
-  perform_autosave();
+  try {
+    perform_autosave_or_throw();
+  } catch (const std::exception& E) {
+    // Shown here too; the caller logs it and keeps the user from leaving with unsaved text.
+    show_save_failure(E);
+    throw;
+  }
   return {};
 }
 

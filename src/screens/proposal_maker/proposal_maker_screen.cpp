@@ -36,6 +36,7 @@
 #include "services/exporters/exporter.h"
 #include "services/visual_store.h"
 #include "utils/text.h"
+#include "widgets/feedback.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
 #include "widgets/hairline_splitter.h"
@@ -274,6 +275,7 @@ void ZozozuviVazazScreen::build_ui() {
   RailColumn->addStretch(1);
   BodyRow->addWidget(right_rail_column);
 
+  OuterLayout->addWidget(build_save_failure_banner());
   OuterLayout->addWidget(build_status_bar());
   restore_right_panel_state();
 }

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -62,6 +63,7 @@ struct PreparedImport;
 
 class AiModelManager;
 class AnswerPanel;
+class Banner;
 class AnswerRepository;
 class BudgetPanel;
 class BudgetRepository;
@@ -388,6 +390,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QLabel* donor_reqs_warning_label = nullptr;
   QSlider* zoom_slider = nullptr;
   QPushButton* zoom_reset_button = nullptr;
+  // Above the status band while the open proposal cannot be saved: what failed and what to do.
+  // Hidden again by the next save that succeeds.
+  Banner* save_failure_banner = nullptr;
 
  Q_SIGNALS:
   void ProposalOpened();
@@ -405,6 +410,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QFrame* build_empty_state();
   QSplitter* build_editor_splitter();
   QFrame* build_status_bar();
+  Banner* build_save_failure_banner();
   void connect_signals();
 
   // Font controls that follow the caret: they show the format under the caret or selection a
@@ -499,7 +505,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Autosave.
   void on_editor_text_changed();
   void ensure_proposal_saved();
-  void perform_autosave();
+  // Saves the open proposal and stamps the time; a failure shows the save banner and is
+  // logged, and the result is false. The text stays in the editor and the next save tries again.
+  bool perform_autosave();
+  // The same save without the banner's handling of a failure, which it raises.
+  void perform_autosave_or_throw();
+  void show_save_failure(const std::exception& Error);
   void refresh_autosave_label();
 
   // Versions.
@@ -903,8 +914,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
   bool is_default_split_pending_ = false;
-  // A failing save is shown once until a save succeeds again; every failure is logged.
+  // The save banner shows a failure: set by a failed save, cleared by the next one that works.
   bool is_save_failure_shown_ = false;
+  // What the banner says; a failure is logged when this changes, not on every retry.
+  QString shown_save_failure_;
   QPointer<ZozozuviVazazScreen> self_;
   std::function<QDateTime()> clock_;
   std::function<int(QTextDocument&)> contents_dedupe_;

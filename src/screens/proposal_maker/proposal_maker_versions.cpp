@@ -5,8 +5,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "core/crash_logger.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
+#include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -167,8 +169,20 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  create_version(QStringLiteral("As exported to ") + Format->Label(),
-                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
+  // The file is written even when the store cannot take the version (a full or read-only data
+  // disk says nothing about the export's disk): the record already holds the editor's text.
+  const QString VersionLabel = QStringLiteral("As exported to ") + Format->Label();
+  QString VersionFailure;
+  try {
+    create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("proposal export version"), E);
+    proposal_->ContentHtml = editor->toHtml();
+    VersionFailure = store_failure::message(
+        QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
+            QStringLiteral("\" could not be recorded in"),
+        E, QStringLiteral("The exported file holds your text as it is in the editor."), proposal_repository_->DbPath);
+  }
 
   try {
     Format->export_(*proposal_, Path);
@@ -184,6 +198,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
                        QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
                        [Path] { reveal::reveal_in_file_manager(Path); });
+  if (!VersionFailure.isEmpty()) Ask.warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
 }
 
 }  // namespace qz

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// What a user reads when the database store fails: what failed, on which file or folder (home
+// shown as "~"), why, and what to do next, worded from SQLite's result code and never from its
+// own English text, which goes to the log only. The store's counterpart of os_failure_message.
+namespace qz::store_failure {
+
+struct Explanation {
+  // The database file, or its folder when the disk is the cause; home shown as "~".
+  QString Place;
+  // Why, in lower case without a full stop: "the disk is full".
+  QString Reason;
+  // What to do, as a whole sentence: "Free some space on that disk."
+  QString Remedy;
+};
+
+// The explanation of Error. A DbError is worded from its result code (and the system's errno
+// behind a file-level failure); any other error reads as an unexpected one. The place of an
+// error that names no file is FallbackPath, else the data folder.
+Explanation explain(const std::exception& Error, const QString& FallbackPath = {});
+
+// "<WhatFailed> <Place>: <Reason>. <Remedy>", then Afterwards when given, as in
+// "Quillora cannot save to ~/Quillora_Data: the disk is full. Free some space on that disk. Your
+// text is still in the editor, and Quillora keeps trying to save it." A UserError already says
+// what to do: its own message is the result.
+QString message(const QString& WhatFailed, const std::exception& Error, const QString& Afterwards = {},
+                const QString& FallbackPath = {});
+
+}  // namespace qz::store_failure
