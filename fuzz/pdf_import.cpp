@@ -1,9 +1,14 @@
 // Feeds arbitrary bytes to the PDF import as if they were a .pdf the writer picked: the layout
 // reader, the table detection of every page, the page walk and the form-field reader. Built only
 // with clang and -DQZ_FUZZ=ON; run by hand, seeded from the test corpus:
-//   build-fuzz/fuzz/pdf_import -max_total_time=600 tests/corpus/pdf
+//   build-fuzz/fuzz/pdf_import -max_len=16384 -max_total_time=600 tests/corpus/pdf
 // Any outcome but a result, a PdfLayoutError or a ProposalImportError (a crash, a hang, another
 // exception) is a finding.
+//
+// The work per input is bounded so that the fuzzer gets through hundreds of inputs a second:
+// only the first MAX_INPUT_BYTES of an input are read (-max_len keeps the mutations inside that
+// size; a longer seed is cut there and its file repaired by the reader), and only its first
+// MAX_PAGES pages are laid out.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -16,7 +21,15 @@
 #include "services/pdf_layout_reader.h"
 #include "services/proposal_import.h"
 
+#include <algorithm>
+
+namespace {
+constexpr std::size_t MAX_INPUT_BYTES = 16384;
+constexpr int MAX_PAGES = 2;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  Size = std::min(Size, MAX_INPUT_BYTES);
   static int Argc = 1;
   static char Name[] = "pdf_import";
   static char* Argv[] = {Name, nullptr};
@@ -29,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     File.write(reinterpret_cast<const char*>(Data), static_cast<qint64>(Size));
   }
   try {
-    qz::pdf_layout_reader::LayoutResult Layout = qz::pdf_layout_reader::read_pdf_layout(Path);
+    qz::pdf_layout_reader::LayoutResult Layout = qz::pdf_layout_reader::read_pdf_layout(
+        Path, qz::pdf_layout_reader::MAX_TOTAL_IMAGE_BYTES, MAX_PAGES);
     for (const qz::PdfPageLayout& Page : Layout.Pages) (void)qz::pdf_layout_reader::detect_tables(Page);
     (void)qz::proposal_import::detail::extract_running_lines(Layout.Pages);
     (void)qz::proposal_import::detail::pages_to_blocks(Layout.Pages);

@@ -133,7 +133,7 @@ Match match_heading(const QString& Normalized) {
   std::vector<std::pair<QString, double>> Scores;
   for (const auto& [Key, Name] : pairs()) {
     const double Score = similarity(Normalized, Name);
-    auto Found = std::find_if(Scores.begin(), Scores.end(), [&Key](const auto& P) { return P.first == Key; });
+    auto Found = std::find_if(Scores.begin(), Scores.end(), [&Wanted = Key](const auto& P) { return P.first == Wanted; });
     const double Current = Found == Scores.end() ? 0.0 : Found->second;
     if (Score > Current) {
       if (Found == Scores.end())

@@ -136,7 +136,7 @@ using RequirementJson = nlohmann::ordered_json;
 // model or is the cover letter; text expected when written and not marked "EMPTY"; the donor's
 // limit from the item's requirement ("limit": {"unit", "max"}, "max" a number or digits).
 std::vector<SectionExpectation> expectations_from_plan(
-    const ImportPlan& Plan, const std::vector<std::pair<QString, RequirementJson>>& Requirements = {},
+    const ImportPlan& Plan, const std::vector<std::pair<QString, RequirementJson>>& Requirements,
     const QSet<QString>& Slots = {});
 std::vector<SectionExpectation> expectations_from_plan(
     const ImportPlan& Plan, const std::vector<std::pair<QString, import_template::Requirement>>& Requirements,

@@ -287,6 +287,10 @@ Classification classify_import_document(const SourceOutline& Outline,
   return Result;
 }
 
+Classification classify_import_document(const SourceOutline& Outline) {
+  return classify_import_document(Outline, std::vector<proposal_import::FormField>{});
+}
+
 bool promote_short_lines_to_headings(std::vector<proposal_import::Block>& Blocks) {
   std::vector<proposal_import::Block*> TextBlocks;
   for (auto& Block : Blocks)

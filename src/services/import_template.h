@@ -92,9 +92,10 @@ struct Classification {
 };
 
 // Which of the three kinds an imported file is, from the outline (still holding its text) and
-// the file's form fields. Always gives a kind.
+// the file's form fields (none for the one-argument form). Always gives a kind.
 Classification classify_import_document(const SourceOutline& Outline,
-                                        const std::vector<proposal_import::FormField>& FormFields = {});
+                                        const std::vector<proposal_import::FormField>& FormFields);
+Classification classify_import_document(const SourceOutline& Outline);
 
 // A file of bare short lines: when every text line is short and unpunctuated, each becomes a
 // heading (its level read from its numbering). True when applied; nothing changes otherwise.

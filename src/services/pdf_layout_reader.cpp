@@ -539,7 +539,7 @@ EmbeddedFonts extract_embedded_fonts(const PdfDocument& Reader) {
   return Fonts;
 }
 
-LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget) {
+LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget, int MaxPages) {
   LayoutResult Result;
   QString ReaderError;
   std::unique_ptr<PdfDocument> Reader = PdfDocument::open(FilePath, nullptr, &ReaderError);
@@ -548,7 +548,8 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
   if (Reader->needs_password() && !Reader->authenticate_empty_password())
     throw PdfLayoutError(QStringLiteral("encrypted"));
   qsizetype ImageBytesUsed = 0;
-  for (int PageIndex = 0; PageIndex < Reader->page_count(); ++PageIndex) {
+  const int PageCount = std::min(Reader->page_count(), MaxPages);
+  for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     PdfPageLayout Layout;
     Layout.Index = PageIndex;
     if (const auto Size = Reader->media_box_size(PageIndex)) {

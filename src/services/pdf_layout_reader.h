@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -163,9 +164,10 @@ QString font_stack(const QString& Family);
 // and the pair is empty and 0.
 std::pair<QString, qsizetype> image_data_uri(const QByteArray& Data, const QString& Name, QStringList& Warnings);
 
-// Reads every page of the PDF at FilePath. Throws PdfLayoutError when the file cannot be opened
-// ("encrypted" when the empty password does not open it).
-LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget = MAX_TOTAL_IMAGE_BYTES);
+// Reads every page of the PDF at FilePath, or only its first MaxPages. Throws PdfLayoutError
+// when the file cannot be opened ("encrypted" when the empty password does not open it).
+LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget = MAX_TOTAL_IMAGE_BYTES,
+                             int MaxPages = std::numeric_limits<int>::max());
 
 // The page's tables, top of the page first.
 std::vector<PdfTable> detect_tables(const PdfPageLayout& Layout);

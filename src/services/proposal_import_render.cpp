@@ -319,12 +319,31 @@ std::vector<Block>& drop_leading_empty(std::vector<Block>& Blocks) {
   return Blocks;
 }
 
+namespace {
+
+// The section keys of each name, worked out once: every heading-like line of an import is tested
+// against all of them.
+std::vector<QSet<QString>> keys_of(const QStringList& Names) {
+  std::vector<QSet<QString>> Keys;
+  Keys.reserve(std::size_t(Names.size()));
+  for (const QString& Name : Names) Keys.push_back(proposal_sections::section_keys(Name));
+  return Keys;
+}
+
+bool shares_key(const QSet<QString>& Keys, const std::vector<QSet<QString>>& Known) {
+  return std::any_of(Known.begin(), Known.end(), [&Keys](const QSet<QString>& Other) { return Keys.intersects(Other); });
+}
+
+}  // namespace
+
+// The same test as is_same_section against each standard name, with the text's keys worked out once.
 std::optional<int> standard_heading_level(const QString& Text) {
-  if (proposal_sections::normalize_heading_text(Text).isEmpty()) return std::nullopt;
-  for (const QString& Name : STANDARD_SECTION_NAMES())
-    if (proposal_sections::is_same_section(Text, Name)) return 1;
-  for (const QString& Name : STANDARD_SUBSECTION_NAMES())
-    if (proposal_sections::is_same_section(Text, Name)) return 2;
+  static const std::vector<QSet<QString>> SectionKeys = keys_of(STANDARD_SECTION_NAMES());
+  static const std::vector<QSet<QString>> SubsectionKeys = keys_of(STANDARD_SUBSECTION_NAMES());
+  const QSet<QString> Keys = proposal_sections::section_keys(Text);
+  if (Keys.isEmpty()) return std::nullopt;
+  if (shares_key(Keys, SectionKeys)) return 1;
+  if (shares_key(Keys, SubsectionKeys)) return 2;
   return std::nullopt;
 }
 

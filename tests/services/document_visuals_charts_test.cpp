@@ -134,9 +134,9 @@ TEST_F(ChartTest, LineChartWorkedExample) {
   const std::vector<PaintedShape> Markers = test::only(Shapes, PaintedShape::Ellipse);
   ASSERT_EQ(Markers.size(), 1u);
   EXPECT_TRUE(test::near(Markers[0].Box, QRectF(524.5, 116.1, 9, 9)));
-  const PaintedShape* End = &test::texts(Shapes)[8];
-  EXPECT_NEAR(End->Origin.x() + QFontMetricsF(End->Font).horizontalAdvance(End->String), 523, 0.01);
-  EXPECT_TRUE(End->Font.bold());
+  const PaintedShape End = test::texts(Shapes)[8];
+  EXPECT_NEAR(End.Origin.x() + QFontMetricsF(End.Font).horizontalAdvance(End.String), 523, 0.01);
+  EXPECT_TRUE(End.Font.bold());
   const PaintedShape* First = test::find_text(Shapes, QStringLiteral("2021"));
   EXPECT_NEAR(First->Origin.x() + QFontMetricsF(First->Font).horizontalAdvance(QStringLiteral("2021")) / 2, 51, 0.01);
 }

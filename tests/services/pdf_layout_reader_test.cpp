@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -98,6 +101,23 @@ TEST_F(PdfLayoutReaderTest, APageWithTooMuchContentIsSkippedWithAWarning) {
   EXPECT_TRUE(R.Pages[0].Lines.empty());
   EXPECT_EQ(R.Pages[1].Lines.size(), 1u);
   EXPECT_EQ(R.Warnings, QStringList{QString::fromLatin1(PAGE_SKIPPED_WARNING)});
+}
+
+TEST_F(PdfLayoutReaderTest, APageLimitReadsOnlyTheFirstPages) {
+  const QString Path = write_file(QStringLiteral("three.pdf"),
+                                  test::make_layout_pdf({"BT /F1 10 Tf 72 700 Td (one) Tj ET",
+                                                         "BT /F1 10 Tf 72 700 Td (two) Tj ET",
+                                                         "BT /F1 10 Tf 72 700 Td (three) Tj ET"}));
+  // (limit, pages read, text of the last page read)
+  const std::vector<std::tuple<int, std::size_t, QString>> Cases{
+      {1, 1, QStringLiteral("one")}, {2, 2, QStringLiteral("two")}, {5, 3, QStringLiteral("three")}};
+  for (const auto& [Limit, Pages, LastText] : Cases) {
+    const LayoutResult R = read_pdf_layout(Path, MAX_TOTAL_IMAGE_BYTES, Limit);
+    ASSERT_EQ(R.Pages.size(), Pages) << Limit;
+    ASSERT_EQ(R.Pages.back().Lines.size(), 1u) << Limit;
+    EXPECT_EQ(R.Pages.back().Lines[0].Text(), LastText) << Limit;
+  }
+  EXPECT_EQ(read_pdf_layout(Path).Pages.size(), 3u);
 }
 
 TEST_F(PdfLayoutReaderTest, UnreadableAndLockedFilesRaiseTheReadersError) {

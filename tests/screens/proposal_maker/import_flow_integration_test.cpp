@@ -54,7 +54,8 @@ bool asks_for_list(const std::string& Body) {
 // One vector per text, the same for the same text, far apart for different ones.
 StandInReply embeddings_for(const std::string& Body) {
   std::vector<std::vector<double>> Vectors;
-  for (const auto& Text : nlohmann::ordered_json::parse(Body)["input"]) {
+  const auto Request = nlohmann::ordered_json::parse(Body);
+  for (const auto& Text : Request["input"]) {
     std::vector<double> V(16, 0.0);
     V[std::hash<std::string>{}(Text.get<std::string>()) % 16] = 1.0;
     Vectors.push_back(V);
