@@ -1,6 +1,7 @@
 #include "services/auth_api_client.h"
 
 #include "core/account_api.h"
+#include "core/crash_logger.h"
 #include "core/secure_http.h"
 #include "errors.h"
 
@@ -25,13 +26,21 @@ std::optional<Json> post(const QString& Path, const Json& Payload, double Timeou
   Request.Headers.emplace_back("Content-Type", "application/json");
   Request.Headers.emplace_back("User-Agent", "Quillora-Desktop");
   QByteArray Body;
+  bool IsTooLarge = false;
   try {
     Request.Body = QByteArray::fromStdString(json_text::dumps(Payload));
-    HttpResponse Response = secure_http::urlopen(Request, Timeout);
+    HttpResponse Response = secure_http::urlopen(Request, Timeout, MAX_REPLY_BYTES + 1);
     Body = Response.read();
+    IsTooLarge = Response.is_truncated() || Body.size() > MAX_REPLY_BYTES;
     Response.close();
   } catch (const std::exception&) {
     return std::nullopt;  // offline, refused, an HTTP error status, timed out: no answer
+  }
+  if (IsTooLarge) {
+    log_exception(QStringLiteral("account server request"),
+                  QStringLiteral("The reply to %1 was larger than %2 kB and was dropped unread.\n")
+                      .arg(Path, QString::number(MAX_REPLY_BYTES / 1024)));
+    return std::nullopt;
   }
   std::optional<Json> Answer = json_text::loads(Body);
   if (!Answer || !Answer->is_object()) return std::nullopt;
