@@ -8,18 +8,9 @@
 namespace qz::auth_api_client {
 namespace {
 
-// What travels here names the user, so only HTTPS, or plain HTTP to this machine, is used: the
-// address must begin with one of the three prefixes as written (case counts) and also pass the
-// parsed check, which refuses look-alikes such as "http://localhost.evil.example".
-bool may_contact(const QString& Url) {
-  const bool HasPrefix = Url.startsWith(QLatin1String("https://")) || Url.startsWith(QLatin1String("http://localhost")) ||
-                         Url.startsWith(QLatin1String("http://127.0.0.1"));
-  return HasPrefix && account_api::is_allowed_base_url(Url);
-}
-
 std::optional<Json> post(const QString& Path, const Json& Payload, double Timeout) {
   const QString Url = base_url() + Path;
-  if (!may_contact(Url)) return std::nullopt;
+  if (!account_api::may_send_to(Url)) return std::nullopt;  // what travels here names the user
   HttpRequest Request;
   Request.Url = Url;
   Request.Method = QStringLiteral("POST");
