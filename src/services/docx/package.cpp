@@ -182,7 +182,7 @@ Package Package::open_file(const QString& Path, const PackageLimits& Limits) {
   QFile File(Path);
   if (!File.open(QIODevice::ReadOnly)) {
     const int Errno = File.exists() ? EACCES : ENOENT;
-    throw DocxOpenError(os_failure_message(QStringLiteral("Could not open the Word document"), Path, Errno),
+    throw DocxOpenError(os_read_failure_message(QStringLiteral("Could not open the Word document"), Path, Errno),
                         Errno == ENOENT ? QStringLiteral("the file does not exist") : QStringLiteral("the file could not be read"));
   }
   if (File.size() > Limits.MaxTotalBytes)
