@@ -20,9 +20,13 @@ QString message_of(const std::exception& Error) {
 }
 
 void show_box_here(const QString& Message) {
-  QMessageBox::critical(nullptr, QStringLiteral("Unexpected Error"),
-                        QStringLiteral("Something went wrong and has been logged to:\n") + LOG_FILE() +
-                            QStringLiteral("\n\nYou can email this file for support.\n\n") + Message);
+  QMessageBox Box(QMessageBox::Critical, QStringLiteral("Unexpected Error"),
+                  QStringLiteral("Something went wrong and has been logged to:\n") + LOG_FILE() +
+                      QStringLiteral("\n\nYou can email this file for support.\n\n") + Message,
+                  QMessageBox::Ok);
+  // The message is an error's own text, which may quote a file name or what a user typed.
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
 }
 
 [[noreturn]] void log_and_abort() {
