@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -79,9 +80,14 @@ int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Tit
 
 int Prompter::ask(QWidget* Parent, const Box& Question) {
   QMessageBox MessageBox(Question.Icon, Question.Title, Question.Text, QMessageBox::NoButton, Parent);
-  if (!Question.InformativeText.isEmpty()) MessageBox.setInformativeText(Question.InformativeText);
-  // Set after the informative text, so that its label takes the same format.
-  MessageBox.setTextFormat(Question.IsPlainText ? Qt::PlainText : Qt::RichText);
+  const Qt::TextFormat Format = Question.IsPlainText ? Qt::PlainText : Qt::RichText;
+  MessageBox.setTextFormat(Format);
+  if (!Question.InformativeText.isEmpty()) {
+    MessageBox.setInformativeText(Question.InformativeText);
+    // The box gives its informative label no format of its own.
+    if (auto* Informative = MessageBox.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      Informative->setTextFormat(Format);
+  }
   if (!Question.DetailedText.isEmpty()) MessageBox.setDetailedText(Question.DetailedText);
   std::vector<QAbstractButton*> Added;
   for (const BoxButton& Button : Question.Buttons) {

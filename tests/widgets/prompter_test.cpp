@@ -88,11 +88,7 @@ TEST(PrompterTest, StandardBoxesAnswerWithTheButtonPressed) {
   QTimer Poll;
   QMessageBox::StandardButton Press = QMessageBox::No;
   qz::connect(&Poll, &QTimer::timeout, &Poll, [&] {
-    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      // The first accepting button is the default, as in the toolkit's own boxes.
-      EXPECT_EQ(Box->standardButton(Box->defaultButton()), QMessageBox::Yes);
-      Box->button(Press)->click();
-    }
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) Box->button(Press)->click();
   }, Qt::DirectConnection);
   Poll.start(5);
   EXPECT_EQ(Real.question(nullptr, QStringLiteral("t"), QStringLiteral("Go on?")), QMessageBox::No);

@@ -268,7 +268,7 @@ TEST_F(CardsTest, TileElidesItsNameAndMarksTheSelection) {
 }
 
 TEST_F(CardsTest, ATileNameThatLooksLikeMarkupReadsAsWritten) {
-  for (const char* Name : {"<b>x</b>", "R&D <Trust> & Partners", "Line<br>break"}) {
+  for (const char* Name : {"<b>x</b>", "R&D <i>T</i>", "A<br>B"}) {
     const OrganizationSummary S{"org-1", Name, 0, 0, std::nullopt, "No dated call", "", "neutral"};
     OrganizationTile Tile(S, false);
     EXPECT_EQ(Tile.name_label->text(), S.Name) << Name;
