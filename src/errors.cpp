@@ -18,11 +18,28 @@ QString system_reason(int Errno) {
   return QString::fromLocal8Bit(Text != nullptr ? Text : Buffer);
 }
 
-QString advice_for(int Errno) {
+enum class Access { Write, Read };
+
+QString advice_for(int Errno, Access Kind) {
   switch (Errno) {
     case EACCES:
     case EPERM:
-      return QStringLiteral("Give your account permission to write there.");
+      return Kind == Access::Read ? QStringLiteral("Give your account permission to read it.")
+                                  : QStringLiteral("Give your account permission to write there.");
+    case EISDIR:
+      return QStringLiteral("That is a folder: choose a file.");
+    // A connection's failures, for the address of a server.
+    case ECONNREFUSED:
+      return QStringLiteral("Check that the server is running and the address is right.");
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT:
+      return QStringLiteral("Check the network connection and try again.");
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+      return QStringLiteral("Try again in a moment.");
     case EROFS:
       return QStringLiteral("That disk is read-only: make it writable or use another disk.");
     case ENOSPC:
@@ -78,15 +95,27 @@ QString shown_path(const QString& Path) {
   return shown_path(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(QDir::homePath()));
 }
 
-QString os_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards) {
+namespace {
+
+QString failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards, Access Kind) {
   QString Message = WhatFailed + QLatin1Char(' ') + shown_path(Path);
   if (Errno != 0) {
-    Message += QStringLiteral(": ") + system_reason(Errno) + QStringLiteral(". ") + advice_for(Errno);
+    Message += QStringLiteral(": ") + system_reason(Errno) + QStringLiteral(". ") + advice_for(Errno, Kind);
   } else {
     Message += QLatin1Char('.');
   }
   if (!Afterwards.isEmpty()) Message += QLatin1Char(' ') + Afterwards;
   return Message;
+}
+
+}  // namespace
+
+QString os_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards) {
+  return failure_message(WhatFailed, Path, Errno, Afterwards, Access::Write);
+}
+
+QString os_read_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards) {
+  return failure_message(WhatFailed, Path, Errno, Afterwards, Access::Read);
 }
 
 }  // namespace qz

@@ -61,7 +61,11 @@ QString shown_path(const QString& Path);
 // Afterwards when given, as in "Could not create the folder ~/Quillora_Data/backups:
 // Permission denied. Give your account permission to write there. Then start Quillora again."
 // WhatFailed starts the sentence and is followed by the path; Errno 0 gives neither reason nor
-// advice.
+// advice. For a connection that failed, Path is the server's address.
 QString os_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards = {});
+// The same message for a file the program only reads: a refused permission asks for the right
+// to read it ("Could not read ~/call.docx: Permission denied. Give your account permission to
+// read it.").
+QString os_read_failure_message(const QString& WhatFailed, const QString& Path, int Errno, const QString& Afterwards = {});
 
 }  // namespace qz

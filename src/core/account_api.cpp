@@ -24,4 +24,10 @@ bool is_allowed_base_url(const QString& Url) {
   return Host == QLatin1String("localhost") || Host == QLatin1String("127.0.0.1");
 }
 
+bool may_send_to(const QString& Url) {
+  const bool HasPrefix = Url.startsWith(QLatin1String("https://")) || Url.startsWith(QLatin1String("http://localhost")) ||
+                         Url.startsWith(QLatin1String("http://127.0.0.1"));
+  return HasPrefix && is_allowed_base_url(Url);
+}
+
 }  // namespace qz::account_api

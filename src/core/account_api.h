@@ -26,4 +26,10 @@ QString base_url();
 // base address has and which only serve to disguise the host.
 bool is_allowed_base_url(const QString& Url);
 
+// Whether a request that names the user (the region look-up, the password-reset codes) may go to
+// Url: it must begin with "https://", "http://localhost" or "http://127.0.0.1" exactly as written
+// (letter case counts; parsing alone would read "HTTP://" as http) and also pass
+// is_allowed_base_url, which refuses look-alikes such as "http://localhost.evil.example".
+bool may_send_to(const QString& Url);
+
 }  // namespace qz::account_api

@@ -47,7 +47,10 @@ void show_box_here(const QString& Message, bool IsLogged) {
                : QStringLiteral("Something went wrong, and it could not be written to the log:\n") + LOG_FILE() +
                      QStringLiteral("\n\nCheck that the disk has free space and that your account can write to "
                                     "that folder.\n\n");
-  QMessageBox::critical(nullptr, QStringLiteral("Unexpected Error"), Where + Message);
+  QMessageBox Box(QMessageBox::Critical, QStringLiteral("Unexpected Error"), Where + Message, QMessageBox::Ok);
+  // The message is an error's own text, which may quote a file name or what a user typed.
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
 }
 
 [[noreturn]] void log_and_abort() {

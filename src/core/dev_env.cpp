@@ -44,7 +44,7 @@ std::optional<QString> program_root() {
 }
 
 [[noreturn]] void throw_os_error(int Err, const QString& Path) {
-  throw OsError(QStringLiteral("[Errno %1] %2: '%3'").arg(Err).arg(QString::fromLocal8Bit(std::strerror(Err)), Path), Err);
+  throw OsError(os_read_failure_message(QStringLiteral("Could not read the settings file"), Path, Err), Err);
 }
 
 QByteArray read_all(const QString& Path) {

@@ -69,10 +69,11 @@ bool should_detect(const QString& RegionSource) { return RegionSource == QLatin1
 
 std::optional<QString> detect_territory(double Timeout) {
   const QString Base = account_api::base_url();
-  if (!account_api::is_allowed_base_url(Base)) return std::nullopt;
+  const QString Url = Base + QStringLiteral("/geo");
+  if (!account_api::may_send_to(Url)) return std::nullopt;  // the reply reveals where the user is
 
   HttpRequest Request;
-  Request.Url = Base + QStringLiteral("/geo");
+  Request.Url = Url;
   Request.Method = QStringLiteral("GET");
   Request.Headers.emplace_back("User-Agent", "Quillora-Desktop");
   QString Body;

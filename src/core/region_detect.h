@@ -18,8 +18,8 @@ inline constexpr const char* DEFAULT_BASE_URL = account_api::DEFAULT_BASE_URL;
 bool should_detect(const QString& RegionSource);
 
 // GET <account server>/geo and the territory code it names (two upper-case letters with a row
-// in the territory table), reading at most 64 bytes of the reply. None when the address is not
-// allowed (no request is made), on any network, HTTP or time-out failure, and for a reply
+// in the territory table), reading at most 64 bytes of the reply. None when the address may not
+// be sent to (account_api::may_send_to; no request is made), on any network, HTTP or time-out failure, and for a reply
 // without a usable code. Blocks up to Timeout seconds; never call it on the GUI thread.
 std::optional<QString> detect_territory(double Timeout = REQUEST_TIMEOUT_SECONDS);
 

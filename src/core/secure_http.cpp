@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "core/curl_transfer.h"
 #include <openssl/err.h>
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace qz {
 
@@ -229,10 +229,20 @@ bool is_ssl_failure(CURLcode Code) {
   }
 }
 
-QString os_error_text(long OsErrno) {
-  return QStringLiteral("[Errno %1] %2")
-      .arg(OsErrno)
-      .arg(QString::fromStdString(std::generic_category().message(static_cast<int>(OsErrno))));
+// "host:port" of an address, never its user info.
+QString server_address(const QString& Url) {
+  const QUrl Parsed(Url);
+  const int Port = Parsed.port();
+  return Port > 0 ? Parsed.host() + QLatin1Char(':') + QString::number(Port) : Parsed.host();
+}
+
+// A connection the system refused, in the program's one wording of such failures ("Could not
+// connect to 127.0.0.1:9: Connection refused. Check that the server is running ...").
+QString os_error_text(CURLcode Code, long OsErrno, const QString& Address) {
+  const QString WhatFailed = Code == CURLE_COULDNT_CONNECT ? QStringLiteral("Could not connect to")
+                                                           : QStringLiteral("Lost the connection to");
+  return os_failure_message(WhatFailed, Address.isEmpty() ? QStringLiteral("the server") : Address,
+                            static_cast<int>(OsErrno));
 }
 
 }  // namespace
@@ -296,7 +306,7 @@ TrustStoreStatus trust_store_status() {
 
 // ---- opener --------------------------------------------------------------------------------
 
-QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult) {
+QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult, const QString& Address) {
   const auto Code = static_cast<CURLcode>(CurlCode);
   switch (Code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -313,7 +323,7 @@ QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult) 
     case CURLE_COULDNT_CONNECT:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      if (OsErrno != 0) return os_error_text(OsErrno);
+      if (OsErrno != 0) return os_error_text(Code, OsErrno, Address);
       break;
     default:
       if (is_ssl_failure(Code)) return QStringLiteral("SSL error: ") + QString::fromUtf8(curl_easy_strerror(Code));
@@ -450,7 +460,7 @@ HttpResponse urlopen(const HttpRequest& Request, double Timeout, std::optional<q
     curl_easy_getinfo(E, CURLINFO_OS_ERRNO, &OsErrno);
     long VerifyResult = X509_V_OK;
     curl_easy_getinfo(E, CURLINFO_SSL_VERIFYRESULT, &VerifyResult);
-    throw UrlError(transport_failure_reason(Result, OsErrno, VerifyResult));
+    throw UrlError(transport_failure_reason(Result, OsErrno, VerifyResult, server_address(FinalUrl)));
   }
   if (StatusCode < 200 || StatusCode > 299) {
     const QString Reason = QString::fromLatin1(T.ReasonPhrase);

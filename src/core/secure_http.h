@@ -138,7 +138,8 @@ TrustStoreStatus trust_store_status();
 void reset_trust_decision();
 // Replaces the bundle locator; an empty function restores the installed one.
 void set_certificate_bundle_locator(std::function<std::optional<QString>()> Locator);
-// The reason text urlopen gives for a transfer that ended with this curl result.
-QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult);
+// The reason text urlopen gives for a transfer that ended with this curl result; Address (the
+// server's host and port) is named when the system refused the connection.
+QString transport_failure_reason(int CurlCode, long OsErrno, long VerifyResult, const QString& Address = {});
 
 }  // namespace qz::secure_http

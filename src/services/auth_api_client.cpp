@@ -1,37 +1,37 @@
 #include "services/auth_api_client.h"
 
 #include "core/account_api.h"
+#include "core/crash_logger.h"
 #include "core/secure_http.h"
 #include "errors.h"
 
 namespace qz::auth_api_client {
 namespace {
 
-// What travels here names the user, so only HTTPS, or plain HTTP to this machine, is used: the
-// address must begin with one of the three prefixes as written (case counts) and also pass the
-// parsed check, which refuses look-alikes such as "http://localhost.evil.example".
-bool may_contact(const QString& Url) {
-  const bool HasPrefix = Url.startsWith(QLatin1String("https://")) || Url.startsWith(QLatin1String("http://localhost")) ||
-                         Url.startsWith(QLatin1String("http://127.0.0.1"));
-  return HasPrefix && account_api::is_allowed_base_url(Url);
-}
-
 std::optional<Json> post(const QString& Path, const Json& Payload, double Timeout) {
   const QString Url = base_url() + Path;
-  if (!may_contact(Url)) return std::nullopt;
+  if (!account_api::may_send_to(Url)) return std::nullopt;  // what travels here names the user
   HttpRequest Request;
   Request.Url = Url;
   Request.Method = QStringLiteral("POST");
   Request.Headers.emplace_back("Content-Type", "application/json");
   Request.Headers.emplace_back("User-Agent", "Quillora-Desktop");
   QByteArray Body;
+  bool IsTooLarge = false;
   try {
     Request.Body = QByteArray::fromStdString(json_text::dumps(Payload));
-    HttpResponse Response = secure_http::urlopen(Request, Timeout);
+    HttpResponse Response = secure_http::urlopen(Request, Timeout, MAX_REPLY_BYTES + 1);
     Body = Response.read();
+    IsTooLarge = Response.is_truncated() || Body.size() > MAX_REPLY_BYTES;
     Response.close();
   } catch (const std::exception&) {
     return std::nullopt;  // offline, refused, an HTTP error status, timed out: no answer
+  }
+  if (IsTooLarge) {
+    log_exception(QStringLiteral("account server request"),
+                  QStringLiteral("The reply to %1 was larger than %2 kB and was dropped unread.\n")
+                      .arg(Path, QString::number(MAX_REPLY_BYTES / 1024)));
+    return std::nullopt;
   }
   std::optional<Json> Answer = json_text::loads(Body);
   if (!Answer || !Answer->is_object()) return std::nullopt;

@@ -7,12 +7,16 @@
 #include <optional>
 
 // The client of the account server's password-reset codes: ask for a code to be e-mailed, and
-// ask whether a typed code is right. It holds no state, logs nothing and never raises: the
-// server unreachable, the computer offline, an HTTP error status, a time-out or an answer that
-// is not a JSON object all give no answer. The calls block; run them on a worker thread.
+// ask whether a typed code is right. It holds no state and never raises: the server
+// unreachable, the computer offline, an HTTP error status, a time-out, an answer larger than
+// MAX_REPLY_BYTES or one that is not a JSON object all give no answer. Only the oversized
+// answer is logged (without anything the request carried). The calls block; run them on a
+// worker thread.
 namespace qz::auth_api_client {
 
 inline constexpr double REQUEST_TIMEOUT_SECONDS = 10;
+// The most of a reply that is read: the server's answers are a few hundred bytes.
+inline constexpr qint64 MAX_REPLY_BYTES = 256 * 1024;
 inline constexpr const char* REQUEST_OTP_PATH = "/auth/otp/request";
 inline constexpr const char* VERIFY_OTP_PATH = "/auth/otp/verify";
 

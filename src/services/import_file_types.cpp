@@ -8,6 +8,10 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qz::import_file_types {
 namespace {
 
@@ -23,6 +27,14 @@ QString damaged_message() {
 }
 
 FileCheck refuse(QStringView Kind, const QString& Message) { return {Kind.toString(), false, Message}; }
+
+// The system's reason a file cannot be opened for reading; 0 when it can.
+int open_errno(const QString& Path) {
+  const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return errno;
+  ::close(Fd);
+  return 0;
+}
 
 // Whether the ZIP archive lists a member named exactly "word/document.xml"; none when the file
 // cannot be opened as an archive.
@@ -92,6 +104,10 @@ FileCheck check_import_file(const QString& FilePath) {
   const QFileInfo Info(FilePath);
   if (!Info.exists() || !Info.isFile())
     return refuse(KIND_UNKNOWN, QStringLiteral("That file could not be opened. Check it still exists and try again."));
+  // A file the system will not let Quillora read is not damaged: the message says why.
+  if (const int Errno = open_errno(FilePath); Errno != 0)
+    return refuse(KIND_UNKNOWN, os_read_failure_message(QStringLiteral("Quillora cannot read"), FilePath, Errno,
+                                                        QStringLiteral("Then import it again.")));
   const qint64 Size = Info.size();
   if (Size == 0)
     return refuse(KIND_UNKNOWN, QStringLiteral("That file is empty. Choose the proposal, template or outline file again."));

@@ -64,18 +64,6 @@ const QRegularExpression& HEX_COLOR_PATTERN() {
   return Re;
 }
 
-// Package caps for a file from outside the program.
-docx::PackageLimits import_limits() {
-  docx::PackageLimits L;
-  L.MaxParts = 10000;
-  L.MaxPartBytes = qint64(64) * 1024 * 1024;
-  L.MaxTotalBytes = qint64(256) * 1024 * 1024;
-  L.MaxRatio = 200.0;
-  L.RatioFloorBytes = qint64(1) * 1024 * 1024;
-  L.RefuseDoctype = true;
-  return L;
-}
-
 // The first value a source gives, trying the run's own properties, its character style's chain,
 // the paragraph style's chain and finally "Normal". A source that cannot be read is skipped.
 template <typename Fn>
@@ -667,7 +655,7 @@ ImportedProposal DocxProposalImporter::load() {
   const QString Path = QString::fromStdString(FilePath.string());
   std::optional<docx::Document> Opened;
   try {
-    Opened.emplace(docx::Document::open(Path, import_limits()));
+    Opened.emplace(docx::Document::open(Path));  // the caps for a file from outside
   } catch (const std::exception& E) {
     const auto* Refused = dynamic_cast<const docx::DocxOpenError*>(&E);
     const QString Reason = Refused ? Refused->reason() : QStringLiteral("it is not a Word document, or it is damaged");

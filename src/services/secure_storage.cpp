@@ -23,15 +23,18 @@ namespace {
 
 constexpr int MAX_ASIDE_NAMES = 1000;
 
-OsError os_error(int Err, const QString& Path) {
-  return OsError(QStringLiteral("[Errno %1] %2: '%3'").arg(Err).arg(QString::fromLocal8Bit(std::strerror(Err)), Path),
-                 Err);
+OsError os_error(int Err, const QString& WhatFailed, const QString& Path) {
+  return OsError(os_failure_message(WhatFailed, Path, Err), Err);
+}
+
+OsError read_error(int Err, const QString& Path) {
+  return OsError(os_read_failure_message(QStringLiteral("Could not read"), Path, Err), Err);
 }
 
 QByteArray read_all_or_throw(const QString& Path) {
   const QByteArray Native = QFile::encodeName(Path);
   const int Fd = ::open(Native.constData(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) throw os_error(errno, Path);
+  if (Fd < 0) throw read_error(errno, Path);
   QByteArray Content;
   char Buffer[4096];
   for (;;) {
@@ -41,7 +44,7 @@ QByteArray read_all_or_throw(const QString& Path) {
       if (errno == EINTR) continue;
       const int Err = errno;
       ::close(Fd);
-      throw os_error(Err, Path);
+      throw read_error(Err, Path);
     }
     Content.append(Buffer, Got);
   }
@@ -68,10 +71,11 @@ bool rename_no_replace(const QString& Source, const QString& Target) {
   const QByteArray To = QFile::encodeName(Target);
   if (::renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) throw os_error(errno, Source);
+  const QString WhatFailed = QStringLiteral("Could not move aside the unreadable file");
+  if (errno != EINVAL && errno != ENOSYS) throw os_error(errno, WhatFailed, Source);
   // A file system without the no-replace flag: this store is the folder's only writer.
   if (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink()) return false;
-  if (std::rename(From.constData(), To.constData()) != 0) throw os_error(errno, Source);
+  if (std::rename(From.constData(), To.constData()) != 0) throw os_error(errno, WhatFailed, Source);
   return true;
 }
 
@@ -93,19 +97,19 @@ QByteArray SecureStorage::get_or_create_key() const {
   const int Fd = ::open(Native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (Fd < 0) {
     if (errno == EEXIST) return read_all_or_throw(KeyFile);  // made meanwhile by someone else: use theirs
-    throw os_error(errno, KeyFile);
+    throw os_error(errno, QStringLiteral("Could not create the key file"), KeyFile);
   }
   if (!write_all(Fd, NewKey) || ::fsync(Fd) != 0) {
     const int Err = errno;
     ::close(Fd);
     // A half-written key would make every later save fail; nothing was stored under it yet.
     ::unlink(Native.constData());
-    throw os_error(Err, KeyFile);
+    throw os_error(Err, QStringLiteral("Could not write the key file"), KeyFile);
   }
   if (::close(Fd) != 0) {
     const int Err = errno;
     ::unlink(Native.constData());
-    throw os_error(Err, KeyFile);
+    throw os_error(Err, QStringLiteral("Could not write the key file"), KeyFile);
   }
   return NewKey;
 }
@@ -157,7 +161,7 @@ void SecureStorage::move_unreadable_aside() const {
     const QString Target = N == 0 ? Base : Base + QLatin1Char('.') + QString::number(N);
     if (rename_no_replace(SecureFile, Target)) return;
   }
-  throw os_error(EEXIST, Base);
+  throw os_error(EEXIST, QStringLiteral("Could not move aside the unreadable file"), Base);
 }
 
 void SecureStorage::save_sensitive(const QMap<QString, QString>& Data) const { write_token(seal(Data)); }

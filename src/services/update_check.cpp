@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "errors.h"
+#include "core/crash_logger.h"
 #include "core/secure_http.h"
 
 #include <QUrl>
@@ -55,9 +56,16 @@ std::optional<Json> check_for_update(double Timeout) {
   Request.Headers.emplace_back("User-Agent", "Quillora-Desktop");
   QByteArray Body;
   try {
-    HttpResponse Response = secure_http::urlopen(Request, Timeout);
+    HttpResponse Response = secure_http::urlopen(Request, Timeout, MAX_REPLY_BYTES + 1);
     Body = Response.read();
+    const bool IsTooLarge = Response.is_truncated() || Body.size() > MAX_REPLY_BYTES;
     Response.close();
+    if (IsTooLarge) {
+      log_exception(QStringLiteral("update check"),
+                    QStringLiteral("The version reply from %1 was larger than %2 kB and was dropped unread.\n")
+                        .arg(Base, QString::number(MAX_REPLY_BYTES / 1024)));
+      return std::nullopt;
+    }
   } catch (const UrlError&) {
     return std::nullopt;  // offline, refused, an HTTP error status or timed out
   } catch (const OsError&) {

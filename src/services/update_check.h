@@ -13,6 +13,9 @@
 namespace qz::update_check {
 
 inline constexpr double REQUEST_TIMEOUT_SECONDS = 3;
+// The most of a reply that is read: the version answer is a few hundred bytes, so anything
+// larger is not the account server's answer and is dropped (and logged) unread.
+inline constexpr qint64 MAX_REPLY_BYTES = 256 * 1024;
 inline constexpr const char* DEFAULT_BASE_URL = account_api::DEFAULT_BASE_URL;
 
 using Json = json_text::Json;
@@ -21,7 +24,8 @@ using Json = json_text::Json;
 // object of the answer, exactly as sent (keys latest_version, minimum_supported_version,
 // update_available, download_url, release_notes_url by contract; none is checked here).
 // Nothing when the base address is not an allowed account-server address (no request is made),
-// on any network, HTTP or time-out failure, or when the body is not a UTF-8 JSON object.
+// on any network, HTTP or time-out failure, when the body is larger than MAX_REPLY_BYTES (logged)
+// or when the body is not a UTF-8 JSON object.
 // Blocks for up to Timeout seconds per wait; never call it on the GUI thread. Never throws.
 std::optional<Json> check_for_update(double Timeout = REQUEST_TIMEOUT_SECONDS);
 

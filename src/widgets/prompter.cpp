@@ -7,37 +7,61 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 
 namespace qz {
+namespace {
+
+// Every box shows its text as written: the texts quote file names, error reasons and what users
+// typed, and rich-text rendering would turn a name such as "<b>x</b>" into markup.
+void make_plain(QMessageBox& Box) { Box.setTextFormat(Qt::PlainText); }
+
+// A box with the standard Buttons, the first accepting one as the default, as the toolkit's own
+// static boxes have; the button that closed it, Cancel when none did.
+QMessageBox::StandardButton standard_box(QMessageBox::Icon Icon, QWidget* Parent, const QString& Title,
+                                         const QString& Text, QMessageBox::StandardButtons Buttons) {
+  QMessageBox Box(Icon, Title, Text, QMessageBox::NoButton, Parent);
+  make_plain(Box);
+  for (uint Mask = QMessageBox::FirstButton; Mask <= QMessageBox::LastButton; Mask <<= 1) {
+    if ((uint(Buttons) & Mask) == 0) continue;
+    QPushButton* Button = Box.addButton(static_cast<QMessageBox::StandardButton>(Mask));
+    if (Box.defaultButton() == nullptr && Box.buttonRole(Button) == QMessageBox::AcceptRole) Box.setDefaultButton(Button);
+  }
+  if (Box.exec() == -1) return QMessageBox::Cancel;
+  return Box.standardButton(Box.clickedButton());
+}
+
+}  // namespace
 
 void Prompter::information(QWidget* Parent, const QString& Title, const QString& Text) {
-  QMessageBox::information(Parent, Title, Text);
+  standard_box(QMessageBox::Information, Parent, Title, Text, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton Prompter::warning(QWidget* Parent, const QString& Title, const QString& Text,
                                               QMessageBox::StandardButtons Buttons) {
-  return QMessageBox::warning(Parent, Title, Text, Buttons);
+  return standard_box(QMessageBox::Warning, Parent, Title, Text, Buttons);
 }
 
 QMessageBox::StandardButton Prompter::question(QWidget* Parent, const QString& Title, const QString& Text,
                                                QMessageBox::StandardButtons Buttons) {
-  return QMessageBox::question(Parent, Title, Text, Buttons);
+  return standard_box(QMessageBox::Question, Parent, Title, Text, Buttons);
 }
 
 QMessageBox::StandardButton Prompter::question_with_default(QWidget* Parent, const QString& Title,
                                                            const QString& Text, QMessageBox::StandardButtons Buttons,
                                                            QMessageBox::StandardButton DefaultButton) {
   QMessageBox Box(QMessageBox::Question, Title, Text, Buttons, Parent);
-  Box.setTextFormat(Qt::PlainText);
+  make_plain(Box);
   Box.setDefaultButton(DefaultButton);
   return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
 
 void Prompter::critical(QWidget* Parent, const QString& Title, const QString& Text, const QString& DetailedText) {
   QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
+  make_plain(Box);
   if (!DetailedText.isEmpty()) Box.setDetailedText(DetailedText);
   Box.exec();
 }
@@ -45,6 +69,7 @@ void Prompter::critical(QWidget* Parent, const QString& Title, const QString& Te
 int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
                      const std::vector<std::pair<QString, QMessageBox::ButtonRole>>& Buttons) {
   QMessageBox Box(Icon, Title, Text, QMessageBox::NoButton, Parent);
+  make_plain(Box);
   std::vector<QAbstractButton*> Added;
   for (const auto& [Label, Role] : Buttons) Added.push_back(Box.addButton(Label, Role));
   Box.exec();
@@ -55,8 +80,14 @@ int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Tit
 
 int Prompter::ask(QWidget* Parent, const Box& Question) {
   QMessageBox MessageBox(Question.Icon, Question.Title, Question.Text, QMessageBox::NoButton, Parent);
-  if (Question.IsPlainText) MessageBox.setTextFormat(Qt::PlainText);
-  if (!Question.InformativeText.isEmpty()) MessageBox.setInformativeText(Question.InformativeText);
+  const Qt::TextFormat Format = Question.IsPlainText ? Qt::PlainText : Qt::RichText;
+  MessageBox.setTextFormat(Format);
+  if (!Question.InformativeText.isEmpty()) {
+    MessageBox.setInformativeText(Question.InformativeText);
+    // The box gives its informative label no format of its own.
+    if (auto* Informative = MessageBox.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      Informative->setTextFormat(Format);
+  }
   if (!Question.DetailedText.isEmpty()) MessageBox.setDetailedText(Question.DetailedText);
   std::vector<QAbstractButton*> Added;
   for (const BoxButton& Button : Question.Buttons) {
@@ -81,6 +112,7 @@ std::pair<QMessageBox::StandardButton, bool> Prompter::ask_with_check_box(QWidge
                                                                         QMessageBox::StandardButtons Buttons,
                                                                         const QString& CheckLabel) {
   QMessageBox Box(Icon, Title, Text, Buttons, Parent);
+  make_plain(Box);
   auto* Check = new QCheckBox(CheckLabel);
   Box.setCheckBox(Check);
   const auto Answer = static_cast<QMessageBox::StandardButton>(Box.exec());

@@ -18,7 +18,8 @@ namespace qz {
 
 // Every modal question a screen asks (message boxes, a line of text, a file to save, a popup
 // menu) goes through one prompter, so the questions can be answered without a person: tests put
-// their own prompter in place of the interactive one.
+// their own prompter in place of the interactive one. Every box shows its texts as plain text
+// (they quote file names, error reasons and what users typed); only ask() may be told otherwise.
 class Prompter {
  public:
   virtual ~Prompter() = default;
@@ -30,8 +31,8 @@ class Prompter {
   virtual QMessageBox::StandardButton question(QWidget* Parent, const QString& Title, const QString& Text,
                                                QMessageBox::StandardButtons Buttons = QMessageBox::Yes |
                                                                                      QMessageBox::No);
-  // A question box with Buttons and DefaultButton as the default, Text shown as plain text
-  // (it may quote what a user typed): for a question whose safe answer is the one Return gives.
+  // A question box with Buttons and DefaultButton as the default: for a question whose safe
+  // answer is the one Return gives.
   virtual QMessageBox::StandardButton question_with_default(QWidget* Parent, const QString& Title,
                                                             const QString& Text, QMessageBox::StandardButtons Buttons,
                                                             QMessageBox::StandardButton DefaultButton);
@@ -83,8 +84,9 @@ class Prompter {
     std::vector<BoxButton> Buttons;
     int DefaultIndex = -1;
     int EscapeIndex = -1;
-    // Text shown as written, never read as rich text (it may quote a file's own words).
-    bool IsPlainText = false;
+    // Text and informative text shown as written, never read as rich text (they may quote a
+    // file's own words). False only for a text built as markup with every outside part escaped.
+    bool IsPlainText = true;
   };
   virtual int ask(QWidget* Parent, const Box& Question);
 };

@@ -45,6 +45,30 @@ TEST(AccountApiTest, OnlyHttpsOrPlainHttpToThisMachine) {
   }
 }
 
+TEST(AccountApiTest, RequestsThatNameTheUserNeedThePrefixAsWritten) {
+  struct Case {
+    const char* Url;
+    bool MaySend;
+  };
+  const Case Cases[] = {
+      {"https://accounts.example.org/geo", true},
+      {"http://localhost:8765/geo", true},
+      {"http://127.0.0.1:8765/auth/otp/request", true},
+      // Allowed once parsed, but not written with the prefix.
+      {"HTTPS://accounts.example.org/geo", false},
+      {"HTTP://127.0.0.1:8765/geo", false},
+      {"Http://localhost:8765/geo", false},
+      {"http://LOCALHOST:8765/geo", false},
+      // The prefix alone is not enough either.
+      {"http://localhost.evil.example/geo", false},
+      {"http://localhost@evil.example/geo", false},
+      {"http://127.0.0.1.evil.example/geo", false},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(account_api::may_send_to(QString::fromUtf8(C.Url)), C.MaySend) << C.Url;
+  }
+}
+
 TEST(AccountApiTest, BaseUrlFromTheSettingWithoutTrailingSlashes) {
   test::ScopedEnv Env;
   Env.set("QUILLORA_ACCOUNT_API_BASE_URL", std::nullopt);

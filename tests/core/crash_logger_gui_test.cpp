@@ -27,6 +27,7 @@ struct SeenBox {
   int Count = 0;
   QString Title;
   QString Text;
+  Qt::TextFormat Format = Qt::AutoText;
 };
 
 // Closes every message box that opens while the test runs, remembering the last one.
@@ -39,6 +40,7 @@ class BoxCloser {
       ++Seen.Count;
       Seen.Title = Box->windowTitle();
       Seen.Text = Box->text();
+      Seen.Format = Box->textFormat();
       Box->done(QMessageBox::Ok);
     }, Qt::DirectConnection);
     Poll.start(5);
@@ -73,6 +75,15 @@ TEST_F(UnexpectedErrorTest, UnhandledErrorIsLoggedAndShownAndTheProgramGoesOn) {
                                   QStringLiteral("\n\nYou can email this file for support.\n\nthe template list is empty"));
   EXPECT_TRUE(read_log().contains(
       QStringLiteral("] Unhandled exception\nButtonFailureError: the template list is empty\n\n")));
+}
+
+TEST_F(UnexpectedErrorTest, TheErrorsTextIsShownAsWritten) {
+  // An error's text may quote a file name or what a user typed.
+  BoxCloser Closer;
+  crash_logger::handle(ButtonFailureError(QStringLiteral("could not open <b>x</b>.docx")));
+  ASSERT_EQ(Closer.Seen.Count, 1);
+  EXPECT_TRUE(Closer.Seen.Text.endsWith(QStringLiteral("could not open <b>x</b>.docx"))) << Closer.Seen.Text.toStdString();
+  EXPECT_EQ(Closer.Seen.Format, Qt::PlainText);
 }
 
 TEST_F(UnexpectedErrorTest, ErrorOfAWorkerThreadIsShownOnTheInterfaceThread) {

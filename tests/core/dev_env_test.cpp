@@ -132,6 +132,11 @@ TEST_F(DevEnvTest, UnreadableOrUndecodableFileRaises) {
     ADD_FAILURE() << "a folder at the file's place must raise";
   } catch (const OsError& E) {
     EXPECT_EQ(E.error_number(), EISDIR) << E.message().toStdString();
+    // Worded as every other refusal of the system: what, where, why and what to do.
+    EXPECT_EQ(E.message(), os_read_failure_message(QStringLiteral("Could not read the settings file"),
+                                                   path(QStringLiteral(".env.dev")), EISDIR));
+    EXPECT_TRUE(E.message().endsWith(QStringLiteral("That is a folder: choose a file."))) << E.message().toStdString();
+    EXPECT_FALSE(E.message().contains(QStringLiteral("Errno"))) << E.message().toStdString();
   }
 
   if (::geteuid() != 0) {  // root reads anything

@@ -92,8 +92,11 @@ TEST_F(RegionDetectTest, RefusedAddressesAreNeverContacted) {
   const std::string Port = std::to_string(Server.port());
   // The first two begin with "http://localhost": the first would leave the machine, the second
   // would reach the stand-in if the prefix alone decided.
+  // The next three name the stand-in in a letter case the parsed check reads as allowed: only
+  // the prefix as written refuses them.
   for (const std::string& Base : {"http://localhost.evil.example:" + Port, "http://localhost@127.0.0.1:" + Port,
-                                  "http://example.invalid:" + Port}) {
+                                  "http://example.invalid:" + Port, "HTTP://127.0.0.1:" + Port,
+                                  "Http://localhost:" + Port, "http://LOCALHOST:" + Port}) {
     use_base(Base);
     EXPECT_FALSE(region_detect::detect_territory().has_value()) << Base;
   }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -236,7 +238,12 @@ TEST_F(SecureHttpTest, ReasonTextsNameTheirKind) {
   for (const Case& C : Cases) {
     const QString Reason = transport_failure_reason(C.Code, C.OsErrno, C.VerifyResult);
     EXPECT_TRUE(Reason.contains(QString::fromLatin1(C.Word), Qt::CaseInsensitive)) << C.Code << ": " << Reason.toStdString();
+    EXPECT_FALSE(Reason.contains(QStringLiteral("Errno"))) << C.Code << ": " << Reason.toStdString();
   }
+  // A refused connection names the server and says what to do, as every refusal of the system does.
+  EXPECT_EQ(transport_failure_reason(CURLE_COULDNT_CONNECT, ECONNREFUSED, X509_V_OK, QStringLiteral("127.0.0.1:9")),
+            QStringLiteral("Could not connect to 127.0.0.1:9: ") + QString::fromLocal8Bit(std::strerror(ECONNREFUSED)) +
+                QStringLiteral(". Check that the server is running and the address is right."));
 }
 
 // Plain HTTP for the response's own behaviour: the opener treats it the same past the trust step.

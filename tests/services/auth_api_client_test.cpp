@@ -1,10 +1,13 @@
 #include "services/auth_api_client.h"
 
 #include "core/account_api.h"
+#include "core/crash_logger.h"
 #include "support/account_server_stand_in.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <chrono>
 
@@ -65,6 +68,26 @@ TEST_F(AuthApiClientTest, BaseAddressFromTheSettings) {
   request();
   ASSERT_EQ(Server.requests().size(), 2u);
   EXPECT_EQ(Server.requests().at(1).Path, "/api/auth/otp/request");
+}
+
+TEST_F(AuthApiClientTest, AReplyOverTheCapIsDroppedAndLogged) {
+  const auto log_text = [] {
+    QFile Log(crash_logger::LOG_FILE());
+    return Log.open(QIODevice::ReadOnly) ? QString::fromUtf8(Log.readAll()) : QString();
+  };
+  const auto padded = [](qint64 Size) {
+    const std::string Head = R"({"status": "sent", "pad": ")";
+    return StandInReply::json(Head + std::string(size_t(Size) - Head.size() - 2, 'x') + "\"}");
+  };
+  const QString Line = QStringLiteral("The reply to /auth/otp/request was larger than 256 kB and was dropped unread.");
+  Server.override_reply("/auth/otp/request", padded(auth_api_client::MAX_REPLY_BYTES));
+  ASSERT_TRUE(request());  // at the cap: read
+  const qsizetype Before = log_text().count(Line);
+  Server.override_reply("/auth/otp/request", padded(qint64(4) * 1024 * 1024));
+  EXPECT_FALSE(request());
+  EXPECT_EQ(log_text().count(Line), Before + 1);
+  // What the request carried stays out of the log.
+  EXPECT_FALSE(log_text().contains(QStringLiteral("example.org")));
 }
 
 TEST_F(AuthApiClientTest, AddressesOutsideTheRuleAreNeverContacted) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace qz {
 namespace {
@@ -86,6 +88,29 @@ TEST_F(DocumentTextExtractorTest, PdfPagesAreJoinedWithOneLineFeed) {
   const QString Text = extract_text(write_file(QStringLiteral("three.pdf"),
                                                make_pdf({QStringLiteral("First page"), QString(), QStringLiteral("Third page")})));
   EXPECT_EQ(Text, First + QStringLiteral("\n\n") + Third);
+}
+
+TEST_F(DocumentTextExtractorTest, AWordFileThatUnpacksFarPastItsSizeIsRefusedAtOnce) {
+  // Five parts of 8 MB of zeros pack into a few kilobytes each: a call document no one wrote,
+  // built to take the reader's memory. An outside file gets the strict caps.
+  const QByteArray Zeros(8 * 1024 * 1024, '\0');
+  std::vector<std::pair<QByteArray, QByteArray>> Filler;
+  for (int I = 0; I < 5; ++I) Filler.emplace_back("word/media/filler" + QByteArray::number(I) + ".bin", Zeros);
+  const QString Path = write_file(QStringLiteral("call.docx"), test::make_docx("<w:p><w:r><w:t>Call</w:t></w:r></w:p>", {}, Filler));
+  ASSERT_LT(QFileInfo(Path).size(), 512 * 1024);
+  QElapsedTimer Clock;
+  Clock.start();
+  try {
+    extract_text(Path);
+    FAIL() << "the bomb was opened";
+  } catch (const docx::DocxOpenError& E) {
+    EXPECT_LT(Clock.elapsed(), 1000);
+    // What failed, on which file, and what to do.
+    EXPECT_TRUE(E.message().startsWith(QStringLiteral("Could not open ")) && E.message().contains(QStringLiteral("call.docx")))
+        << E.message().toStdString();
+    EXPECT_TRUE(E.message().contains(QStringLiteral("it unpacks to far more than its packed size"))) << E.message().toStdString();
+    EXPECT_TRUE(E.message().contains(QStringLiteral("save it again as a Word document"))) << E.message().toStdString();
+  }
 }
 
 TEST(DocumentTextExtractorCorpusTest, CorpusDocumentsGiveTextOrTheirReadersError) {

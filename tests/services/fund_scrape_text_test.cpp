@@ -1,5 +1,6 @@
 // The readable text and links of web pages, PDFs and Word files.
 #include "services/fund_scrape.h"
+#include "services/docx/docx_fixtures.h"
 #include "services/import_file_types.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
@@ -128,6 +129,19 @@ TEST(FundPageReaderTest, CorpusPagesAndDocuments) {
   }
   // No "qz_fund_" folder is left behind.
   EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("qz_fund_*")}, QDir::Dirs).isEmpty());
+}
+
+TEST(FundPageReaderTest, AWordFileThatUnpacksFarPastItsSizeIsNotRead) {
+  // A funder's page may link any file: one that unpacks to a thousand times its size is refused.
+  const QByteArray Bomb =
+      test::make_docx("<w:p><w:r><w:t>Call</w:t></w:r></w:p>", {}, {{"word/media/filler.bin", QByteArray(16 * 1024 * 1024, '\0')}});
+  ASSERT_LT(Bomb.size(), 256 * 1024);
+  try {
+    text_from_body(Bomb, QStringLiteral("docx"));
+    ADD_FAILURE() << "the bomb was read";
+  } catch (const FundPageError& E) {
+    EXPECT_EQ(E.Reason, UNREADABLE);
+  }
 }
 
 TEST(FundPageReaderTest, WordOpensDownloadedDocumentsWithMacrosDisabled) {

@@ -8,6 +8,15 @@
 
 #include <QFile>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
 namespace qz {
 namespace {
 
@@ -109,6 +118,40 @@ TEST_F(ImportCheckTest, RefusalsCarryTheirFixedMessages) {
     ASSERT_TRUE(File.resize(MAX_IMPORT_FILE_BYTES + 1));
   }
   EXPECT_EQ(check(Limit), refused(KIND_UNKNOWN, TOO_LARGE));
+}
+
+// Takes from the calling thread alone the right to read files whatever their permissions say
+// (an administrator account has it), so that a file without read permission is refused as it is
+// for any other user. Capabilities belong to each thread: the rest of the process keeps them.
+bool lose_read_override_on_this_thread() {
+  __user_cap_header_struct Header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct Data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &Header, Data) != 0) return false;
+  for (const int Cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) Data[Cap / 32].effective &= ~(1u << (Cap % 32));
+  return ::syscall(SYS_capset, &Header, Data) == 0;
+}
+
+TEST_F(ImportCheckTest, AFileWithoutReadPermissionIsCalledUnreadableNotDamaged) {
+  const QString Path = write_file(QStringLiteral("locked.docx"), test::make_docx("<w:p/>"));
+  ASSERT_EQ(::chmod(QFile::encodeName(Path).constData(), 0), 0);
+  bool IsDropped = false;
+  FileCheck Locked;
+  std::thread Reader([&] {
+    IsDropped = lose_read_override_on_this_thread();
+    if (IsDropped) Locked = check_import_file(Path);
+  });
+  Reader.join();
+  ASSERT_TRUE(IsDropped);
+  EXPECT_FALSE(Locked.IsAccepted);
+  EXPECT_EQ(Locked.Kind, KIND_UNKNOWN);
+  EXPECT_EQ(Locked.Message, os_read_failure_message(QStringLiteral("Quillora cannot read"), Path, EACCES,
+                                                    QStringLiteral("Then import it again.")));
+  EXPECT_TRUE(Locked.Message.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << Locked.Message.toStdString();
+  EXPECT_TRUE(Locked.Message.contains(QStringLiteral("Give your account permission to read it."))) << Locked.Message.toStdString();
+  EXPECT_FALSE(Locked.Message.contains(QStringLiteral("damaged"))) << Locked.Message.toStdString();
+  // Given back its permission, the same file is accepted.
+  ASSERT_EQ(::chmod(QFile::encodeName(Path).constData(), 0600), 0);
+  EXPECT_TRUE(check_import_file(Path).IsAccepted);
 }
 
 TEST_F(ImportCheckTest, APasswordPdfIsRefusedWhateverItsName) {

@@ -1,9 +1,12 @@
 #include "services/update_check.h"
 
+#include "core/crash_logger.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <chrono>
 #include <string>
@@ -127,6 +130,28 @@ TEST_F(UpdateCheckTest, SilentServerTimesOutAndRefusedPortGivesNothing) {
 
   use_base("http://127.0.0.1:" + std::to_string(test::refused_port()));
   EXPECT_FALSE(check_for_update(0.3).has_value());
+}
+
+QString crash_log_text() {
+  QFile Log(crash_logger::LOG_FILE());
+  return Log.open(QIODevice::ReadOnly) ? QString::fromUtf8(Log.readAll()) : QString();
+}
+
+TEST_F(UpdateCheckTest, AReplyOverTheCapIsDroppedAndLogged) {
+  // A JSON object of the given size, so only its length decides.
+  const auto padded = [](qint64 Size) {
+    const std::string Head = R"({"update_available": true, "pad": ")";
+    return StandInReply::json(Head + std::string(size_t(Size) - Head.size() - 2, 'x') + "\"}");
+  };
+  const QString Line = QStringLiteral("was larger than 256 kB and was dropped unread");
+  Server.route("GET", "/version", padded(MAX_REPLY_BYTES));
+  ASSERT_TRUE(check_for_update().has_value());  // at the cap: read
+  const qsizetype Before = crash_log_text().count(Line);
+  for (const qint64 Size : {MAX_REPLY_BYTES + 1, qint64(4) * 1024 * 1024}) {
+    Server.route("GET", "/version", padded(Size));
+    EXPECT_FALSE(check_for_update().has_value()) << Size;
+  }
+  EXPECT_EQ(crash_log_text().count(Line), Before + 2);
 }
 
 TEST(UpdateCheckEncodingTest, FormEncoding) {

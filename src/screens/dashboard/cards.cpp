@@ -20,6 +20,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/elided_label.h"
 #include "widgets/motion.h"
+#include "widgets/tooltip_text.h"
 
 namespace qz::dashboard_cards {
 
@@ -541,7 +542,7 @@ OrganizationTile::OrganizationTile(const OrganizationSummary& Summary, bool IsSe
   auto* TitleRow = new QHBoxLayout();
   TitleRow->setSpacing(6);
   name_label = dc::make_label(Summary.Name, QStringLiteral("medium"), true);
-  name_label->setToolTip(Summary.Name);
+  name_label->setToolTip(tooltip_text::from_plain(Summary.Name));  // a name that looks like markup reads as written
   const int NameWidth = dc::TILE_WIDTH - (IsSelected ? dc::TILE_PILL_WIDTH : 0) - dc::TILE_NAME_PADDING;
   name_label->setText(QFontMetrics(name_label->font()).elidedText(Summary.Name, Qt::ElideRight, NameWidth));
   TitleRow->addWidget(name_label, 1);

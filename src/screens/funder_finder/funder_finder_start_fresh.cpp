@@ -1,22 +1,10 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 
 #include "screens/funder_finder/reset_dialog.h"
-#include "utils/html.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 
-#include <QTextDocument>
-
 namespace qz {
-namespace {
-
-// The check's sentence may quote tab titles, which come from users and call documents; a box
-// would render one that looks like markup as rich text, so such a sentence is shown escaped.
-QString as_plain_box_text(const QString& Text) {
-  return Qt::mightBeRichText(Text) ? QStringLiteral("<p>") + html::escape(Text, false) + QStringLiteral("</p>") : Text;
-}
-
-}  // namespace
 
 bool FunderFinderScreen::ask_to_reset(const ResetPlan& Plan) {
   StartFreshDialog Dialog(Plan, this);
@@ -32,7 +20,9 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
     Blocked = tr("Couldn't save the open Call Intake tabs, so nothing was deleted.");
   }
   if (!Blocked.isEmpty()) {
-    prompter::current().information(this, Title, as_plain_box_text(Blocked));
+    // The sentence may quote tab titles, which come from users and call documents: the
+    // prompter's boxes show it as written.
+    prompter::current().information(this, Title, Blocked);
     return std::nullopt;
   }
   ResetPlan Plan;

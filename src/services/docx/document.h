@@ -355,7 +355,8 @@ struct RelatedPart {
 
 class Document {
  public:
-  // Both throw DocxOpenError (a readable message naming the file).
+  // Both throw DocxOpenError (a readable message naming the file). The default limits are the
+  // caps for a file from outside the program.
   static Document open(const QString& Path, const PackageLimits& Limits = {});
   static Document open_bytes(const QByteArray& Bytes, const QString& ShownName, const PackageLimits& Limits = {});
   // A new, empty document made from the program's own default template: Normal, Title,

@@ -182,7 +182,7 @@ Package Package::open_file(const QString& Path, const PackageLimits& Limits) {
   QFile File(Path);
   if (!File.open(QIODevice::ReadOnly)) {
     const int Errno = File.exists() ? EACCES : ENOENT;
-    throw DocxOpenError(os_failure_message(QStringLiteral("Could not open the Word document"), Path, Errno),
+    throw DocxOpenError(os_read_failure_message(QStringLiteral("Could not open the Word document"), Path, Errno),
                         Errno == ENOENT ? QStringLiteral("the file does not exist") : QStringLiteral("the file could not be read"));
   }
   if (File.size() > Limits.MaxTotalBytes)
@@ -193,6 +193,7 @@ Package Package::open_file(const QString& Path, const PackageLimits& Limits) {
 }
 
 Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, const PackageLimits& Limits) {
+  const QString Bomb = QStringLiteral("it unpacks to far more than its packed size, which Quillora does not open");
   const QString Damaged = QStringLiteral("it is not a Word document, or it is damaged");
   if (Bytes.size() > Limits.MaxTotalBytes)
     refuse(ShownName, QStringLiteral("it is larger than Quillora can safely open (over %1 MB)").arg(megabytes(Limits.MaxTotalBytes)));
@@ -233,6 +234,11 @@ Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, c
     if ((Stat.valid & ZIP_STAT_SIZE) &&
         (Stat.size > zip_uint64_t(Limits.MaxPartBytes) || Total + qint64(Stat.size) > Limits.MaxTotalBytes))
       refuse(ShownName, TooLarge);
+    // A part that declares itself a bomb is refused before a byte of it is unpacked.
+    if (Limits.MaxRatio > 0.0 && (Stat.valid & ZIP_STAT_SIZE) && (Stat.valid & ZIP_STAT_COMP_SIZE) &&
+        qint64(Stat.size) > Limits.RatioFloorBytes &&
+        double(Stat.size) > Limits.MaxRatio * double(std::max<zip_uint64_t>(1, Stat.comp_size)))
+      refuse(ShownName, Bomb);
     zip_file_t* Entry = zip_fopen_index(Zip.get(), zip_uint64_t(I), 0);
     if (!Entry) refuse(ShownName, Damaged);
     QByteArray Data;
@@ -261,7 +267,7 @@ Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, c
     }
     zip_fclose(Entry);
     if (Over) refuse(ShownName, TooLarge);
-    if (Ratio) refuse(ShownName, QStringLiteral("it unpacks to far more than its packed size, which Quillora does not open"));
+    if (Ratio) refuse(ShownName, Bomb);
     if (Failed) refuse(ShownName, Damaged);
     Total += Data.size();
     if (Name == CONTENT_TYPES_ENTRY) {

@@ -11,18 +11,31 @@
 namespace qz::docx {
 
 // How much a package may hold before it is refused as unsafe to open: a small file whose parts
-// unpack to gigabytes would otherwise exhaust memory.
+// unpack to gigabytes would otherwise exhaust memory. The defaults are the caps for a file from
+// outside the program (an import, a call document, a funder's page); only a file the program
+// wrote itself may be opened with own_file().
 struct PackageLimits {
-  qint64 MaxPartBytes = qint64(128) * 1024 * 1024;   // one part, unpacked
-  qint64 MaxTotalBytes = qint64(512) * 1024 * 1024;  // all parts together, unpacked (and the file itself)
+  qint64 MaxPartBytes = qint64(64) * 1024 * 1024;    // one part, unpacked
+  qint64 MaxTotalBytes = qint64(256) * 1024 * 1024;  // all parts together, unpacked (and the file itself)
   int MaxParts = 10000;
   // A part that unpacks to more than MaxRatio times its packed size, once past RatioFloorBytes,
   // is refused while it is being unpacked (0 = no ratio limit).
-  double MaxRatio = 0.0;
+  double MaxRatio = 200.0;
   qint64 RatioFloorBytes = qint64(1) * 1024 * 1024;
   // Refuse an XML part that carries a document type declaration (files from outside the
   // program never need one).
-  bool RefuseDoctype = false;
+  bool RefuseDoctype = true;
+
+  // The looser caps for a package the program wrote itself (an export, a filled copy it checks
+  // back): large pictures and long tables may pack tightly, and no outside hand shaped it.
+  static PackageLimits own_file() {
+    PackageLimits L;
+    L.MaxPartBytes = qint64(128) * 1024 * 1024;
+    L.MaxTotalBytes = qint64(512) * 1024 * 1024;
+    L.MaxRatio = 0.0;
+    L.RefuseDoctype = false;
+    return L;
+  }
 };
 
 // Relationship types the layer reads and writes.

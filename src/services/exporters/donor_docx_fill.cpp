@@ -190,7 +190,8 @@ using NormQuestions = std::vector<std::pair<QString, QString>>;
 QStringList check_docx(const QString& OutputPath, const NormQuestions& Questions, const Answers& Given, int StyleCount) {
   std::optional<docx::Document> Back;
   try {
-    Back.emplace(docx::Document::open(OutputPath));
+    // The file was written a moment ago by this program: its own caps apply.
+    Back.emplace(docx::Document::open(OutputPath, docx::PackageLimits::own_file()));
   } catch (const Error& E) {
     return {QStringLiteral("the written file does not open (") + E.message() + QStringLiteral(")")};
   } catch (const std::exception& E) {

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "core/font_manager.h"
@@ -26,6 +27,14 @@ namespace dc = dashboard_cards;
 
 QString u8(const char* T) { return QString::fromUtf8(T); }
 QString color(const char* Token) { return theme::COLORS().at(u8(Token)); }
+
+// The words a tooltip shows: the toolkit reads a tip that looks like markup as rich text.
+QString shown_tooltip(const QString& Tip) {
+  if (!Qt::mightBeRichText(Tip)) return Tip;
+  QTextDocument Document;
+  Document.setHtml(Tip);
+  return Document.toPlainText();
+}
 
 void press(QWidget* W, Qt::MouseButton Button = Qt::LeftButton) {
   QMouseEvent Event(QEvent::MouseButtonPress, QPointF(3, 3), W->mapToGlobal(QPointF(3, 3)), Button, Button,
@@ -243,7 +252,7 @@ TEST_F(CardsTest, TileElidesItsNameAndMarksTheSelection) {
   EXPECT_LE(Metrics.horizontalAdvance(Selected.name_label->text()), 196);
   EXPECT_GT(Metrics.horizontalAdvance(Selected.name_label->text()), 150);
   EXPECT_TRUE(Plain.name_label->text().endsWith(QChar(0x2026)));
-  EXPECT_EQ(Plain.name_label->toolTip(), S.Name);
+  EXPECT_EQ(shown_tooltip(Plain.name_label->toolTip()), S.Name);
   EXPECT_EQ(Selected.accessibleName(), S.Name + ", 1 open calls, selected");
   EXPECT_EQ(Plain.accessibleName(), S.Name + ", 1 open calls");
   const QStringList Lines = texts(Plain.layout());
@@ -256,6 +265,15 @@ TEST_F(CardsTest, TileElidesItsNameAndMarksTheSelection) {
   qz::connect(&Selected, &OrganizationTile::Clicked, &Selected, [&](const QString& Id) { Clicked << Id; });
   press(&Selected, Qt::RightButton);
   EXPECT_EQ(Clicked, QStringList({"org-1"}));
+}
+
+TEST_F(CardsTest, ATileNameThatLooksLikeMarkupReadsAsWritten) {
+  for (const char* Name : {"<b>x</b>", "R&D <i>T</i>", "A<br>B"}) {
+    const OrganizationSummary S{"org-1", Name, 0, 0, std::nullopt, "No dated call", "", "neutral"};
+    OrganizationTile Tile(S, false);
+    EXPECT_EQ(Tile.name_label->text(), S.Name) << Name;
+    EXPECT_EQ(shown_tooltip(Tile.name_label->toolTip()), S.Name) << Name;
+  }
 }
 
 TEST_F(CardsTest, GalleryOfEveryCard) {

@@ -781,7 +781,7 @@ TEST_F(FunderFinderScreenTest, StartFreshOutcomes) {
        {QStringLiteral("Start fresh|Wait.")}, {}, false, 0},
       {"blocked by a title that looks like markup",
        [](StubReset&, FunderFinderScreen& S, auto&) { S.set_reset_preflight([] { return QStringLiteral("Tab <b>x</b> & y"); }); },
-       {QStringLiteral("Start fresh|<p>Tab &lt;b&gt;x&lt;/b&gt; &amp; y</p>")}, {}, false, 0},
+       {QStringLiteral("Start fresh|Tab <b>x</b> & y")}, {}, false, 0},
       {"preflight failed",
        [](StubReset&, FunderFinderScreen& S, auto&) {
          S.set_reset_preflight([]() -> QString { throw std::runtime_error("tab"); });

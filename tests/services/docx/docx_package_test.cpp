@@ -60,8 +60,15 @@ TEST_F(DocxPackageTest, APartThatUnpacksPastTheCapIsRefused) {
   Limits = {};
   Limits.MaxTotalBytes = 2 * 1024 * 1024;
   EXPECT_THROW(Package::open_bytes(Bomb, QStringLiteral("bomb.docx"), Limits), DocxOpenError);
-  // Under the default limits the same package opens.
-  EXPECT_NO_THROW(Document::open_bytes(Bomb, QStringLiteral("bomb.docx")));
+  // The default limits are the caps for an outside file: the same package is refused for its
+  // ratio; only the looser caps for the program's own files open it.
+  try {
+    Document::open_bytes(Bomb, QStringLiteral("bomb.docx"));
+    FAIL() << "the default limits opened the bomb";
+  } catch (const DocxOpenError& E) {
+    EXPECT_TRUE(E.reason().contains(QStringLiteral("far more than its packed size"))) << E.message().toStdString();
+  }
+  EXPECT_NO_THROW(Document::open_bytes(Bomb, QStringLiteral("bomb.docx"), PackageLimits::own_file()));
 }
 
 TEST_F(DocxPackageTest, UnsafeEntryNamesAreRefused) {
