@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -321,9 +322,17 @@ qint64 docx_word_count(const QString& DocxPath) {
   const docx::Document Document = docx::Document::open(DocxPath);
   qint64 Count = 0;
   for (const docx::Paragraph& P : Document.paragraphs()) Count += text::split(P.text()).size();
-  for (const docx::Table& T : Document.tables())
+  // A merged cell counts once, as the built-in readers count it: the grid lists it at every
+  // column it spans and on every row a vertical merge continues it.
+  for (const docx::Table& T : Document.tables()) {
+    std::vector<docx::Cell> Counted;
     for (const std::vector<docx::Cell>& Row : T.grid())
-      for (const docx::Cell& Cell : Row) Count += text::split(Cell.text()).size();
+      for (const docx::Cell& Cell : Row) {
+        if (std::find(Counted.cbegin(), Counted.cend(), Cell) != Counted.cend()) continue;
+        Counted.push_back(Cell);
+        Count += text::split(Cell.text()).size();
+      }
+  }
   return Count;
 }
 

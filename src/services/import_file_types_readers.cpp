@@ -9,6 +9,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 
 // The text readers of RTF and HTML files handed out under a .doc name, and the byte decodings
@@ -24,10 +25,61 @@ constexpr char16_t CP1252_HIGH[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x
 
 QChar cp1252(unsigned char Byte) { return Byte >= 0x80 && Byte <= 0x9F ? QChar(CP1252_HIGH[Byte - 0x80]) : QChar(Byte); }
 
-const QRegularExpression& rtf_destinations() {
-  static const QRegularExpression Re = regex::make(QStringLiteral(
-      "\\{\\\\\\*[^{}]*\\}|\\{\\\\(?:fonttbl|colortbl|stylesheet|info|pict|header|footer)[^{}]*(?:\\{[^{}]*\\}[^{}]*)*\\}"));
-  return Re;
+// The groups whose words are not document text: the tables (fonts, colours, styles, lists,
+// revisions), the document's information, pictures, headers and footers. A control word counts
+// when it starts with one of these names, so headerl and footerf are found too.
+constexpr const char* RTF_HIDDEN_GROUPS[] = {"fonttbl",    "colortbl",          "stylesheet", "info",   "pict",
+                                             "header",     "footer",            "listtable",  "listoverridetable",
+                                             "revtbl",     "rsidtbl",           "filetbl",    "generator",
+                                             "latentstyles", "xmlnstbl",        "themedata",  "colorschememapping",
+                                             "datastore",  "pgdsctbl"};
+
+bool is_ascii_letter(QChar C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
+bool opens_hidden_group(const QString& Text, qsizetype Brace) {
+  const QStringView After = QStringView(Text).mid(Brace + 1);
+  // "{\\*\\name": a destination a reader that does not know it must skip whole.
+  if (After.startsWith(u"\\*")) return true;
+  if (!After.startsWith(u'\\')) return false;
+  for (const char* Name : RTF_HIDDEN_GROUPS)
+    if (After.mid(1).startsWith(QLatin1String(Name))) return true;
+  return false;
+}
+
+// Text without the hidden groups, each removed with everything nested in it. Escaped braces and
+// backslashes are no group marks, and the bytes of a \binN run are dropped unread; a hidden
+// group left open runs to the end of the text.
+QString without_hidden_groups(const QString& Text) {
+  QString Out;
+  Out.reserve(Text.size());
+  const qsizetype Size = Text.size();
+  int HiddenDepth = 0;  // the nesting depth inside the outermost hidden group, 0 outside any
+  for (qsizetype I = 0; I < Size; ++I) {
+    const QChar C = Text.at(I);
+    qsizetype End = I + 1;
+    qsizetype Skipped = 0;  // binary bytes after the control word, never kept
+    if (C == u'\\' && I + 1 < Size) {
+      End = I + 2;
+      if (is_ascii_letter(Text.at(I + 1))) {
+        while (End < Size && is_ascii_letter(Text.at(End))) ++End;
+        const qsizetype NameEnd = End;
+        while (End < Size && (Text.at(End).isDigit() || (End == NameEnd && Text.at(End) == u'-'))) ++End;
+        if (QStringView(Text).mid(I + 1, NameEnd - I - 1) == u"bin") {
+          if (End < Size && Text.at(End) == u' ') ++End;
+          const qsizetype Bytes = QStringView(Text).mid(NameEnd, End - NameEnd).trimmed().toLongLong();
+          Skipped = std::min(Size - End, std::max<qsizetype>(Bytes, 0));
+        }
+      }
+    } else if (C == u'{') {
+      if (HiddenDepth > 0 || opens_hidden_group(Text, I)) ++HiddenDepth;
+    } else if (C == u'}' && HiddenDepth > 0) {
+      --HiddenDepth;
+      continue;
+    }
+    if (HiddenDepth == 0) Out += QStringView(Text).mid(I, End - I);
+    I = End + Skipped - 1;
+  }
+  return Out;
 }
 
 // The text of every text node under Node, in document order.
@@ -132,7 +184,7 @@ QString decode_utf16le(const char* Data, qsizetype Size) {
 
 QStringList rtf_paragraphs(const QByteArray& Data) {
   QString Text = QString::fromLatin1(Data);
-  for (int Pass = 0; Pass < 3; ++Pass) Text = regex::replace(rtf_destinations(), Text, QString());
+  Text = without_hidden_groups(Text);
 
   static const QRegularExpression HexEscape = regex::make(QStringLiteral("\\\\'([0-9a-fA-F]{2})"));
   Text = regex::replace(HexEscape, Text, [](const QRegularExpressionMatch& M) -> QString {
@@ -151,9 +203,10 @@ QStringList rtf_paragraphs(const QByteArray& Data) {
     return QString(QChar(char16_t(Value)));
   });
 
-  static const QRegularExpression ParOrLine = regex::make(QStringLiteral("\\\\(?:par|line)\\b ?"));
+  // A table row ends like a paragraph, and a cell's end parts its words from the next cell's.
+  static const QRegularExpression ParOrLine = regex::make(QStringLiteral("\\\\(?:par|line|row)\\b ?"));
   Text = regex::replace(ParOrLine, Text, QStringLiteral("\n"));
-  static const QRegularExpression Tab = regex::make(QStringLiteral("\\\\tab\\b ?"));
+  static const QRegularExpression Tab = regex::make(QStringLiteral("\\\\(?:tab|cell)\\b ?"));
   Text = regex::replace(Tab, Text, QStringLiteral("\t"));
   static const QRegularExpression ControlWord = regex::make(QStringLiteral("\\\\[a-zA-Z]+-?\\d* ?"));
   Text = regex::replace(ControlWord, Text, QString());

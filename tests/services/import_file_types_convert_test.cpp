@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +310,39 @@ TEST_P(CorpusConversionTest, ConvertsOrRefusesWithAMessage) {
     }
   }
 }
+
+// The office suite's faithful conversion passes the word check: both counts take a merged table
+// cell once, and an RTF's style and font tables are no words of its text.
+class FaithfulConversionTest : public test::TempDirTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FaithfulConversionTest, TheOfficeSuitesConversionIsKept) {
+  const QString Name = QString::fromLatin1(GetParam());
+  const QString Source = Name.startsWith(QLatin1String("import/")) ? test::fixture_path(Name)
+                                                                  : test::corpus_path(QStringLiteral("doc/") + Name);
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
+  const QString Office = path(QStringLiteral("office"));
+  ASSERT_TRUE(QDir().mkpath(Office));
+  const qint64 Converted = docx_word_count(LibreOfficeConverter().convert(Source, Office));
+  const qint64 Reference = raw_word_count(Source);
+  std::cout << "[ counts   ] " << GetParam() << ": built-in reader " << Reference << ", LibreOffice " << Converted << "\n";
+  EXPECT_LE(10 * std::abs(Converted - Reference), Reference) << Reference << " vs " << Converted;
+  const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("work")));
+  EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice"));
+  EXPECT_TRUE(R.IsHighFidelity);
+  EXPECT_TRUE(R.Notes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FaithfulConversionTest,
+                         ::testing::Values("poi_53379_application-guidance.doc", "poi_64132_edital-pt.doc",
+                                           "poi_parentinvguid_us-ed-title-I-guidance.doc", "poi_table-merges.doc",
+                                           "poi_Lists.doc", "poi_ThreeColHeadFoot.doc", "import/word_saved_rtf.doc"),
+                         [](const auto& Info) {
+                           QString Name = QString::fromLatin1(Info.param).section(QChar(u'/'), -1).section(QChar(u'.'), 0, 0);
+                           for (QChar& C : Name)
+                             if (!C.isLetterOrNumber()) C = u'_';
+                           return Name.toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusConversionTest,
                          ::testing::Values("poi_53379_application-guidance.doc", "poi_64132_edital-pt.doc",

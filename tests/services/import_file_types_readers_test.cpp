@@ -38,6 +38,40 @@ TEST(RtfReaderTest, ControlWordsGoAndTextStays) {
   for (const auto& C : Cases) EXPECT_EQ(detail::rtf_paragraphs(QByteArray(C.Rtf)), C.Expected) << C.Rtf;
 }
 
+// The groups that hold no document text go with everything nested in them, at any depth.
+TEST(RtfReaderTest, HiddenGroupsGoWithTheirNesting) {
+  const struct {
+    const char* Rtf;
+    QStringList Expected;
+  } Cases[] = {
+      {"{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept \\lsdpriority0 Normal;\\lsdpriority9 heading 1;}}Text",
+       {"Text"}},
+      {"{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}Text", {"Text"}},
+      {"{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Times New Roman;}}Body", {"Body"}},
+      {"{\\stylesheet{\\s1 heading 1;}{\\*\\cs10 \\additive Default Paragraph Font;}{\\*\\ts11{\\tsrowd x} Normal "
+       "Table;}}Body",
+       {"Body"}},
+      {"{\\listtable{\\list{\\listlevel{\\leveltext \\'01\\u-3913 ?;}}{\\listname ;}}}One", {"One"}},
+      {"{\\*\\bkmkstart a \\} b}After", {"After"}},
+      {"{\\*\\blipuid \\bin2 }{}Tail", {"Tail"}},
+      {"Kept {\\b bold} words{\\*\\generator Word", {"Kept bold words"}},
+      {"A\\cell B\\cell\\row C", {"A\tB", "C"}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(detail::rtf_paragraphs(QByteArray(C.Rtf)), C.Expected) << C.Rtf;
+
+  // An RTF file as a word processor saves it under a .doc name: only its 57 words of text.
+  QFile File(test::fixture_path(QStringLiteral("import/word_saved_rtf.doc")));
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  const QStringList Paragraphs = detail::rtf_paragraphs(File.readAll());
+  ReadItems Items;
+  for (const QString& P : Paragraphs) Items.push_back(ReadItem::paragraph(P));
+  EXPECT_EQ(items_word_count(Items), 57) << Paragraphs.join(QStringLiteral(" / ")).toStdString();
+  EXPECT_EQ(Paragraphs.front(), QStringLiteral("Small Grants for Community Water"));
+  EXPECT_TRUE(Paragraphs.contains(QStringLiteral("Deadline\t30 June 2025")));
+  for (const char* Leak : {"Normal", "Accent", "schemas", "Times New Roman", "Programme Office", "Microsoft"})
+    EXPECT_FALSE(Paragraphs.join(QChar(u' ')).contains(QLatin1String(Leak))) << Leak;
+}
+
 TEST(HtmlReaderTest, HeadingsParagraphsListItemsAndTables) {
   const struct {
     const char* Html;

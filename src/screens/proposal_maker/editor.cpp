@@ -1,6 +1,7 @@
 // The editor's skeleton (constants, constructor, the deferral of every change signal to a
 // timer), its ghost-text completions, its floating selection toolbar and its context menu.
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/import_flow_overlay.h"
 
 #include "core/font_manager.h"
 #include "core/guarded.h"
@@ -114,7 +115,12 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
   qz::connect(this, &QTextEdit::cursorPositionChanged, this, [this] { hide_ghost_suggestion(); });
 }
 
-ProposalEditor::~ProposalEditor() = default;
+ProposalEditor::~ProposalEditor() {
+  // Before any part of the editor goes: an overlay's filter on the viewport would otherwise run
+  // while the children are deleted, on an editor that is half destroyed.
+  for (ImportProgressOverlay* Overlay : findChildren<ImportProgressOverlay*>(Qt::FindDirectChildrenOnly))
+    Overlay->release_editor();
+}
 
 int ProposalEditor::last_position() const { return std::max(document()->characterCount() - 1, 0); }
 

@@ -47,11 +47,21 @@ ImportProgressOverlay::ImportProgressOverlay(QTextEdit* Editor) : QWidget(Editor
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   if (Editor != nullptr) {
-    Editor->viewport()->installEventFilter(this);
-    qz::connect(Editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { on_scrolled(); });
+    viewport_ = Editor->viewport();
+    viewport_->installEventFilter(this);
+    scroll_connection_ =
+        qz::connect(Editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { on_scrolled(); });
   }
   pin_over_viewport(this, Editor);
   hide();
+}
+
+void ImportProgressOverlay::release_editor() {
+  if (!viewport_.isNull()) viewport_->removeEventFilter(this);
+  QObject::disconnect(scroll_connection_);
+  stop_timer();
+  viewport_.clear();
+  editor_.clear();
 }
 
 namespace {
@@ -164,8 +174,12 @@ void ImportProgressOverlay::hideEvent(QHideEvent* Event) {
 
 bool ImportProgressOverlay::eventFilter(QObject* Watched, QEvent* Event) {
   guarded(QStringLiteral("import progress placement"), [&] {
-    if (editor_.isNull() || Watched != editor_->viewport()) return;
-    if (Event->type() == QEvent::Resize || Event->type() == QEvent::Move) pin_over_viewport(this, editor_.data());
+    if (editor_.isNull() || viewport_.isNull() || Watched != viewport_.data()) return;
+    // The viewport alone is asked, never the editor, which may be going.
+    if (Event->type() == QEvent::Resize || Event->type() == QEvent::Move) {
+      setGeometry(viewport_->geometry());
+      raise();
+    }
   });
   return false;
 }

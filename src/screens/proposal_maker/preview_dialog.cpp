@@ -3,6 +3,7 @@
 #include "core/guarded.h"
 #include "screens/proposal_maker/editor.h"
 #include "services/document_clone.h"
+#include "services/print_emoji.h"
 #include "services/print_layout.h"
 #include "services/template_document.h"
 
@@ -61,6 +62,8 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   // The export re-types the stored text before it paginates (editor-only lines out, its fonts,
   // sizes, line height and spacing in); the copy gets the same, or its pages break elsewhere.
   print_layout::typeset_for_print(*preview_document_, ProposalModel);
+  // The PDF leaves out the emoji it cannot print; the preview shows its pages.
+  print_emoji::remove_unprintable_emoji(*preview_document_);
   preview_document_->setModified(false);
   viewer->setDocument(preview_document_);
   const ThemeDefinition& Theme = proposal::lookup_theme(ProposalModel.ThemeName);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "services/print_emoji.h"
 #include "services/print_layout.h"
 
 namespace qz {
@@ -36,6 +37,7 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
                                   Record.MarginBottomCm * 10.0),
                         QPageLayout::Millimeter);
   const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
+  print_emoji::remove_unprintable_emoji(*Document);
   QPainter Painter;
   if (!Painter.begin(&Writer)) throw CannotOpen();
   try {

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include "core/theme.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
 #include "support/paint_recorder.h"
 #include "support/screenshots.h"
@@ -109,6 +110,54 @@ TEST(ImportProgressOverlay, FollowsTheViewportTicksOnlyWhileShownAndWraps) {
   EXPECT_FALSE(O.is_timer_running());
   O.tick();
   EXPECT_EQ(O.frame(), 0);
+}
+
+// An overlay that counts the calls of its viewport filter, apart those made once the editor has
+// begun to go, over an editor that says when its destruction starts.
+struct FilterCalls {
+  bool IsGoing = false;
+  int Before = 0;
+  int WhileGoing = 0;
+};
+
+class CountingOverlay : public ImportProgressOverlay {
+ public:
+  CountingOverlay(QTextEdit* Editor, FilterCalls& Calls) : ImportProgressOverlay(Editor), calls_(Calls) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    ++(calls_.IsGoing ? calls_.WhileGoing : calls_.Before);
+    return ImportProgressOverlay::eventFilter(Watched, Event);
+  }
+
+ private:
+  FilterCalls& calls_;
+};
+
+class MarkingEditor : public ProposalEditor {
+ public:
+  explicit MarkingEditor(FilterCalls& Calls) : calls_(Calls) {}
+  ~MarkingEditor() override { calls_.IsGoing = true; }
+
+ private:
+  FilterCalls& calls_;
+};
+
+TEST(ImportProgressOverlay, AnEditorBeingDestroyedIsNeverWatchedAgain) {
+  FilterCalls Calls;
+  {
+    MarkingEditor Editor(Calls);
+    Editor.setPlainText(QStringLiteral("Imported text"));
+    Editor.resize(600, 300);
+    Editor.show();
+    auto* Overlay = new CountingOverlay(&Editor, Calls);
+    Overlay->show_reading(QStringLiteral("plan.pdf"));
+    Editor.resize(640, 320);
+    EXPECT_GT(Calls.Before, 0);
+    EXPECT_EQ(Overlay->geometry(), Editor.viewport()->geometry());
+  }
+  EXPECT_TRUE(Calls.IsGoing);
+  EXPECT_EQ(Calls.WhileGoing, 0);
 }
 
 TEST(ImportProgressOverlay, SectionRectFollowsScrollingWithinItsBounds) {

@@ -1,0 +1,16 @@
+#pragma once
+
+class QTextDocument;
+
+// Picture symbols (emoji) in the print copy. The fonts that draw them in colour hold bitmaps only,
+// which a PDF does not print: such a symbol would stand on the page as a blank or a box.
+namespace qz::print_emoji {
+
+// Removes from Document every emoji whose glyph, in its own run's font, is a colour bitmap or
+// missing, with the variation selectors, skin tones and joined parts that belong to it; one
+// space beside it goes too, so no gap or double space stays where it stood. Symbols the font
+// draws as outlines (check marks, arrows, warning signs in most text fonts) stay. One undo step;
+// returns how many places lost a symbol (symbols side by side count as one).
+int remove_unprintable_emoji(QTextDocument& Document);
+
+}  // namespace qz::print_emoji
