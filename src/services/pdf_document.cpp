@@ -709,14 +709,17 @@ int end_text(Walk* W) noexcept {
   return W->Stopped ? 1 : 0;
 }
 
-void add_glyph(Walk* W, int Ucs, bool SpaceBefore, double X, double Y, double Size) noexcept {
+void add_glyph(Walk* W, int Ucs, bool SpaceBefore, double X, double Y, double Size, double EndX,
+               double SpaceWidth) noexcept {
   if (!W->InText || Ucs < 0) return;
   try {
+    W->Piece.EndX = EndX;
     if (!W->HasOrigin) {
       W->HasOrigin = true;
       W->Piece.X = X;
       W->Piece.Y = Y;
       W->Piece.PointSize = Size;
+      W->Piece.SpaceWidth = SpaceWidth;
     } else if (SpaceBefore && !W->Piece.Text.endsWith(u' ') && Ucs != ' ') {
       W->Piece.Text += u' ';
     }
@@ -738,13 +741,22 @@ void device_text(fz_context* Context, const fz_text* Text, fz_matrix Ctm) {
     const double FontSize = std::hypot(double(Span->trm.c), double(Span->trm.d));
     const double Ax = Span->trm.a, Ay = Span->trm.b;
     const double Along = std::hypot(Ax, Ay);
+    // The font's own space, scaled like its glyphs; 0 when the font has none (a subset often
+    // leaves it out) or its advance is not a plausible space.
+    double SpaceEm = 0.0;
+    if (const int SpaceGlyph = fz_encode_character(Context, Span->font, ' '); SpaceGlyph > 0 && FontSize > 0.0) {
+      const double Em = fz_advance_glyph(Context, Span->font, SpaceGlyph, int(Span->wmode));
+      if (Em >= 0.1 && Em <= 1.0) SpaceEm = Em;
+    }
+    const double SpaceWidth = SpaceEm * Size;
     double EndX = 0.0, EndY = 0.0;
     for (int I = 0; I < Span->len; ++I) {
       const fz_text_item& Item = Span->items[I];
       bool Gap = false;
       if (I > 0 && Along > 0.0 && FontSize > 0.0) {
         const double Step = ((Item.x - EndX) * Ax + (Item.y - EndY) * Ay) / Along;
-        Gap = Step > 0.25 * FontSize;
+        // A gap wider than half the font's space (a quarter em when it has none) parts two words.
+        Gap = Step > 0.5 * (SpaceEm > 0.0 ? SpaceEm : 0.25) * FontSize;
       }
       if (Item.gid >= 0) {
         const double Advance = fz_advance_glyph(Context, Span->font, Item.gid, int(Span->wmode));
@@ -755,7 +767,8 @@ void device_text(fz_context* Context, const fz_text* Text, fz_matrix Ctm) {
         EndY = Item.y;
       }
       const fz_point At = fz_transform_point_xy(Item.x, Item.y, Ctm);
-      add_glyph(W, Item.ucs, Gap, At.x, At.y, Size);
+      const fz_point End = fz_transform_point_xy(EndX, EndY, Ctm);
+      add_glyph(W, Item.ucs, Gap, At.x, At.y, Size, End.x, SpaceWidth);
     }
   }
 }

@@ -55,12 +55,17 @@ using PdfMatrix = std::array<double, 6>;
 // The text one text-showing operator drew: its characters (a space where the glyphs leave a
 // word-sized gap), the origin of its first glyph and its type size, both in the content's own
 // space, and the /BaseFont key of the font it was drawn in (empty when the font has none).
+// EndX is the x where the last glyph's advance ends and SpaceWidth the width of the font's
+// space at this size, both in the content's own space; SpaceWidth is 0 when the font draws no
+// space of its own.
 struct PdfShownText {
   QString Text;
   double X = 0.0;
   double Y = 0.0;
   double PointSize = 0.0;
   QString BaseFont;
+  double EndX = 0.0;
+  double SpaceWidth = 0.0;
 };
 
 // What one page walk reports, in content-stream order. Each call returns false to stop the walk,

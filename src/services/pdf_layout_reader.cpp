@@ -363,6 +363,38 @@ bool is_rule_shaped(const PdfRect& Rect, const PdfPageLayout& Layout) {
 
 // ---- the page pass
 
+namespace {
+bool is_single_glyph(const QString& Text) { return text::code_point_length(Text) == 1 && !is_blank(Text); }
+}  // namespace
+
+void space_words(PdfLine& Line) {
+  std::vector<PdfRun>& Runs = Line.Runs;
+  // The gap after each run where no space is drawn and the run's end is known; none elsewhere.
+  std::vector<std::optional<double>> Gaps(Runs.size());
+  std::vector<double> LetterGaps;
+  for (std::size_t I = 1; I < Runs.size(); ++I) {
+    const PdfRun& Previous = Runs[I - 1];
+    const PdfRun& Next = Runs[I];
+    if (Previous.Text.isEmpty() || Next.Text.isEmpty() || Previous.EndX <= Previous.X) continue;
+    if (Previous.Text.back().isSpace() || Next.Text.front().isSpace()) continue;
+    Gaps[I] = Next.X - Previous.EndX;
+    if (is_single_glyph(Previous.Text) && is_single_glyph(Next.Text)) LetterGaps.push_back(*Gaps[I]);
+  }
+  // Letters drawn one by one with extra spacing between them: the spacing most of their gaps
+  // share belongs to every gap on the line, words are where a space's width comes on top.
+  double Tracking = 0.0;
+  if (LetterGaps.size() >= 3) {
+    std::nth_element(LetterGaps.begin(), LetterGaps.begin() + std::ptrdiff_t(LetterGaps.size() / 2), LetterGaps.end());
+    Tracking = std::max(0.0, LetterGaps[LetterGaps.size() / 2]);
+  }
+  for (std::size_t I = 1; I < Runs.size(); ++I) {
+    if (!Gaps[I]) continue;
+    const PdfRun& Previous = Runs[I - 1];
+    const double Space = Previous.SpaceWidth > 0.0 ? Previous.SpaceWidth : DEFAULT_SPACE_EM * Previous.PointSize;
+    if (*Gaps[I] - Tracking > WORD_GAP_SPACE_SHARE * Space) Runs[I - 1].Text += u' ';
+  }
+}
+
 qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
                          const std::map<QString, std::pair<QByteArray, QString>>& ImageData, QStringList& Warnings,
                          qsizetype ImageBytesUsed, qsizetype TotalImageBudget) {
@@ -370,7 +402,10 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
   std::map<QString, QString> Seen;
   bool PendingBreak = false;
   const auto CloseLine = [&] {
-    if (Current && !is_blank(Current->Text())) Layout.Lines.push_back(std::move(*Current));
+    if (Current && !is_blank(Current->Text())) {
+      space_words(*Current);
+      Layout.Lines.push_back(std::move(*Current));
+    }
     Current.reset();
   };
   for (const PdfPageEvent& E : Events) {
@@ -385,8 +420,12 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
       }
       PendingBreak = false;
       if (!Current) Current = PdfLine{PageIndex, {}, Run.Y};
-      if (is_blank(Run.Text) && !Current->Runs.empty()) Current->Runs.back().Text += Run.Text;
-      else Current->Runs.push_back(Run);
+      if (is_blank(Run.Text) && !Current->Runs.empty()) {
+        Current->Runs.back().Text += Run.Text;
+        Current->Runs.back().EndX = std::max(Current->Runs.back().EndX, Run.EndX);
+      } else {
+        Current->Runs.push_back(Run);
+      }
     } else if (E.Type == PdfPageEvent::Image) {
       if (PendingBreak) {
         CloseLine();
@@ -513,7 +552,7 @@ class PagePass : public PdfContentSink {
     if (Face == Faces.cend()) Face = Faces.insert(Shown.BaseFont, font_family_and_style(Shown.BaseFont));
     const auto& [Family, IsBold, IsItalic] = *Face;
     PdfRun Run{Text, Shown.X, Shown.Y, numbers::round_half_even(Shown.PointSize, 2), Family, Shown.BaseFont,
-               IsBold, IsItalic, Color};
+               IsBold, IsItalic, Color, Shown.EndX, Shown.SpaceWidth};
     Events.push_back(PdfPageEvent{PdfPageEvent::Text, std::move(Run), {}, {}});
     return true;
   }

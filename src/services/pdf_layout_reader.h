@@ -34,6 +34,10 @@ struct PdfRun {
   bool IsBold = false;
   bool IsItalic = false;
   QString Color{};  // "#rrggbb"; empty for black or no known colour
+  // Where the advance of the last glyph ends (0 when not measured) and the width of the
+  // font's space at this size (0 when the font draws none).
+  double EndX = 0.0;
+  double SpaceWidth = 0.0;
 
   double EstimatedWidth() const;
 };
@@ -132,6 +136,10 @@ inline constexpr int REENCODE_JPEG_QUALITY = 82;
 inline constexpr qsizetype MAX_TOTAL_IMAGE_BYTES = 12582912;
 inline constexpr double MIN_IMAGE_POINTS = 18.0;
 inline constexpr double COLUMN_GAP_EM = 1.6;
+// Between two runs on a line, a gap wider than this share of the font's space separates words.
+inline constexpr double WORD_GAP_SPACE_SHARE = 0.5;
+// The space width assumed, in ems, for a font that draws no space of its own.
+inline constexpr double DEFAULT_SPACE_EM = 0.25;
 inline constexpr double AVERAGE_GLYPH_WIDTH_EM = 0.5;
 inline constexpr double EDGE_TOLERANCE = 2.0;
 inline constexpr double MIN_CELL_WIDTH = 16.0;
@@ -191,6 +199,9 @@ struct PdfPageEvent {
   QString Resource;
   PdfMatrix Matrix{};
 };
+// Puts a space between the runs of Line that a word-sized gap separates, and none between the
+// letters of one word drawn piece by piece, even when the letters are spaced out evenly.
+void space_words(PdfLine& Line);
 qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
                          const std::map<QString, std::pair<QByteArray, QString>>& ImageData, QStringList& Warnings,
                          qsizetype ImageBytesUsed, qsizetype TotalImageBudget);

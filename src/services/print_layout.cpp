@@ -253,6 +253,8 @@ QFont strip_font(const QPainter& Painter) {
   Font.setPointSizeF(HEADER_FOOTER_POINT_SIZE);
   Font.setBold(false);
   Font.setItalic(false);
+  // Plain letters in the PDF's text, as in the body.
+  Font.setLetterSpacing(QFont::PercentageSpacing, 100.0);
   return Font;
 }
 
@@ -378,6 +380,26 @@ void typeset_for_print(QTextDocument& Document, const Proposal& Record) {
   } else {
     apply_word_typography(Document, theme_for(Record));
   }
+  print_without_ligatures(Document);
+}
+
+int print_without_ligatures(QTextDocument& Document) {
+  std::vector<FragmentRange> Ranges;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next())
+    for (FragmentRange& Range : fragments_of(Block))
+      if (!Range.Format.hasProperty(QTextFormat::FontLetterSpacing)) Ranges.push_back(std::move(Range));
+  if (Ranges.empty()) return 0;
+  QTextCharFormat Plain;
+  Plain.setFontLetterSpacingType(QFont::PercentageSpacing);
+  Plain.setFontLetterSpacing(100.0);
+  QTextCursor Cursor(&Document);
+  const EditBlockGuard Guard(Cursor);
+  for (const FragmentRange& Range : Ranges) {
+    Cursor.setPosition(Range.Position);
+    Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
+    Cursor.mergeCharFormat(Plain);
+  }
+  return int(Ranges.size());
 }
 
 int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {

@@ -159,6 +159,11 @@ std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record);
 // and page breaks are the export's.
 void typeset_for_print(QTextDocument& Document, const Proposal& Record);
 
+// Every run without a letter spacing of its own gets the plain 100 % spacing: the text is then
+// shaped without typographic ligatures (kerning stays), so that a reader of the printed PDF's
+// text finds "fi" as two letters, not one ligature glyph. Returns how many runs changed.
+int print_without_ligatures(QTextDocument& Document);
+
 // Deletes every paragraph whose stripped text starts with one of Prefixes (by default the banner
 // and template guide prefixes), with its paragraph break; the document's last paragraph is
 // emptied instead. One undo step; none when nothing matched. Returns how many matched.

@@ -86,7 +86,7 @@ TEST_F(PdfLayoutReaderTest, TextOperatorsBecomeRunsAndRunsBecomeLines) {
   EXPECT_DOUBLE_EQ(Page.Width, 595.0);
   EXPECT_DOUBLE_EQ(Page.Height, 842.0);
   ASSERT_EQ(Page.Lines.size(), 3u);
-  EXPECT_EQ(Page.Lines[0].Text(), QStringLiteral("Hello Worldsame"));  // a space joins its word; 1 pt is one baseline
+  EXPECT_EQ(Page.Lines[0].Text(), QStringLiteral("Hello World same"));  // a space joins its word, a gap is one; 1 pt is one baseline
   ASSERT_EQ(Page.Lines[0].Runs.size(), 3u);
   EXPECT_EQ(Page.Lines[1].Text(), QStringLiteral("left"));  // stepping back left opens a line
   EXPECT_EQ(Page.Lines[2].Text(), QStringLiteral("wide gap"));

@@ -232,8 +232,8 @@ TEST(PdfCorpus, RealProposalsImportWithTheirFurniture) {
   }
   const ImportedProposal Register = import_corpus("pdfplumber_federal-register-2020-17221.pdf");
   EXPECT_TRUE(Register.HeaderText.contains(QStringLiteral("{page}")));
-  EXPECT_TRUE(Register.HeaderText.contains(QStringLiteral("Federal Register/Vol. 85")));
-  EXPECT_FALSE(Register.ContentHtml.contains(QStringLiteral("Federal Register/Vol. 85, No. 152/Thursday")));
+  EXPECT_TRUE(Register.HeaderText.contains(QStringLiteral("Federal Register / Vol. 85")));
+  EXPECT_FALSE(Register.ContentHtml.contains(QStringLiteral("Federal Register / Vol. 85, No. 152 / Thursday")));
   EXPECT_GE(import_corpus("pdfplumber_nics-background-checks-2015-11.pdf").TableCount, 1);
   for (const char* Name : {"pdfplumber_2023-06-20-PV_fr.pdf", "pdfplumber_word365_structure_fr.pdf", "pdfjs_ArabicCIDTrueType.pdf"})
     EXPECT_GT(import_corpus(Name).WordCount, 10) << Name;

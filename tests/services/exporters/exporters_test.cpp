@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextDocument>
 
 #include "core/registries.h"
 #include "services/import_frames.h"
 #include "services/pdf_document.h"
+#include "services/pdf_layout_reader.h"
 #include "services/template_document.h"
 #include "support/file_size_limit.h"
 #include "support/fonts.h"
@@ -278,6 +281,38 @@ TEST_F(ExportersTest, PdfIsA4WithTheMarginsStripsAndNumbersOfThePrintedPage) {
   const QString Contents = Pdf->page_text(1);
   EXPECT_TRUE(Contents.contains(QStringLiteral("Section 1\n2"))) << Contents.toStdString();
   EXPECT_TRUE(Contents.contains(QStringLiteral("Section 3\n4"))) << Contents.toStdString();
+}
+
+// A search or a copy of the PDF's text, and a funder's portal reading it, find the plain letters:
+// no "fi", "ff", "ffi" or "fl" is printed as one ligature glyph, in the body or in the strips.
+TEST_F(ExportersTest, PdfTextLayerHoldsPlainLettersWhereLigaturesWouldBe) {
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  Proposal Record;
+  Record.Title = QStringLiteral("Clean Water");
+  Record.HeaderText = QStringLiteral("{title}\tConfidential");
+  Record.ContentHtml = QStringLiteral("<h1>Clean Water</h1><p style='page-break-after:always'>Asha Trust</p>"
+                                      "<h1>Specific Objectives</h1><p>Beneficiaries of the official offices in "
+                                      "affluent districts and the flow of water.</p>");
+  const QString Target = path(QStringLiteral("ligatures.pdf"));
+  export_as("pdf", Record, Target);
+  const auto has_ligature = [](const QString& Text) {
+    return std::any_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() >= 0xFB00 && C.unicode() <= 0xFB06; });
+  };
+  QString Ours;
+  for (const PdfPageLayout& Page : pdf_layout_reader::read_pdf_layout(Target).Pages)
+    for (const PdfLine& Line : Page.Lines) Ours += Line.Text().simplified() + u'\n';
+  for (const char* Word : {"Specific Objectives", "Beneficiaries", "official offices", "affluent", "flow", "Confidential"})
+    EXPECT_TRUE(Ours.contains(QString::fromUtf8(Word))) << Word << "\n" << Ours.toStdString();
+  EXPECT_FALSE(has_ligature(Ours)) << Ours.toStdString();
+  const QString Extractor = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (Extractor.isEmpty()) return;
+  QProcess P;
+  P.start(Extractor, {QStringLiteral("-q"), Target, QStringLiteral("-")});
+  ASSERT_TRUE(P.waitForFinished(60000));
+  const QString Theirs = QString::fromUtf8(P.readAllStandardOutput());
+  EXPECT_TRUE(Theirs.contains(QStringLiteral("Specific Objectives"))) << Theirs.toStdString();
+  EXPECT_TRUE(Theirs.contains(QStringLiteral("Beneficiaries"))) << Theirs.toStdString();
+  EXPECT_FALSE(has_ligature(Theirs)) << Theirs.toStdString();
 }
 
 TEST_F(ExportersTest, PdfOfAnEmptyProposalIsOnePageAndAMissingFolderIsNamed) {
