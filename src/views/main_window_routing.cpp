@@ -107,6 +107,7 @@ void MainWindow::on_funder_reset_completed(const QList<int>& DeletedCallIds, con
   try {
     dashboard_screen->refresh();
   } catch (...) {
+    log_current_exception(QStringLiteral("MainWindow::on_funder_reset_completed"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "core/qt_connect.h"
+#include "core/crash_logger.h"
 #include "core/registries.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor.h"
@@ -173,6 +174,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   try {
     Format->export_(*proposal_, Path);
   } catch (const std::exception& E) {
+    log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
     Ask.critical(this, QStringLiteral("Export"),
                  feedback::build_error_details(
                      QStringLiteral("Couldn't export this proposal as ") + Format->Label() + QStringLiteral("."),
