@@ -615,10 +615,13 @@ TEST(SourceRules, CatchBlocksLogOrRethrow) {
   for (const QString& File : all_sources()) All += code_only(read_file(QDir(src_dir()).filePath(File)));
   for (const QString& Helper : logging_helpers()) {
     const QRegularExpression Definition(QStringLiteral("\\b") + Helper + QStringLiteral("\\s*\\([^;{}]*\\)\\s*(?:const\\s*)?(?:noexcept\\s*)?\\{"));
-    const QRegularExpressionMatch M = Definition.match(All);
-    ASSERT_TRUE(M.hasMatch()) << Helper.toStdString() << " is not defined below src/";
-    const QString Body = All.mid(M.capturedEnd() - 1, block_end(All, M.capturedEnd() - 1) - M.capturedEnd() + 1);
-    EXPECT_TRUE(Body.contains(QRegularExpression(QStringLiteral("\\blog_exception\\s*\\(")))) << Helper.toStdString();
+    int Definitions = 0;
+    for (auto It = Definition.globalMatch(All); It.hasNext(); ++Definitions) {
+      const QRegularExpressionMatch M = It.next();
+      const QString Body = All.mid(M.capturedEnd() - 1, block_end(All, M.capturedEnd() - 1) - M.capturedEnd() + 1);
+      EXPECT_TRUE(Body.contains(QRegularExpression(QStringLiteral("\\blog_exception\\s*\\(")))) << Helper.toStdString();
+    }
+    EXPECT_GT(Definitions, 0) << Helper.toStdString() << " is not defined below src/";
   }
   // Few places may decide not to log; each says why where it stands.
   QStringList Markers;

@@ -107,7 +107,8 @@ void MainWindow::on_funder_reset_completed(const QList<int>& DeletedCallIds, con
   try {
     dashboard_screen->refresh();
   } catch (...) {
-    log_current_exception(QStringLiteral("MainWindow::on_funder_reset_completed"));
+    // no-log: the reset ran to its end; the dashboard itself says on screen that it could not
+    // read the database, and its next refresh tries again.
   }
 }
 

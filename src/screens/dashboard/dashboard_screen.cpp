@@ -152,13 +152,13 @@ void DashboardScreen::refresh() {
   } catch (...) {
     // The cards show what they show for an empty workspace (or keep the last gather) and the
     // screen says why; the error itself goes on to be logged and reported.
-    show_store_failure();
+    show_unreadable_store();
     throw;
   }
   store_error_label->hide();
 }
 
-void DashboardScreen::show_store_failure() {
+void DashboardScreen::show_unreadable_store() {
   if (!metrics_) {
     render_tiles({});
     render(DashboardMetrics{});

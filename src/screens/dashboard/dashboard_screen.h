@@ -76,7 +76,7 @@ class DashboardScreen : public QWidget {
   QWidget* build_tile_strip();
   QHBoxLayout* build_hero_and_strip();
   void render(const DashboardMetrics& Metrics);
-  void show_store_failure();
+  void show_unreadable_store();
   void gather_and_render();
   static QString subtitle_for(const DashboardMetrics& Metrics);
   void render_tiles(const std::vector<OrganizationSummary>& Tiles);

@@ -201,9 +201,13 @@ TEST_F(DashboardScreenTest, AnUnreadableWorkspaceNeverStopsTheScreen) {
 // The screen reads the database the preferences name; a file of garbage there leaves the cards on
 // their empty states and says on the screen why, until a refresh reads the database again.
 TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
-  struct RestoreConfig {
-    AppConfig Saved = AppConfig::load();
-    ~RestoreConfig() { Saved.save(); }
+  struct RestoreDbPath {
+    QString Saved = AppConfig::load().db_path;
+    ~RestoreDbPath() {
+      AppConfig Config = AppConfig::load();
+      Config.db_path = Saved;
+      Config.save();
+    }
   } Restore;
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });

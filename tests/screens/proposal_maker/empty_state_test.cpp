@@ -83,11 +83,15 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
 // says that the proposals could not be read and what to do, instead of offering to start one, and
 // the log holds the error.
 TEST_F(EmptyStateTest, AnUnreadableDatabaseIsSaidInsteadOfTheEmptyState) {
-  struct RestoreConfig {
-    AppConfig Saved = AppConfig::load();
-    ~RestoreConfig() { Saved.save(); }
+  struct RestoreDbPath {
+    QString Saved = AppConfig::load().db_path;
+    ~RestoreDbPath() {
+      AppConfig Config = AppConfig::load();
+      Config.db_path = Saved;
+      Config.save();
+    }
   } Restore;
-  const QString Db = path(QStringLiteral("proposals.db"));
+  const QString Db = write_file(QStringLiteral("proposals.db"), QByteArray());  // a new, empty database
   AppConfig Config = AppConfig::load();
   Config.db_path = Db;
   Config.save();
