@@ -92,7 +92,7 @@ BackgroundCall start(QObject* Parent, std::function<void()> Call, std::function<
 }
 
 // Runs Callable on a new thread and hands its result to OnFinished on the GUI thread, always
-// after this returns: none when Callable threw (the error is logged). The thread has no
+// after this returns: none when Callable threw (nothing is logged here). The thread has no
 // parent and is deleted with its worker when it has finished; OnFinished runs only while
 // Parent still exists, so a page or dialog that goes mid-call destroys no running thread and
 // its late result reaches nothing.
