@@ -145,7 +145,6 @@ bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
                                                        Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
                                                        visual_store_.get());
   } catch (...) {
-    log_current_exception(QStringLiteral("ZozozuviVazazScreen::open_from_template"));
     log_failure(u8("build template proposal"), std::current_exception());
     feedback::show_toast(this, u8("Couldn't build the template. Check there is free disk space, then try again."),
                          u8("error"));
@@ -201,7 +200,6 @@ bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
                                             Theme, Title, visual_store_.get(),
                                             page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
-    log_current_exception(QStringLiteral("ZozozuviVazazScreen::apply_template_to_current"));
     // A half-applied document must not stay on screen (nor be autosaved) under a message that
     // says the proposal is unchanged: the application's one undo step is taken back first.
     if (Document.availableUndoSteps() > UndoStepsBefore) Document.undo();
