@@ -4,6 +4,12 @@
 //               slot inside guarded() (Qt's libraries here are built without exception support);
 //   deferred    a lambda handed to QTimer::singleShot or QMetaObject::invokeMethod runs inside
 //               guarded(), and no member function of the program's own is handed to them bare;
+//   catch       a catch block rethrows or logs (log_exception and the helpers that call it); a
+//               block catching everything may instead carry "no-log: <why>" where logging is
+//               wrong (the logger itself, an answer that is normal), and a block catching one
+//               named error is that error's handling and passes;
+//   overrides   an event, model or delegate override (event, *Event, eventFilter, data, setData,
+//               paint, sizeHint) runs its body inside guarded(): Qt calls them from its frames;
 //   layering    a file compiled into qz_base or qz_services includes no Qt Widgets header and
 //               no header of the interface layer (the libraries do not link Qt Widgets; a
 //               widget pointer passed through opaquely needs only a forward declaration).
@@ -146,6 +152,142 @@ std::vector<Finding> deferred_call_findings(const QString& Path, const QString& 
       Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("deferred"),
                      Problem + first_line(Text, M.capturedStart())});
     }
+  }
+  return Out;
+}
+
+// ---- catch ------------------------------------------------------------------------------------
+
+// The function calls that put an error into the crash log. The last ones are the program's own
+// helpers; the tree test checks that each of them calls log_exception.
+const QStringList& logging_calls() {
+  static const QStringList Names = {QStringLiteral("log_exception"), QStringLiteral("log_current_exception"),
+                                    QStringLiteral("handle_current_exception"), QStringLiteral("show_store_failure"),
+                                    QStringLiteral("log_failure")};
+  return Names;
+}
+const QStringList& logging_helpers() {
+  static const QStringList Names = {QStringLiteral("handle_current_exception"), QStringLiteral("show_store_failure"),
+                                    QStringLiteral("log_failure")};
+  return Names;
+}
+
+// The offset of the brace that closes the one at Open.
+qsizetype block_end(const QString& Code, qsizetype Open) {
+  int Depth = 0;
+  for (qsizetype I = Open; I < Code.size(); ++I) {
+    if (Code[I] == QLatin1Char('{')) ++Depth;
+    if (Code[I] == QLatin1Char('}') && --Depth == 0) return I;
+  }
+  return Code.size();
+}
+
+struct CatchBlock {
+  qsizetype Start = 0;      // the keyword
+  QString Parameter;        // "...", "const std::exception& E", ...
+  qsizetype BodyStart = 0;  // after the opening brace
+  qsizetype BodyEnd = 0;    // at the closing brace
+};
+
+std::vector<CatchBlock> catch_blocks(const QString& Code) {
+  static const QRegularExpression Keyword(QStringLiteral("\\bcatch\\s*\\("));
+  std::vector<CatchBlock> Out;
+  for (auto It = Keyword.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    CatchBlock Block;
+    Block.Start = M.capturedStart();
+    Block.Parameter = arguments_at(Code, M.capturedEnd() - 1).simplified();
+    const qsizetype Open = Code.indexOf(QLatin1Char('{'), M.capturedEnd() + Block.Parameter.size());
+    if (Open < 0) continue;
+    Block.BodyStart = Open + 1;
+    Block.BodyEnd = block_end(Code, Open);
+    Out.push_back(Block);
+  }
+  return Out;
+}
+
+bool catches_everything(const QString& Parameter) {
+  static const QRegularExpression StdException(QStringLiteral("^(?:const )?(?:::)?(?:std::)?exception\\b"));
+  return Parameter == QLatin1String("...") || StdException.match(Parameter).hasMatch();
+}
+
+std::vector<Finding> catch_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Rethrow(QStringLiteral("\\bthrow\\b|\\brethrow_exception\\s*\\(|\\bthrow_with_nested\\s*\\("));
+  static const QRegularExpression Logs(QStringLiteral("\\b(?:") + logging_calls().join(QLatin1Char('|')) +
+                                       QStringLiteral(")\\s*\\("));
+  static const QRegularExpression Marker(QStringLiteral("//\\s*no-log:\\s*\\S"));
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  const std::vector<CatchBlock> Blocks = catch_blocks(Code);
+  for (const CatchBlock& Block : Blocks) {
+    // A catch block nested in this one answers for itself.
+    QString Body = Code.mid(Block.BodyStart, Block.BodyEnd - Block.BodyStart);
+    for (const CatchBlock& Inner : Blocks) {
+      if (Inner.Start > Block.BodyStart && Inner.BodyEnd < Block.BodyEnd) {
+        Body.replace(Inner.Start - Block.BodyStart, Inner.BodyEnd - Inner.Start, QString(Inner.BodyEnd - Inner.Start, QLatin1Char(' ')));
+      }
+    }
+    if (Rethrow.match(Body).hasMatch() || Logs.match(Body).hasMatch()) continue;
+    if (!catches_everything(Block.Parameter)) continue;
+    if (Marker.match(Text.mid(Block.BodyStart, Block.BodyEnd - Block.BodyStart)).hasMatch()) continue;
+    Out.push_back({Path, line_at(Code, Block.Start), QStringLiteral("catch"),
+                   QStringLiteral("log through log_exception, rethrow, or say why not with \"no-log:\": ") +
+                       first_line(Text, Block.Start)});
+  }
+  return Out;
+}
+
+// The places that say "no-log:", to keep them few and in sight.
+QStringList no_log_markers(const QString& Path, const QString& Text) {
+  static const QRegularExpression Marker(QStringLiteral("//\\s*no-log:"));
+  QStringList Out;
+  for (auto It = Marker.globalMatch(Text); It.hasNext();) Out.append(Path + QLatin1Char(':') + QString::number(line_at(Text, It.next().capturedStart())));
+  return Out;
+}
+
+// ---- overrides --------------------------------------------------------------------------------
+
+// Definitions of the handlers Qt calls from its own frames: in a class body (marked override), or
+// out of line (told apart from the program's own functions of the same name by Qt's parameter
+// types).
+std::vector<Finding> override_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Name(QStringLiteral(
+      "(?<![\\w~])(event|\\w+Event|eventFilter|data|setData|paint|sizeHint|minimumSizeHint)\\s*\\("));
+  static const QRegularExpression Qualifiers(QStringLiteral("^\\s*((?:(?:const|noexcept|override|final)\\b\\s*)*)\\{"));
+  static const QRegularExpression QtClass(QStringLiteral("(?:^|\\W)Q[A-Z]\\w*::$"));
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  for (auto It = Name.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    const QString Function = M.captured(1);
+    const QString Parameters = arguments_at(Code, M.capturedEnd() - 1);
+    const qsizetype AfterParameters = M.capturedEnd() + Parameters.size() + 1;
+    const QRegularExpressionMatch Q = Qualifiers.match(Code.mid(AfterParameters, 200));
+    if (!Q.hasMatch()) continue;  // a call or a declaration
+    const QString Before = Code.mid(std::max<qsizetype>(0, M.capturedStart() - 80), std::min<qsizetype>(80, M.capturedStart()));
+    const bool IsOutOfLine = Before.endsWith(QStringLiteral("::"));
+    if (IsOutOfLine) {
+      if (QtClass.match(Before).hasMatch()) continue;
+      bool IsQtSignature = false;
+      if (Function == QLatin1String("eventFilter")) {
+        IsQtSignature = true;
+      } else if (Function.endsWith(QLatin1String("Event")) || Function == QLatin1String("event")) {
+        IsQtSignature = Parameters.contains(QRegularExpression(QStringLiteral("Event\\s*\\*")));
+      } else if (Function == QLatin1String("data") || Function == QLatin1String("setData")) {
+        IsQtSignature = Parameters.contains(QStringLiteral("QModelIndex"));
+      } else {  // paint, sizeHint, minimumSizeHint
+        IsQtSignature = Parameters.contains(QStringLiteral("QStyleOptionViewItem")) ||
+                        (Function != QLatin1String("paint") && Parameters.trimmed().isEmpty());
+      }
+      if (!IsQtSignature) continue;
+    } else if (!Q.captured(1).contains(QStringLiteral("override"))) {
+      continue;
+    }
+    const qsizetype Open = AfterParameters + Q.capturedEnd() - 1;
+    const QString Body = Code.mid(Open, block_end(Code, Open) - Open);
+    if (Body.contains(QStringLiteral("guarded("))) continue;
+    Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("override"),
+                   QStringLiteral("run the handler's body inside guarded(): ") + first_line(Text, M.capturedStart())});
   }
   return Out;
 }
@@ -327,6 +469,47 @@ TEST(SourceRulesSelfTest, DeferredRuleWantsGuardedLambdas) {
       [](const QString& Text) { return deferred_call_findings(QStringLiteral("views/example.cpp"), Text); });
 }
 
+TEST(SourceRulesSelfTest, CatchRuleWantsALogOrARethrow) {
+  expect_cases(
+      {
+          {"try { f(); } catch (...) {}", 1},
+          {"int x;\ntry {\n  f();\n} catch (const std::exception& E) {\n  return false;\n}", 4},
+          {"try { f(); } catch (std::exception&) { Count = 0; }", 1},
+          {"try { f(); } catch (...) { /* log_exception(C, E); */ }", 1},
+          {"try { f(); } catch (...) {\n  // no-log:\n}", 1},
+          {"try { f(); } catch (...) {\n  try { g(); } catch (...) { log_current_exception(C); }\n}", 1},
+          {"try { f(); } catch (...) { log_current_exception(QStringLiteral(\"x\")); return {}; }", 0},
+          {"try { f(); } catch (const std::exception& E) {\n  log_exception(Context, E);\n}", 0},
+          {"try { f(); } catch (...) { clean_up(); throw; }", 0},
+          {"try { f(); } catch (const std::exception& E) { std::throw_with_nested(ImportError(M)); }", 0},
+          {"try { f(); } catch (...) { crash_logger::handle_current_exception(); return 1; }", 0},
+          {"try { parse(); } catch (const XmlParseError&) { return std::nullopt; }", 0},
+          {"try { f(); } catch (...) {\n  // no-log: the logger itself cannot log its own failure\n}", 0},
+          {"bool catcher(int x);\nconst char* T = \"catch (...) {}\";", 0},
+      },
+      [](const QString& Text) { return catch_findings(QStringLiteral("core/example.cpp"), Text); });
+}
+
+TEST(SourceRulesSelfTest, OverrideRuleWantsGuardedHandlers) {
+  expect_cases(
+      {
+          {"void Card::paintEvent(QPaintEvent* Event) {\n  draw();\n}", 1},
+          {"x;\nQVariant Model::data(const QModelIndex& Index, int Role) const {\n  return {};\n}", 2},
+          {"bool Model::setData(const QModelIndex& I, const QVariant& V, int R) { return store(V); }", 1},
+          {"bool Filter::eventFilter(QObject* W, QEvent* E) { return false; }", 1},
+          {"QSize Delegate::sizeHint(const QStyleOptionViewItem& O, const QModelIndex& I) const { return {}; }", 1},
+          {"class A : public QWidget {\n  void showEvent(QShowEvent* E) override { refresh(); }\n};", 2},
+          {"class A : public QWidget {\n  QSize sizeHint() const override {\n    return {1, 1};\n  }\n};", 2},
+          {"void Grid::resizeEvent(QResizeEvent* E) {\n  guarded(QStringLiteral(\"Grid: resize\"), [&] { relayout(); });\n}", 0},
+          {"QVariant Model::data(const QModelIndex& I, int R) const {\n  return guarded(C, [&] { return f(I); }).value_or(QVariant());\n}", 0},
+          {"void Grid::resizeEvent(QResizeEvent* E) {\n  QWidget::resizeEvent(E);\n  QWidget::paintEvent(nullptr);\n}", 1},
+          {"void paintEvent(QPaintEvent* Event) override;\nQByteArray data() const;", 0},
+          {"void Chart::paint(QPainter& Painter) { draw(Painter); }\nQByteArray Reply::data() const { return b; }", 0},
+          {"void Overlay::mouse_event(int x) { f(); }\nvoid A::f() { QWidget::mousePressEvent(E); }", 0},
+      },
+      [](const QString& Text) { return override_findings(QStringLiteral("widgets/example.cpp"), Text); });
+}
+
 TEST(SourceRulesSelfTest, TestHookRuleFlagsATestingNamespace) {
   expect_cases(
       {
@@ -416,6 +599,40 @@ TEST(SourceRules, TestsConnectOnlyThroughTheGuardedWrapper) {
 
 TEST(SourceRules, DeferredCallsRunInsideGuarded) {
   const std::vector<Finding> Found = findings_in_tree(deferred_call_findings);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+// The crash logger cannot log its own failures (its widget half shows the box for an entry
+// already written).
+bool is_logger(const QString& File) {
+  return File == QLatin1String("core/crash_logger.cpp") || File == QLatin1String("core/crash_logger_widgets.cpp");
+}
+
+TEST(SourceRules, CatchBlocksLogOrRethrow) {
+  const std::vector<Finding> Found =
+      findings_in_tree(catch_findings, [](const QString& File) { return !is_logger(File); });
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+  // Every helper the rule takes for a log does log.
+  QString All;
+  for (const QString& File : all_sources()) All += code_only(read_file(QDir(src_dir()).filePath(File)));
+  for (const QString& Helper : logging_helpers()) {
+    const QRegularExpression Definition(QStringLiteral("\\b") + Helper + QStringLiteral("\\s*\\([^;{}]*\\)\\s*(?:const\\s*)?(?:noexcept\\s*)?\\{"));
+    int Definitions = 0;
+    for (auto It = Definition.globalMatch(All); It.hasNext(); ++Definitions) {
+      const QRegularExpressionMatch M = It.next();
+      const QString Body = All.mid(M.capturedEnd() - 1, block_end(All, M.capturedEnd() - 1) - M.capturedEnd() + 1);
+      EXPECT_TRUE(Body.contains(QRegularExpression(QStringLiteral("\\blog_exception\\s*\\(")))) << Helper.toStdString();
+    }
+    EXPECT_GT(Definitions, 0) << Helper.toStdString() << " is not defined below src/";
+  }
+  // Few places may decide not to log; each says why where it stands.
+  QStringList Markers;
+  for (const QString& File : all_sources()) Markers += no_log_markers(File, read_file(QDir(src_dir()).filePath(File)));
+  EXPECT_LE(Markers.size(), 12) << Markers.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SourceRules, EventModelAndDelegateOverridesRunInsideGuarded) {
+  const std::vector<Finding> Found = findings_in_tree(override_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 

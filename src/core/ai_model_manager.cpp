@@ -1,4 +1,5 @@
 #include "core/ai_model_manager.h"
+#include "core/crash_logger.h"
 
 #include <QStandardPaths>
 
@@ -52,6 +53,7 @@ std::pair<bool, QString> probe_host(const QString& Url, double TimeoutSeconds) {
   } catch (const UrlError& Failure) {
     return {false, classify_connection_failure(Failure)};
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("ai_model_manager: probe_host"));
     return {false, QStringLiteral("timeout")};  // dropped or stalled while the answer was awaited
   }
 }
@@ -139,6 +141,7 @@ void AiModelManager::shutdown() noexcept {
   } catch (const std::bad_alloc&) {
     ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:out_of_memory"));
   } catch (...) {
+    log_current_exception(QStringLiteral("AiModelManager::shutdown"));
     ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:unexpected"));
   }
 }
@@ -261,6 +264,7 @@ std::optional<QStringList> AiModelManager::fetch_tags() const {
     }
     return Names;
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("AiModelManager::fetch_tags"));
     return std::nullopt;
   }
 }
@@ -338,6 +342,7 @@ AiModelState AiModelManager::ensure_ready() noexcept {
     }
     fail(AiModelState::DOWNLOAD_AVAILABLE, Connectivity.value_or(AiDiagnosis{}));
   } catch (...) {
+    log_current_exception(QStringLiteral("AiModelManager::ensure_ready"));
     // Every step reports its own failures as values; anything else still ends in a state.
     fail(AiModelState::UNAVAILABLE, ai_model_manager::server_unreachable_diagnosis());
   }
@@ -351,6 +356,7 @@ bool AiModelManager::try_restart_server() noexcept {
     if (IsShutDown.load()) return false;
     return spawn_server() && wait_for_server();
   } catch (...) {
+    log_current_exception(QStringLiteral("AiModelManager::try_restart_server"));
     return false;
   }
 }

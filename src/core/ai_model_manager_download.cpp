@@ -259,6 +259,7 @@ void AiModelManager::remove_model() noexcept {
     }
     ensure_ready();
   } catch (...) {
+    log_current_exception(QStringLiteral("AiModelManager::remove_model"));
     ai_model_manager::log_ai_error(QStringLiteral("remove_failed:os_error"));
   }
 }
@@ -268,6 +269,7 @@ void AiModelManager::unload_model(double TimeoutS) noexcept {
     ai_model_manager::loopback_request(ai_model_manager::server_settings().BaseUrl + QStringLiteral("/api/generate"),
                                        TimeoutS, QByteArray("{\"model\":") + json_string(model_tag()) + ",\"keep_alive\":0}");
   } catch (...) {
+    log_current_exception(QStringLiteral("AiModelManager::unload_model"));
     // Best effort: a server that does not take the request keeps the model until its idle end.
   }
 }

@@ -1,5 +1,6 @@
 // The machine as the local model sees it: memory, disk, the model choice, and the error log.
 #include "core/ai_model_manager.h"
+#include "core/crash_logger.h"
 
 #include "config.h"
 #include "core/app_paths.h"
@@ -112,6 +113,7 @@ std::optional<qint64> reading(Member Which, std::optional<qint64> (*Measure)()) 
   try {
     return Override ? Override() : Measure();
   } catch (...) {
+    log_current_exception(QStringLiteral("ai_model_manager_probes: reading"));
     return std::nullopt;
   }
 }
@@ -148,6 +150,7 @@ QString configured_model_choice() {
     const QString Value = AppConfig::load().ai_model_choice;
     return MODEL_CHOICES().contains(Value) ? Value : QString::fromLatin1(MODEL_CHOICE_AUTO);
   } catch (...) {
+    log_current_exception(QStringLiteral("ai_model_manager_probes: configured_model_choice"));
     return QString::fromLatin1(MODEL_CHOICE_AUTO);
   }
 }
@@ -297,7 +300,8 @@ void log_ai_error(const QString& ErrorCode) noexcept {
     File.write(Line.toUtf8());
     File.close();
   } catch (...) {
-    // Best effort: the entry is lost, the caller's own handling goes on.
+    // no-log: this is the AI log's own writer; a line it cannot write is lost and the caller's
+    // own handling goes on (the crash log sits on the same disk).
   }
 }
 

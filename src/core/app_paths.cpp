@@ -1,4 +1,5 @@
 #include "core/app_paths.h"
+#include "core/crash_logger.h"
 
 #include "core/crash_logger.h"
 #include "errors.h"
@@ -176,6 +177,7 @@ DataDirCheck check_data_dir() {
   } catch (const OsError& E) {
     return unusable(E.error_number() != 0 ? E.error_number() : EACCES);
   } catch (...) {
+    log_current_exception(QStringLiteral("app_paths: check_data_dir"));
     return unusable(EIO);
   }
   // Only a real write tells: permissions, a read-only mount and a full disk all end here.

@@ -239,4 +239,16 @@ bool log_exception(const QString& Context, const std::exception& Error) noexcept
 
 bool log_exception(const QString& Context, const QString& Details) noexcept { return append_entry(Context, Details); }
 
+bool log_current_exception(const QString& Context) noexcept {
+  const std::exception_ptr Current = std::current_exception();
+  if (!Current) return false;
+  try {
+    std::rethrow_exception(Current);
+  } catch (const std::exception& E) {
+    return log_exception(Context, E);
+  } catch (...) {
+    return log_exception(Context, QStringLiteral("unknown error\n"));
+  }
+}
+
 }  // namespace qz

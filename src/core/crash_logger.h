@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <exception>
 
 // The local crash and fault logs. The program has no telemetry: every unexpected error that
@@ -48,5 +49,23 @@ namespace qz {
 bool log_exception(const QString& Context, const std::exception& Error) noexcept;
 // For errors that are not std::exception (caught with `catch (...)`): Details is the trace.
 bool log_exception(const QString& Context, const QString& Details) noexcept;
+// The same for the exception being handled now, for a catch block of any type (`catch (...)`
+// included): a std::exception is logged with its trace, anything else as "unknown error".
+// Does nothing outside a catch block.
+bool log_current_exception(const QString& Context) noexcept;
+
+// For a catch on a path that runs very often (painting, a poll, a callback per item of a file):
+// the first failure is logged, later ones are not, so a lasting fault writes one entry instead of
+// one per frame. Keep one as a function-local static beside the catch.
+class LogOnce {
+ public:
+  bool log_current_exception(const QString& Context) noexcept {
+    if (is_logged_.exchange(true, std::memory_order_relaxed)) return false;
+    return qz::log_current_exception(Context);
+  }
+
+ private:
+  std::atomic_bool is_logged_{false};
+};
 
 }  // namespace qz

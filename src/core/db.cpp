@@ -1,4 +1,5 @@
 #include "core/db.h"
+#include "core/crash_logger.h"
 
 #include <sqlite3.h>
 
@@ -282,6 +283,7 @@ Transaction::~Transaction() {
     try {
       Conn.exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
+      log_current_exception(QStringLiteral("Transaction::~Transaction"));
       // The connection is closing anyway; SQLite rolls back an open transaction on close.
     }
   }

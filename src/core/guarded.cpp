@@ -26,6 +26,7 @@ void report_unexpected_error(const QString& Context, const QString& Description)
   try {
     Copy(Context, Description);
   } catch (...) {
+    log_current_exception(QStringLiteral("guarded: report_unexpected_error"));
     // A failing report must not turn into a second unexpected error.
   }
 }

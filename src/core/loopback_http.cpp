@@ -1,4 +1,5 @@
 #include "core/loopback_http.h"
+#include "core/crash_logger.h"
 
 #include "core/curl_transfer.h"
 
@@ -128,6 +129,7 @@ Outcome exchange(const QString& Url, double TimeoutS, const QByteArray& JsonBody
   try {
     return run(Url, TimeoutS, JsonBody, Scope);
   } catch (...) {
+    log_current_exception(QStringLiteral("loopback_http: exchange"));
     return {};
   }
 }

@@ -1,4 +1,5 @@
 #include "core/macos_app_name.h"
+#include "core/crash_logger.h"
 
 #ifdef Q_OS_MACOS
 #include <CoreFoundation/CoreFoundation.h>
@@ -22,6 +23,7 @@ bool set_macos_menu_bar_name(const QString& Name) noexcept {
     CFRelease(Value);
     return true;
   } catch (...) {
+    log_current_exception(QStringLiteral("macos_app_name: set_macos_menu_bar_name"));
     return false;
   }
 #else

@@ -1,4 +1,5 @@
 #include "core/macos_title_bar.h"
+#include "core/crash_logger.h"
 
 #include "core/qt_connect.h"
 
@@ -192,6 +193,7 @@ bool set_left_aligned_title(QWidget* Window, const QString& Text) {
   try {
     return apply_title(Window, NsWindow, *Bridge, Text);
   } catch (...) {
+    log_current_exception(QStringLiteral("macos_title_bar: set_left_aligned_title"));
     return false;  // an Objective-C exception from AppKit: the title stays where macOS draws it
   }
 #else

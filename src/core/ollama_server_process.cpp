@@ -1,4 +1,5 @@
 #include "core/ollama_server_process.h"
+#include "core/crash_logger.h"
 
 #include "utils/text.h"
 
@@ -117,6 +118,7 @@ void OllamaServerProcess::log(const QString& Code) const {
     if (Log) Log(Code);
   } catch (...) {
     // A logger that fails loses its line; the operation goes on.
+    log_current_exception(QStringLiteral("OllamaServerProcess::log"));
   }
 }
 
@@ -180,6 +182,7 @@ bool OllamaServerProcess::spawn(const Environment& Env) noexcept {
     write_pid_file(Pid);
     return true;
   } catch (...) {
+    log_current_exception(QStringLiteral("OllamaServerProcess::spawn"));
     log(QStringLiteral("spawn_failed:os_error"));
     return false;
   }
@@ -211,6 +214,7 @@ bool OllamaServerProcess::adopt_orphan() noexcept {
     log(QStringLiteral("orphan_server_adopted"));
     return true;
   } catch (...) {
+    log_current_exception(QStringLiteral("OllamaServerProcess::adopt_orphan"));
     return false;
   }
 }
@@ -290,6 +294,7 @@ void OllamaServerProcess::stop() noexcept {
   } catch (const SignalFailure& Failure) {
     log(QStringLiteral("server_stop_error:") + error_kind(Failure.Errno));
   } catch (...) {
+    log_current_exception(QStringLiteral("OllamaServerProcess::stop"));
     log(QStringLiteral("server_stop_error:os_error"));
   }
   HasChild = false;

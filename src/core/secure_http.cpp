@@ -1,4 +1,5 @@
 #include "core/secure_http.h"
+#include "core/crash_logger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -262,6 +263,7 @@ std::optional<QString> certificate_bundle_path() {
     if (::stat(QFile::encodeName(*Path).constData(), &St) != 0) return std::nullopt;
     return Path;
   } catch (...) {
+    log_current_exception(QStringLiteral("secure_http: certificate_bundle_path"));
     return std::nullopt;
   }
 }
@@ -292,6 +294,7 @@ TlsContext ssl_context() {
     if (!Bundle) return Decision;
     Decision = build_bundle_context(*Bundle);
   } catch (...) {
+    log_current_exception(QStringLiteral("secure_http: ssl_context"));
     Decision = nullptr;
   }
   return Decision;

@@ -1,4 +1,5 @@
 #include "services/ai_text_provider.h"
+#include "core/crash_logger.h"
 
 #include "core/ai_model_manager.h"
 #include "services/ai_content_guard.h"
@@ -122,6 +123,7 @@ std::optional<std::vector<Embedding>> QwenTextProvider::embed(const QStringList&
     }
     return Vectors;
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("QwenTextProvider::embed"));
     // The meaning check reads absent as no vectors; it must never see an error from here.
     return std::nullopt;
   }

@@ -1,4 +1,5 @@
 #include "services/ai_text_provider.h"
+#include "core/crash_logger.h"
 
 #include "config.h"
 #include "core/ai_model_manager.h"
@@ -106,6 +107,7 @@ QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, cons
     // Always the "we" voice: the profile's narrative voice reaches the model through its prompt.
     Result = proposal_house_rules::apply_house_rules(Result, NgoProfile.NGOName);
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("ai_text_provider_offline: with_house_rules"));
   }
   return Result;
 }

@@ -1,4 +1,5 @@
 #include "services/auth_api_client.h"
+#include "core/crash_logger.h"
 
 #include "core/account_api.h"
 #include "core/crash_logger.h"
@@ -25,6 +26,7 @@ std::optional<Json> post(const QString& Path, const Json& Payload, double Timeou
     IsTooLarge = Response.is_truncated() || Body.size() > MAX_REPLY_BYTES;
     Response.close();
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("auth_api_client: post"));
     return std::nullopt;  // offline, refused, an HTTP error status, timed out: no answer
   }
   if (IsTooLarge) {

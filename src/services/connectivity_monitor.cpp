@@ -58,7 +58,10 @@ bool head_reachable(double Timeout) {
   } catch (const OsError&) {
     return false;
   } catch (const std::exception&) {
-    return false;  // an address that cannot be made into a request: unreachable, not an error
+    // An address that cannot be made into a request: unreachable. Polled, so logged once.
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("connectivity_monitor: head_reachable"));
+    return false;
   }
 }
 
@@ -77,6 +80,8 @@ bool run_probe() {
   try {
     return Current();
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("connectivity_monitor: run_probe"));
     return false;
   }
 }

@@ -1,4 +1,5 @@
 #include "services/eligibility_check.h"
+#include "core/crash_logger.h"
 
 #include "services/grant_call_extractor.h"
 #include "utils/dates.h"
@@ -321,6 +322,7 @@ EligibilityVerdict evaluate_requirement(const std::optional<QString>& Text, cons
     try {
       return Rule->evaluate(Written, LowerText, Context);
     } catch (...) {
+      log_current_exception(QStringLiteral("eligibility_check: evaluate_requirement"));
       return unknown();
     }
   }

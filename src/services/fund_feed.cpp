@@ -1,6 +1,7 @@
 // The pass over the listings, the routing of one page to its reader, and the readers of RSS
 // feeds, listing pages and call documents.
 #include "services/fund_feed.h"
+#include "core/crash_logger.h"
 
 #include "services/funder_match.h"
 #include "utils/dates.h"
@@ -522,6 +523,7 @@ FeedResult fetch_feed_funds(const std::vector<FeedSource>& Sources, const Fetch&
         Reasons.append(E.Reason);
         continue;
       } catch (const std::exception&) {
+        log_current_exception(QStringLiteral("fund_feed: fetch_feed_funds"));
         Reasons.append(fund_scrape::UNREADABLE);
         continue;
       }

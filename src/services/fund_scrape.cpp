@@ -1,5 +1,6 @@
 // Fetching one call page and reading one call from it and the sources it points at.
 #include "services/fund_scrape.h"
+#include "core/crash_logger.h"
 
 #include "core/secure_http.h"
 #include "utils/regex.h"
@@ -251,6 +252,7 @@ std::optional<ReadSource> read_optional(const Fetch& FetchPage, const QString& U
     Source.Kind = kind_of(Page.Url, Page.ContentType, Page.Body);
     Source.Text = text_from_body(Page.Body, Source.Kind);
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("fund_scrape: read_optional"));
     return std::nullopt;
   }
   if (text::code_point_length(Source.Text) < MIN_DESCRIPTION_CHARACTERS) return std::nullopt;

@@ -2,6 +2,7 @@
 // the page reader, PDFs through the PDF adapter, Word files through the DOCX layer, legacy Word
 // files through the import converter chain.
 #include "services/document_text_extractor.h"
+#include "core/crash_logger.h"
 #include "services/docx/document.h"
 #include "services/fund_scrape.h"
 #include "services/import_file_types.h"
@@ -372,6 +373,7 @@ std::vector<Link> links(const QByteArray& Body) {
     Reader.close();
     return Reader.Links;
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("fund_scrape_text: links"));
     return {};
   }
 }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/locale_service.h"
+#include "core/crash_logger.h"
 #include "services/import_document_builder_detail.h"
 #include "services/import_plan.h"
 #include "services/import_section_map.h"
@@ -124,6 +125,7 @@ QString format_money(double Amount) {
     if (money_formatter()) return money_formatter()(Amount);
     return LocaleService::instance().format_currency(Amount);
   } catch (...) {
+    log_current_exception(QStringLiteral("import_document_builder_template: format_money"));
     return numbers::format_grouped_fixed(Amount, 0);
   }
 }

@@ -1,4 +1,5 @@
 #include "services/import_file_types.h"
+#include "core/crash_logger.h"
 
 #include "services/docx/document.h"
 #include "utils/text.h"
@@ -314,6 +315,7 @@ qint64 raw_word_count(const QString& SourcePath) {
     if (Kind == KIND_HTML) return items_word_count(detail::html_items(read_all(SourcePath)));
     return 0;
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("import_file_types_convert: raw_word_count"));
     return 0;
   }
 }
@@ -360,6 +362,7 @@ ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optio
     } catch (const ConverterTimeoutError&) {
       Failures.append(Converter->name() + QStringLiteral(": timed out"));
     } catch (const std::exception& E) {
+      log_current_exception(QStringLiteral("import_file_types_convert: convert_doc_to_docx"));
       Failures.append(Converter->name() + QStringLiteral(": ") + error_text(E));
     }
   }

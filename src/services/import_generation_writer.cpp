@@ -1,4 +1,5 @@
 #include "services/import_generation.h"
+#include "core/crash_logger.h"
 
 #include <QHash>
 
@@ -164,6 +165,7 @@ std::optional<QString> ImportSectionWriter::ask(const QString& System, const QSt
   try {
     return (*CompleteFn)(System, User, NumPredict, Attempt == 0 ? 0.3 : 0.45);
   } catch (...) {
+    log_current_exception(QStringLiteral("ImportSectionWriter::ask"));
     // A completion function that fails counts as one that gave no reply.
     return std::nullopt;
   }

@@ -20,6 +20,7 @@ void ImportAnalysisThread::run() {
     } catch (const UserError& E) {
       Message = E.message();
     } catch (const std::exception&) {
+      log_current_exception(QStringLiteral("ImportAnalysisThread::run"));
       Message = QStringLiteral("The file could not be read for import. Try saving it again as DOCX or PDF, then "
                                "import it once more.");
     }

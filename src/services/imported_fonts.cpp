@@ -1,4 +1,5 @@
 #include "services/imported_fonts.h"
+#include "core/crash_logger.h"
 
 #include "core/app_paths.h"
 #include "core/atomic_file.h"
@@ -154,6 +155,7 @@ std::vector<std::pair<QString, QString>> save_font_programs(const FontPrograms& 
       if (!QFileInfo(Path).isFile()) atomic_file::write(Path, Program.Data);
       record(Saved, BaseFont, Path);
     } catch (const std::exception&) {
+      log_current_exception(QStringLiteral("imported_fonts: save_font_programs"));
       // Not saved: the document falls back to the font stack behind the placeholder.
     }
   }

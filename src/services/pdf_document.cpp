@@ -629,6 +629,7 @@ int report(Walk* W, const char* Name, const float* Numbers, int Count) noexcept 
     for (int I = 0; I < Count; ++I) Operands.push_back(PdfOperand{true, double(Numbers[I]), {}});
     if (!W->Sink->on_operator(QString::fromLatin1(Name), Operands, matrix_of(W->Now.Ctm))) W->Stopped = true;
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: report"));
     W->Stopped = true;
   }
   return W->Stopped ? 1 : 0;
@@ -639,6 +640,7 @@ int report_name(Walk* W, const char* Name, const char* Operand) noexcept {
     std::vector<PdfOperand> Operands{PdfOperand{false, 0.0, u'/' + QString::fromUtf8(Operand)}};
     if (!W->Sink->on_operator(QString::fromLatin1(Name), Operands, matrix_of(W->Now.Ctm))) W->Stopped = true;
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: report_name"));
     W->Stopped = true;
   }
   return W->Stopped ? 1 : 0;
@@ -654,6 +656,7 @@ void save_state(Walk* W) noexcept {
   try {
     W->Saved.push_back(W->Now);
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: save_state"));
     W->Stopped = true;
   }
 }
@@ -686,6 +689,8 @@ void set_font(Walk* W, const char* Name) noexcept {
   try {
     W->Now.BaseFont = base_font_key(Name);
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: set_font"));
     W->Now.BaseFont.clear();
   }
 }
@@ -704,6 +709,7 @@ int end_text(Walk* W) noexcept {
       if (!W->Sink->on_text(W->Piece)) W->Stopped = true;
     }
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: end_text"));
     W->Stopped = true;
   }
   return W->Stopped ? 1 : 0;
@@ -726,6 +732,7 @@ void add_glyph(Walk* W, int Ucs, bool SpaceBefore, double X, double Y, double Si
     const char32_t Code = char32_t(Ucs);
     W->Piece.Text += QString::fromUcs4(&Code, 1);
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: add_glyph"));
     W->Stopped = true;
   }
 }
@@ -982,6 +989,7 @@ int push_form(Walk* W, const fz_matrix& Matrix, pdf_obj* Resources) noexcept {
     W->Now.Ctm = fz_concat(Matrix, W->Now.Ctm);
     W->Resources.push_back(Resources);
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: push_form"));
     W->Stopped = true;
   }
   return W->Stopped ? 1 : 0;
@@ -1022,6 +1030,7 @@ int set_page_resources(Walk* W, pdf_obj* Resources) noexcept {
   try {
     W->Resources.assign(1, Resources);
   } catch (...) {
+    log_current_exception(QStringLiteral("pdf_document: set_page_resources"));
     return 0;
   }
   return 1;
@@ -1099,6 +1108,8 @@ void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Ext
     Out->push_back(PdfPicture{QString::fromUtf8(Name) + QString::fromLatin1(Extension),
                               QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size))});
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_picture"));
   }
 }
 
@@ -1208,6 +1219,8 @@ int has_font(FontScan* Scan, const char* Name) noexcept {
     for (const PdfFontProgram& P : Scan->Programs)
       if (P.Key == Key) return 1;
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: has_font"));
     return 1;
   }
   return 0;
@@ -1219,6 +1232,8 @@ void add_font(FontScan* Scan, const char* Name, const char* Extension, const uns
                                             QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size)),
                                             QString::fromLatin1(Extension)});
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_font"));
   }
 }
 

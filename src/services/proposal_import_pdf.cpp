@@ -3,6 +3,7 @@
 // visual lines, headings levelled against the document's own sizes, list items, contents rows,
 // tables, picture rows and rules, page breaks and large gaps, margins and form fields.
 #include "services/proposal_import.h"
+#include "core/crash_logger.h"
 
 #include "services/imported_fonts.h"
 #include "services/import_file_types.h"
@@ -952,6 +953,7 @@ ImportedProposal PdfProposalImporter::load() {
       else It->second = Family;
     }
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("PdfProposalImporter::load"));
     EmbeddedFonts.clear();  // the faces are an extra: the import goes on without them
   }
   const std::vector<std::pair<QString, QString>> Samples =

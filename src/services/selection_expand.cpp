@@ -1,4 +1,5 @@
 #include "services/selection_expand.h"
+#include "core/crash_logger.h"
 
 #include "services/import_output_check.h"
 #include "services/proposal_house_rules.h"
@@ -238,6 +239,7 @@ QString expand_passage(const QString& Passage, const Complete& CompleteFn, const
       try {
         Reply = CompleteFn(System, User, EXPAND_NUM_PREDICT, EXPAND_TEMPERATURE);
       } catch (...) {
+        log_current_exception(QStringLiteral("selection_expand: expand_passage"));
         // A failing model is no reply: the top-up supplies the words.
         Reply.reset();
       }

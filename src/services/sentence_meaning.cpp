@@ -1,4 +1,5 @@
 #include "services/sentence_meaning.h"
+#include "core/crash_logger.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -161,6 +162,7 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
   try {
     if (Embed) Reply = Embed(Missing);
   } catch (...) {
+    log_current_exception(QStringLiteral("EmbeddingMeaningChecker::prepare"));
     // A failing model leaves the lexical rule in charge; the failure itself is the provider's
     // to log.
     Reply.reset();

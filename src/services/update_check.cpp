@@ -1,4 +1,5 @@
 #include "services/update_check.h"
+#include "core/crash_logger.h"
 
 #include "constants.h"
 #include "errors.h"
@@ -71,6 +72,7 @@ std::optional<Json> check_for_update(double Timeout) {
   } catch (const OsError&) {
     return std::nullopt;
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("update_check: check_for_update"));
     return std::nullopt;  // a check that cannot be made is no answer, never an error
   }
   std::optional<Json> Answer = json_text::loads(Body);

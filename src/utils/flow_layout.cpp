@@ -1,4 +1,5 @@
 #include "utils/flow_layout.h"
+#include "core/guarded.h"
 
 #include <QWidget>
 
@@ -39,7 +40,11 @@ void FlowLayout::setGeometry(const QRect& rect) {
   do_layout(rect, false);
 }
 
-QSize FlowLayout::sizeHint() const { return minimumSize(); }
+QSize FlowLayout::sizeHint() const {
+  return guarded(QStringLiteral("flow layout: size hint"), [&]() -> QSize {
+    return minimumSize();
+  }).value_or(QSize());
+}
 
 // The minimum is that of the largest single item (widest and tallest taken separately), never a
 // sum: the height the rows really need comes from heightForWidth.

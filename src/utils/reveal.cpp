@@ -1,4 +1,5 @@
 #include "utils/reveal.h"
+#include "core/crash_logger.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -99,6 +100,7 @@ bool reveal_in_file_manager(const QString& FilePath) {
     if (!Info.exists()) return false;
     return launch(reveal_command(Info.absoluteFilePath(), current_platform()));
   } catch (...) {
+    log_current_exception(QStringLiteral("reveal: reveal_in_file_manager"));
     return false;
   }
 }

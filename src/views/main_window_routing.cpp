@@ -107,6 +107,8 @@ void MainWindow::on_funder_reset_completed(const QList<int>& DeletedCallIds, con
   try {
     dashboard_screen->refresh();
   } catch (...) {
+    // no-log: the reset ran to its end; the dashboard itself says on screen that it could not
+    // read the database, and its next refresh tries again.
   }
 }
 

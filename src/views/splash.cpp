@@ -107,6 +107,7 @@ void StartupPipelineWorker::run() {
       Trace = crash_logger::format_trace(E);
       Text = describe_exception(E);
     } catch (...) {
+      log_current_exception(QStringLiteral("StartupPipelineWorker::run"));
     }
     std::fputs(Trace.toLocal8Bit().constData(), stderr);
     const bool IsLogged = log_exception(QStringLiteral("startup"), E);
@@ -126,6 +127,7 @@ void StartupPipelineWorker::detect_region_on_first_run() {
       Locale.apply_detected_territory(*Territory);
     }
   } catch (...) {
+    log_current_exception(QStringLiteral("StartupPipelineWorker::detect_region_on_first_run"));
     // Offline is the normal case: no guess, tried again at the next start.
   }
 }

@@ -1,5 +1,6 @@
 #include "widgets/accessibility.h"
 
+#include "core/guarded.h"
 #include "utils/text.h"
 #include "widgets/interaction_polish.h"
 
@@ -223,11 +224,10 @@ bool AccessibilityFilter::eventFilter(QObject* Watched, QEvent* Event) {
   if (std::find(WATCHED_EVENT_TYPES.begin(), WATCHED_EVENT_TYPES.end(), Event->type()) == WATCHED_EVENT_TYPES.end()) return false;
   if (!Watched->isWidgetType()) return false;
   auto* Widget = static_cast<QWidget*>(Watched);
-  // A naming rule that fails leaves the widget unnamed; it must never disturb the event.
-  try {
+  // A naming rule that fails leaves the widget unnamed, and is logged; it never disturbs the event.
+  guarded(QStringLiteral("accessible names"), [&] {
     if (AccessibilityPolicy* Policy = factory->policy_for(Widget)) Policy->apply(Widget);
-  } catch (...) {
-  }
+  });
   return false;
 }
 

@@ -1,4 +1,5 @@
 #include "widgets/close_tab_button.h"
+#include "core/guarded.h"
 
 #include "core/font_manager.h"
 
@@ -134,13 +135,17 @@ void CloseTabButton::set_tab_label(const QString& TabLabel) {
 }
 
 void CloseTabButton::enterEvent(QEnterEvent* Event) {
-  setIcon(hover_icon_);
-  QToolButton::enterEvent(Event);
+  guarded(QStringLiteral("close tab button: hover"), [&] {
+    setIcon(hover_icon_);
+    QToolButton::enterEvent(Event);
+  });
 }
 
 void CloseTabButton::leaveEvent(QEvent* Event) {
-  setIcon(idle_icon_);
-  QToolButton::leaveEvent(Event);
+  guarded(QStringLiteral("close tab button: leave"), [&] {
+    setIcon(idle_icon_);
+    QToolButton::leaveEvent(Event);
+  });
 }
 
 }  // namespace qz

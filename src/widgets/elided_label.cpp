@@ -16,13 +16,19 @@ ElidedLabel::ElidedLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Pa
 }
 
 QSize ElidedLabel::sizeHint() const {
-  const QFontMetrics Metrics = fontMetrics();
-  const QMargins Margins = contentsMargins();
-  return {Metrics.horizontalAdvance(text()) + Margins.left() + Margins.right(),
-          Metrics.height() + Margins.top() + Margins.bottom()};
+  return guarded(QStringLiteral("elided label: size hint"), [&]() -> QSize {
+    const QFontMetrics Metrics = fontMetrics();
+    const QMargins Margins = contentsMargins();
+    return {Metrics.horizontalAdvance(text()) + Margins.left() + Margins.right(),
+            Metrics.height() + Margins.top() + Margins.bottom()};
+  }).value_or(QSize());
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+  return guarded(QStringLiteral("elided label: minimum size"), [&]() -> QSize {
+    return {0, sizeHint().height()};
+  }).value_or(QSize());
+}
 
 void ElidedLabel::paintEvent(QPaintEvent* /*Event*/) {
   guarded(QStringLiteral("painting a shortened label"), [this] {

@@ -69,6 +69,7 @@ class FontManagerSafe {
     try {
       return FontManager::create_font(QStringLiteral("small"));
     } catch (...) {
+      log_current_exception(QStringLiteral("feedback: small font"));
       return QFont();
     }
   }
@@ -77,6 +78,7 @@ class FontManagerSafe {
     try {
       return font_manager::FONTS().at(QStringLiteral("small"));
     } catch (...) {
+      log_current_exception(QStringLiteral("feedback: small font size"));
       return 12;
     }
   }

@@ -1,4 +1,5 @@
 #include "widgets/flow_layout.h"
+#include "core/guarded.h"
 
 #include "core/theme.h"
 
@@ -68,24 +69,26 @@ void FlowLayout::setGeometry(const QRect& Rect) {
 }
 
 QSize FlowLayout::sizeHint() const {
-  const QMargins Margins = contentsMargins();
-  int Width = Margins.left() + Margins.right();
-  int Height = 0;
-  // Where the next visible item would stand on the one row, to tell a group whether it starts it.
-  int RowX = 0;
-  for (qsizetype Index = 0; Index < items_.size(); ++Index) {
-    const QLayoutItem* Item = items_.at(Index);
-    QSize Hint;
-    if (takes_room(Item)) {
-      Hint = hint_at(Item, RowX == 0);
-      RowX += Hint.width() + item_spacing_;
-    } else {
-      Hint = Item->sizeHint();
+  return guarded(QStringLiteral("flow layout: size hint"), [&]() -> QSize {
+    const QMargins Margins = contentsMargins();
+    int Width = Margins.left() + Margins.right();
+    int Height = 0;
+    // Where the next visible item would stand on the one row, to tell a group whether it starts it.
+    int RowX = 0;
+    for (qsizetype Index = 0; Index < items_.size(); ++Index) {
+      const QLayoutItem* Item = items_.at(Index);
+      QSize Hint;
+      if (takes_room(Item)) {
+        Hint = hint_at(Item, RowX == 0);
+        RowX += Hint.width() + item_spacing_;
+      } else {
+        Hint = Item->sizeHint();
+      }
+      Width += Hint.width() + (Index > 0 ? item_spacing_ : 0);
+      Height = std::max(Height, Hint.height());
     }
-    Width += Hint.width() + (Index > 0 ? item_spacing_ : 0);
-    Height = std::max(Height, Hint.height());
-  }
-  return {Width, Height + Margins.top() + Margins.bottom()};
+    return {Width, Height + Margins.top() + Margins.bottom()};
+  }).value_or(QSize());
 }
 
 QSize FlowLayout::minimumSize() const {

@@ -53,32 +53,40 @@ void HairlineSplitterHandle::apply_cursor(Qt::Orientation Orientation) {
 }
 
 void HairlineSplitterHandle::enterEvent(QEnterEvent* Event) {
-  is_hovered_ = true;
-  update();
-  QSplitterHandle::enterEvent(Event);
+  guarded(QStringLiteral("splitter handle: hover"), [&] {
+    is_hovered_ = true;
+    update();
+    QSplitterHandle::enterEvent(Event);
+  });
 }
 
 void HairlineSplitterHandle::leaveEvent(QEvent* Event) {
-  // A drag that carries the pointer off the handle keeps it active until the release.
-  is_hovered_ = false;
-  update();
-  QSplitterHandle::leaveEvent(Event);
+  guarded(QStringLiteral("splitter handle: leave"), [&] {
+    // A drag that carries the pointer off the handle keeps it active until the release.
+    is_hovered_ = false;
+    update();
+    QSplitterHandle::leaveEvent(Event);
+  });
 }
 
 void HairlineSplitterHandle::mousePressEvent(QMouseEvent* Event) {
-  if (Event->button() == Qt::LeftButton) {
-    is_pressed_ = true;
-    update();
-  }
-  QSplitterHandle::mousePressEvent(Event);
+  guarded(QStringLiteral("splitter handle: press"), [&] {
+    if (Event->button() == Qt::LeftButton) {
+      is_pressed_ = true;
+      update();
+    }
+    QSplitterHandle::mousePressEvent(Event);
+  });
 }
 
 void HairlineSplitterHandle::mouseReleaseEvent(QMouseEvent* Event) {
-  if (is_pressed_) {
-    is_pressed_ = false;
-    update();
-  }
-  QSplitterHandle::mouseReleaseEvent(Event);
+  guarded(QStringLiteral("splitter handle: release"), [&] {
+    if (is_pressed_) {
+      is_pressed_ = false;
+      update();
+    }
+    QSplitterHandle::mouseReleaseEvent(Event);
+  });
 }
 
 void HairlineSplitterHandle::paintEvent(QPaintEvent* /*Event*/) {

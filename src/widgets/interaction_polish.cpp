@@ -17,6 +17,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace qz::interaction_polish {
 
@@ -118,9 +119,10 @@ void HoverBoldItemDelegate::initStyleOption(QStyleOptionViewItem* Option, const 
 // Measured with the regular font, a row would elide its text the moment it turns bold.
 QSize HoverBoldItemDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
   QSize Hint = QStyledItemDelegate::sizeHint(Option, Index);
-  const QString Text = Index.data(Qt::DisplayRole).toString();
-  if (Text.isEmpty()) return Hint;
-  Hint.rwidth() += bold_width_delta(Text, Option.font);
+  guarded(QStringLiteral("bold row size"), [&] {
+    const QString Text = Index.data(Qt::DisplayRole).toString();
+    if (!Text.isEmpty()) Hint.rwidth() += bold_width_delta(Text, Option.font);
+  });
   return Hint;
 }
 
@@ -216,9 +218,10 @@ bool ItemViewInteractionPolicy::matches(QWidget* Widget) const {
 void ItemViewInteractionPolicy::apply(QWidget* Widget) const {
   if (is_marked(Widget, ITEM_VIEW_BOLD_ROWS_PROPERTY)) return;
   auto* View = static_cast<QAbstractItemView*>(Widget);
-  // Any delegate but Qt's default one is the screen's own and paints what it wants.
+  // Any delegate but Qt's default one is the screen's own and paints what it wants. Told apart
+  // by its C++ type: a subclass without a meta-object of its own shares Qt's class name.
   if (QAbstractItemDelegate* Delegate = View->itemDelegate();
-      Delegate != nullptr && Delegate->metaObject() != &QStyledItemDelegate::staticMetaObject)
+      Delegate != nullptr && typeid(*Delegate) != typeid(QStyledItemDelegate))
     return;
   View->setProperty(ITEM_VIEW_BOLD_ROWS_PROPERTY, true);
   View->setMouseTracking(true);
@@ -271,11 +274,10 @@ bool InteractionPolishFilter::eventFilter(QObject* Watched, QEvent* Event) {
   if (std::find(WATCHED_EVENT_TYPES.begin(), WATCHED_EVENT_TYPES.end(), Event->type()) == WATCHED_EVENT_TYPES.end()) return false;
   if (!Watched->isWidgetType()) return false;
   auto* Widget = static_cast<QWidget*>(Watched);
-  // A failed policy leaves the widget as it was; the error must not unwind through Qt's frames.
-  try {
+  // A failed policy leaves the widget as it was, and is logged; it never disturbs the event.
+  guarded(QStringLiteral("interaction polish"), [&] {
     if (WidgetInteractionPolicy* Policy = factory->policy_for(Widget)) Policy->apply(Widget);
-  } catch (...) {
-  }
+  });
   return false;
 }
 

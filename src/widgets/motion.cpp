@@ -60,6 +60,7 @@ bool MotionFactory::read_os_reduce_motion() {
                                     QStringLiteral("universalaccess"));
     return UniversalAccess.value(QStringLiteral("reduceMotion"), false).toBool();
   } catch (...) {
+    log_current_exception(QStringLiteral("MotionFactory::read_os_reduce_motion"));
     return false;
   }
 #else

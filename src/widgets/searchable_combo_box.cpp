@@ -97,49 +97,55 @@ class SearchableComboBox::RowDelegate : public QStyledItemDelegate {
   QString HighlightText;
 
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-    if (!is_enabled_row(Index)) {
-      QStyledItemDelegate::paint(Painter, Option, Index);
-      return;
-    }
-    Painter->save();
-    Painter->setClipRect(Option.rect);
+    guarded(QStringLiteral("searchable list: paint row"), [&] {
+      if (!is_enabled_row(Index)) {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        return;
+      }
+      Painter->save();
+      Painter->setClipRect(Option.rect);
 
-    QStyleOptionViewItem Panel(Option);
-    initStyleOption(&Panel, Index);
-    const QWidget* Owner = qobject_cast<const QWidget*>(parent());
-    QStyle* Style = Option.widget != nullptr ? Option.widget->style()
-                    : Owner != nullptr       ? Owner->style()
-                                             : QApplication::style();
-    Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Panel, Painter, Option.widget);
+      QStyleOptionViewItem Panel(Option);
+      initStyleOption(&Panel, Index);
+      const QWidget* Owner = qobject_cast<const QWidget*>(parent());
+      QStyle* Style = Option.widget != nullptr ? Option.widget->style()
+                      : Owner != nullptr       ? Owner->style()
+                                               : QApplication::style();
+      Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Panel, Painter, Option.widget);
 
-    const QString Label = Index.data(Qt::DisplayRole).toString();
-    const QString Secondary = Index.data(ROLE_SECONDARY_TEXT).toString();
-    const bool IsHighlighted = Option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
-    const QColor TextColor = Option.palette.color(QPalette::Text);
-    const QColor SecondaryColor = Option.palette.color(QPalette::PlaceholderText);
+      const QString Label = Index.data(Qt::DisplayRole).toString();
+      const QString Secondary = Index.data(ROLE_SECONDARY_TEXT).toString();
+      const bool IsHighlighted = Option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+      const QColor TextColor = Option.palette.color(QPalette::Text);
+      const QColor SecondaryColor = Option.palette.color(QPalette::PlaceholderText);
 
-    QFont RowFont = Option.font;
-    if (IsHighlighted) RowFont.setBold(true);
-    Painter->setFont(RowFont);
+      QFont RowFont = Option.font;
+      if (IsHighlighted) RowFont.setBold(true);
+      Painter->setFont(RowFont);
 
-    const QRect TextArea = Option.rect.adjusted(ROW_SIDE_INSET_PX, 0, -ROW_SIDE_INSET_PX, 0);
-    const int SecondaryWidth = Secondary.isEmpty() ? 0 : Painter->fontMetrics().horizontalAdvance(Secondary);
-    QRect LabelArea = TextArea;
-    if (!Secondary.isEmpty()) {
-      Painter->setPen(SecondaryColor);
-      const QRect SecondaryArea(TextArea.left() + TextArea.width() - SecondaryWidth, TextArea.top(), SecondaryWidth,
-                                TextArea.height());
-      Painter->drawText(SecondaryArea, Qt::AlignRight | Qt::AlignVCenter, Secondary);
-      LabelArea.setRight(LabelArea.right() - SecondaryWidth - SECONDARY_GAP_PX);
-    }
-    draw_label_with_bold_match(Painter, LabelArea, Label, TextColor);
-    Painter->restore();
+      const QRect TextArea = Option.rect.adjusted(ROW_SIDE_INSET_PX, 0, -ROW_SIDE_INSET_PX, 0);
+      const int SecondaryWidth = Secondary.isEmpty() ? 0 : Painter->fontMetrics().horizontalAdvance(Secondary);
+      QRect LabelArea = TextArea;
+      if (!Secondary.isEmpty()) {
+        Painter->setPen(SecondaryColor);
+        const QRect SecondaryArea(TextArea.left() + TextArea.width() - SecondaryWidth, TextArea.top(), SecondaryWidth,
+                                  TextArea.height());
+        Painter->drawText(SecondaryArea, Qt::AlignRight | Qt::AlignVCenter, Secondary);
+        LabelArea.setRight(LabelArea.right() - SecondaryWidth - SECONDARY_GAP_PX);
+      }
+      draw_label_with_bold_match(Painter, LabelArea, Label, TextColor);
+      Painter->restore();
+  
+    });
   }
 
   QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-    QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
-    Size.setHeight(std::max(Size.height(), ROW_MIN_HEIGHT_PX));
-    return Size;
+    return guarded(QStringLiteral("searchable list: row size"), [&]() -> QSize {
+      QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
+      Size.setHeight(std::max(Size.height(), ROW_MIN_HEIGHT_PX));
+      return Size;
+  
+    }).value_or(QSize());
   }
 
  private:

@@ -322,9 +322,11 @@ TEST_F(InteractionPolicyTest, CombosMenusViewsAndClickables) {
     EXPECT_TRUE(View->hasMouseTracking());
     EXPECT_TRUE(marked(*View, ITEM_VIEW_BOLD_ROWS_PROPERTY));
   }
-  // A delegate of a class of its own (a subclass declares its meta-object) is the screen's.
+  // A delegate of a class of its own is the screen's, with a meta-object of its own or not.
+  struct PlainSubclass : QStyledItemDelegate {};
   for (QAbstractItemDelegate* Own : {static_cast<QAbstractItemDelegate*>(new QItemDelegate),
-                                     static_cast<QAbstractItemDelegate*>(new HoverBoldItemDelegate)}) {
+                                     static_cast<QAbstractItemDelegate*>(new HoverBoldItemDelegate),
+                                     static_cast<QAbstractItemDelegate*>(new PlainSubclass)}) {
     QListView Owned;
     Own->setParent(&Owned);
     Owned.setItemDelegate(Own);

@@ -2,6 +2,7 @@
 
 #include "core/auth_service.h"
 #include "core/theme.h"
+#include "core/crash_logger.h"
 
 #include <QObject>
 #include <QPointer>
@@ -90,6 +91,7 @@ BackgroundCall run_in_background(QObject* Parent, std::function<T()> Callable,
         try {
           *Result = Callable();
         } catch (...) {
+          log_current_exception(QStringLiteral("widgets_common: run_in_background"));
           Result->reset();
         }
       },

@@ -6,6 +6,8 @@
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/theme.h"
+#include "errors.h"
+#include "repositories/db_location.h"
 #include "screens/dashboard/cards.h"
 #include "utils/numbers.h"
 #include "utils/text.h"
@@ -56,6 +58,11 @@ void DashboardScreen::build_ui() {
   content_layout_->setContentsMargins(CONTENT_MARGIN, CONTENT_MARGIN, CONTENT_MARGIN, CONTENT_MARGIN);
   content_layout_->setSpacing(CONTENT_SPACING);
   content_layout_->addLayout(build_header());
+  store_error_label = dc::make_label(QString(), QStringLiteral("small"), false, QStringLiteral("danger"));
+  store_error_label->setObjectName(QStringLiteral("DashboardStoreError"));
+  store_error_label->setWordWrap(true);
+  store_error_label->hide();
+  content_layout_->addWidget(store_error_label);
   content_layout_->addWidget(build_tile_strip());
   content_layout_->addLayout(build_hero_and_strip());
 
@@ -140,6 +147,32 @@ QString DashboardScreen::hero_kind() const {
 }
 
 void DashboardScreen::refresh() {
+  try {
+    gather_and_render();
+  } catch (...) {
+    // The cards show what they show for an empty workspace (or keep the last gather) and the
+    // screen says why; the error itself goes on to be logged and reported.
+    show_unreadable_store();
+    throw;
+  }
+  store_error_label->hide();
+}
+
+void DashboardScreen::show_unreadable_store() {
+  if (!metrics_) {
+    render_tiles({});
+    render(DashboardMetrics{});
+    subtitle_label_->clear();
+  }
+  store_error_label->setText(
+      QStringLiteral("Quillora could not read its database (%1), so the dashboard cannot show your proposals and "
+                     "calls. Nothing was changed. Check that the data folder exists and can be read, then press "
+                     "Refresh.")
+          .arg(shown_path(db_location::store_path(db_path_))));
+  store_error_label->show();
+}
+
+void DashboardScreen::gather_and_render() {
   const DashboardMetricsBuilder Builder(db_path_);
   const std::vector<OrganizationSummary> Tiles = Builder.organization_choices();
   const bool IsKnown = std::any_of(Tiles.begin(), Tiles.end(), [this](const OrganizationSummary& Tile) {

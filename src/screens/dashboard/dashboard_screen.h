@@ -56,6 +56,8 @@ class DashboardScreen : public QWidget {
   CompletenessCard* completeness_card = nullptr;
   ComplianceCard* compliance_card = nullptr;
   RecentProposalsCard* recent_proposals_card = nullptr;
+  // Says that the database could not be read; hidden while the last refresh succeeded.
+  QLabel* store_error_label = nullptr;
 
  Q_SIGNALS:
   void OpenGrantCallRequested(int GrantCallId);
@@ -74,6 +76,8 @@ class DashboardScreen : public QWidget {
   QWidget* build_tile_strip();
   QHBoxLayout* build_hero_and_strip();
   void render(const DashboardMetrics& Metrics);
+  void show_unreadable_store();
+  void gather_and_render();
   static QString subtitle_for(const DashboardMetrics& Metrics);
   void render_tiles(const std::vector<OrganizationSummary>& Tiles);
   void on_organization_selected(const QString& OrganizationId);

@@ -1,4 +1,5 @@
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "core/crash_logger.h"
 
 #include "core/qt_connect.h"
 
@@ -73,6 +74,7 @@ void FunderFinderScreen::create_and_open(FundIntake& Row) {
     Made = funder_match::ensure_fund_calls({Row.Fund}, std::map<QString, json_text::Json>{{Row.Fund.Id(), Row.Record}},
                                            organization_id_, &calls, true, false);
   } catch (...) {
+    log_current_exception(QStringLiteral("FunderFinderScreen::create_and_open"));
     read_note = tr("Couldn't add this call to Call Intake. Try again.");
     render();
     return;
@@ -121,6 +123,7 @@ QStringList FunderFinderScreen::fund_names() const {
   try {
     for (const FundCall& Fund : all_funds()) Names.append(Fund.FundName());
   } catch (...) {
+    log_current_exception(QStringLiteral("FunderFinderScreen::fund_names"));
     return {};
   }
   return Names;

@@ -1,4 +1,5 @@
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "core/crash_logger.h"
 
 #include "core/qt_connect.h"
 #include "utils/text.h"
@@ -18,6 +19,7 @@ void TerritoryDetectThread::run() {
     try {
       Result.Code = detect();
     } catch (...) {
+      log_current_exception(QStringLiteral("TerritoryDetectThread::run"));
       Result.Code.reset();
     }
     Q_EMIT Detected(Result);
@@ -33,6 +35,7 @@ void FundFeedThread::run() {
     try {
       Result = fund_feed::fetch_feed_funds(sources, fetch);
     } catch (...) {
+      log_current_exception(QStringLiteral("FundFeedThread::run"));
       Result = FeedResult();
       for (const FeedSource& Source : sources) Result.FailedSources.append(Source.Name());
     }
@@ -52,6 +55,7 @@ void FundScrapeThread::run() {
       } catch (const FundPageError& Failure) {
         Results.push_back({Fund.Id(), std::nullopt, Failure.Reason});
       } catch (...) {
+        log_current_exception(QStringLiteral("FundScrapeThread::run"));
         Results.push_back({Fund.Id(), std::nullopt, fund_scrape::UNREADABLE});
       }
     }

@@ -1,4 +1,5 @@
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "core/crash_logger.h"
 
 #include "core/background_task.h"
 #include "core/qt_connect.h"
@@ -12,6 +13,7 @@ void FunderFinderScreen::refresh() {
   try {
     refresh_body();
   } catch (...) {
+    log_current_exception(QStringLiteral("FunderFinderScreen::refresh"));
     show_message(tr("Couldn't load funds. Try again."), false);
   }
 }

@@ -1,4 +1,5 @@
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "core/guarded.h"
 
 #include "core/app_paths.h"
 #include "core/background_task.h"
@@ -100,8 +101,10 @@ void FunderFinderScreen::set_organization(const QString& OrganizationId) {
 }
 
 void FunderFinderScreen::showEvent(QShowEvent* Event) {
-  QWidget::showEvent(Event);
-  refresh();
+  guarded(QStringLiteral("Funders: show"), [&] {
+    QWidget::showEvent(Event);
+    refresh();
+  });
 }
 
 void FunderFinderScreen::find_again() {

@@ -1,4 +1,5 @@
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "core/crash_logger.h"
 
 #include "screens/funder_finder/reset_dialog.h"
 #include "widgets/feedback.h"
@@ -17,6 +18,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
   try {
     Blocked = reset_preflight_();
   } catch (...) {
+    log_current_exception(QStringLiteral("FunderFinderScreen::start_fresh"));
     Blocked = tr("Couldn't save the open Call Intake tabs, so nothing was deleted.");
   }
   if (!Blocked.isEmpty()) {
@@ -29,6 +31,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
   try {
     Plan = reset->plan(organization_id_, fund_names());
   } catch (...) {
+    log_current_exception(QStringLiteral("FunderFinderScreen::start_fresh"));
     prompter::current().warning(this, Title, tr("Couldn't read what to delete. Nothing was deleted."));
     return std::nullopt;
   }
@@ -45,6 +48,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
         this, Title, tr("Couldn't back up the database, so nothing was deleted. Check free disk space and try again."));
     return std::nullopt;
   } catch (...) {
+    log_current_exception(QStringLiteral("FunderFinderScreen::start_fresh"));
     prompter::current().warning(
         this, Title, tr("Couldn't finish the reset. A backup was saved first; nothing else was changed after the error."));
     refresh();

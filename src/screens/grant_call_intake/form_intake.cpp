@@ -68,6 +68,7 @@ void GrantCallForm::on_import_clicked() {
     prompter::current().warning(this, QStringLiteral("Unsupported File"), QString::fromUtf8(Error.what()));
     return;
   } catch (const std::exception& Error) {
+    log_current_exception(QStringLiteral("GrantCallForm::on_import_clicked"));
     if (!Self || is_destroyed_) return;
     QMessageBox Box(QMessageBox::Warning, QStringLiteral("Import"),
                     feedback::build_error_details(

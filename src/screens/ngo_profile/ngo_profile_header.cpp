@@ -1,6 +1,7 @@
 // The profile header: identity, completeness ring, missing items, expiring certificates, and
 // the preview and delete actions on the whole profile.
 #include "screens/ngo_profile/ngo_profile_screen.h"
+#include "core/guarded.h"
 
 #include "core/font_manager.h"
 #include "core/qt_connect.h"
@@ -56,22 +57,24 @@ void CompletenessRingWidget::set_percent(int Percent) {
 }
 
 void CompletenessRingWidget::paintEvent(QPaintEvent*) {
-  QPainter Painter(this);
-  Painter.setRenderHint(QPainter::Antialiasing);
-  const QRect Ring = rect().adjusted(5, 5, -5, -5);
-  Painter.setPen(QPen(QColor(kit_colour("border")), 6));
-  Painter.drawArc(Ring, 0, 5760);
-  QPen Arc(QColor(percent_ >= 60 ? kit_colour("ok") : kit_colour("warn")), 6);
-  Arc.setCapStyle(Qt::RoundCap);
-  Painter.setPen(Arc);
-  const int SpanAngle = 5760 * percent_ / 100;
-  Painter.drawArc(Ring, 1440, -SpanAngle);
-  Painter.setPen(QColor(kit_colour("text")));
-  QFont Font = Painter.font();
-  Font.setPixelSize(font_px("small"));
-  Font.setBold(true);
-  Painter.setFont(Font);
-  Painter.drawText(rect(), Qt::AlignCenter, QString::number(percent_) + u'%');
+  guarded(QStringLiteral("completeness ring: paint"), [&] {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const QRect Ring = rect().adjusted(5, 5, -5, -5);
+    Painter.setPen(QPen(QColor(kit_colour("border")), 6));
+    Painter.drawArc(Ring, 0, 5760);
+    QPen Arc(QColor(percent_ >= 60 ? kit_colour("ok") : kit_colour("warn")), 6);
+    Arc.setCapStyle(Qt::RoundCap);
+    Painter.setPen(Arc);
+    const int SpanAngle = 5760 * percent_ / 100;
+    Painter.drawArc(Ring, 1440, -SpanAngle);
+    Painter.setPen(QColor(kit_colour("text")));
+    QFont Font = Painter.font();
+    Font.setPixelSize(font_px("small"));
+    Font.setBold(true);
+    Painter.setFont(Font);
+    Painter.drawText(rect(), Qt::AlignCenter, QString::number(percent_) + u'%');
+  });
 }
 
 // ---- header ----

@@ -1,4 +1,5 @@
 #include "screens/ngo_profile/widgets_common.h"
+#include "core/guarded.h"
 
 #include "core/qt_connect.h"
 
@@ -53,8 +54,10 @@ QList<QWidget*> ResponsiveCardGrid::visible_cards() const {
 }
 
 void ResponsiveCardGrid::resizeEvent(QResizeEvent* Event) {
-  QWidget::resizeEvent(Event);
-  relayout();
+  guarded(QStringLiteral("card grid: resize"), [&] {
+    QWidget::resizeEvent(Event);
+    relayout();
+  });
 }
 
 void ResponsiveCardGrid::on_card_collapsed_changed() {

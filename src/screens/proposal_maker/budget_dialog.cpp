@@ -1,4 +1,5 @@
 #include "screens/proposal_maker/budget_dialog.h"
+#include "core/guarded.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,8 +301,10 @@ void BudgetEditorDialog::focus_row(int Row) {
 // ---- Size and geometry ----------------------------------------------------------------------
 
 QSize BudgetEditorDialog::sizeHint() const {
-  if (const QScreen* Screen = screen()) return size_hint_for(Screen->availableGeometry().size());
-  return QDialog::sizeHint().expandedTo(QSize(MIN_DIALOG_WIDTH, MIN_DIALOG_HEIGHT));
+  return guarded(QStringLiteral("budget editor: size hint"), [&]() -> QSize {
+    if (const QScreen* Screen = screen()) return size_hint_for(Screen->availableGeometry().size());
+    return QDialog::sizeHint().expandedTo(QSize(MIN_DIALOG_WIDTH, MIN_DIALOG_HEIGHT));
+  }).value_or(QSize(MIN_DIALOG_WIDTH, MIN_DIALOG_HEIGHT));
 }
 
 void BudgetEditorDialog::restore_geometry() {

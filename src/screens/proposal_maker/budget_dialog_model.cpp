@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/locale_service.h"
+#include "core/guarded.h"
 #include "screens/proposal_maker/budget_dialog.h"
 #include "services/budget_document.h"
 #include "utils/numbers.h"
@@ -68,54 +69,58 @@ Qt::ItemFlags BudgetTableModel::flags(const QModelIndex& Index) const {
 }
 
 QVariant BudgetTableModel::data(const QModelIndex& Index, int Role) const {
-  const BudgetLinePtr Line = Index.isValid() ? line_at(Index.row()) : nullptr;
-  if (!Line) return {};
-  const int Column = Index.column();
-  if (Role == LINE_ROLE) return QVariant::fromValue(Line);
-  switch (Column) {
-    case COLUMN_CATEGORY:
-      if (Role == Qt::DisplayRole) return is_child(*Line) ? QStringLiteral("    ") + Line->Name : Line->Name;
-      if (Role == Qt::EditRole) return Line->Name;
-      if (Role == Qt::DecorationRole && !is_child(*Line))
-        return QColor(budget_document::slice_color_for(top_level_index(Line)));
-      return {};
-    case COLUMN_AMOUNT:
-    case COLUMN_PERCENT: {
-      const bool IsAmount = Column == COLUMN_AMOUNT;
-      if (Role == Qt::DisplayRole)
-        return IsAmount ? LocaleService::instance().format_currency(Line->Amount.to_double())
-                        : percent_text(Line->Percent);
-      if (Role == Qt::EditRole) return IsAmount ? Line->Amount.to_double() : Line->Percent;
-      if (Role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
-      return {};
+  return guarded(QStringLiteral("budget table: data"), [&]() -> QVariant {
+    const BudgetLinePtr Line = Index.isValid() ? line_at(Index.row()) : nullptr;
+    if (!Line) return {};
+    const int Column = Index.column();
+    if (Role == LINE_ROLE) return QVariant::fromValue(Line);
+    switch (Column) {
+      case COLUMN_CATEGORY:
+        if (Role == Qt::DisplayRole) return is_child(*Line) ? QStringLiteral("    ") + Line->Name : Line->Name;
+        if (Role == Qt::EditRole) return Line->Name;
+        if (Role == Qt::DecorationRole && !is_child(*Line))
+          return QColor(budget_document::slice_color_for(top_level_index(Line)));
+        return {};
+      case COLUMN_AMOUNT:
+      case COLUMN_PERCENT: {
+        const bool IsAmount = Column == COLUMN_AMOUNT;
+        if (Role == Qt::DisplayRole)
+          return IsAmount ? LocaleService::instance().format_currency(Line->Amount.to_double())
+                          : percent_text(Line->Percent);
+        if (Role == Qt::EditRole) return IsAmount ? Line->Amount.to_double() : Line->Percent;
+        if (Role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+      }
+      case COLUMN_LOCK:
+        if (Role == Qt::CheckStateRole) return int(Line->IsLocked ? Qt::Checked : Qt::Unchecked);
+        if (Role == Qt::ToolTipRole) return QString::fromUtf8(LOCK_TOOLTIP);
+        return {};
+      default: return {};
     }
-    case COLUMN_LOCK:
-      if (Role == Qt::CheckStateRole) return int(Line->IsLocked ? Qt::Checked : Qt::Unchecked);
-      if (Role == Qt::ToolTipRole) return QString::fromUtf8(LOCK_TOOLTIP);
-      return {};
-    default: return {};
-  }
+  }).value_or(QVariant());
 }
 
 bool BudgetTableModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
-  const BudgetLinePtr Line = Index.isValid() ? line_at(Index.row()) : nullptr;
-  if (!Line) return false;
-  const int Column = Index.column();
-  if (Role == Qt::CheckStateRole && Column == COLUMN_LOCK) {
-    Line->IsLocked = Value.toInt() == int(Qt::Checked);
-    Q_EMIT dataChanged(Index, Index);
-    return true;
-  }
-  if (Role != Qt::EditRole) return false;
-  if (Column == COLUMN_CATEGORY) {
-    const QString Name = text::strip(Value.toString());
-    if (Name.isEmpty()) return false;
-    Line->Name = Name;
-    Q_EMIT dataChanged(Index, Index);
-    return true;
-  }
-  if (Column != COLUMN_AMOUNT && Column != COLUMN_PERCENT) return false;
-  return set_number(Line, Column, Value.toDouble());
+  return guarded(QStringLiteral("budget table: edit"), [&]() -> bool {
+    const BudgetLinePtr Line = Index.isValid() ? line_at(Index.row()) : nullptr;
+    if (!Line) return false;
+    const int Column = Index.column();
+    if (Role == Qt::CheckStateRole && Column == COLUMN_LOCK) {
+      Line->IsLocked = Value.toInt() == int(Qt::Checked);
+      Q_EMIT dataChanged(Index, Index);
+      return true;
+    }
+    if (Role != Qt::EditRole) return false;
+    if (Column == COLUMN_CATEGORY) {
+      const QString Name = text::strip(Value.toString());
+      if (Name.isEmpty()) return false;
+      Line->Name = Name;
+      Q_EMIT dataChanged(Index, Index);
+      return true;
+    }
+    if (Column != COLUMN_AMOUNT && Column != COLUMN_PERCENT) return false;
+    return set_number(Line, Column, Value.toDouble());
+  }).value_or(false);
 }
 
 bool BudgetTableModel::set_number(const BudgetLinePtr& Line, int Column, double Value) {

@@ -327,6 +327,7 @@ std::unique_ptr<QMenu> ProposalEditor::build_context_menu(const QPoint& Viewport
     try {
       context_menu_extender(Menu.get(), ViewportPoint);
     } catch (...) {
+      log_current_exception(QStringLiteral("ProposalEditor::build_context_menu"));
     }
   }
   return Menu;

@@ -356,6 +356,7 @@ int ProposalEditor::cover_page_count() {
     try {
       Count = print_layout::cover_page_count(*document());
     } catch (...) {
+      log_current_exception(QStringLiteral("ProposalEditor::cover_page_count"));
       Count = 0;
     }
     cover_cache_ = {Revision, Count};
@@ -390,11 +391,14 @@ QString ProposalEditor::strip_at(const QPoint& Position) const {
 
 void ProposalEditor::paint_header_footer_strips() {
   if (!is_page_view_active_ || page_pitch_px_ <= 0 || !header_footer_source) return;
-  // A source that fails counts as no proposal: nothing is painted and nothing is reported.
+  // A source that fails counts as no proposal: nothing is painted, and only the first failure is
+  // logged (this runs on every paint).
   std::optional<Proposal> Record;
   try {
     Record = header_footer_source();
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("ProposalEditor::paint_header_footer_strips"));
     return;
   }
   if (!Record) return;

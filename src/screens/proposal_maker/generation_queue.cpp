@@ -84,6 +84,7 @@ void WarmUpWorker::run() {
     try {
       if (provider_) provider_->warm_up();
     } catch (...) {
+      log_current_exception(QStringLiteral("WarmUpWorker::run"));
     }
     Q_EMIT Finished();
   });
@@ -107,6 +108,7 @@ void SectionDraftWorker::run() {
       if (!provider_) throw std::runtime_error("no writing provider");
       Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_);
     } catch (...) {
+      log_current_exception(QStringLiteral("SectionDraftWorker::run"));
       Q_EMIT DraftFailed(section_name_);
       return;
     }
@@ -180,6 +182,7 @@ void GenerationQueueController::on_warm_up_finished() {
     }
     process_next();
   } catch (...) {
+    log_current_exception(QStringLiteral("GenerationQueueController::on_warm_up_finished"));
   }
 }
 
@@ -232,6 +235,7 @@ void GenerationQueueController::process_next() {
   try {
     process_next_inner();
   } catch (...) {
+    log_current_exception(QStringLiteral("GenerationQueueController::process_next"));
     if (is_alive()) finish_queue();
   }
 }
@@ -303,6 +307,7 @@ void GenerationQueueController::on_timer_fired() {
       log_exception(QStringLiteral("starting a section draft"), E);
       handle_failure(Name);
     } catch (...) {
+      log_current_exception(QStringLiteral("GenerationQueueController::on_timer_fired"));
       handle_failure(Name);
     }
     return;
@@ -321,6 +326,7 @@ void GenerationQueueController::generate_one(const QString& SectionName) {
     try {
       Hint = get_section_hint(SectionName);
     } catch (...) {
+      log_current_exception(QStringLiteral("GenerationQueueController::generate_one"));
       Hint.clear();
     }
   }
@@ -341,6 +347,7 @@ void GenerationQueueController::on_draft_failed(const QString& SectionName) {
   try {
     handle_failure(SectionName);
   } catch (...) {
+    log_current_exception(QStringLiteral("GenerationQueueController::on_draft_failed"));
   }
 }
 
@@ -388,6 +395,7 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
   try {
     on_draft_ready_inner(SectionName, DraftText);
   } catch (...) {
+    log_current_exception(QStringLiteral("GenerationQueueController::on_draft_ready"));
   }
 }
 
@@ -401,6 +409,7 @@ QString GenerationQueueController::section_extras_html(const QString& SectionNam
       return {};
     return build_section_extras(SectionName);
   } catch (...) {
+    log_current_exception(QStringLiteral("GenerationQueueController::section_extras_html"));
     return {};
   }
 }
@@ -440,6 +449,7 @@ void GenerationQueueController::on_draft_ready_inner(const QString& SectionName,
     }
     if (on_section_inserted) on_section_inserted(SectionName);
   } catch (...) {
+    log_current_exception(QStringLiteral("GenerationQueueController::on_draft_ready_inner"));
     if (is_alive()) handle_failure(SectionName);
     return;
   }

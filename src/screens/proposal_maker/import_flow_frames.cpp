@@ -1,4 +1,5 @@
 #include "screens/proposal_maker/import_flow_frames.h"
+#include "core/crash_logger.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -88,6 +89,7 @@ bool import_image_into_frame(QTextEdit* Editor, QTextCursor Cursor, const QStrin
   try {
     Name = donor_template_exporter::sha1_hex16(Bytes, Path);
   } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("import_flow_frames: import_image_into_frame"));
     tell_failure(Owner, Path, ImagesDir);
     return false;
   }

@@ -44,8 +44,10 @@ void SectionWriteWorker::run() {
         if (!job_) throw std::logic_error("no job");
         return job_();
       } catch (const std::exception& E) {
+        log_current_exception(QStringLiteral("SectionWriteWorker::run"));
         return failed_section_result(error_kind(E));
       } catch (...) {
+        log_current_exception(QStringLiteral("SectionWriteWorker::run"));
         return failed_section_result(QStringLiteral("unknown"));
       }
     }();

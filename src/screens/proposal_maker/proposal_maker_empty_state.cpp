@@ -38,6 +38,7 @@ QFrame* ZozozuviVazazScreen::build_empty_state() {
   Layout->setSpacing(8);
 
   auto* TitleLabel = new QLabel(QStringLiteral("No proposal open"));
+  empty_state_title_label = TitleLabel;
   TitleLabel->setAlignment(Qt::AlignCenter);
   TitleLabel->setStyleSheet(QStringLiteral("color:") + Colors.at(QStringLiteral("text")) +
                             QStringLiteral("; font-size:") + Px("large") + QStringLiteral("px; font-weight:") +
@@ -50,6 +51,7 @@ QFrame* ZozozuviVazazScreen::build_empty_state() {
                            QStringLiteral("; font-size:") + Px("medium") +
                            QStringLiteral("px; background:transparent; border:none;"));
   Layout->addWidget(TextLabel);
+  empty_state_text_label = TextLabel;
 
   auto* ButtonRow = new QWidget();
   auto* ButtonLayout = new QHBoxLayout(ButtonRow);
@@ -81,7 +83,19 @@ QFrame* ZozozuviVazazScreen::build_empty_state() {
   ButtonLayout->addWidget(empty_state_import_button);
 
   Layout->addWidget(ButtonRow, 0, Qt::AlignCenter);
+  empty_state_buttons = ButtonRow;
   return Frame;
+}
+
+void ZozozuviVazazScreen::set_empty_state_failure(const std::optional<QString>& Message) {
+  empty_state_title_label->setText(Message ? QStringLiteral("Proposals could not be read")
+                                           : QStringLiteral("No proposal open"));
+  empty_state_text_label->setText(Message ? *Message
+                                          : QStringLiteral("Open a saved proposal, or start a blank one, from a template,\n"
+                                                           "or from a document you already have."));
+  empty_state_text_label->setWordWrap(Message.has_value());
+  empty_state_text_label->setMinimumWidth(Message ? 480 : 0);
+  empty_state_buttons->setVisible(!Message);
 }
 
 }  // namespace qz

@@ -164,6 +164,7 @@ int ZozozuviVazazScreen::import_parallelism() const {
   try {
     return ai_manager_ != nullptr ? std::max(1, ai_manager_->parallel_slots()) : 1;
   } catch (...) {
+    log_current_exception(QStringLiteral("ZozozuviVazazScreen::import_parallelism"));
     return 1;
   }
 }

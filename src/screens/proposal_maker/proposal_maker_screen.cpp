@@ -25,6 +25,7 @@
 #include "core/registries.h"
 #include "core/stylesheet.h"
 #include "core/theme.h"
+#include "errors.h"
 #include "repositories/answer_repository.h"
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
@@ -293,7 +294,13 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
     std::vector<Proposal> All;
     try {
       All = proposal_repository_->list_all();
-    } catch (const std::exception&) {
+    } catch (const std::exception& Error) {
+      log_exception(QStringLiteral("proposal maker first show: proposals not read"), Error);
+      set_empty_state_failure(
+          QStringLiteral("Quillora could not read the saved proposals from its database (%1). Nothing was "
+                         "changed. Check that the data folder exists and can be read and written, then open "
+                         "the Proposal Maker again.")
+              .arg(shown_path(proposal_repository_->DbPath)));
       return;
     }
     if (All.empty() || !All.front().Id) return;
@@ -312,6 +319,7 @@ void ZozozuviVazazScreen::resizeEvent(QResizeEvent* Event) {
 }
 
 void ZozozuviVazazScreen::show_empty_state() {
+  set_empty_state_failure(std::nullopt);
   refresh_polish_button_tooltip();
   editor_splitter->hide();
   empty_state_widget->show();

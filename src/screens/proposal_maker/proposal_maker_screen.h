@@ -365,6 +365,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QPushButton* empty_state_new_button = nullptr;
   QPushButton* empty_state_templates_button = nullptr;
   QPushButton* empty_state_import_button = nullptr;
+  QLabel* empty_state_title_label = nullptr;
+  QLabel* empty_state_text_label = nullptr;
+  QWidget* empty_state_buttons = nullptr;
 
   // The document being written.
   ProposalEditor* editor = nullptr;
@@ -479,6 +482,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void apply_right_panel_floor();
   int right_panel_comfortable_width() const;
   void show_empty_state();
+  // The empty state's card with the three ways to start, or, with a message, the card saying
+  // that the saved proposals could not be read (no buttons: nothing could be saved either).
+  void set_empty_state_failure(const std::optional<QString>& Message);
   void show_editor();
 
   // Opening, creating and closing.

@@ -9,6 +9,7 @@
 
 #include "core/background_task.h"
 #include "core/qt_connect.h"
+#include "core/crash_logger.h"
 #include "services/edit_block.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -49,6 +50,7 @@ void SelectionRewriteWorker::run() {
     try {
       if (provider_) Result = provider_(text_, mode_, preferences_);
     } catch (...) {
+      log_current_exception(QStringLiteral("SelectionRewriteWorker::run"));
       Result.clear();
     }
     Q_EMIT Completed(mode_, Result);

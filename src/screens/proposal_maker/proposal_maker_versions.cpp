@@ -7,6 +7,7 @@
 
 #include "core/crash_logger.h"
 #include "core/qt_connect.h"
+#include "core/crash_logger.h"
 #include "core/registries.h"
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
@@ -187,6 +188,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   try {
     Format->export_(*proposal_, Path);
   } catch (const std::exception& E) {
+    log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
     Ask.critical(this, QStringLiteral("Export"),
                  feedback::build_error_details(
                      QStringLiteral("Couldn't export this proposal as ") + Format->Label() + QStringLiteral("."),

@@ -1,4 +1,5 @@
 #include "services/exporters/donor_docx_fill.h"
+#include "core/crash_logger.h"
 
 #include "services/exporters/donor_template_exporter.h"
 
@@ -195,6 +196,7 @@ QStringList check_docx(const QString& OutputPath, const NormQuestions& Questions
   } catch (const Error& E) {
     return {QStringLiteral("the written file does not open (") + E.message() + QStringLiteral(")")};
   } catch (const std::exception& E) {
+    log_current_exception(QStringLiteral("donor_docx_fill: check_docx"));
     return {QStringLiteral("the written file does not open (") + QString::fromUtf8(E.what()) + QStringLiteral(")")};
   }
   QStringList Texts;

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/db.h"
+#include "errors.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/dashboard/cards.h"
@@ -195,6 +196,41 @@ TEST_F(DashboardScreenTest, AnUnreadableWorkspaceNeverStopsTheScreen) {
   ASSERT_TRUE(Screen.metrics().has_value());
   EXPECT_EQ(Screen.metrics()->Deadlines.size(), 1u);
   EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 1 open call"));
+}
+
+// The screen reads the database the preferences name; a file of garbage there leaves the cards on
+// their empty states and says on the screen why, until a refresh reads the database again.
+TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
+  struct RestoreDbPath {
+    QString Saved = AppConfig::load().db_path;
+    ~RestoreDbPath() {
+      AppConfig Config = AppConfig::load();
+      Config.db_path = Saved;
+      Config.save();
+    }
+  } Restore;
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  const QString Garbage = write_file(QStringLiteral("garbage.db"), QByteArray(4096, 'x'));
+  AppConfig Config = AppConfig::load();
+  Config.db_path = Garbage;
+  Config.save();
+
+  DashboardScreen Screen;
+  EXPECT_EQ(Reported.size(), 1);
+  EXPECT_FALSE(Screen.store_error_label->isHidden());
+  EXPECT_TRUE(Screen.store_error_label->text().contains(shown_path(Garbage))) << Screen.store_error_label->text().toStdString();
+  EXPECT_TRUE(Screen.store_error_label->text().contains(QStringLiteral("press Refresh")));
+  EXPECT_EQ(Screen.hero_card->title()->text(), QStringLiteral("No open calls"));
+  QStringList Texts;
+  for (const QLabel* Label : Screen.recent_proposals_card->findChildren<QLabel*>()) Texts << Label->text();
+  EXPECT_TRUE(Texts.contains(QStringLiteral("Nothing yet \u2014 your first proposal will appear here."))) << Texts.join('|').toStdString();
+
+  write_file(QStringLiteral("garbage.db"), QByteArray());  // an empty file is a new, empty database
+  Screen.refresh_button->click();
+  EXPECT_EQ(Reported.size(), 1);
+  EXPECT_TRUE(Screen.store_error_label->isHidden());
+  EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 0 open calls"));
 }
 
 TEST_F(DashboardScreenTest, ShowingAgainGathersAgain) {

@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QSplitter>
 
+#include "config.h"
+#include "core/crash_logger.h"
+#include "errors.h"
 #include "screens/proposal_maker/editor.h"
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -74,6 +77,40 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Screen.zoom_reset_button->text(), "150%");
   Screen.grab().save("/tmp/i14c_zoom150_narrow.png");
+}
+
+// The database the preferences name turns unreadable after the screen was built: the first show
+// says that the proposals could not be read and what to do, instead of offering to start one, and
+// the log holds the error.
+TEST_F(EmptyStateTest, AnUnreadableDatabaseIsSaidInsteadOfTheEmptyState) {
+  struct RestoreDbPath {
+    QString Saved = AppConfig::load().db_path;
+    ~RestoreDbPath() {
+      AppConfig Config = AppConfig::load();
+      Config.db_path = Saved;
+      Config.save();
+    }
+  } Restore;
+  const QString Db = write_file(QStringLiteral("proposals.db"), QByteArray());  // a new, empty database
+  AppConfig Config = AppConfig::load();
+  Config.db_path = Db;
+  Config.save();
+  QFile::remove(crash_logger::LOG_FILE());
+
+  ZozozuviVazazScreen Screen;
+  for (const char* Suffix : {"-wal", "-shm"}) QFile::remove(Db + QString::fromLatin1(Suffix));
+  write_file(QStringLiteral("proposals.db"), QByteArray(8192, 'x'));
+  Screen.resize(1400, 900);
+  Screen.show();
+  QCoreApplication::processEvents();
+
+  ASSERT_TRUE(Screen.empty_state_widget->isVisible());
+  EXPECT_EQ(Screen.empty_state_title_label->text(), QStringLiteral("Proposals could not be read"));
+  const QString Text = Screen.empty_state_text_label->text();
+  EXPECT_TRUE(Text.contains(shown_path(Db))) << Text.toStdString();
+  EXPECT_TRUE(Text.contains(QStringLiteral("Check that the data folder exists"))) << Text.toStdString();
+  EXPECT_FALSE(Screen.empty_state_new_button->isVisible());
+  EXPECT_TRUE(QString::fromUtf8(read_file(crash_logger::LOG_FILE())).contains(QStringLiteral("proposals not read")));
 }
 
 }  // namespace
