@@ -320,11 +320,21 @@ std::vector<Block>& drop_leading_empty(std::vector<Block>& Blocks) {
 }
 
 std::optional<int> standard_heading_level(const QString& Text) {
-  if (proposal_sections::normalize_heading_text(Text).isEmpty()) return std::nullopt;
-  for (const QString& Name : STANDARD_SECTION_NAMES())
-    if (proposal_sections::is_same_section(Text, Name)) return 1;
-  for (const QString& Name : STANDARD_SUBSECTION_NAMES())
-    if (proposal_sections::is_same_section(Text, Name)) return 2;
+  // The text's keys are made once and met against the standard names' keys, made once per run:
+  // the same answers as naming each pair to is_same_section, without normalising every name
+  // again for every line asked about.
+  const QSet<QString> Keys = proposal_sections::section_keys(Text);
+  if (Keys.isEmpty()) return std::nullopt;
+  using KeySets = std::vector<QSet<QString>>;
+  static const std::pair<KeySets, KeySets> Standard = [] {
+    std::pair<KeySets, KeySets> Out;
+    for (const QString& Name : STANDARD_SECTION_NAMES()) Out.first.push_back(proposal_sections::section_keys(Name));
+    for (const QString& Name : STANDARD_SUBSECTION_NAMES()) Out.second.push_back(proposal_sections::section_keys(Name));
+    return Out;
+  }();
+  const auto Meets = [&Keys](const QSet<QString>& Other) { return Keys.intersects(Other); };
+  if (std::any_of(Standard.first.begin(), Standard.first.end(), Meets)) return 1;
+  if (std::any_of(Standard.second.begin(), Standard.second.end(), Meets)) return 2;
   return std::nullopt;
 }
 
