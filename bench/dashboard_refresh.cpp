@@ -14,6 +14,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/dashboard/cards.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "services/dashboard_metrics.h"
 #include "widgets/motion.h"
 
 #include <QApplication>
@@ -94,6 +95,33 @@ void print_parts(const QString& Db, const QString& OrganizationId) {
   std::printf("  of which the tiles' gather %.1f ms, the scoped gather %.1f ms\n", median(Tiles), median(Metrics));
 }
 
+// The two costs of the scoped gather that grow with the calls: reading each open call's linked
+// proposal, and the readiness of each call from it.
+void print_readiness_parts(const QString& Db) {
+  std::vector<qz::GrantCall> Calls;
+  for (int Org = 0; Org < ORGANIZATIONS; ++Org)
+    for (qz::GrantCall& Call :
+         qz::GrantCallRepository(Db).list_by_organization(Org == 0 ? QStringLiteral("default") : QStringLiteral("org-%1").arg(Org)))
+      Calls.push_back(std::move(Call));
+  std::vector<std::int64_t> Ids;
+  for (const qz::GrantCall& Call : Calls) Ids.push_back(*Call.Id);
+  std::vector<double> Read, Readiness;
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    auto Start = std::chrono::steady_clock::now();
+    const auto Linked = qz::ProposalRepository(Db).latest_contents_by_grant_call_ids(Ids);
+    Read.push_back(ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    int Sum = 0;
+    for (const qz::GrantCall& Call : Calls) {
+      const auto Found = Linked.find(*Call.Id);
+      if (Found != Linked.end()) Sum += qz::dashboard_metrics::readiness_for_call(Call, Found->second);
+    }
+    Readiness.push_back(ms_since(Start));
+    if (Run == 0) std::printf("  readiness over %zu calls: %d in all\n", Calls.size(), Sum);
+  }
+  std::printf("  the linked proposals' read %.1f ms, their readiness %.1f ms\n", median(Read), median(Readiness));
+}
+
 double time_refresh(qz::DashboardScreen& Screen) {
   const auto Start = std::chrono::steady_clock::now();
   Screen.refresh();
@@ -133,5 +161,6 @@ int main(int argc, char** argv) {
   std::printf("all organisations (%d calls): median %.1f ms (%s)\n", ORGANIZATIONS * CALLS_PER_ORGANIZATION,
               median(All), Screen.current_organization_id().toUtf8().constData());
   print_parts(Db, Screen.current_organization_id());
+  print_readiness_parts(Db);
   return 0;
 }

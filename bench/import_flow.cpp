@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "bench_support.h"
+#include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
 #include "services/import_flow.h"
 #include "services/import_generation.h"
@@ -43,10 +44,14 @@ int main(int Argc, char** Argv) {
     Item.Action = QString::fromLatin1(import_plan::ACTION_FILL_AI);
     Plan.Items.push_back(Item);
   }
-  QTextEdit Editor;
+  // The proposal editor with its A4 pages, as the import writes into it: every section starts a
+  // page, so the document is paginated as the user sees it.
+  ProposalEditor Editor;
   Editor.resize(1000, 800);
-  Editor.setHtml(Html);
   Editor.show();
+  Editor.setHtml(Html);
+  Editor.apply_document_margins_cm(2.5, 2.5, 2.5, 2.5);
+  Editor.set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
   App.processEvents();
   std::printf("document: %d blocks, %d pages\n", Editor.document()->blockCount(), Editor.document()->pageCount());
 

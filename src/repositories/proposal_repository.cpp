@@ -242,6 +242,52 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_by_grant_call_ids(
   return Latest;
 }
 
+std::map<std::int64_t, Proposal> ProposalRepository::latest_contents_by_grant_call_ids(
+    const std::vector<std::int64_t>& GrantCallIds) const {
+  constexpr std::size_t SLICE = 500;
+  std::map<std::int64_t, Proposal> Latest;
+  if (GrantCallIds.empty()) return Latest;
+  db::Connection Conn = store_access::open(DbPath);
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += SLICE) {
+    const std::size_t End = std::min(GrantCallIds.size(), Start + SLICE);
+    std::vector<db::Value> Params;
+    QStringList Marks;
+    for (std::size_t I = Start; I < End; ++I) {
+      Params.emplace_back(qlonglong(GrantCallIds[I]));
+      Marks << QStringLiteral("?");
+    }
+    // First the choice, in the order latest_by_grant_call_ids sorts by, on the short columns alone.
+    auto Order = Conn.prepare(QStringLiteral("SELECT Id, GrantCallId, UpdatedAt FROM proposals WHERE GrantCallId IN (") +
+                              Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC"));
+    Order.bind_all(Params);
+    std::map<std::int64_t, std::int64_t> CallOfProposal;
+    while (Order.step()) {
+      Proposal Row;
+      Row.Id = Order.integer(QStringLiteral("Id"));
+      Row.GrantCallId = Order.optional_integer(QStringLiteral("GrantCallId"));
+      Row.UpdatedAt = Order.text(QStringLiteral("UpdatedAt"));
+      if (Latest.try_emplace(*Row.GrantCallId, Row).second) CallOfProposal.emplace(*Row.Id, *Row.GrantCallId);
+    }
+    if (CallOfProposal.empty()) continue;
+    // Then the content of the chosen proposals only.
+    std::vector<db::Value> Chosen;
+    QStringList ChosenMarks;
+    for (const auto& [ProposalId, CallId] : CallOfProposal) {
+      Chosen.emplace_back(qlonglong(ProposalId));
+      ChosenMarks << QStringLiteral("?");
+    }
+    auto Contents = Conn.prepare(QStringLiteral("SELECT Id, ContentHtml FROM proposals WHERE Id IN (") +
+                                 ChosenMarks.join(QLatin1Char(',')) + QStringLiteral(")"));
+    Contents.bind_all(Chosen);
+    while (Contents.step()) {
+      const auto Found = CallOfProposal.find(Contents.integer(QStringLiteral("Id")));
+      if (Found != CallOfProposal.end()) Latest[Found->second].ContentHtml = Contents.text(QStringLiteral("ContentHtml"));
+    }
+  }
+  return Latest;
+}
+
 std::int64_t ProposalRepository::count_for_organization(const QString& OrganizationId) const {
   return store_access::with_rows(
       DbPath, QStringLiteral("SELECT COUNT(*) AS Total FROM proposals WHERE OrganizationId=?"), {OrganizationId},

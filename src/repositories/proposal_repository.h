@@ -53,6 +53,10 @@ class ProposalRepository {
   // For each of the grant calls that has linked proposals, the one saved last (as
   // get_by_grant_call_id), read in one pass.
   std::map<std::int64_t, Proposal> latest_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds) const;
+  // The same choice of proposal, reading of it only Id, GrantCallId, UpdatedAt and ContentHtml:
+  // the rest keeps the record's defaults. Only the chosen proposals' content is read, and none of
+  // it is sorted.
+  std::map<std::int64_t, Proposal> latest_contents_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds) const;
   // How many proposals the organisation has, whatever their status.
   std::int64_t count_for_organization(const QString& OrganizationId) const;
   // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.

@@ -108,7 +108,7 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
   for (const GrantCall& Call : Calls) {
     if (Call.Id && dm::is_open_call(Call, Today_)) OpenIds.push_back(*Call.Id);
   }
-  const std::map<std::int64_t, Proposal> LinkedById = Proposals_.latest_by_grant_call_ids(OpenIds);
+  const std::map<std::int64_t, Proposal> LinkedById = Proposals_.latest_contents_by_grant_call_ids(OpenIds);
   std::vector<DeadlineRow> Rows;
   for (const GrantCall& Call : Calls) {
     if (!dm::is_open_call(Call, Today_)) continue;

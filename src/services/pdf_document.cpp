@@ -1,5 +1,6 @@
 #include "services/pdf_document.h"
 
+
 #include "core/crash_logger.h"
 
 #include <QFile>
@@ -1172,8 +1173,20 @@ int add_prefix(char* Path, size_t Size, size_t At, const char* Name) {
 
 // The pictures of one resource dictionary, those of the forms it draws included, named by their
 // path from the page ("Fm1/Im2" for a picture inside the form Fm1).
+// Whether the picture at Path is one of Only (by the last part of its path); every picture is
+// when there is no list.
+bool is_asked_for(const QSet<QString>* Only, const char* Path) noexcept {
+  if (Only == nullptr) return true;
+  try {
+    const char* Slash = std::strrchr(Path, '/');
+    return Only->contains(QString::fromUtf8(Slash != nullptr ? Slash + 1 : Path));
+  } catch (...) {
+    return true;
+  }
+}
+
 void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
-                            int Depth, std::vector<PdfPicture>* Out) {
+                            int Depth, const QSet<QString>* Only, std::vector<PdfPicture>* Out) {
   pdf_obj* Objects = pdf_dict_get(Context, Resources, PDF_NAME(XObject));
   const int Count = pdf_dict_len(Context, Objects);
   for (int I = 0; I < Count; ++I) {
@@ -1182,27 +1195,29 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
     pdf_obj* Subtype = pdf_dict_get(Context, Object, PDF_NAME(Subtype));
     if (add_prefix(Path, MESSAGE_SIZE, At, Name) == 0) continue;
     if (pdf_name_eq(Context, Subtype, PDF_NAME(Image))) {
-      read_picture(Context, Document, Path, Object, Out);
+      // Decoding and encoding a picture costs more than the rest of its page: only those asked for.
+      if (is_asked_for(Only, Path)) read_picture(Context, Document, Path, Object, Out);
     } else if (pdf_name_eq(Context, Subtype, PDF_NAME(Form)) && Depth < MAX_FORM_DEPTH) {
       pdf_obj* Inner = pdf_dict_get(Context, Object, PDF_NAME(Resources));
       if (Inner == nullptr || Inner == Resources || pdf_mark_obj(Context, Object)) continue;
       const size_t Next = At + std::strlen(Name);
       Path[Next] = '/';
       Path[Next + 1] = '\0';
-      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Out); }
+      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Out); }
       fz_always(Context) { pdf_unmark_obj(Context, Object); }
       fz_catch(Context) {}
     }
   }
 }
 
-int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, std::vector<PdfPicture>* Out) {
+int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, const QSet<QString>* Only,
+                  std::vector<PdfPicture>* Out) {
   int IsRead = 0;
   char Path[MESSAGE_SIZE] = {0};
   fz_var(IsRead);
   fz_try(Context) {
     pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
-    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Out);
+    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Only, Out);
     IsRead = 1;
   }
   fz_catch(Context) { IsRead = 0; }
@@ -1339,11 +1354,11 @@ bool PdfDocument::walk_page(int Index, PdfContentSink& Sink, QString* Error) con
   return IsDone;
 }
 
-std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead) const {
+std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead, const QSet<QString>* Only) const {
   std::vector<PdfPicture> Pictures;
   ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
   const bool Read = Document != nullptr && Index >= 0 && Index < impl_->PageCount &&
-                    read_pictures(impl_->Context, Document, Index, &Pictures) != 0;
+                    read_pictures(impl_->Context, Document, Index, Only, &Pictures) != 0;
   if (IsRead != nullptr) *IsRead = Read;
   return Pictures;
 }

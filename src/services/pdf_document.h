@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 
@@ -129,7 +130,8 @@ class PdfDocument {
   bool walk_page(int Index, PdfContentSink& Sink, QString* Error = nullptr) const;
   // The picture resources of page Index, in resource order; false in *IsRead when the list
   // could not be read. A picture that cannot be read or has more than MAX_PICTURE_PIXELS is left out.
-  std::vector<PdfPicture> page_pictures(int Index, bool* IsRead = nullptr) const;
+  // With Only, just the pictures whose resource name (the last part of their path) it holds.
+  std::vector<PdfPicture> page_pictures(int Index, bool* IsRead = nullptr, const QSet<QString>* Only = nullptr) const;
   // The font programs named in each page's font resources, first found first; a font that
   // cannot be read, or a program larger than MAX_FONT_PROGRAM_BYTES, is passed over.
   std::vector<PdfFontProgram> embedded_font_programs() const;

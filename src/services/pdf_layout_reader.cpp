@@ -264,10 +264,11 @@ QString color_from_operands(const std::vector<PdfOperand>& Operands) {
   return QString::asprintf("#%02x%02x%02x", Rc, Gc, Bc);
 }
 
-std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex) {
+std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex,
+                                                                   const QSet<QString>* Only) {
   std::map<QString, std::pair<QByteArray, QString>> Map;
   bool IsRead = false;
-  for (PdfPicture& P : Reader.page_pictures(PageIndex, &IsRead)) {
+  for (PdfPicture& P : Reader.page_pictures(PageIndex, &IsRead, Only)) {
     const QString Name = P.Name.mid(P.Name.lastIndexOf(u'/') + 1);
     const qsizetype Dot = Name.lastIndexOf(u'.');
     const QString Key = Dot > 0 && Dot < Name.size() - 1 ? Name.left(Dot) : Name;
@@ -604,10 +605,15 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
       Result.Pages.push_back(std::move(Layout));
       continue;
     }
+    // Only the pictures the page draws at a size that is kept are decoded and encoded.
+    QSet<QString> Placed;
+    for (const detail::PdfPageEvent& E : Pass.Events) {
+      if (E.Type != detail::PdfPageEvent::Image) continue;
+      if (!(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS))
+        Placed.insert(E.Resource);
+    }
     std::map<QString, std::pair<QByteArray, QString>> ImageData;
-    if (std::any_of(Pass.Events.begin(), Pass.Events.end(),
-                    [](const detail::PdfPageEvent& E) { return E.Type == detail::PdfPageEvent::Image; }))
-      ImageData = detail::page_image_data(*Reader, PageIndex);
+    if (!Placed.isEmpty()) ImageData = detail::page_image_data(*Reader, PageIndex, &Placed);
     ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, ImageData, Result.Warnings, ImageBytesUsed,
                                             TotalImageBudget);
     Result.Pages.push_back(std::move(Layout));

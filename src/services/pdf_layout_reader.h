@@ -189,7 +189,8 @@ namespace detail {
 // ---- fonts and colours
 QString color_from_operands(const std::vector<PdfOperand>& Operands);
 // ---- pictures
-std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex);
+std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex,
+                                                                   const QSet<QString>* Only = nullptr);
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images);
 // ---- the page pass
 // One page event: a run, a break, or a picture drawn with the six values of its matrix.

@@ -334,6 +334,9 @@ QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QSt
 void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme) {
   const int CoverEnd = cover_end_position(Document);
   QTextCursor Cursor(&Document);
+  // One edit block: a document that already has a layout lays out once at its end, not once per
+  // changed block and fragment (each time from the frame's start).
+  const EditBlockGuard Guard(Cursor);
   bool IsFirstBlock = true;
   for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next(), IsFirstBlock = false) {
     const int HeadingLevel = Block.blockFormat().headingLevel();
@@ -374,13 +377,15 @@ std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
 
 void typeset_for_print(QTextDocument& Document, const Proposal& Record) {
   remove_editor_markers(Document);
-  document_visuals::fit_pictures_to_text_width(Document);
   if (Record.PreserveSourceFormatting) {
     clear_heading_size_adjustments(Document);
   } else {
     apply_word_typography(Document, theme_for(Record));
   }
   print_without_ligatures(Document);
+  // Last: fitting the pictures gives the document its layout, and every format change made after
+  // that would lay it out again.
+  document_visuals::fit_pictures_to_text_width(Document);
 }
 
 int print_without_ligatures(QTextDocument& Document) {

@@ -319,31 +319,23 @@ std::vector<Block>& drop_leading_empty(std::vector<Block>& Blocks) {
   return Blocks;
 }
 
-namespace {
-
-// The section keys of each name, worked out once: every heading-like line of an import is tested
-// against all of them.
-std::vector<QSet<QString>> keys_of(const QStringList& Names) {
-  std::vector<QSet<QString>> Keys;
-  Keys.reserve(std::size_t(Names.size()));
-  for (const QString& Name : Names) Keys.push_back(proposal_sections::section_keys(Name));
-  return Keys;
-}
-
-bool shares_key(const QSet<QString>& Keys, const std::vector<QSet<QString>>& Known) {
-  return std::any_of(Known.begin(), Known.end(), [&Keys](const QSet<QString>& Other) { return Keys.intersects(Other); });
-}
-
-}  // namespace
-
 // The same test as is_same_section against each standard name, with the text's keys worked out once.
 std::optional<int> standard_heading_level(const QString& Text) {
-  static const std::vector<QSet<QString>> SectionKeys = keys_of(STANDARD_SECTION_NAMES());
-  static const std::vector<QSet<QString>> SubsectionKeys = keys_of(STANDARD_SUBSECTION_NAMES());
+  // The text's keys are made once and met against the standard names' keys, made once per run:
+  // the same answers as naming each pair to is_same_section, without normalising every name
+  // again for every line asked about.
   const QSet<QString> Keys = proposal_sections::section_keys(Text);
   if (Keys.isEmpty()) return std::nullopt;
-  if (shares_key(Keys, SectionKeys)) return 1;
-  if (shares_key(Keys, SubsectionKeys)) return 2;
+  using KeySets = std::vector<QSet<QString>>;
+  static const std::pair<KeySets, KeySets> Standard = [] {
+    std::pair<KeySets, KeySets> Out;
+    for (const QString& Name : STANDARD_SECTION_NAMES()) Out.first.push_back(proposal_sections::section_keys(Name));
+    for (const QString& Name : STANDARD_SUBSECTION_NAMES()) Out.second.push_back(proposal_sections::section_keys(Name));
+    return Out;
+  }();
+  const auto Meets = [&Keys](const QSet<QString>& Other) { return Keys.intersects(Other); };
+  if (std::any_of(Standard.first.begin(), Standard.first.end(), Meets)) return 1;
+  if (std::any_of(Standard.second.begin(), Standard.second.end(), Meets)) return 2;
   return std::nullopt;
 }
 

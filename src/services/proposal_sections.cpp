@@ -7,6 +7,7 @@
 #include "utils/regex.h"
 #include "utils/text.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -190,19 +191,37 @@ QString normalize_heading_text(const QString& Text) {
   return text::collapse(Key);
 }
 
+namespace {
+
+// The key sets of the aliased sections, by their key: the alias phrases normalised once for the
+// whole run, not again for every name asked about. Made on first use, safely from any thread,
+// and never changed after.
+const QHash<QString, QSet<QString>>& ALIAS_KEYS() {
+  static const QHash<QString, QSet<QString>> Keys = [] {
+    QHash<QString, QSet<QString>> Out;
+    for (const auto& [Primary, Phrases] : SECTION_ALIASES()) {
+      // The first entry of a key wins, as a search of the table in its order would.
+      if (Out.contains(Primary)) continue;
+      QSet<QString> Set{Primary};
+      for (const QString& Phrase : Phrases) {
+        const QString Key = normalize_heading_text(Phrase);
+        if (!Key.isEmpty()) Set.insert(Key);
+      }
+      Out.insert(Primary, std::move(Set));
+    }
+    return Out;
+  }();
+  return Keys;
+}
+
+}  // namespace
+
 QSet<QString> section_keys(const QString& SectionName) {
   const QString Primary = normalize_heading_text(SectionName);
   if (Primary.isEmpty()) return {};
-  QSet<QString> Keys{Primary};
-  const auto& Aliases = SECTION_ALIASES();
-  const auto Entry =
-      std::find_if(Aliases.begin(), Aliases.end(), [&Primary](const auto& Item) { return Item.first == Primary; });
-  if (Entry == Aliases.end()) return Keys;
-  for (const QString& Phrase : Entry->second) {
-    const QString Key = normalize_heading_text(Phrase);
-    if (!Key.isEmpty()) Keys.insert(Key);
-  }
-  return Keys;
+  const auto& Aliases = ALIAS_KEYS();
+  const auto Entry = Aliases.constFind(Primary);
+  return Entry != Aliases.constEnd() ? *Entry : QSet<QString>{Primary};
 }
 
 bool is_same_section(const QString& NameA, const QString& NameB) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -37,6 +38,40 @@ double from_text(const std::string& Text) {
                                : std::numeric_limits<double>::infinity();
   }
   return Value;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case without writing the number out: 0 to 22 places, where the value times
+// 10^Places stays well inside the range in which a double holds every integer. Ties to even are
+// the same on both sides of zero, so the magnitude is rounded and the sign put back. The
+// product's rounding error is recovered exactly with a fused multiply-add, so the tie test is on
+// the exact binary value; the integer it rounds to, divided by the exact power of ten, is
+// correctly rounded like the text's read-back. None outside that range.
+std::optional<double> round_in_binary(double Value, int Places) {
+  if (Places < 0 || Places > 22) {
+    return std::nullopt;
+  }
+  const double Scale = EXACT_POWERS_OF_TEN[Places];
+  const double Magnitude = std::abs(Value);
+  const double Product = Magnitude * Scale;
+  // Below 2^51 the product's error is under a quarter; from 1e-280 up that error is itself a
+  // double (nothing underflows).
+  if (!(Product < 2251799813685248.0) || Magnitude < 1e-280) {
+    return std::nullopt;
+  }
+  const double Error = std::fma(Magnitude, Scale, -Product);  // Magnitude * Scale == Product + Error
+  const double Floor = std::floor(Product);
+  // (Product - Floor) is exact for a positive Product, and so is taking one half from it
+  // wherever the exact fraction could be near one half; comparing with -Error is then exact.
+  const double Above = (Product - Floor) - 0.5;
+  double Whole = Floor;
+  if (Above > -Error || (Above == -Error && std::fmod(Floor, 2.0) != 0.0)) {
+    Whole += 1.0;
+  }
+  return std::copysign(Whole / Scale, Value);
 }
 
 // Rounds to a multiple of 10^Tens (Tens >= 1) on the exact decimal expansion, ties to even.
@@ -191,6 +226,9 @@ double round_half_even(double Value, int Places) {
   }
   if (Places < MIN_ROUND_PLACES) {
     return std::copysign(0.0, Value);
+  }
+  if (const std::optional<double> Quick = round_in_binary(Value, Places)) {
+    return *Quick;
   }
   if (Places >= 0) {
     return from_text(to_fixed(Value, Places));

@@ -192,6 +192,17 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   EXPECT_EQ(Latest.at(5).Id, First);
   EXPECT_EQ(Latest.at(7).Id, Seventh);
   EXPECT_TRUE(Repo.latest_by_grant_call_ids({}).empty());
+  // The content-only read chooses the same proposals and carries their content, not the rest.
+  const auto Contents = Repo.latest_contents_by_grant_call_ids(Calls);
+  ASSERT_EQ(Contents.size(), Latest.size());
+  for (const auto& [CallId, Full] : Latest) {
+    const Proposal& Short = Contents.at(CallId);
+    EXPECT_EQ(std::tie(Short.Id, Short.GrantCallId, Short.UpdatedAt, Short.ContentHtml),
+              std::tie(Full.Id, Full.GrantCallId, Full.UpdatedAt, Full.ContentHtml));
+    EXPECT_TRUE(Short.Title.isEmpty());
+  }
+  EXPECT_FALSE(Contents.at(5).ContentHtml.isEmpty());
+  EXPECT_TRUE(Repo.latest_contents_by_grant_call_ids({}).empty());
   EXPECT_EQ(Repo.count_for_organization(QStringLiteral("a")), 2);
   EXPECT_EQ(Repo.count_for_organization(QStringLiteral("b")), 2);
   EXPECT_EQ(Repo.count_for_organization(QStringLiteral("none")), 0);

@@ -136,6 +136,24 @@ TEST_F(PdfLayoutReaderTest, UnreadableAndLockedFilesRaiseTheReadersError) {
   }
 }
 
+TEST(PdfPagePictures, OnlyThePicturesAskedForAreDecoded) {
+  // Page 3 of this file holds two pictures; asked for one, the reader gives that one alone, with
+  // the same bytes as when it reads them all.
+  const auto Reader = PdfDocument::open(test::corpus_path(QStringLiteral("pdf/ogrants_reisinger_alexander_2022_nsf.pdf")));
+  ASSERT_TRUE(Reader);
+  const auto All = page_image_data(*Reader, 2);
+  ASSERT_EQ(All.size(), 2U);
+  ASSERT_TRUE(All.count(QStringLiteral("Im1")));
+  const QSet<QString> Only{QStringLiteral("Im1"), QStringLiteral("NotOnThePage")};
+  const auto Asked = page_image_data(*Reader, 2, &Only);
+  ASSERT_EQ(Asked.size(), 1U);
+  EXPECT_EQ(Asked.at(QStringLiteral("Im1")), All.at(QStringLiteral("Im1")));
+  const QSet<QString> None;
+  bool IsRead = false;
+  EXPECT_TRUE(Reader->page_pictures(2, &IsRead, &None).empty());
+  EXPECT_TRUE(IsRead);
+}
+
 TEST(PdfLayoutRecords, DerivedValues) {
   EXPECT_DOUBLE_EQ(run("abcd", 0).EstimatedWidth(), 20.0);
   struct SizeCase { std::vector<PdfRun> Runs; double Size; };

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+
+#include <algorithm>
+#include <ctime>
 
 namespace qz {
 namespace {
@@ -183,6 +188,74 @@ TEST(ExportContentsNumbers, PagesCountFromAfterTheCoverAndNeverBelowOne) {
   // A content height of 0 divides by 1.0.
   EXPECT_EQ(print_layout::refresh_export_contents_numbers(*Document, 0.0, 0), 2);
   EXPECT_TRUE(Document->toPlainText().contains(QStringLiteral("Late\n") + QString::number(int(LateTop) + 1)));
+}
+
+// About five printed pages a section: a heading on a new page, twelve paragraphs of ninety
+// words, a picture wider than the text column and a small table.
+QString long_proposal_html(int Sections) {
+  QImage Picture(900, 200, QImage::Format_RGB32);
+  Picture.fill(QColor(46, 125, 170));
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  const QString Image = QStringLiteral("<p><img src=\"data:image/png;base64,") + QString::fromLatin1(Png.toBase64()) +
+                        QStringLiteral("\"></p>");
+  const QStringList Words{QStringLiteral("community"), QStringLiteral("health"), QStringLiteral("workers"),
+                          QStringLiteral("<b>train</b>"), QStringLiteral("villages"), QStringLiteral("<i>district</i>")};
+  QString Html = QStringLiteral("<h1>Title</h1><p style='page-break-after:always'>Cover</p>");
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int Paragraph = 0; Paragraph < 12; ++Paragraph) {
+      QStringList Text;
+      for (int Word = 0; Word < 90; ++Word) Text << Words[(Section + Paragraph + Word) % Words.size()];
+      Html += QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral("</p>");
+      if (Paragraph == 3) Html += Image;
+    }
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr><tr><td>Line</td><td>100</td></tr>"
+                           "</table>");
+  }
+  return Html;
+}
+
+// Processor seconds of this thread: what other processes on a busy machine do not inflate.
+double thread_seconds() {
+  timespec Now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
+// One build of the print copy, in processor seconds; its pages on A4 with 2.5 cm margins.
+std::pair<double, int> timed_print_copy(const Proposal& Record) {
+  const double Start = thread_seconds();
+  const auto Copy = build_print_document(Record);
+  const double Seconds = thread_seconds() - Start;
+  Copy->setPageSize(QSizeF(794 - 2 * 94, 1123 - 2 * 94));
+  return {Seconds, Copy->pageCount()};
+}
+
+TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
+  // Each edit of the typography must not lay the whole document out again: twice the pages cost
+  // about twice as much, never the square. The least of up to three builds of each counts.
+  const Proposal Short = proposal_with(long_proposal_html(20));
+  const Proposal Long = proposal_with(long_proposal_html(40));
+  double ShortSeconds = 1e9;
+  double LongSeconds = 1e9;
+  int ShortPages = 0;
+  int LongPages = 0;
+  for (int Run = 0; Run < 3 && (Run == 0 || LongSeconds > 2.5 * ShortSeconds); ++Run) {
+    const auto [ShortRun, ShortCount] = timed_print_copy(Short);
+    const auto [LongRun, LongCount] = timed_print_copy(Long);
+    ShortSeconds = std::min(ShortSeconds, ShortRun);
+    LongSeconds = std::min(LongSeconds, LongRun);
+    ShortPages = ShortCount;
+    LongPages = LongCount;
+  }
+  ASSERT_GE(ShortPages, 100);
+  ASSERT_LE(ShortPages, 110);
+  ASSERT_GE(LongPages, 2 * ShortPages - 4);
+  EXPECT_LE(LongSeconds, 2.5 * ShortSeconds) << ShortPages << " pages: " << ShortSeconds << " s, " << LongPages
+                                             << " pages: " << LongSeconds << " s";
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -44,6 +47,52 @@ TEST(NumbersTest, RoundHalfEvenDecidesOnTheExactBinaryValue) {
   }
   EXPECT_TRUE(std::isnan(numbers::round_half_even(NOT_A_NUMBER, 2)));
   EXPECT_EQ(numbers::round_half_even(-INF, 2), -INF);
+}
+
+// The rounding as the number's fixed text at Places digits read back: correct by construction,
+// and what every rounding must agree with bit for bit.
+double rounded_through_text(double Value, int Places) {
+  std::string Text(std::size_t(Places) + 400, '\0');
+  const auto Written = std::to_chars(Text.data(), Text.data() + Text.size(), Value, std::chars_format::fixed, Places);
+  double Read = 0.0;
+  std::from_chars(Text.data(), Written.ptr, Read);
+  return Read;
+}
+
+TEST(NumbersTest, RoundHalfEvenAgreesWithTheFixedTextEverywhere) {
+  std::vector<double> Values = {0.125, 0.375, 2.5, 3.5, 10.25, 72.5, 0.285, 1.005, 2.675, 0.05, 0.15, 0.25, 0.35,
+                                0.45, 10.95, 11.05, 11.95, 12.45, 9.999999999, 0.5, 1.5, 1e-12, 5e-7, 4.4e-5,
+                                1234567.891, 2251799813685247.0, 2251799813685248.5, 9007199254740993.0, 1e-280,
+                                3e-281, 1e-300, 123456789.125, 0.1 + 0.2, 0.49999999999999994};
+  // Every half at one to six places (k + 0.5) / 10^p as the decimal reads, and the doubles on
+  // either side of it, where the exact binary value decides.
+  for (int Places = 1; Places <= 6; ++Places) {
+    for (int Whole = 0; Whole < 400; Whole += 7) {
+      const double Half = std::stod(std::to_string(Whole) + "." + std::string(std::size_t(Places) - 1, '0') + "5");
+      const double Scaled = Half / std::pow(10.0, Places - 1);
+      for (const double Near : {Scaled, std::nextafter(Scaled, 0.0), std::nextafter(Scaled, 1e9)}) Values.push_back(Near);
+    }
+  }
+  // Exact binary ties: odd multiples of 2^-k.
+  for (int K = 1; K <= 20; ++K)
+    for (int Odd = 1; Odd < 60; Odd += 2) Values.push_back(std::ldexp(double(Odd), -K));
+  // Values spread over many magnitudes.
+  std::uint64_t State = 88172645463325252ULL;
+  for (int I = 0; I < 3000; ++I) {
+    State ^= State << 13, State ^= State >> 7, State ^= State << 17;
+    const double Fraction = double(State >> 11) / 9007199254740992.0;
+    Values.push_back(std::ldexp(Fraction, int(State % 120) - 60));
+  }
+  for (const double Value : std::vector<double>(Values)) Values.push_back(-Value);
+  for (const double Value : Values) {
+    for (const int Places : {0, 1, 2, 3, 5, 8, 12, 15, 17, 22, 23}) {
+      const double Expected = rounded_through_text(Value, Places);
+      const double Actual = numbers::round_half_even(Value, Places);
+      EXPECT_TRUE(Actual == Expected && std::signbit(Actual) == std::signbit(Expected))
+          << numbers::repr(Value).toStdString() << " to " << Places << ": " << numbers::repr(Actual).toStdString()
+          << " against " << numbers::repr(Expected).toStdString();
+    }
+  }
 }
 
 TEST(NumbersTest, RoundToIntTiesToEvenAndStaysInRange) {
