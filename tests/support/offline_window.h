@@ -10,6 +10,7 @@
 
 #include "resources/resources_rc.h"
 #include "services/connectivity_monitor.h"
+#include "support/fresh_state.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 
@@ -17,6 +18,8 @@ namespace qz::test {
 
 // The environment it changed, to hand back to end_offline_window_suite.
 inline ScopedEnv* start_offline_window_suite() {
+  // The window built next holds the shared services for the whole suite.
+  keep_state_across_this_suite();
   auto* Env = new ScopedEnv;
   Env->set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:" + std::to_string(refused_port()));
   connectivity_monitor::set_probe([] { return false; });

@@ -27,6 +27,7 @@
 #include "core/locale_service.h"
 #include "repositories/db_location.h"
 #include "core/background_task.h"
+#include "support/fresh_state.h"
 #include "support/test_paths.h"
 #ifdef QZ_TEST_WIDGETS
 #include "widgets/prompter.h"
@@ -59,7 +60,15 @@ class FreshStateListener : public ::testing::EmptyTestEventListener {
   FreshStateListener(std::string Home, QFont ApplicationFont)
       : home_(std::move(Home)), application_font_(std::move(ApplicationFont)) {}
 
+  // Before a suite's own fixture runs, so a suite that keeps its state builds it on a fresh one.
+  void OnTestSuiteStart(const ::testing::TestSuite&) override { make_fresh(); }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override { qz::test::end_kept_state(); }
   void OnTestStart(const ::testing::TestInfo&) override {
+    if (!qz::test::is_state_kept_across_this_suite()) make_fresh();
+  }
+
+ private:
+  void make_fresh() {
     std::error_code Ignored;
     std::vector<std::filesystem::path> Left;
     for (const auto& Entry : std::filesystem::directory_iterator(home_, Ignored)) {
@@ -81,7 +90,6 @@ class FreshStateListener : public ::testing::EmptyTestEventListener {
 #endif
   }
 
- private:
   std::string home_;
   QFont application_font_;
 };
