@@ -21,6 +21,19 @@
 namespace qz {
 namespace {
 
+// Ids are bound in slices, well under the engine's limit on parameters per statement.
+constexpr std::size_t ID_SLICE = 500;
+
+// The ids of one slice from Start as parameters, with one placeholder each.
+void bind_id_slice(const std::vector<std::int64_t>& Ids, std::size_t Start, std::vector<db::Value>& Params,
+                   QStringList& Marks) {
+  const std::size_t End = std::min(Ids.size(), Start + ID_SLICE);
+  for (std::size_t I = Start; I < End; ++I) {
+    Params.emplace_back(qlonglong(Ids[I]));
+    Marks << QStringLiteral("?");
+  }
+}
+
 // The automatic version that keeps stored content a save from an older read would replace.
 constexpr const char* OVERWRITE_VERSION_LABEL = "Newer text kept before an older window saved over it";
 constexpr const char* OVERWRITE_VERSION_CREATED_BY = "You";
@@ -221,17 +234,11 @@ std::optional<Proposal> ProposalRepository::get_by_grant_call_id(std::int64_t Gr
 
 std::map<std::int64_t, Proposal> ProposalRepository::latest_by_grant_call_ids(
     const std::vector<std::int64_t>& GrantCallIds) const {
-  // Bound in slices, well under the engine's limit on parameters per statement.
-  constexpr std::size_t SLICE = 500;
   std::map<std::int64_t, Proposal> Latest;
-  for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += SLICE) {
-    const std::size_t End = std::min(GrantCallIds.size(), Start + SLICE);
+  for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += ID_SLICE) {
     std::vector<db::Value> Params;
     QStringList Marks;
-    for (std::size_t I = Start; I < End; ++I) {
-      Params.emplace_back(qlonglong(GrantCallIds[I]));
-      Marks << QStringLiteral("?");
-    }
+    bind_id_slice(GrantCallIds, Start, Params, Marks);
     const std::vector<Proposal> Rows = store_access::select_all(
         DbPath,
         QStringLiteral("SELECT * FROM proposals WHERE GrantCallId IN (") + Marks.join(QLatin1Char(',')) +
@@ -244,19 +251,14 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_by_grant_call_ids(
 
 std::map<std::int64_t, Proposal> ProposalRepository::latest_contents_by_grant_call_ids(
     const std::vector<std::int64_t>& GrantCallIds) const {
-  constexpr std::size_t SLICE = 500;
   std::map<std::int64_t, Proposal> Latest;
   if (GrantCallIds.empty()) return Latest;
   db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
-  for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += SLICE) {
-    const std::size_t End = std::min(GrantCallIds.size(), Start + SLICE);
+  for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += ID_SLICE) {
     std::vector<db::Value> Params;
     QStringList Marks;
-    for (std::size_t I = Start; I < End; ++I) {
-      Params.emplace_back(qlonglong(GrantCallIds[I]));
-      Marks << QStringLiteral("?");
-    }
+    bind_id_slice(GrantCallIds, Start, Params, Marks);
     // First the choice, in the order latest_by_grant_call_ids sorts by, on the short columns alone.
     auto Order = Conn.prepare(QStringLiteral("SELECT Id, GrantCallId, UpdatedAt FROM proposals WHERE GrantCallId IN (") +
                               Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC"));

@@ -1181,6 +1181,8 @@ bool is_asked_for(const QSet<QString>* Only, const char* Path) noexcept {
     const char* Slash = std::strrchr(Path, '/');
     return Only->contains(QString::fromUtf8(Slash != nullptr ? Slash + 1 : Path));
   } catch (...) {
+    // Reading a picture too many is harmless; the failure itself is worth a line in the log.
+    log_current_exception(QStringLiteral("pdf_document: picture filter"));
     return true;
   }
 }

@@ -9,6 +9,7 @@
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/motion.h"
+#include "support/db_path_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -201,14 +202,7 @@ TEST_F(DashboardScreenTest, AnUnreadableWorkspaceNeverStopsTheScreen) {
 // The screen reads the database the preferences name; a file of garbage there leaves the cards on
 // their empty states and says on the screen why, until a refresh reads the database again.
 TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
-  struct RestoreDbPath {
-    QString Saved = AppConfig::load().db_path;
-    ~RestoreDbPath() {
-      AppConfig Config = AppConfig::load();
-      Config.db_path = Saved;
-      Config.save();
-    }
-  } Restore;
+  const test::KeepDbPathSetting Restore;
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
   const QString Garbage = write_file(QStringLiteral("garbage.db"), QByteArray(4096, 'x'));

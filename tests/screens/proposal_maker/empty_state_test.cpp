@@ -15,6 +15,7 @@
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
+#include "support/db_path_setting.h"
 
 namespace qz {
 namespace {
@@ -83,14 +84,7 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
 // says that the proposals could not be read and what to do, instead of offering to start one, and
 // the log holds the error.
 TEST_F(EmptyStateTest, AnUnreadableDatabaseIsSaidInsteadOfTheEmptyState) {
-  struct RestoreDbPath {
-    QString Saved = AppConfig::load().db_path;
-    ~RestoreDbPath() {
-      AppConfig Config = AppConfig::load();
-      Config.db_path = Saved;
-      Config.save();
-    }
-  } Restore;
+  const test::KeepDbPathSetting Restore;
   const QString Db = write_file(QStringLiteral("proposals.db"), QByteArray());  // a new, empty database
   AppConfig Config = AppConfig::load();
   Config.db_path = Db;
