@@ -1,6 +1,7 @@
 #include "screens/proposal_maker/generation_queue.h"
 
 #include <QCoreApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -50,6 +51,24 @@ QString join_skill_text(const QString& SkillText, const QString& Hint) {
   return SkillText + QStringLiteral("\n\n") + Hint;
 }
 
+QStringList other_sections_text(const QTextDocument& Document, const std::vector<SectionStatus>& Sections,
+                                const QString& SectionName) {
+  std::vector<std::pair<int, QString>> Written;
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(Sections)) {
+    if (!Row.IsPresent || !Row.HeadingBlock || Row.Name == SectionName) continue;
+    const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(Document, Row, Sections);
+    if (!Range) continue;
+    const QTextBlock Heading = Document.findBlock(Range->first);
+    const QString Text = proposal_sections::written_text(
+        proposal_sections::text_between(Document, Heading.position() + Heading.length(), Range->second));
+    if (!Text.isEmpty()) Written.emplace_back(Range->first, Text);
+  }
+  std::sort(Written.begin(), Written.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  QStringList Texts;
+  for (const auto& Entry : Written) Texts << Entry.second;
+  return Texts;
+}
+
 void release_worker(QThread* Worker) {
   if (Worker == nullptr) return;
   background::cancel_and_join(Worker);
@@ -91,21 +110,22 @@ void WarmUpWorker::run() {
 
 SectionDraftWorker::SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName,
                                        NGOProfile NgoProfile, std::optional<GrantCall> LinkedGrantCall,
-                                       bool IsRegenerate, QString SkillText, QObject* Parent)
+                                       bool IsRegenerate, QString SkillText, QStringList Earlier, QObject* Parent)
     : QThread(Parent),
       provider_(std::move(Provider)),
       section_name_(std::move(SectionName)),
       ngo_profile_(std::move(NgoProfile)),
       grant_call_(std::move(LinkedGrantCall)),
       is_regenerate_(IsRegenerate),
-      skill_text_(std::move(SkillText)) {}
+      skill_text_(std::move(SkillText)),
+      earlier_(std::move(Earlier)) {}
 
 void SectionDraftWorker::run() {
   guarded(QStringLiteral("section draft"), [this] {
     QString Draft;
     try {
       if (!provider_) throw std::runtime_error("no writing provider");
-      Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_);
+      Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_, earlier_);
     } catch (...) {
       Q_EMIT DraftFailed(section_name_);
       return;
@@ -324,8 +344,17 @@ void GenerationQueueController::generate_one(const QString& SectionName) {
       Hint.clear();
     }
   }
+  // Read on this thread, from the document as it stands when the draft starts.
+  QStringList Earlier;
+  try {
+    if (editor_ && editor_->document() && get_sections)
+      Earlier = other_sections_text(*editor_->document(), get_sections(), SectionName);
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("reading the sections already written"), E);
+    Earlier.clear();
+  }
   auto* Worker = new SectionDraftWorker(provider_, SectionName, ngo_profile_, grant_call_, IsRegenerate,
-                                        join_skill_text(skill_text_, Hint));
+                                        join_skill_text(skill_text_, Hint), std::move(Earlier));
   qz::connect(Worker, &SectionDraftWorker::DraftReady, this, &GenerationQueueController::on_draft_ready,
               Qt::QueuedConnection);
   qz::connect(Worker, &SectionDraftWorker::DraftFailed, this, &GenerationQueueController::on_draft_failed,

@@ -18,6 +18,7 @@
 #include "screens/proposal_maker/provider_source.h"
 #include "services/proposal_sections.h"
 
+class QTextDocument;
 class QTimer;
 
 namespace qz {
@@ -42,6 +43,11 @@ QStringList ordered_batch(const QStringList& SectionNames);
 // The controller's skill text and the section hint, each left out when empty, one blank line
 // between them.
 QString join_skill_text(const QString& SkillText, const QString& Hint);
+
+// The written text of every section of Document other than SectionName, in document order: what
+// a new draft of that section must not say again.
+QStringList other_sections_text(const QTextDocument& Document, const std::vector<SectionStatus>& Sections,
+                                const QString& SectionName);
 
 // Lets go of a parentless worker thread its owner is done with: a running one is asked to stop
 // (its model request ends within a fraction of a second) and joined, then it is deleted, so a
@@ -80,7 +86,7 @@ class SectionDraftWorker : public QThread {
  public:
   SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName, NGOProfile NgoProfile,
                      std::optional<GrantCall> LinkedGrantCall, bool IsRegenerate = false, QString SkillText = {},
-                     QObject* Parent = nullptr);
+                     QStringList Earlier = {}, QObject* Parent = nullptr);
   const QString& section_name() const { return section_name_; }
   bool is_regenerate() const { return is_regenerate_; }
   const QString& skill_text() const { return skill_text_; }
@@ -100,6 +106,7 @@ class SectionDraftWorker : public QThread {
   std::optional<GrantCall> grant_call_;
   bool is_regenerate_ = false;
   QString skill_text_;
+  QStringList earlier_;
 };
 
 // One batch of section generation: the named sections are drafted strictly one at a time, in the

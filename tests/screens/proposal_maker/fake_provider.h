@@ -22,12 +22,13 @@ class FakeProvider : public AiTextProvider {
     QString Name;
     bool IsRegenerate = false;
     QString SkillText;
+    QStringList Earlier;
   };
 
   QString generate_section(const QString& SectionName, const NGOProfile&, const std::optional<GrantCall>&,
-                           bool IsRegenerate, const QString& SkillText) override {
+                           bool IsRegenerate, const QString& SkillText, const QStringList& Earlier) override {
     std::unique_lock Lock(Mutex);
-    Calls.push_back({SectionName, IsRegenerate, SkillText});
+    Calls.push_back({SectionName, IsRegenerate, SkillText, Earlier});
     ++Running;
     Changed.notify_all();
     Changed.wait(Lock, [this] { return !IsHeld; });
