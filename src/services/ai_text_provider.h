@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -157,6 +158,10 @@ class AiTextProvider {
     (void)Texts;
     return std::nullopt;
   }
+  // How many section drafts so far came back as the offline draft in place of the model's,
+  // because the model could not serve or its reply was thrown away. A provider that never asks a
+  // model counts none: its drafts are offline by choice.
+  virtual int offline_stand_ins() const { return 0; }
 };
 
 // The deterministic provider that never contacts the model server: the templated offline
@@ -210,6 +215,7 @@ class QwenTextProvider : public AiTextProvider {
                                   double Temperature = ai_text_provider::DEFAULT_TEMPERATURE) override;
   // Batched, with the older one-text endpoint as the fallback; absent on any failure. Never throws.
   std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList& Texts) override;
+  int offline_stand_ins() const override { return OfflineStandIns.load(); }
 
 
   // The temperature of a request: the preferences' creativity for the section (or the default,
@@ -271,6 +277,7 @@ class QwenTextProvider : public AiTextProvider {
   QString ModelTag;
   // Made here and never changed, so the provider stays safe to share between threads.
   mutable OfflineTextProvider Fallback;
+  mutable std::atomic<int> OfflineStandIns{0};
 };
 
 // The one place that decides where generated text comes from. Nothing is cached: each call

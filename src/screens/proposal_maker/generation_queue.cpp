@@ -123,13 +123,17 @@ SectionDraftWorker::SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider,
 void SectionDraftWorker::run() {
   guarded(QStringLiteral("section draft"), [this] {
     QString Draft;
+    bool IsOffline = false;
     try {
       if (!provider_) throw std::runtime_error("no writing provider");
+      const int StandInsBefore = provider_->offline_stand_ins();
       Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_, earlier_);
+      IsOffline = provider_->offline_stand_ins() > StandInsBefore;
     } catch (...) {
       Q_EMIT DraftFailed(section_name_);
       return;
     }
+    if (IsOffline) Q_EMIT DraftWrittenOffline(section_name_);
     Q_EMIT DraftReady(section_name_, Draft);
   });
 }
@@ -355,6 +359,9 @@ void GenerationQueueController::generate_one(const QString& SectionName) {
   }
   auto* Worker = new SectionDraftWorker(provider_, SectionName, ngo_profile_, grant_call_, IsRegenerate,
                                         join_skill_text(skill_text_, Hint), std::move(Earlier));
+  qz::connect(
+      Worker, &SectionDraftWorker::DraftWrittenOffline, this,
+      [this](const QString& Name) { offline_sections_.insert(Name); }, Qt::QueuedConnection);
   qz::connect(Worker, &SectionDraftWorker::DraftReady, this, &GenerationQueueController::on_draft_ready,
               Qt::QueuedConnection);
   qz::connect(Worker, &SectionDraftWorker::DraftFailed, this, &GenerationQueueController::on_draft_failed,
@@ -411,6 +418,7 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
   if (is_cancelled_ || IsOtherProposal) {
     active_worker_.clear();
     regenerate_flags_.remove(SectionName);
+    offline_sections_.remove(SectionName);
     if (!is_cancelled_) cancel();
     return;
   }
@@ -437,6 +445,7 @@ QString GenerationQueueController::section_extras_html(const QString& SectionNam
 void GenerationQueueController::on_draft_ready_inner(const QString& SectionName, const QString& DraftText) {
   active_worker_.clear();
   regenerate_flags_.remove(SectionName);
+  const bool IsOffline = offline_sections_.remove(SectionName);
   bool IsRegenerate = false;
   try {
     QTextDocument& Document = *editor_->document();
@@ -472,6 +481,8 @@ void GenerationQueueController::on_draft_ready_inner(const QString& SectionName,
     if (is_alive()) handle_failure(SectionName);
     return;
   }
+  if (!is_alive()) return;
+  if (IsOffline) Q_EMIT SectionWrittenOffline(SectionName);
   if (!is_alive()) return;
   if (IsRegenerate)
     Q_EMIT SectionRegenerated(SectionName);

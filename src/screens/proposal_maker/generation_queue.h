@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -93,6 +94,8 @@ class SectionDraftWorker : public QThread {
 
  Q_SIGNALS:
   void DraftReady(const QString& SectionName, const QString& DraftText);
+  // Just before DraftReady when the provider's offline draft stood in for the model's.
+  void DraftWrittenOffline(const QString& SectionName);
   // Never carries the error: the queue only needs to know which section failed.
   void DraftFailed(const QString& SectionName);
 
@@ -160,6 +163,9 @@ class GenerationQueueController : public QObject {
   void SectionCompleted(const QString& SectionName);
   void SectionRegenerated(const QString& SectionName);
   void SectionFailed(const QString& SectionName);
+  // Before SectionCompleted or SectionRegenerated: the section placed is the offline draft,
+  // because the model could not serve or its reply was thrown away.
+  void SectionWrittenOffline(const QString& SectionName);
   void QueueFinished();
   void WarmingUp();
 
@@ -199,6 +205,8 @@ class GenerationQueueController : public QObject {
   QPointer<WarmUpWorker> warm_up_worker_;
   QMap<QString, int> retry_counts_;
   QMap<QString, bool> regenerate_flags_;
+  // Sections whose draft on its way is the offline stand-in.
+  QSet<QString> offline_sections_;
   QTimer* timer_ = nullptr;
   std::optional<std::int64_t> batch_proposal_id_;
   // Every worker thread this controller started and that has not finished yet.
