@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,10 +132,11 @@ class AiTextProvider {
  public:
   virtual ~AiTextProvider() = default;
 
-  // The finished section body.
+  // The finished section body. Earlier holds the texts already written in the same document
+  // (the other sections); a sentence of the draft that repeats one of them is dropped.
   virtual QString generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
                                    const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate = false,
-                                   const QString& SkillText = QString()) = 0;
+                                   const QString& SkillText = QString(), const QStringList& Earlier = {}) = 0;
   // The deterministic wording pass; never calls a model.
   virtual QString polish(const QString& Text,
                          const std::optional<AIWritingPreferences>& Preferences = std::nullopt) = 0;
@@ -156,6 +158,10 @@ class AiTextProvider {
     (void)Texts;
     return std::nullopt;
   }
+  // How many section drafts so far came back as the offline draft in place of the model's,
+  // because the model could not serve or its reply was thrown away. A provider that never asks a
+  // model counts none: its drafts are offline by choice.
+  virtual int offline_stand_ins() const { return 0; }
 };
 
 // The deterministic provider that never contacts the model server: the templated offline
@@ -167,7 +173,7 @@ class OfflineTextProvider : public AiTextProvider {
   // every time.
   QString generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
                            const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate = false,
-                           const QString& SkillText = QString()) override;
+                           const QString& SkillText = QString(), const QStringList& Earlier = {}) override;
   QString polish(const QString& Text, const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
   QString rewrite(const QString& Text, const QString& Mode = QStringLiteral("rewrite"),
                   const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
@@ -190,7 +196,7 @@ class QwenTextProvider : public AiTextProvider {
   // failed sections empty) when the model cannot serve or its reply is rejected.
   QString generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
                            const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate = false,
-                           const QString& SkillText = QString()) override;
+                           const QString& SkillText = QString(), const QStringList& Earlier = {}) override;
   // The wording polish alone; never calls the model.
   QString polish(const QString& Text, const std::optional<AIWritingPreferences>& Preferences = std::nullopt) override;
   // The model's rewrite when it passes the length, content and figure checks; otherwise the
@@ -209,6 +215,7 @@ class QwenTextProvider : public AiTextProvider {
                                   double Temperature = ai_text_provider::DEFAULT_TEMPERATURE) override;
   // Batched, with the older one-text endpoint as the fallback; absent on any failure. Never throws.
   std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList& Texts) override;
+  int offline_stand_ins() const override { return OfflineStandIns.load(); }
 
 
   // The temperature of a request: the preferences' creativity for the section (or the default,
@@ -260,15 +267,17 @@ class QwenTextProvider : public AiTextProvider {
  private:
   QString generate_section_text(const QString& SectionName, const NGOProfile& NgoProfile,
                                 const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
-                                const QString& SkillText) const;
+                                const QString& SkillText, const QStringList& Earlier) const;
   QString on_failure(const QString& SectionName, const NGOProfile& NgoProfile,
-                     const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate) const;
+                     const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
+                     const QStringList& Earlier) const;
   QString extend_to_minimum(const QString& Text, const QString& SectionName, const NGOProfile& NgoProfile,
                             const QString& SystemPrompt) const;
 
   QString ModelTag;
   // Made here and never changed, so the provider stays safe to share between threads.
   mutable OfflineTextProvider Fallback;
+  mutable std::atomic<int> OfflineStandIns{0};
 };
 
 // The one place that decides where generated text comes from. Nothing is cached: each call
@@ -282,9 +291,11 @@ class AiTextProviderFactory {
 };
 
 // The last pass of every provider's section text: the closing sweep, the contact placeholders
-// filled from the profile, the house rules in the "we" voice. Blank text comes back unchanged;
-// when a step fails, the text as the last completed step left it.
-QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, const QString& SectionName = QString());
+// filled from the profile, the house rules in the "we" voice (sentences that repeat one of
+// Earlier dropped too). Blank text comes back unchanged; when a step fails, the text as the last
+// completed step left it.
+QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, const QString& SectionName = QString(),
+                         const QStringList& Earlier = {});
 
 }  // namespace qz
 

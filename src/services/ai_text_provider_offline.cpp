@@ -7,6 +7,7 @@
 #include "services/proposal_ai.h"
 #include "services/proposal_house_rules.h"
 #include "services/proposal_text_format.h"
+#include "services/section_closing.h"
 #include "utils/text.h"
 
 #include <mutex>
@@ -73,9 +74,9 @@ std::unique_ptr<AiTextProvider> AiTextProviderFactory::create(const AppConfig& S
 
 QString OfflineTextProvider::generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
                                               const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
-                                              const QString& SkillText) {
+                                              const QString& SkillText, const QStringList& Earlier) {
   return with_house_rules(generate_section_text(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, SkillText),
-                          NgoProfile, SectionName);
+                          NgoProfile, SectionName, Earlier);
 }
 
 QString OfflineTextProvider::generate_section_text(const QString& SectionName, const NGOProfile& NgoProfile,
@@ -96,7 +97,8 @@ QString OfflineTextProvider::rewrite(const QString& Text, const QString& Mode,
   return proposal_ai::rewrite_wording(Text, Mode, Preferences);
 }
 
-QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, const QString& SectionName) {
+QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, const QString& SectionName,
+                         const QStringList& Earlier) {
   if (text::strip(Text).isEmpty()) return Text;
   // Each step starts from what the last completed one gave, so a failing step costs only itself
   // and those after it.
@@ -104,8 +106,23 @@ QString with_house_rules(const QString& Text, const NGOProfile& NgoProfile, cons
   try {
     Result = proposal_house_rules::strip_closing_anywhere(Result, SectionName);
     Result = profile_contact::fill_contact_placeholders(Result, ProfileContactFactory::create(NgoProfile));
+    // A letter is signed with the organisation's own name: its sign-off block is no prose, so the
+    // rules that rename repeat mentions ("Our organisation") and drop repeats stop above it.
+    QString SignOff;
+    if (SectionClosingPolicyFactory::create(SectionName) == section_closing::CLOSING_LETTER) {
+      const qsizetype Start = proposal_ai::sign_off_start(Result);
+      if (Start > 0) {
+        const QString Body = Result.left(Start);
+        const QString Kept = text::rstrip(Body);
+        // The white space between the body and the block stays as it was.
+        SignOff = Body.mid(Kept.size()) + Result.mid(Start);
+        Result = Kept;
+      }
+    }
     // Always the "we" voice: the profile's narrative voice reaches the model through its prompt.
-    Result = proposal_house_rules::apply_house_rules(Result, NgoProfile.NGOName);
+    Result = proposal_house_rules::apply_house_rules(Result, NgoProfile.NGOName,
+                                                     proposal_house_rules::VOICE_WE.toString(), false, Earlier);
+    if (!SignOff.isEmpty()) Result = text::rstrip(Result) + SignOff;
   } catch (const std::exception&) {
     log_current_exception(QStringLiteral("ai_text_provider_offline: with_house_rules"));
   }

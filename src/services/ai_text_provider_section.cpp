@@ -58,24 +58,27 @@ PromptBudget QwenTextProvider::budget(const AIWritingPreferences& Preferences, b
 
 QString QwenTextProvider::generate_section(const QString& SectionName, const NGOProfile& NgoProfile,
                                            const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
-                                           const QString& SkillText) {
-  return with_house_rules(generate_section_text(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, SkillText),
-                          NgoProfile, SectionName);
+                                           const QString& SkillText, const QStringList& Earlier) {
+  return with_house_rules(
+      generate_section_text(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, SkillText, Earlier), NgoProfile,
+      SectionName, Earlier);
 }
 
 QString QwenTextProvider::on_failure(const QString& SectionName, const NGOProfile& NgoProfile,
-                                     const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate) const {
+                                     const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
+                                     const QStringList& Earlier) const {
   if (NgoProfile.AIPreferences.OnFailure.startsWith(QLatin1String(ON_FAILURE_LEAVE_PREFIX))) return QString();
-  return Fallback.generate_section(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate);
+  ++OfflineStandIns;
+  return Fallback.generate_section(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, QString(), Earlier);
 }
 
 QString QwenTextProvider::generate_section_text(const QString& SectionName, const NGOProfile& NgoProfile,
                                                 const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
-                                                const QString& SkillText) const {
+                                                const QString& SkillText, const QStringList& Earlier) const {
   const AIWritingPreferences& Preferences = NgoProfile.AIPreferences;
   const auto fallback = [&](const QString& Reason) {
     ai_model_manager::log_ai_error(Reason + u':' + SectionName);
-    return on_failure(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate);
+    return on_failure(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, Earlier);
   };
 
   const PromptBudget Budget = budget(Preferences, !SkillText.isEmpty());
@@ -90,7 +93,7 @@ QString QwenTextProvider::generate_section_text(const QString& SectionName, cons
   const std::optional<QString> RawOutput =
       chat(SystemPrompt, UserPrompt, true, SECTION_NUM_PREDICT, IsRegenerate, Preferences, SectionName);
   // chat() has logged its own failure; a reply without content is logged by nobody.
-  if (!RawOutput) return on_failure(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate);
+  if (!RawOutput) return on_failure(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, Earlier);
 
   const QString Cleaned = postprocess(RawOutput, SectionName, Preferences);
   if (!is_safe(Cleaned)) return fallback(QStringLiteral("guard_blocked_output"));

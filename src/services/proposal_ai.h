@@ -49,6 +49,11 @@ QString expand_draft_to_minimum(const QString& DraftText, const QString& Section
 // letter-based count, which lives in its own module.
 int word_count(const QString& Text);
 
+// Where a letter's sign-off block begins in Text: the start of the first line that holds nothing
+// but a closing phrase ("Sincerely,"), or -1 when there is none. The name and the contact lines
+// below that line belong to the block.
+qsizetype sign_off_start(const QString& Text);
+
 // The offline rewrite of a passage: contractions expanded, wordy phrases shortened and, in mode
 // "paraphrase" only, connectives swapped, each table in one pass; then the wording polish with
 // the given preferences. Every other mode (tone changes included) is a plain rewrite. Blank text

@@ -219,6 +219,11 @@ QStringList supporting_paragraphs(const QString& /*SectionName*/, const NGOProfi
 
 }  // namespace detail
 
+qsizetype sign_off_start(const QString& Text) {
+  const QRegularExpressionMatch Match = sign_off_pattern().match(Text);
+  return Match.hasMatch() ? Match.capturedStart() : -1;
+}
+
 QString expand_draft_to_minimum(const QString& DraftText, const QString& SectionName, const NGOProfile& NgoProfile,
                                 const std::optional<GrantCall>& LinkedGrantCall, int MinimumWords) {
   const QString Draft = text::strip(DraftText);

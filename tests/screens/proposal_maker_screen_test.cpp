@@ -40,6 +40,7 @@
 #include "services/visual_store.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
+#include "utils/dates.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/version_dialogs.h"
@@ -235,6 +236,10 @@ TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal
 TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
   const std::int64_t Id = store(QStringLiteral("Water"), QStringLiteral("<p>Clean water for all</p>"));
   auto Screen = make_screen();
+  // The stored row's last save, three minutes before the screen's clock.
+  const std::optional<QDateTime> StoredAt = dates::parse_iso_datetime(Proposals.get_by_id(Id)->UpdatedAt);
+  ASSERT_TRUE(StoredAt);
+  Screen->set_clock([Later = StoredAt->addSecs(190)] { return Later; });
   EXPECT_FALSE(Screen->open_saved_proposal(int(Id + 1000)));
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Clean water for all"));
@@ -243,6 +248,9 @@ TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
   EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
   EXPECT_EQ(Screen->title_input->text(), QStringLiteral("Water"));
   EXPECT_EQ(Screen->open_proposal_combo->currentData().toLongLong(), Id);
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · 3 min ago · offline"));
+  // A proposal started now has no save of its own yet, whatever was open before.
+  ASSERT_TRUE(Screen->open_blank_proposal());
   EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet"));
 }
 

@@ -39,8 +39,8 @@ class ChatProbe : public QwenTextProvider {
   using QwenTextProvider::chat;
   using QwenTextProvider::post_json;
   using QwenTextProvider::send_chat_request;
-  QString generate_section(const QString&, const NGOProfile&, const std::optional<GrantCall>&, bool,
-                           const QString&) override {
+  QString generate_section(const QString&, const NGOProfile&, const std::optional<GrantCall>&, bool, const QString&,
+                           const QStringList&) override {
     return {};
   }
   QString polish(const QString& Text, const std::optional<AIWritingPreferences>&) override { return Text; }

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace qz {
 namespace {
 
@@ -162,6 +164,54 @@ TEST_F(FactoryTest, RealReadinessCheckStartsTheServerAndSettlesTheModel) {
   EXPECT_EQ(Ollama.record(qs("starts")).count(QLatin1Char('\n')), 1);
   EXPECT_EQ(test::ai_error_codes(), QStringList{qs("batch_on_small_model:low_free_ram")});
   Manager->shutdown();
+}
+
+// Every offline section is padded from one pool of paragraphs; what another section of the same
+// document already says is not said again, except a line's first sentence, which always stays.
+TEST(OfflineProviderTest, SentencesOfTheOtherSectionsAreNotRepeated) {
+  OfflineTextProvider Offline;
+  const NGOProfile Profile = test::full_profile();
+  const GrantCall Call = test::full_call();
+  const QString Summary = Offline.generate_section(qs("Executive Summary"), Profile, Call);
+  const QStringList Said = proposal_house_rules::split_sentences(Summary);
+  const auto repeats = [&](const QString& Text) {
+    int Count = 0;
+    for (const QString& Line : Text.split(u'\n')) {
+      const QStringList Sentences = proposal_house_rules::split_sentences(Line);
+      for (qsizetype I = 1; I < Sentences.size(); ++I)
+        Count += std::any_of(Said.begin(), Said.end(), [&](const QString& Before) {
+          return proposal_house_rules::is_near_duplicate(Sentences[I], Before);
+        });
+    }
+    return Count;
+  };
+  for (const QString Section : {qs("Beneficiaries"), qs("Sustainability")}) {
+    const QString Alone = Offline.generate_section(Section, Profile, Call);
+    const QString After = Offline.generate_section(Section, Profile, Call, false, QString(), {Summary});
+    EXPECT_GT(repeats(Alone), 0) << Section.toStdString();
+    EXPECT_EQ(repeats(After), 0) << Section.toStdString();
+    EXPECT_LT(After.size(), Alone.size());
+  }
+}
+
+// The letter names the organisation once in its body and signs with its name, not "Our organisation".
+TEST(OfflineProviderTest, ACoverLetterIsSignedWithTheOrganisationsName) {
+  const NGOProfile Profile = test::full_profile();
+  const QString Letter = OfflineTextProvider().generate_section(qs("Cover Letter"), Profile, test::full_call());
+  const qsizetype SignOff = Letter.indexOf(qs("Sincerely,\n"));
+  ASSERT_GT(SignOff, 0) << Letter.toStdString();
+  EXPECT_TRUE(Letter.mid(SignOff).startsWith(qs("Sincerely,\n") + Profile.NGOName + u'\n')) << Letter.toStdString();
+  EXPECT_TRUE(Letter.mid(SignOff).contains(Profile.Email));
+  EXPECT_FALSE(Letter.contains(qs("Our organisation")));
+  EXPECT_EQ(proposal_house_rules::count_name_mentions(Letter.left(SignOff), Profile.NGOName), 1);
+  // In a section that is no letter the rule holds on every line.
+  const QString Plain = Profile.NGOName + qs(" runs clinics.\n\nSincerely,\n") + Profile.NGOName;
+  EXPECT_EQ(proposal_house_rules::count_name_mentions(with_house_rules(Plain, Profile, qs("Methodology")),
+                                                      Profile.NGOName),
+            1);
+  EXPECT_EQ(proposal_house_rules::count_name_mentions(with_house_rules(Plain, Profile, qs("Cover Letter")),
+                                                      Profile.NGOName),
+            2);
 }
 
 TEST(OfflineProviderTest, RegenerateAndSkillTextChangeNothing) {

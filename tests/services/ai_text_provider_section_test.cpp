@@ -125,7 +125,10 @@ TEST_F(SectionTest, RejectedDraftsFallBackToTheOfflineDraftWithTheirReason) {
     QFile::remove(ai_model_manager::LOG_FILE());
     Profile.AIPreferences.ApprovedFigures = C.Approved;
     Server.chat({ModelServerStandIn::chat_reply(C.Reply)});
+    const int StandInsBefore = Provider.offline_stand_ins();
     const QString Out = generate();
+    // The caller learns that the offline draft stood in, so it can tell the writer.
+    EXPECT_EQ(Provider.offline_stand_ins() - StandInsBefore, C.Code.isEmpty() ? 0 : 1);
     if (C.Code.isEmpty()) {
       EXPECT_NE(Out, Offline);
       EXPECT_TRUE(test::ai_error_codes().isEmpty());

@@ -1,6 +1,7 @@
 #include "screens/proposal_maker/generation_queue.h"
 
 #include <QCoreApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -50,6 +51,24 @@ QString join_skill_text(const QString& SkillText, const QString& Hint) {
   return SkillText + QStringLiteral("\n\n") + Hint;
 }
 
+QStringList other_sections_text(const QTextDocument& Document, const std::vector<SectionStatus>& Sections,
+                                const QString& SectionName) {
+  std::vector<std::pair<int, QString>> Written;
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(Sections)) {
+    if (!Row.IsPresent || !Row.HeadingBlock || Row.Name == SectionName) continue;
+    const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(Document, Row, Sections);
+    if (!Range) continue;
+    const QTextBlock Heading = Document.findBlock(Range->first);
+    const QString Text = proposal_sections::written_text(
+        proposal_sections::text_between(Document, Heading.position() + Heading.length(), Range->second));
+    if (!Text.isEmpty()) Written.emplace_back(Range->first, Text);
+  }
+  std::sort(Written.begin(), Written.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  QStringList Texts;
+  for (const auto& Entry : Written) Texts << Entry.second;
+  return Texts;
+}
+
 void release_worker(QThread* Worker) {
   if (Worker == nullptr) return;
   background::cancel_and_join(Worker);
@@ -92,26 +111,31 @@ void WarmUpWorker::run() {
 
 SectionDraftWorker::SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName,
                                        NGOProfile NgoProfile, std::optional<GrantCall> LinkedGrantCall,
-                                       bool IsRegenerate, QString SkillText, QObject* Parent)
+                                       bool IsRegenerate, QString SkillText, QStringList Earlier, QObject* Parent)
     : QThread(Parent),
       provider_(std::move(Provider)),
       section_name_(std::move(SectionName)),
       ngo_profile_(std::move(NgoProfile)),
       grant_call_(std::move(LinkedGrantCall)),
       is_regenerate_(IsRegenerate),
-      skill_text_(std::move(SkillText)) {}
+      skill_text_(std::move(SkillText)),
+      earlier_(std::move(Earlier)) {}
 
 void SectionDraftWorker::run() {
   guarded(QStringLiteral("section draft"), [this] {
     QString Draft;
+    bool IsOffline = false;
     try {
       if (!provider_) throw std::runtime_error("no writing provider");
-      Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_);
+      const int StandInsBefore = provider_->offline_stand_ins();
+      Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_, earlier_);
+      IsOffline = provider_->offline_stand_ins() > StandInsBefore;
     } catch (...) {
       log_current_exception(QStringLiteral("SectionDraftWorker::run"));
       Q_EMIT DraftFailed(section_name_);
       return;
     }
+    if (IsOffline) Q_EMIT DraftWrittenOffline(section_name_);
     Q_EMIT DraftReady(section_name_, Draft);
   });
 }
@@ -330,8 +354,20 @@ void GenerationQueueController::generate_one(const QString& SectionName) {
       Hint.clear();
     }
   }
+  // Read on this thread, from the document as it stands when the draft starts.
+  QStringList Earlier;
+  try {
+    if (editor_ && editor_->document() && get_sections)
+      Earlier = other_sections_text(*editor_->document(), get_sections(), SectionName);
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("reading the sections already written"), E);
+    Earlier.clear();
+  }
   auto* Worker = new SectionDraftWorker(provider_, SectionName, ngo_profile_, grant_call_, IsRegenerate,
-                                        join_skill_text(skill_text_, Hint));
+                                        join_skill_text(skill_text_, Hint), std::move(Earlier));
+  qz::connect(
+      Worker, &SectionDraftWorker::DraftWrittenOffline, this,
+      [this](const QString& Name) { offline_sections_.insert(Name); }, Qt::QueuedConnection);
   qz::connect(Worker, &SectionDraftWorker::DraftReady, this, &GenerationQueueController::on_draft_ready,
               Qt::QueuedConnection);
   qz::connect(Worker, &SectionDraftWorker::DraftFailed, this, &GenerationQueueController::on_draft_failed,
@@ -389,6 +425,7 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
   if (is_cancelled_ || IsOtherProposal) {
     active_worker_.clear();
     regenerate_flags_.remove(SectionName);
+    offline_sections_.remove(SectionName);
     if (!is_cancelled_) cancel();
     return;
   }
@@ -417,6 +454,7 @@ QString GenerationQueueController::section_extras_html(const QString& SectionNam
 void GenerationQueueController::on_draft_ready_inner(const QString& SectionName, const QString& DraftText) {
   active_worker_.clear();
   regenerate_flags_.remove(SectionName);
+  const bool IsOffline = offline_sections_.remove(SectionName);
   bool IsRegenerate = false;
   try {
     QTextDocument& Document = *editor_->document();
@@ -453,6 +491,8 @@ void GenerationQueueController::on_draft_ready_inner(const QString& SectionName,
     if (is_alive()) handle_failure(SectionName);
     return;
   }
+  if (!is_alive()) return;
+  if (IsOffline) Q_EMIT SectionWrittenOffline(SectionName);
   if (!is_alive()) return;
   if (IsRegenerate)
     Q_EMIT SectionRegenerated(SectionName);

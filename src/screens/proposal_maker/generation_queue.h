@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include "screens/proposal_maker/provider_source.h"
 #include "services/proposal_sections.h"
 
+class QTextDocument;
 class QTimer;
 
 namespace qz {
@@ -42,6 +44,11 @@ QStringList ordered_batch(const QStringList& SectionNames);
 // The controller's skill text and the section hint, each left out when empty, one blank line
 // between them.
 QString join_skill_text(const QString& SkillText, const QString& Hint);
+
+// The written text of every section of Document other than SectionName, in document order: what
+// a new draft of that section must not say again.
+QStringList other_sections_text(const QTextDocument& Document, const std::vector<SectionStatus>& Sections,
+                                const QString& SectionName);
 
 // Lets go of a parentless worker thread its owner is done with: a running one is asked to stop
 // (its model request ends within a fraction of a second) and joined, then it is deleted, so a
@@ -80,13 +87,15 @@ class SectionDraftWorker : public QThread {
  public:
   SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName, NGOProfile NgoProfile,
                      std::optional<GrantCall> LinkedGrantCall, bool IsRegenerate = false, QString SkillText = {},
-                     QObject* Parent = nullptr);
+                     QStringList Earlier = {}, QObject* Parent = nullptr);
   const QString& section_name() const { return section_name_; }
   bool is_regenerate() const { return is_regenerate_; }
   const QString& skill_text() const { return skill_text_; }
 
  Q_SIGNALS:
   void DraftReady(const QString& SectionName, const QString& DraftText);
+  // Just before DraftReady when the provider's offline draft stood in for the model's.
+  void DraftWrittenOffline(const QString& SectionName);
   // Never carries the error: the queue only needs to know which section failed.
   void DraftFailed(const QString& SectionName);
 
@@ -100,6 +109,7 @@ class SectionDraftWorker : public QThread {
   std::optional<GrantCall> grant_call_;
   bool is_regenerate_ = false;
   QString skill_text_;
+  QStringList earlier_;
 };
 
 // One batch of section generation: the named sections are drafted strictly one at a time, in the
@@ -153,6 +163,9 @@ class GenerationQueueController : public QObject {
   void SectionCompleted(const QString& SectionName);
   void SectionRegenerated(const QString& SectionName);
   void SectionFailed(const QString& SectionName);
+  // Before SectionCompleted or SectionRegenerated: the section placed is the offline draft,
+  // because the model could not serve or its reply was thrown away.
+  void SectionWrittenOffline(const QString& SectionName);
   void QueueFinished();
   void WarmingUp();
 
@@ -192,6 +205,8 @@ class GenerationQueueController : public QObject {
   QPointer<WarmUpWorker> warm_up_worker_;
   QMap<QString, int> retry_counts_;
   QMap<QString, bool> regenerate_flags_;
+  // Sections whose draft on its way is the offline stand-in.
+  QSet<QString> offline_sections_;
   QTimer* timer_ = nullptr;
   std::optional<std::int64_t> batch_proposal_id_;
   // Every worker thread this controller started and that has not finished yet.

@@ -67,6 +67,7 @@ bool ZozozuviVazazScreen::confirm_regenerate_if_needed(bool HasExistingText) {
 
 void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames) {
   generation_badges_.clear();
+  offline_drafted_sections_.clear();
   for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
   sections_panel->set_generating(true);
   refresh_sections_panel();
@@ -90,6 +91,8 @@ void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames
   qz::connect(Queue, &GenerationQueueController::SectionRegenerated, this,
               &ZozozuviVazazScreen::on_queue_section_regenerated);
   qz::connect(Queue, &GenerationQueueController::SectionFailed, this, &ZozozuviVazazScreen::on_queue_section_failed);
+  qz::connect(Queue, &GenerationQueueController::SectionWrittenOffline, this,
+              &ZozozuviVazazScreen::on_queue_section_written_offline);
   qz::connect(Queue, &GenerationQueueController::QueueFinished, this, &ZozozuviVazazScreen::on_queue_finished);
   generation_queue_ = Queue;
   Queue->start(SectionNames);
@@ -138,6 +141,19 @@ void ZozozuviVazazScreen::on_queue_section_failed(const QString& SectionName) {
   if (!is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
   refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_written_offline(const QString& SectionName) {
+  if (!is_alive()) return;
+  if (!offline_drafted_sections_.contains(SectionName)) offline_drafted_sections_ << SectionName;
+  // Quietly, in the status band, and until something else is said there: the draft looks like
+  // any other, so this line is the only sign that the model did not write it.
+  const bool IsOne = offline_drafted_sections_.size() == 1;
+  show_ai_action_message(QStringLiteral("Offline draft used for \u201C") +
+                             offline_drafted_sections_.join(QStringLiteral("\u201D, \u201C")) +
+                             (IsOne ? QStringLiteral("\u201D: the AI model's reply could not be used.")
+                                    : QStringLiteral("\u201D: the AI model's replies could not be used.")),
+                         0);
 }
 
 void ZozozuviVazazScreen::on_queue_finished() {

@@ -35,6 +35,7 @@
 #include "widgets/tooltip_text.h"
 #include "services/proposal_document.h"
 #include "services/proposal_sections.h"
+#include "utils/dates.h"
 #include "utils/html.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
@@ -168,6 +169,8 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   generation_badges_.clear();
   cancel_generation_queue();
   proposal_ = std::move(ProposalModel);
+  // A stored proposal was last saved when its row was: the label tells its age from there.
+  last_autosave_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(proposal_->UpdatedAt);
   set_import_plan(load_plan(proposal_->ImportPlanJson));
   retire_import_generation();
   stop_import_progress();

@@ -179,6 +179,8 @@ void ZozozuviVazazScreen::on_theme_clicked() {
   proposal_->MarginRightCm = Theme.MarginRightCm;
   apply_document_margins_from_proposal();
   settle_first_pages();
+  // The ribbon's font boxes show the theme's type at once, not after the next caret move.
+  refresh_format_controls();
   perform_autosave();
 }
 

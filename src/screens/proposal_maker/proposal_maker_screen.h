@@ -583,6 +583,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_queue_section_completed(const QString& SectionName);
   void on_queue_section_regenerated(const QString& SectionName);
   void on_queue_section_failed(const QString& SectionName);
+  void on_queue_section_written_offline(const QString& SectionName);
   void on_queue_finished();
   void on_pause_requested();
   void on_resume_requested();
@@ -886,6 +887,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Sections and generation.
   QMap<QString, QString> origin_hints_;
   QMap<QString, QString> generation_badges_;
+  // Sections of the running batch that got the offline draft in place of the model's.
+  QStringList offline_drafted_sections_;
   QPointer<GenerationQueueController> generation_queue_;
   QSet<std::int64_t> regenerate_warned_proposal_ids_;
   ProviderSource provider_source_ = provider_source::create_default;

@@ -242,8 +242,11 @@ QWidget* SettingsScreen::build_model_choice_row() {
   Layout->addWidget(new QLabel(qs("Writing model")));
   const std::optional<qint64> TotalMb = total_ram_mb();
   const QString Stored = Config.ai_model_choice;
-  const QString Selected =
-      resolve_model_tag(Stored, TotalMb) == qs(MODEL_TAG_LARGE) ? qs(MODEL_CHOICE_LARGE) : qs(MODEL_CHOICE_SMALL);
+  QString Tag = resolve_model_tag(Stored, TotalMb);
+  // On "auto" the manager moves to the installed smaller model when the larger one is missing
+  // (removed here, say); the row shows the model in use, which the status above names too.
+  if (Stored == qs(MODEL_CHOICE_AUTO) && ai_manager->model_tag() == qs(MODEL_TAG_SMALL)) Tag = qs(MODEL_TAG_SMALL);
+  const QString Selected = Tag == qs(MODEL_TAG_LARGE) ? qs(MODEL_CHOICE_LARGE) : qs(MODEL_CHOICE_SMALL);
   model_choice_field_ = choice_field::make_choice_field(
       {qs(MODEL_CHOICE_LARGE), qs(MODEL_CHOICE_SMALL)}, Selected,
       {{qs(MODEL_CHOICE_LARGE), model_profile(qs(MODEL_TAG_LARGE)).Label},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,16 +23,18 @@ class FakeProvider : public AiTextProvider {
     QString Name;
     bool IsRegenerate = false;
     QString SkillText;
+    QStringList Earlier;
   };
 
   QString generate_section(const QString& SectionName, const NGOProfile&, const std::optional<GrantCall>&,
-                           bool IsRegenerate, const QString& SkillText) override {
+                           bool IsRegenerate, const QString& SkillText, const QStringList& Earlier) override {
     std::unique_lock Lock(Mutex);
-    Calls.push_back({SectionName, IsRegenerate, SkillText});
+    Calls.push_back({SectionName, IsRegenerate, SkillText, Earlier});
     ++Running;
     Changed.notify_all();
     Changed.wait(Lock, [this] { return !IsHeld; });
     --Running;
+    if (OfflineSections.contains(SectionName)) ++StandIns;
     if (FailuresLeft.value(SectionName) > 0) {
       FailuresLeft[SectionName] -= 1;
       throw std::runtime_error("draft failed");
@@ -49,6 +52,10 @@ class FakeProvider : public AiTextProvider {
     if (IsRewriteFailing) throw std::runtime_error("rewrite failed");
     if (RewriteResult) return *RewriteResult;
     return "Rewritten: " + Text;
+  }
+  int offline_stand_ins() const override {
+    std::lock_guard Lock(Mutex);
+    return StandIns;
   }
   void warm_up() override {
     std::lock_guard Lock(Mutex);
@@ -87,7 +94,7 @@ class FakeProvider : public AiTextProvider {
     return Names;
   }
 
-  std::mutex Mutex;
+  mutable std::mutex Mutex;
   std::condition_variable Changed;
   bool IsHeld = false;
   int Running = 0;
@@ -95,6 +102,9 @@ class FakeProvider : public AiTextProvider {
   QStringList Modes;
   QMap<QString, QString> Drafts;
   QMap<QString, int> FailuresLeft;
+  // Sections drafted as if the model's reply had been thrown away and the offline draft used.
+  QSet<QString> OfflineSections;
+  int StandIns = 0;
   std::optional<QString> RewriteResult;
   bool IsRewriteFailing = false;
   bool IsWarmUpFailing = false;

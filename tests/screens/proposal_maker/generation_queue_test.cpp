@@ -133,6 +133,23 @@ TEST_F(GenerationQueueTest, EachPlacementIsOneUndoStepAndTextUnderAHeadingIsRege
   EXPECT_FALSE(Editor->document()->isUndoAvailable());
 }
 
+// The provider hears what the other sections already say, so its house rules can drop repeats.
+TEST_F(GenerationQueueTest, EachDraftIsGivenTheTextOfTheOtherSectionsAsTheyStandThen) {
+  Editor->setHtml("<h1>Budget</h1><p>The writer's own budget notes.</p><h1>Timeline</h1><p>Twelve months of work.</p>");
+  auto& Q = make_queue();
+  Q.start({"Budget", "Cover Letter"});
+  ASSERT_TRUE(wait_finished());
+  const auto Calls = Provider->calls();
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_EQ(Calls[0].Name, "Cover Letter");
+  EXPECT_EQ(Calls[0].Earlier, (QStringList{"The writer's own budget notes.", "Twelve months of work."}));
+  // The cover letter just placed counts for the next draft; the section's own old text does not.
+  EXPECT_EQ(Calls[1].Name, "Budget");
+  ASSERT_EQ(Calls[1].Earlier.size(), 2);
+  EXPECT_TRUE(Calls[1].Earlier[0].contains("Draft of Cover Letter."));
+  EXPECT_EQ(Calls[1].Earlier[1], "Twelve months of work.");
+}
+
 TEST_F(GenerationQueueTest, TheSectionUnderTheCaretGoesLastUnlessItIsTheOnlyOneLeft) {
   Editor->setHtml("<h1>Cover Letter</h1><p>Dear funder,</p><h1>Budget</h1><p>Totals.</p>");
   QTextCursor Caret(Editor->document());

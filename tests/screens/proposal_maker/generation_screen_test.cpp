@@ -169,6 +169,21 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   EXPECT_EQ(versions().size(), 1u);
 }
 
+TEST_F(GenerationScreenTest, AnOfflineDraftStandingInForTheModelIsSaidInTheStatusBand) {
+  auto& S = open();
+  generate({"Timeline"});
+  ASSERT_TRUE(wait_idle());
+  EXPECT_FALSE(message().contains("Offline draft")) << message().toStdString();
+
+  Provider->OfflineSections = {"Budget", "Cover Letter"};
+  generate({"Budget", "Cover Letter", "M&E"});
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(message(), QString::fromUtf8("Offline draft used for \u201CCover Letter\u201D, \u201CBudget\u201D: the AI "
+                                         "model's replies could not be used."));
+  EXPECT_TRUE(Ask->Asked.filter("Offline").isEmpty()) << "no dialog";
+  EXPECT_TRUE(S.editor->toPlainText().contains("Draft of Budget."));
+}
+
 TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontAskAgainIsKept) {
   auto& S = open("<h1>Budget</h1><p>Our own budget text.</p>");
   Ask->CheckAnswers = {{QMessageBox::Cancel, false}};

@@ -5,12 +5,14 @@
 #include "core/theme.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -152,6 +154,21 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
   Screen->on_theme_clicked();
   EXPECT_FALSE(Screen->proposal()->PreserveSourceFormatting);
   EXPECT_EQ(Screen->proposal()->MarginTopCm, 1.0);
+}
+
+TEST_F(ThemeCommandTest, TheFontBoxesShowTheThemesTypeWithoutACaretMove) {
+  open(u8(""), false);
+  Screen->editor->setTextCursor(Screen->editor->document()->find(u8("Red")));
+  ASSERT_TRUE(test::wait_until([this] { return Screen->font_family_combo->currentText() == u8("Courier"); }, 10000));
+  Ask->OnDialog = [](QDialog& Dialog) {
+    auto& Themes = dynamic_cast<ThemePickerDialog&>(Dialog);
+    Themes.on_apply_clicked(u8("Formal Tender"));
+    return Themes.result();
+  };
+  Screen->on_theme_clicked();
+  EXPECT_EQ(red_format().fontFamilies().toStringList().value(0), u8("Times New Roman"));
+  EXPECT_EQ(Screen->font_family_combo->currentText(), u8("Times New Roman"));
+  EXPECT_EQ(Screen->font_size_combo->currentText(), u8("12"));
 }
 
 }  // namespace

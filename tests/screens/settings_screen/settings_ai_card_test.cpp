@@ -205,22 +205,17 @@ TEST_F(AiCardTest, ModelRowFollowsChoiceAndMemory) {
 
 TEST_F(AiCardTest, SwitchingTheModel) {
   StandIn.set_models({u8(MODEL_TAG_SMALL)});
-  open_screen();  // "auto" adopts the installed small model, while the row shows the large one
+  open_screen();  // "auto" adopts the installed small model, and the row shows the model in use
   ASSERT_EQ(Manager->model_tag(), u8(MODEL_TAG_SMALL));
-  EXPECT_EQ(Screen->model_choice_field()->currentData(), u8("1.5b"));
-  // The model already in use: stored without a question or a rebuild.
-  QWidget* Body = card(0)->body_widgets().value(0);
-  Screen->model_choice_field()->setCurrentData(u8("0.5b"));
-  EXPECT_TRUE(Script->Asked.empty());
-  EXPECT_TRUE(config_text().contains(u8("\"ai_model_choice\": \"0.5b\"")));
-  EXPECT_EQ(card(0)->body_widgets().value(0), Body);
-  // Another model, answered No: nothing stored, the row shows the stored choice again.
+  EXPECT_EQ(Screen->model_choice_field()->currentData(), u8("0.5b"));
+  const QString StoredChoice = Screen->config().ai_model_choice;
+  // Another model, answered No: nothing stored, the row shows the model in use again.
   Screen->model_choice_field()->setCurrentData(u8("1.5b"));
   ASSERT_EQ(Script->Asked.size(), 1u);
   EXPECT_EQ(Script->Asked[0], u8("Change writing model | Switch to Better quality (1.5B)? It is a one-time download of "
                                  "about 1000 MB if it is not on this computer yet. The model you use now stays installed "
                                  "until you remove it."));
-  EXPECT_EQ(Screen->config().ai_model_choice, u8("0.5b"));
+  EXPECT_EQ(Screen->config().ai_model_choice, StoredChoice);
   EXPECT_EQ(Screen->model_choice_field()->currentData(), u8("0.5b"));
   // Yes: stored, the manager switched, and the check-then-download runs for the new model.
   Server.route("POST", "/api/pull", StandInReply::ndjson({R"({"status":"success"})"}));
