@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include "support/wait.h"
+#include "widgets/event_wait.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,29 +30,14 @@
 namespace qz::background {
 namespace {
 
-bool settle(const std::function<bool()>& Done, int TimeoutMs = 20000) {
-  QElapsedTimer Clock;
-  Clock.start();
-  while (!Done()) {
-    if (Clock.elapsed() > TimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
+// Runs the event loop until Done holds, so the deliveries the workers post reach the GUI thread.
+bool settle(const std::function<bool()>& Done) { return test::wait_until(Done, test::GENEROUS_WAIT_MS); }
 
 // Work that runs until its worker is asked to stop (or, as a safety net, 30 s).
 int until_cancelled(std::atomic<bool>& SawCancel) {
-  QElapsedTimer Clock;
-  Clock.start();
-  while (Clock.elapsed() < 30000) {
-    if (is_cancel_requested()) {
-      SawCancel = true;
-      return 1;
-    }
-    QThread::msleep(1);
-  }
-  return 0;
+  if (!test::poll_until([] { return is_cancel_requested(); }, 30000, 1)) return 0;
+  SawCancel = true;
+  return 1;
 }
 
 TEST(BackgroundTaskTest, HandsTheValueOrTheErrorOverOnTheGuiThreadAfterReturning) {
