@@ -16,6 +16,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "support/db_path_setting.h"
+#include "support/screenshots.h"
 
 namespace qz {
 namespace {
@@ -100,6 +101,9 @@ TEST_F(EmptyStateTest, AnUnreadableDatabaseIsSaidInsteadOfTheEmptyState) {
 
   ASSERT_TRUE(Screen.empty_state_widget->isVisible());
   EXPECT_EQ(Screen.empty_state_title_label->text(), QStringLiteral("Proposals could not be read"));
+  test::grab_for_review(Screen, QStringLiteral("proposal_maker_"), QStringLiteral("unreadable_store_1400"));
+  Screen.resize(1920, 1080);
+  test::grab_for_review(Screen, QStringLiteral("proposal_maker_"), QStringLiteral("unreadable_store_1920"));
   const QString Text = Screen.empty_state_text_label->text();
   EXPECT_TRUE(Text.contains(shown_path(Db))) << Text.toStdString();
   EXPECT_TRUE(Text.contains(QStringLiteral("Check that the data folder exists"))) << Text.toStdString();
