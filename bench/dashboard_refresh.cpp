@@ -48,8 +48,13 @@ std::vector<nlohmann::ordered_json> checklist() {
   return Items;
 }
 
+// The proposals' text, with the dash and curly quote that real writing carries early on.
+QString proposal_html() {
+  return QStringLiteral("<p>Our plan \u2014 the partners\u2019 view</p>") + qz::bench::numbered_sections_html(PROPOSAL_SECTIONS);
+}
+
 void seed(const QString& Db) {
-  const QString Html = qz::bench::numbered_sections_html(PROPOSAL_SECTIONS);
+  const QString Html = proposal_html();
   const auto Checklist = checklist();
   qz::NGOProfileRepository Profiles(Db);
   qz::GrantCallRepository Calls(Db);
@@ -141,7 +146,7 @@ int main(int argc, char** argv) {
   seed(Db);
   std::printf("fixture: %d organisations, %d calls with linked proposals of %d sections (%lld chars), seeded in %.0f ms\n",
               ORGANIZATIONS, ORGANIZATIONS * CALLS_PER_ORGANIZATION, PROPOSAL_SECTIONS,
-              static_cast<long long>(qz::bench::numbered_sections_html(PROPOSAL_SECTIONS).size()), ms_since(Start));
+              static_cast<long long>(proposal_html().size()), ms_since(Start));
 
   qz::DashboardScreen Screen(nullptr, Db);
   Screen.resize(1400, 900);
@@ -156,9 +161,9 @@ int main(int argc, char** argv) {
                     Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(AllTile, &Press);
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) All.push_back(time_refresh(Screen));
-  std::printf("one organisation (%d calls):   median %.1f ms\n", CALLS_PER_ORGANIZATION, median(One));
+  std::printf("one organisation (%d calls):   median %.1f ms (aim: under 200 ms)\n", CALLS_PER_ORGANIZATION, median(One));
   print_parts(Db, QStringLiteral("default"));
-  std::printf("all organisations (%d calls): median %.1f ms (%s)\n", ORGANIZATIONS * CALLS_PER_ORGANIZATION,
+  std::printf("all organisations (%d calls): median %.1f ms (%s; aim: under 200 ms)\n", ORGANIZATIONS * CALLS_PER_ORGANIZATION,
               median(All), Screen.current_organization_id().toUtf8().constData());
   print_parts(Db, Screen.current_organization_id());
   print_readiness_parts(Db);

@@ -252,7 +252,15 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_by_grant_call_ids(
 std::map<std::int64_t, Proposal> ProposalRepository::latest_contents_by_grant_call_ids(
     const std::vector<std::int64_t>& GrantCallIds) const {
   std::map<std::int64_t, Proposal> Latest;
-  if (GrantCallIds.empty()) return Latest;
+  visit_latest_contents_by_grant_call_ids(
+      GrantCallIds, [&](std::int64_t CallId, const Proposal& Item) { Latest.insert_or_assign(CallId, Item); });
+  return Latest;
+}
+
+void ProposalRepository::visit_latest_contents_by_grant_call_ids(
+    const std::vector<std::int64_t>& GrantCallIds,
+    const std::function<void(std::int64_t, const Proposal&)>& Visit) const {
+  if (GrantCallIds.empty()) return;
   db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
   for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += ID_SLICE) {
@@ -263,31 +271,35 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_contents_by_grant_ca
     auto Order = Conn.prepare(QStringLiteral("SELECT Id, GrantCallId, UpdatedAt FROM proposals WHERE GrantCallId IN (") +
                               Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC"));
     Order.bind_all(Params);
+    std::map<std::int64_t, Proposal> Chosen;  // by grant call
     std::map<std::int64_t, std::int64_t> CallOfProposal;
     while (Order.step()) {
       Proposal Row;
       Row.Id = Order.integer(QStringLiteral("Id"));
       Row.GrantCallId = Order.optional_integer(QStringLiteral("GrantCallId"));
       Row.UpdatedAt = Order.text(QStringLiteral("UpdatedAt"));
-      if (Latest.try_emplace(*Row.GrantCallId, Row).second) CallOfProposal.emplace(*Row.Id, *Row.GrantCallId);
+      if (Chosen.try_emplace(*Row.GrantCallId, Row).second) CallOfProposal.emplace(*Row.Id, *Row.GrantCallId);
     }
     if (CallOfProposal.empty()) continue;
-    // Then the content of the chosen proposals only.
-    std::vector<db::Value> Chosen;
+    // Then the content of the chosen proposals only, each handed on as it is read.
+    std::vector<db::Value> ChosenIds;
     QStringList ChosenMarks;
     for (const auto& [ProposalId, CallId] : CallOfProposal) {
-      Chosen.emplace_back(qlonglong(ProposalId));
+      ChosenIds.emplace_back(qlonglong(ProposalId));
       ChosenMarks << QStringLiteral("?");
     }
     auto Contents = Conn.prepare(QStringLiteral("SELECT Id, ContentHtml FROM proposals WHERE Id IN (") +
                                  ChosenMarks.join(QLatin1Char(',')) + QStringLiteral(")"));
-    Contents.bind_all(Chosen);
+    Contents.bind_all(ChosenIds);
     while (Contents.step()) {
       const auto Found = CallOfProposal.find(Contents.integer(QStringLiteral("Id")));
-      if (Found != CallOfProposal.end()) Latest[Found->second].ContentHtml = Contents.text(QStringLiteral("ContentHtml"));
+      if (Found == CallOfProposal.end()) continue;
+      Proposal& Item = Chosen.at(Found->second);
+      Item.ContentHtml = Contents.text(QStringLiteral("ContentHtml"));
+      Visit(Found->second, Item);
+      Item.ContentHtml.clear();
     }
   }
-  return Latest;
 }
 
 std::int64_t ProposalRepository::count_for_organization(const QString& OrganizationId) const {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -57,6 +58,10 @@ class ProposalRepository {
   // the rest keeps the record's defaults. Only the chosen proposals' content is read, and none of
   // it is sorted.
   std::map<std::int64_t, Proposal> latest_contents_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds) const;
+  // The same proposals handed to Visit one at a time, with the grant call's id, as they are read:
+  // a caller that needs only something computed from each content never holds them all at once.
+  void visit_latest_contents_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds,
+                                               const std::function<void(std::int64_t, const Proposal&)>& Visit) const;
   // How many proposals the organisation has, whatever their status.
   std::int64_t count_for_organization(const QString& OrganizationId) const;
   // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.

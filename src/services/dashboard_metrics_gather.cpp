@@ -103,21 +103,26 @@ std::vector<OrganizationSummary> DashboardMetricsBuilder::organization_choices()
 std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vector<GrantCall>& Calls,
                                                                   const ProfileMap& ProfilesById,
                                                                   bool ShowOrganization) const {
-  // The linked proposals of every open call, read in one pass rather than one query a call.
+  // The readiness of every open call that has a linked proposal, computed from each proposal as
+  // it is read, in one pass, so the long documents are never all held at once.
+  std::map<std::int64_t, const GrantCall*> OpenById;
   std::vector<std::int64_t> OpenIds;
   for (const GrantCall& Call : Calls) {
-    if (Call.Id && dm::is_open_call(Call, Today_)) OpenIds.push_back(*Call.Id);
+    if (Call.Id && dm::is_open_call(Call, Today_) && OpenById.try_emplace(*Call.Id, &Call).second) {
+      OpenIds.push_back(*Call.Id);
+    }
   }
-  const std::map<std::int64_t, Proposal> LinkedById = Proposals_.latest_contents_by_grant_call_ids(OpenIds);
+  std::map<std::int64_t, int> ReadinessById;
+  Proposals_.visit_latest_contents_by_grant_call_ids(OpenIds, [&](std::int64_t CallId, const Proposal& Linked) {
+    ReadinessById.insert_or_assign(CallId, dm::readiness_for_call(*OpenById.at(CallId), Linked));
+  });
   std::vector<DeadlineRow> Rows;
   for (const GrantCall& Call : Calls) {
     if (!dm::is_open_call(Call, Today_)) continue;
     const std::optional<int> DaysLeft = dm::days_until(Call.Deadline, Today_);
-    std::optional<Proposal> Linked;
-    if (Call.Id) {
-      if (const auto Found = LinkedById.find(*Call.Id); Found != LinkedById.end()) Linked = Found->second;
-    }
-    const int Readiness = dm::readiness_for_call(Call, Linked);
+    const auto Ready = Call.Id ? ReadinessById.find(*Call.Id) : ReadinessById.end();
+    const bool Linked = Ready != ReadinessById.end();
+    const int Readiness = Linked ? Ready->second : 0;
     const auto Found = ProfilesById.find(Call.OrganizationId);
     DeadlineRow Row{
         .CallId = Call.Id,

@@ -496,10 +496,10 @@ class WordFinder {
     }
   }
 
-  // Which words occur in Text once it is lower-cased (the full Unicode lowering). Text that is all
-  // ASCII is searched as it stands, letters folded on the way, which finds what the lowering
-  // finds; other text is lowered first, as UTF-8 bytes, where an ASCII word occurs exactly where
-  // it occurs in the text, since every byte of a multi-byte sequence is above 0x7F.
+  // Which words occur in Text once it is lower-cased (the full Unicode lowering). Only two
+  // characters outside ASCII lower to an ASCII letter: U+0130 to "i" and a combining dot above,
+  // U+212A (the Kelvin sign) to "k". Every other one lowers to characters outside ASCII, which
+  // belong to no word, so the text is searched as it stands, without lowering a copy of it.
   std::vector<bool> find(const QString& Text) const {
     std::vector<bool> Found(WordCount, false);
     std::size_t Missing = WordCount;
@@ -507,9 +507,15 @@ class WordFinder {
     const char16_t* Units = reinterpret_cast<const char16_t*>(Text.utf16());
     for (qsizetype I = 0; I < Text.size() && Missing != 0; ++I) {
       const char16_t Unit = Units[I];
-      if (Unit >= 0x80) return find_lowered(Text.toLower().toStdString());
-      Row = Next[Row + ClassOf[Unit]];
-      if (HasEnds[Row / CLASSES] != 0) mark(Row / CLASSES, Found, Missing);
+      int Class = LETTERS;
+      if (Unit < 0x80) [[likely]] {
+        Class = ClassOf[Unit];
+      } else if (Unit == 0x0130) {
+        Row = step(Row, 'i' - 'a', Found, Missing);
+      } else if (Unit == 0x212A) {
+        Class = 'k' - 'a';
+      }
+      Row = step(Row, Class, Found, Missing);
     }
     return Found;
   }
@@ -518,16 +524,10 @@ class WordFinder {
   static constexpr int LETTERS = 26;
   static constexpr int CLASSES = LETTERS + 1;  // the last: any other character
 
-  std::vector<bool> find_lowered(const std::string& Bytes) const {
-    std::vector<bool> Found(WordCount, false);
-    std::size_t Missing = WordCount;
-    int Row = 0;
-    for (std::size_t I = 0; I < Bytes.size() && Missing != 0; ++I) {
-      const unsigned Byte = static_cast<unsigned char>(Bytes[I]);
-      Row = Next[Row + (Byte < 0x80 ? ClassOf[Byte] : LETTERS)];
-      if (HasEnds[Row / CLASSES] != 0) mark(Row / CLASSES, Found, Missing);
-    }
-    return Found;
+  int step(int Row, int Class, std::vector<bool>& Found, std::size_t& Missing) const {
+    Row = Next[Row + Class];
+    if (HasEnds[Row / CLASSES] != 0) [[unlikely]] mark(Row / CLASSES, Found, Missing);
+    return Row;
   }
 
   void mark(int At, std::vector<bool>& Found, std::size_t& Missing) const {

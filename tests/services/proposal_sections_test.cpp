@@ -416,6 +416,8 @@ TEST(RequirementCompliance, WordsAreFoundInTextOutsideAscii) {
   const Case Cases[] = {
       {"Caf\u00E9 PLAN for \u0928\u0926\u0940 villages", "plan villages", true},
       {"\u212Aids learn", "kids", true},             // the Kelvin sign lowers to an ASCII k
+      {"\u0130nstitute", "institute", false},        // lowers to an i and a dot above, which parts it
+      {"\u0130nstitute", "nstitute", true},
       {"Sch\u00D6ols \u00FCber", "schools", false},  // an accented letter is no ASCII one
       {"\U0001F600 budget", "budget", true},
       {"ssheep", "sheep", true},                   // a false start that repeats the first letter
