@@ -38,6 +38,7 @@
 #include "services/exporters/exporter.h"
 #include "services/pdf_document.h"
 #include "services/visual_store.h"
+#include "support/screenshots.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
 #include "utils/dates.h"
@@ -469,6 +470,7 @@ TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox)
       << banner_text(*Screen).toStdString();
   EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet")) << "the label keeps the last success";
   EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("lost?lost?"));
+  test::grab_at_window_sizes(*Screen, QStringLiteral("proposal_maker_save_failure_"));
 }
 
 // The test store without free pages, so that a write that grows the text needs new ones.

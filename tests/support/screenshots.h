@@ -23,4 +23,12 @@ inline void grab_for_review(QWidget& Widget, const QString& Prefix, const QStrin
   }
 }
 
+// The same at the two window sizes a screen is looked at: 1400 x 900 and 1920 x 1080.
+inline void grab_at_window_sizes(QWidget& Widget, const QString& Prefix) {
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+    Widget.resize(Size);
+    grab_for_review(Widget, Prefix, QString::number(Size.width()));
+  }
+}
+
 }  // namespace qz::test

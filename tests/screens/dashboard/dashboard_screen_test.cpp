@@ -219,6 +219,7 @@ TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
   QStringList Texts;
   for (const QLabel* Label : Screen.recent_proposals_card->findChildren<QLabel*>()) Texts << Label->text();
   EXPECT_TRUE(Texts.contains(QStringLiteral("Nothing yet \u2014 your first proposal will appear here."))) << Texts.join('|').toStdString();
+  test::grab_at_window_sizes(Screen, QStringLiteral("dashboard_store_error_"));
 
   write_file(QStringLiteral("garbage.db"), QByteArray());  // an empty file is a new, empty database
   Screen.refresh_button->click();

@@ -30,6 +30,7 @@
 #include "screens/proposal_maker/side_panels.h"
 #include "services/ngo_profile_ai.h"
 #include "services/proposal_text_format.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
@@ -182,6 +183,7 @@ TEST_F(GenerationScreenTest, AnOfflineDraftStandingInForTheModelIsSaidInTheStatu
                                          "model's replies could not be used."));
   EXPECT_TRUE(Ask->Asked.filter("Offline").isEmpty()) << "no dialog";
   EXPECT_TRUE(S.editor->toPlainText().contains("Draft of Budget."));
+  test::grab_at_window_sizes(S, QStringLiteral("proposal_maker_offline_draft_"));
 }
 
 TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontAskAgainIsKept) {
