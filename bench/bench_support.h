@@ -2,13 +2,18 @@
 
 // What every timing program shares: the run count, a clock in milliseconds, the median, and the
 // words of a generated paragraph (the same text in every program, so their figures compare).
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace qz::bench {
@@ -93,6 +98,27 @@ inline QString placeholder_proposal_html() {
     Html += cost_table_html();
   }
   return Html;
+}
+
+
+// The office suite's conversion of the Word file at Path to PDF, as the yardstick an export is
+// held against: the median of RUNS runs in milliseconds, or nothing when no suite is installed.
+inline std::optional<double> office_pdf_conversion_ms(const QString& Path, const QString& WorkDir) {
+  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (Office.isEmpty()) return std::nullopt;
+  const QString Profile = QDir(WorkDir).filePath(QStringLiteral("office-profile"));
+  QDir().mkpath(Profile);
+  std::vector<double> Convert;
+  for (int Run = 0; Run < RUNS; ++Run) {
+    QProcess Suite;
+    const auto Start = std::chrono::steady_clock::now();
+    Suite.start(Office, {QStringLiteral("--headless"),
+                         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Profile).toString(),
+                         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), WorkDir, Path});
+    Suite.waitForFinished(300000);
+    Convert.push_back(ms_since(Start));
+  }
+  return median(Convert);
 }
 
 }  // namespace qz::bench

@@ -5,12 +5,8 @@
 #include "models/proposal.h"
 #include "services/exporters/docx_exporter.h"
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <chrono>
 #include <cstdio>
@@ -36,23 +32,12 @@ int main(int argc, char** argv) {
   }
   std::printf("DOCX export of a 100-page proposal: median %.0f ms over %d runs\n", bench::median(Export), bench::RUNS);
 
-  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (Office.isEmpty()) {
+  const auto Office = bench::office_pdf_conversion_ms(Path, Dir.path());
+  if (!Office) {
     std::printf("soffice is not installed: the conversion to PDF is not timed\n");
     return 0;
   }
-  const QString Profile = Dir.filePath(QStringLiteral("office-profile"));
-  QDir().mkpath(Profile);
-  std::vector<double> Convert;
-  for (int Run = 0; Run < bench::RUNS; ++Run) {
-    QProcess Office_;
-    const auto Start = std::chrono::steady_clock::now();
-    Office_.start(Office, {QStringLiteral("--headless"),
-                           QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Profile).toString(),
-                           QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), Dir.path(), Path});
-    Office_.waitForFinished(300000);
-    Convert.push_back(bench::ms_since(Start));
-  }
-  std::printf("soffice conversion of that DOCX to PDF: median %.0f ms over %d runs\n", bench::median(Convert), bench::RUNS);
+  std::printf("soffice conversion of that DOCX to PDF: median %.0f ms over %d runs\n", *Office, bench::RUNS);
+  std::printf("aim: the DOCX export under 500 ms (export / soffice = %.2f)\n", bench::median(Export) / *Office);
   return 0;
 }

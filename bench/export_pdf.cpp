@@ -1,6 +1,7 @@
 // Timing of the PDF export of a hundred-page proposal (a cover, a template Contents page, sections
 // of prose with a picture and a table each), from the stored record to the finished file. Run by
-// hand; prints the page count and the median of five runs.
+// hand; prints the page count and the median of five runs, beside the office suite's conversion of
+// the same proposal's Word export to PDF, timed in the same run.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include "bench_support.h"
 #include "models/proposal.h"
+#include "services/exporters/docx_exporter.h"
 #include "services/exporters/pdf_exporter.h"
 #include "services/pdf_document.h"
 #include "services/template_document.h"
@@ -65,5 +67,14 @@ int main(int argc, char** argv) {
   const auto Pdf = PdfDocument::open(Path);
   std::printf("PDF export: %d pages, median of %d runs %.0f ms\n", Pdf ? Pdf->page_count() : 0, bench::RUNS,
               bench::median(Times));
+  const QString Docx = Dir.filePath(QStringLiteral("proposal.docx"));
+  docx_exporter::export_docx(Record, Docx);
+  if (const auto Office = bench::office_pdf_conversion_ms(Docx, Dir.path())) {
+    std::printf("soffice conversion of its DOCX to PDF: median %.0f ms; aim: the export under a third of it "
+                "(export / soffice = %.2f)\n",
+                *Office, bench::median(Times) / *Office);
+  } else {
+    std::printf("soffice is not installed: no yardstick (aim: under a third of its DOCX to PDF conversion)\n");
+  }
   return 0;
 }

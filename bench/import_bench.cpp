@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
               bench::RUNS, bench::median(Layout), bench::median(Furniture), bench::median(Walk), bench::median(Render),
               bench::median(Fields), bench::median(Whole));
   if (Mutool.empty()) std::printf("  mutool is not installed: no reference time\n");
-  else std::printf("  mutool draw -F stext: %.0f ms (import / mutool = %.2f)\n", bench::median(Mutool), bench::median(Whole) / bench::median(Mutool));
+  else std::printf("  mutool draw -F stext: %.0f ms (import / mutool = %.2f; aim: within 2, and 50 pages under 1 s)\n",
+                   bench::median(Mutool), bench::median(Whole) / bench::median(Mutool));
 
   // The new document of the 33-page corpus proposal.
   const std::optional<ImportedProposal> Corpus = bench::import_once(bench::default_import_path());

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     Pages = Dialog.page_count();
     Times.push_back(qz::bench::ms_since(Start));
   }
-  std::printf("preview of %d pages: median %.1f ms over %d runs\n", Pages, qz::bench::median(Times), qz::bench::RUNS);
+  std::printf("preview of %d pages: median %.1f ms over %d runs (aim: under 500 ms)\n", Pages, qz::bench::median(Times),
+              qz::bench::RUNS);
   return 0;
 }
