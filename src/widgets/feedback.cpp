@@ -9,15 +9,22 @@
 #include "utils/text.h"
 #include "widgets/motion.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -25,6 +32,8 @@ namespace {
 
 constexpr int TOAST_MARGIN_PX = 16;
 constexpr int TOAST_MAX_WIDTH_PX = 460;
+// Space kept between two stacked toasts, and between a toast and a control it rises above.
+constexpr int TOAST_STACK_GAP_PX = 8;
 // A marked field keeps the focus border width the application style sheet draws on inputs.
 using stylesheet::FOCUS_RING_WIDTH;
 
@@ -121,6 +130,74 @@ void mark_field_invalid(QWidget* Field, bool IsInvalid, const QString& RestoredS
     Field->setStyleSheet(RestoredStyleSheet);
   }
   repolish(Field);
+}
+
+bool is_inside_toast(const QWidget* Widget, const QWidget* Parent) {
+  for (const QWidget* Current = Widget; Current != nullptr && Current != Parent; Current = Current->parentWidget())
+    if (qobject_cast<const Toast*>(Current) != nullptr) return true;
+  return false;
+}
+
+// The part of Widget that shows through its ancestors up to Ancestor, in Ancestor's coordinates;
+// empty when a scroll area or a smaller parent hides it.
+QRect visible_rect_in(const QWidget* Widget, const QWidget* Ancestor) {
+  QRect Rect = Widget->rect();
+  for (const QWidget* Current = Widget; Current != Ancestor; Current = Current->parentWidget()) {
+    const QWidget* Up = Current->parentWidget();
+    if (Up == nullptr || Current->isWindow()) return {};
+    Rect = Rect.translated(Current->pos()) & Up->rect();
+  }
+  return Rect;
+}
+
+bool is_pressable_control(const QWidget* Widget) {
+  return qobject_cast<const QPushButton*>(Widget) != nullptr || qobject_cast<const QToolButton*>(Widget) != nullptr ||
+         qobject_cast<const QLineEdit*>(Widget) != nullptr || qobject_cast<const QComboBox*>(Widget) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(Widget) != nullptr;
+}
+
+// What a toast over Parent must leave uncovered: every shown button, text box, combo and spin
+// box, and the control that holds the focus (the one the user just pressed), unless that is a
+// large area such as the editor.
+std::vector<QRect> control_rects(QWidget* Parent) {
+  std::vector<QRect> Rects;
+  const auto Add = [&](const QWidget* Widget) {
+    if (!Widget->isVisibleTo(Parent) || is_inside_toast(Widget, Parent)) return;
+    const QRect Rect = visible_rect_in(Widget, Parent);
+    if (!Rect.isEmpty()) Rects.push_back(Rect);
+  };
+  for (const QWidget* Widget : Parent->findChildren<QWidget*>())
+    if (is_pressable_control(Widget)) Add(Widget);
+  const QWidget* Focused = QApplication::focusWidget();
+  if (Focused != nullptr && Parent->isAncestorOf(Focused) && !is_pressable_control(Focused)) {
+    const QSize Size = Focused->size();
+    if (qint64(Size.width()) * Size.height() * 4 < qint64(Parent->width()) * Parent->height()) Add(Focused);
+  }
+  return Rects;
+}
+
+// The bottom-right corner of an area of AreaSize for a toast of ToastSize, kept TOAST_MARGIN_PX
+// in from every edge the area leaves room for.
+QPoint corner_place(const QSize& AreaSize, const QSize& ToastSize) {
+  return {std::max(TOAST_MARGIN_PX, AreaSize.width() - ToastSize.width() - TOAST_MARGIN_PX),
+          std::max(TOAST_MARGIN_PX, AreaSize.height() - ToastSize.height() - TOAST_MARGIN_PX)};
+}
+
+// The corner, or else the lowest place straight above it that covers none of Avoid; none when
+// the toast would have to rise past the top margin.
+std::optional<QPoint> free_place(const QSize& AreaSize, const QSize& ToastSize, const std::vector<QRect>& Avoid) {
+  QPoint Place = corner_place(AreaSize, ToastSize);
+  for (;;) {
+    const QRect Candidate(Place, ToastSize);
+    std::optional<int> Top;
+    for (const QRect& Rect : Avoid)
+      if (Rect.intersects(Candidate)) Top = std::min(Top.value_or(Rect.top()), Rect.top());
+    if (!Top) return Place;
+    // Strictly higher than the candidate, since the obstacle reaches into it: the loop ends.
+    const int Next = *Top - TOAST_STACK_GAP_PX - ToastSize.height();
+    if (Next < TOAST_MARGIN_PX) return std::nullopt;
+    Place.setY(Next);
+  }
 }
 
 }  // namespace
@@ -223,7 +300,13 @@ void Toast::dismiss() {
   if (QWidget* Parent = parentWidget()) Parent->removeEventFilter(this);
   Q_EMIT Dismissed();
   MotionFactory::fade_out(this, [Self = QPointer<Toast>(this)] {
-    if (Self) Self->deleteLater();
+    if (!Self) return;
+    Self->IsGone = true;
+    Self->hide();
+    // The toasts above it settle into the place it leaves.
+    if (QWidget* Parent = Self->parentWidget())
+      guarded(QStringLiteral("placing toasts"), [Parent] { lay_out_toasts(Parent); });
+    Self->deleteLater();
   }, motion::TOAST_FADE_MS);
 }
 
@@ -238,9 +321,31 @@ void Toast::reposition() {
   QWidget* Parent = parentWidget();
   if (Parent == nullptr) return;
   adjustSize();
-  const int X = Parent->width() - width() - TOAST_MARGIN_PX;
-  const int Y = Parent->height() - height() - TOAST_MARGIN_PX;
-  move(std::max(TOAST_MARGIN_PX, X), std::max(TOAST_MARGIN_PX, Y));
+  lay_out_toasts(Parent);
+}
+
+void Toast::lay_out_toasts(QWidget* Parent) {
+  std::vector<Toast*> Arriving;
+  std::vector<QRect> Taken;
+  for (Toast* Each : Parent->findChildren<Toast*>(Qt::FindDirectChildrenOnly)) {
+    if (Each->IsGone) continue;
+    if (Each->IsDismissing)
+      Taken.push_back(Each->geometry());
+    else
+      Arriving.push_back(Each);
+  }
+  if (Arriving.empty()) return;
+  const std::vector<QRect> Controls = control_rects(Parent);
+  for (Toast* Each : Arriving) {
+    Each->adjustSize();
+    std::vector<QRect> Avoid = Taken;
+    Avoid.insert(Avoid.end(), Controls.begin(), Controls.end());
+    // With no room above the controls the toast at least keeps clear of the other toasts.
+    std::optional<QPoint> Place = free_place(Parent->size(), Each->size(), Avoid);
+    if (!Place) Place = free_place(Parent->size(), Each->size(), Taken);
+    Each->move(Place.value_or(corner_place(Parent->size(), Each->size())));
+    Taken.push_back(Each->geometry());
+  }
 }
 
 // ---- Banner --------------------------------------------------------------------------------

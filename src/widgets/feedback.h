@@ -53,6 +53,8 @@ QString build_error_details(const QString& Summary, const QString& Cause = {}, c
 
 // A transient confirmation laid over a widget's corner. It never takes the focus, follows its
 // parent's resizes, and leaves by itself after its duration. Built through show_toast only.
+// Toasts over one widget stack upwards from the corner without covering each other, and each
+// rises above the buttons and input boxes it would otherwise hide.
 class Toast : public QFrame {
   Q_OBJECT
  public:
@@ -72,10 +74,15 @@ class Toast : public QFrame {
         std::function<void()> OnAction, int DurationMs);
 
   void reposition();
+  // Places every toast over Parent: a leaving one stays where it is, the others take the corner
+  // and the places above it in the order they were shown.
+  static void lay_out_toasts(QWidget* Parent);
 
   QLabel* message_label = nullptr;
   QTimer* timer = nullptr;
   bool IsDismissing = false;
+  // Faded out and waiting for its deletion: it no longer takes a place.
+  bool IsGone = false;
 };
 
 // A persistent condition bar, placed in a layout by its owner and shown or hidden as the

@@ -254,22 +254,71 @@ TEST_F(FeedbackTest, LongMessageWrapsWithinTheMaximumWidth) {
   Toast* Short = show_toast(&Parent, QStringLiteral("Email address copied."));
   QLabel* ShortMessage = labels_of(Short)[1];
   EXPECT_LT(ShortMessage->height(), 2 * ShortMessage->fontMetrics().lineSpacing());  // one line
+  const int ShortHeight = Short->height();
+  Short->dismiss();  // leaves the corner to the long one
   Toast* T = show_toast(&Parent, Long);
   EXPECT_LE(T->width(), 460);
-  EXPECT_GT(T->height(), Short->height());
+  EXPECT_GT(T->height(), ShortHeight);
   EXPECT_EQ(T->geometry().bottom() + 1, 400 - 16);
 }
 
-TEST_F(FeedbackTest, TwoToastsShareTheCornerNewestOnTop) {
+TEST_F(FeedbackTest, TwoToastsStackNewestOnTopAndSettleWhenTheFirstLeaves) {
   Watch First, Second;
   watch(show_toast(&Parent, QStringLiteral("First"), QStringLiteral("info"), {}, {}, 20), First);
   watch(show_toast(&Parent, QStringLiteral("Second"), QStringLiteral("info"), {}, {}, 60), Second);
-  EXPECT_EQ(First.Ptr->geometry().bottomRight(), Second.Ptr->geometry().bottomRight());
+  EXPECT_EQ(First.Ptr->geometry().bottomRight(), QPoint(600 - 17, 400 - 17));
+  EXPECT_FALSE(First.Ptr->geometry().intersects(Second.Ptr->geometry()));
+  EXPECT_LT(Second.Ptr->geometry().bottom(), First.Ptr->geometry().top());
+  EXPECT_EQ(Second.Ptr->geometry().right(), First.Ptr->geometry().right());
   const QObjectList& Stack = Parent.children();  // painting order: later children lie above
   EXPECT_GT(Stack.indexOf(Second.Ptr.data()), Stack.indexOf(First.Ptr.data()));
   EXPECT_TRUE(wait_until([&] { return First.Ptr.isNull(); }, 300));
-  EXPECT_FALSE(Second.Ptr.isNull());
+  ASSERT_FALSE(Second.Ptr.isNull());
+  EXPECT_EQ(Second.Ptr->geometry().bottom() + 1, 400 - 16) << "takes the corner the first one left";
   EXPECT_TRUE(wait_until([&] { return Second.Ptr.isNull(); }, 300));
+}
+
+// Toasts shown together never cover each other, nor the buttons and boxes under the corner
+// (a footer's main button, the button just pressed), and still keep to the right edge.
+TEST_F(FeedbackTest, ToastsCoverNeitherEachOtherNorTheControlsUnderThem) {
+  struct Case {
+    const char* Name;
+    std::vector<QRect> Buttons;  // in the parent's coordinates
+    QStringList Messages;
+  };
+  const QString Written = QStringLiteral("Import written \u2014 12 sections filled, 3 to check. "
+                                         "Check the \u26a0 sections before you send it.");
+  const QString Imported = QStringLiteral("Imported call.docx as a Word document \u2014 16 sections.");
+  const Case Cases[] = {
+      {"two toasts, no controls", {}, {Written, Imported}},
+      {"footer button in the corner", {{470, 350, 120, 40}}, {QStringLiteral("Saved \"Field\".")}},
+      {"pressed button and a box above it", {{380, 330, 200, 30}, {380, 290, 200, 28}}, {Written, Imported}},
+      {"button to the left stays uncovered", {{0, 360, 300, 30}}, {Written}},
+  };
+  for (const Case& C : Cases) {
+    QWidget Area;
+    Area.resize(600, 400);
+    std::vector<QWidget*> Controls;
+    for (std::size_t I = 0; I < C.Buttons.size(); ++I) {
+      QWidget* Control = I % 2 == 0 ? static_cast<QWidget*>(new QPushButton(QStringLiteral("Save template"), &Area))
+                                    : static_cast<QWidget*>(new QLineEdit(&Area));
+      Control->setGeometry(C.Buttons[I]);
+      Controls.push_back(Control);
+    }
+    Area.show();
+    std::vector<QPointer<Toast>> Toasts;
+    for (const QString& Message : C.Messages)
+      Toasts.emplace_back(show_toast(&Area, Message, QStringLiteral("success"), {}, {}, 0));
+    for (std::size_t I = 0; I < Toasts.size(); ++I) {
+      const QRect Rect = Toasts[I]->geometry();
+      EXPECT_EQ(Rect.right() + 1, 600 - 16) << C.Name;
+      EXPECT_GE(Rect.top(), 16) << C.Name;
+      for (std::size_t J = I + 1; J < Toasts.size(); ++J)
+        EXPECT_FALSE(Rect.intersects(Toasts[J]->geometry())) << C.Name << ": toasts " << I << " and " << J;
+      for (const QWidget* Control : Controls)
+        EXPECT_FALSE(Rect.intersects(Control->geometry())) << C.Name << ": toast " << I << " covers a control";
+    }
+  }
 }
 
 // ---- Banner --------------------------------------------------------------------------------

@@ -41,6 +41,15 @@ QSize size_hint_for(const QSize& Available) {
           std::max(MIN_DIALOG_HEIGHT, int(Available.height() * DIALOG_SCREEN_RATIO))};
 }
 
+QRect fitted_frame(const QRect& Frame, const QRect& Available) {
+  QRect Fitted(Frame.topLeft(), Frame.size().boundedTo(Available.size()));
+  if (Fitted.right() > Available.right()) Fitted.moveRight(Available.right());
+  if (Fitted.bottom() > Available.bottom()) Fitted.moveBottom(Available.bottom());
+  if (Fitted.left() < Available.left()) Fitted.moveLeft(Available.left());
+  if (Fitted.top() < Available.top()) Fitted.moveTop(Available.top());
+  return Fitted;
+}
+
 QString percent_text(double Percent) { return numbers::format_fixed(Percent, budget::PERCENT_DECIMALS); }
 
 BudgetLinePtr append_line(ProposalBudget& Budget, const QString& Name, const QString& SectionTab,
@@ -314,6 +323,26 @@ void BudgetEditorDialog::restore_geometry() {
     restoreGeometry(Stored.toByteArray());
   else
     resize(sizeHint());
+}
+
+void BudgetEditorDialog::fit_into(const QRect& Available) {
+  if (!Available.isValid()) return;
+  const QRect Frame = frameGeometry();
+  const QRect Inner = geometry();
+  const QSize FrameExtra = Frame.size() - Inner.size();
+  // On a screen smaller than the usual minimum the dialog takes what there is.
+  setMinimumSize(QSize(MIN_DIALOG_WIDTH, MIN_DIALOG_HEIGHT).boundedTo(Available.size() - FrameExtra));
+  const QRect Target = fitted_frame(Frame, Available);
+  if (Target == Frame) return;
+  resize(Target.size() - FrameExtra);
+  move(Target.topLeft());
+}
+
+void BudgetEditorDialog::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  guarded(QStringLiteral("budget editor: fit to screen"), [this] {
+    if (const QScreen* Screen = screen()) fit_into(Screen->availableGeometry());
+  });
 }
 
 void BudgetEditorDialog::done(int Result) {

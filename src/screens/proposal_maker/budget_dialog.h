@@ -72,6 +72,9 @@ inline constexpr const char* NO_ROW_TO_REMOVE_HINT = "Select a row to remove.";
 // The dialog's preferred size on a screen whose available area is Available: 72 % of each side
 // (whole pixels, truncated), never below the minimum size.
 QSize size_hint_for(const QSize& Available);
+// Where a window whose frame is Frame goes so that all of it lies in Available: its size capped
+// at Available's, then moved in by the least distance. A frame that fits stays as it is.
+QRect fitted_frame(const QRect& Frame, const QRect& Available);
 // A percentage as the dialog writes it: the budget's percent places, no sign.
 QString percent_text(double Percent);
 // A new line named Name at the end of Budget, on SectionTab, under the line whose local id is
@@ -225,6 +228,9 @@ class BudgetEditorDialog : public QDialog {
   void focus_row(int Row);
   QSize sizeHint() const override;
   void done(int Result) override;
+  // Shrinks and moves the dialog, frame included, into Available (a screen's usable area), so
+  // that a size or place remembered from a larger screen never hides Save and Cancel.
+  void fit_into(const QRect& Available);
 
   // What the controls run, reachable so that tests drive the dialog without a person.
   void on_template_activated(int Index);
@@ -264,6 +270,7 @@ class BudgetEditorDialog : public QDialog {
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
   // The budget as a total edit found it: the total and every row's amount and share, the rows

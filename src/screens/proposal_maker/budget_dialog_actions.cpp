@@ -183,7 +183,8 @@ void BudgetEditorDialog::refresh_footer() {
   if (budget_.is_over_allocated(Tab)) {
     Summary += QStringLiteral("   Over by ") + Money(Unallocated.abs());
   } else if (budget_.is_fully_allocated(Tab)) {
-    Summary += QStringLiteral("   Unallocated 0   ✓");
+    // Within a hair of the total: the remainder is shown as a zero amount, written like the others.
+    Summary += QStringLiteral("   Unallocated ") + Money(qz::Money{}) + QStringLiteral("   ✓");
     Key = "ok";
   } else {
     Summary += QStringLiteral("   Unallocated ") + Money(Unallocated);

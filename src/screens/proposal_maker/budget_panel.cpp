@@ -11,6 +11,7 @@
 
 #include "core/font_manager.h"
 #include "core/qt_connect.h"
+#include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/numbers.h"
 #include "utils/text.h"
@@ -41,11 +42,27 @@ std::u32string code_points(const QString& Text) {
   return Points;
 }
 
-QString muted_small_style() {
-  return QStringLiteral("color:") + widgets_common::PALETTE().at(QStringLiteral("muted")) +
-         QStringLiteral("; font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("small"))) +
+QString small_size_style() {
+  return QStringLiteral(" font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("small"))) +
          QStringLiteral("px;");
 }
+
+QString muted_small_style() {
+  return QStringLiteral("color:") + widgets_common::PALETTE().at(QStringLiteral("muted")) + QStringLiteral(";") +
+         small_size_style();
+}
+
+QString color_style(const QString& Color) { return QStringLiteral("color:") + Color + QStringLiteral(";"); }
+
+// The selected row is filled with the accent, whose text colour is the one on-accent colour;
+// also when the list does not have the focus, so the row's text never meets another fill.
+QString selected_row_style() {
+  return QStringLiteral("QListWidget::item:selected, QListWidget::item:selected:!active{background-color:") +
+         theme::COLORS().at(QStringLiteral("accent")) + QStringLiteral("; color:") +
+         theme::COLORS().at(QStringLiteral("on_accent")) + QStringLiteral(";}");
+}
+
+constexpr const char* DELETED_ROW_PROPERTY = "IsDeletedTemplateRow";
 
 }  // namespace
 
@@ -110,6 +127,7 @@ void BudgetPanel::build_ui() {
   template_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   template_list->setAccessibleName(QStringLiteral("Budget templates"));
   template_list->setToolTip(QStringLiteral("Double-click a template to open it in the Budget Editor"));
+  template_list->setStyleSheet(selected_row_style());
   Layout->addWidget(template_list, 1);
 
   hint_label = new QLabel(QString::fromUtf8(OPEN_HINT_TEXT), this);
@@ -137,6 +155,7 @@ void BudgetPanel::build_ui() {
   qz::connect(insert_button, &QPushButton::clicked, this, [this] { Q_EMIT InsertRequested(); });
   qz::connect(template_list.data(), &QListWidget::itemActivated, this, &BudgetPanel::on_template_activated);
   qz::connect(template_list.data(), &QListWidget::itemDoubleClicked, this, &BudgetPanel::on_template_double_clicked);
+  qz::connect(template_list.data(), &QListWidget::itemSelectionChanged, this, [this] { refresh_row_colors(); });
   qz::connect(total_input, &QLineEdit::editingFinished, this, &BudgetPanel::on_total_edited);
 }
 
@@ -175,6 +194,33 @@ void BudgetPanel::render_template_list() {
   if (!selected_template_name_.isEmpty() && !IsListed)
     add_template_row(selected_template_name_, std::nullopt, QString::fromUtf8(DELETED_TEXT), true);
   select_applied_template();
+  refresh_row_colors();
+}
+
+void BudgetPanel::refresh_row_colors() {
+  if (!template_list) return;
+  const QString OnSelection = theme::COLORS().at(QStringLiteral("on_accent"));
+  const QString Grey = QColor(Qt::gray).name();
+  for (int Row = 0; Row < template_list->count(); ++Row) {
+    QListWidgetItem* Item = template_list->item(Row);
+    QWidget* RowWidget = template_list->itemWidget(Item);
+    if (RowWidget == nullptr) continue;
+    const bool IsSelected = Item->isSelected();
+    const bool IsDeleted = RowWidget->property(DELETED_ROW_PROPERTY).toBool();
+    auto* NameLabel = RowWidget->findChild<QLabel*>(QStringLiteral("template_name_label"));
+    auto* AmountLabel = RowWidget->findChild<QLabel*>(QStringLiteral("template_amount_label"));
+    if (NameLabel == nullptr || AmountLabel == nullptr) continue;
+    if (IsSelected) {
+      NameLabel->setStyleSheet(color_style(OnSelection));
+      AmountLabel->setStyleSheet(color_style(OnSelection) + small_size_style());
+    } else if (IsDeleted) {
+      NameLabel->setStyleSheet(color_style(Grey));
+      AmountLabel->setStyleSheet(color_style(Grey) + small_size_style());
+    } else {
+      NameLabel->setStyleSheet(QString());
+      AmountLabel->setStyleSheet(muted_small_style());
+    }
+  }
 }
 
 QListWidgetItem* BudgetPanel::add_template_row(const QString& Name, std::optional<std::int64_t> TemplateId,
@@ -199,11 +245,10 @@ QListWidgetItem* BudgetPanel::add_template_row(const QString& Name, std::optiona
   AmountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   AmountLabel->setStyleSheet(muted_small_style());
   AmountLabel->setObjectName(QStringLiteral("template_amount_label"));
+  Row->setProperty(DELETED_ROW_PROPERTY, IsDeleted);
   if (IsDeleted) {
-    const QString Grey = QStringLiteral("color:") + QColor(Qt::gray).name() + QStringLiteral(";");
-    NameLabel->setStyleSheet(Grey);
-    AmountLabel->setStyleSheet(Grey + QStringLiteral(" font-size:") +
-                               QString::number(font_manager::FONTS().at(QStringLiteral("small"))) + QStringLiteral("px;"));
+    NameLabel->setStyleSheet(color_style(QColor(Qt::gray).name()));
+    AmountLabel->setStyleSheet(color_style(QColor(Qt::gray).name()) + small_size_style());
   }
   for (QLabel* Label : {NameLabel, AmountLabel}) Label->setAttribute(Qt::WA_TransparentForMouseEvents);
   Layout->addWidget(NameLabel, 1);

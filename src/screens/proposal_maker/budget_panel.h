@@ -90,6 +90,9 @@ class BudgetPanel : public QWidget {
                                     const QString& TotalText, bool IsDeleted);
   QString template_total_text(const BudgetTemplate& Template) const;
   void select_applied_template();
+  // Gives each row's labels the colours of the background they are drawn on: the selection's
+  // text colour on the selected row, their own colours on the others.
+  void refresh_row_colors();
   bool is_single_click_activation() const;
   void on_template_activated(QListWidgetItem* Item);
   void on_template_double_clicked(QListWidgetItem* Item);

@@ -13,6 +13,7 @@
 
 #include "core/guarded.h"
 #include "core/qt_connect.h"
+#include "core/theme.h"
 #include "screens/proposal_maker/import_flow_overlay.h"
 #include "services/import_flow.h"
 
@@ -39,6 +40,15 @@ QString lookup(const std::vector<std::pair<QString, QString>>& Table, const QStr
 }  // namespace
 
 QString marker_label(const QString& Marker) { return lookup(MARKER_LABELS(), Marker); }
+
+bool reads_on_tint(const QTextBlock& Block, const QColor& Tint) {
+  for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextCharFormat Format = It.fragment().charFormat();
+    if (!Format.hasProperty(QTextFormat::ForegroundBrush)) continue;
+    if (theme::contrast_ratio(Format.foreground().color().name(), Tint.name()) < LEGIBLE_CONTRAST) return false;
+  }
+  return true;
+}
 
 std::pair<QString, QString> marker_tints(const QString& Marker) {
   if (Marker == QLatin1String(import_plan::MARKER_REVIEW))
@@ -185,12 +195,15 @@ void ReviewMarkerPainter::repaint() {
     // One look-up for the heading; the section's other blocks follow it.
     QTextBlock Block = Heading;
     for (int Number = Range->Start; Number <= Range->End && Block.isValid(); ++Number, Block = Block.next()) {
-      if (Block.length() <= 1) continue;
+      const QColor Background = Number == Range->Start ? Tint : Tint.lighter(103);
+      // A block whose own text colour would be lost on the tint (a table header's light text on
+      // its dark fill) keeps the background it was written for.
+      if (Block.length() <= 1 || !review_markers::reads_on_tint(Block, Background)) continue;
       QTextEdit::ExtraSelection Selection;
       Selection.cursor = QTextCursor(Block);
       Selection.cursor.movePosition(QTextCursor::StartOfBlock);
       Selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      Selection.format.setBackground(Number == Range->Start ? Tint : Tint.lighter(103));
+      Selection.format.setBackground(Background);
       Selections << Selection;
     }
     Chips.emplace_back(Heading.position() + std::max(0, Heading.length() - 1), Item.Marker);

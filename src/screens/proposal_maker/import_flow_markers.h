@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QColor>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -26,6 +28,10 @@ QString marker_label(const QString& Marker);
 std::pair<QString, QString> marker_tints(const QString& Marker);
 // "⚠ Cross-check": the marker's icon, a space and its label.
 QString chip_text(const QString& Marker);
+// The least contrast text keeps against the background it is drawn on.
+inline constexpr double LEGIBLE_CONTRAST = 4.5;
+// Whether every run of Block whose colour the document sets keeps LEGIBLE_CONTRAST on Tint.
+bool reads_on_tint(const QTextBlock& Block, const QColor& Tint);
 }  // namespace review_markers
 
 class ReviewMarkerPainter;

@@ -1,10 +1,12 @@
 #include "screens/proposal_maker/version_dialogs.h"
 
 #include "core/font_manager.h"
+#include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/proposal_document.h"
+#include "utils/dates.h"
 #include "utils/html.h"
 #include "utils/sequence_match.h"
 #include "utils/text.h"
@@ -162,6 +164,13 @@ std::pair<QString, QString> word_diff_html(const QString& TextA, const QString& 
     }
   }
   return {Left.join(u' '), Right.join(u' ')};
+}
+
+QString created_at_text(const QString& CreatedAt) {
+  const std::optional<QDateTime> When = dates::parse_iso_datetime(CreatedAt);
+  if (!When || !When->isValid()) return CreatedAt;
+  return LocaleService::instance().format_configured_date(When->date()) + QStringLiteral(", ") +
+         dates::strftime(*When, QStringLiteral("%H:%M"));
 }
 
 }  // namespace qz::version_dialogs
@@ -342,7 +351,12 @@ VersionHistoryDialog::VersionHistoryDialog(const ProposalRepository& Repository,
 void VersionHistoryDialog::reload_versions() {
   while (list_container->count() > 0) {
     QLayoutItem* Item = list_container->takeAt(0);
-    if (QWidget* Row = Item->widget()) Row->deleteLater();
+    // Hidden at once: while a message box runs its own event loop the deletion waits, and a
+    // row still shown would be drawn under the rows that take its place.
+    if (QWidget* Row = Item->widget()) {
+      Row->hide();
+      Row->deleteLater();
+    }
     delete Item;
   }
   checkboxes_by_version_id_.clear();
@@ -367,7 +381,7 @@ QWidget* VersionHistoryDialog::build_version_row(const ProposalVersion& Version)
   // Labels are the user's own text: shown as typed, never read as markup.
   Title->setTextFormat(Qt::PlainText);
   Title->setStyleSheet(QStringLiteral("font-weight:600; font-size:%1px;").arg(small_font_px()));
-  auto* Detail = new QLabel(Version.CreatedAt + QStringLiteral(" \u00b7 ") +
+  auto* Detail = new QLabel(version_dialogs::created_at_text(Version.CreatedAt) + QStringLiteral(" \u00b7 ") +
                             (Version.CreatedBy.isEmpty() ? QStringLiteral("unknown") : Version.CreatedBy) +
                             QStringLiteral(" \u00b7 %1 words").arg(Version.WordCount));
   Detail->setTextFormat(Qt::PlainText);

@@ -51,6 +51,11 @@ std::vector<SectionChange> compute_section_changes(const QString& ContentHtmlA, 
 // and added runs underlined on the "success_soft" colour of the theme in force.
 std::pair<QString, QString> word_diff_html(const QString& TextA, const QString& TextB);
 
+// A version's stored time ("2025-03-04T10:15:00") as the history shows it: the date in the
+// user's date format, a comma and the time to the minute ("03/04/2025, 10:15"). A text that is
+// no time is shown as stored.
+QString created_at_text(const QString& CreatedAt);
+
 }  // namespace qz::version_dialogs
 
 namespace qz {

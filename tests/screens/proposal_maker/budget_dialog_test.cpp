@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QLayout>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -166,6 +168,42 @@ TEST_F(BudgetDialogTest, SizeFollowsTheScreenAndTheLastCloseIsRemembered) {
   EXPECT_EQ(Second.size(), QSize(1000, 650));
 }
 
+// A size and place remembered on a larger screen are brought inside the usable area, so Save and
+// Cancel stay in sight.
+TEST_F(BudgetDialogTest, ARememberedGeometryIsFittedIntoTheScreenWithSaveInSight) {
+  struct Case {
+    QRect Frame, Available, Fitted;
+  };
+  const QRect Screen1400(0, 0, 1400, 900);
+  const Case Cases[] = {
+      {{269, 151, 1382, 777}, Screen1400, {18, 123, 1382, 777}},         // centred on 1920 x 1080 before
+      {{10, 10, 1900, 1000}, Screen1400, {0, 0, 1400, 900}},             // larger than the screen
+      {{1500, 100, 1000, 650}, Screen1400, {400, 100, 1000, 650}},       // off to the right
+      {{200, 0, 1000, 650}, {0, 32, 1400, 868}, {200, 32, 1000, 650}},   // under a top panel
+      {{100, 100, 1008, 648}, Screen1400, {100, 100, 1008, 648}},        // fits: unchanged
+  };
+  for (const Case& C : Cases) EXPECT_EQ(fitted_frame(C.Frame, C.Available), C.Fitted) << C.Frame.x();
+
+  {
+    BudgetEditorDialog Earlier(seeded(1000), templates(), 2);
+    Earlier.setGeometry(269, 151, 1382, 777);
+    Earlier.reject();
+  }
+  BudgetEditorDialog Dialog(seeded(1000), templates(), 2);
+  Dialog.show();
+  ASSERT_NE(Dialog.screen(), nullptr);
+  const QRect Available = Dialog.screen()->availableGeometry();
+  ASSERT_TRUE(Available.width() < 1382 + 269 || Available.height() < 777 + 151) << "needs a smaller screen";
+  Dialog.layout()->activate();
+  EXPECT_TRUE(Available.contains(Dialog.frameGeometry())) << Dialog.frameGeometry().width();
+  for (QPushButton* Button : {Dialog.save_button, Dialog.reset_button}) {
+    const QRect OnScreen(Button->mapToGlobal(QPoint(0, 0)), Button->size());
+    EXPECT_TRUE(Available.contains(OnScreen)) << Button->text().toStdString();
+    EXPECT_TRUE(Dialog.rect().contains(QRect(Button->mapTo(&Dialog, QPoint(0, 0)), Button->size())));
+  }
+  Dialog.reject();
+}
+
 TEST_F(BudgetDialogTest, FooterAndCaptionTellWhatIsLeft) {
   struct Case {
     const char* Name;
@@ -177,9 +215,9 @@ TEST_F(BudgetDialogTest, FooterAndCaptionTellWhatIsLeft) {
       {"short", 10000, {6000, 3000},
        "Allocated " + currency(9000) + " (90.0%)   Unallocated " + currency(1000), "warn",
        "10.0% of total grant left to allocate", "warn"},
-      {"full", 1000, {600, 400}, "Allocated " + currency(1000) + " (100.0%)   Unallocated 0   ✓", "ok",
+      {"full", 1000, {600, 400}, "Allocated " + currency(1000) + " (100.0%)   Unallocated " + currency(0) + "   ✓", "ok",
        "0% left · fully allocated ✓", "ok"},
-      {"within a hair", 1000, {600, 400.004}, "Allocated " + currency(1000.004) + " (100.0%)   Unallocated 0   ✓",
+      {"within a hair", 1000, {600, 400.004}, "Allocated " + currency(1000.004) + " (100.0%)   Unallocated " + currency(0) + "   ✓",
        "ok", "0% left · fully allocated ✓", "ok"},
       {"over", 1000, {600, 400.01}, "Allocated " + currency(1000.01) + " (100.0%)   Over by " + currency(0.01),
        "warn", "Over-allocated by 0.0%", "warn"},
@@ -257,7 +295,7 @@ TEST_F(BudgetDialogTest, TheTypedTotalReallocatesFromWhereTheEditBegan) {
   Dialog.on_total_edited();
   EXPECT_FALSE(Dialog.total_rescale_timer->isActive());
   EXPECT_EQ(Dialog.budget().TotalAmount, money(25000.5));
-  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(25000.5) + " (100.0%)   Unallocated 0   ✓");
+  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(25000.5) + " (100.0%)   Unallocated " + currency(0) + "   ✓");
 
   // A cancelled edit keeps the last live step and drops the pending one.
   type(Dialog, "100");
@@ -340,7 +378,7 @@ TEST_F(BudgetDialogTest, ATemplateReplacesHandEditedRowsOnlyAfterAYes) {
   EXPECT_TRUE(Ask->Asked.isEmpty()) << "rows still as the template made them";
   EXPECT_EQ(Names(), QStringList({"All"}));
   EXPECT_EQ(Dialog.budget().TotalAmount, money(1000));
-  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(1000) + " (100.0%)   Unallocated 0   ✓");
+  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(1000) + " (100.0%)   Unallocated " + currency(0) + "   ✓");
 
   Dialog.current_model()->setData(Dialog.current_model()->index(0, COLUMN_AMOUNT), 912.34);  // 91.2 % shown
   const ProposalBudget Edited = Dialog.budget();

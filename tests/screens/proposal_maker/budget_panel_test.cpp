@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "core/qt_connect.h"
+#include "core/theme.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/budget_rows.h"
 #include "support/screenshots.h"
@@ -77,14 +78,19 @@ class BudgetPanelTest : public ::testing::Test {
     Panel.resize(300, 420);
     Panel.show();
   }
-  // Each row as "name | amount text | grey?" and the current row.
+  // Each row as "name | amount text", then " | grey" for a greyed row and " | selected" for one
+  // in the selection's text colour.
   QStringList rows() const {
     QStringList Out;
+    const QString OnSelection = theme::COLORS().at("on_accent");
     for (int I = 0; I < Panel.template_list->count(); ++I) {
       QWidget* Row = Panel.template_list->itemWidget(Panel.template_list->item(I));
       const auto* Name = Row->findChild<QLabel*>("template_name_label");
       const auto* Amount = Row->findChild<QLabel*>("template_amount_label");
-      Out << Name->text() + " | " + Amount->text() + (Name->styleSheet().contains("#a0a0a4") ? " | grey" : "");
+      Out << Name->text() + " | " + Amount->text() + (Name->styleSheet().contains("#a0a0a4") ? " | grey" : "") +
+                 (Name->styleSheet().contains(OnSelection) && Amount->styleSheet().contains(OnSelection)
+                      ? " | selected"
+                      : "");
     }
     return Out;
   }
@@ -102,9 +108,10 @@ TEST_F(BudgetPanelTest, ListsTemplatesWithAmountsSharesAndTheAppliedOne) {
     int Current;
   } Cases[] = {
       {"", std::nullopt, {"Standard | 60%", "Lean | 12%", "Unsaved | 14%"}, -1},
-      {"Lean", make_budget(1000, {row("A", 1000)}), {"Standard | $600.00", "Lean | $125.00", "Unsaved | $135.00"}, 1},
+      {"Lean", make_budget(1000, {row("A", 1000)}),
+       {"Standard | $600.00", "Lean | $125.00 | selected", "Unsaved | $135.00"}, 1},
       {"standard", make_budget(0, {row("A", 0)}),
-       {"Standard | 60%", "Lean | 12%", "Unsaved | 14%", "standard | deleted | grey"}, 3},
+       {"Standard | 60%", "Lean | 12%", "Unsaved | 14%", "standard | deleted | selected"}, 3},
   };
   for (const auto& C : Cases) {
     Panel.set_templates(Templates, C.Selected);
@@ -112,6 +119,9 @@ TEST_F(BudgetPanelTest, ListsTemplatesWithAmountsSharesAndTheAppliedOne) {
     EXPECT_EQ(rows(), C.Rows) << C.Selected;
     EXPECT_EQ(Panel.template_list->currentRow(), C.Current) << C.Selected;
   }
+  // Off the selection the deleted row is greyed again.
+  Panel.template_list->setCurrentRow(0);
+  EXPECT_EQ(rows(), QStringList({"Standard | 60% | selected", "Lean | 12%", "Unsaved | 14%", "standard | deleted | grey"}));
   EXPECT_EQ(Panel.template_list->item(3)->toolTip(), "standard · deleted");
   EXPECT_EQ(Panel.template_list->item(0)->data(budget_panel::TEMPLATE_ID_ROLE).toLongLong(), 1);
   EXPECT_FALSE(Panel.template_list->item(3)->data(budget_panel::TEMPLATE_ID_ROLE).isValid());

@@ -6,7 +6,9 @@
 #include "screens/proposal_maker/version_dialogs.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
+#include "widgets/event_wait.h"
 #include "widgets/prompter.h"
+#include "core/locale_service.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -153,7 +156,10 @@ TEST_F(VersionDialogsTest, HistoryListsNewestFirstWithTitleAndDetailLines) {
   const std::vector<QStringList> Rows = row_texts(*D);
   ASSERT_EQ(Rows.size(), 3u);
   const QString At = D->versions()[0].CreatedAt;
-  EXPECT_EQ(Rows[0], (QStringList{QStringLiteral("v3 · 📌 auto-export"), At + QStringLiteral(" · unknown · 1 words")}));
+  EXPECT_EQ(Rows[0], (QStringList{QStringLiteral("v3 · 📌 auto-export"),
+                                  version_dialogs::created_at_text(At) + QStringLiteral(" · unknown · 1 words")}));
+  EXPECT_FALSE(Rows[0][1].contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT"))))
+      << "no raw stored time: " << Rows[0][1].toStdString();
   EXPECT_EQ(Rows[1][0], QStringLiteral("v2 · auto-export"));
   EXPECT_EQ(Rows[2][0], QStringLiteral("v1 · 📌 Draft for board review"));
   EXPECT_TRUE(Rows[2][1].endsWith(QStringLiteral(" · You · 3 words"))) << Rows[2][1].toStdString();
@@ -288,6 +294,55 @@ TEST_F(VersionDialogsTest, RestoreSnapshotsFirstAndHandsTheProposalBack) {
   EXPECT_EQ(D->versions()[0].CreatedBy, QStringLiteral("You"));
   EXPECT_EQ(checked(*D), std::vector<bool>(11, false));
   EXPECT_EQ(D->proposal().ContentHtml, QStringLiteral("<h1>Intro</h1><p>body 4</p>"));
+}
+
+TEST(VersionTimes, StoredTimesAreShownInTheUsersDateFormatToTheMinute) {
+  const QString Day = LocaleService::instance().format_configured_date(QDate(2025, 3, 4));
+  const std::pair<QString, QString> Cases[] = {
+      {QStringLiteral("2025-03-04T10:15:00"), Day + QStringLiteral(", 10:15")},
+      {QStringLiteral("2025-03-04T09:05:59.123456"), Day + QStringLiteral(", 09:05")},
+      {QStringLiteral("not a time"), QStringLiteral("not a time")},
+      {QString(), QString()},
+  };
+  for (const auto& [Stored, Shown] : Cases) EXPECT_EQ(version_dialogs::created_at_text(Stored), Shown) << Stored.toStdString();
+}
+
+// The box that confirms a restore runs its own event loop, in which the rows replaced by the
+// reload are not deleted yet: they must not stay drawn under the new ones.
+TEST_F(VersionDialogsTest, RowsDoNotOverlapWhileTheRestoredBoxIsUp) {
+  fill(3, false);
+  auto D = open_history();
+  D->resize(720, 480);
+  D->show();
+  check(*D, {2});
+  Prompts->Choices = {YES};
+  QWidget* List = D->list_container->parentWidget();
+  std::vector<QRect> Shown;
+  bool IsLaidOut = false;
+  Prompts->OnInformation = [&] {
+    // As under the box: every row shown and placed, none on top of another.
+    const auto Rows = [&] {
+      std::vector<QRect> Out;
+      for (QWidget* Row : List->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (Row->isVisibleTo(List)) Out.push_back(Row->geometry());
+      return Out;
+    };
+    const auto Overlaps = [](const std::vector<QRect>& Rects) {
+      for (std::size_t I = 0; I < Rects.size(); ++I)
+        for (std::size_t J = I + 1; J < Rects.size(); ++J)
+          if (Rects[I].intersects(Rects[J])) return true;
+      return false;
+    };
+    IsLaidOut = test::wait_until(
+        [&] {
+          Shown = Rows();
+          return Shown.size() == std::size_t(D->list_container->count()) && !Overlaps(Shown);
+        },
+        10000);
+  };
+  QTimer::singleShot(0, D->restore_button, [&] { D->restore_button->click(); });
+  ASSERT_TRUE(test::wait_until([&] { return !Prompts->Log.empty() && Prompts->Log.back().Title == "Restored"; }, 20000));
+  EXPECT_TRUE(IsLaidOut) << Shown.size() << " rows shown for " << D->list_container->count() << " versions";
 }
 
 TEST_F(VersionDialogsTest, RestoringTheOldestOfTwentyAutomaticVersionsStillCompletes) {
