@@ -13,11 +13,17 @@
 namespace qz {
 namespace {
 
-// The pictographs and symbols a label may start with; joiners and variation selectors are left
-// out, since they draw nothing of their own.
+// The pictographs, symbols and wide forms a label may carry: every character from the
+// superscripts on, beyond the general punctuation that the interface font draws itself. Variation
+// selectors and the private-use and special blocks are left out, since they draw nothing of their
+// own.
 bool is_symbol(char32_t C) {
-  return (C >= 0x2300 && C <= 0x23FF) || (C >= 0x2600 && C <= 0x27BF) || (C >= 0x2B00 && C <= 0x2BFF) ||
-         (C >= 0x1F000 && C <= 0x1FAFF);
+  if (C < 0x2070) return false;
+  if (C >= 0xD800 && C <= 0xF8FF) return false;   // surrogates and private use
+  if (C >= 0xFE00 && C <= 0xFE0F) return false;   // variation selectors
+  if (C >= 0xFFF0 && C <= 0xFFFF) return false;   // specials (the replacement character among them)
+  if (C >= 0xE0000) return false;                 // tags and supplementary variation selectors
+  return true;
 }
 
 // Every such symbol written in the program's sources, as a character or as a \u / \U escape,
@@ -56,7 +62,7 @@ TEST(EmojiGlyphs, EverySymbolOfTheLabelsHasAFont) {
   for (auto It = Symbols.cbegin(); It != Symbols.cend(); ++It)
     if (!Metrics.inFontUcs4(It.key()))
       Missing << QStringLiteral("U+%1 %2 (%3)").arg(quint32(It.key()), 4, 16, QChar(u'0')).arg(QString::fromUcs4(&It.key(), 1), It.value());
-  EXPECT_TRUE(Missing.isEmpty()) << "No installed font draws these; scripts/setup-deps installs fonts-noto-color-emoji:\n"
+  EXPECT_TRUE(Missing.isEmpty()) << "No installed font draws these; scripts/setup-deps installs the fonts that do:\n"
                                  << Missing.join(QChar(u'\n')).toStdString();
 }
 
