@@ -2,6 +2,7 @@
 
 #include "core/branding.h"
 #include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/theme.h"
@@ -25,7 +26,9 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -37,6 +40,13 @@ using namespace main_window;
 namespace {
 
 QString color(const char* Token) { return theme::COLORS().at(QString::fromLatin1(Token)); }
+
+// The registry names of the screens, in page order.
+constexpr std::array<const char*, 7> SCREEN_REGISTRY_NAMES{
+    {"Dashboard", "NGOProfile", "GrantCallIntake", "ZozozuviVazaz", "BudgetTemplates", "Settings", "FunderFinder"}};
+
+// How long a shown window whose display never reports the first frame holds back its screens.
+constexpr int FIRST_FRAME_WAIT_MS = 1000;
 
 // The named object of the form, or MainWindowFormError when the form lacks it.
 template <class T>
@@ -176,8 +186,8 @@ void MainWindow::scope_output_area_stylesheet() {
   replace_stylesheet(menuBar(), QStringLiteral("QMenuBar{background-color:") + color("chrome") + QStringLiteral(";}"));
 }
 
-// Later steps rely on earlier ones: the screens exist before anything is wired to them, the
-// Dashboard row is checked before the columns are linked, and the window is sized last.
+// Later steps rely on earlier ones: the Dashboard row is checked before the columns are linked,
+// and the window is sized last. Each screen's hand-offs are wired when that screen is made.
 void MainWindow::setup_connections() {
   refresh_window_title();
   setup_connectivity_indicator();
@@ -185,11 +195,9 @@ void MainWindow::setup_connections() {
   setup_main_output_area();
   build_nav_rail();
   wire_settings_nav_button();
-  wire_use_in_proposal_flow();
-  wire_import_collapses_nav();
-  wire_call_intake_count();
-  wire_dashboard_actions();
-  wire_funder_finder();
+  // The Call Intake row shows how many calls the intake holds, so the window is not shown before
+  // that screen (and, in page order, the Profile) is made; the rest follow the first frame.
+  make_screens_through(GRANT_CALL_INTAKE_PAGE_INDEX);
   setup_nav_dock_collapse();
   setup_nav_columns();
   wire_sign_out_button();
@@ -203,47 +211,143 @@ void MainWindow::refresh_window_title() {
   if (isVisible()) apply_left_aligned_title(Title);
 }
 
+// Only the Dashboard is made here, Profile and Call Intake once the rail exists
+// (setup_connections), and the others one per turn of the event loop once the window's first
+// frame is drawn.
 void MainWindow::setup_main_output_area() {
   auto* Layout = new QVBoxLayout(widgetMainOutPutArea);
   Layout->setContentsMargins(0, 0, 0, 0);
-  main_output_stack = new CrossFadeStackedWidget();
-  Layout->addWidget(main_output_stack);
+  main_output_stack.Made = new CrossFadeStackedWidget();
+  Layout->addWidget(main_output_stack.Made);
 
-  dashboard_screen = create_screen<DashboardScreen>("Dashboard");
-  main_output_stack->addWidget(dashboard_screen);
-  ngo_profile_screen = create_screen<NGOProfileScreen>("NGOProfile");
-  main_output_stack->addWidget(ngo_profile_screen);
-  grant_call_intake_screen = create_screen<GrantCallIntakeScreen>("GrantCallIntake");
-  main_output_stack->addWidget(grant_call_intake_screen);
-  proposal_maker_screen = create_screen<ZozozuviVazazScreen>("ZozozuviVazaz");
-  main_output_stack->addWidget(proposal_maker_screen);
-  budget_templates_screen = create_screen<BudgetTemplatesScreen>("BudgetTemplates");
-  main_output_stack->addWidget(budget_templates_screen);
-  settings_screen = create_screen<SettingsScreen>("Settings");
-  main_output_stack->addWidget(settings_screen);
-  funder_finder_screen = create_screen<FunderFinderScreen>("FunderFinder");
-  main_output_stack->addWidget(funder_finder_screen);
+  // A screen that is not registered still ends the construction, before the window shows.
+  for (const char* Name : SCREEN_REGISTRY_NAMES) {
+    if (!ScreenFactory::is_registered(QString::fromLatin1(Name))) {
+      throw NotRegisteredError(QStringLiteral("Screen '") + QString::fromLatin1(Name) + QStringLiteral("' not registered!"));
+    }
+  }
+  make_next_screen();
 
-  apply_content_color_role();
-  qz::connect(main_output_stack, &CrossFadeStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
-  main_output_stack->setCurrentIndex(DASHBOARD_PAGE_INDEX);
+  qz::connect(main_output_stack.Made, &CrossFadeStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
+  main_output_stack.Made->setCurrentIndex(DASHBOARD_PAGE_INDEX);
   // Page 0 became current when the first screen was added, before the connection existed.
   refresh_screen_heading(DASHBOARD_PAGE_INDEX);
   // Its toggle handler is connected later with the rail, so this navigates nowhere.
   pushButton->setChecked(true);
+
+  screen_queue = new QTimer(this);
+  screen_queue->setSingleShot(true);
+  qz::connect(screen_queue, &QTimer::timeout, this, &MainWindow::on_screen_queue_timeout);
+  continue_screen_queue();
 }
 
+// Everything that does not paint itself (scroll viewports, plain containers, dialogs) shows the
+// content colour through the application palette's Window role. It is applied before each
+// screen is built, so the screen's widgets are made with it, and the content area's sheet
+// reaches the screen when it joins the stack: nothing already built is styled again. Only a
+// palette that lacks the colour is set, which reaches every widget of the application, so in
+// practice that happens once, before the first screen exists.
 void MainWindow::apply_content_color_role() {
-  if (QCoreApplication::instance() != nullptr) {
-    QPalette Palette = QApplication::palette();
-    Palette.setColor(QPalette::Window, QColor(color("window")));
-    QApplication::setPalette(Palette);
+  if (QCoreApplication::instance() == nullptr) return;
+  QPalette Palette = QApplication::palette();
+  const QColor Content(color("window"));
+  if (Palette.color(QPalette::Window) == Content) return;
+  Palette.setColor(QPalette::Window, Content);
+  QApplication::setPalette(Palette);
+}
+
+// The screen of page made_screen_count, added to the stack and tied to the window. Its ties are
+// made here because the screen did not exist when the window's own set-up ran.
+void MainWindow::make_next_screen() {
+  if (made_screen_count >= SCREEN_COUNT) return;
+  is_making_screen = true;
+  const auto Done = qScopeGuard([this] { is_making_screen = false; });
+  apply_content_color_role();
+  QWidget* Screen = nullptr;
+  switch (made_screen_count) {
+    case DASHBOARD_PAGE_INDEX:
+      Screen = dashboard_screen.Made = create_screen<DashboardScreen>("Dashboard");
+      break;
+    case NGO_PROFILE_PAGE_INDEX:
+      Screen = ngo_profile_screen.Made = create_screen<NGOProfileScreen>("NGOProfile");
+      break;
+    case GRANT_CALL_INTAKE_PAGE_INDEX:
+      Screen = grant_call_intake_screen.Made = create_screen<GrantCallIntakeScreen>("GrantCallIntake");
+      break;
+    case PROPOSAL_MAKER_PAGE_INDEX:
+      Screen = proposal_maker_screen.Made = create_screen<ZozozuviVazazScreen>("ZozozuviVazaz");
+      break;
+    case BUDGET_TEMPLATES_PAGE_INDEX:
+      Screen = budget_templates_screen.Made = create_screen<BudgetTemplatesScreen>("BudgetTemplates");
+      break;
+    case SETTINGS_PAGE_INDEX:
+      Screen = settings_screen.Made = create_screen<SettingsScreen>("Settings");
+      break;
+    case FUNDER_FINDER_PAGE_INDEX:
+      Screen = funder_finder_screen.Made = create_screen<FunderFinderScreen>("FunderFinder");
+      break;
+    default:
+      return;
   }
-  // Re-applying the sheet makes the screens built so far drop background colours an earlier
-  // sheet had copied into their palettes.
-  const QString Sheet = widgetMainOutPutArea->styleSheet();
-  widgetMainOutPutArea->setStyleSheet(QString());
-  widgetMainOutPutArea->setStyleSheet(Sheet);
+  main_output_stack.Made->addWidget(Screen);
+  ++made_screen_count;
+  switch (made_screen_count - 1) {
+    case DASHBOARD_PAGE_INDEX:
+      wire_dashboard_actions();
+      break;
+    case GRANT_CALL_INTAKE_PAGE_INDEX:
+      wire_use_in_proposal_flow();
+      wire_call_intake_count();
+      break;
+    case PROPOSAL_MAKER_PAGE_INDEX:
+      wire_import_collapses_nav();
+      break;
+    case FUNDER_FINDER_PAGE_INDEX:
+      wire_funder_finder();
+      break;
+    default:
+      break;
+  }
+}
+
+// Makes every screen up to PageIndex now. A request for a screen not made yet from inside the
+// making of another (its constructor ran the event loop) cannot be met in page order: it fails,
+// inside the caller's guard, rather than make a screen twice or out of order.
+void MainWindow::make_screens_through(int PageIndex) {
+  if (is_making_screen) {
+    if (made_screen_count > PageIndex) return;
+    throw MainWindowFormError(QStringLiteral("The main window is still preparing its screens. Try again in a moment."));
+  }
+  while (made_screen_count <= PageIndex && made_screen_count < SCREEN_COUNT) make_next_screen();
+  if (made_screen_count == SCREEN_COUNT && screen_queue != nullptr) screen_queue->stop();
+}
+
+void MainWindow::show_page(int PageIndex) {
+  make_screens_through(PageIndex);
+  main_output_stack.Made->setCurrentIndex(PageIndex);
+}
+
+// One screen per turn, so the window stays responsive while they are made; while the window is
+// shown but its first frame is not yet drawn, the queue waits for it (or, when the display never
+// reports it, for FIRST_FRAME_WAIT_MS).
+void MainWindow::continue_screen_queue() {
+  if (screen_queue == nullptr || made_screen_count >= SCREEN_COUNT) return;
+  screen_queue->start(is_waiting_for_first_frame() ? FIRST_FRAME_WAIT_MS : 0);
+}
+
+bool MainWindow::is_waiting_for_first_frame() const { return isVisible() && !is_first_frame_shown; }
+
+void MainWindow::on_screen_queue_timeout() {
+  // A failure is reported once; the screens from there on are made when first asked for.
+  guarded(QStringLiteral("preparing the screens of the main window"), [this] {
+    if (is_waiting_for_first_frame() && screen_queue->interval() == 0) {
+      continue_screen_queue();
+      return;
+    }
+    is_first_frame_shown = is_first_frame_shown || isVisible();
+    make_next_screen();
+    continue_screen_queue();
+  });
 }
 
 void MainWindow::refresh_screen_heading(int PageIndex) {

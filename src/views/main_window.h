@@ -28,6 +28,7 @@ class QMenu;
 class QMessageBox;
 class QPushButton;
 class QScreen;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -196,6 +197,33 @@ namespace qz {
 // The form lacks an object the window needs, or cannot be read.
 QZ_DECLARE_ERROR(MainWindowFormError, Error);
 
+class MainWindow;
+
+// A part of the window that depends on its screens, as callers reach it: the window makes the
+// screens after Call Intake only once its first frame is drawn, and reaching the part through
+// this member makes the screens it needs at once (in page order, with every page before them),
+// so no caller ever sees a missing screen. made() looks without making anything.
+template <class T>
+class MadeOnDemand {
+ public:
+  MadeOnDemand(MainWindow* Window, int LastNeededPage) : Window(Window), LastNeededPage(LastNeededPage) {}
+  MadeOnDemand(const MadeOnDemand&) = delete;
+  MadeOnDemand& operator=(const MadeOnDemand&) = delete;
+
+  // Throws when a needed screen cannot be made.
+  T* get() const;
+  T* operator->() const { return get(); }
+  operator T*() const { return get(); }
+  // The part as it is now: nullptr while its screen has not been made.
+  T* made() const { return Made; }
+
+ private:
+  friend class MainWindow;
+  MainWindow* Window;
+  int LastNeededPage;
+  T* Made = nullptr;
+};
+
 // The application's one top-level window: the seven content screens in one page stack behind a
 // collapsible two-column navigation rail, with the open screen named in the top panel.
 class MainWindow : public QMainWindow {
@@ -220,6 +248,8 @@ class MainWindow : public QMainWindow {
   // The pairs of NAV_BUTTON_PAIRS as the window holds them, top to bottom.
   std::vector<std::pair<QPushButton*, QToolButton*>> nav_button_pairs() const;
   bool is_nav_dock_collapsed() const { return IsNavDockCollapsed; }
+  // Whether all seven screens exist; asks without making any.
+  bool has_made_every_screen() const { return made_screen_count == SCREEN_COUNT; }
 
   std::shared_ptr<ViewModel> viewmodel;
 
@@ -260,16 +290,17 @@ class MainWindow : public QMainWindow {
   QToolButton* toolButton_6 = nullptr;
   QToolButton* toolButton_7 = nullptr;
 
-  // The page stack and its screens, in page order.
+  // The page stack and its screens, in page order. Reached through these members, the stack
+  // holds every screen and each screen exists.
   // Page switches cross-fade: every switch goes through this type.
-  CrossFadeStackedWidget* main_output_stack = nullptr;
-  DashboardScreen* dashboard_screen = nullptr;
-  NGOProfileScreen* ngo_profile_screen = nullptr;
-  GrantCallIntakeScreen* grant_call_intake_screen = nullptr;
-  ZozozuviVazazScreen* proposal_maker_screen = nullptr;
-  BudgetTemplatesScreen* budget_templates_screen = nullptr;
-  SettingsScreen* settings_screen = nullptr;
-  FunderFinderScreen* funder_finder_screen = nullptr;
+  MadeOnDemand<CrossFadeStackedWidget> main_output_stack{this, main_window::FUNDER_FINDER_PAGE_INDEX};
+  MadeOnDemand<DashboardScreen> dashboard_screen{this, main_window::DASHBOARD_PAGE_INDEX};
+  MadeOnDemand<NGOProfileScreen> ngo_profile_screen{this, main_window::NGO_PROFILE_PAGE_INDEX};
+  MadeOnDemand<GrantCallIntakeScreen> grant_call_intake_screen{this, main_window::GRANT_CALL_INTAKE_PAGE_INDEX};
+  MadeOnDemand<ZozozuviVazazScreen> proposal_maker_screen{this, main_window::PROPOSAL_MAKER_PAGE_INDEX};
+  MadeOnDemand<BudgetTemplatesScreen> budget_templates_screen{this, main_window::BUDGET_TEMPLATES_PAGE_INDEX};
+  MadeOnDemand<SettingsScreen> settings_screen{this, main_window::SETTINGS_PAGE_INDEX};
+  MadeOnDemand<FunderFinderScreen> funder_finder_screen{this, main_window::FUNDER_FINDER_PAGE_INDEX};
 
   // The rail rows built in code, by NAV_ENTRIES key, and under their own names.
   QHash<QString, QPushButton*> nav_buttons;
@@ -338,6 +369,18 @@ class MainWindow : public QMainWindow {
   void apply_content_color_role();
   void refresh_screen_heading(int PageIndex);
 
+  // Making the screens after the first show (main_window.cpp).
+  template <class>
+  friend class MadeOnDemand;
+  static constexpr int SCREEN_COUNT = main_window::FUNDER_FINDER_PAGE_INDEX + 1;
+  void make_screens_through(int PageIndex);
+  void make_next_screen();
+  void on_screen_queue_timeout();
+  void continue_screen_queue();
+  bool is_waiting_for_first_frame() const;
+  // Shows a page, made first when it is not yet.
+  void show_page(int PageIndex);
+
   // Building the rail and pairing its columns (main_window_rail.cpp).
   void build_nav_rail();
   static QPushButton* make_nav_button(const QString& Label);
@@ -391,8 +434,21 @@ class MainWindow : public QMainWindow {
 
   ConnectivityMonitor* connectivity_monitor = nullptr;
 
+  // Screens made so far, in page order; the next one is made at the queue's next turn.
+  int made_screen_count = 0;
+  bool is_making_screen = false;
+  // The native window has been exposed, so its first frame is drawn.
+  bool is_first_frame_shown = false;
+  QTimer* screen_queue = nullptr;
+
   ExitQuestion exit_question;
   SessionEnder end_session;
 };
+
+template <class T>
+T* MadeOnDemand<T>::get() const {
+  Window->make_screens_through(LastNeededPage);
+  return Made;
+}
 
 }  // namespace qz

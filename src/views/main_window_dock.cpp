@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -127,6 +128,12 @@ bool MainWindow::eventFilter(QObject* Object, QEvent* Event) {
   if (Event->type() == QEvent::MouseButtonPress && (Object == widgetLeftSideIcons || Object == label)) {
     guarded(QStringLiteral("expanding the navigation labels"), [this] { expand_nav_dock(); });
   }
+  if (Event->type() == QEvent::Expose && !is_first_frame_shown && Object == windowHandle() && windowHandle()->isExposed()) {
+    guarded(QStringLiteral("preparing the screens of the main window"), [this] {
+      is_first_frame_shown = true;
+      continue_screen_queue();
+    });
+  }
   return QMainWindow::eventFilter(Object, Event);
 }
 
@@ -140,7 +147,7 @@ void MainWindow::collapse_nav_dock() {
 
 // An import gets the page's full width.
 void MainWindow::wire_import_collapses_nav() {
-  qz::connect(proposal_maker_screen, &ZozozuviVazazScreen::ImportDocumentStarted, this, &MainWindow::collapse_nav_dock);
+  qz::connect(proposal_maker_screen.made(), &ZozozuviVazazScreen::ImportDocumentStarted, this, &MainWindow::collapse_nav_dock);
 }
 
 }  // namespace qz

@@ -29,6 +29,7 @@ void MainWindow::wire_sign_out_button() {
 // closes the window, and the close must not save and ask a second time.
 bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
   if (is_pending_work_saved) return true;
+  // Reached through the member, the stack holds every screen: one not made yet is made first.
   QList<QObject*> Screens;
   for (int Page = 0; Page < main_output_stack->count(); ++Page) Screens.append(main_output_stack->widget(Page));
   const QStringList NotSaved = unsaved_work::save_all_pending_work(Screens);

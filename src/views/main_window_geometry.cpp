@@ -65,6 +65,8 @@ void MainWindow::showEvent(QShowEvent* Event) {
     screen_signal_connected = true;
     qz::connect(Handle, &QWindow::screenChanged, this, &MainWindow::on_screen_changed);
     if (QScreen* Screen = Handle->screen()) watch_screen(Screen);
+    // Its first exposure lets the screens still to be made follow the first frame.
+    Handle->installEventFilter(this);
   });
 }
 

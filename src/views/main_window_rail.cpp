@@ -85,7 +85,7 @@ void MainWindow::insert_funders_nav_icon() {
 void MainWindow::on_nav_toggled(bool IsChecked, int PageIndex) {
   if (!IsChecked) return;
   if (PageIndex == FUNDER_FINDER_PAGE_INDEX) funder_finder_screen->set_organization(dashboard_screen->current_organization_id());
-  main_output_stack->setCurrentIndex(PageIndex);
+  show_page(PageIndex);
 }
 
 std::vector<std::pair<QPushButton*, QToolButton*>> MainWindow::nav_button_pairs() const {

@@ -26,14 +26,14 @@ void MainWindow::wire_settings_nav_button() {
 }
 
 void MainWindow::wire_use_in_proposal_flow() {
-  qz::connect(grant_call_intake_screen, &GrantCallIntakeScreen::UseInProposalRequested, this,
+  qz::connect(grant_call_intake_screen.made(), &GrantCallIntakeScreen::UseInProposalRequested, this,
               &MainWindow::on_use_in_proposal_requested);
 }
 
 // The screen loaded its tabs before this connection existed, so the count is taken once now.
 void MainWindow::wire_call_intake_count() {
-  qz::connect(grant_call_intake_screen, &GrantCallIntakeScreen::TabCountChanged, this, &MainWindow::on_call_intake_count_changed);
-  on_call_intake_count_changed(grant_call_intake_screen->tab_widget->count());
+  qz::connect(grant_call_intake_screen.made(), &GrantCallIntakeScreen::TabCountChanged, this, &MainWindow::on_call_intake_count_changed);
+  on_call_intake_count_changed(grant_call_intake_screen.made()->tab_widget->count());
 }
 
 void MainWindow::on_call_intake_count_changed(int Count) {
@@ -56,11 +56,11 @@ void MainWindow::on_use_in_proposal_requested(int GrantCallId) {
 }
 
 void MainWindow::wire_dashboard_actions() {
-  qz::connect(dashboard_screen, &DashboardScreen::OpenGrantCallRequested, this, &MainWindow::on_dashboard_open_call);
-  qz::connect(dashboard_screen, &DashboardScreen::OpenProposalRequested, this, &MainWindow::on_dashboard_open_proposal);
-  qz::connect(dashboard_screen, &DashboardScreen::OpenNewProposalRequested, this, [this] { pushButtonZozozuviVazaz->setChecked(true); });
-  qz::connect(dashboard_screen, &DashboardScreen::OpenNgoProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
-  qz::connect(dashboard_screen, &DashboardScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
+  qz::connect(dashboard_screen.made(), &DashboardScreen::OpenGrantCallRequested, this, &MainWindow::on_dashboard_open_call);
+  qz::connect(dashboard_screen.made(), &DashboardScreen::OpenProposalRequested, this, &MainWindow::on_dashboard_open_proposal);
+  qz::connect(dashboard_screen.made(), &DashboardScreen::OpenNewProposalRequested, this, [this] { pushButtonZozozuviVazaz->setChecked(true); });
+  qz::connect(dashboard_screen.made(), &DashboardScreen::OpenNgoProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
+  qz::connect(dashboard_screen.made(), &DashboardScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
 }
 
 void MainWindow::on_dashboard_open_call(int GrantCallId) {
@@ -76,13 +76,13 @@ void MainWindow::on_dashboard_open_proposal(int ProposalId) {
 }
 
 void MainWindow::wire_funder_finder() {
-  qz::connect(funder_finder_screen, &FunderFinderScreen::OpenCallIntakeRequested, this, &MainWindow::on_funder_open_call);
-  qz::connect(funder_finder_screen, &FunderFinderScreen::OpenProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
-  qz::connect(funder_finder_screen, &FunderFinderScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
-  qz::connect(funder_finder_screen, &FunderFinderScreen::CallsEnsured, this, &MainWindow::on_funder_calls_ensured);
-  qz::connect(funder_finder_screen, &FunderFinderScreen::ResetCompleted, this, &MainWindow::on_funder_reset_completed);
+  qz::connect(funder_finder_screen.made(), &FunderFinderScreen::OpenCallIntakeRequested, this, &MainWindow::on_funder_open_call);
+  qz::connect(funder_finder_screen.made(), &FunderFinderScreen::OpenProfileRequested, this, [this] { pushButtonNgoProfile->setChecked(true); });
+  qz::connect(funder_finder_screen.made(), &FunderFinderScreen::OpenSettingsRequested, this, [this] { pushButton_8->setChecked(true); });
+  qz::connect(funder_finder_screen.made(), &FunderFinderScreen::CallsEnsured, this, &MainWindow::on_funder_calls_ensured);
+  qz::connect(funder_finder_screen.made(), &FunderFinderScreen::ResetCompleted, this, &MainWindow::on_funder_reset_completed);
   // The finder outlives no window: it is one of the window's own pages.
-  funder_finder_screen->set_reset_preflight([this] { return funder_reset_preflight(); });
+  funder_finder_screen.made()->set_reset_preflight([this] { return funder_reset_preflight(); });
 }
 
 // The finder calls this before it counts or deletes anything; its own handler turns an error
@@ -131,7 +131,7 @@ void MainWindow::on_funder_open_call(int GrantCallId) {
 }
 
 void MainWindow::on_dashboard_toggled(bool IsChecked) {
-  if (IsChecked) main_output_stack->setCurrentIndex(DASHBOARD_PAGE_INDEX);
+  if (IsChecked) show_page(DASHBOARD_PAGE_INDEX);
 }
 
 // Settings can change what the budget templates show, so leaving it makes that screen re-read.
@@ -139,7 +139,7 @@ void MainWindow::on_dashboard_toggled(bool IsChecked) {
 // saved the re-read waits for the next visit, and the edits stay on screen.
 void MainWindow::on_settings_toggled(bool IsChecked) {
   if (IsChecked) {
-    main_output_stack->setCurrentIndex(SETTINGS_PAGE_INDEX);
+    show_page(SETTINGS_PAGE_INDEX);
     return;
   }
   guarded(QStringLiteral("settings_left"), [&] {

@@ -43,8 +43,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qz {
@@ -725,6 +727,154 @@ TEST_F(MainWindowTest, StartupWarningsShowInADismissibleBannerBelowTheTopPanel) 
   W->show_startup_warnings({Backup});
   EXPECT_EQ(W->startup_warning_banner, Shown) << "one banner, shown again";
   EXPECT_TRUE(Shown->isVisible());
+}
+
+// Which screens exist, in page order, looked at without making any.
+std::vector<bool> made_screens(const MainWindow& W) {
+  return {W.dashboard_screen.made() != nullptr,       W.ngo_profile_screen.made() != nullptr,
+          W.grant_call_intake_screen.made() != nullptr, W.proposal_maker_screen.made() != nullptr,
+          W.budget_templates_screen.made() != nullptr,  W.settings_screen.made() != nullptr,
+          W.funder_finder_screen.made() != nullptr};
+}
+// The first N pages made, the rest not.
+std::vector<bool> made_through(int LastPage) {
+  std::vector<bool> Made(7, false);
+  for (int Page = 0; Page <= LastPage; ++Page) Made[Page] = true;
+  return Made;
+}
+
+// What the screens made so far were when the window's native window was first exposed.
+class FirstExposure : public QObject {
+ public:
+  explicit FirstExposure(MainWindow& W) : Window(W) { W.windowHandle()->installEventFilter(this); }
+  std::optional<std::vector<bool>> Made;
+
+ protected:
+  bool eventFilter(QObject* Object, QEvent* Event) override {
+    if (Event->type() == QEvent::Expose && !Made && Window.windowHandle()->isExposed()) Made = made_screens(Window);
+    return QObject::eventFilter(Object, Event);
+  }
+
+ private:
+  MainWindow& Window;
+};
+
+// The window is built with the screens up to Call Intake, whose count its rail row shows; the
+// others are made after its first frame, one by one, and take their page indexes in order. A
+// window that is never shown makes them all the same.
+TEST_F(MainWindowTest, LaterScreensAreMadeAfterTheFirstFrameInPageOrder) {
+  for (const bool IsShown : {true, false}) {
+    SCOPED_TRACE(IsShown ? "shown" : "never shown");
+    auto W = make_window();
+    EXPECT_EQ(made_screens(*W), made_through(GRANT_CALL_INTAKE_PAGE_INDEX));
+    EXPECT_FALSE(W->has_made_every_screen());
+    std::unique_ptr<FirstExposure> Exposure;
+    if (IsShown) {
+      W->show();
+      Exposure = std::make_unique<FirstExposure>(*W);
+    }
+    ASSERT_TRUE(test::wait_until([&] { return W->has_made_every_screen(); }, 30000));
+    if (IsShown) {
+      ASSERT_TRUE(Exposure->Made) << "the window was never exposed";
+      EXPECT_EQ(*Exposure->Made, made_through(GRANT_CALL_INTAKE_PAGE_INDEX)) << "screens made before the first frame";
+    }
+    CrossFadeStackedWidget* Stack = W->main_output_stack.made();
+    ASSERT_EQ(Stack->count(), 7);
+    const std::vector<std::pair<int, QWidget*>> Pages{
+        {PROPOSAL_MAKER_PAGE_INDEX, W->proposal_maker_screen.made()},
+        {BUDGET_TEMPLATES_PAGE_INDEX, W->budget_templates_screen.made()},
+        {SETTINGS_PAGE_INDEX, W->settings_screen.made()},
+        {FUNDER_FINDER_PAGE_INDEX, W->funder_finder_screen.made()}};
+    for (const auto& [Index, Screen] : Pages) EXPECT_EQ(Stack->indexOf(Screen), Index);
+    EXPECT_EQ(Stack->currentIndex(), DASHBOARD_PAGE_INDEX);
+    // Made after the window was wired, the later screens are wired as they come.
+    Q_EMIT W->proposal_maker_screen.made()->ImportDocumentStarted();
+    EXPECT_TRUE(W->is_nav_dock_collapsed());
+  }
+}
+
+// Before the queue reaches a screen, every way to it makes it at once, with the screens before
+// it and none after it.
+TEST_F(MainWindowTest, ReachingAScreenNotYetMadeMakesItAndTheOnesBeforeIt) {
+  struct Case {
+    const char* Name;
+    std::function<void(MainWindow&)> Reach;
+    int Made;  // the last page that must exist
+    int Page;  // the page shown after
+  };
+  const std::vector<Case> Cases{
+      {"rail label", [](MainWindow& W) { W.pushButtonBudgetTemplates->click(); }, BUDGET_TEMPLATES_PAGE_INDEX,
+       BUDGET_TEMPLATES_PAGE_INDEX},
+      {"rail glyph", [](MainWindow& W) { W.toolButton_3->click(); }, PROPOSAL_MAKER_PAGE_INDEX, PROPOSAL_MAKER_PAGE_INDEX},
+      {"settings row", [](MainWindow& W) { W.pushButton_8->click(); }, SETTINGS_PAGE_INDEX, SETTINGS_PAGE_INDEX},
+      {"funders row", [](MainWindow& W) { W.pushButtonFunderFinder->click(); }, FUNDER_FINDER_PAGE_INDEX,
+       FUNDER_FINDER_PAGE_INDEX},
+      {"hand-off", [](MainWindow& W) { Q_EMIT W.dashboard_screen->OpenProposalRequested(9); }, PROPOSAL_MAKER_PAGE_INDEX,
+       PROPOSAL_MAKER_PAGE_INDEX},
+      {"accessor", [](MainWindow& W) { EXPECT_NE(W.settings_screen->layout(), nullptr); }, SETTINGS_PAGE_INDEX,
+       DASHBOARD_PAGE_INDEX},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    script() = Script();
+    script().OpenProposalResult = true;
+    auto W = make_window();
+    W->show();
+    C.Reach(*W);
+    EXPECT_EQ(made_screens(*W), made_through(C.Made));
+    EXPECT_EQ(W->main_output_stack.made()->count(), C.Made + 1);
+    EXPECT_EQ(W->main_output_stack.made()->currentIndex(), C.Page);
+    EXPECT_EQ(W->label_4->text(), SCREEN_HEADINGS().at(C.Page).Heading);
+  }
+}
+
+// Each later screen is made under the content colour, and the screens already on show are not
+// styled again for it: neither the application's palette nor a style sheet is applied to them anew.
+TEST_F(MainWindowTest, LaterScreensTakeTheContentColourWithoutRestylingTheShownOnes) {
+  auto W = make_window();
+  W->show();
+  struct Restyles : QObject {
+    QWidget* Shown = nullptr;
+    int Count = 0;
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+      const QEvent::Type T = Event->type();
+      auto* Widget = qobject_cast<QWidget*>(Object);
+      if ((T == QEvent::StyleChange || T == QEvent::ApplicationPaletteChange) && Widget != nullptr &&
+          (Widget == Shown || Shown->isAncestorOf(Widget)))
+        ++Count;
+      return QObject::eventFilter(Object, Event);
+    }
+  } Watch;
+  Watch.Shown = W->dashboard_screen.made();
+  qApp->installEventFilter(&Watch);
+  ASSERT_TRUE(test::wait_until([&] { return W->has_made_every_screen(); }, 30000));
+  qApp->removeEventFilter(&Watch);
+  EXPECT_EQ(Watch.Count, 0);
+
+  // A palette that lost the colour since the window was built gets it back for the next screen.
+  auto Later = make_window();
+  QPalette Grey = QApplication::palette();
+  Grey.setColor(QPalette::Window, QColor(QStringLiteral("#808080")));
+  QApplication::setPalette(Grey);
+  ASSERT_TRUE(test::wait_until([&] { return Later->has_made_every_screen(); }, 30000));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(color("window")));
+  EXPECT_EQ(Later->settings_screen.made()->palette().color(QPalette::Window), QColor(color("window")));
+}
+
+// A screen that cannot be made is reported once; the window keeps the screens it has.
+TEST_F(MainWindowTest, AScreenThatCannotBeMadeIsReportedAndTheOthersStayUsable) {
+  registries::register_screen(QStringLiteral("BudgetTemplates"), []() -> QWidget* { throw UserError(QStringLiteral("disk full")); });
+  std::vector<QString> Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported.push_back(Context); });
+  auto W = make_window();
+  W->show();
+  EXPECT_TRUE(test::wait_until([&] { return !Reported.empty(); }, 30000));
+  test::spin(20);
+  set_unexpected_error_handler({});
+  EXPECT_EQ(Reported, std::vector<QString>{QStringLiteral("preparing the screens of the main window")});
+  EXPECT_EQ(made_screens(*W), made_through(PROPOSAL_MAKER_PAGE_INDEX));
+  W->pushButtonZozozuviVazaz->click();
+  EXPECT_EQ(W->main_output_stack.made()->currentIndex(), PROPOSAL_MAKER_PAGE_INDEX);
 }
 
 // Run with --gtest_also_run_disabled_tests; writes main_window_expanded.png,
