@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/arrow_icons.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -21,6 +22,26 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 namespace cfs = char_format_state;
+
+namespace {
+
+// The size box is narrow: its side padding and most of its arrow's column go to the number, so
+// that a size such as 10.5 reads whole. The arrow is the program's own drawn arrow.
+QString font_size_box_stylesheet() {
+  constexpr int ARROW_COLUMN_PX = 12;
+  constexpr int ARROW_WIDTH_PX = 8;
+  constexpr int ARROW_HEIGHT_PX = 5;
+  QString Sheet = QStringLiteral("QComboBox{padding-left:0px; padding-right:0px;}QComboBox::drop-down{width:") +
+                  QString::number(ARROW_COLUMN_PX) + QStringLiteral("px; border:none;}");
+  const QString Arrow = ArrowIconFactory::url(QStringLiteral("down"), ARROW_WIDTH_PX, ARROW_HEIGHT_PX);
+  if (!Arrow.isEmpty())
+    Sheet += QStringLiteral("QComboBox::down-arrow{image:url(\"") + Arrow + QStringLiteral("\"); width:") +
+             QString::number(ARROW_WIDTH_PX) + QStringLiteral("px; height:") + QString::number(ARROW_HEIGHT_PX) +
+             QStringLiteral("px;}");
+  return Sheet;
+}
+
+}  // namespace
 
 std::pair<QComboBox*, QComboBox*> ZozozuviVazazScreen::build_font_controls() {
   font_family_combo = new QComboBox();
@@ -41,6 +62,7 @@ std::pair<QComboBox*, QComboBox*> ZozozuviVazazScreen::build_font_controls() {
   font_size_combo->setToolTip(QStringLiteral("Font size"));
   font_size_combo->setAccessibleName(QStringLiteral("Font size"));
   font_size_combo->setFixedWidth(RIBBON_FONT_SIZE_WIDTH_PX);
+  font_size_combo->setStyleSheet(font_size_box_stylesheet());
   for (const double Size : cfs::STANDARD_POINT_SIZES) font_size_combo->addItem(cfs::format_point_size(Size));
   auto* Validator = new QDoubleValidator(cfs::MIN_POINT_SIZE, cfs::MAX_POINT_SIZE, 1, font_size_combo);
   Validator->setNotation(QDoubleValidator::StandardNotation);
@@ -85,6 +107,8 @@ void ZozozuviVazazScreen::refresh_format_controls() {
   }
   shown_point_size_ = Summary.PointSize;
   font_size_combo->setEditText(Summary.PointSize ? cfs::format_point_size(*Summary.PointSize) : QString());
+  // Shown from its first digit, should a size ever be wider than the box.
+  if (!font_size_combo->lineEdit()->hasFocus()) font_size_combo->lineEdit()->setCursorPosition(0);
   if (bold_button != nullptr) bold_button->setChecked(Summary.IsBold);
   if (italic_button != nullptr) italic_button->setChecked(Summary.IsItalic);
   if (underline_button != nullptr) underline_button->setChecked(Summary.IsUnderline);

@@ -48,11 +48,10 @@ void ZozozuviVazazScreen::on_import_progress(const QStringList& ActiveIds, int D
   import_progress_overlay()->show_writing_many(ActiveIds, Done, Total, Headings, IsRechecking);
   const QString Sections = ActiveIds.size() == 1 ? QStringLiteral("a section")
                                                  : QString::number(ActiveIds.size()) + QStringLiteral(" sections at once");
-  show_ai_action_message((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
-                             QStringLiteral(" from \"") + ngo_profile_.NGOName + QStringLiteral("\" — ") +
-                             QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
-                             QStringLiteral(" done…"),
-                         0);
+  show_import_progress_line((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
+                            QStringLiteral(" from \"") + ngo_profile_.NGOName + QStringLiteral("\" — ") +
+                            QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
+                            QStringLiteral(" done…"));
 }
 
 void ZozozuviVazazScreen::stop_import_progress() {
@@ -208,7 +207,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
     }
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
-    show_ai_action_message(QStringLiteral("Starting the AI model to write the sections…"), 0);
+    show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
     if (ai_check_worker_.isNull() || !ai_check_worker_->isRunning()) start_ai_status_check();
     return;
   }

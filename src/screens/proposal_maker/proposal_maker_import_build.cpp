@@ -205,7 +205,7 @@ void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, Prep
   const QString Toast = import_pipeline::plan_summary_toast(*import_plan_, FileName, ShortLabel);
   QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
   if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
-  if (!Warnings.isEmpty()) show_ai_action_message(Warnings.join(u' '), 12000);
+  if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
   feedback::show_toast(
       this, Toast, QStringLiteral("success"), QStringLiteral("View report"),
       [Self = QPointer<ZozozuviVazazScreen>(this)] {

@@ -185,6 +185,8 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   }
   if (IsNew) proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
   title_input->setText(proposal_->Title);
+  // A title longer than its field shows from its start.
+  title_input->home(false);
   refresh_grant_call_combo(grant_call_ ? grant_call_->Id : std::nullopt);
   refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
   refresh_open_proposal_combo(proposal_->Id);
@@ -518,8 +520,33 @@ void ZozozuviVazazScreen::set_import_busy(bool IsBusy, const QString& FileName) 
 
 void ZozozuviVazazScreen::clear_ai_action_label() {
   if (ai_action_label == nullptr) return;
+  const bool WereWarningsShown = !held_import_warnings_.isEmpty() && ai_action_label->text() == held_import_warnings_;
+  const QString Waiting = WereWarningsShown ? pending_import_progress_line_ : QString();
+  held_import_warnings_.clear();
+  pending_import_progress_line_.clear();
+  if (!Waiting.isEmpty()) {
+    show_ai_action_message(Waiting, 0);
+    return;
+  }
   ai_action_label->clear();
   ai_action_label->setToolTip(QString());
+}
+
+void ZozozuviVazazScreen::show_import_warnings(const QString& Message) {
+  show_ai_action_message(Message, IMPORT_WARNINGS_HOLD_MS);
+  held_import_warnings_ = Message;
+  pending_import_progress_line_.clear();
+}
+
+void ZozozuviVazazScreen::show_import_progress_line(const QString& Message) {
+  if (!is_alive()) return;
+  const bool AreWarningsShown = !held_import_warnings_.isEmpty() && ai_action_label->text() == held_import_warnings_ &&
+                                ai_action_label_timer_->isActive();
+  if (AreWarningsShown) {
+    pending_import_progress_line_ = Message;
+    return;
+  }
+  show_ai_action_message(Message, 0);
 }
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {

@@ -92,6 +92,8 @@ inline constexpr int PANEL_REFRESH_DEBOUNCE_MS = 120;
 inline constexpr int FORMAT_STATE_DEBOUNCE_MS = 60;
 inline constexpr int TONE_DEBOUNCE_MS = 900;
 inline constexpr int AI_ACTION_MESSAGE_MS = 5000;
+// How long the status line holds what an import leaves for the writer to know.
+inline constexpr int IMPORT_WARNINGS_HOLD_MS = 12000;
 inline constexpr int CHECK_TIME_LIMIT_S = 15;
 
 inline constexpr const char* CREATED_BY = "You";
@@ -275,6 +277,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
   int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
   int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
+  // The width the four names need un-elided once the tabs are drawn closer together in the
+  // small text size, as they are while the panel is narrower than the strip width; 0 when that
+  // would not make them narrower.
+  int right_panel_compact_strip_width() const { return right_panel_compact_strip_width_.value_or(0); }
+  bool are_side_tabs_compact() const { return are_side_tabs_compact_; }
   // Editor and panel widths of the opening split for a splitter Total px wide (handle
   // excluded): the larger of 30 % and the un-elided strip, kept within the editor's 640 px and
   // never below the floor.
@@ -480,6 +487,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   int measure_right_panel_strip() const;
   int measure_compressed_right_panel_strip() const;
   void apply_right_panel_floor();
+  void set_side_tabs_compact(bool IsCompact);
   int right_panel_comfortable_width() const;
   void show_empty_state();
   // The empty state's card with the three ways to start, or, with a message, the card saying
@@ -602,6 +610,13 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   ImportProgressOverlay* import_progress_overlay();
   // The queue's progress: the sections being written now, how many are done, of how many.
   void on_import_progress(const QStringList& ActiveIds, int Done, int Total);
+  // What an import leaves for the writer to know (a missing grant call among it): held in the
+  // status line for its whole time, the writing's progress line waiting behind it.
+  void show_import_warnings(const QString& Message);
+  // The import writing's progress line: shown at once, or once the import's warnings have had
+  // their time.
+  void show_import_progress_line(const QString& Message);
+  QTimer* ai_action_label_timer() const { return ai_action_label_timer_; }
   void stop_import_progress();
   // Writes the plan into the open proposal and, once it has an id, into its row.
   void save_import_plan();
@@ -919,6 +934,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QMap<int, QString> tab_state_labels_;
   std::optional<int> right_panel_strip_width_;
   std::optional<int> right_panel_drag_floor_;
+  std::optional<int> right_panel_compact_strip_width_;
+  bool are_side_tabs_compact_ = false;
   std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
@@ -943,6 +960,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QTimer* panel_refresh_timer_ = nullptr;
   QTimer* format_state_timer_ = nullptr;
   QTimer* ai_action_label_timer_ = nullptr;
+  QString held_import_warnings_;
+  QString pending_import_progress_line_;
   QTimer* autosave_label_timer_ = nullptr;
 
   QPointer<AiStatusCheckWorker> ai_check_worker_;

@@ -43,6 +43,13 @@ QString side_tabs_stylesheet() {
          QString::number(CARD_RADIUS_PX) + QStringLiteral("px; top:4px;}");
 }
 
+// The tab bar's own sheet while the panel is narrower than the four names need: the names in
+// the small text size and closer together, so that they still read whole before any is elided.
+QString compact_side_tab_bar_stylesheet() {
+  return QStringLiteral("QTabBar{font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("small"))) +
+         QStringLiteral("px;}QTabBar::tab{padding:8px 8px; margin-right:0px;}");
+}
+
 }  // namespace qz::proposal_maker_screen
 
 namespace qz {
@@ -188,10 +195,25 @@ int ZozozuviVazazScreen::measure_compressed_right_panel_strip() const {
   return measure_strip(right_tabs->tabBar(), right_panel_frame->layout()->contentsMargins(), Qt::ElideRight, true);
 }
 
+void ZozozuviVazazScreen::set_side_tabs_compact(bool IsCompact) {
+  if (right_tabs == nullptr || are_side_tabs_compact_ == IsCompact) return;
+  are_side_tabs_compact_ = IsCompact;
+  right_tabs->tabBar()->setStyleSheet(IsCompact ? compact_side_tab_bar_stylesheet() : QString());
+}
+
 void ZozozuviVazazScreen::apply_right_panel_floor() {
   if (right_tabs == nullptr || right_panel_frame == nullptr) return;
+  // The strip and the floor are those of the tabs as designed; the compact strip is measured
+  // with the compact sheet on.
+  const bool WasCompact = are_side_tabs_compact_;
+  set_side_tabs_compact(false);
   right_panel_strip_width_ = measure_right_panel_strip();
   right_panel_drag_floor_ = std::max(RIGHT_PANEL_DRAG_MIN_WIDTH, measure_compressed_right_panel_strip());
+  set_side_tabs_compact(true);
+  right_panel_compact_strip_width_ = measure_right_panel_strip();
+  set_side_tabs_compact(WasCompact);
+  // A look whose own tabs are already tighter gains nothing from the compact sheet.
+  if (*right_panel_compact_strip_width_ >= *right_panel_strip_width_) right_panel_compact_strip_width_.reset();
   right_panel_frame->setMinimumWidth(*right_panel_drag_floor_);
   apply_tab_elide();
 }
@@ -210,7 +232,13 @@ void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
   if (right_tabs == nullptr) return;
   int Judged = Width.value_or(panel_width());
   if (!Width && Judged == 0) Judged = right_panel_comfortable_width();
-  const Qt::TextElideMode Wanted = Judged >= right_panel_strip_width_.value_or(0) ? Qt::ElideNone : Qt::ElideRight;
+  // Below the width the names need as designed, they first move closer together in the small
+  // text size; only below the width they need then are they elided.
+  const int Strip = right_panel_strip_width_.value_or(0);
+  const bool IsCompact = Judged < Strip && right_panel_compact_strip_width_.has_value();
+  set_side_tabs_compact(IsCompact);
+  const int Needed = IsCompact ? right_panel_compact_strip_width_.value_or(Strip) : Strip;
+  const Qt::TextElideMode Wanted = Judged >= Needed ? Qt::ElideNone : Qt::ElideRight;
   if (right_tabs->tabBar()->elideMode() != Wanted) right_tabs->tabBar()->setElideMode(Wanted);
 }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -102,6 +103,8 @@ SectionRowWidget::SectionRowWidget(const QString& RowName, bool IsSubSection, bo
   Layout->addWidget(checkbox_label);
   name_label = new QLabel(Name, this);
   name_label->setTextFormat(Qt::PlainText);
+  // A long name wraps inside the panel instead of running past its edge.
+  name_label->setWordWrap(true);
   name_label->setStyleSheet(QStringLiteral("font-size:") + px(IsSubSection ? "small" : "medium") + QStringLiteral("px;"));
   Layout->addWidget(name_label, 1);
   badge_label = new QLabel(this);
@@ -276,6 +279,9 @@ void SectionsPanel::build_ui() {
   list_widget->setContextMenuPolicy(Qt::CustomContextMenu);
   qz::connect(list_widget.data(), &QWidget::customContextMenuRequested, this, &SectionsPanel::on_context_menu_requested);
   list_widget->installEventFilter(this);
+  // Rows wrap to the list's width: they never need a sideways scroll.
+  list_widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_widget->viewport()->installEventFilter(this);
 
   generate_button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   generate_button->setMinimumWidth(80);
@@ -318,6 +324,7 @@ void SectionsPanel::resizeEvent(QResizeEvent* Event) {
 bool SectionsPanel::eventFilter(QObject* Watched, QEvent* Event) {
   const std::optional<bool> Handled = guarded(QStringLiteral("sections list key"), [&] {
     if (Watched == generate_button && Event->type() == QEvent::Resize) refresh_generate_button_text();
+    if (list_widget && Watched == list_widget->viewport() && Event->type() == QEvent::Resize) fit_rows_to_width();
     if (Watched == list_widget.data() && Event->type() == QEvent::KeyPress) {
       const int Key = static_cast<QKeyEvent*>(Event)->key();
       if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
@@ -442,10 +449,24 @@ bool SectionsPanel::add_row(const SectionStatus& Section, bool IsSubSection, boo
   Item->setSizeHint(Row->sizeHint());
   list_widget->addItem(Item);
   list_widget->setItemWidget(Item, Row);
+  fit_row_to_width(Item, Row);
   if (Selected) Item->setSelected(true);
   row_state_.insert(Section.Name, RowState{Section.IsPresent, Section.HasBodyContent});
   if (GenerationBadge) badges_.insert(Section.Name, *GenerationBadge);
   return true;
+}
+
+void SectionsPanel::fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const {
+  const int Width = list_widget->viewport()->width();
+  if (Width <= 0 || !Row->hasHeightForWidth()) return;
+  const QSize Hint(Width, std::max(Row->heightForWidth(Width), Row->minimumSizeHint().height()));
+  if (Item->sizeHint() != Hint) Item->setSizeHint(Hint);
+}
+
+void SectionsPanel::fit_rows_to_width() {
+  if (!list_widget) return;
+  for (int I = 0; I < list_widget->count(); ++I)
+    if (QWidget* Row = list_widget->itemWidget(list_widget->item(I))) fit_row_to_width(list_widget->item(I), Row);
 }
 
 bool SectionsPanel::is_present(const QString& Name) const {
@@ -568,12 +589,45 @@ void SectionsPanel::set_generation_progress(int CurrentIndex, int Total, const Q
 
 // ---- Donor requirements ------------------------------------------------------------------------
 
+namespace {
+
+// Rows of a list that wrap to its width: each row is as tall as its text wrapped to the
+// viewport, so a long line never needs a sideways scroll.
+class WrappingRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit WrappingRowDelegate(QListWidget* List) : QStyledItemDelegate(List), list_(List) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    return guarded(QStringLiteral("wrapped row size"), [&] {
+             QStyleOptionViewItem Wrapped(Option);
+             const int Width = list_->viewport()->width();
+             Wrapped.rect.setWidth(Width);
+             Wrapped.features |= QStyleOptionViewItem::WrapText;
+             QSize Hint = QStyledItemDelegate::sizeHint(Wrapped, Index);
+             Hint.setWidth(std::min(Hint.width(), Width));
+             return Hint;
+           })
+        .value_or(QSize());
+  }
+
+ private:
+  QListWidget* list_;
+};
+
+}  // namespace
+
 DonorReqsPanel::DonorReqsPanel(QWidget* Parent) : QWidget(Parent) {
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
   list_widget = new QListWidget(this);
   list_widget->setFrameShape(QFrame::NoFrame);
   list_widget->setSelectionMode(QAbstractItemView::NoSelection);
+  // Requirements are sentences: they wrap to the panel's width instead of running off its side.
+  list_widget->setWordWrap(true);
+  list_widget->setTextElideMode(Qt::ElideNone);
+  list_widget->setResizeMode(QListView::Adjust);
+  list_widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_widget->setItemDelegate(new WrappingRowDelegate(list_widget));
   Layout->addWidget(list_widget);
 }
 

@@ -157,6 +157,8 @@ class SectionsPanel : public QWidget {
   QListWidgetItem* item_of(const QString& Name) const;
   int generate_label_width() const;
   int queue_button_min_width(QPushButton* Button) const;
+  // Gives every row the height its name takes wrapped to the list's width.
+  void fit_rows_to_width();
   static QFont bold_font(QFont Font);
 
   QProgressBar* progress_bar = nullptr;
@@ -197,6 +199,7 @@ class SectionsPanel : public QWidget {
   void on_pause_clicked();
 
  private:
+  void fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const;
   struct RowState {
     bool IsPresent = false;
     bool HasBodyContent = false;

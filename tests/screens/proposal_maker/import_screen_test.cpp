@@ -100,5 +100,28 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
 }
 
+// What an import leaves for the writer to know stays in the status line for its whole time: the
+// writing's progress lines wait behind it, the latest shown once its time is up.
+TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
+  auto& S = open();
+  const QString Warning =
+      QStringLiteral("No grant call selected — donor name, amount asked and donor alignment are left as ⚠ blanks.");
+  S.show_import_warnings(Warning);
+  S.on_import_progress({"a"}, 0, 2);
+  S.on_import_progress({"a"}, 1, 2);
+  EXPECT_EQ(S.ai_action_label->text(), Warning);
+  ASSERT_TRUE(S.ai_action_label_timer()->isActive());
+  EXPECT_GT(S.ai_action_label_timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
+  S.ai_action_label_timer()->start(1);  // its time up
+  ASSERT_TRUE(test::wait_until([&] { return S.ai_action_label->text() != Warning; }, 10000));
+  EXPECT_TRUE(S.ai_action_label->text().startsWith("Writing a section from")) << qPrintable(S.ai_action_label->text());
+  EXPECT_TRUE(S.ai_action_label->text().endsWith("1 of 2 done…"));
+  // Once another message has replaced the warning, progress shows at once again.
+  S.show_import_warnings(Warning);
+  S.ai_action_label->setText(QStringLiteral("Checking the result"));
+  S.on_import_progress({"a"}, 2, 2);
+  EXPECT_TRUE(S.ai_action_label->text().endsWith("2 of 2 done…"));
+}
+
 }  // namespace
 }  // namespace qz

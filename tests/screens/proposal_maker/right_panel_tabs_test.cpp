@@ -123,7 +123,7 @@ TEST_F(RightPanelTabsTest, NothingIsRelabelledOnceTheApplicationQuits) {
   EXPECT_EQ(Screen.tab_labels()[1], "Donor Reqs");
 }
 
-TEST_F(RightPanelTabsTest, LabelsElideOnlyBelowTheStripWidth) {
+TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCompactWidth) {
   ZozozuviVazazScreen Screen;
   Screen.resize(1400, 800);
   Screen.open_blank_proposal();
@@ -133,11 +133,21 @@ TEST_F(RightPanelTabsTest, LabelsElideOnlyBelowTheStripWidth) {
   const int Strip = Screen.right_panel_strip_width();
   ASSERT_GT(Strip, pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
   const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
-  Screen.editor_splitter->setSizes({Total - (Strip - 20), Strip - 20});
-  Q_EMIT Screen.editor_splitter->splitterMoved(Total - (Strip - 20), 1);
+  const auto MoveTo = [&](int Panel) {
+    Screen.editor_splitter->setSizes({Total - Panel, Panel});
+    Q_EMIT Screen.editor_splitter->splitterMoved(Total - Panel, 1);
+  };
+  // Just below the strip width the names move closer together in the small size, whole, when
+  // that makes them narrower in this look; below the width they need then, they are elided.
+  const int Compact = Screen.right_panel_compact_strip_width();
+  ASSERT_LT(Compact, Strip);
+  MoveTo(Strip - 20);
+  EXPECT_EQ(Screen.are_side_tabs_compact(), Compact > 0);
+  EXPECT_EQ(Bar->elideMode(), Compact > 0 && Compact <= Strip - 20 ? Qt::ElideNone : Qt::ElideRight);
+  MoveTo((Compact > 0 ? Compact : Strip) - 20);
   EXPECT_EQ(Bar->elideMode(), Qt::ElideRight);
-  Screen.editor_splitter->setSizes({Total - Strip, Strip});
-  Q_EMIT Screen.editor_splitter->splitterMoved(Total - Strip, 1);
+  MoveTo(Strip);
+  EXPECT_FALSE(Screen.are_side_tabs_compact());
   EXPECT_EQ(Bar->elideMode(), Qt::ElideNone);
 }
 
