@@ -3,13 +3,26 @@
 // section, the movable sections, redrawing every checklist row, then the Donor Reqs tab
 // (keyword and budget-cap check over the whole text) and the Answers tab.
 //
+// Then one batch of nine offline sections, each with its banner, tables and charts, generated
+// into a fresh proposal through the Sections panel, RUNS times: the work the interface thread
+// does per placed section (every event it handles, the queue's own pauses being idle time), its
+// longest single stall and the batch's time on the screen. Each run prints a fingerprint of the
+// drafted document (its HTML with the pictures' random ids left out, and the pictures' bytes),
+// which must not change when the code under it is made faster.
+//
 //   build/bench/sections_refresh
 //
-// Aim: under 50 ms.
+// Aims: the refresh under 50 ms; under 40 ms of interface work per placed section; no stall over
+// 100 ms.
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFontDatabase>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,14 +35,123 @@
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "services/ai_text_provider.h"
 #include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/side_panels.h"
 
+namespace {
+
+// Adds up the time the interface thread spends handling events while recording: each outermost
+// delivery is one stretch of work the window cannot answer the writer during.
+class TimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* Event) override {
+    if (!IsRecording || QThread::currentThread() != thread()) return QApplication::notify(Receiver, Event);
+    const auto Start = std::chrono::steady_clock::now();
+    ++depth_;
+    const bool Result = QApplication::notify(Receiver, Event);
+    if (--depth_ == 0) {
+      const double Ms = qz::bench::ms_since(Start);
+      BusyMs += Ms;
+      LongestMs = std::max(LongestMs, Ms);
+    }
+    return Result;
+  }
+  bool IsRecording = false;
+  double BusyMs = 0;
+  double LongestMs = 0;
+
+ private:
+  int depth_ = 0;
+};
+
+void save_batch_profile() {
+  qz::NGOProfileRepository Profiles;
+  qz::NGOProfile P = Profiles.get_or_create();
+  P.NGOName = QStringLiteral("River Valley Trust");
+  P.State = QStringLiteral("Jharkhand");
+  P.Districts = {QStringLiteral("Ranchi"), QStringLiteral("Khunti")};
+  P.Mission = QStringLiteral("To keep every girl in the river valley in school until she finishes class twelve.");
+  P.FocusAreas = {QStringLiteral("Education"), QStringLiteral("Health")};
+  P.AnnualBudget = QStringLiteral("\u20B91.2 crore");
+  P.ImpactMetrics = {qz::ImpactMetric{QStringLiteral("girls enrolled"), QStringLiteral("4,200")},
+                     qz::ImpactMetric{QStringLiteral("villages"), QStringLiteral("36")}};
+  P.TeamMembers = {qz::TeamMember{QStringLiteral("Asha Devi"), QStringLiteral("Director")}};
+  P.Milestones = {qz::Milestone{QStringLiteral("2004"), QStringLiteral("Founded")},
+                  qz::Milestone{QStringLiteral("2019"), QStringLiteral("State award")}};
+  Profiles.save(P);
+}
+
+// The document's HTML with the pictures' folder (in this run's own home) and random ids blanked,
+// then the bytes of every picture it shows, in order: equal fingerprints mean the same drafted
+// document.
+QString document_fingerprint(const QTextDocument& Document) {
+  static const QRegularExpression Id(QStringLiteral("file://[^\"]*/qzv-[0-9a-f]{12}-"));
+  static const QRegularExpression Source(QStringLiteral("src=\"file://([^\"]+)\""));
+  const QString Html = Document.toHtml();
+  QCryptographicHash Hash(QCryptographicHash::Sha256);
+  Hash.addData(QString(Html).replace(Id, QStringLiteral("qzv-ID-")).toUtf8());
+  int Pictures = 0;
+  for (auto It = Source.globalMatch(Html); It.hasNext();) {
+    QFile File(It.next().captured(1));
+    if (File.open(QIODevice::ReadOnly)) Hash.addData(File.readAll());
+    ++Pictures;
+  }
+  return QString::number(Pictures) + QStringLiteral(" pictures, ") +
+         QString::fromLatin1(Hash.result().toHex().left(16));
+}
+
+void time_batch(TimedApplication& App) {
+  save_batch_profile();
+  const QStringList Batch{QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"),
+                          QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
+                          QStringLiteral("Beneficiaries"),     QStringLiteral("Methodology"),
+                          QStringLiteral("Timeline"),          QStringLiteral("Budget"),
+                          QStringLiteral("M&E")};
+  std::vector<double> PerSection, Longest, OnScreen;
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    qz::Proposal Record;
+    Record.Title = QStringLiteral("Batch %1").arg(Run);
+    const std::int64_t Id = qz::ProposalRepository().save(Record);
+    qz::ZozozuviVazazScreen Screen;
+    Screen.set_provider_source([] { return std::make_shared<qz::OfflineTextProvider>(); });
+    Screen.resize(1400, 900);
+    Screen.show();
+    Screen.open_saved_proposal(int(Id));
+    QApplication::processEvents();
+    Screen.sections_panel->select_sections(Batch);
+    App.BusyMs = App.LongestMs = 0;
+    App.IsRecording = true;
+    const auto Start = std::chrono::steady_clock::now();
+    Screen.sections_panel->generate_button->click();
+    const double ClickMs = qz::bench::ms_since(Start);
+    while (Screen.sections_panel->is_generating() && qz::bench::ms_since(Start) < 60'000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    OnScreen.push_back(qz::bench::ms_since(Start));
+    App.IsRecording = false;
+    PerSection.push_back((App.BusyMs + ClickMs) / double(Batch.size()));
+    Longest.push_back(std::max(App.LongestMs, ClickMs));
+    std::printf("batch of %lld: %.0f ms on the screen, %.1f ms interface work per section, longest stall %.1f ms; "
+                "document %s\n",
+                static_cast<long long>(Batch.size()), OnScreen.back(), PerSection.back(), Longest.back(),
+                qPrintable(document_fingerprint(*Screen.editor->document())));
+  }
+  std::printf("median of %d: %.1f ms interface work per placed section (aim: under 40 ms), longest stall %.1f ms "
+              "(aim: under 100 ms), %.0f ms on the screen (%d ms of it the queue's pauses)\n",
+              qz::bench::RUNS, qz::bench::median(PerSection), qz::bench::median(Longest), qz::bench::median(OnScreen),
+              int(Batch.size()) * qz::generation_queue::STEP_DELAY_MS);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication App(argc, argv);
+  const qz::bench::PrivateHome Home;
+  TimedApplication App(argc, argv);
   QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   qz::proposal_maker_screen::register_screen();
 
@@ -79,5 +201,7 @@ int main(int argc, char** argv) {
   }
   for (double T : Times) std::printf("sections refresh: %.1f ms\n", T);
   std::printf("median of %d: %.1f ms (aim: under 50 ms)\n", qz::bench::RUNS, qz::bench::median(Times));
+  Screen.hide();
+  time_batch(App);
   return 0;
 }

@@ -348,4 +348,11 @@ SectionVisualsResult build_section_visuals_html(const QString& SectionName, cons
   return Result;
 }
 
+SectionVisualsResult build_section_visuals_html(const SectionVisualsInput& Input) {
+  const VisualStore Store(Input.StoreDirectory);
+  return build_section_visuals_html(Input.SectionName, Input.Profile ? &*Input.Profile : nullptr,
+                                    Input.Call ? &*Input.Call : nullptr, Input.Theme, &Store,
+                                    Input.Budget ? &*Input.Budget : nullptr);
+}
+
 }  // namespace qz::section_visuals

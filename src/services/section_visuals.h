@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "models/budget.h"
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "models/proposal.h"
+
 namespace qz {
 
-struct GrantCall;
-struct NGOProfile;
-struct ProposalBudget;
-struct ThemeDefinition;
 class VisualStore;
 
 // What a generated section shows under its text: its symbol and one line on the banner, the
@@ -33,6 +34,20 @@ struct SectionVisualsResult {
   int SampleVisualCount = 0;
 
   bool operator==(const SectionVisualsResult&) const = default;
+};
+
+// Everything the visuals block of one section is drawn from, held by value, so that it can be
+// drawn on a worker thread while the interface goes on; equal inputs draw the same block.
+struct SectionVisualsInput {
+  QString SectionName;
+  std::optional<NGOProfile> Profile;
+  std::optional<GrantCall> Call;
+  ThemeDefinition Theme;
+  // The pictures folder; none: the store's default folder.
+  std::optional<QString> StoreDirectory;
+  std::optional<ProposalBudget> Budget;
+
+  bool operator==(const SectionVisualsInput&) const = default;
 };
 
 // Builds the HTML of one data table from the profile, the grant call (or nothing) and the theme.
@@ -66,6 +81,9 @@ SectionVisualsResult build_section_visuals_html(const QString& SectionName, cons
                                                 const GrantCall* GrantCall_, const ThemeDefinition& Theme,
                                                 const VisualStore* Store = nullptr,
                                                 const ProposalBudget* Budget = nullptr);
+// The same from one input, with a store of its own over the input's folder: shares nothing with
+// the caller, so any thread may call it.
+SectionVisualsResult build_section_visuals_html(const SectionVisualsInput& Input);
 
 // One row of two cells: the icon on the accent, the section name and tagline on a tint.
 QString icon_banner_html(const QString& SectionName, const SectionVisualPlan& Plan, const ThemeDefinition& Theme);

@@ -28,6 +28,9 @@ class VisualStore {
   // The folder, created with its parents on every call (a folder deleted meanwhile comes back).
   // Throws OsError.
   QString directory() const;
+  // The folder as fixed so far, without touching the disk: none before the first operation of a
+  // store made without one.
+  const std::optional<QString>& fixed_directory() const { return directory_; }
   // "qzv-<id>-<revision>.png" and "qzv-<id>.json" in the folder. Throw VisualIdError for an id of
   // another form, OsError when the folder cannot be made.
   QString image_path(const QString& VisualId, int Revision) const;

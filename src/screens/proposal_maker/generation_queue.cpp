@@ -221,7 +221,7 @@ void GenerationQueueController::end_without_provider() {
 }
 
 bool GenerationQueueController::is_idle_for_step() const {
-  return !timer_->isActive() && warm_up_worker_.isNull() && active_worker_.isNull();
+  return !timer_->isActive() && warm_up_worker_.isNull() && active_worker_.isNull() && !held_draft_;
 }
 
 void GenerationQueueController::pause() { is_paused_ = true; }
@@ -234,6 +234,10 @@ void GenerationQueueController::resume() {
 
 void GenerationQueueController::cancel() {
   is_cancelled_ = true;
+  held_draft_.reset();
+  prepared_extras_.clear();
+  // Visuals still being drawn are not waited for: their results are dropped.
+  background::cancel(this);
   queue_.clear();
   timer_->stop();
   pending_section_.reset();
@@ -243,7 +247,8 @@ void GenerationQueueController::cancel() {
 
 bool GenerationQueueController::is_running() const {
   if (is_cancelled_) return false;
-  return !queue_.isEmpty() || !active_worker_.isNull() || !warm_up_worker_.isNull() || pending_is_generate_step_;
+  return !queue_.isEmpty() || !active_worker_.isNull() || !warm_up_worker_.isNull() || pending_is_generate_step_ ||
+         held_draft_.has_value();
 }
 
 void GenerationQueueController::retry(const QString& SectionName) {
@@ -313,9 +318,65 @@ void GenerationQueueController::process_next_inner() {
   regenerate_flags_[SectionName] = Target && Target->IsPresent && Target->HasBodyContent;
   const int CompletedSoFar = total_ - int(queue_.size()) - 1;
   Q_EMIT ProgressChanged(CompletedSoFar + 1, total_, SectionName);
+  if (!is_alive()) return;
   pending_section_ = SectionName;
   pending_is_generate_step_ = true;
   timer_->start(STEP_DELAY_MS);
+  prepare_extras(SectionName);
+}
+
+void GenerationQueueController::prepare_extras(const QString& SectionName) {
+  // A section announced again after a failed draft keeps the visuals drawn for it.
+  if (!prepare_section_extras || prepared_extras_.contains(SectionName)) return;
+  std::optional<SectionExtrasJob> Job;
+  try {
+    if (get_sections) {
+      const std::vector<SectionStatus> Sections = get_sections();
+      for (const SectionStatus& Row : proposal_sections::flatten_sections(Sections)) {
+        if (Row.Name != SectionName) continue;
+        if (Row.IsPresent && Row.HeadingBlock) {
+          const std::optional<std::pair<int, int>> Range =
+              proposal_sections::section_range(*editor_->document(), Row, Sections);
+          if (Range && editor_->section_has_pinned_content(Row.HeadingBlock->StartPosition, Range->second)) return;
+        }
+        break;
+      }
+    }
+    Job = prepare_section_extras(SectionName);
+  } catch (...) {
+    // Placement draws the visuals itself then.
+    log_current_exception(QStringLiteral("GenerationQueueController::prepare_extras"));
+    return;
+  }
+  if (!Job || !Job->Draw || !Job->IsCurrent) return;
+  const int Serial = ++extras_serial_;
+  prepared_extras_.insert(SectionName, PreparedExtras{Serial, std::move(Job->IsCurrent), std::nullopt});
+  const QString Context = QStringLiteral("drawing the visuals of a section");
+  background::run<QString>(
+      this, Context, std::move(Job->Draw),
+      [this, SectionName, Serial](QString Html) { on_extras_drawn(SectionName, Serial, Html); },
+      [this, SectionName, Serial, Context](std::exception_ptr Error) {
+        // As at placement, visuals that cannot be drawn never cost the writer the draft.
+        try {
+          std::rethrow_exception(Error);
+        } catch (const std::exception& E) {
+          log_exception(Context, E);
+        } catch (...) {
+          log_exception(Context, QStringLiteral("unknown error"));
+        }
+        on_extras_drawn(SectionName, Serial, QString());
+      });
+}
+
+void GenerationQueueController::on_extras_drawn(const QString& SectionName, int Serial, const QString& Html) {
+  if (!is_alive()) return;
+  const auto It = prepared_extras_.find(SectionName);
+  if (It == prepared_extras_.end() || It->Serial != Serial) return;
+  It->Html = Html;
+  if (!held_draft_ || held_draft_->first != SectionName) return;
+  const auto [Name, Text] = *held_draft_;
+  held_draft_.reset();
+  on_draft_ready(Name, Text);
 }
 
 void GenerationQueueController::on_timer_fired() {
@@ -429,6 +490,13 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
     if (!is_cancelled_) cancel();
     return;
   }
+  const auto Prepared = prepared_extras_.constFind(SectionName);
+  if (Prepared != prepared_extras_.constEnd() && !Prepared->Html) {
+    // Placed once its visuals are drawn; until then the batch counts as running.
+    active_worker_.clear();
+    held_draft_ = std::make_pair(SectionName, DraftText);
+    return;
+  }
   try {
     on_draft_ready_inner(SectionName, DraftText);
   } catch (...) {
@@ -439,11 +507,15 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
 QString GenerationQueueController::section_extras_html(const QString& SectionName,
                                                        const std::optional<SectionStatus>& Target,
                                                        const std::optional<std::pair<int, int>>& Range) {
-  if (!build_section_extras) return {};
+  const std::optional<PreparedExtras> Prepared =
+      prepared_extras_.contains(SectionName) ? std::optional(prepared_extras_.take(SectionName)) : std::nullopt;
+  if (!build_section_extras && !Prepared) return {};
   try {
     if (Target && Target->HeadingBlock && Range &&
         editor_->section_has_pinned_content(Target->HeadingBlock->StartPosition, Range->second))
       return {};
+    if (Prepared && Prepared->Html && Prepared->IsCurrent()) return *Prepared->Html;
+    if (!build_section_extras) return {};
     return build_section_extras(SectionName);
   } catch (...) {
     log_current_exception(QStringLiteral("GenerationQueueController::section_extras_html"));

@@ -112,6 +112,14 @@ class SectionDraftWorker : public QThread {
   QStringList earlier_;
 };
 
+// The visuals block of one section as work for a worker thread. Draw runs there and shares
+// nothing with the interface; IsCurrent, asked on the interface thread when the draft is placed,
+// says whether what Draw was taken from still holds.
+struct SectionExtrasJob {
+  std::function<QString()> Draw;
+  std::function<bool()> IsCurrent;
+};
+
 // One batch of section generation: the named sections are drafted strictly one at a time, in the
 // standard order of sections, on worker threads, and each draft is placed into the open document
 // as one undo step. The section the writer's caret stands in is put back to the end of the
@@ -136,6 +144,11 @@ class GenerationQueueController : public QObject {
   std::function<QString(const QString&)> get_section_hint;
   // HTML of a section's visuals; empty or failing: none.
   std::function<QString(const QString&)> build_section_extras;
+  // The same visuals as a job: taken when the section is announced and drawn on a worker while
+  // its draft is on its way, so that placing the draft draws nothing. A draft that arrives
+  // before its visuals waits for them. Empty, failing or giving none, and for visuals whose
+  // inputs changed meanwhile: build_section_extras at placement.
+  std::function<std::optional<SectionExtrasJob>(const QString&)> prepare_section_extras;
   // The id of the proposal the editor shows; a draft that arrives while the editor shows another
   // proposal than the one the batch started on is dropped. Empty: not checked.
   std::function<std::optional<std::int64_t>()> get_open_proposal_id;
@@ -185,6 +198,10 @@ class GenerationQueueController : public QObject {
   void end_without_provider();
   QString section_extras_html(const QString& SectionName, const std::optional<SectionStatus>& Target,
                               const std::optional<std::pair<int, int>>& Range);
+  // Starts drawing the visuals of the section just announced, unless they are drawn already or
+  // placement would not use them (pinned content under its heading).
+  void prepare_extras(const QString& SectionName);
+  void on_extras_drawn(const QString& SectionName, int Serial, const QString& Html);
   std::vector<SectionStatus> flat_sections() const;
   bool cursor_within_section(const SectionStatus& Target, const std::vector<SectionStatus>& AllSections) const;
   bool is_idle_for_step() const;
@@ -211,6 +228,17 @@ class GenerationQueueController : public QObject {
   std::optional<std::int64_t> batch_proposal_id_;
   // Every worker thread this controller started and that has not finished yet.
   std::vector<QPointer<QThread>> workers_;
+  struct PreparedExtras {
+    int Serial = 0;
+    std::function<bool()> IsCurrent;
+    // None while it is being drawn.
+    std::optional<QString> Html;
+  };
+  // The visuals drawn or being drawn for the sections announced, by name.
+  QMap<QString, PreparedExtras> prepared_extras_;
+  int extras_serial_ = 0;
+  // A draft that arrived before its section's visuals: (name, text).
+  std::optional<std::pair<QString, QString>> held_draft_;
 };
 
 }  // namespace qz

@@ -13,6 +13,7 @@
 #include "services/ai_skills.h"
 #include "services/proposal_sections.h"
 #include "services/section_visuals.h"
+#include "services/visual_store.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -77,6 +78,29 @@ void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames
   Queue->get_sections = [this] { return current_sections(); };
   Queue->get_section_hint = [this](const QString& Name) { return template_section_hint(Name); };
   Queue->build_section_extras = [this](const QString& Name) { return build_generated_section_extras(Name); };
+  // The same visuals drawn on a worker from copies of what they show; placement takes them only
+  // while those copies still match the screen.
+  const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
+    if (!proposal_ || !visual_store_ || !visual_store_->fixed_directory()) return std::nullopt;
+    return SectionVisualsInput{Name,
+                                                ngo_profile_,
+                                                grant_call_,
+                                                proposal::lookup_theme(proposal_->ThemeName),
+                                                *visual_store_->fixed_directory(),
+                                                budget_};
+  };
+  Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
+    if (!visual_store_) return std::nullopt;
+    try {
+      visual_store_->directory();
+    } catch (const std::exception&) {
+      return std::nullopt;  // placement draws, and reports the folder it cannot make
+    }
+    const std::optional<SectionVisualsInput> Input = VisualsInput(Name);
+    if (!Input) return std::nullopt;
+    return SectionExtrasJob{[Input = *Input] { return section_visuals::build_section_visuals_html(Input).Html; },
+                            [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
+  };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
   Queue->decide_page_break_before = [this](int Position) { return new_section_starts_page(Position); };
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {

@@ -71,6 +71,17 @@ QString px(const char* Tier) { return QString::number(font_manager::FONTS().at(Q
 QString small_text(const QString& Color) {
   return QStringLiteral("color:") + Color + QStringLiteral("; font-size:") + px("small") + QStringLiteral("px;");
 }
+// Setting a sheet restyles the widget even when it is the same text: a restated row skips that.
+void set_sheet(QWidget* Widget, const QString& Sheet) {
+  if (Widget->styleSheet() != Sheet) Widget->setStyleSheet(Sheet);
+}
+// No text is a cleared label, as a new one is: a label that once held text asks for less room.
+void set_label_text(QLabel* Label, const QString& Text) {
+  if (Text.isEmpty())
+    Label->clear();
+  else
+    Label->setText(Text);
+}
 
 }  // namespace
 
@@ -88,14 +99,11 @@ SectionRowWidget::SectionRowWidget(const QString& RowName, bool IsSubSection, bo
   auto* Layout = new QHBoxLayout(this);
   Layout->setContentsMargins(IsSubSection ? 18 : 4, 2, 4, 2);
   Layout->setSpacing(6);
-  drag_handle_label = new QLabel(IsDraggable ? QString::fromUtf8(DRAG_HANDLE_TEXT) : QString(), this);
+  drag_handle_label = new QLabel(this);
   drag_handle_label->setFixedWidth(10);
   drag_handle_label->setStyleSheet(QStringLiteral("color:") + color_of("muted") + QStringLiteral("; font-size:") +
                                    px("medium") + QStringLiteral("px;"));
-  if (IsDraggable) {
-    drag_handle_label->setToolTip(QString::fromUtf8(DRAG_HANDLE_TOOLTIP));
-    drag_handle_label->setCursor(Qt::OpenHandCursor);
-  }
+  set_draggable(IsDraggable);
   Layout->addWidget(drag_handle_label);
   checkbox_label = new ClickableLabel(this);
   checkbox_label->setFixedSize(14, 14);
@@ -113,20 +121,33 @@ SectionRowWidget::SectionRowWidget(const QString& RowName, bool IsSubSection, bo
   Layout->addWidget(badge_label);
 }
 
+void SectionRowWidget::set_draggable(bool IsDraggable) {
+  set_label_text(drag_handle_label, IsDraggable ? QString::fromUtf8(DRAG_HANDLE_TEXT) : QString());
+  drag_handle_label->setToolTip(IsDraggable ? QString::fromUtf8(DRAG_HANDLE_TOOLTIP) : QString());
+  if (IsDraggable)
+    drag_handle_label->setCursor(Qt::OpenHandCursor);
+  else
+    drag_handle_label->unsetCursor();
+}
+
 void SectionRowWidget::set_state(bool IsPresent, const QString& Origin, const std::optional<QString>& GenerationBadge,
                                  bool IsCurrent, bool IsDuplicate, bool HasBodyContent) {
   if (IsPresent) {
     const bool IsAccent = Origin == QLatin1String(proposal_sections::ORIGIN_MANUAL) ||
                           Origin == QLatin1String(proposal_sections::ORIGIN_GENERATED);
-    checkbox_label->setText(QStringLiteral("✓"));
-    checkbox_label->setStyleSheet(QStringLiteral("background:") + color_of(IsAccent ? "accent" : "ok") +
+    set_label_text(checkbox_label, QStringLiteral("✓"));
+    set_sheet(checkbox_label, QStringLiteral("background:") + color_of(IsAccent ? "accent" : "ok") +
                                   QStringLiteral("; color:white; border-radius:3px; font-size:") + px("small") +
                                   QStringLiteral("px; qproperty-alignment:AlignCenter;"));
   } else {
-    checkbox_label->setText(QString());
-    checkbox_label->setStyleSheet(QStringLiteral("border:1.5px solid ") + color_of("border") +
+    set_label_text(checkbox_label, QString());
+    set_sheet(checkbox_label, QStringLiteral("border:1.5px solid ") + color_of("border") +
                                   QStringLiteral("; border-radius:3px;"));
   }
+  // A badge without a hint of its own carries none; no badge at all is an empty label.
+  QString BadgeText;
+  QString BadgeSheet = small_text(color_of("muted"));
+  QString BadgeTip;
   if (GenerationBadge && !GenerationBadge->isEmpty()) {
     const QString& Badge = *GenerationBadge;
     const char* Color = "muted";
@@ -137,24 +158,25 @@ void SectionRowWidget::set_state(bool IsPresent, const QString& Origin, const st
       Color = "accent";
     else if (Badge == QString::fromUtf8(GENERATION_BADGE_RETRY))
       Color = "warn";
-    badge_label->setText(Badge);
-    badge_label->setStyleSheet(small_text(color_of(Color)));
+    BadgeText = Badge;
+    BadgeSheet = small_text(color_of(Color));
   } else if (IsDuplicate) {
-    badge_label->setText(QString::fromUtf8(DUPLICATE_BADGE_TEXT));
-    badge_label->setStyleSheet(small_text(color_of("warn")));
-    badge_label->setToolTip(QStringLiteral("This heading appears more than once in the document."));
+    BadgeText = QString::fromUtf8(DUPLICATE_BADGE_TEXT);
+    BadgeSheet = small_text(color_of("warn"));
+    BadgeTip = QStringLiteral("This heading appears more than once in the document.");
   } else if (IsPresent && !HasBodyContent) {
-    badge_label->setText(QString::fromUtf8(EMPTY_BADGE_TEXT));
-    badge_label->setStyleSheet(small_text(color_of("muted")));
-    badge_label->setToolTip(QStringLiteral("Heading added, no text yet — ⚡ Generate will write into it."));
+    BadgeText = QString::fromUtf8(EMPTY_BADGE_TEXT);
+    BadgeTip = QStringLiteral("Heading added, no text yet — ⚡ Generate will write into it.");
   } else if (IsPresent) {
-    badge_label->setText(ORIGIN_BADGE_TEXT().value(Origin));
-    badge_label->setStyleSheet(small_text(color_of("muted")));
+    BadgeText = ORIGIN_BADGE_TEXT().value(Origin);
   }
-  setStyleSheet(IsCurrent ? QString(QStringLiteral("background:") + color_of("accent_soft") +
-                                    QStringLiteral("; border-radius:4px;"))
-                          : QString());
-  name_label->setStyleSheet((IsCurrent ? QStringLiteral("font-weight:600; ") : QString()) + QStringLiteral("font-size:") +
+  set_label_text(badge_label, BadgeText);
+  set_sheet(badge_label, BadgeSheet);
+  badge_label->setToolTip(BadgeTip);
+  set_sheet(this, IsCurrent ? QString(QStringLiteral("background:") + color_of("accent_soft") +
+                                      QStringLiteral("; border-radius:4px;"))
+                            : QString());
+  set_sheet(name_label, (IsCurrent ? QStringLiteral("font-weight:600; ") : QString()) + QStringLiteral("font-size:") +
                             px(is_sub_section_ ? "small" : "medium") + QStringLiteral("px;"));
 }
 
@@ -400,29 +422,34 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
                                     const std::optional<QSet<QString>>& DraggableNames) {
   if (!list_widget) return;
   const QMap<QString, QString> Badges = GenerationBadges.value_or(QMap<QString, QString>());
-  QSet<QString> Selected;
-  for (const QListWidgetItem* Item : list_widget->selectedItems()) Selected.insert(Item->data(SECTION_NAME_ROLE).toString());
-  list_widget->clear();
-  row_state_.clear();
-  badges_.clear();
-  int Present = 0;
-  int Total = 0;
   const auto BadgeOf = [&Badges](const QString& Name) -> std::optional<QString> {
     const auto It = Badges.constFind(Name);
     return It == Badges.constEnd() ? std::nullopt : std::optional<QString>(*It);
   };
+  const auto PlanOf = [&](const SectionStatus& Section, bool IsSubSection, bool IsDraggable) {
+    return RowPlan{Section.Name, IsSubSection,
+                   RowLook{Section.IsPresent, Section.Origin, BadgeOf(Section.Name), Section.Name == CurrentSectionName,
+                           Section.DuplicateCount > 1, Section.HasBodyContent, IsDraggable}};
+  };
+  std::vector<RowPlan> Plan;
+  int Present = 0;
+  int Total = 0;
   for (const SectionStatus& Section : Sections) {
     if (!Section.IsCustom) {
       ++Total;
       if (Section.IsPresent) ++Present;
     }
     const bool IsDraggable = Section.IsPresent && (!DraggableNames || DraggableNames->contains(Section.Name));
-    if (!add_row(Section, false, Section.Name == CurrentSectionName, BadgeOf(Section.Name),
-                 Selected.contains(Section.Name), IsDraggable))
-      return;
-    for (const SectionStatus& Sub : Section.SubSections)
-      if (!add_row(Sub, true, Sub.Name == CurrentSectionName, BadgeOf(Sub.Name), Selected.contains(Sub.Name), false))
-        return;
+    Plan.push_back(PlanOf(Section, false, IsDraggable));
+    for (const SectionStatus& Sub : Section.SubSections) Plan.push_back(PlanOf(Sub, true, false));
+  }
+  if (!update_rows(Plan)) rebuild_rows(Plan);
+  if (!list_widget) return;
+  row_state_.clear();
+  badges_.clear();
+  for (const RowPlan& Row : Plan) {
+    row_state_.insert(Row.Name, RowState{Row.Look.IsPresent, Row.Look.HasBodyContent});
+    if (Row.Look.Badge) badges_.insert(Row.Name, *Row.Look.Badge);
   }
   if (count_label == nullptr) return;
   count_label->setText(QString::number(Present) + QStringLiteral(" of ") + QString::number(Total) +
@@ -432,28 +459,94 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
   refresh_generate_button_text();
 }
 
-bool SectionsPanel::add_row(const SectionStatus& Section, bool IsSubSection, bool IsCurrent,
-                            const std::optional<QString>& GenerationBadge, bool Selected, bool IsDraggable) {
-  if (!list_widget) return false;
-  auto* Item = new QListWidgetItem();
-  Item->setData(SECTION_NAME_ROLE, Section.Name);
-  Item->setData(SECTION_DRAGGABLE_ROLE, IsDraggable);
-  Qt::ItemFlags Flags = Item->flags() & ~Qt::ItemIsDropEnabled;
-  Flags = IsDraggable ? (Flags | Qt::ItemIsDragEnabled) : (Flags & ~Qt::ItemIsDragEnabled);
-  Item->setFlags(Flags);
-  auto* Row = new SectionRowWidget(Section.Name, IsSubSection, IsDraggable);
-  Row->set_state(Section.IsPresent, Section.Origin, GenerationBadge, IsCurrent, Section.DuplicateCount > 1,
-                 Section.HasBodyContent);
-  const QString Name = Section.Name;
-  qz::connect(Row->checkbox_label, &ClickableLabel::Clicked, this, [this, Name] { activate(Name); });
-  Item->setSizeHint(Row->sizeHint());
-  list_widget->addItem(Item);
-  list_widget->setItemWidget(Item, Row);
-  fit_row_to_width(Item, Row);
-  if (Selected) Item->setSelected(true);
-  row_state_.insert(Section.Name, RowState{Section.IsPresent, Section.HasBodyContent});
-  if (GenerationBadge) badges_.insert(Section.Name, *GenerationBadge);
+bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan) {
+  QSet<QString> Wanted;
+  for (const RowPlan& Row : Plan) {
+    if (Wanted.contains(Row.Name)) return false;
+    Wanted.insert(Row.Name);
+  }
+  // The rows shown now, by name, with their level; a name shown twice (after a rebuild) leaves
+  // the looks unknown.
+  QMap<QString, bool> Shown;
+  QSet<QString> Selected;
+  for (int I = 0; I < list_widget->count(); ++I) {
+    QListWidgetItem* Item = list_widget->item(I);
+    const QString Name = Item->data(SECTION_NAME_ROLE).toString();
+    const auto* Row = qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item));
+    if (Shown.contains(Name) || Row == nullptr) return false;
+    Shown.insert(Name, Row->is_sub_section());
+    if (Item->isSelected()) Selected.insert(Name);
+  }
+  // A row no longer listed goes; one that changes level is built again.
+  for (int I = list_widget->count() - 1; I >= 0; --I) {
+    const QString Name = list_widget->item(I)->data(SECTION_NAME_ROLE).toString();
+    const auto Found = std::find_if(Plan.begin(), Plan.end(), [&Name](const RowPlan& Row) { return Row.Name == Name; });
+    if (Found == Plan.end() || Found->IsSubSection != Shown.value(Name)) {
+      delete list_widget->takeItem(I);
+      looks_.remove(Name);
+    }
+  }
+  QAbstractItemModel* Model = list_widget->model();
+  for (int I = 0; I < int(Plan.size()); ++I) {
+    const RowPlan& Row = Plan[std::size_t(I)];
+    int At = -1;
+    for (int J = I; J < list_widget->count(); ++J) {
+      if (list_widget->item(J)->data(SECTION_NAME_ROLE).toString() == Row.Name) {
+        At = J;
+        break;
+      }
+    }
+    if (At < 0) {
+      insert_row(I, Row);
+      if (list_widget && Selected.contains(Row.Name)) list_widget->item(I)->setSelected(true);
+    } else {
+      // The item travels with its widget, its selection and the current row.
+      if (At != I && !Model->moveRow(QModelIndex(), At, QModelIndex(), I)) return false;
+      QListWidgetItem* Item = list_widget->item(I);
+      const auto Look = looks_.constFind(Row.Name);
+      if (Look == looks_.constEnd() || *Look != Row.Look)
+        apply_look(Item, qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item)), Row);
+    }
+    if (!list_widget) return true;
+  }
   return true;
+}
+
+void SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan) {
+  QSet<QString> Selected;
+  for (const QListWidgetItem* Item : list_widget->selectedItems()) Selected.insert(Item->data(SECTION_NAME_ROLE).toString());
+  list_widget->clear();
+  looks_.clear();
+  for (const RowPlan& Row : Plan) {
+    insert_row(list_widget->count(), Row);
+    if (!list_widget) return;
+    if (Selected.contains(Row.Name)) list_widget->item(list_widget->count() - 1)->setSelected(true);
+  }
+}
+
+void SectionsPanel::insert_row(int Index, const RowPlan& Plan) {
+  auto* Item = new QListWidgetItem();
+  Item->setData(SECTION_NAME_ROLE, Plan.Name);
+  auto* Row = new SectionRowWidget(Plan.Name, Plan.IsSubSection, Plan.Look.IsDraggable);
+  const QString Name = Plan.Name;
+  qz::connect(Row->checkbox_label, &ClickableLabel::Clicked, this, [this, Name] { activate(Name); });
+  apply_look(Item, Row, Plan);
+  list_widget->insertItem(Index, Item);
+  list_widget->setItemWidget(Item, Row);
+}
+
+void SectionsPanel::apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan) {
+  const RowLook& Look = Plan.Look;
+  Item->setData(SECTION_DRAGGABLE_ROLE, Look.IsDraggable);
+  Qt::ItemFlags Flags = Item->flags() & ~Qt::ItemIsDropEnabled;
+  Flags = Look.IsDraggable ? (Flags | Qt::ItemIsDragEnabled) : (Flags & ~Qt::ItemIsDragEnabled);
+  if (Flags != Item->flags()) Item->setFlags(Flags);
+  Row->set_draggable(Look.IsDraggable);
+  Row->set_state(Look.IsPresent, Look.Origin, Look.Badge, Look.IsCurrent, Look.IsDuplicate, Look.HasBodyContent);
+  const QSize Hint = Row->sizeHint();
+  if (Item->sizeHint() != Hint) Item->setSizeHint(Hint);
+  fit_row_to_width(Item, Row);
+  looks_.insert(Plan.Name, Look);
 }
 
 void SectionsPanel::fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const {

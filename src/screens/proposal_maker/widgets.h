@@ -81,7 +81,9 @@ class ClickableLabel : public QLabel {
   void mousePressEvent(QMouseEvent* Event) override;
 };
 
-// One checklist row: drag handle, checkbox, name and status badge. Stated once after building.
+// One checklist row: drag handle, checkbox, name and status badge. A row keeps its name and
+// level; its state and whether it may be dragged can be stated again, each time with the look a
+// row built in that state has.
 class SectionRowWidget : public QWidget {
   Q_OBJECT
  public:
@@ -89,6 +91,8 @@ class SectionRowWidget : public QWidget {
                             QWidget* Parent = nullptr);
   void set_state(bool IsPresent, const QString& Origin, const std::optional<QString>& GenerationBadge = std::nullopt,
                  bool IsCurrent = false, bool IsDuplicate = false, bool HasBodyContent = true);
+  void set_draggable(bool IsDraggable);
+  bool is_sub_section() const { return is_sub_section_; }
   const QString Name;
   QLabel* drag_handle_label = nullptr;
   ClickableLabel* checkbox_label = nullptr;
@@ -138,7 +142,10 @@ class SectionsPanel : public QWidget {
  public:
   explicit SectionsPanel(QWidget* Parent = nullptr);
   void set_reorder_enabled(bool IsEnabled);
-  // Rebuilds every row from Sections (in the given order), keeping the selection by name.
+  // Shows the rows of Sections in the given order, keeping the selection by name. A row whose
+  // section is listed again keeps its widget (moved when the order changed) and is restated only
+  // when its look changed; rows are built only for sections new to the list, and all of them
+  // only when a name is listed twice.
   void render_sections(const std::vector<SectionStatus>& Sections, const QString& CurrentSectionName = {},
                        const std::optional<QMap<QString, QString>>& GenerationBadges = std::nullopt,
                        const std::optional<QSet<QString>>& DraggableNames = std::nullopt);
@@ -204,9 +211,30 @@ class SectionsPanel : public QWidget {
     bool IsPresent = false;
     bool HasBodyContent = false;
   };
+  // Everything a row shows; equal looks draw the same row.
+  struct RowLook {
+    bool IsPresent = false;
+    QString Origin;
+    std::optional<QString> Badge;
+    bool IsCurrent = false;
+    bool IsDuplicate = false;
+    bool HasBodyContent = false;
+    bool IsDraggable = false;
+    bool operator==(const RowLook&) const = default;
+  };
+  struct RowPlan {
+    QString Name;
+    bool IsSubSection = false;
+    RowLook Look;
+  };
   void build_ui();
-  bool add_row(const SectionStatus& Section, bool IsSubSection, bool IsCurrent,
-               const std::optional<QString>& GenerationBadge, bool Selected, bool IsDraggable = false);
+  // Moves, adds and drops rows until the list holds Plan's rows in Plan's order; false, with the
+  // list as it was, when Plan names a row twice.
+  bool update_rows(const std::vector<RowPlan>& Plan);
+  void rebuild_rows(const std::vector<RowPlan>& Plan);
+  // A new row for Plan at Index, in Plan's look.
+  void insert_row(int Index, const RowPlan& Plan);
+  void apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan);
   bool is_present(const QString& Name) const;
   bool is_generatable(const QString& Name) const;
   void refresh_generate_button_text();
@@ -216,6 +244,8 @@ class SectionsPanel : public QWidget {
   bool is_paused_ = false;
   QMap<QString, RowState> row_state_;
   QMap<QString, QString> badges_;
+  // The look each row was last given, by name.
+  QMap<QString, RowLook> looks_;
 };
 
 // The Donor Reqs tab: the linked call's requirement points, met ones struck out in grey.

@@ -6,7 +6,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor.h"
@@ -115,6 +121,69 @@ TEST_F(GenerationQueueTest, DraftsEachSectionInOrderAndPlacesItAtItsStandardPlac
   const QString Text = Editor->toPlainText();
   EXPECT_TRUE(Text.contains("Draft of Budget."));
   EXPECT_TRUE(Text.contains(proposal_text_format::AI_BANNER_PREFIX()));
+}
+
+// The visuals of a section are drawn on a worker while its draft is on its way and placed with
+// it; the interface draws them itself only when what they were drawn from changed meanwhile.
+TEST_F(GenerationQueueTest, TheVisualsAreDrawnOnAWorkerAndPlacedWithTheDraft) {
+  const struct {
+    const char* What;
+    bool IsDrawnAfterTheDraft;
+    bool IsCurrent;
+    bool IsDrawingFailing;
+    const char* Placed;
+    int BuiltHere;
+  } Cases[] = {
+      {"drawn while the queue pauses", false, true, false, "Drawn chart", 0},
+      {"drawn after the draft arrived", true, true, false, "Drawn chart", 0},
+      {"inputs changed meanwhile", false, false, false, "Built here", 1},
+      {"drawing fails", false, true, true, "", 0},
+  };
+  for (const auto& C : Cases) {
+    Events.clear();
+    Editor = std::make_unique<ProposalEditor>();
+    auto& Q = make_queue();
+    int BuiltHere = 0;
+    Q.build_section_extras = [&BuiltHere](const QString&) {
+      ++BuiltHere;
+      return QString("<p>Built here</p>");
+    };
+    auto Gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> Open = Gate->get_future().share();
+    if (!C.IsDrawnAfterTheDraft) Gate->set_value();
+    auto DrawnOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    const bool IsCurrent = C.IsCurrent, IsFailing = C.IsDrawingFailing;
+    Q.prepare_section_extras = [=](const QString& Name) -> std::optional<SectionExtrasJob> {
+      return SectionExtrasJob{[=]() -> QString {
+                                DrawnOn->store(QThread::currentThread());
+                                (void)Open.wait_for(std::chrono::seconds(20));
+                                if (IsFailing) throw std::runtime_error("chart failed");
+                                return "<p>Drawn chart for " + Name + "</p>";
+                              },
+                              [=] { return IsCurrent; }};
+    };
+    Q.start({"Budget"});
+    if (C.IsDrawnAfterTheDraft) {
+      ASSERT_TRUE(test::wait_until([&] { return Provider->calls().size() == 1 && Q.active_worker() == nullptr; }, 10000))
+          << C.What;
+      test::spin(20);
+      EXPECT_FALSE(Editor->toPlainText().contains("Draft of Budget.")) << C.What << ": placed before its visuals";
+      EXPECT_TRUE(Q.is_running()) << C.What;
+      Gate->set_value();
+    }
+    ASSERT_TRUE(wait_finished(10000)) << C.What;
+    EXPECT_EQ(Events, (QStringList{"warming", "progress 1/1 Budget", "done Budget", "finished"})) << C.What;
+    const QString Text = Editor->toPlainText();
+    EXPECT_TRUE(Text.contains("Draft of Budget.")) << C.What;
+    if (*C.Placed != '\0') {
+      EXPECT_TRUE(Text.contains(C.Placed)) << C.What;
+    }
+    EXPECT_FALSE(Text.contains(*C.Placed == 'D' ? "Built here" : "Drawn chart")) << C.What;
+    EXPECT_EQ(BuiltHere, C.BuiltHere) << C.What;
+    ASSERT_NE(DrawnOn->load(), nullptr) << C.What;
+    EXPECT_NE(DrawnOn->load(), QThread::currentThread()) << C.What;
+    Queue.reset();
+  }
 }
 
 TEST_F(GenerationQueueTest, EachPlacementIsOneUndoStepAndTextUnderAHeadingIsRegenerated) {

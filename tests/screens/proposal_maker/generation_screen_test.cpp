@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include "screens/proposal_maker/generation_queue.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/side_panels.h"
 #include "services/ngo_profile_ai.h"
 #include "services/proposal_text_format.h"
@@ -168,6 +171,66 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   EXPECT_EQ(S.sections_panel->badge_of("Budget"), "");
   EXPECT_EQ(S.origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
+}
+
+// A batch restates the rows it changes and keeps every row widget, and draws each section's
+// visuals off the interface: the document it writes is the one drawing them at placement writes,
+// to the pictures' bytes.
+TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawingAtPlacement) {
+  const QString Start = "<h1>Problem Statement</h1><p>Our own words.</p><h1>Budget</h1>";
+  const auto run = [&](bool IsDrawnAhead, int& BuiltHere) -> QString {
+    auto& S = open(Start);
+    std::map<QString, QPointer<SectionRowWidget>> Rows;
+    for (int I = 0; I < S.sections_panel->list_widget->count(); ++I) {
+      auto* Row = qobject_cast<SectionRowWidget*>(
+          S.sections_panel->list_widget->itemWidget(S.sections_panel->list_widget->item(I)));
+      Rows[Row->Name] = Row;
+    }
+    generate({"Budget", "Objectives"});
+    GenerationQueueController* Queue = S.generation_queue();
+    EXPECT_NE(Queue, nullptr);
+    if (Queue == nullptr) return QString();
+    // Set before the queue's first step, which the event loop runs.
+    if (!IsDrawnAhead) Queue->prepare_section_extras = {};
+    Queue->build_section_extras = [&BuiltHere, Build = Queue->build_section_extras](const QString& Name) {
+      ++BuiltHere;
+      return Build(Name);
+    };
+    EXPECT_TRUE(wait_idle(20000));
+    for (const auto& [Name, Row] : Rows) {
+      EXPECT_FALSE(Row.isNull()) << Name.toStdString() << " was built again";
+      EXPECT_EQ(S.sections_panel->row_widget(Name), Row.data()) << Name.toStdString();
+    }
+    EXPECT_EQ(S.sections_panel->row_widget("Budget")->badge_label->text(), "⚡ generated");
+    const std::string Kept = test::describe_rows(*S.sections_panel);
+    S.sections_panel->list_widget->clear();
+    S.refresh_sections_panel();
+    EXPECT_EQ(Kept, test::describe_rows(*S.sections_panel)) << "rows kept look as if built afresh";
+
+    static const QRegularExpression Picture("file://[^\"]*/qzv-[0-9a-f]{12}-\\d+\\.png");
+    QString Html = S.editor->document()->toHtml();
+    QStringList Pictures;
+    for (auto It = Picture.globalMatch(Html); It.hasNext();) {
+      QFile File(QUrl(It.next().captured(0)).toLocalFile());
+      EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+      Pictures << QString::fromLatin1(File.readAll().toBase64());
+    }
+    EXPECT_GE(Pictures.size(), 2);
+    if (IsDrawnAhead) {
+      for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+        S.resize(Size);
+        test::grab_for_review(S, "generated_batch_", QString("%1x%2").arg(Size.width()).arg(Size.height()));
+      }
+    }
+    return Html.replace(Picture, "picture") + Pictures.join("\n");
+  };
+  int BuiltAhead = 0;
+  int BuiltAtPlacement = 0;
+  const QString Ahead = run(true, BuiltAhead);
+  const QString AtPlacement = run(false, BuiltAtPlacement);
+  EXPECT_EQ(BuiltAhead, 0) << "no visuals drawn on the interface thread";
+  EXPECT_EQ(BuiltAtPlacement, 2);
+  EXPECT_EQ(Ahead.toStdString(), AtPlacement.toStdString());
 }
 
 TEST_F(GenerationScreenTest, AnOfflineDraftStandingInForTheModelIsSaidInTheStatusBand) {

@@ -15,6 +15,7 @@
 
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/widgets.h"
 #include "support/temp_dir.h"
 #include "widgets/interaction_polish.h"
@@ -153,6 +154,100 @@ TEST_F(SectionsPanelTest, RenderCountsStandardRowsKeepsTheSelectionAndMarksDragg
   Panel->generate_button->click();
   ASSERT_EQ(Generate.size(), 1);
   EXPECT_EQ(std::get<0>(Generate.Calls[0]), QStringList({"Budget"}));
+}
+
+// A batch's renders, then changes of level, listing and duplicates: after each, the panel shows
+// what a panel drawn afresh from the same rows shows, and a row whose section stays listed at
+// its level keeps its widget (unless a name is listed twice, which rebuilds the list).
+TEST_F(SectionsPanelTest, ARowKeepsItsWidgetAndLooksAsIfBuiltAfresh) {
+  const QString Queued = sp::GENERATION_BADGE_QUEUED, Generating = sp::GENERATION_BADGE_GENERATING;
+  const QString Done = sp::GENERATION_BADGE_DONE, Retry = sp::GENERATION_BADGE_RETRY;
+  const auto objectives = [](bool IsPresent) {
+    return row("Objectives", IsPresent, {}, true, {row("General Objective", false), row("Specific Objectives", false)});
+  };
+  const auto twice = [](SectionStatus S) {
+    S.DuplicateCount = 2;
+    return S;
+  };
+  const SectionStatus Partners = row("Our Partners", false, {}, false, {}, true);
+  const SectionStatus Problem = row("Problem Statement", true, "generated");
+  const SectionStatus Budget = row("Budget", true, "generated");
+  struct Step {
+    const char* What;
+    std::vector<SectionStatus> Rows;
+    QString Current;
+    std::optional<QMap<QString, QString>> Badges;
+    std::optional<QSet<QString>> Draggable;
+  };
+  const std::vector<Step> Steps{
+      {"queued",
+       {row("Problem Statement", false), objectives(false), row("Budget", false), Partners},
+       {},
+       QMap<QString, QString>{{"Problem Statement", Queued}, {"Budget", Queued}},
+       {}},
+      {"generating",
+       {row("Problem Statement", false), objectives(false), row("Budget", false), Partners},
+       {},
+       QMap<QString, QString>{{"Problem Statement", Generating}, {"Budget", Queued}},
+       {}},
+      {"placed: to the top",
+       {Problem, objectives(false), row("Budget", false), Partners},
+       "Problem Statement",
+       QMap<QString, QString>{{"Problem Statement", Done}, {"Budget", Generating}},
+       QSet<QString>{"Problem Statement"}},
+      {"second placed, one retry",
+       {Problem, Budget, objectives(false), Partners},
+       "Budget",
+       QMap<QString, QString>{{"Problem Statement", Done}, {"Budget", Done}, {"Objectives", Retry}},
+       std::nullopt},
+      {"batch over: no badges", {Problem, Budget, objectives(false), Partners}, {}, std::nullopt, std::nullopt},
+      {"a sub-section made top level, one row gone, an empty body",
+       {Problem, row("Specific Objectives", true, "manual", false, {}, true), row("Budget", true, "manual", false),
+        row("Objectives", false, {}, true, {row("General Objective", false)})},
+       {},
+       std::nullopt,
+       QSet<QString>{"Budget"}},
+      {"written again, one heading twice",
+       {twice(Problem), row("Specific Objectives", true, "manual", true, {}, true), Budget, objectives(true)},
+       {},
+       std::nullopt,
+       std::nullopt},
+      {"a name listed twice", {Problem, Budget, objectives(true), row("Budget", false, {}, true, {}, true)}, {}, {}, {}},
+      {"listed once again", {Problem, Budget, objectives(true), Partners}, {}, {}, {}},
+  };
+  const auto names_are_unique = [](const SectionsPanel& P) {
+    QSet<QString> Seen;
+    for (int I = 0; I < P.list_widget->count(); ++I) Seen.insert(P.list_widget->item(I)->data(sp::SECTION_NAME_ROLE).toString());
+    return Seen.size() == P.list_widget->count();
+  };
+  std::map<std::pair<QString, bool>, QPointer<SectionRowWidget>> Before;
+  bool WasUnique = true;
+  for (const Step& S : Steps) {
+    Panel->render_sections(S.Rows, S.Current, S.Badges, S.Draggable);
+    SectionsPanel Fresh;
+    Fresh.resize(400, 600);
+    Fresh.render_sections(S.Rows, S.Current, S.Badges, S.Draggable);
+    EXPECT_EQ(test::describe_rows(*Panel), test::describe_rows(Fresh)) << S.What;
+    const bool IsUnique = names_are_unique(*Panel);
+    std::map<std::pair<QString, bool>, QPointer<SectionRowWidget>> Now;
+    for (int I = 0; I < Panel->list_widget->count(); ++I) {
+      auto* Row = qobject_cast<SectionRowWidget*>(Panel->list_widget->itemWidget(Panel->list_widget->item(I)));
+      const std::pair<QString, bool> Key{Row->Name, Row->is_sub_section()};
+      Now[Key] = Row;
+      const auto Kept = Before.find(Key);
+      if (IsUnique && WasUnique && Kept != Before.end()) {
+        EXPECT_EQ(Kept->second.data(), Row) << S.What << ": " << Row->Name.toStdString() << " was built again";
+      }
+    }
+    test::spin(0);
+    for (const auto& [Key, Row] : Before) {
+      if (IsUnique && WasUnique && Now.count(Key) != 0) {
+        EXPECT_FALSE(Row.isNull()) << S.What;
+      }
+    }
+    Before = std::move(Now);
+    WasUnique = IsUnique;
+  }
 }
 
 TEST_F(SectionsPanelTest, GestureRoutingWaitsOneTurnAndFollowsTheRowState) {
