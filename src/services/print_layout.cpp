@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -344,12 +345,17 @@ void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme
     const double PointSize = heading_point_size(HeadingLevel);
     const bool IsOnCover = Block.position() < CoverEnd && !IsHeading;
     QTextBlockFormat BlockFormat = Block.blockFormat();
-    BlockFormat.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
-    BlockFormat.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
-    BlockFormat.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
+    Cursor.setPosition(Block.position());
+    // A table cell keeps the line height and spacing it has in the editor: banners and data
+    // tables are laid out tight on purpose, and paragraph spacing in every cell would make each
+    // table, and so the printed pages, longer than the editor shows them.
+    if (Cursor.currentTable() == nullptr) {
+      BlockFormat.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
+      BlockFormat.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
+      BlockFormat.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
+    }
     // The export never opens with an empty page.
     if (IsFirstBlock) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-    Cursor.setPosition(Block.position());
     Cursor.setBlockFormat(BlockFormat);
     const QString& FontFamily = IsHeading ? Theme.HeaderFontFamily : Theme.BodyFontFamily;
     for (const FragmentRange& Range : fragments_of(Block)) {
@@ -450,6 +456,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
   const double LayoutHeight = ContentHeight / Scale;
   Document.setPageSize(QSizeF(ContentWidth / Scale, LayoutHeight));
+  keep_headings_with_next(Document);
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
   refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
@@ -471,6 +478,165 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
       draw_footer(Painter, &Record, Number, Total, ContentWidth, HeaderHeight + ContentHeight, FooterHeight);
   }
   return PageCount;
+}
+
+}  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// One direct child of the root frame: a block or a child frame (a table).
+struct RootItem {
+  QTextBlock Block;
+  QTextFrame* Frame = nullptr;
+};
+
+std::vector<RootItem> root_items(const QTextDocument& Document) {
+  std::vector<RootItem> Items;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (QTextFrame* Frame = It.currentFrame()) {
+      Items.push_back({QTextBlock(), Frame});
+    } else {
+      Items.push_back({It.currentBlock(), nullptr});
+    }
+  }
+  return Items;
+}
+
+bool prints(const RootItem& Item) {
+  return Item.Frame != nullptr || !text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH)).isEmpty();
+}
+
+// Longer bold lines are emphasised sentences, not headings.
+constexpr int KEPT_BOLD_LINE_MAX_WORDS = 14;
+
+// A heading level, a short paragraph whose every run is bold (an in-body heading or a caption),
+// or a one-row table (a section banner).
+bool keeps_with_next(const RootItem& Item) {
+  if (Item.Frame != nullptr) {
+    const auto* Table = qobject_cast<const QTextTable*>(Item.Frame);
+    return Table != nullptr && Table->rows() == 1;
+  }
+  if (Item.Block.blockFormat().headingLevel() > 0) return true;
+  if (words_of(Item.Block.text()) > KEPT_BOLD_LINE_MAX_WORDS) return false;
+  bool HasText = false;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid() || text::strip(Fragment.text()).isEmpty()) continue;
+    if (Fragment.charFormat().isImageFormat() || Fragment.charFormat().fontWeight() < QFont::Bold) return false;
+    HasText = true;
+  }
+  return HasText;
+}
+
+QTextFormat item_format(const RootItem& Item) {
+  return Item.Frame != nullptr ? QTextFormat(Item.Frame->frameFormat()) : QTextFormat(Item.Block.blockFormat());
+}
+
+// Adds Flag with the mark (which keeps the flag it added), or takes the added flag and the mark
+// away; the writer's own break flags stay.
+void mark_computed_break(QTextFormat& Format, bool IsBreak, int Flag) {
+  const int Policy = Format.intProperty(QTextFormat::PageBreakPolicy);
+  if (IsBreak) {
+    Format.setProperty(QTextFormat::PageBreakPolicy, Policy | Flag);
+    Format.setProperty(COMPUTED_PAGE_BREAK_PROPERTY, Flag);
+    return;
+  }
+  const int Rest = Policy & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  if (Rest == 0) {
+    Format.clearProperty(QTextFormat::PageBreakPolicy);
+  } else {
+    Format.setProperty(QTextFormat::PageBreakPolicy, Rest);
+  }
+  Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+}
+
+// Sets or removes a computed break before Item, in one change. A table's own break-before is not
+// followed by the layout, so the paragraph in front of the table breaks after itself instead.
+void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run) {
+  Run([&](QTextCursor& Cursor) {
+    QTextBlock Block = Item.Block;
+    int Flag = int(QTextFormat::PageBreak_AlwaysBefore);
+    if (Item.Frame != nullptr) {
+      Block = Item.Frame->document()->findBlock(Item.Frame->firstPosition() - 1);
+      Flag = int(QTextFormat::PageBreak_AlwaysAfter);
+    }
+    if (!Block.isValid()) return;
+    QTextBlockFormat Format = Block.blockFormat();
+    mark_computed_break(Format, IsBreak, Flag);
+    Cursor.setPosition(Block.position());
+    Cursor.setBlockFormat(Format);
+  });
+}
+
+FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document) {
+  if (Run) return Run;
+  return [&Document](const std::function<void(QTextCursor&)>& Change) {
+    QTextCursor Cursor(&Document);
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  };
+}
+
+}  // namespace
+
+int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
+  std::vector<RootItem> Marked;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) Marked.push_back({Block, nullptr});
+  }
+  if (Marked.empty()) return 0;
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  // All in one change: the layout runs once afterwards, not once per cleared break.
+  Runner([&](QTextCursor& Cursor) {
+    for (const RootItem& Item : Marked) {
+      set_computed_break(Item, false, [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+    }
+  });
+  return int(Marked.size());
+}
+
+int keep_headings_with_next(QTextDocument& Document, const FormatChangeRunner& Run) {
+  clear_computed_layout(Document, Run);
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0) return 0;
+  // The whole layout first: a layout still running lazily places what follows a changed item
+  // from where it stood before the change, and the page count comes out short.
+  Document.pageCount();
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  // The page an item starts on; asking lays the document out up to the item, no further.
+  const auto page_of = [&](const RootItem& Item) {
+    const QRectF Box = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame) : Layout->blockBoundingRect(Item.Block);
+    return int(std::floor(Box.top() / PageHeight));
+  };
+  std::vector<RootItem> Printed;
+  for (const RootItem& Item : root_items(Document)) {
+    if (prints(Item)) Printed.push_back(Item);
+  }
+  int Breaks = 0;
+  for (std::size_t Index = 1; Index + 1 < Printed.size(); ++Index) {
+    if (!keeps_with_next(Printed[Index])) continue;
+    const int Page = page_of(Printed[Index]);
+    if (page_of(Printed[Index + 1]) == Page) continue;
+    // The headings right above it on the same page go with it.
+    std::size_t Start = Index;
+    while (Start > 1 && keeps_with_next(Printed[Start - 1]) && page_of(Printed[Start - 1]) == Page) --Start;
+    // Already at the top of its page, or after a break of the writer's: a break gains nothing.
+    if (page_of(Printed[Start - 1]) != Page || page_break_before(item_format(Printed[Start]))) continue;
+    if (Printed[Start].Frame != nullptr) {
+      const QTextBlock Before = Document.findBlock(Printed[Start].Frame->firstPosition() - 1);
+      if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
+    }
+    set_computed_break(Printed[Start], true, Runner);
+    if (page_of(Printed[Start]) == page_of(Printed[Index + 1])) {
+      ++Breaks;
+    } else {
+      // What follows is taller than a page: it would not come along, and the page would be lost.
+      set_computed_break(Printed[Start], false, Runner);
+    }
+  }
+  return Breaks;
 }
 
 }  // namespace qz::print_layout

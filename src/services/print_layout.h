@@ -5,6 +5,7 @@
 #include <QTextCharFormat>
 #include <QTextFrame>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@ class QFont;
 class QPagedPaintDevice;
 class QPainter;
 class QTextBlock;
+class QTextCursor;
 class QTextDocument;
 
 namespace qz {
@@ -172,14 +174,39 @@ int remove_editor_markers(QTextDocument& Document, const QStringList& Prefixes);
 
 // The export typography on every block: heading sizes by level in the theme's heading family and
 // bold, everything else at BODY_POINT_SIZE in the body family (non-heading runs on the cover keep
-// a point size of their own), a 138 % line height, heading and paragraph spacing, and no page
-// break on the first block. Alignment, indents, lists and every other run property stay.
+// a point size of their own), a 138 % line height, heading and paragraph spacing (not in table
+// cells, which keep the spacing the editor shows), and no page break on the first block.
+// Alignment, indents, lists and every other run property stay.
 void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme);
 
 // A copy of SourceFormat with the size step removed, one font family, PointSize and, for a
 // heading, bold.
 QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QString& FontFamily, double PointSize,
                                   bool IsHeading);
+
+// ---- Keeping headings with what follows them.
+
+// Block-format property on a page break the layout pass below set, never the writer: the break
+// flag it added.
+// Custom properties are not written into HTML; the break itself is, so whatever stores or copies
+// the document clears these breaks first.
+inline constexpr int COMPUTED_PAGE_BREAK_PROPERTY = QTextFormat::UserProperty + 41;
+// Runs one format change of the pass with the cursor it gets; by default straight on the document.
+using FormatChangeRunner = std::function<void(const std::function<void(QTextCursor&)>&)>;
+
+// Removes every break the pass set, each item back to the policy it had before.
+// Returns how many items changed.
+int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run = {});
+
+// The layout pass of the printed page, on a document whose page size is set (one page of the
+// layout per sheet, its root-frame margins the sheet's margins): first clear_computed_layout,
+// then, in document order over the root frame,
+// - a heading (a block with a heading level, a short all-bold paragraph, or a one-row table such
+//   as a section banner) that is the last thing printed on its page, with what follows it on the
+//   next, gets a page break before it (with the headings right above it on the same page), unless
+//   it already opens its page or the break would not bring the two together.
+// Returns how many breaks it set. Never called from a change signal of Document.
+int keep_headings_with_next(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
 // Writes the Contents page numbers of the document's current paginated layout: a heading whose
 // top lies at y is on page floor(y / max(ContentHeight, 1)) + 1 - CoverPages (never below 1).
@@ -189,7 +216,7 @@ int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeigh
 // Lays Document (typeset as build_print_document leaves it, pictures fitted) out in layout
 // pixels (LAYOUT_DPI), paginated at the content band between the strips of Device (a printer or
 // a PDF writer with Painter already active on it), so that lines and pages break as in the
-// editor's page view; writes the Contents numbers of that pagination and paints sheet by sheet,
+// editor's page view; keeps its headings with what follows them; writes the Contents numbers of that pagination and paints sheet by sheet,
 // scaled to the device: the content slice below the header band, then, on every sheet but a
 // cover, the header and footer strips. Returns the sheets painted.
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,

@@ -165,11 +165,13 @@ TEST(ProposalEditorPages, RootMarginsFoldStripsAndGutterIntoTheFrame) {
   EXPECT_NEAR(Root.bottomMargin(), 139.386, 5e-4);
   EXPECT_NEAR(Root.leftMargin(), 75.5906, 5e-5);
   EXPECT_NEAR(Root.rightMargin(), 75.5906, 5e-5);
-  EXPECT_DOUBLE_EQ(Editor->document()->pageSize().width(), 800);
+  // The sheet is the printed A4 sheet, whatever the pane's width: its lines break as printed.
+  const double Sheet = 21.0 * DOCUMENT_PX_PER_CM;
+  EXPECT_DOUBLE_EQ(Editor->document()->pageSize().width(), Sheet);
   EXPECT_NEAR(Editor->document()->pageSize().height(), 1148.52, 5e-3);
   EXPECT_EQ(Editor->lineWrapMode(), QTextEdit::FixedPixelWidth);
-  EXPECT_EQ(Editor->lineWrapColumnOrWidth(), 800);
-  EXPECT_EQ(Editor->sheet_rect(1), QRectF(0, Editor->page_pitch_px(), 800, 29.7 * DOCUMENT_PX_PER_CM));
+  EXPECT_EQ(Editor->lineWrapColumnOrWidth(), int(Sheet));
+  EXPECT_EQ(Editor->sheet_rect(1), QRectF(0, Editor->page_pitch_px(), Sheet, 29.7 * DOCUMENT_PX_PER_CM));
 
   // The strips' split only moves where the text starts.
   struct Split {
@@ -290,7 +292,7 @@ TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
     EXPECT_EQ(Editor->toHtml(), At100) << Percent;
     // The whole page scales, the gutter between sheets too.
     EXPECT_NEAR(Editor->page_pitch_px(), (29.7 * DOCUMENT_PX_PER_CM + editor::PAGE_GAP_PX) * Percent / 100, 1e-9);
-    EXPECT_EQ(Editor->document()->pageSize().width(), 800.0 * Percent / 100);
+    EXPECT_DOUBLE_EQ(Editor->document()->pageSize().width(), 21.0 * DOCUMENT_PX_PER_CM * Percent / 100);
   }
 }
 

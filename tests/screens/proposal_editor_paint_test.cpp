@@ -213,7 +213,9 @@ TEST_F(ProposalEditorStrips, HeaderAndFooterShowWhatThePageWillPrint) {
   ASSERT_EQ(Org.size(), 3U);
   ASSERT_EQ(Date.size(), 3U);
   const double LeftPx = 2.0 * Px;
-  const double RightEdge = 800 - 2.0 * Px;
+  // The sheet is the printed A4 sheet in the 800 px pane.
+  const double SheetWidth = 21.0 * Px;
+  const double RightEdge = SheetWidth - 2.0 * Px;
   EXPECT_NEAR(Org[0].first.Origin.x(), LeftPx, 1.0) << "at the left edge of the text column";
   const QFontMetricsF Metrics(Date[0].second);
   EXPECT_NEAR(Date[0].first.Origin.x() + Metrics.horizontalAdvance(Today), RightEdge, 1.0) << "and at its right edge";
@@ -225,7 +227,7 @@ TEST_F(ProposalEditorStrips, HeaderAndFooterShowWhatThePageWillPrint) {
                                                       u8("Page 2 of 3"), u8("Page 3 of 3")}));
   const auto Centre = Result.texts(u8("Page 1 of 3"));
   const double Advance = QFontMetricsF(Centre[0].second).horizontalAdvance(u8("Page 1 of 3"));
-  EXPECT_NEAR(Centre[0].first.Origin.x() + Advance / 2, 400, 1.0);
+  EXPECT_NEAR(Centre[0].first.Origin.x() + Advance / 2, SheetWidth / 2, 1.0);
   int Rules = 0;
   for (const PaintedShape& S : Result.Shapes) {
     if (S.Shape == PaintedShape::Line && S.Color == colour("border") && S.Box.top() == S.Box.bottom() &&

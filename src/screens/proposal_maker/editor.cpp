@@ -153,6 +153,7 @@ void ProposalEditor::set_ghost_text_enabled(bool IsEnabled) {
 }
 
 void ProposalEditor::on_text_changed() {
+  if (is_keeping_with_next_) return;
   hide_ghost_suggestion();
   if (is_ghost_text_enabled_) ghost_timer_->start(GHOST_TEXT_DEBOUNCE_MS);
   // The placeholder refresh's own format changes schedule neither another refresh nor a

@@ -149,7 +149,9 @@ class ProposalEditor : public QTextEdit {
   QString toHtml() const;
   int page_count() const { return page_count_; }
   int page_break_count() const { return std::max(page_count_ - 1, 0); }
-  // Reads the page count from the layout now (it is otherwise read 300 ms after the last edit).
+  // Keeps the headings with what follows them (the page-layout module's pass, whose breaks are
+  // never stored) and reads the page count from the layout now (it is otherwise read 300 ms
+  // after the last edit); emits PagesChanged.
   void recompute_page_breaks();
   int word_count() const;
   // The 1-based page on which Block starts.
@@ -215,6 +217,8 @@ class ProposalEditor : public QTextEdit {
   void HeaderFooterEditRequested();
   void VisualEditRequested(int Position, const QString& VisualId);
   void ZoomChanged(int Percent);
+  // The pagination was read again (after an edit settled, a page layout or a zoom).
+  void PagesChanged();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* Event) override;
@@ -261,6 +265,7 @@ class ProposalEditor : public QTextEdit {
   double sheet_width_at_100_px() const;
   void store_root_margins(const Margins& Values);
   void extend_scroll_range_to_last_page(int Minimum, int Maximum);
+  void keep_headings_with_next();
 
   // Painting.
   void paint_desk_and_sheets();
@@ -327,6 +332,11 @@ class ProposalEditor : public QTextEdit {
   std::pair<int, int> cover_cache_{-1, 0};
   QTimer* page_break_timer_ = nullptr;
   bool is_refreshing_placeholders_ = false;
+  // Set while the layout pass keeps headings with what follows them: its own format changes
+  // schedule no further pass.
+  bool is_keeping_with_next_ = false;
+  // (revision, page height) the pass last ran at.
+  std::pair<int, double> kept_layout_{-1, 0.0};
   QTimer* placeholder_timer_ = nullptr;
   QWidget* float_toolbar_ = nullptr;
   QTimer* selection_toolbar_timer_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/guarded.h"
 #include "models/proposal.h"
+#include "services/document_clone.h"
 #include "services/document_visuals.h"
 #include "services/print_layout.h"
 #include "utils/numbers.h"
@@ -52,6 +53,13 @@ QImage* zoom_paint_device(int DpiX, int DpiY, int Percent) {
 const QRegularExpression& root_table_style_pattern() {
   static const QRegularExpression Pattern = regex::make(QStringLiteral("-qt-table-type: root;[^\"]*"));
   return Pattern;
+}
+
+bool has_computed_layout(const QTextDocument& Document) {
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY)) return true;
+  }
+  return false;
 }
 
 int words_in(const QString& Text) { return int(text::split(text::strip(Text)).size()); }
@@ -133,12 +141,16 @@ void ProposalEditor::wheelEvent(QWheelEvent* Event) {
 // ---- Page layout and pagination ---------------------------------------------------------------
 
 double ProposalEditor::sheet_width_px() const {
+  // In page view a sheet is the printed sheet, so that its lines break where the printed lines
+  // do: the desk shows beside a narrower sheet, and a wider one scrolls sideways.
+  if (is_page_view_active_) return std::max(page_width_cm_ * px_per_cm(), MIN_PAGE_TEXT_WIDTH_PX);
   const double ViewportWidth = viewport()->width();
   if (ViewportWidth < MIN_PAGE_TEXT_WIDTH_PX) return std::max(page_width_cm_ * px_per_cm(), MIN_PAGE_TEXT_WIDTH_PX);
   return ViewportWidth * zoom_;
 }
 
 double ProposalEditor::sheet_width_at_100_px() const {
+  if (is_page_view_active_) return std::max(page_width_cm_ * DOCUMENT_PX_PER_CM, MIN_PAGE_TEXT_WIDTH_PX);
   const double ViewportWidth = viewport()->width();
   if (ViewportWidth < MIN_PAGE_TEXT_WIDTH_PX) {
     return std::max(page_width_cm_ * DOCUMENT_PX_PER_CM, MIN_PAGE_TEXT_WIDTH_PX);
@@ -216,12 +228,28 @@ void ProposalEditor::store_root_margins(const Margins& Values) {
 
 void ProposalEditor::recompute_page_breaks() {
   if (is_page_view_active_) {
+    keep_headings_with_next();
     // The layout, given a page size, has already placed forced breaks and blocks too tall to
     // share a page; nothing is measured here.
     page_count_ = std::max(document()->pageCount(), 1);
     extend_scroll_range_to_last_page(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
   }
   viewport()->update();
+  Q_EMIT PagesChanged();
+}
+
+void ProposalEditor::keep_headings_with_next() {
+  const std::pair<int, double> Layout{document()->revision(), document()->pageSize().height()};
+  if (is_keeping_with_next_ || Layout == kept_layout_) return;
+  ScopedFlag Keeping(is_keeping_with_next_);
+  // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
+  try {
+    print_layout::keep_headings_with_next(
+        *document(), [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); });
+  } catch (...) {
+    log_current_exception(QStringLiteral("ProposalEditor::keep_headings_with_next"));
+  }
+  kept_layout_ = {document()->revision(), document()->pageSize().height()};
 }
 
 void ProposalEditor::extend_scroll_range_to_last_page(int Minimum, int Maximum) {
@@ -253,7 +281,16 @@ void ProposalEditor::resizeEvent(QResizeEvent* Event) {
 }
 
 QString ProposalEditor::toHtml() const {
-  const QString Html = document()->toHtml();
+  // The breaks that keep headings with their text are the layout's, not the writer's: stored
+  // they would stay where this layout needed them.
+  QString Html;
+  if (has_computed_layout(*document())) {
+    const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
+    print_layout::clear_computed_layout(*Copy);
+    Html = Copy->toHtml();
+  } else {
+    Html = document()->toHtml();
+  }
   if (zoom_ == 1.0) return Html;
   const Margins At100 = root_margins_px(DOCUMENT_PX_PER_CM, sheet_width_at_100_px());
   const QString Style = u8("-qt-table-type: root; margin-top:") + numbers::format_g(At100.Top, 6) +

@@ -163,6 +163,8 @@ QString tab_label_for(const std::optional<ProposalBudget>& Budget);
 // "12,345 words · Page 3 of 9": the count grouped by threes, the page numbers plain, no
 // singular form.
 QString word_count_text(long long Words, int Page, int PageCount);
+// The same while the caret is on a cover sheet: "1,234 words · Cover · 9 pages".
+QString cover_count_text(long long Words, int PagesAfterCover);
 // The part of FullText from the named section's heading up to the next present heading (a
 // sub-section's included), or to the end; the whole text when no present row has that name.
 // Heading positions index FullText directly.

@@ -35,6 +35,11 @@ QString word_count_text(long long Words, int Page, int PageCount) {
          QStringLiteral(" of ") + QString::number(PageCount);
 }
 
+QString cover_count_text(long long Words, int PagesAfterCover) {
+  return numbers::group_int(Words) + QStringLiteral(" words · Cover · ") + QString::number(PagesAfterCover) +
+         (PagesAfterCover == 1 ? QStringLiteral(" page") : QStringLiteral(" pages"));
+}
+
 namespace {
 
 // (heading start, name) of every present row with a heading, sub-sections included, in heading
@@ -142,6 +147,9 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addWidget(donor_reqs_warning_label);
 
   Row->addLayout(build_zoom_control());
+  // Every new pagination (an edit settled, a generation or an import written, a zoom, a page
+  // set-up) is read into the page text at once, not at the next caret move.
+  if (editor != nullptr) qz::connect(editor, &ProposalEditor::PagesChanged, this, &ZozozuviVazazScreen::refresh_status_bar);
 
   autosave_label_timer_ = new QTimer(this);
   qz::connect(autosave_label_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_autosave_label);
@@ -151,8 +159,11 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
 
 void ZozozuviVazazScreen::refresh_status_bar() {
   if (!is_alive()) return;
-  const auto [Page, PageCount] = editor->page_position();
-  word_count_label->setText(word_count_text(editor->word_count(), Page, PageCount));
+  // Numbered as the sheets are: a cover carries no number and the count leaves it out.
+  const int Sheet = editor->page_position().first;
+  const auto Label = editor->display_page_number(Sheet - 1);
+  word_count_label->setText(Label ? word_count_text(editor->word_count(), Label->first, Label->second)
+                                  : cover_count_text(editor->word_count(), editor->page_count() - 1));
   // Restarting a running single-shot timer pushes it back, so the tone detector, which reads a
   // whole section, runs once the text has been quiet for the debounce and not behind every key.
   tone_timer_->start(TONE_DEBOUNCE_MS);

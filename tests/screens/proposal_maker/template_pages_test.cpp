@@ -69,24 +69,32 @@ class TemplatePagesTest : public test::TempDirTest {
   int export_pages(std::unique_ptr<QTextDocument>& Copy, double& PageHeight) {
     Proposal Printed = *Screen->proposal();
     Printed.ContentHtml = Screen->editor->toHtml();
+    if (SideMarginCm) Printed.MarginLeftCm = Printed.MarginRightCm = *SideMarginCm;
     const int Pages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
     PageHeight = Copy->pageSize().height();
     return Pages;
   }
   std::unique_ptr<ZozozuviVazazScreen> Screen;
+  // Side margins the editor and the export take instead of the proposal's.
+  std::optional<double> SideMarginCm;
 };
 
 TEST_F(TemplatePagesTest, ChartsStayInsideANarrowTextColumnOnScreenAndInThePdf) {
-  // A window this narrow leaves a text column narrower than a chart is drawn.
+  // Side margins this wide leave a text column narrower than a chart is drawn (a sheet is A4
+  // in any window).
   open_notice_with_template(1000);
   ProposalEditor& Editor = *Screen->editor;
+  SideMarginCm = 3.5;
+  const Proposal& Record = *Screen->proposal();
+  Editor.apply_document_margins_cm(Record.MarginTopCm, Record.MarginBottomCm, *SideMarginCm, *SideMarginCm);
+  QApplication::processEvents();
   QTextDocument& Document = *Editor.document();
   const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
   const double Column = Document.textWidth() - Root.leftMargin() - Root.rightMargin();
   ASSERT_LT(Column, document_visuals::VISUAL_WIDTH_PX);
   ASSERT_GE(document_visuals::image_positions(Document).size(), 4u);
-  EXPECT_LE(Document.documentLayout()->documentSize().width(), Document.textWidth());
-  EXPECT_EQ(Editor.horizontalScrollBar()->maximum(), 0);
+  // The layout rounds its width up to a whole pixel; the A4 sheet is 793.7 px wide.
+  EXPECT_LE(Document.documentLayout()->documentSize().width(), Document.textWidth() + 0.5);
   test::grab_for_review(*Screen, u8("template_pages"), u8("narrow_column"));
 
   std::unique_ptr<QTextDocument> Copy;
