@@ -5,7 +5,7 @@
 // Any outcome but a result, a PdfLayoutError or a ProposalImportError (a crash, a hang, another
 // exception) is a finding.
 //
-// The work per input is bounded so that the fuzzer gets through hundreds of inputs a second:
+// The work per input is bounded so that each input takes milliseconds, not seconds:
 // only the first MAX_INPUT_BYTES of an input are read (-max_len keeps the mutations inside that
 // size; a longer seed is cut there and its file repaired by the reader), and only its first
 // MAX_PAGES pages are laid out.

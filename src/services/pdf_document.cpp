@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace qz {
@@ -308,6 +309,48 @@ int document_needs_password(fz_context* Context, fz_document* Document) {
   return Needs;
 }
 
+// ---- The contexts documents are read in.
+//
+// Making a MuPDF context is costly (its colour management, font and store set-up, the document
+// handlers), so one is made for the whole process and every document gets a clone of it: the
+// clone shares the set-up, the resource store and the glyph cache, and has an exception stack of
+// its own, so documents are read on several threads at once. The shared parts are guarded by
+// the locks below. What a document reads does not depend on what another left in the store: its
+// entries are keyed by the document's own objects and go with it.
+
+struct BaseContext {
+  std::mutex Locks[FZ_LOCK_MAX];
+  fz_locks_context Table{};
+  fz_context* Context = nullptr;
+};
+
+// Called from MuPDF's C frames: never unwinds.
+void lock_shared(void* User, int Lock) noexcept { static_cast<BaseContext*>(User)->Locks[Lock].lock(); }
+void unlock_shared(void* User, int Lock) noexcept { static_cast<BaseContext*>(User)->Locks[Lock].unlock(); }
+
+// A context of its own for one document, which the caller drops; null when there is not enough
+// memory. The first call makes the shared one, which is kept until the process ends: a reader
+// on another thread may still clone it while the program quits.
+fz_context* new_document_context() {
+  static std::mutex Making;
+  static BaseContext* Base = nullptr;
+  {
+    const std::lock_guard<std::mutex> Lock(Making);
+    if (Base == nullptr) {
+      auto* Made = new BaseContext;
+      Made->Table = {Made, lock_shared, unlock_shared};
+      Made->Context = fz_new_context(nullptr, &Made->Table, FZ_STORE_DEFAULT);
+      if (Made->Context == nullptr) {
+        delete Made;
+        return nullptr;
+      }
+      fz_register_document_handlers(Made->Context);
+      Base = Made;
+    }
+  }
+  return fz_clone_context(Base->Context);
+}
+
 }  // namespace
 
 struct PdfDocument::Impl {
@@ -337,10 +380,9 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Rea
   if (!QFileInfo(Path).isFile())
     return Fail(QStringLiteral("The PDF file \"%1\" was not found. Check that it still exists and try again.").arg(Name));
   auto State = std::make_unique<Impl>();
-  State->Context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  State->Context = new_document_context();
   if (State->Context == nullptr)
     return Fail(QStringLiteral("There was not enough memory to open \"%1\". Close other programs and try again.").arg(Name));
-  fz_register_document_handlers(State->Context);
   const std::string Encoded = QFile::encodeName(Path).toStdString();
   char Message[MESSAGE_SIZE] = {0};
   State->Document = open_document(State->Context, Encoded.c_str(), Message, MESSAGE_SIZE);
@@ -354,9 +396,8 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& Path, QString* Rea
 
 std::optional<bool> PdfDocument::needs_password(const QString& Path) {
   if (!QFileInfo(Path).isFile()) return std::nullopt;
-  fz_context* Context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* Context = new_document_context();
   if (Context == nullptr) return std::nullopt;
-  fz_register_document_handlers(Context);
   const std::string Encoded = QFile::encodeName(Path).toStdString();
   fz_document* Document = open_as_pdf(Context, Encoded.c_str());
   std::optional<bool> Out;

@@ -1,10 +1,13 @@
 #include "services/pdf_layout_reader.h"
 
+#include "services/pdf_document.h"
 #include "support/temp_dir.h"
 #include "pdf_test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -134,6 +137,46 @@ TEST_F(PdfLayoutReaderTest, UnreadableAndLockedFilesRaiseTheReadersError) {
   } catch (const PdfLayoutError& E) {
     EXPECT_EQ(E.message(), QStringLiteral("encrypted"));
   }
+}
+
+// The text of a document's first page as its lines give it, or "unreadable".
+QString first_page_text(const QString& Path) {
+  const std::unique_ptr<PdfDocument> Document = PdfDocument::open(Path);
+  if (!Document) return QStringLiteral("unreadable");
+  QStringList Lines;
+  for (const PdfTextLine& Line : Document->page_lines(0)) Lines << Line.Text;
+  return Lines.join(u'\n');
+}
+
+TEST_F(PdfLayoutReaderTest, DocumentsReadOnSeveralThreadsAtOnceReadAsEachDoesAlone) {
+  // Small files whose objects carry the same numbers and a real one with fonts of its own: what
+  // one document leaves in the readers' shared caches never shows in another.
+  QStringList Paths{test::corpus_path(QStringLiteral("pdf/ogrants_reisinger_alexander_2022_nsf.pdf"))};
+  for (const char* Word : {"alpha", "beta", "gamma"})
+    Paths << write_file(QString::fromLatin1(Word) + QStringLiteral(".pdf"),
+                        test::make_layout_pdf({QByteArray("BT /F1 10 Tf 72 700 Td (") + Word + ") Tj ET"}));
+  QStringList Alone;
+  for (const QString& Path : Paths) Alone << first_page_text(Path);
+  EXPECT_EQ(Alone.mid(1), (QStringList{"alpha", "beta", "gamma"}));
+  ASSERT_FALSE(Alone[0].isEmpty());
+
+  constexpr int THREADS = 4;
+  constexpr int ROUNDS = 6;
+  std::atomic<int> Wrong{0};
+  std::vector<std::thread> Readers;
+  for (int T = 0; T < THREADS; ++T)
+    Readers.emplace_back([&, T] {
+      try {
+        for (int Round = 0; Round < ROUNDS; ++Round) {
+          const int Which = (T + Round) % int(Paths.size());
+          if (first_page_text(Paths[Which]) != Alone[Which]) ++Wrong;
+        }
+      } catch (...) {
+        ++Wrong;
+      }
+    });
+  for (std::thread& Reader : Readers) Reader.join();
+  EXPECT_EQ(Wrong.load(), 0);
 }
 
 TEST(PdfPagePictures, OnlyThePicturesAskedForAreDecoded) {

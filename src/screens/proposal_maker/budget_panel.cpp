@@ -299,6 +299,12 @@ void BudgetPanel::on_template_open(QListWidgetItem* Item) {
   Q_EMIT TemplateOpenRequested(Id.isValid() ? TemplateOpen::of(Id.toLongLong()) : KEEP_CURRENT);
 }
 
+BudgetPanel::~BudgetPanel() {
+  // The base destructor hides the panel and takes the focus from the total box, which then
+  // reports its edit; by then the panel is no longer whole, so nothing inside it reaches it.
+  for (QObject* Child : findChildren<QObject*>()) QObject::disconnect(Child, nullptr, this, nullptr);
+}
+
 void BudgetPanel::on_total_edited() {
   // A box untouched since set_budget holds the formatted total: reading that text back could
   // misread a three-decimal currency ("BHD 1,000.500" reads as 1000500), so the budget's own

@@ -65,6 +65,7 @@ class BudgetPanel : public QWidget {
   Q_OBJECT
  public:
   explicit BudgetPanel(QWidget* Parent = nullptr);
+  ~BudgetPanel() override;
   // Lists Templates in the given order and makes the row of the applied template (named
   // SelectedName) current; a name no longer among them gets a greyed "deleted" row at the end.
   void set_templates(const std::vector<BudgetTemplate>& Templates, const QString& SelectedName = {});

@@ -147,6 +147,9 @@ void ReviewMarkerPainter::timerEvent(QTimerEvent* Event) {
 
 bool ReviewMarkerPainter::eventFilter(QObject* Watched, QEvent* Event) {
   guarded(QStringLiteral("review marker placement"), [&] {
+    // Only these two events are looked at, and before the editor is: an editor being destroyed
+    // still sends its hide and focus events, and by then it is no text editor any more.
+    if (Event->type() != QEvent::Resize && Event->type() != QEvent::Show) return;
     if (editor_.isNull() || Watched != editor_.data()) return;
     if (Event->type() == QEvent::Resize && !overlay_.isNull()) pin_over_viewport(overlay_.data(), editor_.data());
     // A repaint that found the editor hidden is made up once it shows again, so that chips of an

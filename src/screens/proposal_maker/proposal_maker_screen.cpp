@@ -207,6 +207,10 @@ ZozozuviVazazScreen::~ZozozuviVazazScreen() {
   // A running thread is never destroyed and none outlives the screen: each is cancelled and
   // joined.
   release_worker_threads();
+  // The base destructor closes the screen and takes the focus from the box that has it, which
+  // then reports its edit (the title, the grant total); by then the screen is no longer whole,
+  // so nothing inside it reaches it.
+  for (QObject* Child : findChildren<QObject*>()) QObject::disconnect(Child, nullptr, this, nullptr);
 }
 
 bool ZozozuviVazazScreen::is_alive() const { return !is_closing_ && !self_.isNull(); }

@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace qz {
 
 namespace template_picker {
@@ -137,7 +139,9 @@ void TemplatePickerDialog::build_ui() {
 }
 
 QHBoxLayout* TemplatePickerDialog::build_filter_row() {
-  auto* Row = new QHBoxLayout();
+  // Held here until it is handed over: reading the categories below can fail, and the row is
+  // then dropped with the dialog's construction instead of being left behind.
+  auto Row = std::make_unique<QHBoxLayout>();
   Row->setSpacing(8);
   search_field = new QLineEdit(this);
   search_field->setPlaceholderText(u8(SEARCH_PLACEHOLDER));
@@ -162,7 +166,7 @@ QHBoxLayout* TemplatePickerDialog::build_filter_row() {
   qz::connect(search_field, &QLineEdit::textChanged, this, [this](const QString&) { reload(); });
   qz::connect(category_filter, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { reload(); });
   qz::connect(funder_only_check, &QCheckBox::toggled, this, [this](bool) { reload(); });
-  return Row;
+  return Row.release();
 }
 
 QWidget* TemplatePickerDialog::build_list_pane() {

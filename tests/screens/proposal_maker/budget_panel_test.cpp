@@ -225,6 +225,26 @@ TEST_F(BudgetPanelTest, ARefreshNeverOverwritesWhatIsBeingTyped) {
   EXPECT_EQ(Panel.total_input->text(), "") << "an empty budget clears the box even while it has focus";
 }
 
+TEST(BudgetPanelEnd, ThePanelsEndSendsNoTotalFromTheBoxThatHadTheFocus) {
+  auto* Panel = new BudgetPanel;
+  QObject Owner;
+  std::vector<double> Sent;
+  qz::connect(Panel, &BudgetPanel::TotalEdited, &Owner, [&Sent](double Amount) { Sent.push_back(Amount); });
+  Panel->show();
+  Panel->activateWindow();
+  QApplication::setActiveWindow(Panel);
+  Panel->total_input->setFocus();
+  QCoreApplication::processEvents();
+  if (!Panel->total_input->hasFocus()) {
+    delete Panel;
+    GTEST_SKIP() << "no keyboard focus on this platform";
+  }
+  Panel->total_input->setText("1200");
+  Panel->total_input->setModified(true);
+  delete Panel;
+  EXPECT_TRUE(Sent.empty()) << "a panel being destroyed sent " << Sent.size() << " total(s)";
+}
+
 TEST_F(BudgetPanelTest, Screenshot) {
   Panel.set_templates({templ(1, "Standard NGO budget with a rather long name", {50, 10}), templ(2, "Lean", {40})},
                       "Old template");
