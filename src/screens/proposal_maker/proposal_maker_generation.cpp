@@ -82,19 +82,16 @@ void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
     if (!proposal_ || !visual_store_ || !visual_store_->fixed_directory()) return std::nullopt;
-    return SectionVisualsInput{Name,
-                                                ngo_profile_,
-                                                grant_call_,
-                                                proposal::lookup_theme(proposal_->ThemeName),
-                                                *visual_store_->fixed_directory(),
-                                                budget_};
+    return SectionVisualsInput{Name,        ngo_profile_, grant_call_, proposal::lookup_theme(proposal_->ThemeName),
+                               *visual_store_->fixed_directory(), budget_};
   };
   Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
     if (!visual_store_) return std::nullopt;
     try {
       visual_store_->directory();
     } catch (const std::exception&) {
-      return std::nullopt;  // placement draws, and reports the folder it cannot make
+      // no-log: placement draws the pictures itself and reports the folder it cannot make.
+      return std::nullopt;
     }
     const std::optional<SectionVisualsInput> Input = VisualsInput(Name);
     if (!Input) return std::nullopt;

@@ -626,7 +626,8 @@ void SectionsPanel::refresh_generate_button_text() {
   if (is_generating_) return;
   const QStringList Names = selected_generatable_names();
   const auto [Label, Tooltip] = generate_button_text(Names, generate_label_width(), bold_font(generate_button->font()));
-  generate_button->setText(Label);
+  // A button reads "&" as the mark of its shortcut letter: a section named "M&E" shows its "&".
+  generate_button->setText(QString(Label).replace(QLatin1Char('&'), QStringLiteral("&&")));
   generate_button->setToolTip(Tooltip);
   generate_button->setAccessibleName(generate_button_text(Names).first);
   generate_button->setEnabled(!Names.isEmpty());

@@ -191,6 +191,9 @@ TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
   ASSERT_TRUE(Plan && Plan->Items.size() >= 2);
   const QString First = Plan->Items[0].SourceId;
   const QString Second = Plan->Items[1].SourceId;
+  // The import's no-call warning holds the status line for its own time; the progress lines read
+  // here are the ones that follow it.
+  Screen->ai_action_label_timer()->stop();
   Screen->on_import_progress({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
   EXPECT_EQ(Screen->import_progress_overlay()->phase(), QStringLiteral("writing"));

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
 #include <QProgressBar>
@@ -116,6 +117,14 @@ TEST_F(SectionsPanelTest, BeforeTheFirstRenderingNothingCanBeGenerated) {
   Panel->render_sections({row("Our Partners", true, {}, true, {}, true)});
   EXPECT_EQ(Panel->count_label->text(), "0 of 0 sections present");
   EXPECT_EQ(Panel->progress_bar->maximum(), 1);
+}
+
+TEST_F(SectionsPanelTest, AnAmpersandInASectionNameIsShownAndMakesNoShortcut) {
+  Panel->render_sections({row("M&E", false)});
+  Panel->select_sections({"M&E"});
+  ASSERT_TRUE(Panel->generate_button->isEnabled());
+  EXPECT_TRUE(QKeySequence::mnemonic(Panel->generate_button->text()).isEmpty()) << Panel->generate_button->text().toStdString();
+  EXPECT_TRUE(Panel->generate_button->text().contains("M&&E"));
 }
 
 TEST_F(SectionsPanelTest, RenderCountsStandardRowsKeepsTheSelectionAndMarksDraggableRows) {
