@@ -53,6 +53,16 @@ QString scroll_arrow_rule(const QString& SubControl, const QString& Direction) {
          QString::number(Height) + QStringLiteral("px;}");
 }
 
+// The image rule of a combo box's arrow in the colour Token, or an empty string when the image
+// cannot be made.
+QString combo_arrow_rule(const QString& Selector, const QString& Token) {
+  const QString Url = ArrowIconFactory::url(QStringLiteral("down"), DROP_DOWN_ARROW_WIDTH_PX, DROP_DOWN_ARROW_HEIGHT_PX, Token);
+  if (Url.isEmpty() || !fits_in_quoted_url(Url)) return {};
+  return Selector + QStringLiteral("{image:url(\"") + Url + QStringLiteral("\"); width:") +
+         QString::number(DROP_DOWN_ARROW_WIDTH_PX) + QStringLiteral("px; height:") +
+         QString::number(DROP_DOWN_ARROW_HEIGHT_PX) + QStringLiteral("px;}");
+}
+
 // The arrow button at one end of a scroll bar; it sits in the margin the bar reserves.
 QString scroll_line_rule(const char* Selector, const char* Position, const char* LengthProperty) {
   return rule(QLatin1String(Selector), {{"subcontrol-origin", QStringLiteral("margin")},
@@ -175,6 +185,18 @@ QString dropdown_stylesheet() {
               {{"border", solid(FOCUS_RING_WIDTH, "focus_ring")}, {"padding", QStringLiteral("2px 7px")}});
   Out += rule(QStringLiteral("QComboBox:disabled"),
               {{"background-color", token("surface_sunken")}, {"color", token("text_disabled")}});
+  // The arrow's corner lies inside the box's rounded border, on the box's own fill: left alone,
+  // the platform style paints a dark square button over the curve.
+  Out += rule(QStringLiteral("QComboBox::drop-down"), {{"subcontrol-origin", QStringLiteral("padding")},
+                                                       {"subcontrol-position", QStringLiteral("center right")},
+                                                       {"width", px(DROP_DOWN_WIDTH_PX)},
+                                                       {"border", QStringLiteral("none")},
+                                                       {"background", QStringLiteral("transparent")}});
+  // Styling the corner hands the arrow to the style-sheet engine, which draws it only from an
+  // image: the theme's muted arrow, greyed on a disabled box. Without an image the rules are left
+  // out and the corner is merely blank.
+  Out += combo_arrow_rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("text_muted"));
+  Out += combo_arrow_rule(QStringLiteral("QComboBox::down-arrow:disabled"), QStringLiteral("text_disabled"));
   return Out;
 }
 

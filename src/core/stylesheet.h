@@ -23,6 +23,10 @@ inline constexpr int POPUP_BORDER_PX = 1;
 // outer corner runs parallel to the rows' corners.
 inline constexpr int RADIUS_MENU = RADIUS_INNER + POPUP_PADDING_PX + POPUP_BORDER_PX;
 inline constexpr int SCROLL_BAR_THICKNESS_PX = 12;
+// Width of a combo box's arrow corner, inside its padding at the right.
+inline constexpr int DROP_DOWN_WIDTH_PX = 20;
+inline constexpr int DROP_DOWN_ARROW_WIDTH_PX = 10;
+inline constexpr int DROP_DOWN_ARROW_HEIGHT_PX = 6;
 // Length of each scroll-bar arrow button, and the margin reserved for it at each end.
 inline constexpr int SCROLL_BUTTON_PX = 12;
 // Inserted into the tab rule unchanged.
@@ -42,7 +46,8 @@ QString chrome_stylesheet();
 QString button_stylesheet();
 // Line edits and text edits, with a focus ring that does not move the text.
 QString text_input_stylesheet();
-// Combo boxes and every combo popup.
+// Combo boxes and every combo popup. Building it paints the combo arrow images as
+// app_stylesheet does the scroll-bar ones; without them the two arrow rules are left out.
 QString dropdown_stylesheet();
 // Every menu.
 QString menu_stylesheet();

@@ -524,4 +524,9 @@ QString casefold(const QString& Text) {
   return Out;
 }
 
+QString count_of(long long Count, const QString& One, const QString& Many) {
+  const QString Noun = Count == 1 ? One : (Many.isEmpty() ? One + u's' : Many);
+  return QString::number(Count) + u' ' + Noun;
+}
+
 }  // namespace qz::text

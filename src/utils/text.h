@@ -81,4 +81,9 @@ inline int word_count(const QString& Text) { return int(split(Text).size()); }
 // True when Text holds nothing but white space.
 inline bool is_blank(const QString& Text) { return strip(Text).isEmpty(); }
 
+// A count and its noun as a person reads it: "1 milestone", "0 milestones", "2 milestones". One
+// takes the singular; every other count, zero and negatives included, the plural, which is the
+// singular with "s" unless Many gives another ("1 success story", "2 success stories").
+QString count_of(long long Count, const QString& One, const QString& Many = {});
+
 }  // namespace qz::text

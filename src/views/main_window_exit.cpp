@@ -7,6 +7,7 @@
 #include "core/qt_connect.h"
 #include "core/unsaved_work.h"
 #include "widgets/motion.h"
+#include "widgets/prompter.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -43,6 +44,7 @@ bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
     QPushButton* Stay = Box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
     Box.setDefaultButton(Stay);
     Box.setEscapeButton(Stay);
+    prompter::style_message_box(Box);
     if (exit_question(Box) != Leave) return false;
   }
   is_pending_work_saved = true;

@@ -1,5 +1,8 @@
 #include "widgets/prompter.h"
 
+#include "core/stylesheet.h"
+#include "core/theme.h"
+
 #include <QDialog>
 
 #include <QAbstractButton>
@@ -11,13 +14,22 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QVariant>
 
 namespace qz {
 namespace {
 
+// Each button of a built box carries its place among the question's buttons.
+constexpr char BUTTON_INDEX_PROPERTY[] = "qz_question_button_index";
+
 // Every box shows its text as written: the texts quote file names, error reasons and what users
 // typed, and rich-text rendering would turn a name such as "<b>x</b>" into markup.
-void make_plain(QMessageBox& Box) { Box.setTextFormat(Qt::PlainText); }
+void make_plain(QMessageBox& Box) {
+  Box.setTextFormat(Qt::PlainText);
+  prompter::style_message_box(Box);
+}
+
+QString token(const char* Name) { return theme::COLORS().at(QLatin1String(Name)); }
 
 // A box with the standard Buttons, the first accepting one as the default, as the toolkit's own
 // static boxes have; the button that closed it, Cancel when none did.
@@ -79,7 +91,17 @@ int Prompter::choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Tit
 }
 
 int Prompter::ask(QWidget* Parent, const Box& Question) {
-  QMessageBox MessageBox(Question.Icon, Question.Title, Question.Text, QMessageBox::NoButton, Parent);
+  const std::unique_ptr<QMessageBox> Built = prompter::build_box(Parent, Question);
+  QMessageBox& MessageBox = *Built;
+  MessageBox.exec();
+  if (MessageBox.clickedButton() == nullptr) return -1;
+  const QVariant Index = MessageBox.clickedButton()->property(BUTTON_INDEX_PROPERTY);
+  return Index.isValid() ? Index.toInt() : -1;
+}
+
+std::unique_ptr<QMessageBox> prompter::build_box(QWidget* Parent, const Prompter::Box& Question) {
+  auto Built = std::make_unique<QMessageBox>(Question.Icon, Question.Title, Question.Text, QMessageBox::NoButton, Parent);
+  QMessageBox& MessageBox = *Built;
   const Qt::TextFormat Format = Question.IsPlainText ? Qt::PlainText : Qt::RichText;
   MessageBox.setTextFormat(Format);
   if (!Question.InformativeText.isEmpty()) {
@@ -90,7 +112,7 @@ int Prompter::ask(QWidget* Parent, const Box& Question) {
   }
   if (!Question.DetailedText.isEmpty()) MessageBox.setDetailedText(Question.DetailedText);
   std::vector<QAbstractButton*> Added;
-  for (const BoxButton& Button : Question.Buttons) {
+  for (const Prompter::BoxButton& Button : Question.Buttons) {
     if (Button.Standard != QMessageBox::NoButton) {
       Added.push_back(MessageBox.addButton(Button.Standard));
     } else {
@@ -100,11 +122,27 @@ int Prompter::ask(QWidget* Parent, const Box& Question) {
   const auto In = [&Added](int Index) { return Index >= 0 && std::size_t(Index) < Added.size(); };
   if (In(Question.DefaultIndex)) MessageBox.setDefaultButton(qobject_cast<QPushButton*>(Added[std::size_t(Question.DefaultIndex)]));
   if (In(Question.EscapeIndex)) MessageBox.setEscapeButton(Added[std::size_t(Question.EscapeIndex)]);
-  MessageBox.exec();
-  for (std::size_t I = 0; I < Added.size(); ++I) {
-    if (MessageBox.clickedButton() == Added[I]) return int(I);
+  for (std::size_t I = 0; I < Added.size(); ++I) Added[I]->setProperty(BUTTON_INDEX_PROPERTY, int(I));
+  prompter::style_message_box(MessageBox);
+  return Built;
+}
+
+void prompter::style_message_box(QMessageBox& Box) {
+  // The box's own sheet, so the look holds over a window whose sheet styles its own children.
+  Box.setStyleSheet(
+      QStringLiteral("QMessageBox {background-color:") + token("surface") + QStringLiteral(";}") +
+      QStringLiteral("QMessageBox QLabel {color:") + token("text") + QStringLiteral(";background:transparent;}") +
+      QStringLiteral("QMessageBox QPushButton {min-width:72px;}") +
+      QStringLiteral("QMessageBox QPushButton:default {background-color:") + token("accent") +
+      QStringLiteral(";color:") + token("on_accent") + QStringLiteral(";border:1px solid ") + token("accent") +
+      QStringLiteral(";}") + QStringLiteral("QMessageBox QPushButton:default:hover {background-color:") +
+      token("accent_hover") + QStringLiteral(";}") + QStringLiteral("QMessageBox QPushButton:default:pressed {background-color:") +
+      token("accent_pressed") + QStringLiteral(";}") + QStringLiteral("QMessageBox QPushButton:default:focus {border:") +
+      QString::number(stylesheet::FOCUS_RING_WIDTH) + QStringLiteral("px solid ") + token("focus_ring_on_accent") +
+      QStringLiteral(";}"));
+  for (const char* Name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+    if (auto* Label = Box.findChild<QLabel*>(QLatin1String(Name))) Label->setMinimumWidth(MESSAGE_BOX_TEXT_MIN_WIDTH_PX);
   }
-  return -1;
 }
 
 std::pair<QMessageBox::StandardButton, bool> Prompter::ask_with_check_box(QWidget* Parent, QMessageBox::Icon Icon,

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "core/theme.h"
+#include "support/screenshots.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdlib>
 
 namespace qz {
 namespace {
@@ -29,6 +38,45 @@ TEST(StylesheetGuiTest, QtParsesTheApplicationSheet) {
   qInstallMessageHandler(Previous);
   qApp->setStyleSheet(QString());
   EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(u'\n').toStdString();
+}
+
+// A closed combo box draws its arrow corner inside its own rounded border, on its own fill: no
+// square of another shade over the curve, whatever state the box is in.
+TEST(StylesheetGuiTest, ComboArrowCornerStaysInsideTheRoundedBorderOnTheBoxFill) {
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  QWidget Host;
+  Host.setStyleSheet(QStringLiteral("QWidget#host {background-color:") + theme::COLORS().at(QStringLiteral("window")) +
+                     QStringLiteral(";}"));
+  Host.setObjectName(QStringLiteral("host"));
+  auto* Layout = new QVBoxLayout(&Host);
+  auto* Combo = new QComboBox();
+  Combo->addItems({QStringLiteral("Kenya"), QStringLiteral("India")});
+  auto* Disabled = new QComboBox();
+  Disabled->addItem(QStringLiteral("Kenya"));
+  Disabled->setEnabled(false);
+  Layout->addWidget(Combo);
+  Layout->addWidget(Disabled);
+  Host.resize(240, 90);
+  test::grab_for_review(Host, QStringLiteral("stylesheet_"), QStringLiteral("combo_corner"));
+  for (QComboBox* Box : {Combo, Disabled}) {
+    const QImage Shot = Box->grab().toImage();
+    const QColor Fill = Shot.pixelColor(Shot.width() / 3, Shot.height() / 2);
+    // The arrow corner: the right-hand DROP_DOWN_WIDTH_PX inside the border and its curve, all
+    // but the arrow glyph in its middle, is the box's own fill.
+    const int Right = Shot.width() - 6;
+    const int Left = Shot.width() - stylesheet::DROP_DOWN_WIDTH_PX;
+    for (int Y = 3; Y <= Shot.height() - 4; ++Y) {
+      for (int X = Left; X < Right; ++X) {
+        if (std::abs(Y - Shot.height() / 2) <= 5 && X >= Shot.width() - 18) continue;  // the arrow
+        const QColor C = Shot.pixelColor(X, Y);
+        ASSERT_LE(std::abs(C.lightness() - Fill.lightness()), 24)
+            << (Box->isEnabled() ? "enabled " : "disabled ") << X << "," << Y << " " << C.name().toStdString();
+      }
+    }
+    // Outside the curve the host's colour shows, never a square's dark corner.
+    EXPECT_GT(Shot.pixelColor(Shot.width() - 1, 0).lightness(), 200) << (Box->isEnabled() ? "enabled" : "disabled");
+  }
+  qApp->setStyleSheet(QString());
 }
 
 }  // namespace

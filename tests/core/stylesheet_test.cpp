@@ -61,7 +61,9 @@ TEST(StylesheetTest, FragmentsHoldTheirRulesInOrder) {
        "padding:3px 8px;}"
        "QComboBox:hover {border-color:@text_muted;}"
        "QComboBox:focus {border:2px solid @focus_ring;padding:2px 7px;}"
-       "QComboBox:disabled {background-color:@surface_sunken;color:@text_disabled;}"},
+       "QComboBox:disabled {background-color:@surface_sunken;color:@text_disabled;}"
+       "QComboBox::drop-down {subcontrol-origin:padding;subcontrol-position:center right;width:20px;border:none;"
+       "background:transparent;}"},
       {"menu", stylesheet::menu_stylesheet,
        "QMenu {background-color:@surface;color:@text;border:1px solid @border;border-radius:11px;padding:4px;}"
        "QMenu::item {background-color:transparent;color:@text;padding:6px 24px 6px 12px;border-radius:6px;}"
@@ -90,9 +92,20 @@ TEST(StylesheetTest, FragmentsHoldTheirRulesInOrder) {
        "QPushButton:checked, QToolButton:checked {font-weight:bold;}"
        "QPushButton:disabled:hover, QToolButton:disabled:hover {font-weight:normal;}"},
   };
+  // The combo arrow's two image rules close the dropdown fragment, when the images can be made.
+  const auto combo_arrow = [](const char* Selector, const char* Token) -> QString {
+    const QString Url = ArrowIconFactory::url(QStringLiteral("down"), 10, 6, QLatin1String(Token));
+    if (Url.isEmpty()) return {};
+    return QLatin1String(Selector) + QStringLiteral("{image:url(\"") + Url + QStringLiteral("\"); width:10px; height:6px;}");
+  };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    EXPECT_EQ(C.Build(), expand(C.Expected));
+    QString Expected = expand(C.Expected);
+    if (QLatin1String(C.Name) == QLatin1String("dropdown")) {
+      Expected += combo_arrow("QComboBox::down-arrow", "text_muted") +
+                  combo_arrow("QComboBox::down-arrow:disabled", "text_disabled");
+    }
+    EXPECT_EQ(C.Build(), Expected);
   }
 }
 
@@ -164,7 +177,8 @@ TEST_F(StylesheetArrowTest, ScrollBarsCarryFourArrowImages) {
   }
 
   const QString WithArrows = stylesheet::app_stylesheet();
-  EXPECT_EQ(WithArrows.count(QStringLiteral("image:url(")), 4);
+  // Four for the scroll bars, two for the combo box's arrow (enabled and disabled).
+  EXPECT_EQ(WithArrows.count(QStringLiteral("image:url(")), 6);
   EXPECT_TRUE(WithArrows.startsWith(Expected + stylesheet::button_stylesheet()));
   EXPECT_TRUE(WithArrows.endsWith(stylesheet::tab_stylesheet() + stylesheet::clickable_text_stylesheet()));
 
@@ -174,6 +188,7 @@ TEST_F(StylesheetArrowTest, ScrollBarsCarryFourArrowImages) {
   EXPECT_EQ(stylesheet::chrome_stylesheet(), without_arrows());
   QString Stripped = WithArrows;
   Stripped.remove(QRegularExpression(QStringLiteral("QScrollBar::[a-z-]+-arrow:[a-z]+\\{image:url\\([^}]*\\}")));
+  Stripped.remove(QRegularExpression(QStringLiteral("QComboBox::down-arrow(:disabled)?\\{image:url\\([^}]*\\}")));
   EXPECT_EQ(stylesheet::app_stylesheet(), Stripped);
 }
 

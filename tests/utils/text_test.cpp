@@ -283,3 +283,26 @@ TEST(TextTest, ParseDecimalIsStrict) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(TextTest, CountOfTakesTheSingularForOneOnly) {
+  struct Case {
+    long long Count;
+    const char *One, *Many, *Expected;
+  };
+  for (const Case& C : std::vector<Case>{{1, "milestone", "", "1 milestone"},
+                                         {0, "milestone", "", "0 milestones"},
+                                         {2, "open call", "", "2 open calls"},
+                                         {1, "success story", "success stories", "1 success story"},
+                                         {12, "success story", "success stories", "12 success stories"},
+                                         {-1, "proposal", "", "-1 proposals"},
+                                         {1000000, "village", "", "1000000 villages"}}) {
+    EXPECT_EQ(text::count_of(C.Count, QString::fromUtf8(C.One), QString::fromUtf8(C.Many)), QString::fromUtf8(C.Expected))
+        << C.Count << " " << C.One;
+  }
+}
+
+}  // namespace
+}  // namespace qz

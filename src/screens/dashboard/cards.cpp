@@ -568,11 +568,12 @@ OrganizationTile::OrganizationTile(const OrganizationSummary& Summary, bool IsSe
   NextRow->addWidget(dc::make_label(Next, QStringLiteral("small"), false, QStringLiteral("text_muted")), 1);
   Layout->addLayout(NextRow);
 
-  Layout->addWidget(dc::make_label(QString::number(Summary.OpenCallCount) + QStringLiteral(" open calls \u00B7 ") +
-                                       QString::number(Summary.ProposalCount) + QStringLiteral(" proposals"),
+  Layout->addWidget(dc::make_label(text::count_of(Summary.OpenCallCount, QStringLiteral("open call")) +
+                                       QStringLiteral(" \u00B7 ") +
+                                       text::count_of(Summary.ProposalCount, QStringLiteral("proposal")),
                                    QStringLiteral("small"), false, QStringLiteral("text_muted")));
-  setAccessibleName(Summary.Name + QStringLiteral(", ") + QString::number(Summary.OpenCallCount) +
-                    QStringLiteral(" open calls") + (IsSelected ? QStringLiteral(", selected") : QString()));
+  setAccessibleName(Summary.Name + QStringLiteral(", ") + text::count_of(Summary.OpenCallCount, QStringLiteral("open call")) +
+                    (IsSelected ? QStringLiteral(", selected") : QString()));
 }
 
 void OrganizationTile::mousePressEvent(QMouseEvent* Event) {

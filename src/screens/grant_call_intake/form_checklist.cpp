@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDateEdit>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextEdit>
@@ -87,7 +88,14 @@ void GrantCallForm::render_checklist() {
   for (const Json& Item : checklist_items_) Counts[field(Item, "Category")] += 1;
   for (auto It = checklist_filter_buttons.begin(); It != checklist_filter_buttons.end(); ++It) {
     const int Count = It.key() == u"All" ? int(checklist_items_.size()) : Counts.value(It.key());
-    It.value()->setText(It.key() + QStringLiteral(" (") + QString::number(Count) + QStringLiteral(")"));
+    QPushButton* Chip = It.value();
+    Chip->setText(It.key() + QStringLiteral(" (") + QString::number(Count) + QStringLiteral(")"));
+    // A chosen chip turns bold, and bold is wider: the chip keeps room for its bold text, its
+    // 12 px side padding and its border, so the closing bracket is never cut.
+    Chip->ensurePolished();
+    QFont Bold = Chip->font();
+    Bold.setBold(true);
+    Chip->setMinimumWidth(QFontMetrics(Bold).horizontalAdvance(Chip->text()) + 2 * 12 + 2 * 2);
   }
   QList<QWidget*> Cards;
   QHash<QString, QList<QPointer<RequirementCard>>> Shown;

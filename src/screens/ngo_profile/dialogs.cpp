@@ -40,10 +40,20 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   auto* Scroll = new QScrollArea();
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
+  // The form wraps and shares out its width; it never scrolls sideways.
+  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* Page = new QWidget();
+  auto* PageLayout = new QVBoxLayout(Page);
+  PageLayout->setContentsMargins(0, 0, 0, 0);
+  PageLayout->setSpacing(0);
   auto* Form = new QWidget();
   form_layout = new QVBoxLayout(Form);
   form_layout->setSpacing(10);
-  Scroll->setWidget(Form);
+  PageLayout->addWidget(Form);
+  // The height the form has no use for stays below it: captions, rows and one-line fields keep
+  // their natural height at the top instead of being spread over the dialog.
+  PageLayout->addStretch(1);
+  Scroll->setWidget(Page);
   Root->addWidget(Scroll, 1);
   if (!UsedInText.isEmpty()) {
     Root->addWidget(used_in_note(UsedInText));
@@ -181,6 +191,11 @@ QWidget* labeled(const QString& LabelText, QWidget* Widget) {
   Caption->setTextFormat(Qt::PlainText);
   Caption->setStyleSheet(QStringLiteral("color:") + detail::palette_colour("muted") + QStringLiteral("; font-size:") +
                          detail::small_px() + QStringLiteral("px;"));
+  // The caption stays one line high right above its field, and a box around a field that
+  // cannot grow never grows either: the height a form has to spare goes elsewhere instead of
+  // opening a gap between a caption and its field.
+  Caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  Layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
   Layout->addWidget(Caption);
   Layout->addWidget(Widget);
   // The caption sits above the field, not in a form row: the field is named after it here.

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -65,6 +66,46 @@ namespace {
 
 QString text_of(const char16_t* Text) { return QString::fromUtf16(Text); }
 
+// Of the rail's width, what a row's text may not use: the rail's own padding, the row's padding
+// and the text margins the style keeps inside a row, both sides each.
+constexpr int RAIL_TEXT_INSET_PX = 2 * 4 + 2 * 8 + 2 * 3;
+constexpr double RAIL_SMALLEST_POINT_SIZE = 7.0;
+
+// The rail's font: the dialog's own, made a little smaller where needed so that every icon and
+// label fits on one line of an expanded rail even in the selected row's semi-bold.
+QFont fitted_rail_font(QFont Font, const QStringList& Labels, int Room) {
+  const auto widest = [&Labels](QFont Probe) {
+    Probe.setWeight(QFont::DemiBold);
+    const QFontMetrics Metrics(Probe);
+    int Widest = 0;
+    for (const QString& Label : Labels) Widest = std::max(Widest, Metrics.horizontalAdvance(Label));
+    return Widest;
+  };
+  const bool IsPixelSized = Font.pointSizeF() <= 0;
+  while (widest(Font) > Room) {
+    if (IsPixelSized) {
+      if (Font.pixelSize() <= 9) break;
+      Font.setPixelSize(Font.pixelSize() - 1);
+    } else {
+      if (Font.pointSizeF() <= RAIL_SMALLEST_POINT_SIZE) break;
+      Font.setPointSizeF(Font.pointSizeF() - 0.5);
+    }
+  }
+  return Font;
+}
+
+// A row's height for its text: one line, or two when the text in the selected row's semi-bold
+// is wider than a row's room and its annotation goes under the label. The view's own estimate
+// leaves the rows' padding out and would cut such a row short instead.
+void size_rail_row(QListWidgetItem* Item, const QFont& Font, int Room) {
+  QFont Bold = Font;
+  Bold.setWeight(QFont::DemiBold);
+  const QFontMetrics Metrics(Bold);
+  const int Lines = Metrics.horizontalAdvance(Item->text()) > Room ? 2 : 1;
+  // 7 px of padding above and below, as the rail's sheet gives every row.
+  Item->setSizeHint(QSize(1, Lines * Metrics.lineSpacing() + 2 * 7));
+}
+
 QString rail_text(const AIPreferencesDialog::PaneRow& Row, const QString& Annotation, bool IsCollapsed) {
   if (IsCollapsed) return text_of(Row.Icon);
   QString Text = text_of(Row.Icon) + QStringLiteral("  ") + text_of(Row.Label);
@@ -88,9 +129,12 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   rail = new QListWidget();
   rail->setFixedWidth(RAIL_EXPANDED_WIDTH);
   rail->setFrameShape(QFrame::NoFrame);
-  // A row wider than the rail is cut short with an ellipsis; the rail itself never scrolls sideways.
+  // The rail never scrolls sideways. A row wider than the rail breaks at its spaces, so the
+  // annotation moves under the label ("Vocabulary" and then "0/3") instead of cutting the label
+  // short; only a single word too long for the rail is cut with an ellipsis.
   rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rail->setTextElideMode(Qt::ElideRight);
+  rail->setWordWrap(true);
   rail->setStyleSheet(QStringLiteral("QListWidget{background-color:") + palette_colour("chip") +
                       QStringLiteral("; border-radius:6px; padding:4px;}QListWidget::item{padding:7px 8px; "
                                      "border-radius:5px; color:") +
@@ -111,10 +155,14 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   build_model_pane(Preferences);
   build_preview_pane();
 
+  QStringList Labels;
+  for (const PaneRow& Row : PANES()) Labels << rail_text(Row, {}, false).section(QStringLiteral("   "), 0, 0);
+  rail->setFont(fitted_rail_font(rail->font(), Labels, RAIL_EXPANDED_WIDTH - RAIL_TEXT_INSET_PX));
   for (const PaneRow& Row : PANES()) {
     auto* Item = new QListWidgetItem(rail_text(Row, {}, false));
     Item->setData(Qt::UserRole, text_of(Row.Key));
     Item->setToolTip(text_of(Row.Label));
+    size_rail_row(Item, rail->font(), RAIL_EXPANDED_WIDTH - RAIL_TEXT_INSET_PX);
     rail->addItem(Item);
   }
   qz::connect(rail, &QListWidget::currentRowChanged, stack, [this](int Row) { stack->setCurrentIndex(Row); },
@@ -423,6 +471,7 @@ void AIPreferencesDialog::relabel_rail(const QMap<QString, QString>& Annotations
     QListWidgetItem* Item = rail->item(I);
     const QString Key = Item->data(Qt::UserRole).toString();
     Item->setText(rail_text(PANES()[std::size_t(I)], Annotations.value(Key), IsCollapsed));
+    size_rail_row(Item, rail->font(), RAIL_EXPANDED_WIDTH - RAIL_TEXT_INSET_PX);
   }
 }
 

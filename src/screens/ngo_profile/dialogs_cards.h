@@ -11,6 +11,7 @@
 #include "utils/text.h"
 
 #include <QMap>
+#include <functional>
 #include <QPushButton>
 #include <QSet>
 #include <QWidget>
@@ -20,7 +21,9 @@ class QComboBox;
 class QDateEdit;
 class QDragEnterEvent;
 class QDropEvent;
+class QHBoxLayout;
 class QLabel;
+class QResizeEvent;
 class QLineEdit;
 class QTextEdit;
 
@@ -79,8 +82,24 @@ class CertificateRowWidget : public QWidget {
   // Whether the row holds a date: the stored one, or one the user edited or picked. A date left
   // alone on a certificate that had none is not saved.
   bool has_expiry_date = false;
+  // Whether Permanent, the expiry date and the file button stand on a second line, under the
+  // number, because the row is narrower than one line of all its controls.
+  bool is_wrapped() const { return is_wrapped_; }
+  // The width one line of all the controls needs, the number box readable.
+  int one_line_width() const;
+  QSize minimumSizeHint() const override;
+  // Told whenever the row wraps or unwraps.
+  std::function<void(bool IsWrapped)> on_wrapped_changed;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
+  void set_wrapped(bool IsWrapped);
+  QHBoxLayout* first_line = nullptr;
+  QHBoxLayout* second_line = nullptr;
+  QWidget* second_line_indent = nullptr;
+  bool is_wrapped_ = false;
   QString file_button_text() const;
   void on_pick_file();
   void refresh_status();
@@ -101,6 +120,8 @@ class LegalComplianceDialog : public BaseCardDialog {
  private:
   void add_row(const LegalCertificate& Certificate);
   QWidget* header_row = nullptr;
+  // The column captions of the controls a wrapped row moves to its second line.
+  QList<QWidget*> second_line_captions;
 };
 
 // ---- contact and identity ----
@@ -170,8 +191,21 @@ class TeamMemberRowWidget : public QWidget {
   QPushButton* photo_button = nullptr;
   QString PhotoPath;
 
+  // Whether the bio stands on a line of its own under the others, because the row is narrower
+  // than one line that leaves every box readable.
+  bool is_wrapped() const { return is_wrapped_; }
+  int one_line_width() const;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
  private:
   void on_pick_photo();
+  void set_wrapped(bool IsWrapped);
+  QHBoxLayout* first_line = nullptr;
+  QHBoxLayout* second_line = nullptr;
+  bool is_wrapped_ = false;
 };
 
 class TeamDialog : public BaseCardDialog {

@@ -47,11 +47,14 @@ ContactIdentityDialog::ContactIdentityDialog(const NGOProfile& Profile, QWidget*
   website_input = line_edit(Profile.Website);
   form_layout->addWidget(labeled(QStringLiteral("Website / Socials"), website_input));
 
-  auto* LogoRow = new QHBoxLayout();
+  // The registration controls need most of the dialog's width (the type capsule alone about
+  // 350 px), so they get a line of their own under the logo and wrap inside it.
+  auto* LogoRow = new QVBoxLayout();
+  LogoRow->setSpacing(10);
   logo_button = widgets_common::make_button(logo_button_text(), QStringLiteral("ghost"));
   qz::connect(logo_button, &QPushButton::clicked, this, [this] { on_pick_logo(); },
               QStringLiteral("ContactIdentityDialog.pick_logo"));
-  LogoRow->addWidget(labeled(QStringLiteral("Logo (PNG, square)"), logo_button));
+  LogoRow->addWidget(labeled(QStringLiteral("Logo (PNG, square)"), logo_button), 0, Qt::AlignLeft);
   auto* Registration = new QWidget();
   auto* Flow = new widgets::FlowLayout(Registration, QMargins(0, 0, 0, 0), 8, 6);
   widgets::apply_flow_size_policy(Registration);

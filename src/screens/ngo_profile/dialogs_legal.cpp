@@ -1,6 +1,7 @@
 // The legal compliance editor: one row per certificate of the region's preset, or rows the user
 // names when the region has none, each with a live status around today's date.
 
+#include "core/guarded.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace qz {
@@ -25,6 +27,9 @@ using namespace ngo_profile_dialogs;
 using namespace ngo_profile_dialogs::detail;
 
 namespace {
+// The number box keeps room for a usual certificate number ("AAATL1234F") before the row wraps.
+constexpr int NUMBER_READABLE_WIDTH_PX = 120;
+
 QLabel* caption_label(const QString& Text) {
   auto* Label = new QLabel(Text);
   Label->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") + small_px() +
@@ -35,8 +40,16 @@ QLabel* caption_label(const QString& Text) {
 
 CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent, bool IsFixedType)
     : QWidget(Parent), is_fixed_type(IsFixedType), cert_type(Certificate.CertType), FilePath(Certificate.FilePath) {
-  auto* Layout = new QHBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
+  auto* Lines = new QVBoxLayout(this);
+  Lines->setContentsMargins(0, 0, 0, 0);
+  Lines->setSpacing(4);
+  // The row's narrowest is its wrapped form (minimumSizeHint), not one line of everything.
+  Lines->setSizeConstraint(QLayout::SetNoConstraint);
+  first_line = new QHBoxLayout();
+  second_line = new QHBoxLayout();
+  Lines->addLayout(first_line);
+  Lines->addLayout(second_line);
+  QHBoxLayout* Layout = first_line;
   if (is_fixed_type) {
     auto* Label = new QLabel(Certificate.CertType);
     Label->setTextFormat(Qt::PlainText);
@@ -64,6 +77,9 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
   status_label = new QLabel();
   status_label->setFixedWidth(90);
   Layout->addWidget(status_label);
+  second_line_indent = new QWidget();
+  second_line_indent->setFixedWidth(type_label->width());
+  second_line_indent->hide();
 
   qz::connect(permanent_checkbox, &QCheckBox::toggled, this,
               [this](bool IsTicked) { expiry_date_edit->setEnabled(!IsTicked); },
@@ -79,6 +95,60 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
   qz::connect(permanent_checkbox, &QCheckBox::toggled, this, [this] { refresh_status(); },
               QStringLiteral("CertificateRow.permanent_status"));
   refresh_status();
+}
+
+int CertificateRowWidget::one_line_width() const {
+  const int Spacing = std::max(0, first_line->spacing());
+  int Width = type_label->width() + NUMBER_READABLE_WIDTH_PX + 5 * Spacing;
+  for (const QWidget* Each : {static_cast<QWidget*>(permanent_checkbox), static_cast<QWidget*>(expiry_date_edit),
+                              static_cast<QWidget*>(file_button), static_cast<QWidget*>(status_label)}) {
+    Width += std::max(Each->minimumWidth(), Each->sizeHint().width());
+  }
+  return Width;
+}
+
+QSize CertificateRowWidget::minimumSizeHint() const {
+  return guarded(QStringLiteral("CertificateRow.minimumSizeHint"), [&] {
+           // Wrapped, the widest line is the second: the indent under the type, then Permanent,
+           // the date and the file button.
+           const int Spacing = std::max(0, first_line->spacing());
+           int Second = type_label->width() + 3 * Spacing;
+           for (const QWidget* Each : {static_cast<QWidget*>(permanent_checkbox),
+                                       static_cast<QWidget*>(expiry_date_edit), static_cast<QWidget*>(file_button)}) {
+             Second += std::max(Each->minimumWidth(), Each->sizeHint().width());
+           }
+           const int First = type_label->width() + NUMBER_READABLE_WIDTH_PX + status_label->width() + 2 * Spacing;
+           return QSize(std::max(First, Second), QWidget::minimumSizeHint().height());
+         })
+      .value_or(QWidget::minimumSizeHint());
+}
+
+void CertificateRowWidget::resizeEvent(QResizeEvent* Event) {
+  guarded(QStringLiteral("CertificateRow.resizeEvent"), [&] {
+    QWidget::resizeEvent(Event);
+    set_wrapped(width() < one_line_width());
+  });
+}
+
+void CertificateRowWidget::set_wrapped(bool IsWrapped) {
+  if (IsWrapped == is_wrapped_) return;
+  is_wrapped_ = IsWrapped;
+  if (on_wrapped_changed) on_wrapped_changed(IsWrapped);
+  QWidget* const Moved[] = {permanent_checkbox, expiry_date_edit, file_button};
+  for (QWidget* Each : Moved) (IsWrapped ? first_line : second_line)->removeWidget(Each);
+  if (IsWrapped) {
+    second_line->addWidget(second_line_indent);
+    for (QWidget* Each : Moved) second_line->addWidget(Each);
+    second_line->addStretch(1);
+    second_line_indent->show();
+  } else {
+    second_line->removeWidget(second_line_indent);
+    second_line_indent->hide();
+    while (QLayoutItem* Rest = second_line->takeAt(0)) delete Rest;  // the stretch
+    // Back between the number and the status, in their one-line order.
+    int At = first_line->indexOf(status_label);
+    for (QWidget* Each : Moved) first_line->insertWidget(At++, Each);
+  }
 }
 
 QString CertificateRowWidget::CertType() const { return is_fixed_type ? cert_type : strip(type_input->text()); }
@@ -149,11 +219,12 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
     QLabel* Caption = caption_label(Text);
     if (Width > 0) Caption->setFixedWidth(Width);
     HeaderLayout->addWidget(Caption, Stretch);
+    return Caption;
   };
   add_caption(QStringLiteral("Cert"), 60, 0);
   add_caption(QStringLiteral("Number"), 0, 2);
-  add_caption(QStringLiteral("Expiry"), 190, 0);
-  add_caption(QStringLiteral("File"), 90, 0);
+  second_line_captions << add_caption(QStringLiteral("Expiry"), 190, 0);
+  second_line_captions << add_caption(QStringLiteral("File"), 90, 0);
   add_caption(QStringLiteral("Status"), 90, 0);
   form_layout->addWidget(header_row);
 
@@ -189,6 +260,10 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
 
 void LegalComplianceDialog::add_row(const LegalCertificate& Certificate) {
   auto* Row = new CertificateRowWidget(Certificate, nullptr, is_fixed_set);
+  // Over wrapped rows the captions of the second line's controls would stand over other ones.
+  Row->on_wrapped_changed = [this](bool IsWrapped) {
+    for (QWidget* Caption : second_line_captions) Caption->setVisible(!IsWrapped);
+  };
   QWidget* Above = rows.isEmpty() ? header_row : rows.back();
   rows << Row;
   form_layout->insertWidget(form_layout->indexOf(Above) + 1, Row);

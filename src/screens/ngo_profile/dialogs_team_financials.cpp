@@ -1,6 +1,7 @@
 // The team editor and the financials editor: repeating rows of records, each row removable, the
 // rows without their naming field dropped on Save.
 
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qz {
 
 using namespace ngo_profile_dialogs;
@@ -24,20 +27,55 @@ namespace {
 QString photo_caption(const QString& PhotoPath) {
   return PhotoPath.isEmpty() ? QStringLiteral("📷") : QStringLiteral("📷 ✔");
 }
+QString photo_tip(const QString& PhotoPath) {
+  return PhotoPath.isEmpty() ? QStringLiteral("Choose a photo") : file_name_of(PhotoPath);
+}
+// Room a box keeps for a usual entry, measured on a sample of one: a name, a role and, on the
+// row's one line, enough of a bio to read. The whole text also shows as the box's tool tip.
+constexpr char NAME_ROOM_SAMPLE[] = "Grace Achieng";
+constexpr char ROLE_ROOM_SAMPLE[] = "Executive Director";
+constexpr char BIO_ROOM_SAMPLE[] = "Twenty years in community";
+// The line edit's padding, border and cursor around its text.
+constexpr int LINE_EDIT_FRAME_PX = 22;
+
+int text_room(const QWidget* Edit, const char* Sample) {
+  return Edit->fontMetrics().horizontalAdvance(QString::fromLatin1(Sample)) + LINE_EDIT_FRAME_PX;
+}
+
+void tip_follows_text(QLineEdit* Edit, QObject* Context) {
+  Edit->setToolTip(Edit->text());
+  qz::connect(Edit, &QLineEdit::textChanged, Context, [Edit](const QString& Text) { Edit->setToolTip(Text); },
+              QStringLiteral("TeamMemberRow.tip"));
+}
 }  // namespace
 
 // ---- team ----
 
 TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent)
     : QWidget(Parent), PhotoPath(Member.PhotoPath) {
-  auto* Layout = new QHBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
+  auto* Lines = new QVBoxLayout(this);
+  Lines->setContentsMargins(0, 0, 0, 0);
+  Lines->setSpacing(4);
+  // The row's narrowest is its wrapped form (minimumSizeHint), not one line of everything.
+  Lines->setSizeConstraint(QLayout::SetNoConstraint);
+  first_line = new QHBoxLayout();
+  second_line = new QHBoxLayout();
+  Lines->addLayout(first_line);
+  Lines->addLayout(second_line);
+  QHBoxLayout* Layout = first_line;
   name_input = line_edit(Member.Name, QStringLiteral("Name"));
   role_input = line_edit(Member.Role, QStringLiteral("Role"));
   type_combo = choice(ngo_profile::TEAM_MEMBER_TYPES(), Member.MemberType);
   bio_input = line_edit(Member.Bio, QStringLiteral("Short bio (~80 words)"));
+  name_input->setMinimumWidth(text_room(name_input, NAME_ROOM_SAMPLE));
+  role_input->setMinimumWidth(text_room(role_input, ROLE_ROOM_SAMPLE));
+  for (QLineEdit* Edit : {name_input, role_input, bio_input}) tip_follows_text(Edit, this);
   photo_button = widgets_common::make_button(photo_caption(PhotoPath), QStringLiteral("ghost"));
   photo_button->setFixedWidth(50);
+  // The kit's side padding would leave the camera and its tick no room inside 50 px.
+  photo_button->setStyleSheet(photo_button->styleSheet() +
+                              QStringLiteral("QPushButton{padding:0px;}QPushButton:focus{padding:0px;}"));
+  photo_button->setToolTip(photo_tip(PhotoPath));
   qz::connect(photo_button, &QPushButton::clicked, this, [this] { on_pick_photo(); },
               QStringLiteral("TeamMemberRow.pick_photo"));
   Layout->addWidget(name_input, 2);
@@ -47,6 +85,40 @@ TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Pare
   Layout->addWidget(photo_button, 0);
 }
 
+int TeamMemberRowWidget::one_line_width() const {
+  return minimumSizeHint().width() + std::max(0, first_line->spacing()) + text_room(bio_input, BIO_ROOM_SAMPLE);
+}
+
+QSize TeamMemberRowWidget::minimumSizeHint() const {
+  return guarded(QStringLiteral("TeamMemberRow.minimumSizeHint"), [&] {
+           // Wrapped, the first line holds everything but the bio.
+           const int Spacing = std::max(0, first_line->spacing());
+           const int Width = name_input->minimumWidth() + role_input->minimumWidth() + type_combo->sizeHint().width() +
+                             photo_button->width() + 3 * Spacing;
+           return QSize(Width, QWidget::minimumSizeHint().height());
+         })
+      .value_or(QWidget::minimumSizeHint());
+}
+
+void TeamMemberRowWidget::resizeEvent(QResizeEvent* Event) {
+  guarded(QStringLiteral("TeamMemberRow.resizeEvent"), [&] {
+    QWidget::resizeEvent(Event);
+    set_wrapped(width() < one_line_width());
+  });
+}
+
+void TeamMemberRowWidget::set_wrapped(bool IsWrapped) {
+  if (IsWrapped == is_wrapped_) return;
+  is_wrapped_ = IsWrapped;
+  if (IsWrapped) {
+    first_line->removeWidget(bio_input);
+    second_line->addWidget(bio_input);
+  } else {
+    second_line->removeWidget(bio_input);
+    first_line->insertWidget(first_line->indexOf(photo_button), bio_input, 3);
+  }
+}
+
 void TeamMemberRowWidget::on_pick_photo() {
   const QPointer<TeamMemberRowWidget> Self(this);
   const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Photo"), QString(),
@@ -54,6 +126,7 @@ void TeamMemberRowWidget::on_pick_photo() {
   if (!Self || Chosen.isEmpty()) return;
   PhotoPath = Chosen;
   photo_button->setText(photo_caption(PhotoPath));
+  photo_button->setToolTip(photo_tip(PhotoPath));
 }
 
 TeamMember TeamMemberRowWidget::to_model() const {

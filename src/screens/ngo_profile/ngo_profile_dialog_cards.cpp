@@ -198,7 +198,7 @@ ProfileCard* NGOProfileScreen::build_geography_card() {
   if (!profile.State.isEmpty()) Parts << profile.State;
   if (!profile.Districts.isEmpty()) Parts << profile.Districts.join(u", ");
   QString Summary = Parts.isEmpty() ? QStringLiteral("Not set.") : Parts.join(u": ");
-  if (!profile.Villages.isEmpty()) Summary += DOT + QString::number(profile.Villages.size()) + QStringLiteral(" villages");
+  if (!profile.Villages.isEmpty()) Summary += DOT + text::count_of(profile.Villages.size(), QStringLiteral("village"));
   if (profile.IsAspirationalDistrict) Summary += QStringLiteral(" · Aspirational District");
   Card->set_body({summary_label(Summary)});
   add_dialog_edit_button(Card, CardDialog::Geography);
@@ -238,12 +238,14 @@ ProfileCard* NGOProfileScreen::build_team_card() {
   AvatarsLayout->addStretch(1);
   QLabel* Summary = summary_label(profile.TeamMembers.isEmpty()
                                       ? QStringLiteral("No team members added yet.")
-                                      : QStringLiteral("%1 staff · %2 board members").arg(StaffCount).arg(BoardCount),
+                                      : QString::number(StaffCount) + QStringLiteral(" staff · ") +
+                                            text::count_of(BoardCount, QStringLiteral("board member")),
                                   false);
   Card->set_body({AvatarsRow, Summary});
   add_dialog_edit_button(Card, CardDialog::Team);
   if (MissingBioCount > 0) {
-    Card->set_footer(QStringLiteral("%1 bios missing — affects Team section in proposals").arg(MissingBioCount), true);
+    Card->set_footer(text::count_of(MissingBioCount, QStringLiteral("bio")) +
+                         QStringLiteral(" missing — affects Team section in proposals"), true);
   } else if (!profile.TeamMembers.isEmpty()) {
     Card->set_footer(QStringLiteral("✨ used in Team section"));
   }
@@ -260,7 +262,7 @@ ProfileCard* NGOProfileScreen::build_financials_card() {
                 (LatestAudit.FilePath.isEmpty() ? QStringLiteral("✖") : QStringLiteral("✔"));
   }
   if (!profile.AnnualBudget.isEmpty()) Bits << QStringLiteral("Annual budget ") + profile.AnnualBudget;
-  Bits << QStringLiteral("Funding history: %1 grants").arg(profile.FundingHistory.size());
+  Bits << QStringLiteral("Funding history: ") + text::count_of(profile.FundingHistory.size(), QStringLiteral("grant"));
   Card->set_body({summary_label(Bits.join(DOT))});
   add_dialog_edit_button(Card, CardDialog::Financials);
   if (profile.AuditReports.isEmpty()) Card->set_footer(QStringLiteral("Audit report missing"), true);
@@ -278,7 +280,7 @@ ProfileCard* NGOProfileScreen::build_impact_card() {
   QStringList Bits;
   const QString MetricsText = Metrics.join(DOT);
   if (!MetricsText.isEmpty()) Bits << MetricsText;
-  Bits << QStringLiteral("%1 success stories").arg(profile.SuccessStories.size());
+  Bits << text::count_of(profile.SuccessStories.size(), QStringLiteral("success story"), QStringLiteral("success stories"));
   Card->set_body({summary_label(Bits.join(DOT))});
   add_dialog_edit_button(Card, CardDialog::ImpactStories);
   if (!profile.ImpactMetrics.isEmpty() || !profile.SuccessStories.isEmpty()) {
@@ -294,7 +296,7 @@ ProfileCard* NGOProfileScreen::build_gallery_card() {
   auto* Card = new ProfileCard(QStringLiteral("🖼 Gallery"));
   Card->set_body({summary_label(profile.GalleryPhotos.isEmpty()
                                     ? QStringLiteral("No photos added yet.")
-                                    : QStringLiteral("%1 photos").arg(profile.GalleryPhotos.size()),
+                                    : text::count_of(profile.GalleryPhotos.size(), QStringLiteral("photo")),
                                 false)});
   add_dialog_edit_button(Card, CardDialog::Gallery);
   if (!profile.GalleryPhotos.isEmpty()) Card->set_footer(QStringLiteral("✨ feeds the Gallery page in Proposal Maker"));
@@ -322,7 +324,7 @@ ProfileCard* NGOProfileScreen::build_history_card() {
   auto* Card = new ProfileCard(QStringLiteral("📜 History & Approach"));
   QStringList Bits;
   if (!profile.EstablishedYear.isEmpty()) Bits << QStringLiteral("Founded ") + profile.EstablishedYear;
-  Bits << QStringLiteral("%1 milestones").arg(profile.Milestones.size());
+  Bits << text::count_of(profile.Milestones.size(), QStringLiteral("milestone"));
   if (!profile.ApproachDescription.isEmpty()) {
     Bits << QStringLiteral("Approach: ") + text::cut(profile.ApproachDescription, 60);
   }
@@ -340,8 +342,8 @@ ProfileCard* NGOProfileScreen::build_recognition_card() {
   auto* Card = new ProfileCard(QStringLiteral("🏅 Recognition & Partnerships"));
   const QString Bits = QStringLiteral("Darpan ID ") +
                        (profile.DarpanId.isEmpty() ? QStringLiteral("✖") : QStringLiteral("✔")) + DOT +
-                       QStringLiteral("%1 awards").arg(profile.Awards.size()) + DOT +
-                       QStringLiteral("%1 partnerships").arg(profile.Partnerships.size());
+                       text::count_of(profile.Awards.size(), QStringLiteral("award")) + DOT +
+                       text::count_of(profile.Partnerships.size(), QStringLiteral("partnership"));
   Card->set_body({summary_label(Bits)});
   add_dialog_edit_button(Card, CardDialog::Recognition);
   if (!profile.DarpanId.isEmpty() || !profile.Awards.isEmpty() || !profile.Partnerships.isEmpty()) {
@@ -362,13 +364,13 @@ ProfileCard* NGOProfileScreen::build_ai_preferences_card() {
                              int(!is_blank(Preferences.StyleExemplar));
   QString Lines = QStringLiteral("Office assistant · ") + Preferences.Tone.toLower() + u' ' + Preferences.Language +
                   QStringLiteral(" · for a ") + Preferences.Reader.toLower() + u'\n' +
-                  QStringLiteral("%1 preferred · %2 banned · %3 acronyms · %4/5 grounding facts")
+                  QStringLiteral("%1 preferred · %2 banned · %3 · %4/5 grounding facts")
                       .arg(Preferences.PreferredTerms.size())
                       .arg(Preferences.BannedTerms.size())
-                      .arg(Preferences.Glossary.size())
+                      .arg(text::count_of(Preferences.Glossary.size(), QStringLiteral("acronym")))
                       .arg(GroundingCount);
   if (!Preferences.SectionRules.isEmpty()) {
-    Lines += QStringLiteral(" · %1 section overrides").arg(Preferences.SectionRules.size());
+    Lines += QStringLiteral(" · ") + text::count_of(Preferences.SectionRules.size(), QStringLiteral("section override"));
   }
   Card->set_body({summary_label(Lines)});
   add_dialog_edit_button(Card, CardDialog::AIPreferences);

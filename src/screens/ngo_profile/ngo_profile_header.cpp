@@ -110,7 +110,8 @@ void NGOProfileScreen::rebuild_header() {
   QString Location = profile.Districts.join(u", ");
   if (Location.isEmpty()) Location = profile.State;
   if (!Location.isEmpty()) MetaBits << Location;
-  MetaBits << QString::number(profile.ProposalsGeneratedCount) + QStringLiteral(" proposals generated from this profile");
+  MetaBits << text::count_of(profile.ProposalsGeneratedCount, QStringLiteral("proposal")) +
+              QStringLiteral(" generated from this profile");
   QLabel* MetaLabel = plain_label(MetaBits.join(QStringLiteral(" · ")));
   MetaLabel->setObjectName(QStringLiteral("ProfileMetaLabel"));
   MetaLabel->setStyleSheet(small_text_sheet("muted"));

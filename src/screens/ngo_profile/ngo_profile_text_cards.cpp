@@ -93,7 +93,7 @@ ProfileCard* NGOProfileScreen::build_text_card(TextCard Which) {
     Card->set_header_actions({Edit});
   }
   if (!Stored.isEmpty()) {
-    Card->set_footer(IsMission ? QStringLiteral("✨ auto-used in %1 proposals").arg(profile.ProposalsGeneratedCount)
+    Card->set_footer(IsMission ? QStringLiteral("✨ auto-used in ") + text::count_of(profile.ProposalsGeneratedCount, QStringLiteral("proposal"))
                                : QStringLiteral("✨ used in About the Organization"));
   }
   Card->set_complete(!text::strip(Stored).isEmpty());

@@ -289,9 +289,10 @@ void TemplatePickerDialog::reload() {
   int SelectRow = 0;
   for (int Row = 0; Row < templates_.size(); ++Row) {
     const ProposalTemplate& Template = templates_[Row];
+    // An empty funder leaves its clause out rather than a dangling separator.
     auto* Item = new QListWidgetItem(number_text(Template.Number) + QStringLiteral("  ") + Template.Name +
-                                     QLatin1Char('\n') + kind_word(Template) + QStringLiteral(" \u00B7 ") +
-                                     Template.Funder);
+                                     QLatin1Char('\n') + kind_word(Template) +
+                                     (Template.Funder.isEmpty() ? QString() : QStringLiteral(" \u00B7 ") + Template.Funder));
     Item->setData(TEMPLATE_ID_ROLE, Template.Id);
     template_list->addItem(Item);
     if (!KeepId.isEmpty() && Template.Id == KeepId) SelectRow = Row;
@@ -348,14 +349,20 @@ void TemplatePickerDialog::show_template(const std::optional<ProposalTemplate>& 
   }
   const QString Dot = QStringLiteral(" \u00B7 ");
   name_label->setText(number_text(Template->Number) + Dot + Template->Name);
-  meta_label->setText(QStringList{kind_word(*Template), Template->Funder, Template->Length,
-                                  QStringLiteral("opens in the ") + Template->Theme + QStringLiteral(" theme")}
-                          .join(Dot));
+  // A fact the catalogue leaves empty leaves its clause out, separator and all.
+  QStringList Meta{kind_word(*Template), Template->Funder, Template->Length,
+                   Template->Theme.isEmpty() ? QString()
+                                             : QStringLiteral("opens in the ") + Template->Theme + QStringLiteral(" theme")};
+  Meta.removeAll(QString());
+  meta_label->setText(Meta.join(Dot));
   if (Template->IsFunderFormat()) {
-    verify_banner->set_message(QStringLiteral("Follows the form published by ") + Template->Funder +
-                               QStringLiteral(", as checked on ") + checked_on_text() +
-                               QStringLiteral(". Funders change their forms between calls \u2014 compare the headings "
-                                              "with the call you are answering."));
+    const QString CheckedOn = checked_on_text();
+    verify_banner->set_message(
+        (Template->Funder.isEmpty() ? QStringLiteral("Follows the funder's published form")
+                                    : QStringLiteral("Follows the form published by ") + Template->Funder) +
+        (CheckedOn.isEmpty() ? QString() : QStringLiteral(", as checked on ") + CheckedOn) +
+        QStringLiteral(". Funders change their forms between calls \u2014 compare the headings "
+                       "with the call you are answering."));
     verify_banner->show();
   } else {
     verify_banner->hide();

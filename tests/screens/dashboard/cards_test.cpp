@@ -253,10 +253,10 @@ TEST_F(CardsTest, TileElidesItsNameAndMarksTheSelection) {
   EXPECT_GT(Metrics.horizontalAdvance(Selected.name_label->text()), 150);
   EXPECT_TRUE(Plain.name_label->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(shown_tooltip(Plain.name_label->toolTip()), S.Name);
-  EXPECT_EQ(Selected.accessibleName(), S.Name + ", 1 open calls, selected");
-  EXPECT_EQ(Plain.accessibleName(), S.Name + ", 1 open calls");
+  EXPECT_EQ(Selected.accessibleName(), S.Name + ", 1 open call, selected");
+  EXPECT_EQ(Plain.accessibleName(), S.Name + ", 1 open call");
   const QStringList Lines = texts(Plain.layout());
-  EXPECT_EQ(Lines.mid(1), QStringList({"", "Next: 3 days left", QString::fromUtf8("1 open calls \u00B7 1 proposals")}));
+  EXPECT_EQ(Lines.mid(1), QStringList({"", "Next: 3 days left", QString::fromUtf8("1 open call \u00B7 1 proposal")}));
   EXPECT_EQ(texts(Selected.layout())[1], QString::fromUtf8("✓"));
   OrganizationSummary Short{"org-2", "Riverbank", 0, 0, std::nullopt, "No dated call", "", "neutral"};
   OrganizationTile Fits(Short, false);

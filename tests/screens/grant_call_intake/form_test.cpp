@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTextDocument>
 #include <QComboBox>
 #include <QDateEdit>
@@ -218,6 +219,21 @@ TEST_F(GrantCallFormTest, FilterChipsNarrowTheCardsButCountEverything) {
   EXPECT_TRUE(Form->checklist_empty_label->isHidden());
   Budget->click();
   EXPECT_TRUE(Budget->isChecked()) << "the chip that is down stays down";
+}
+
+// A chosen chip is drawn bold: each chip keeps room for its whole bold text and padding, so "All (3)"
+// keeps its closing bracket whichever chip is down.
+TEST_F(GrantCallFormTest, FilterChipsHaveRoomForTheirBoldText) {
+  auto Form = make_form();
+  Form->show();
+  Form->key_points_text_edit->setPlainText(QStringLiteral("Submit audited financial statements\nApply before the deadline"));
+  fire_debounce(*Form);
+  QCoreApplication::processEvents();
+  for (QPushButton* Chip : Form->checklist_filter_buttons) {
+    QFont Bold = Chip->font();
+    Bold.setBold(true);
+    EXPECT_GE(Chip->width(), QFontMetrics(Bold).horizontalAdvance(Chip->text()) + 24) << Chip->text().toStdString();
+  }
 }
 
 TEST_F(GrantCallFormTest, ARefreshRebuildsOnlyTheCardsOfChangedOrTickedPoints) {

@@ -1,5 +1,7 @@
 #include "config.h"
+#include "core/font_manager.h"
 #include "core/locale_service.h"
+#include "core/stylesheet.h"
 #include "core/theme.h"
 #include "repositories/db_location.h"
 #include "repositories/ngo_profile_repository.h"
@@ -19,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +159,42 @@ TEST_F(AIPreferencesDialogTest, OpensOnTheVoicePaneAndTheRailFollowsTheWidthAfte
     EXPECT_EQ(rail_texts(Dialog), C.Texts) << C.Width;
     EXPECT_EQ(rail_tips(Dialog), TIPS);
   }
+}
+
+// Under the application's sheet and font a rail row too long for the rail moves its annotation
+// under the label; no label is cut short.
+TEST_F(AIPreferencesDialogTest, RailRowsKeepTheirLabelWholeUnderTheApplicationLook) {
+  const QFont Font = QApplication::font();
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  QApplication::setFont(FontManager::create_default_font());
+  {
+    AIPreferencesDialog Dialog{NGOProfile{}};
+    Dialog.show();
+    QCoreApplication::processEvents();
+    Probe::time_out(Dialog);
+    Dialog.rail->setCurrentRow(3);
+    test::grab_for_review(Dialog, "ai_preferences_", "rail_application_look");
+    QFont Bold = Dialog.rail->font();
+    Bold.setWeight(QFont::DemiBold);  // the selected row's weight, the widest a row gets
+    const QFontMetrics Metrics(Bold);
+    const int SingleLine = Dialog.rail->visualItemRect(Dialog.rail->item(0)).height();
+    int Wrapped = 0;
+    for (int I = 0; I < Dialog.rail->count(); ++I) {
+      QListWidgetItem* Item = Dialog.rail->item(I);
+      const QString Text = Item->text();
+      const QString Label = Text.section(QStringLiteral("   "), 0, 0);
+      // The item's padding (8 px a side) comes off the row's width.
+      const int Room = Dialog.rail->visualItemRect(Item).width() - 16;
+      EXPECT_LE(Metrics.horizontalAdvance(Label), Room) << Text.toStdString();
+      if (Metrics.horizontalAdvance(Text) > Room) {
+        ++Wrapped;
+        EXPECT_GT(Dialog.rail->visualItemRect(Item).height(), SingleLine) << Text.toStdString();
+      }
+    }
+    EXPECT_GT(Wrapped, 0) << "the vocabulary row with its 0/3 is wider than the rail";
+  }
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(Font);
 }
 
 TEST_F(AIPreferencesDialogTest, RailAnnotationsCountFilledListsAndVisibleText) {

@@ -247,7 +247,7 @@ TEST_F(NGOProfileScreenTest, HeaderTexts) {
          P.Districts = {QStringLiteral("Koraput"), QStringLiteral("Rayagada")};
          P.ProposalsGeneratedCount = 1;
        },
-       QStringLiteral("\"Water first\" · Est. 2001 · Koraput, Rayagada · 1 proposals generated from this profile"),
+       QStringLiteral("\"Water first\" · Est. 2001 · Koraput, Rayagada · 1 proposal generated from this profile"),
        QStringLiteral("<none>")},
       {"state without districts", [](NGOProfile& P) { P.State = QStringLiteral("Odisha"); },
        QStringLiteral("Odisha · 0 proposals generated from this profile"), QStringLiteral("<none>")},
@@ -352,11 +352,11 @@ TEST_F(NGOProfileScreenTest, CardBodiesFootersAndCompleteMarks) {
          P.Districts = {QStringLiteral("Koraput")};
          P.Villages = {QStringLiteral("a")};
        },
-       "Koraput · 1 villages", "", false, false},
-      {"Geography", [](NGOProfile& P) { P.Villages = {QStringLiteral("a")}; }, "Not set. · 1 villages", "", false, false},
+       "Koraput · 1 village", "", false, false},
+      {"Geography", [](NGOProfile& P) { P.Villages = {QStringLiteral("a")}; }, "Not set. · 1 village", "", false, false},
       {"Team & Board",
        [](NGOProfile& P) { P.TeamMembers = {{.Name = QStringLiteral("north star"), .MemberType = QStringLiteral("Staff")}}; },
-       "NS\n1 staff · 0 board members", "1 bios missing — affects Team section in proposals", true, false},
+       "NS\n1 staff · 0 board members", "1 bio missing — affects Team section in proposals", true, false},
       {"Team & Board",
        [](NGOProfile& P) {
          const auto M = [](const char* Name, const char* Type) {
@@ -364,7 +364,7 @@ TEST_F(NGOProfileScreenTest, CardBodiesFootersAndCompleteMarks) {
          };
          P.TeamMembers = {M("director", "Board"), M("   ", "staff"), M("ßen öl extra", "Staff"), M("d", "Staff"), M("e", "Staff")};
        },
-       "D\n?\nSSÖ\n+2\n3 staff · 1 board members", "✨ used in Team section", false, true},
+       "D\n?\nSSÖ\n+2\n3 staff · 1 board member", "✨ used in Team section", false, true},
       {"Team & Board", [](NGOProfile&) {}, "No team members added yet.", "", false, false},
       {"Financials", [](NGOProfile&) {}, "Funding history: 0 grants", "Audit report missing", true, false},
       {"Financials",
@@ -380,7 +380,7 @@ TEST_F(NGOProfileScreenTest, CardBodiesFootersAndCompleteMarks) {
        },
        "40 villages · wells · 0 success stories", "✨ auto-inserted in Executive Summary & Track Record", false, false},
       {"Impact & Success Stories", [](NGOProfile&) {}, "0 success stories", "", false, false},
-      {"🖼 Gallery", [](NGOProfile& P) { P.GalleryPhotos = {{}}; }, "1 photos", "✨ feeds the Gallery page in Proposal Maker",
+      {"🖼 Gallery", [](NGOProfile& P) { P.GalleryPhotos = {{}}; }, "1 photo", "✨ feeds the Gallery page in Proposal Maker",
        false, true},
       {"📕 Proposal Cover Page", [](NGOProfile&) {}, "Layout: \"Classic Centered\" · logo + cover photo + tagline ✔",
        "✨ used as page 1 of every proposal (Insert Page → Cover page)", false, false},

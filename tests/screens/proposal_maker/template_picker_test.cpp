@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -60,8 +62,9 @@ TEST_F(TemplatePickerTest, ListsTheCatalogueAndFiltersBySearchCategoryAndFunderF
   EXPECT_EQ(Picker->minimumSize(), QSize(980, 620));
   EXPECT_EQ(Picker->count_label->text(), u8("4 of 100 templates"));
   EXPECT_EQ(Picker->template_list->item(0)->text(), u8("#007  School Meals\nBest practice \u00B7 Any"));
-  EXPECT_EQ(Picker->template_list->item(2)->text(), u8("#1234  Teacher Training\nBest practice \u00B7 "));
-  EXPECT_EQ(Picker->template_list->item(3)->text(), u8("#009  Youth Clubs\nFunder's format \u00B7 "));
+  // An empty funder leaves its clause out.
+  EXPECT_EQ(Picker->template_list->item(2)->text(), u8("#1234  Teacher Training\nBest practice"));
+  EXPECT_EQ(Picker->template_list->item(3)->text(), u8("#009  Youth Clubs\nFunder's format"));
   EXPECT_EQ(Picker->current()->Id, u8("T7"));
   EXPECT_EQ(Picker->name_label->text(), u8("#007 \u00B7 School Meals"));
 
@@ -193,6 +196,47 @@ TEST_F(TemplatePickerTest, StructurePreviewLinesWithAndWithoutAProposal) {
   const QStringList Form = TemplatePickerDialog::structure_html(*Repo->get_by_id(u8("F2"))).split(u8("<br>"));
   EXPECT_EQ(Form[2], u8("<b>A Summary</b>"));
   EXPECT_EQ(Form[3], u8("<b> Annex</b>"));
+}
+
+// A fact the catalogue leaves empty (funder, length, theme, the checked-on date) leaves its clause
+// out of the detail line and the funder banner, never a dangling "·" or "as checked on .".
+TEST_F(TemplatePickerTest, EmptyFactsLeaveTheirClauseOut) {
+  const QByteArray Sparse = R"json({
+    "Templates": [
+      {"Id": "A", "Number": 1, "Name": "Full", "Category": "E", "Kind": "funder", "Funder": "Water Fund",
+       "Length": "6 pages", "Theme": "Classic", "Sections": [{"Heading": "Need"}]},
+      {"Id": "B", "Number": 2, "Name": "Bare", "Category": "E", "Kind": "funder", "Funder": "",
+       "Sections": [{"Heading": "Need"}]},
+      {"Id": "C", "Number": 3, "Name": "Themed", "Category": "E", "Kind": "best_practice", "Theme": "Modern Blue",
+       "Sections": [{"Heading": "Need"}]}
+    ]
+  })json";
+  ProposalTemplateRepository SparseRepo(write_file(QStringLiteral("sparse.json"), Sparse));
+  TemplatePickerDialog Picker(SparseRepo, nullptr, {}, QStringLiteral("Open"));
+  struct Case {
+    int Row;
+    const char* Item;
+    const char* Meta;
+    const char* Banner;  // null: no banner
+  };
+  for (const Case& C : std::vector<Case>{
+           {0, "#001  Full\nFunder's format \u00B7 Water Fund",
+            "Funder's format \u00B7 Water Fund \u00B7 6 pages \u00B7 opens in the Classic theme",
+            "Follows the form published by Water Fund. Funders change their forms between calls \u2014 compare the "
+            "headings with the call you are answering."},
+           {1, "#002  Bare\nFunder's format", "Funder's format",
+            "Follows the funder's published form. Funders change their forms between calls \u2014 compare the "
+            "headings with the call you are answering."},
+           {2, "#003  Themed\nBest practice", "Best practice \u00B7 opens in the Modern Blue theme", nullptr}}) {
+    Picker.template_list->setCurrentRow(C.Row);
+    EXPECT_EQ(Picker.template_list->item(C.Row)->text(), u8(C.Item)) << C.Row;
+    EXPECT_EQ(Picker.meta_label->text(), u8(C.Meta)) << C.Row;
+    EXPECT_EQ(Picker.verify_banner->isHidden(), C.Banner == nullptr) << C.Row;
+    if (C.Banner == nullptr) continue;
+    QStringList Texts;
+    for (const QLabel* Label : Picker.verify_banner->findChildren<QLabel*>()) Texts << Label->text();
+    EXPECT_TRUE(Texts.contains(u8(C.Banner))) << C.Row << " " << Texts.join(u'|').toStdString();
+  }
 }
 
 TEST(TemplatePickerTextTest, NumbersDatesAndOpenableAddresses) {
