@@ -1,6 +1,7 @@
 #include "screens/auth/forgot_password_dialog.h"
 
 #include "screens/auth/auth_screens_fixture.h"
+#include "support/screenshots.h"
 #include "widgets/feedback.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,7 @@ TEST_F(ForgotPasswordTest, OfflineAndFailedConfirmationMessages) {
   ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
   EXPECT_TRUE(shown(Tab->form_error).contains(text(MESSAGE_RESET_OFFLINE)));
   EXPECT_EQ(Tab->code_input->selectedText(), QString());
+  test::grab_for_review(Dialog, QStringLiteral("forgot_password_"), QStringLiteral("offline"));
 
   // A "verified" without a valid receipt replaces nothing.
   Env.set("QUILLORA_ACCOUNT_API_BASE_URL", Server.base_url());
