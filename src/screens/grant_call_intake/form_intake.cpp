@@ -79,6 +79,7 @@ void GrantCallForm::on_import_clicked() {
                     QMessageBox::Ok, this);
     Box.setTextFormat(Qt::PlainText);
     Box.setDetailedText(QString::fromUtf8(Error.what()));
+    prompter::style_message_box(Box);
     prompter::current().exec_dialog(Box);
     return;
   }

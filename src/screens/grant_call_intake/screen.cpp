@@ -270,6 +270,7 @@ void GrantCallIntakeScreen::on_tab_close_requested(int Index) {
   QPushButton* KeepButton = Box.addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
   Box.setDefaultButton(SaveButton);
   Box.setEscapeButton(KeepButton);
+  prompter::style_message_box(Box);
   prompter::current().exec_dialog(Box);
   if (!Self || !Page) return;
   QAbstractButton* Clicked = Box.clickedButton();

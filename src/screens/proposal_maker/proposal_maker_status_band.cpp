@@ -30,13 +30,22 @@ using namespace proposal_maker_screen;
 
 namespace proposal_maker_screen {
 
+namespace {
+
+// "1 word", "2 words", the count grouped as the band shows it.
+QString words_text(long long Words) {
+  return numbers::group_int(Words) + (Words == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
+}
+
+}  // namespace
+
 QString word_count_text(long long Words, int Page, int PageCount) {
-  return numbers::group_int(Words) + QStringLiteral(" words · Page ") + QString::number(Page) +
-         QStringLiteral(" of ") + QString::number(PageCount);
+  return words_text(Words) + QStringLiteral(" · Page ") + QString::number(Page) + QStringLiteral(" of ") +
+         QString::number(PageCount);
 }
 
 QString cover_count_text(long long Words, int PagesAfterCover) {
-  return numbers::group_int(Words) + QStringLiteral(" words · Cover · ") + QString::number(PagesAfterCover) +
+  return words_text(Words) + QStringLiteral(" · Cover · ") + QString::number(PagesAfterCover) +
          (PagesAfterCover == 1 ? QStringLiteral(" page") : QStringLiteral(" pages"));
 }
 

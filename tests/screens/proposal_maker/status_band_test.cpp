@@ -72,7 +72,7 @@ TEST_F(StatusBandTest, ALongMessageDoesNotWidenTheScreen) {
 TEST(WordCountText, GroupsTheCountButNotThePages) {
   const std::vector<std::tuple<long long, int, int, QString>> Cases{
       {0, 1, 1, "0 words · Page 1 of 1"},
-      {1, 1, 1, "1 words · Page 1 of 1"},
+      {1, 1, 1, "1 word · Page 1 of 1"},  // singular for one
       {12345, 3, 40, "12,345 words · Page 3 of 40"},
       {1234567, 1000, 1000, "1,234,567 words · Page 1000 of 1000"},
   };
