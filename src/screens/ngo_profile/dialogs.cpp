@@ -70,6 +70,16 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
               QStringLiteral("BaseCardDialog.save"));
 }
 
+void WrappingRowWidget::resizeEvent(QResizeEvent* Event) {
+  guarded(QStringLiteral("wrapping row resize"), [&] {
+    QWidget::resizeEvent(Event);
+    const bool Wrapped = width() < one_line_width();
+    if (Wrapped == is_wrapped_) return;
+    is_wrapped_ = Wrapped;
+    rearrange(Wrapped);
+  });
+}
+
 void BaseCardDialog::keyPressEvent(QKeyEvent* Event) {
   guarded(QStringLiteral("BaseCardDialog.keyPressEvent"), [&] {
     if (Event->modifiers() == Qt::NoModifier || Event->modifiers() == Qt::KeypadModifier) {

@@ -59,9 +59,27 @@ class FocusSdgsDialog : public BaseCardDialog {
   void render_sdg_suggestions(const QList<SdgReason>& Reasons);
 };
 
+// A row of controls that moves some of them to a second line while it is narrower than one line
+// of them all needs, and back once it is wide enough again.
+class WrappingRowWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  bool is_wrapped() const { return is_wrapped_; }
+  // The width one line of all the controls needs.
+  virtual int one_line_width() const = 0;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  // Moves the controls for the new state; called only when the state changes.
+  virtual void rearrange(bool IsWrapped) = 0;
+
+ private:
+  bool is_wrapped_ = false;
+};
+
 // ---- legal compliance ----
 
-class CertificateRowWidget : public QWidget {
+class CertificateRowWidget : public WrappingRowWidget {
   Q_OBJECT
  public:
   explicit CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent = nullptr,
@@ -82,24 +100,20 @@ class CertificateRowWidget : public QWidget {
   // Whether the row holds a date: the stored one, or one the user edited or picked. A date left
   // alone on a certificate that had none is not saved.
   bool has_expiry_date = false;
-  // Whether Permanent, the expiry date and the file button stand on a second line, under the
-  // number, because the row is narrower than one line of all its controls.
-  bool is_wrapped() const { return is_wrapped_; }
-  // The width one line of all the controls needs, the number box readable.
-  int one_line_width() const;
+  // Wrapped, Permanent, the expiry date and the file button stand on a second line, under the
+  // number. One line needs the number box readable.
+  int one_line_width() const override;
   QSize minimumSizeHint() const override;
   // Told whenever the row wraps or unwraps.
   std::function<void(bool IsWrapped)> on_wrapped_changed;
 
  protected:
-  void resizeEvent(QResizeEvent* Event) override;
+  void rearrange(bool IsWrapped) override;
 
  private:
-  void set_wrapped(bool IsWrapped);
   QHBoxLayout* first_line = nullptr;
   QHBoxLayout* second_line = nullptr;
   QWidget* second_line_indent = nullptr;
-  bool is_wrapped_ = false;
   QString file_button_text() const;
   void on_pick_file();
   void refresh_status();
@@ -178,7 +192,7 @@ class GeographyDialog : public BaseCardDialog {
 
 // ---- team ----
 
-class TeamMemberRowWidget : public QWidget {
+class TeamMemberRowWidget : public WrappingRowWidget {
   Q_OBJECT
  public:
   explicit TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent = nullptr);
@@ -191,21 +205,18 @@ class TeamMemberRowWidget : public QWidget {
   QPushButton* photo_button = nullptr;
   QString PhotoPath;
 
-  // Whether the bio stands on a line of its own under the others, because the row is narrower
-  // than one line that leaves every box readable.
-  bool is_wrapped() const { return is_wrapped_; }
-  int one_line_width() const;
+  // Wrapped, the bio stands on a line of its own under the others. One line leaves every box
+  // readable.
+  int one_line_width() const override;
   QSize minimumSizeHint() const override;
 
  protected:
-  void resizeEvent(QResizeEvent* Event) override;
+  void rearrange(bool IsWrapped) override;
 
  private:
   void on_pick_photo();
-  void set_wrapped(bool IsWrapped);
   QHBoxLayout* first_line = nullptr;
   QHBoxLayout* second_line = nullptr;
-  bool is_wrapped_ = false;
 };
 
 class TeamDialog : public BaseCardDialog {

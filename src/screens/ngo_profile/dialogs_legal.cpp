@@ -39,7 +39,7 @@ QLabel* caption_label(const QString& Text) {
 }  // namespace
 
 CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent, bool IsFixedType)
-    : QWidget(Parent), is_fixed_type(IsFixedType), cert_type(Certificate.CertType), FilePath(Certificate.FilePath) {
+    : WrappingRowWidget(Parent), is_fixed_type(IsFixedType), cert_type(Certificate.CertType), FilePath(Certificate.FilePath) {
   auto* Lines = new QVBoxLayout(this);
   Lines->setContentsMargins(0, 0, 0, 0);
   Lines->setSpacing(4);
@@ -123,16 +123,7 @@ QSize CertificateRowWidget::minimumSizeHint() const {
       .value_or(QWidget::minimumSizeHint());
 }
 
-void CertificateRowWidget::resizeEvent(QResizeEvent* Event) {
-  guarded(QStringLiteral("CertificateRow.resizeEvent"), [&] {
-    QWidget::resizeEvent(Event);
-    set_wrapped(width() < one_line_width());
-  });
-}
-
-void CertificateRowWidget::set_wrapped(bool IsWrapped) {
-  if (IsWrapped == is_wrapped_) return;
-  is_wrapped_ = IsWrapped;
+void CertificateRowWidget::rearrange(bool IsWrapped) {
   if (on_wrapped_changed) on_wrapped_changed(IsWrapped);
   QWidget* const Moved[] = {permanent_checkbox, expiry_date_edit, file_button};
   for (QWidget* Each : Moved) (IsWrapped ? first_line : second_line)->removeWidget(Each);

@@ -52,7 +52,7 @@ void tip_follows_text(QLineEdit* Edit, QObject* Context) {
 // ---- team ----
 
 TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent)
-    : QWidget(Parent), PhotoPath(Member.PhotoPath) {
+    : WrappingRowWidget(Parent), PhotoPath(Member.PhotoPath) {
   auto* Lines = new QVBoxLayout(this);
   Lines->setContentsMargins(0, 0, 0, 0);
   Lines->setSpacing(4);
@@ -100,16 +100,7 @@ QSize TeamMemberRowWidget::minimumSizeHint() const {
       .value_or(QWidget::minimumSizeHint());
 }
 
-void TeamMemberRowWidget::resizeEvent(QResizeEvent* Event) {
-  guarded(QStringLiteral("TeamMemberRow.resizeEvent"), [&] {
-    QWidget::resizeEvent(Event);
-    set_wrapped(width() < one_line_width());
-  });
-}
-
-void TeamMemberRowWidget::set_wrapped(bool IsWrapped) {
-  if (IsWrapped == is_wrapped_) return;
-  is_wrapped_ = IsWrapped;
+void TeamMemberRowWidget::rearrange(bool IsWrapped) {
   if (IsWrapped) {
     first_line->removeWidget(bio_input);
     second_line->addWidget(bio_input);
