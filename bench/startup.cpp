@@ -170,15 +170,7 @@ int launch(int argc, char** argv) {
       QStringLiteral("startup"), Qt::QueuedConnection);
   qz::connect(&Splash, &qz::StartupSplashScreen::Failed, &App, [] { QCoreApplication::exit(3); }, QStringLiteral("startup"),
               Qt::QueuedConnection);
-  QMetaObject::invokeMethod(
-      &Splash,
-      [&Splash] {
-        qz::guarded(QStringLiteral("startup"), [&] {
-          Splash.show();
-          Splash.start();
-        });
-      },
-      Qt::QueuedConnection);
+  qz::startup_sequence::show_splash_when_the_loop_runs(Splash);
   QTimer::singleShot(LAUNCH_DEADLINE_MS, &App, [] { QCoreApplication::exit(4); });
 
   const int Status = QApplication::exec();

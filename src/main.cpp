@@ -178,17 +178,7 @@ int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Dat
         qz::startup_failure::on_startup_failed(App, &Splash, Report);
       },
       QStringLiteral("startup"), Qt::QueuedConnection);
-  // Shown and started by the event loop's first step: a splash window shown before the loop runs
-  // makes Qt handle the events already waiting, from inside the show.
-  QMetaObject::invokeMethod(
-      &Splash,
-      [&Splash] {
-        qz::guarded(QStringLiteral("startup"), [&] {
-          Splash.show();
-          Splash.start();
-        });
-      },
-      Qt::QueuedConnection);
+  qz::startup_sequence::show_splash_when_the_loop_runs(Splash);
 
   const int Status = QApplication::exec();
   MainWindow.Window.reset();

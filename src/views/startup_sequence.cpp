@@ -4,12 +4,15 @@
 #include "errors.h"
 #include "core/registries.h"
 #include "resources/resources_rc.h"
+#include "views/splash.h"
 #include "views/startup_failure.h"
 
 #include <QApplication>
 #include <QMetaObject>
 #include <QSplashScreen>
 #include <QWidget>
+
+#include "core/guarded.h"
 
 #include <cstdio>
 
@@ -64,6 +67,18 @@ void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot
     const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
     report_failure(QStringLiteral("Error: unknown error"), IsLogged);
   }
+}
+
+void show_splash_when_the_loop_runs(StartupSplashScreen& Splash) {
+  QMetaObject::invokeMethod(
+      &Splash,
+      [&Splash] {
+        guarded(QStringLiteral("startup"), [&] {
+          Splash.show();
+          Splash.start();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace qz::startup_sequence

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace qz {
 class ViewModel;
+class StartupSplashScreen;
 }
 
 // Everything from the end of the splash pipeline to the shown main window: the compiled images,
@@ -50,5 +51,9 @@ void load_compiled_resources();
 // a quit, so the process is never left running with no window; it is logged under "startup".
 void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot& Slot, const LaunchSteps& Steps,
                         const QStringList& Warnings = {});
+
+// Shows the splash and starts its pipeline at the event loop's first step: a splash window shown
+// before the loop runs makes Qt handle the events already waiting, from inside the show.
+void show_splash_when_the_loop_runs(StartupSplashScreen& Splash);
 
 }  // namespace qz::startup_sequence

@@ -35,7 +35,7 @@ bool settle(const std::function<bool()>& Done) { return test::wait_until(Done, t
 
 // Work that runs until its worker is asked to stop (or, as a safety net, 30 s).
 int until_cancelled(std::atomic<bool>& SawCancel) {
-  if (!test::poll_until([] { return is_cancel_requested(); }, 30000, 1)) return 0;
+  if (!test::poll_until([] { return is_cancel_requested(); }, 30000)) return 0;
   SawCancel = true;
   return 1;
 }

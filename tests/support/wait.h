@@ -1,5 +1,10 @@
 #pragma once
 
+#include "widgets/event_wait.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,13 +15,16 @@ namespace qz::test {
 // busy with builds, short enough that a fault fails the test instead of hanging it.
 inline constexpr int GENEROUS_WAIT_MS = 20000;
 
-// Polls Done every StepMs until it holds or TimeoutMs passes, without running an event loop;
-// returns Done(). For waits on processes and worker threads; screens wait with the event loop.
-inline bool poll_until(const std::function<bool()>& Done, int TimeoutMs = GENEROUS_WAIT_MS, int StepMs = 10) {
+// Waits until Done holds or TimeoutMs passes; returns Done(). On the GUI thread the event loop
+// runs meanwhile, so replies, process ends and deliveries arrive while the test waits; on a
+// worker, which has no events to wait for, the thread gives up its turn between looks.
+inline bool poll_until(const std::function<bool()>& Done, int TimeoutMs = GENEROUS_WAIT_MS) {
+  const QCoreApplication* App = QCoreApplication::instance();
+  if (App != nullptr && QThread::currentThread() == App->thread()) return wait_until(Done, TimeoutMs);
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (!Done()) {
     if (std::chrono::steady_clock::now() >= Deadline) return Done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(StepMs));
+    std::this_thread::yield();
   }
   return true;
 }

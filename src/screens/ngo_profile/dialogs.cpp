@@ -70,6 +70,18 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
               QStringLiteral("BaseCardDialog.save"));
 }
 
+WrappingRowWidget::WrappingRowWidget(QWidget* Parent) : QWidget(Parent) {
+  auto* Lines = new QVBoxLayout(this);
+  Lines->setContentsMargins(0, 0, 0, 0);
+  Lines->setSpacing(4);
+  // The row's narrowest is its wrapped form (minimumSizeHint), not one line of everything.
+  Lines->setSizeConstraint(QLayout::SetNoConstraint);
+  first_line = new QHBoxLayout();
+  second_line = new QHBoxLayout();
+  Lines->addLayout(first_line);
+  Lines->addLayout(second_line);
+}
+
 void WrappingRowWidget::resizeEvent(QResizeEvent* Event) {
   guarded(QStringLiteral("wrapping row resize"), [&] {
     QWidget::resizeEvent(Event);

@@ -63,7 +63,7 @@ class FocusSdgsDialog : public BaseCardDialog {
 // of them all needs, and back once it is wide enough again.
 class WrappingRowWidget : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit WrappingRowWidget(QWidget* Parent = nullptr);
   bool is_wrapped() const { return is_wrapped_; }
   // The width one line of all the controls needs.
   virtual int one_line_width() const = 0;
@@ -72,6 +72,9 @@ class WrappingRowWidget : public QWidget {
   void resizeEvent(QResizeEvent* Event) override;
   // Moves the controls for the new state; called only when the state changes.
   virtual void rearrange(bool IsWrapped) = 0;
+  // The row's two lines, one above the other; the second is empty while the row is not wrapped.
+  QHBoxLayout* first_line = nullptr;
+  QHBoxLayout* second_line = nullptr;
 
  private:
   bool is_wrapped_ = false;
@@ -111,8 +114,6 @@ class CertificateRowWidget : public WrappingRowWidget {
   void rearrange(bool IsWrapped) override;
 
  private:
-  QHBoxLayout* first_line = nullptr;
-  QHBoxLayout* second_line = nullptr;
   QWidget* second_line_indent = nullptr;
   QString file_button_text() const;
   void on_pick_file();
@@ -215,8 +216,6 @@ class TeamMemberRowWidget : public WrappingRowWidget {
 
  private:
   void on_pick_photo();
-  QHBoxLayout* first_line = nullptr;
-  QHBoxLayout* second_line = nullptr;
 };
 
 class TeamDialog : public BaseCardDialog {

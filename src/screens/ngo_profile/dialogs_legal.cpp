@@ -40,15 +40,6 @@ QLabel* caption_label(const QString& Text) {
 
 CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent, bool IsFixedType)
     : WrappingRowWidget(Parent), is_fixed_type(IsFixedType), cert_type(Certificate.CertType), FilePath(Certificate.FilePath) {
-  auto* Lines = new QVBoxLayout(this);
-  Lines->setContentsMargins(0, 0, 0, 0);
-  Lines->setSpacing(4);
-  // The row's narrowest is its wrapped form (minimumSizeHint), not one line of everything.
-  Lines->setSizeConstraint(QLayout::SetNoConstraint);
-  first_line = new QHBoxLayout();
-  second_line = new QHBoxLayout();
-  Lines->addLayout(first_line);
-  Lines->addLayout(second_line);
   QHBoxLayout* Layout = first_line;
   if (is_fixed_type) {
     auto* Label = new QLabel(Certificate.CertType);

@@ -53,15 +53,6 @@ void tip_follows_text(QLineEdit* Edit, QObject* Context) {
 
 TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent)
     : WrappingRowWidget(Parent), PhotoPath(Member.PhotoPath) {
-  auto* Lines = new QVBoxLayout(this);
-  Lines->setContentsMargins(0, 0, 0, 0);
-  Lines->setSpacing(4);
-  // The row's narrowest is its wrapped form (minimumSizeHint), not one line of everything.
-  Lines->setSizeConstraint(QLayout::SetNoConstraint);
-  first_line = new QHBoxLayout();
-  second_line = new QHBoxLayout();
-  Lines->addLayout(first_line);
-  Lines->addLayout(second_line);
   QHBoxLayout* Layout = first_line;
   name_input = line_edit(Member.Name, QStringLiteral("Name"));
   role_input = line_edit(Member.Role, QStringLiteral("Role"));
