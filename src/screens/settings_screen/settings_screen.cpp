@@ -12,9 +12,9 @@
 #include "errors.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"
-#include "utils/flow_layout.h"
+#include "widgets/plain_flow_layout.h"
 #include "utils/html.h"
-#include "views/permission_wizard.h"
+#include "widgets/permission_wizard.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -131,7 +131,7 @@ void SettingsScreen::build_ui() {
       QStringLiteral("font-size:%1px; font-weight:700;").arg(font_manager::FONTS().at(QStringLiteral("large"))));
   ContentLayout->addWidget(Title);
   cards_container_ = new QWidget();
-  cards_flow_layout = new utils::FlowLayout(cards_container_, 0, 10);
+  cards_flow_layout = new plain_flow::FlowLayout(cards_container_, 0, 10);
   ContentLayout->addWidget(cards_container_, 1);
   ContentLayout->addStretch(1);
   Card** Fields[] = {&ai_card, &font_card, &region_card, &about_card, &about_us_card};

@@ -1,7 +1,7 @@
 #include "core/app_paths.h"
 #include "core/qt_connect.h"
 #include "core/crash_logger.h"
-#include "core/crash_logger_widgets.h"
+#include "widgets/crash_logger_widgets.h"
 #include "core/db.h"
 #include "errors.h"
 #include "core/guarded.h"

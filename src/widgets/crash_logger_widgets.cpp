@@ -1,4 +1,4 @@
-#include "core/crash_logger_widgets.h"
+#include "widgets/crash_logger_widgets.h"
 
 #include "core/crash_logger.h"
 #include "core/db.h"
