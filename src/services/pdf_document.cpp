@@ -3,14 +3,18 @@
 
 #include "core/crash_logger.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 }
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1144,14 +1148,57 @@ int media_box(fz_context* Context, ::pdf_document* Document, int Index, float* W
   return IsRead;
 }
 
+// Every picture read out of a file in this process.
+std::atomic<long long> PicturesRead{0};
+
 void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Extension, const unsigned char* Data,
                  size_t Size) noexcept {
   try {
     Out->push_back(PdfPicture{QString::fromUtf8(Name) + QString::fromLatin1(Extension),
                               QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size))});
+    ++PicturesRead;
   } catch (...) {
     static LogOnce Once;
     Once.log_current_exception(QStringLiteral("pdf_document: add_picture"));
+  }
+}
+
+// A one-bit grey picture, whose decoded samples are each 0 or 255, into Out as a one-bit grey
+// PNG: the same pixels as the eight-bit PNG of its samples at an eighth of the bytes to
+// compress, which is most of the cost of a scanned page. False, with nothing added, when a
+// sample is neither or the PNG cannot be written; the caller then writes the eight-bit PNG.
+bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
+                         int Height, std::ptrdiff_t Stride, int XRes, int YRes) noexcept {
+  try {
+    QImage Bits(Width, Height, QImage::Format_Mono);
+    if (Bits.isNull()) return false;
+    Bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int Y = 0; Y < Height; ++Y) {
+      const unsigned char* Row = Samples + std::ptrdiff_t(Y) * Stride;
+      uchar* Packed = Bits.scanLine(Y);
+      std::memset(Packed, 0, size_t(Bits.bytesPerLine()));
+      for (int X = 0; X < Width; ++X) {
+        if (Row[X] == 255) Packed[X >> 3] |= uchar(0x80 >> (X & 7));
+        else if (Row[X] != 0) return false;
+      }
+    }
+    // The resolution the eight-bit PNG records, in dots per metre.
+    if (XRes > 0 && YRes > 0) {
+      Bits.setDotsPerMeterX(int(std::lround(XRes * 100.0 / 2.54)));
+      Bits.setDotsPerMeterY(int(std::lround(YRes * 100.0 / 2.54)));
+    }
+    QByteArray Png;
+    QBuffer Target(&Png);
+    Target.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Target, "png");
+    if (!Writer.write(Bits) || Png.isEmpty()) return false;
+    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QStringLiteral(".png"), std::move(Png)});
+    ++PicturesRead;
+    return true;
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_one_bit_picture"));
+    return false;
   }
 }
 
@@ -1186,10 +1233,16 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
         Converted = fz_convert_pixmap(Context, Pixels, fz_device_rgb(Context), nullptr, nullptr, fz_default_color_params, 1);
         Source = Converted;
       }
-      Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
-      unsigned char* Data = nullptr;
-      const size_t Size = fz_buffer_storage(Context, Png, &Data);
-      add_picture(Out, Name, ".png", Data, Size);
+      const bool OneBit = Image->bpc == 1 && Source->n == 1 && Source->alpha == 0 && Type == FZ_COLORSPACE_GRAY &&
+                          add_one_bit_picture(Out, Name, fz_pixmap_samples(Context, Source), fz_pixmap_width(Context, Source),
+                                              fz_pixmap_height(Context, Source), fz_pixmap_stride(Context, Source),
+                                              Source->xres, Source->yres);
+      if (!OneBit) {
+        Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
+        unsigned char* Data = nullptr;
+        const size_t Size = fz_buffer_storage(Context, Png, &Data);
+        add_picture(Out, Name, ".png", Data, Size);
+      }
     }
   }
   fz_always(Context) {
@@ -1405,6 +1458,8 @@ std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead, cons
   if (IsRead != nullptr) *IsRead = Read;
   return Pictures;
 }
+
+long long PdfDocument::pictures_read() { return PicturesRead.load(); }
 
 std::vector<PdfFontProgram> PdfDocument::embedded_font_programs() const {
   FontScan Scan;
