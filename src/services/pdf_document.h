@@ -131,6 +131,7 @@ class PdfDocument {
   // The picture resources of page Index, in resource order; false in *IsRead when the list
   // could not be read. A picture that cannot be read or has more than MAX_PICTURE_PIXELS is left out.
   // With Only, just the pictures whose resource name (the last part of their path) it holds.
+  // A picture object met before, on this page or another, comes back as it was read then.
   std::vector<PdfPicture> page_pictures(int Index, bool* IsRead = nullptr, const QSet<QString>* Only = nullptr) const;
   // How many pictures page_pictures has read out of files in this process, each decoded and
   // written as PNG or passed through as JPEG; it only grows.
