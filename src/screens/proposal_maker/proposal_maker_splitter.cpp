@@ -151,6 +151,9 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
 
 void ZozozuviVazazScreen::set_tab_label(int Index, const QString& Label) {
   if (!is_alive() || right_tabs == nullptr || Index < 0 || Index >= right_tabs->count()) return;
+  // Restated after every refresh: an unchanged label leaves the tabs and the panel's floor as they
+  // are, so the strip is not measured again.
+  if (tab_state_labels_.contains(Index) && tab_state_labels_.value(Index) == Label) return;
   tab_state_labels_[Index] = Label;
   const auto [Name, NeedsAttention, StateText] = split_tab_state_label(Label);
   right_tabs->setTabText(Index, NeedsAttention ? Name + QStringLiteral(" ") + QString::fromUtf8(TAB_ATTENTION_DOT)
