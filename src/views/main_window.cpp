@@ -266,6 +266,7 @@ void MainWindow::make_next_screen() {
   const auto Done = qScopeGuard([this] { is_making_screen = false; });
   apply_content_color_role();
   QWidget* const Stack = main_output_stack.Made;
+  const QPointer<QWidget> FocusedBefore = QApplication::focusWidget();
   QWidget* Screen = nullptr;
   switch (made_screen_count) {
     case DASHBOARD_PAGE_INDEX:
@@ -292,6 +293,11 @@ void MainWindow::make_next_screen() {
     default:
       return;
   }
+  // A screen built alone lost the focus its constructor gave one of its widgets when the stack
+  // adopted it; made in place, it would keep it, and the window would open on a page it does
+  // not show. The focus stays where it was.
+  if (QWidget* Focused = Screen->focusWidget()) Focused->clearFocus();
+  if (FocusedBefore != nullptr && QApplication::focusWidget() != FocusedBefore) FocusedBefore->setFocus(Qt::OtherFocusReason);
   main_output_stack.Made->addWidget(Screen);
   ++made_screen_count;
   switch (made_screen_count - 1) {
