@@ -102,6 +102,10 @@ TEST_F(StartupScreensTest, ALaterScreenReachedAsTheWindowShowsIsWhole) {
     for (const QSize Size : Sizes) {
       SCOPED_TRACE(testing::Message() << C.Name << " at " << Size.width() << "x" << Size.height());
       auto W = std::make_unique<MainWindow>(nullptr);
+      // Call Intake's constructor puts the focus in its blank call's title; the window does not
+      // open with the focus on a page it does not show.
+      QWidget* const Focused = W->focusWidget();
+      EXPECT_TRUE(Focused == nullptr || !W->main_output_stack.made()->isAncestorOf(Focused));
       W->resize(Size);
       W->show();
       ASSERT_FALSE(W->has_made_every_screen()) << "the later screens are made after the window shows";
