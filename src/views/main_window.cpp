@@ -297,7 +297,8 @@ void MainWindow::make_next_screen() {
   // adopted it; made in place, it would keep it, and the window would open on a page it does
   // not show. The focus stays where it was.
   if (QWidget* Focused = Screen->focusWidget()) Focused->clearFocus();
-  if (FocusedBefore != nullptr && QApplication::focusWidget() != FocusedBefore) FocusedBefore->setFocus(Qt::OtherFocusReason);
+  if (FocusedBefore != nullptr && QApplication::focusWidget() != FocusedBefore)
+    FocusedBefore->setFocus(Qt::OtherFocusReason);
   main_output_stack.Made->addWidget(Screen);
   ++made_screen_count;
   switch (made_screen_count - 1) {
