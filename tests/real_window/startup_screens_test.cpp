@@ -1,7 +1,7 @@
 // The real main window right after it shows, before it has made its later screens: a switch to
 // one of them at once shows it whole, as a switch after every screen was made does.
 #include "core/font_manager.h"
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
 #include "repositories/proposal_repository.h"
