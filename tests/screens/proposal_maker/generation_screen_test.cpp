@@ -204,6 +204,8 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
       EXPECT_EQ(S.sections_panel->row_widget(Name), Row.data()) << Name.toStdString();
     }
     EXPECT_EQ(S.sections_panel->row_widget("Budget")->badge_label->text(), "⚡ generated");
+    // Rows built afresh are unselected: the kept ones are compared unselected too.
+    S.sections_panel->list_widget->clearSelection();
     const std::string Kept = test::describe_rows(*S.sections_panel);
     S.sections_panel->list_widget->clear();
     S.refresh_sections_panel();
