@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "bench_support.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 
 namespace qz::bench {
 

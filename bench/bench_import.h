@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "services/proposal_import.h"
+#include "services/import/proposal_import.h"
 #include "utils/build_paths.h"
 
 namespace qz::bench {
@@ -38,7 +38,7 @@ inline std::optional<ImportedProposal> import_once(const QString& Path) {
 #include <vector>
 
 #include "bench_support.h"
-#include "services/pdf_document.h"
+#include "services/import/pdf_document.h"
 
 namespace qz::bench {
 

@@ -2,10 +2,10 @@
 // point's verdict, on the text of the ~75-page Title I guidance .doc (read once, untimed).
 // Run by hand: build/bench/call_extract [FILE.doc]
 #include "bench_support.h"
-#include "services/document_text_extractor.h"
-#include "services/eligibility_check.h"
-#include "services/grant_call_extractor.h"
-#include "services/import_file_types.h"
+#include "services/document/text_extractor.h"
+#include "services/calls/eligibility_check.h"
+#include "services/calls/extractor.h"
+#include "services/import/file_types.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -17,7 +17,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/dashboard/cards.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "services/dashboard_metrics.h"
+#include "services/calls/dashboard_metrics.h"
 #include "widgets/motion.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 // Aims: the three panel queries under 30 ms together; the new-page question under 0.5 s.
 #include "bench_support.h"
 #include "models/proposal.h"
-#include "services/body_typography.h"
-#include "services/proposal_sections.h"
-#include "services/section_page_break.h"
+#include "services/document/body_typography.h"
+#include "services/document/proposal_sections.h"
+#include "services/document/section_page_break.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 //
 // Aims: a zoom change under 1 s; a placeholder refresh under 50 ms.
 #include "bench_editor.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 
 #include <QApplication>
 #include <QFontDatabase>

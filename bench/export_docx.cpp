@@ -3,7 +3,7 @@
 // build/bench/export_docx
 #include "bench_support.h"
 #include "models/proposal.h"
-#include "services/exporters/docx_exporter.h"
+#include "services/export/docx_exporter.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

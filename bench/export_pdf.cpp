@@ -12,10 +12,10 @@
 
 #include "bench_support.h"
 #include "models/proposal.h"
-#include "services/exporters/docx_exporter.h"
-#include "services/exporters/pdf_exporter.h"
-#include "services/pdf_document.h"
-#include "services/template_document.h"
+#include "services/export/docx_exporter.h"
+#include "services/export/pdf_exporter.h"
+#include "services/import/pdf_document.h"
+#include "services/templates/document.h"
 
 using namespace qz;
 

@@ -2,10 +2,10 @@
 // printing of that proposal into a PDF. Run by hand: build/bench/first_pages
 #include "bench_support.h"
 #include "models/proposal.h"
-#include "services/contents_fit.h"
-#include "services/cover_fit.h"
-#include "services/print_layout.h"
-#include "services/template_document.h"
+#include "services/document/contents_fit.h"
+#include "services/document/cover_fit.h"
+#include "services/document/print_layout.h"
+#include "services/templates/document.h"
 
 #include <QGuiApplication>
 #include <QPageLayout>

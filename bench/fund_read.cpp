@@ -2,8 +2,8 @@
 // 8,000,000-byte call page, and a 200-item feed. Run by hand: build/bench/fund_read
 #include "bench_support.h"
 
-#include "services/fund_feed.h"
-#include "services/fund_scrape.h"
+#include "services/funders/feed.h"
+#include "services/funders/scrape.h"
 
 #include <QByteArray>
 

@@ -9,11 +9,11 @@
 #include <cstdio>
 
 #include "bench_support.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/import_flow_overlay.h"
-#include "services/import_flow.h"
-#include "services/import_generation.h"
-#include "services/import_output_check.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "services/import/flow.h"
+#include "services/import/generation.h"
+#include "services/import/output_check.h"
 
 using namespace qz;
 

@@ -10,9 +10,9 @@
 #include "bench_support.h"
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
-#include "services/ai_budgets.h"
-#include "services/ai_prompt_builder.h"
-#include "services/ai_text_provider.h"
+#include "services/ai/budgets.h"
+#include "services/ai/prompt_builder.h"
+#include "services/ai/text_provider.h"
 
 #include <QCoreApplication>
 #include <QDate>

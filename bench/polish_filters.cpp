@@ -10,7 +10,7 @@
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
 #include "resources/resources_rc.h"
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 #include "views/main_window.h"
 #include "widgets/accessibility.h"
 #include "widgets/interaction_polish.h"

@@ -6,8 +6,8 @@
 //
 // Aim: the preview opens in under 1 s.
 #include "bench_editor.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/preview_dialog.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/dialogs/preview.h"
 
 #include <QApplication>
 #include <QTextDocument>

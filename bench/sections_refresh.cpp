@@ -37,11 +37,11 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
-#include "services/ai_text_provider.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/generation_queue.h"
+#include "services/ai/text_provider.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/side_panels.h"
+#include "screens/proposal_maker/panels/side_panels.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 //
 // Aim: all of it together under 30 ms.
 #include "bench_editor.h"
-#include "screens/proposal_maker/editor.h"
-#include "services/char_format_state.h"
-#include "services/proposal_ai.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "services/document/char_format_state.h"
+#include "services/ai/proposal_ai.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -8,8 +8,8 @@
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/version_dialogs.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/versions/dialogs.h"
 
 #include <QApplication>
 #include <QFont>

@@ -349,11 +349,14 @@ LayerPatterns parse_layer_patterns(const QString& CMakeText) {
   LayerPatterns Out;
   const QString Code = QString(CMakeText).replace(QRegularExpression(QStringLiteral("#[^\n]*")), QString());
   static const QRegularExpression Block(
-      QStringLiteral("(?s)file\\s*\\(\\s*GLOB_RECURSE\\s*(QZ_BASE_SOURCES|QZ_SERVICES_SOURCES)\\b([^)]*)\\)"));
+      QStringLiteral("(?s)file\\s*\\(\\s*GLOB_RECURSE\\s*(QZ_BASE_SOURCES|QZ_SERVICES_SOURCES)\\S*([^)]*)\\)"));
   static const QRegularExpression InSource(QStringLiteral("\\$\\{CMAKE_CURRENT_SOURCE_DIR\\}/(\\S+)"));
   for (auto It = Block.globalMatch(Code); It.hasNext();) {
     const QRegularExpressionMatch M = It.next();
-    for (auto Entry = InSource.globalMatch(M.captured(2)); Entry.hasNext();) Out.NoWidgetGlobs.append(Entry.next().captured(1));
+    // A feature folder's list names its folder through the loop's variable: any folder below.
+    for (auto Entry = InSource.globalMatch(M.captured(2)); Entry.hasNext();) {
+      Out.NoWidgetGlobs.append(Entry.next().captured(1).replace(QRegularExpression(QStringLiteral("\\$\\{\\w+\\}/")), QString()));
+    }
   }
   return Out;
 }
@@ -577,16 +580,16 @@ TEST(SourceRulesSelfTest, LayeringRuleFlagsWidgetIncludesInBaseFilesOnly) {
       "file(GLOB_RECURSE QZ_BASE_SOURCES CONFIGURE_DEPENDS\n"
       "  ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/*.h\n"
       "  ${CMAKE_CURRENT_SOURCE_DIR}/config.cpp ${CMAKE_SOURCE_DIR}/resources/qrc/*.qrc)\n"
-      "file(GLOB_RECURSE QZ_SERVICES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/services/*.cpp)\n"
+      "file(GLOB_RECURSE QZ_SERVICES_SOURCES_${feature} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/services/${feature}/*.cpp)\n"
       "file(GLOB_RECURSE QZ_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)\n"));
   EXPECT_EQ(Patterns.NoWidgetGlobs, (QStringList{QStringLiteral("core/*.cpp"), QStringLiteral("core/*.h"),
                                                  QStringLiteral("config.cpp"), QStringLiteral("services/*.cpp")}));
   const QSet<QString> Base = no_widget_files(
       Patterns, {QStringLiteral("config.cpp"), QStringLiteral("constants.cpp"), QStringLiteral("core/fonts.h"),
-                 QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/exporters/pdf.cpp"),
+                 QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/export/pdf.cpp"),
                  QStringLiteral("widgets/feedback.cpp"), QStringLiteral("main.cpp")});
   EXPECT_EQ(Base, (QSet<QString>{QStringLiteral("config.cpp"), QStringLiteral("core/fonts.h"),
-                                 QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/exporters/pdf.cpp")}));
+                                 QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/export/pdf.cpp")}));
 }
 
 TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
@@ -707,7 +710,7 @@ TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
   const QSet<QString> NoWidgets = no_widget_files(Patterns, Sources);
   // Guards against a parse that quietly finds no files: each library is represented.
   for (const char* Known : {"config.cpp", "core/guarded.h", "core/db.cpp", "utils/text.cpp", "models/proposal.h",
-                            "repositories/proposal_repository.cpp", "migrations/runner.cpp", "services/connectivity_monitor.cpp"}) {
+                            "repositories/proposal_repository.cpp", "migrations/runner.cpp", "services/net/connectivity_monitor.cpp"}) {
     EXPECT_TRUE(NoWidgets.contains(QString::fromLatin1(Known))) << Known;
   }
   for (const char* Widget : {"widgets/crash_logger_widgets.cpp", "widgets/guarded_application.cpp", "screens/auth/login_screen.cpp"}) {

@@ -22,7 +22,7 @@ class QWidget;
 
 namespace qz {
 
-class BaseExporter;  // services/exporters/base.h
+class BaseExporter;  // services/export/base.h
 
 // Base of every view model. View models are no Qt objects; the view keeps a shared reference.
 class ViewModel {

@@ -4,7 +4,7 @@
 
 #include "core/auth_service.h"
 #include "widgets/macos_title_bar.h"
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 #include "views/main_window_network.h"
 #include "widgets/connectivity_indicator.h"
 #include "widgets/feedback.h"

@@ -6,7 +6,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 #include "widgets/connectivity_indicator.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/update_check.h"
+#include "services/net/update_check.h"
 
 #include <QMetaType>
 #include <QPointer>

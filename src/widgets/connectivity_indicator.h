@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 
 #include <QLabel>
 #include <QPixmap>

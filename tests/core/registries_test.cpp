@@ -1,6 +1,6 @@
 #include "core/registries.h"
 
-#include "services/exporters/exporter.h"
+#include "services/export/exporter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "repositories/db_location.h"
 #include "repositories/proposal_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/settings_screen/settings_screen.h"
 #include "support/offline_window.h"

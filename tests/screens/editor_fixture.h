@@ -3,7 +3,7 @@
 // An editor the way the tests need it: DejaVu as its body font, shown offscreen with a viewport of
 // a fixed size, so widths, line breaks and page counts do not depend on the machine.
 
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "support/fonts.h"
 #include "support/text_documents.h"
 

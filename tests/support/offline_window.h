@@ -9,7 +9,7 @@
 #include <string>
 
 #include "resources/resources_rc.h"
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 #include "support/fresh_state.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"

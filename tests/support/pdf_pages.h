@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/proposal.h"
-#include "services/print_layout.h"
+#include "services/document/print_layout.h"
 
 #include <QPainter>
 #include <QPdfWriter>

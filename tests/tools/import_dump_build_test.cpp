@@ -5,9 +5,9 @@
 #include "import_dump/import_dump.h"
 
 #include "services/docx/docx_fixtures.h"
-#include "services/import_flow.h"
-#include "services/import_frames.h"
-#include "services/import_plan.h"
+#include "services/import/flow.h"
+#include "services/import/frames.h"
+#include "services/import/plan.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/db.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
-#include "services/secure_storage.h"
+#include "services/net/secure_storage.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "views/splash.h"

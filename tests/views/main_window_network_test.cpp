@@ -1,6 +1,6 @@
 #include "views/main_window_network.h"
 
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "widgets/connectivity_indicator.h"

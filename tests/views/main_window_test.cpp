@@ -19,7 +19,7 @@
 #include "screens/ngo_profile/ngo_profile_screen.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/settings_screen/settings_screen.h"
-#include "services/connectivity_monitor.h"
+#include "services/net/connectivity_monitor.h"
 #include "viewmodels/main_viewmodel.h"
 #include "views/main_window_network.h"
 #include "widgets/feedback.h"

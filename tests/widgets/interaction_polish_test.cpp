@@ -2,7 +2,7 @@
 
 #include "core/qt_connect.h"
 #include "core/stylesheet.h"
-#include "screens/proposal_maker/widgets.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/searchable_combo_box.h"
 

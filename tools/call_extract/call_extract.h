@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/eligibility_check.h"
-#include "services/grant_call_extractor.h"
+#include "services/calls/eligibility_check.h"
+#include "services/calls/extractor.h"
 #include "utils/json_text.h"
 
 #include <QDate>

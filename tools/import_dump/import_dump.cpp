@@ -1,8 +1,8 @@
 #include "import_dump.h"
 
 #include "errors.h"
-#include "services/import_frames.h"
-#include "services/import_section_map.h"
+#include "services/import/frames.h"
+#include "services/import/section_map.h"
 
 #include <QDir>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/dashboard_metrics.h"
+#include "services/calls/dashboard_metrics.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/dashboard_metrics.h"
+#include "services/calls/dashboard_metrics.h"
 
 #include <QString>
 #include <QWidget>

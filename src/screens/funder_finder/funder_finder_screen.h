@@ -1,12 +1,12 @@
 #pragma once
 
-#include "services/fund_call_cache.h"
+#include "services/funders/call_cache.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
-#include "services/fund_feed.h"
-#include "services/fund_scrape.h"
-#include "services/funder_match.h"
-#include "services/workspace_reset.h"
+#include "services/funders/feed.h"
+#include "services/funders/scrape.h"
+#include "services/funders/match.h"
+#include "services/profile/workspace_reset.h"
 
 #include <QList>
 #include <QMetaType>

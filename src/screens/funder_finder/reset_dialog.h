@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/workspace_reset.h"
+#include "services/profile/workspace_reset.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
-#include "services/eligibility_check.h"
+#include "services/calls/eligibility_check.h"
 
 #include <QDate>
 #include <QMap>

@@ -5,8 +5,8 @@
 #include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/grant_call_intake/requirement_card.h"
-#include "services/grant_call_extractor.h"
-#include "services/sdg_mapping.h"
+#include "services/calls/extractor.h"
+#include "services/calls/sdg_mapping.h"
 #include "widgets/card_grid.h"
 
 #include <QAbstractButton>

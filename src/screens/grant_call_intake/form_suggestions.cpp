@@ -3,7 +3,7 @@
 
 #include "repositories/grant_call_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/sdg_mapping.h"
+#include "services/calls/sdg_mapping.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "core/font_manager.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
-#include "services/eligibility_check.h"
-#include "services/sdg_mapping.h"
+#include "services/calls/eligibility_check.h"
+#include "services/calls/sdg_mapping.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

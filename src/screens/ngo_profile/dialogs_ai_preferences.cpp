@@ -7,7 +7,7 @@
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "screens/ngo_profile/dialogs_cards.h"
-#include "services/ai_budgets.h"
+#include "services/ai/budgets.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/record_json.h"
 #include "utils/text.h"

@@ -9,10 +9,10 @@
 #include "core/locale_service.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/ai_budgets.h"
-#include "services/ai_prompt_builder.h"
-#include "services/ai_text_provider.h"
-#include "services/ngo_profile_ai.h"
+#include "services/ai/budgets.h"
+#include "services/ai/prompt_builder.h"
+#include "services/ai/text_provider.h"
+#include "services/ai/ngo_profile_ai.h"
 #include "utils/text.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/proposal_maker/insert_page.h"
+#include "screens/proposal_maker/editor/insert_page.h"
 #include "utils/record_json.h"
 #include "widgets/chip_field.h"
 #include "widgets/choice_field.h"

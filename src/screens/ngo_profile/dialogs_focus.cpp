@@ -5,7 +5,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/sdg_mapping.h"
+#include "services/calls/sdg_mapping.h"
 #include "utils/record_json.h"
 #include "widgets/chip_field.h"
 #include "widgets/flow_layout.h"

@@ -6,7 +6,7 @@
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/geography_data.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/ngo_profile_ai.h"
+#include "services/ai/ngo_profile_ai.h"
 #include "utils/record_json.h"
 #include "utils/text.h"
 #include "widgets/chip_field.h"

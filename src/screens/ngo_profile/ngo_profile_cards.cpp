@@ -4,7 +4,7 @@
 #include "core/font_manager.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/ngo_profile_completeness.h"
+#include "services/profile/completeness.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

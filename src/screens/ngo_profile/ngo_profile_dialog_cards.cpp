@@ -8,7 +8,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/sdg_mapping.h"
+#include "services/calls/sdg_mapping.h"
 #include "utils/record_assign.h"
 #include "widgets/plain_flow_layout.h"
 #include "utils/html.h"

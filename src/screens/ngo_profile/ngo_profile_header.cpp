@@ -7,8 +7,8 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/ngo_profile_ai.h"
-#include "services/ngo_profile_completeness.h"
+#include "services/ai/ngo_profile_ai.h"
+#include "services/profile/completeness.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 

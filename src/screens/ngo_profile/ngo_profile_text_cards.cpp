@@ -3,7 +3,7 @@
 
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "services/ngo_profile_ai.h"
+#include "services/ai/ngo_profile_ai.h"
 #include "utils/text.h"
 
 #include <QLabel>

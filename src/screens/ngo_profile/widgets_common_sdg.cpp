@@ -3,7 +3,7 @@
 #include "core/font_manager.h"
 #include "core/qt_connect.h"
 #include "models/ngo_profile.h"
-#include "services/sdg_mapping.h"
+#include "services/calls/sdg_mapping.h"
 #include "widgets/plain_flow_layout.h"
 
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 #include "screens/auth/widgets_common.h"
 #include "support/account_server_stand_in.h"
 #include "support/scoped_env.h"
-#include "services/auth_api_client.h"
+#include "services/net/auth_api_client.h"
 #include "widgets/prompter.h"
 #include "core/qt_connect.h"
 

@@ -7,7 +7,7 @@
 #include "core/ai_model_manager.h"
 #include "core/font_manager.h"
 #include "core/theme.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/answer_library_dialog.h"
+#include "screens/proposal_maker/answers/library_dialog.h"
 
 #include "screens/proposal_maker/toast_texts.h"
 #include "support/screenshots.h"

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/answer_panel.h"
+#include "screens/proposal_maker/answers/panel.h"
 
 #include "support/screenshots.h"
 

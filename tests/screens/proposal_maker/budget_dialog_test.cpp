@@ -21,7 +21,7 @@
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/proposal_maker/budget_dialog.h"
+#include "screens/proposal_maker/budget/dialog.h"
 #include "screens/proposal_maker/budget_model_signals.h"
 #include "support/budget_rows.h"
 #include "support/screenshots.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/budget_dialog.h"
+#include "screens/proposal_maker/budget/dialog.h"
 
 namespace qz::test {
 

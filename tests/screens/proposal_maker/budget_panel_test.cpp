@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/budget_panel.h"
+#include "screens/proposal_maker/budget/panel.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "core/locale_service.h"
 #include "core/theme.h"
-#include "screens/proposal_maker/budget_dialog.h"
-#include "services/budget_document.h"
+#include "screens/proposal_maker/budget/dialog.h"
+#include "services/budget/document.h"
 #include "support/budget_rows.h"
 #include "widgets/paint_recorder.h"
 

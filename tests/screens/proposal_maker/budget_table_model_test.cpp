@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "core/locale_service.h"
-#include "screens/proposal_maker/budget_dialog.h"
-#include "services/budget_document.h"
+#include "screens/proposal_maker/budget/dialog.h"
+#include "services/budget/document.h"
 #include "screens/proposal_maker/budget_model_signals.h"
 #include "support/budget_rows.h"
 

@@ -11,7 +11,7 @@
 #include "config.h"
 #include "core/crash_logger.h"
 #include "errors.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "services/ai_text_provider.h"
+#include "services/ai/text_provider.h"
 
 namespace qz::test {
 

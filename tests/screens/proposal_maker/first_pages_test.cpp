@@ -8,10 +8,10 @@
 
 #include "core/crash_logger.h"
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
-#include "services/contents_page.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "services/document/contents_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/template_document.h"
+#include "services/templates/document.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
 

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/generation/queue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "core/ai_model_manager.h"
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/editor.h"
-#include "services/proposal_sections.h"
-#include "services/ai_text_provider.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "services/document/proposal_sections.h"
+#include "services/ai/text_provider.h"
 #include "support/model_server_stand_in.h"
 #include "widgets/event_wait.h"
 

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/generation_queue.h"
+#include "screens/proposal_maker/generation/queue.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <stdexcept>
 
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
-#include "services/proposal_sections.h"
-#include "services/proposal_text_format.h"
+#include "services/document/proposal_sections.h"
+#include "services/document/proposal_text_format.h"
 #include "widgets/event_wait.h"
 
 namespace qz {

@@ -1,6 +1,6 @@
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/header_footer_dialog.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"

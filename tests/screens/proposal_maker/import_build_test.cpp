@@ -4,10 +4,10 @@
 #include <QFile>
 
 #include "import_start_fixture.h"
-#include "screens/proposal_maker/editor.h"
-#include "services/exporters/donor_template_exporter.h"
-#include "services/imported_fonts.h"
-#include "services/proposal_import.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "services/export/donor_template_exporter.h"
+#include "services/document/imported_fonts.h"
+#include "services/import/proposal_import.h"
 
 namespace qz {
 namespace {

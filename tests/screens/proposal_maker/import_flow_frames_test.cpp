@@ -9,8 +9,8 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
-#include "screens/proposal_maker/import_flow_frames.h"
-#include "services/import_frames.h"
+#include "screens/proposal_maker/import/frames.h"
+#include "services/import/frames.h"
 #include "support/screenshots.h"
 #include "widgets/prompter.h"
 

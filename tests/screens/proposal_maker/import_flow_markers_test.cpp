@@ -4,7 +4,7 @@
 #include <QTextEdit>
 
 #include "core/theme.h"
-#include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/import/markers.h"
 #include "support/screenshots.h"
 #include "widgets/event_wait.h"
 

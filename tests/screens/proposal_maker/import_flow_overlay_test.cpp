@@ -5,8 +5,8 @@
 #include <QTextEdit>
 
 #include "core/theme.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/overlay.h"
 #include "support/paint_recorder.h"
 #include "support/screenshots.h"
 #include "widgets/event_wait.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/import_flow_queue.h"
-#include "services/import_flow.h"
+#include "screens/proposal_maker/import/queue.h"
+#include "services/import/flow.h"
 #include "widgets/event_wait.h"
 
 namespace qz {

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/import_flow_report.h"
+#include "screens/proposal_maker/import/report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <QTableWidget>
 
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/import_flow.h"
+#include "services/import/flow.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"

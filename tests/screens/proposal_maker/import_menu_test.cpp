@@ -8,12 +8,12 @@
 #include <QTextCursor>
 
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/exporters/donor_template_exporter.h"
-#include "services/import_flow.h"
-#include "services/import_frames.h"
-#include "services/import_template.h"
+#include "services/export/donor_template_exporter.h"
+#include "services/import/flow.h"
+#include "services/import/frames.h"
+#include "services/import/template.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"

@@ -4,10 +4,10 @@
 #include <QTextDocument>
 
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/import_flow.h"
+#include "services/import/flow.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 

@@ -4,11 +4,11 @@
 #include <QSettings>
 
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
-#include "screens/proposal_maker/import_flow_overlay.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/import_flow.h"
+#include "services/import/flow.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 

@@ -7,12 +7,12 @@
 #include <QTextTable>
 
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/body_typography.h"
-#include "services/import_flow.h"
-#include "services/import_section_map.h"
+#include "services/document/body_typography.h"
+#include "services/import/flow.h"
+#include "services/import/section_map.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/right_panel_rail.h"
+#include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "core/qt_connect.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/right_panel_rail.h"
+#include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "support/temp_dir.h"
 #include "widgets/hover_bold_tab_widget.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "screens/proposal_maker/widgets.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
 
 namespace qz::test {
 

@@ -17,7 +17,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/section_rows.h"
-#include "screens/proposal_maker/widgets.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
 #include "support/temp_dir.h"
 #include "widgets/interaction_polish.h"
 #include "widgets/event_wait.h"

@@ -10,9 +10,9 @@
 
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/proposal_sections.h"
+#include "services/document/proposal_sections.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 

@@ -1,12 +1,12 @@
-#include "screens/proposal_maker/template_apply.h"
+#include "screens/proposal_maker/templates/apply.h"
 
 #include "models/ngo_profile.h"
 #include "screens/editor_fixture.h"
-#include "services/contents_page.h"
-#include "services/proposal_sections.h"
-#include "services/section_move.h"
-#include "services/template_document.h"
-#include "services/template_fixtures.h"
+#include "services/document/contents_page.h"
+#include "services/document/proposal_sections.h"
+#include "services/document/section_move.h"
+#include "services/templates/document.h"
+#include "services/templates/fixtures.h"
 
 #include <gtest/gtest.h>
 

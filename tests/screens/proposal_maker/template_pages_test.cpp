@@ -1,11 +1,11 @@
 // A real funding notice with a template applied over it, as a writer sees it on the screen and
 // in the exported PDF: its charts within the text column, and no sheet without text at the end.
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/document_visuals.h"
-#include "services/print_layout.h"
-#include "services/visual_store.h"
+#include "services/visuals/document_visuals.h"
+#include "services/document/print_layout.h"
+#include "services/visuals/store.h"
 #include "support/pdf_pages.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
 #include "repositories/proposal_template_repository.h"
-#include "screens/proposal_maker/template_picker_dialog.h"
+#include "screens/proposal_maker/templates/picker_dialog.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
 

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "core/theme.h"
-#include "screens/proposal_maker/budget_panel.h"
-#include "screens/proposal_maker/import_flow_markers.h"
-#include "screens/proposal_maker/widgets.h"
+#include "screens/proposal_maker/budget/panel.h"
+#include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
-#include "services/section_visuals.h"
+#include "services/visuals/section_visuals.h"
 #include "support/budget_rows.h"
 #include "widgets/event_wait.h"
 

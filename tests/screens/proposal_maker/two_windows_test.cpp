@@ -13,7 +13,7 @@
 #include "core/db.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "widgets/prompter.h"
 
 namespace qz {

@@ -3,7 +3,7 @@
 // writes version_history.png and version_compare.png into QZ_SCREENSHOT_DIR (default: the temp folder).
 #include "core/stylesheet.h"
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/version_dialogs.h"
+#include "screens/proposal_maker/versions/dialogs.h"
 #include "support/fonts.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "repositories/proposal_repository.h"
-#include "screens/proposal_maker/version_dialogs.h"
+#include "screens/proposal_maker/versions/dialogs.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
 #include "widgets/event_wait.h"

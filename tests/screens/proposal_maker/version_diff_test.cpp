@@ -1,5 +1,5 @@
 #include "core/theme.h"
-#include "screens/proposal_maker/version_dialogs.h"
+#include "screens/proposal_maker/versions/dialogs.h"
 #include "utils/text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "screens/proposal_maker/visual_editor_dialog.h"
+#include "screens/proposal_maker/dialogs/visual_editor.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 

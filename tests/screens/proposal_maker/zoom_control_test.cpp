@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QSlider>
 
-#include "screens/proposal_maker/editor.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"

@@ -1,0 +1,348 @@
+#pragma once
+
+#include "core/flag_guard.h"
+#include "services/budget/document.h"
+#include "services/visuals/document_visuals.h"
+#include "services/document/proposal_text_format.h"
+
+#include <QRectF>
+#include <QString>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextFormat>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QMenu;
+class QTextBlock;
+class QTimer;
+
+namespace qz {
+struct Proposal;
+}
+
+// The proposal editor: the proposal's rich-text document shown as printed sheets on a desk, at
+// any zoom from 50 to 150 %, with header and footer strips, page labels, red placeholders, ghost
+// completions and a floating toolbar of AI actions over a selection. Every write into the
+// proposal by another part of the program goes through its editing operations, each one undo
+// step. It stores nothing: the proposal maker saves what toHtml() returns.
+namespace qz::editor {
+
+// ---- Constants ----------------------------------------------------------------------------
+// Colours are the theme tokens' values at first use; PAGE_LABEL_FONT_PX is the "small" text size
+// at first use, so a later change of the size tier does not reach it.
+
+inline constexpr const char* SAVE_SNIPPET_ACTION_KEY = "save_snippet";
+inline constexpr const char* SAVE_SNIPPET_LABEL = "Save";
+inline constexpr const char* SAVE_SNIPPET_MENU_LABEL = "Save to Answer Library";
+const QString& SAVE_SNIPPET_COLOR();
+
+// Layout pixels per centimetre at 100 % zoom (a 96-dpi page).
+inline constexpr double DOCUMENT_PX_PER_CM = 96.0 / 2.54;
+
+inline constexpr int ZOOM_MIN_PERCENT = 50;
+inline constexpr int ZOOM_MAX_PERCENT = 150;
+inline constexpr int ZOOM_DEFAULT_PERCENT = 100;
+inline constexpr int ZOOM_STEP_PERCENT = 10;
+
+struct GhostSuggestion {
+  const char* Trigger;     // the paragraph ends with it (lower case)
+  const char* Completion;  // inserted unchanged; begins with a space
+};
+inline constexpr GhostSuggestion GHOST_SUGGESTION_TRIGGERS[] = {
+    {"we will", " work directly with communities to achieve measurable outcomes."},
+    {"this project", " aims to deliver sustainable impact for the target beneficiaries."},
+    {"the budget", " has been prepared in line with the donor's guidelines."},
+    {"our approach", " is community-led and grounded in the realities of the areas we serve."},
+};
+inline constexpr int GHOST_TEXT_DEBOUNCE_MS = 700;
+inline constexpr int SELECTION_TOOLBAR_DELAY_MS = 0;
+inline constexpr int WORDS_PER_PAGE_ESTIMATE = 500;
+inline constexpr int CURSOR_FLASH_INTERVAL_MS = 1000;
+
+const QString& STRIP_TEXT_COLOR();
+const QString& STRIP_RULE_COLOR();
+const QString& STRIP_PROMPT_COLOR();
+inline constexpr bool STRIP_PROMPT_IS_ITALIC = true;
+inline constexpr const char* STRIP_PROMPT_HEADER = "Header \u2014 double-click to add";
+inline constexpr const char* STRIP_PROMPT_FOOTER = "Footer \u2014 double-click to add";
+// Height of the box right above or below the text area that holds an empty strip's prompt; not
+// scaled by the zoom.
+inline constexpr double STRIP_PROMPT_HEIGHT_PX = 22.0;
+inline constexpr const char* STRIP_EDIT_TOOLTIP = "Double-click to edit the header and footer";
+
+inline constexpr double PAGE_WIDTH_CM = 21.0;
+inline constexpr double PAGE_HEIGHT_CM = 29.7;
+inline constexpr int PAGE_BREAK_RECOMPUTE_MS = 300;
+// The grey gutter between two sheets at 100 % zoom; it scales with the zoom like the rest of the
+// page (see gap_px()).
+inline constexpr double PAGE_GAP_PX = 26.0;
+const QString& PAGE_DESK_COLOR();
+const QString& PAGE_SHEET_COLOR();
+const QString& PAGE_SHEET_BORDER_COLOR();
+const QString& PAGE_SHEET_SHADOW_COLOR();
+inline constexpr int PAGE_SHEET_SHADOW_DEPTH_PX = 3;
+const QString& PAGE_LABEL_COLOR();
+int PAGE_LABEL_FONT_PX();
+inline constexpr double MIN_PAGE_CONTENT_HEIGHT_PX = 100.0;
+inline constexpr double MIN_PAGE_TEXT_WIDTH_PX = 120.0;
+
+// Character-format property on the runs the editor itself coloured as placeholders. Custom
+// properties are not written into HTML, so a freshly loaded document carries none.
+inline constexpr int PLACEHOLDER_FORMAT_PROPERTY = QTextFormat::UserProperty + 17;
+inline constexpr int PLACEHOLDER_REFRESH_MS = 400;
+// Table-format property on the budget tables the editor inserted (lives only while the
+// document is open; the inserted block's named anchors survive a reopen).
+inline constexpr int BUDGET_TABLE_PROPERTY = QTextFormat::UserProperty + budget_document::BUDGET_TABLE_FORMAT_PROPERTY_OFFSET;
+// Named anchors on the first and last character an inserted budget block wrote.
+inline constexpr const char* BUDGET_BLOCK_START_ANCHOR = "quillora-budget-start";
+inline constexpr const char* BUDGET_BLOCK_END_ANCHOR = "quillora-budget-end";
+
+using proposal_text_format::AI_BANNER_PREFIX;
+using proposal_text_format::build_body_html;
+using proposal_text_format::PLACEHOLDER_COLOR;
+using proposal_text_format::PLACEHOLDER_PATTERN;
+
+// The whole body conversion of generated text (shaping, then HTML): build_body_html of Text with
+// no section name. The text-format module's function of the same name only renders text that is
+// already shaped.
+QString plain_text_to_html(const QString& Text);
+
+}  // namespace qz::editor
+
+namespace qz {
+
+class ProposalEditor : public QTextEdit {
+  Q_OBJECT
+
+ public:
+  // Returns the proposal whose header, footer and page numbering the strips show, or nothing.
+  using HeaderFooterSource = std::function<std::optional<Proposal>()>;
+  // Appends the host's own entries to the context menu; the point is in viewport coordinates.
+  using ContextMenuExtender = std::function<void(QMenu* Menu, const QPoint& ViewportPoint)>;
+  using VisualLookup = std::function<std::optional<document_visuals::VisualHit>(const QTextDocument&, int)>;
+
+  explicit ProposalEditor(QWidget* Parent = nullptr);
+  ~ProposalEditor() override;
+
+  void set_ghost_text_enabled(bool IsEnabled);
+  bool is_ghost_text_enabled() const { return is_ghost_text_enabled_; }
+
+  // ---- Page metrics, body font and zoom ----
+  void set_body_font(const QString& FontFamily, double PointSize);
+  // HeaderFooterCm is the height both strips take from the page; HeaderCm how much of it sits at
+  // the top (half when not given). Switches the page view on.
+  void set_page_metrics(double PageWidthCm, double PageHeightCm, double TopMarginCm, double BottomMarginCm,
+                        double HeaderFooterCm = 0.0, std::optional<double> HeaderCm = std::nullopt);
+  void apply_document_margins_cm(double TopCm, double BottomCm, double LeftCm, double RightCm);
+  int zoom_percent() const;
+  // The zoom in force afterwards: Percent rounded (ties to even) and brought into 50..150.
+  int set_zoom_percent(double Percent);
+
+  // ---- Layout and pagination ----
+  // The document's HTML with the root frame's margins as at 100 % zoom. It hides QTextEdit's own
+  // (non-virtual) toHtml: whatever saves, exports or copies the proposal takes a ProposalEditor&.
+  QString toHtml() const;
+  int page_count() const { return page_count_; }
+  int page_break_count() const { return std::max(page_count_ - 1, 0); }
+  // Keeps the headings with what follows them (the page-layout module's pass, whose breaks are
+  // never stored) and reads the page count from the layout now (it is otherwise read 300 ms
+  // after the last edit); emits PagesChanged.
+  void recompute_page_breaks();
+  int word_count() const;
+  // The 1-based page on which Block starts.
+  int page_of_block(const QTextBlock& Block) const;
+  // (page of the caret's block, total pages), both 1-based.
+  std::pair<int, int> page_position() const;
+
+  // ---- Sheets, numbering and strips ----
+  int cover_page_count();
+  std::optional<std::pair<int, int>> display_page_number(int PageIndex);
+  // "header" or "footer" when Position (viewport coordinates) lies on a sheet's band, else "".
+  QString strip_at(const QPoint& Position) const;
+  // Geometry at the current zoom, in viewport coordinates, for the painters and the preview.
+  double px_per_cm() const;
+  double gap_px() const;
+  double page_pitch_px() const { return page_pitch_px_; }
+  QRectF sheet_rect(int PageIndex) const;
+  std::pair<QRectF, QRectF> strip_rects(int PageIndex) const;
+  // The four root-frame margins (top, bottom, left, right) in pixels for a page geometry of
+  // PxPerCm and SheetWidthPx: the page margins with the strips inside the vertical ones, shrunk
+  // to leave at least MIN_PAGE_CONTENT_HEIGHT_PX by MIN_PAGE_TEXT_WIDTH_PX; in page view the
+  // bottom one also carries the gutter, at the scale of PxPerCm.
+  struct Margins {
+    double Top = 0, Bottom = 0, Left = 0, Right = 0;
+    bool operator==(const Margins&) const = default;
+  };
+  Margins root_margins_px(double PxPerCm, double SheetWidthPx) const;
+
+  // ---- Placeholders ----
+  void refresh_placeholder_highlights();
+  int placeholder_count() const;
+
+  // ---- Editing operations (each one undo step) ----
+  int insert_heading_and_body(int Position, const QString& HeadingText, int HeadingLevel = 1,
+                              const QString& BodyPlainText = QString(), bool IsAiGenerated = false,
+                              const QString& ExtraHtml = QString(), bool IsPageBreakBefore = false);
+  bool insert_body_under_heading(int HeadingStartPosition, const QString& BodyPlainText, bool IsAiGenerated = false,
+                                 const QString& ExtraHtml = QString());
+  void insert_page_html(int Position, const QString& Html);
+  bool section_has_pinned_content(int HeadingStartPosition, int EndPosition) const;
+  bool replace_section_body(int HeadingStartPosition, int EndPosition, const QString& NewBodyPlainText,
+                            bool IsAiGenerated = false, const QString& ExtraHtml = QString());
+  int cursor_position() const;
+  bool insert_budget_table(int StartPosition, int EndPosition, const QString& TableHtml);
+  // A cursor in an empty, format-free block at Position (clamped); the blocks around it keep their
+  // formats. Template apply writes a section body at the cursor it gets here.
+  QTextCursor cursor_in_fresh_block(int Position);
+
+  // The context menu for a request at ViewportPoint: the standard entries, the save entry when
+  // there is a selection, then the host's entries.
+  std::unique_ptr<QMenu> build_context_menu(const QPoint& ViewportPoint);
+  QWidget* float_toolbar() const { return float_toolbar_; }
+  QLabel* ghost_label() const { return ghost_label_; }
+
+  // Set by the creator; none by default.
+  HeaderFooterSource header_footer_source;
+  ContextMenuExtender context_menu_extender;
+  // Finds the visual under a double-click; the document-visuals lookup unless replaced.
+  VisualLookup visual_lookup;
+
+ Q_SIGNALS:
+  void SelectionActionRequested(const QString& Key);
+  void HeaderFooterEditRequested();
+  void VisualEditRequested(int Position, const QString& VisualId);
+  void ZoomChanged(int Percent);
+  // The pagination was read again (after an edit settled, a page layout or a zoom).
+  void PagesChanged();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  // Sets a flag for its lifetime; cleared however the scope ends.
+  using ScopedFlag = FlagGuard;
+  // One edit block of the document (a new one, or joined to the previous one), closed however
+  // the scope ends.
+  class EditBlock {
+   public:
+    explicit EditBlock(QTextCursor& Cursor, bool IsJoin = false) : Cursor_(Cursor) {
+      if (IsJoin) {
+        Cursor_.joinPreviousEditBlock();
+      } else {
+        Cursor_.beginEditBlock();
+      }
+    }
+    ~EditBlock() { Cursor_.endEditBlock(); }
+    EditBlock(const EditBlock&) = delete;
+    EditBlock& operator=(const EditBlock&) = delete;
+
+   private:
+    QTextCursor& Cursor_;
+  };
+
+  // Runs Change as part of the writer's last undo step, or, when there is no undo history yet,
+  // outside any history with the modified flag kept: a layout or a colouring is never an edit.
+  void change_outside_history(const std::function<void(QTextCursor&)>& Change);
+  int last_position() const;
+  int clamp_position(int Position) const;
+
+  // Page layout.
+  void sync_page_insets();
+  void apply_page_layout();
+  void apply_page_layout_now();
+  double sheet_width_px() const;
+  double sheet_width_at_100_px() const;
+  void store_root_margins(const Margins& Values);
+  void extend_scroll_range_to_last_page(int Minimum, int Maximum);
+  void keep_headings_with_next();
+
+  // Painting.
+  void paint_desk_and_sheets();
+  void paint_page_labels();
+  void paint_header_footer_strips();
+  bool handle_double_click(QMouseEvent* Event);
+
+  // Placeholders.
+  bool is_fully_marked(int Start, int End) const;
+
+  // Typing, Backspace and Delete without a selection are the only edits Qt records outside an
+  // edit block, and a later change cannot join such a record: each is run in an edit block of its
+  // own, joined to the one before while the writer goes on in the same way at the same place.
+  enum class TypingKind { None, Insert, Backspace, Delete };
+  static TypingKind typing_kind(const QKeyEvent* Event);
+  struct TypingStep {
+    TypingKind Kind;
+    int Revision;  // of the document right after the step
+    int Position;  // of the caret right after the step
+  };
+
+  // Ghost text.
+  void on_text_changed();
+  void maybe_show_ghost_suggestion();
+  void hide_ghost_suggestion();
+
+  // Selection toolbar.
+  QWidget* build_float_toolbar();
+  void on_selection_changed();
+  void reposition_float_toolbar();
+
+  // Editing operations.
+  static QString body_html(const QString& BodyPlainText, bool IsAiGenerated);
+  static std::pair<QTextBlockFormat, QTextCharFormat> heading_formats(int HeadingLevel);
+  bool force_page_break_at(int Position);
+  void clear_page_break_on_first_block();
+  QString extract_pinned_fragments_html(int StartPosition, int EndPosition) const;
+  std::optional<std::pair<int, int>> find_budget_block(int StartPosition, int EndPosition) const;
+  int end_of_trailing_chart_block(int Position) const;
+  static bool is_image_only_block(const QTextBlock& Block);
+  void mark_budget_block(int StartPosition, int EndPosition);
+  void tag_budget_tables(int StartPosition, int EndPosition);
+
+  bool is_ghost_text_enabled_ = true;
+  QString ghost_suggestion_;
+  QTimer* ghost_timer_ = nullptr;
+  double page_width_cm_ = editor::PAGE_WIDTH_CM;
+  double page_height_cm_ = editor::PAGE_HEIGHT_CM;
+  double margin_top_cm_ = 0.0;
+  double margin_bottom_cm_ = 0.0;
+  double margin_left_cm_ = 0.0;
+  double margin_right_cm_ = 0.0;
+  double header_strip_cm_ = 0.0;
+  double footer_strip_cm_ = 0.0;
+  bool is_page_view_active_ = false;
+  double page_pitch_px_ = 0.0;
+  double zoom_ = 1.0;
+  QImage* zoom_device_ = nullptr;  // owned by the process-wide device table
+  double page_width_px_ = 0.0;
+  double page_height_px_ = 0.0;
+  int page_count_ = 1;
+  bool is_extending_scroll_range_ = false;
+  bool is_applying_page_layout_ = false;
+  std::pair<int, int> cover_cache_{-1, 0};
+  QTimer* page_break_timer_ = nullptr;
+  bool is_refreshing_placeholders_ = false;
+  // Set while the layout pass keeps headings with what follows them: its own format changes
+  // schedule no further pass.
+  bool is_keeping_with_next_ = false;
+  // (revision, page height) the pass last ran at.
+  std::pair<int, double> kept_layout_{-1, 0.0};
+  QTimer* placeholder_timer_ = nullptr;
+  QWidget* float_toolbar_ = nullptr;
+  QTimer* selection_toolbar_timer_ = nullptr;
+  QLabel* ghost_label_ = nullptr;
+  bool is_over_strip_ = false;
+  std::optional<TypingStep> typing_step_;
+};
+
+}  // namespace qz

@@ -1,0 +1,110 @@
+// The ribbon's formatting commands: character toggles, headings, alignment, lists, pictures
+// and tables, applied to the editor's document through a copy of its caret cursor.
+
+#include <QFileInfo>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextListFormat>
+#include <QTextTableFormat>
+#include <QUrl>
+
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "utils/html.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int PICTURE_WIDTH = 400;
+
+double heading_point_size(int Level) {
+  switch (Level) {
+    case 1:
+      return 20;
+    case 2:
+      return 16;
+    default:
+      return 13;
+  }
+}
+
+}  // namespace
+
+void ZozozuviVazazScreen::toggle_char_format(const QString& Kind) {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  const QTextCharFormat Current = editor->textCursor().charFormat();
+  QTextCharFormat Format;
+  if (Kind == QLatin1String("bold"))
+    Format.setFontWeight(Current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+  else if (Kind == QLatin1String("italic"))
+    Format.setFontItalic(!Current.fontItalic());
+  else if (Kind == QLatin1String("underline"))
+    Format.setFontUnderline(!Current.fontUnderline());
+  editor->mergeCurrentCharFormat(Format);
+  schedule_format_controls_refresh();
+}
+
+void ZozozuviVazazScreen::apply_heading(int Level) {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  QTextCursor Cursor = editor->textCursor();
+  if (!Cursor.hasSelection()) Cursor.select(QTextCursor::BlockUnderCursor);
+  QTextBlockFormat BlockFormat;
+  BlockFormat.setHeadingLevel(Level);
+  Cursor.mergeBlockFormat(BlockFormat);
+  QTextCharFormat CharFormat;
+  CharFormat.setFontWeight(QFont::Bold);
+  CharFormat.setFontPointSize(heading_point_size(Level));
+  Cursor.mergeCharFormat(CharFormat);
+  schedule_format_controls_refresh();
+}
+
+void ZozozuviVazazScreen::set_alignment(Qt::Alignment Alignment) {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  QTextCursor Cursor = editor->textCursor();
+  QTextBlockFormat BlockFormat = Cursor.blockFormat();
+  BlockFormat.setAlignment(Alignment);
+  Cursor.mergeBlockFormat(BlockFormat);
+}
+
+void ZozozuviVazazScreen::apply_list(int Style) {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  QTextCursor Cursor = editor->textCursor();
+  QTextListFormat ListFormat;
+  ListFormat.setStyle(static_cast<QTextListFormat::Style>(Style));
+  Cursor.createList(ListFormat);
+}
+
+void ZozozuviVazazScreen::on_insert_image_clicked() {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  const QString Path = prompter::current().get_open_file_name(this, QStringLiteral("Insert Image"), QString(),
+                                                              QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
+  if (Path.isEmpty() || editor->isReadOnly()) return;
+  const QString Resolved = QFileInfo(Path).canonicalFilePath();
+  const QString Absolute = Resolved.isEmpty() ? QFileInfo(Path).absoluteFilePath() : Resolved;
+  // The picture is referenced where it lies, never copied; the address is escaped for the
+  // attribute so no character of a file name can end it.
+  const QString Uri = QString::fromUtf8(QUrl::fromLocalFile(Absolute).toEncoded());
+  QTextCursor Cursor = editor->textCursor();
+  Cursor.insertHtml(QStringLiteral("<img src=\"") + html::escape(Uri) + QStringLiteral("\" width=\"") +
+                    QString::number(PICTURE_WIDTH) + QStringLiteral("\">"));
+}
+
+void ZozozuviVazazScreen::on_insert_table_clicked() {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  const std::optional<int> Rows =
+      prompter::current().get_int(this, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 3, 1, 20);
+  if (!Rows) return;
+  const std::optional<int> Columns =
+      prompter::current().get_int(this, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 3, 1, 10);
+  if (!Columns || editor->isReadOnly()) return;
+  QTextTableFormat TableFormat;
+  TableFormat.setBorder(1);
+  TableFormat.setCellPadding(4);
+  QTextCursor Cursor = editor->textCursor();
+  Cursor.insertTable(*Rows, *Columns, TableFormat);
+}
+
+}  // namespace qz

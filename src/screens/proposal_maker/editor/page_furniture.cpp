@@ -1,0 +1,254 @@
+// The page furniture commands of the proposal maker: inserted pages. Each follows one pattern:
+// a modal choice, the change only once it was accepted, the first pages settled, then a save.
+#include <QMenu>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+#include "core/crash_logger.h"
+#include "core/qt_connect.h"
+#include "errors.h"
+#include "models/budget.h"
+#include "screens/proposal_maker/dialogs/visual_editor.h"
+#include "services/visuals/document_visuals.h"
+#include "services/visuals/store.h"
+#include "utils/numbers.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/dialogs/header_footer.h"
+#include "screens/proposal_maker/editor/insert_page.h"
+#include "screens/proposal_maker/dialogs/preview.h"
+#include "screens/proposal_maker/dialogs/theme.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/document/contents_page.h"
+#include "services/document/print_layout.h"
+#include "services/document/proposal_document.h"
+#include "services/document/proposal_sections.h"
+#include "services/templates/document.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+namespace {
+
+int last_position(const QTextDocument& Document) { return std::max(Document.characterCount() - 1, 0); }
+
+}  // namespace
+
+void ZozozuviVazazScreen::on_insert_page_menu() {
+  if (!require_open_proposal()) return;
+  QMenu Menu(this);
+  Menu.setToolTipsVisible(true);
+  bool IsTriggered = false;
+  for (const insert_page::PageType& Type : insert_page::PAGE_TYPES()) {
+    QAction* Entry = Menu.addAction(Type.Label);
+    Entry->setToolTip(Type.Hint);
+    Entry->setData(Type.Key);
+    const QString Key = Type.Key;
+    qz::connect(Entry, &QAction::triggered, this, [this, Key, &IsTriggered] {
+      IsTriggered = true;
+      on_insert_page(Key);
+    });
+  }
+  QAction* Chosen =
+      prompter::current().exec_menu(&Menu, insert_page_button->mapToGlobal(insert_page_button->rect().bottomLeft()));
+  // A menu run by a stand-in hands the choice back without triggering it.
+  if (Chosen != nullptr && !IsTriggered) Chosen->trigger();
+}
+
+void ZozozuviVazazScreen::on_insert_page(const QString& PageKey) {
+  if (!proposal_ || editor == nullptr || editor->isReadOnly()) return;
+  QTextDocument& Document = *editor->document();
+  // At most one cover, always on page 1: a second one shows the first.
+  if (PageKey == QLatin1String("ngo_cover")) {
+    if (print_layout::cover_page_count(Document) != 0) {
+      show_position(0);
+      feedback::show_toast(this, QStringLiteral("This proposal already has a cover page \u2014 showing it."),
+                           QStringLiteral("info"));
+      return;
+    }
+    editor->insert_page_html(0, insert_page::build_ngo_cover_page_html(ngo_profile_, proposal_->Title,
+                                                                       proposal_->DonorName));
+    const std::optional<FirstPagesResult> Settled = settle_first_pages();
+    if (Settled && Settled->IsCoverFitted) {
+      feedback::show_toast(this, QStringLiteral("Cover page added and sized to fill page 1."),
+                           QStringLiteral("success"));
+    }
+    perform_autosave();
+    return;
+  }
+  const bool IsContents = PageKey == QLatin1String("index_toc");
+  if (IsContents) {
+    const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
+    if (!Pages.empty()) {
+      refresh_template_contents();
+      show_position(Pages.front().HeadingPosition >= 0 ? Pages.front().HeadingPosition : Pages.front().Start);
+      feedback::show_toast(this, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
+                           QStringLiteral("info"));
+      return;
+    }
+  }
+  const QString PageBreak = QString::fromLatin1(insert_page::PAGE_BREAK_HTML);
+  QString Html;
+  if (PageKey == QLatin1String("gallery")) {
+    Html = insert_page::build_gallery_page_html(ngo_profile_);
+  } else if (PageKey == QLatin1String("blank")) {
+    Html = insert_page::build_blank_page_html();
+  } else if (IsContents) {
+    QStringList Headings;
+    for (const DocumentBlock& Heading : proposal_document::extract_headings(Document)) {
+      if (Heading.HeadingLevel == 1 && !contents_page::is_contents_heading_text(Heading.Text)) {
+        Headings << Heading.Text;
+      }
+    }
+    Html = PageBreak + QStringLiteral("<h1>") + QString::fromLatin1(template_document::CONTENTS_HEADING) +
+           QStringLiteral("</h1>") + template_document::contents_table_html(Headings) + PageBreak;
+  } else if (PageKey == QLatin1String("section_break")) {
+    Html = insert_page::build_section_break_html();
+  } else if (PageKey == QLatin1String("annexure")) {
+    Html = insert_page::build_annexure_page_html(ngo_profile_);
+  } else {
+    return;
+  }
+  const std::vector<SectionStatus> Sections = current_sections();
+  QStringList SectionNames;
+  for (const SectionStatus& Row : Sections) {
+    if (Row.IsPresent) SectionNames << Row.Name;
+  }
+  insert_page::InsertPositionDialog Dialog(SectionNames, this);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
+  const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
+  editor->insert_page_html(Position, Html);
+  settle_first_pages(IsContents);
+  if (IsContents) schedule_contents_refresh();
+  perform_autosave();
+}
+
+int ZozozuviVazazScreen::resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                                                 const std::vector<SectionStatus>& Sections) const {
+  const QString Mode = Dialog.selected_mode();
+  const int End = last_position(*editor->document());
+  if (Mode == QLatin1String(insert_page::INSERT_MODE_END)) return End;
+  if (Mode == QLatin1String(insert_page::INSERT_MODE_BEFORE_SECTION)) {
+    const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, Dialog.selected_section());
+    return Target && Target->HeadingBlock ? Target->HeadingBlock->StartPosition : End;
+  }
+  return editor->textCursor().position();
+}
+
+void ZozozuviVazazScreen::show_position(int Position) {
+  QTextCursor Cursor = editor->textCursor();
+  Cursor.setPosition(std::clamp(Position, 0, last_position(*editor->document())));
+  editor->setTextCursor(Cursor);
+  editor->ensureCursorVisible();
+  editor->setFocus();
+}
+
+void ZozozuviVazazScreen::on_header_footer_clicked() {
+  if (!require_open_proposal()) return;
+  HeaderFooterDialog Dialog(*proposal_, this);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
+  proposal_->HeaderText = Dialog.header_text();
+  proposal_->FooterText = Dialog.footer_text();
+  proposal_->ShowPageNumbers = Dialog.show_page_numbers();
+  // The strips' heights follow the texts, so the pages break anew before anything is measured.
+  apply_page_metrics_from_proposal();
+  settle_first_pages();
+  editor->viewport()->update();
+  refresh_import_contents();
+  perform_autosave();
+}
+
+void ZozozuviVazazScreen::on_theme_clicked() {
+  if (!require_open_proposal()) return;
+  ThemePickerDialog Dialog(proposal_->ThemeName, this, proposal_->PreserveSourceFormatting, proposal_->ImportedFrom);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
+  const QString Name = Dialog.selected_theme_name();
+  const ThemeDefinition& Theme = proposal::lookup_theme(Name);
+  // No answer (the question was not asked) leaves the stored flag as it is.
+  if (const std::optional<bool> Keep = Dialog.keep_source_formatting()) proposal_->PreserveSourceFormatting = *Keep;
+  // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
+  if (!proposal_->PreserveSourceFormatting) apply_theme_to_document(*editor->document(), Theme);
+  proposal_->ThemeName = Name;
+  document_visuals::rerender_document_visuals(*editor->document(), Theme, visual_store_.get());
+  proposal_->MarginTopCm = Theme.MarginTopCm;
+  proposal_->MarginBottomCm = Theme.MarginBottomCm;
+  proposal_->MarginLeftCm = Theme.MarginLeftCm;
+  proposal_->MarginRightCm = Theme.MarginRightCm;
+  apply_document_margins_from_proposal();
+  settle_first_pages();
+  // The ribbon's font boxes show the theme's type at once, not after the next caret move.
+  refresh_format_controls();
+  perform_autosave();
+}
+
+void ZozozuviVazazScreen::on_preview_clicked() {
+  if (!require_open_proposal()) return;
+  PreviewDialog Dialog(*proposal_, *editor->document(), this);
+  prompter::current().exec_dialog(Dialog);
+}
+
+void ZozozuviVazazScreen::on_visual_edit_requested(int Position, const QString& VisualId) {
+  if (!proposal_ || editor == nullptr) return;
+  const std::optional<VisualSpec> Spec = visual_store_->load(VisualId);
+  if (!Spec) {
+    feedback::show_toast(this,
+                         QStringLiteral("This chart's data file is missing, so it can't be edited. Delete the picture "
+                                        "and insert the section's chart again."),
+                         QStringLiteral("warning"));
+    return;
+  }
+  VisualEditorDialog Dialog(*Spec, this);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted || !Dialog.result_spec) return;
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  QString NewPath;
+  try {
+    NewPath = visual_store_->render(*Dialog.result_spec, Theme, VisualId).second;
+  } catch (const OsError& Error) {
+    log_exception(QStringLiteral("redraw edited visual"), Error);
+    feedback::show_toast(this, QStringLiteral("Couldn't redraw the chart. Check there is free disk space, then try again."),
+                         QStringLiteral("error"));
+    return;
+  }
+  // One undo step of its own: one Ctrl+Z shows the previous picture again.
+  document_visuals::replace_visual_image(*editor->document(), Position, NewPath, *Dialog.result_spec);
+  perform_autosave();
+  // A taller or shorter picture can move later headings to other pages.
+  schedule_contents_refresh();
+}
+
+int ZozozuviVazazScreen::update_budget_visuals() {
+  if (!budget_ || !proposal_ || editor == nullptr) return 0;
+  QList<QStringList> Rows;
+  for (const BudgetLinePtr& Line : budget_->top_level_lines()) {
+    if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
+    Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
+  }
+  if (Rows.isEmpty()) return 0;
+  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  QTextDocument& Document = *editor->document();
+  int Count = 0;
+  QTextCursor Cursor(&Document);
+  Cursor.beginEditBlock();
+  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
+  struct CloseBlock {
+    QTextCursor& Block;
+    ~CloseBlock() { Block.endEditBlock(); }
+  } Close{Cursor};
+  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
+    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
+    if (!Parsed) continue;
+    std::optional<VisualSpec> Spec = visual_store_->load(Parsed->first);
+    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
+    Spec->Rows = Rows;
+    Spec->IsSample = false;
+    const QString NewPath = visual_store_->render(*Spec, Theme, Parsed->first).second;
+    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
+    ++Count;
+  }
+  return Count;
+}
+
+}  // namespace qz

@@ -1,0 +1,546 @@
+// The editor's printed page: page metrics, body font and zoom; the pagination that the text
+// layout itself does once it is given the sheet geometry; the desk, sheets and page labels; the
+// header and footer strips with their hover and double-click.
+#include "screens/proposal_maker/editor/editor.h"
+
+#include "core/guarded.h"
+#include "models/proposal.h"
+#include "services/document/clone.h"
+#include "services/visuals/document_visuals.h"
+#include "services/document/print_layout.h"
+#include "utils/numbers.h"
+#include "utils/regex.h"
+#include "utils/text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace qz {
+
+using namespace editor;
+
+namespace {
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// The paint device a zoomed layout measures with: one pixel whose resolution carries the zoom.
+// Devices are made once per (dpi x, dpi y, percent) and never freed: a document layout keeps a
+// raw pointer to the device it was given, so each must outlive every editor.
+QImage* zoom_paint_device(int DpiX, int DpiY, int Percent) {
+  static std::map<std::tuple<int, int, int>, std::unique_ptr<QImage>> Devices;
+  std::unique_ptr<QImage>& Device = Devices[{DpiX, DpiY, Percent}];
+  if (!Device) {
+    Device = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+    Device->setDotsPerMeterX(int(numbers::round_to_int(double(DpiX) * Percent / 100 / 0.0254)));
+    Device->setDotsPerMeterY(int(numbers::round_to_int(double(DpiY) * Percent / 100 / 0.0254)));
+  }
+  return Device.get();
+}
+
+// The root frame's margin style in the HTML Qt writes, up to the end of the style attribute.
+const QRegularExpression& root_table_style_pattern() {
+  static const QRegularExpression Pattern = regex::make(QStringLiteral("-qt-table-type: root;[^\"]*"));
+  return Pattern;
+}
+
+bool has_computed_layout(const QTextDocument& Document) {
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY)) return true;
+  }
+  return false;
+}
+
+int words_in(const QString& Text) { return int(text::split(text::strip(Text)).size()); }
+
+int ceil_div(int Value, int Divisor) { return (Value + Divisor - 1) / Divisor; }
+
+}  // namespace
+
+// ---- Page metrics, body font and zoom ---------------------------------------------------------
+
+void ProposalEditor::set_body_font(const QString& FontFamily, double PointSize) {
+  QFont Font(FontFamily);
+  Font.setPointSizeF(PointSize);
+  // The widget hands its own font to the document whenever its font changes, so both carry it.
+  setFont(Font);
+  document()->setDefaultFont(Font);
+}
+
+void ProposalEditor::set_page_metrics(double PageWidthCm, double PageHeightCm, double TopMarginCm,
+                                      double BottomMarginCm, double HeaderFooterCm, std::optional<double> HeaderCm) {
+  page_width_cm_ = PageWidthCm;
+  page_height_cm_ = PageHeightCm;
+  margin_top_cm_ = TopMarginCm;
+  margin_bottom_cm_ = BottomMarginCm;
+  header_strip_cm_ = HeaderCm.value_or(HeaderFooterCm / 2);
+  footer_strip_cm_ = std::max(HeaderFooterCm - header_strip_cm_, 0.0);
+  is_page_view_active_ = true;
+  apply_page_layout();
+}
+
+void ProposalEditor::apply_document_margins_cm(double TopCm, double BottomCm, double LeftCm, double RightCm) {
+  margin_top_cm_ = TopCm;
+  margin_bottom_cm_ = BottomCm;
+  margin_left_cm_ = LeftCm;
+  margin_right_cm_ = RightCm;
+  apply_page_layout();
+}
+
+double ProposalEditor::px_per_cm() const { return DOCUMENT_PX_PER_CM * zoom_; }
+
+double ProposalEditor::gap_px() const { return PAGE_GAP_PX * zoom_; }
+
+int ProposalEditor::zoom_percent() const { return int(numbers::round_to_int(zoom_ * 100)); }
+
+int ProposalEditor::set_zoom_percent(double Percent) {
+  const int Clamped = int(std::clamp<long long>(numbers::round_to_int(Percent), ZOOM_MIN_PERCENT, ZOOM_MAX_PERCENT));
+  if (Clamped == zoom_percent()) return Clamped;
+  zoom_ = Clamped / 100.0;
+  QAbstractTextDocumentLayout* Layout = document()->documentLayout();
+  if (Clamped == ZOOM_DEFAULT_PERCENT) {
+    zoom_device_ = nullptr;
+    Layout->setPaintDevice(nullptr);
+  } else {
+    zoom_device_ = zoom_paint_device(logicalDpiX(), logicalDpiY(), Clamped);
+    Layout->setPaintDevice(zoom_device_);
+  }
+  apply_page_layout();
+  document()->markContentsDirty(0, std::max(document()->characterCount() - 1, 0));
+  viewport()->update();
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("showing the caret after a zoom"), [this] { ensureCursorVisible(); }); });
+  Q_EMIT ZoomChanged(Clamped);
+  return Clamped;
+}
+
+void ProposalEditor::wheelEvent(QWheelEvent* Event) {
+  if ((Event->modifiers() & Qt::ControlModifier) == 0) {
+    QTextEdit::wheelEvent(Event);
+    return;
+  }
+  // Every event with Control held is one zoom step, whatever its size; the base class's own
+  // Control + wheel (a larger default font, which moves line and page breaks) never runs.
+  guarded(QStringLiteral("zooming with the wheel"), [&] {
+    const int Delta = Event->angleDelta().y();
+    if (Delta != 0) set_zoom_percent(zoom_percent() + (Delta > 0 ? ZOOM_STEP_PERCENT : -ZOOM_STEP_PERCENT));
+  });
+  Event->accept();
+}
+
+// ---- Page layout and pagination ---------------------------------------------------------------
+
+double ProposalEditor::sheet_width_px() const {
+  // In page view a sheet is the printed sheet, so that its lines break where the printed lines
+  // do: the desk shows beside a narrower sheet, and a wider one scrolls sideways.
+  if (is_page_view_active_) return std::max(page_width_cm_ * px_per_cm(), MIN_PAGE_TEXT_WIDTH_PX);
+  const double ViewportWidth = viewport()->width();
+  if (ViewportWidth < MIN_PAGE_TEXT_WIDTH_PX) return std::max(page_width_cm_ * px_per_cm(), MIN_PAGE_TEXT_WIDTH_PX);
+  return ViewportWidth * zoom_;
+}
+
+double ProposalEditor::sheet_width_at_100_px() const {
+  if (is_page_view_active_) return std::max(page_width_cm_ * DOCUMENT_PX_PER_CM, MIN_PAGE_TEXT_WIDTH_PX);
+  const double ViewportWidth = viewport()->width();
+  if (ViewportWidth < MIN_PAGE_TEXT_WIDTH_PX) {
+    return std::max(page_width_cm_ * DOCUMENT_PX_PER_CM, MIN_PAGE_TEXT_WIDTH_PX);
+  }
+  return ViewportWidth;
+}
+
+ProposalEditor::Margins ProposalEditor::root_margins_px(double PxPerCm, double SheetWidthPx) const {
+  const double PageHeightPx = std::max(page_height_cm_ * PxPerCm, 1.0);
+  double Top = (margin_top_cm_ + header_strip_cm_) * PxPerCm;
+  double Bottom = (margin_bottom_cm_ + footer_strip_cm_) * PxPerCm;
+  double Left = margin_left_cm_ * PxPerCm;
+  double Right = margin_right_cm_ * PxPerCm;
+  // Both margins of a pair lose the same fraction of themselves, so the least text area remains.
+  const double Overflow = Top + Bottom + MIN_PAGE_CONTENT_HEIGHT_PX - PageHeightPx;
+  if (Overflow > 0) {
+    const double Shrink = std::min(Overflow / std::max(Top + Bottom, 1.0), 1.0);
+    Top -= Top * Shrink;
+    Bottom -= Bottom * Shrink;
+  }
+  const double SideOverflow = Left + Right + MIN_PAGE_TEXT_WIDTH_PX - SheetWidthPx;
+  if (SideOverflow > 0) {
+    const double SideShrink = std::min(SideOverflow / std::max(Left + Right, 1.0), 1.0);
+    Left -= Left * SideShrink;
+    Right -= Right * SideShrink;
+  }
+  const double Gap = is_page_view_active_ ? PAGE_GAP_PX * PxPerCm / DOCUMENT_PX_PER_CM : 0.0;
+  return {Top, Bottom + Gap, Left, Right};
+}
+
+void ProposalEditor::sync_page_insets() {
+  if (viewportMargins() != QMargins()) setViewportMargins(0, 0, 0, 0);
+}
+
+void ProposalEditor::apply_page_layout() {
+  // A re-entrant call (a resize caused by the layout itself) is dropped, not queued.
+  if (is_applying_page_layout_) return;
+  ScopedFlag Applying(is_applying_page_layout_);
+  apply_page_layout_now();
+}
+
+void ProposalEditor::apply_page_layout_now() {
+  sync_page_insets();
+  // A chart drawn wider than a narrow sheet's text column is shown scaled down, not sticking out.
+  document_visuals::fit_pictures_to_text_width(*document());
+  const double SheetWidthPx = sheet_width_px();
+  const double PageHeightPx = std::max(page_height_cm_ * px_per_cm(), 1.0);
+  // The layout scales frame margins by its paint device like the fonts, so the root frame keeps
+  // the 100 % numbers at every zoom: a zoom then never changes the document itself.
+  store_root_margins(root_margins_px(DOCUMENT_PX_PER_CM, sheet_width_at_100_px()));
+  if (!is_page_view_active_) return;
+  page_width_px_ = SheetWidthPx;
+  page_height_px_ = PageHeightPx;
+  page_pitch_px_ = PageHeightPx + gap_px();
+  setLineWrapMode(QTextEdit::FixedPixelWidth);
+  setLineWrapColumnOrWidth(int(SheetWidthPx));
+  // Last: the two wrap settings reset the page size to an unpaginated one.
+  document()->setPageSize(QSizeF(SheetWidthPx, page_pitch_px_));
+  recompute_page_breaks();
+}
+
+void ProposalEditor::store_root_margins(const Margins& Values) {
+  QTextFrame* Root = document()->rootFrame();
+  QTextFrameFormat Format = Root->frameFormat();
+  if (Format.topMargin() == Values.Top && Format.bottomMargin() == Values.Bottom &&
+      Format.leftMargin() == Values.Left && Format.rightMargin() == Values.Right) {
+    return;
+  }
+  Format.setLeftMargin(Values.Left);
+  Format.setRightMargin(Values.Right);
+  Format.setTopMargin(Values.Top);
+  Format.setBottomMargin(Values.Bottom);
+  change_outside_history([&](QTextCursor&) { Root->setFrameFormat(Format); });
+}
+
+void ProposalEditor::recompute_page_breaks() {
+  if (is_page_view_active_) {
+    keep_headings_with_next();
+    // The layout, given a page size, has already placed forced breaks and blocks too tall to
+    // share a page; nothing is measured here.
+    page_count_ = std::max(document()->pageCount(), 1);
+    extend_scroll_range_to_last_page(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+  }
+  viewport()->update();
+  Q_EMIT PagesChanged();
+}
+
+void ProposalEditor::keep_headings_with_next() {
+  const std::pair<int, double> Layout{document()->revision(), document()->pageSize().height()};
+  if (is_keeping_with_next_ || Layout == kept_layout_) return;
+  ScopedFlag Keeping(is_keeping_with_next_);
+  // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
+  try {
+    print_layout::keep_headings_with_next(
+        *document(), [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); });
+  } catch (...) {
+    log_current_exception(QStringLiteral("ProposalEditor::keep_headings_with_next"));
+  }
+  kept_layout_ = {document()->revision(), document()->pageSize().height()};
+}
+
+void ProposalEditor::extend_scroll_range_to_last_page(int Minimum, int Maximum) {
+  if (is_extending_scroll_range_ || !is_page_view_active_) return;
+  // The toolkit's range ends where the text ends; the bottom of the last sheet must be reachable.
+  const int RequiredMaximum = int(page_count_ * page_pitch_px_ - viewport()->height());
+  if (RequiredMaximum <= Maximum) return;
+  ScopedFlag Extending(is_extending_scroll_range_);
+  verticalScrollBar()->setRange(Minimum, RequiredMaximum);
+}
+
+QRectF ProposalEditor::sheet_rect(int PageIndex) const {
+  const double Width = page_width_px_ > 0 ? page_width_px_ : double(viewport()->width());
+  return {-double(horizontalScrollBar()->value()), PageIndex * page_pitch_px_ - verticalScrollBar()->value(), Width,
+          page_height_px_};
+}
+
+void ProposalEditor::resizeEvent(QResizeEvent* Event) {
+  QTextEdit::resizeEvent(Event);
+  if (is_applying_page_layout_) return;
+  guarded(QStringLiteral("laying out the pages after a resize"), [this] {
+    if (is_page_view_active_) {
+      apply_page_layout();
+    } else {
+      sync_page_insets();
+      page_break_timer_->start(PAGE_BREAK_RECOMPUTE_MS);
+    }
+  });
+}
+
+QString ProposalEditor::toHtml() const {
+  // The breaks that keep headings with their text are the layout's, not the writer's: stored
+  // they would stay where this layout needed them.
+  QString Html;
+  if (has_computed_layout(*document())) {
+    const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
+    print_layout::clear_computed_layout(*Copy);
+    Html = Copy->toHtml();
+  } else {
+    Html = document()->toHtml();
+  }
+  if (zoom_ == 1.0) return Html;
+  const Margins At100 = root_margins_px(DOCUMENT_PX_PER_CM, sheet_width_at_100_px());
+  const QString Style = u8("-qt-table-type: root; margin-top:") + numbers::format_g(At100.Top, 6) +
+                        u8("px; margin-bottom:") + numbers::format_g(At100.Bottom, 6) + u8("px; margin-left:") +
+                        numbers::format_g(At100.Left, 6) + u8("px; margin-right:") + numbers::format_g(At100.Right, 6) +
+                        u8("px;");
+  return regex::replace(root_table_style_pattern(), Html, Style, 1);
+}
+
+int ProposalEditor::word_count() const { return words_in(document()->toPlainText()); }
+
+int ProposalEditor::page_of_block(const QTextBlock& Block) const {
+  if (!Block.isValid()) return 1;
+  if (is_page_view_active_ && page_pitch_px_ > 0) {
+    const double Top = document()->documentLayout()->blockBoundingRect(Block).top();
+    return std::max(1, int(std::floor(Top / page_pitch_px_)) + 1);
+  }
+  const int Before = words_in(document()->toPlainText().left(Block.position()));
+  return std::max(1, ceil_div(Before, WORDS_PER_PAGE_ESTIMATE));
+}
+
+std::pair<int, int> ProposalEditor::page_position() const {
+  const QTextCursor Caret = textCursor();
+  if (is_page_view_active_ && page_pitch_px_ > 0) {
+    const int Total = std::max(page_count_, 1);
+    const double Top = document()->documentLayout()->blockBoundingRect(Caret.block()).top();
+    return {std::min(int(std::floor(Top / page_pitch_px_)) + 1, Total), Total};
+  }
+  const QString Plain = document()->toPlainText();
+  const int Total = std::max(1, ceil_div(words_in(Plain), WORDS_PER_PAGE_ESTIMATE));
+  const int Before = words_in(Plain.left(Caret.position()));
+  return {std::min(Total, std::max(1, ceil_div(Before, WORDS_PER_PAGE_ESTIMATE))), Total};
+}
+
+// ---- Desk, sheets and page labels -------------------------------------------------------------
+
+void ProposalEditor::paintEvent(QPaintEvent* Event) {
+  guarded(QStringLiteral("painting the desk and the sheets"), [this] { paint_desk_and_sheets(); });
+  QTextEdit::paintEvent(Event);
+  guarded(QStringLiteral("painting the header and footer strips"), [this] { paint_header_footer_strips(); });
+  guarded(QStringLiteral("painting the page labels"), [this] { paint_page_labels(); });
+}
+
+void ProposalEditor::paint_desk_and_sheets() {
+  QPainter Painter(viewport());
+  const QRectF Whole = viewport()->rect();
+  if (!is_page_view_active_ || page_pitch_px_ <= 0) {
+    // Without page metrics the editor is one endless white page.
+    Painter.fillRect(Whole, QColor(PAGE_SHEET_COLOR()));
+    return;
+  }
+  Painter.fillRect(Whole, QColor(PAGE_DESK_COLOR()));
+  const double ViewportHeight = viewport()->height();
+  QColor Shadow(PAGE_SHEET_SHADOW_COLOR());
+  for (int PageIndex = 0; PageIndex < page_count_; ++PageIndex) {
+    const QRectF Sheet = sheet_rect(PageIndex);
+    if (Sheet.bottom() < 0 || Sheet.top() > ViewportHeight) continue;
+    // Three lines under the sheet, the farthest and faintest first; none at the sides or top.
+    for (int Depth = PAGE_SHEET_SHADOW_DEPTH_PX; Depth >= 1; --Depth) {
+      Shadow.setAlpha(70 / Depth);
+      Painter.fillRect(QRectF(Sheet.left(), Sheet.bottom() + Depth, Sheet.width(), 1.0), Shadow);
+    }
+    Painter.fillRect(Sheet, QColor(PAGE_SHEET_COLOR()));
+    Painter.setPen(QPen(QColor(PAGE_SHEET_BORDER_COLOR()), 1));
+    Painter.drawLine(Sheet.topLeft(), Sheet.topRight());
+    Painter.drawLine(Sheet.bottomLeft(), Sheet.bottomRight());
+    Painter.drawLine(Sheet.topLeft(), Sheet.bottomLeft());
+    Painter.drawLine(Sheet.topRight(), Sheet.bottomRight());
+  }
+}
+
+void ProposalEditor::paint_page_labels() {
+  if (!is_page_view_active_ || page_count_ < 2) return;
+  QPainter Painter(viewport());
+  QFont LabelFont = font();
+  LabelFont.setPixelSize(PAGE_LABEL_FONT_PX());
+  Painter.setFont(LabelFont);
+  Painter.setPen(QColor(PAGE_LABEL_COLOR()));
+  const double ViewportHeight = viewport()->height();
+  const double Gap = gap_px();
+  for (int PageIndex = 1; PageIndex < page_count_; ++PageIndex) {
+    const QRectF Sheet = sheet_rect(PageIndex);
+    const QRectF Gutter(Sheet.left(), Sheet.top() - Gap, Sheet.width(), Gap);
+    if (Gutter.bottom() < 0 || Gutter.top() > ViewportHeight) continue;
+    // A cover is only ever the first sheet, so every labelled sheet has a number.
+    const auto Label = display_page_number(PageIndex);
+    if (!Label) continue;
+    Painter.drawText(Gutter.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter,
+                     u8("Page ") + QString::number(Label->first) + u8(" of ") + QString::number(Label->second));
+  }
+}
+
+int ProposalEditor::cover_page_count() {
+  if (!is_page_view_active_) return 0;
+  if (std::max(document()->pageCount(), 1) < 2) return 0;
+  const int Revision = document()->revision();
+  if (cover_cache_.first != Revision) {
+    // Any failure counts as no cover for this revision; the rule is tried again after an edit.
+    int Count = 0;
+    try {
+      Count = print_layout::cover_page_count(*document());
+    } catch (...) {
+      log_current_exception(QStringLiteral("ProposalEditor::cover_page_count"));
+      Count = 0;
+    }
+    cover_cache_ = {Revision, Count};
+  }
+  return cover_cache_.second;
+}
+
+std::optional<std::pair<int, int>> ProposalEditor::display_page_number(int PageIndex) {
+  return print_layout::page_number_label(PageIndex, page_count_, cover_page_count());
+}
+
+// ---- Header and footer strips -----------------------------------------------------------------
+
+std::pair<QRectF, QRectF> ProposalEditor::strip_rects(int PageIndex) const {
+  const QRectF Sheet = sheet_rect(PageIndex);
+  const double TopPx = (margin_top_cm_ + header_strip_cm_) * px_per_cm();
+  const double BottomPx = (margin_bottom_cm_ + footer_strip_cm_) * px_per_cm();
+  return {QRectF(Sheet.left(), Sheet.top(), Sheet.width(), TopPx),
+          QRectF(Sheet.left(), Sheet.bottom() - BottomPx, Sheet.width(), BottomPx)};
+}
+
+QString ProposalEditor::strip_at(const QPoint& Position) const {
+  if (!is_page_view_active_ || page_pitch_px_ <= 0 || !header_footer_source) return QString();
+  const int PageIndex = int(std::floor((Position.y() + verticalScrollBar()->value()) / page_pitch_px_));
+  if (PageIndex < 0 || PageIndex >= page_count_) return QString();
+  const auto [Header, Footer] = strip_rects(PageIndex);
+  const QPointF Point(Position);
+  if (Header.contains(Point)) return u8("header");
+  if (Footer.contains(Point)) return u8("footer");
+  return QString();
+}
+
+void ProposalEditor::paint_header_footer_strips() {
+  if (!is_page_view_active_ || page_pitch_px_ <= 0 || !header_footer_source) return;
+  // A source that fails counts as no proposal: nothing is painted, and only the first failure is
+  // logged (this runs on every paint).
+  std::optional<Proposal> Record;
+  try {
+    Record = header_footer_source();
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("ProposalEditor::paint_header_footer_strips"));
+    return;
+  }
+  if (!Record) return;
+
+  QPainter Painter(viewport());
+  QFont StripFont = font();
+  StripFont.setPixelSize(
+      std::max(9, int(numbers::round_to_int(print_layout::HEADER_FOOTER_POINT_SIZE * 96.0 / 72.0 * zoom_))));
+  QFont PromptFont = StripFont;
+  PromptFont.setItalic(STRIP_PROMPT_IS_ITALIC);
+  Painter.setFont(StripFont);
+
+  const double ViewportHeight = viewport()->height();
+  const double Px = px_per_cm();
+  const double LeftPx = margin_left_cm_ * Px;
+  const double RightPx = margin_right_cm_ * Px;
+  const double HeaderPx = header_strip_cm_ * Px;
+  const double FooterPx = footer_strip_cm_ * Px;
+  // Inset: narrowed to the text column.
+  const auto inset = [&](const QRectF& Box) { return Box.adjusted(LeftPx, 0, -RightPx, 0); };
+  const int AlignLeft = Qt::AlignLeft | Qt::AlignVCenter;
+  const int AlignCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+  const int AlignRight = Qt::AlignRight | Qt::AlignVCenter;
+  const QColor TextColour(STRIP_TEXT_COLOR());
+  const QPen RulePen(QColor(STRIP_RULE_COLOR()), 1);
+  const auto draw_prompt = [&](const QRectF& Box, const char* Prompt) {
+    Painter.setPen(QColor(STRIP_PROMPT_COLOR()));
+    Painter.setFont(PromptFont);
+    Painter.drawText(inset(Box), AlignLeft, u8(Prompt));
+    Painter.setFont(StripFont);
+  };
+
+  for (int PageIndex = 0; PageIndex < page_count_; ++PageIndex) {
+    const QRectF Sheet = sheet_rect(PageIndex);
+    if (Sheet.bottom() < 0 || Sheet.top() > ViewportHeight) continue;
+    // A cover carries no header, footer, rule or prompt.
+    const auto Label = display_page_number(PageIndex);
+    if (!Label) continue;
+    const auto [HeaderBand, FooterBand] = strip_rects(PageIndex);
+
+    const auto [HeaderLeft, HeaderRight] = print_layout::header_strip_text(&*Record, Label->first, Label->second);
+    if (HeaderPx > 0 && (!HeaderLeft.isEmpty() || !HeaderRight.isEmpty())) {
+      const QRectF Box = inset(QRectF(Sheet.left(), HeaderBand.bottom() - HeaderPx, Sheet.width(), HeaderPx * 0.75));
+      Painter.setPen(TextColour);
+      Painter.drawText(Box, AlignLeft, HeaderLeft);
+      if (!HeaderRight.isEmpty()) Painter.drawText(Box, AlignRight, HeaderRight);
+      Painter.setPen(RulePen);
+      const int Y = int(HeaderBand.bottom() - HeaderPx * 0.15);
+      Painter.drawLine(int(Box.left()), Y, int(Box.right()), Y);
+    } else if (!isReadOnly()) {
+      draw_prompt(QRectF(Sheet.left(), HeaderBand.bottom() - STRIP_PROMPT_HEIGHT_PX, Sheet.width(), STRIP_PROMPT_HEIGHT_PX),
+                  STRIP_PROMPT_HEADER);
+    }
+
+    const print_layout::FooterStripText Footer =
+        print_layout::footer_strip_text(&*Record, Label->first, Label->second);
+    if (FooterPx > 0 && (!Footer.Left.isEmpty() || !Footer.Centre.isEmpty() || !Footer.Right.isEmpty())) {
+      const double Top = FooterBand.top();
+      Painter.setPen(RulePen);
+      const int Y = int(Top + FooterPx * 0.2);
+      Painter.drawLine(int(Sheet.left() + LeftPx), Y, int(Sheet.right() - RightPx), Y);
+      const QRectF Box = inset(QRectF(Sheet.left(), Top + FooterPx * 0.25, Sheet.width(), FooterPx * 0.75));
+      Painter.setPen(TextColour);
+      if (!Footer.Left.isEmpty()) Painter.drawText(Box, AlignLeft, Footer.Left);
+      if (!Footer.Centre.isEmpty()) Painter.drawText(Box, AlignCentre, Footer.Centre);
+      if (!Footer.Right.isEmpty()) Painter.drawText(Box, AlignRight, Footer.Right);
+    } else if (!isReadOnly()) {
+      draw_prompt(QRectF(Sheet.left(), FooterBand.top(), Sheet.width(), STRIP_PROMPT_HEIGHT_PX), STRIP_PROMPT_FOOTER);
+    }
+  }
+}
+
+bool ProposalEditor::handle_double_click(QMouseEvent* Event) {
+  if (isReadOnly()) return false;
+  const QPoint Point = Event->position().toPoint();
+  if (!strip_at(Point).isEmpty()) {
+    Event->accept();
+    Q_EMIT HeaderFooterEditRequested();
+    return true;
+  }
+  if (!visual_lookup) return false;
+  const std::optional<document_visuals::VisualHit> Hit = visual_lookup(*document(), cursorForPosition(Point).position());
+  if (!Hit) return false;
+  Event->accept();
+  Q_EMIT VisualEditRequested(Hit->Position, Hit->VisualId);
+  return true;
+}
+
+void ProposalEditor::mouseDoubleClickEvent(QMouseEvent* Event) {
+  const bool IsHandled =
+      guarded(QStringLiteral("double-click in the editor"), [&] { return handle_double_click(Event); }).value_or(false);
+  // Otherwise the ordinary word selection.
+  if (!IsHandled) QTextEdit::mouseDoubleClickEvent(Event);
+}
+
+void ProposalEditor::mouseMoveEvent(QMouseEvent* Event) {
+  guarded(QStringLiteral("hovering over the editor"), [&] {
+    const bool IsOnStrip = !strip_at(Event->position().toPoint()).isEmpty();
+    if (IsOnStrip == is_over_strip_) return;
+    is_over_strip_ = IsOnStrip;
+    viewport()->setCursor(IsOnStrip ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    viewport()->setToolTip(IsOnStrip ? u8(STRIP_EDIT_TOOLTIP) : QString());
+  });
+  // Always: drag selection keeps working over the bands.
+  QTextEdit::mouseMoveEvent(Event);
+}
+
+}  // namespace qz

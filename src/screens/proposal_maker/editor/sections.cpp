@@ -1,0 +1,437 @@
+// The editing operations every other part of the program writes the proposal through: insert a
+// section, fill or replace a section body, insert a page, insert the budget table. Each writes in
+// one edit block (one undo step), into a fresh format-free block, so the formats of the blocks
+// around it, the headings above all, survive.
+#include "screens/proposal_maker/editor/editor.h"
+
+#include "core/font_manager.h"
+#include "core/theme.h"
+#include "utils/regex.h"
+#include "utils/text.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <set>
+#include <vector>
+
+namespace qz {
+
+using namespace editor;
+
+namespace {
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+struct Span {
+  qsizetype Start;
+  qsizetype End;  // exclusive
+};
+
+// Every outermost table of Html, balanced: a table nested in a cell ends where its own end tag
+// is, and the outer table runs on to the end tag that closes it. A table whose end tag is missing
+// is not matched.
+std::vector<Span> table_spans(const QString& Html) {
+  static const QRegularExpression Tag =
+      regex::make(QStringLiteral("<table\\b|</table>"), QRegularExpression::CaseInsensitiveOption);
+  std::vector<Span> Spans;
+  std::vector<qsizetype> Open;
+  for (auto It = Tag.globalMatch(Html); It.hasNext();) {
+    const QRegularExpressionMatch Match = It.next();
+    if (Match.captured().at(1) != QLatin1Char('/')) {
+      Open.push_back(Match.capturedStart());
+    } else if (!Open.empty()) {
+      const qsizetype Start = Open.back();
+      Open.pop_back();
+      if (Open.empty()) Spans.push_back({Start, Match.capturedEnd()});
+    }
+  }
+  return Spans;
+}
+
+std::vector<Span> pattern_spans(const QRegularExpression& Pattern, const QString& Html) {
+  std::vector<Span> Spans;
+  for (auto It = Pattern.globalMatch(Html); It.hasNext();) {
+    const QRegularExpressionMatch Match = It.next();
+    Spans.push_back({Match.capturedStart(), Match.capturedEnd()});
+  }
+  return Spans;
+}
+
+QString without_spans(const QString& Html, const std::vector<Span>& Spans) {
+  QString Rest;
+  qsizetype From = 0;
+  for (const Span& S : Spans) {
+    Rest += Html.mid(From, S.Start - From);
+    From = S.End;
+  }
+  return Rest + Html.mid(From);
+}
+
+const QRegularExpression& image_pattern() {
+  static const QRegularExpression Pattern =
+      regex::make(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+  return Pattern;
+}
+
+const QRegularExpression& link_pattern() {
+  static const QRegularExpression Pattern =
+      regex::make(QStringLiteral("<a\\b[^>]*href=[^>]*>.*?</a>"),
+                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  return Pattern;
+}
+
+const QRegularExpression& leading_page_break_pattern() {
+  static const QRegularExpression Pattern =
+      regex::make(QStringLiteral("^") + regex::WS + QStringLiteral("*<div[^>]*page-break-before") + regex::WS +
+                      QStringLiteral("*:") + regex::WS + QStringLiteral("*always"),
+                  QRegularExpression::CaseInsensitiveOption);
+  return Pattern;
+}
+
+bool has_page_break_before(const QTextBlockFormat& Format) {
+  return (Format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+}
+
+// The outermost table that holds Position, or none.
+QTextTable* outermost_table_at(QTextDocument* Document, int Position) {
+  QTextCursor Cursor(Document);
+  Cursor.setPosition(Position);
+  QTextTable* Outermost = nullptr;
+  for (QTextFrame* Frame = Cursor.currentFrame(); Frame != nullptr; Frame = Frame->parentFrame()) {
+    if (auto* Table = qobject_cast<QTextTable*>(Frame)) Outermost = Table;
+  }
+  return Outermost;
+}
+
+// Characters that cannot carry an anchor through the stored HTML: block and line separators and
+// the frame markers of tables.
+bool is_structural(QChar Character) {
+  return Character == QChar::ParagraphSeparator || Character == QChar::LineSeparator || Character == QChar(0xFDD0) ||
+         Character == QChar(0xFDD1);
+}
+
+}  // namespace
+
+// ---- Shared rules -----------------------------------------------------------------------------
+
+QTextCursor ProposalEditor::cursor_in_fresh_block(int Position) {
+  QTextCursor Cursor(document());
+  Cursor.setPosition(clamp_position(Position));
+  if (!Cursor.atBlockStart()) Cursor.insertBlock();
+  if (!Cursor.block().text().isEmpty()) {
+    Cursor.insertBlock();
+    Cursor.movePosition(QTextCursor::PreviousBlock);
+  }
+  // Split blocks copy the formats of the block they came from; the new one keeps none of them.
+  Cursor.setBlockFormat(QTextBlockFormat());
+  Cursor.setBlockCharFormat(QTextCharFormat());
+  Cursor.setCharFormat(QTextCharFormat());
+  return Cursor;
+}
+
+QString ProposalEditor::body_html(const QString& BodyPlainText, bool IsAiGenerated) {
+  if (BodyPlainText.isEmpty()) return u8("<p></p>");
+  const QString Body = build_body_html(BodyPlainText, QString());
+  if (!IsAiGenerated) return Body;
+  // An editor-only banner: ordinary editable text that the exports and the print path leave out.
+  return u8("<p><span style=\"color:") + theme::COLORS().at(u8("success")) + u8("; font-size:") +
+         QString::number(font_manager::FONTS().at(u8("small"))) + u8("px;\">") + AI_BANNER_PREFIX() +
+         u8(" \u2014 edit freely, it's normal text now</span></p>") + Body;
+}
+
+std::pair<QTextBlockFormat, QTextCharFormat> ProposalEditor::heading_formats(int HeadingLevel) {
+  QTextBlockFormat Block;
+  Block.setHeadingLevel(HeadingLevel);
+  QTextCharFormat Characters;
+  Characters.setFontWeight(QFont::Bold);
+  const int Adjustment = HeadingLevel == 1 ? 3 : HeadingLevel == 2 ? 2 : HeadingLevel == 3 ? 1 : 0;
+  Characters.setProperty(QTextFormat::FontSizeAdjustment, Adjustment);
+  return {Block, Characters};
+}
+
+bool ProposalEditor::force_page_break_at(int Position) {
+  const QTextBlock Block = document()->findBlock(clamp_position(Position));
+  if (!Block.isValid() || Block == document()->firstBlock()) return false;
+  QTextBlockFormat Format = Block.blockFormat();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(Block).setBlockFormat(Format);
+  return true;
+}
+
+void ProposalEditor::clear_page_break_on_first_block() {
+  // The print path clears the same break, so the editor and the PDF agree on page 1.
+  const QTextBlock First = document()->firstBlock();
+  if (!First.isValid() || !has_page_break_before(First.blockFormat())) return;
+  QTextBlockFormat Format = First.blockFormat();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+  QTextCursor(First).setBlockFormat(Format);
+}
+
+// ---- Sections and pages -----------------------------------------------------------------------
+
+int ProposalEditor::insert_heading_and_body(int Position, const QString& HeadingText, int HeadingLevel,
+                                            const QString& BodyPlainText, bool IsAiGenerated, const QString& ExtraHtml,
+                                            bool IsPageBreakBefore) {
+  const int Level = std::clamp(HeadingLevel, 1, 6);
+  // The edit block opens before the fresh block is split off, so one undo also joins the split.
+  // It opens at the place of the edit, where an undo leaves the caret.
+  QTextCursor Block(document());
+  Block.setPosition(clamp_position(Position));
+  EditBlock Step(Block);
+  QTextCursor Cursor = cursor_in_fresh_block(Position);
+  auto [BlockFormat, CharFormat] = heading_formats(Level);
+  if (IsPageBreakBefore) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Cursor.setBlockFormat(BlockFormat);
+  Cursor.setCharFormat(CharFormat);
+  Cursor.insertText(HeadingText);
+  const int HeadingPosition = Cursor.block().position();
+  // The body never inherits the heading level, its page break or its bold size.
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
+  if (IsPageBreakBefore) clear_page_break_on_first_block();
+  return HeadingPosition;
+}
+
+bool ProposalEditor::insert_body_under_heading(int HeadingStartPosition, const QString& BodyPlainText,
+                                               bool IsAiGenerated, const QString& ExtraHtml) {
+  const QTextBlock Heading = document()->findBlock(clamp_position(HeadingStartPosition));
+  if (!Heading.isValid()) return false;
+  const int HeadingEnd = Heading.position() + std::max(Heading.length() - 1, 0);
+  QTextCursor Block(document());
+  Block.setPosition(clamp_position(HeadingEnd));
+  EditBlock Step(Block);
+  QTextCursor Cursor = cursor_in_fresh_block(HeadingEnd);
+  Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
+  return true;
+}
+
+void ProposalEditor::insert_page_html(int Position, const QString& Html) {
+  QTextCursor Block(document());
+  Block.setPosition(clamp_position(Position));
+  EditBlock Step(Block);
+  QTextCursor Cursor = cursor_in_fresh_block(Position);
+  const int FirstBlockPosition = Cursor.block().position();
+  Cursor.insertHtml(Html);
+  // Inserting merges the first imported block into the fresh one, which keeps its own format:
+  // the page's leading break would otherwise be lost and the page run on from the one before.
+  if (regex::match(leading_page_break_pattern(), Html).hasMatch()) force_page_break_at(FirstBlockPosition);
+  // A page inserted into an empty document must not open it with a blank page.
+  clear_page_break_on_first_block();
+}
+
+QString ProposalEditor::extract_pinned_fragments_html(int StartPosition, int EndPosition) const {
+  if (EndPosition <= StartPosition) return QString();
+  QTextCursor Cursor(document());
+  Cursor.setPosition(StartPosition);
+  Cursor.setPosition(EndPosition, QTextCursor::KeepAnchor);
+  const QString Html = Cursor.selection().toHtml();
+
+  QStringList Fragments;
+  const std::vector<Span> Tables = table_spans(Html);
+  for (const Span& S : Tables) Fragments << Html.mid(S.Start, S.End - S.Start);
+  const QString WithoutTables = without_spans(Html, Tables);
+  const std::vector<Span> Images = pattern_spans(image_pattern(), WithoutTables);
+  for (const Span& S : Images) Fragments << WithoutTables.mid(S.Start, S.End - S.Start);
+  const QString Rest = without_spans(WithoutTables, Images);
+  for (const Span& S : pattern_spans(link_pattern(), Rest)) Fragments << Rest.mid(S.Start, S.End - S.Start);
+
+  QString Out;
+  for (const QString& Fragment : Fragments) Out += u8("<p></p>") + Fragment;
+  return Out;
+}
+
+bool ProposalEditor::section_has_pinned_content(int HeadingStartPosition, int EndPosition) const {
+  const QTextBlock Heading = document()->findBlock(clamp_position(HeadingStartPosition));
+  if (!Heading.isValid()) return false;
+  const int BodyStart = Heading.position() + Heading.length();
+  const int BodyEnd = std::min(std::max(EndPosition, BodyStart), last_position());
+  return !extract_pinned_fragments_html(BodyStart, BodyEnd).isEmpty();
+}
+
+bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosition, const QString& NewBodyPlainText,
+                                          bool IsAiGenerated, const QString& ExtraHtml) {
+  const QTextBlock Heading = document()->findBlock(clamp_position(HeadingStartPosition));
+  if (!Heading.isValid()) return false;
+  const int BodyStart = Heading.position() + Heading.length();
+  const int BodyEnd = std::min(std::max(EndPosition, BodyStart), last_position());
+  const QString PreservedHtml = extract_pinned_fragments_html(BodyStart, BodyEnd);
+  // Stopping one short of a following block keeps its separator, so the next heading keeps its
+  // own block and format.
+  const bool HasFollowingBlock = BodyEnd < last_position();
+  const int RemovalEnd = HasFollowingBlock ? std::max(BodyEnd - 1, BodyStart) : BodyEnd;
+
+  QTextCursor Cursor(document());
+  Cursor.setPosition(clamp_position(BodyStart));
+  EditBlock Step(Cursor);
+  if (RemovalEnd > BodyStart) {
+    Cursor.setPosition(BodyStart);
+    Cursor.setPosition(RemovalEnd, QTextCursor::KeepAnchor);
+    Cursor.removeSelectedText();
+  }
+  QTextCursor Fresh = cursor_in_fresh_block(std::min(BodyStart, last_position()));
+  // Pinned content comes back in place of the visuals: they never stack up. The visuals go in
+  // with the body, as when a section is inserted, so their first paragraph keeps its own block;
+  // pinned content follows in an insertion of its own, each fragment behind an empty paragraph.
+  if (!PreservedHtml.isEmpty()) {
+    Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated));
+    Fresh.insertHtml(PreservedHtml);
+  } else {
+    Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated) + ExtraHtml);
+  }
+  return true;
+}
+
+int ProposalEditor::cursor_position() const { return textCursor().position(); }
+
+// ---- Budget table -----------------------------------------------------------------------------
+
+bool ProposalEditor::is_image_only_block(const QTextBlock& Block) {
+  int Valid = 0;
+  bool IsImage = false;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid()) continue;
+    ++Valid;
+    IsImage = Fragment.charFormat().isImageFormat();
+  }
+  return Valid == 1 && IsImage;
+}
+
+int ProposalEditor::end_of_trailing_chart_block(int Position) const {
+  const int Start = clamp_position(Position);
+  int Consumed = Start;
+  // Empty paragraphs are skipped; only the first non-empty block is looked at, and it is taken
+  // only when its whole content is one picture.
+  for (QTextBlock Block = document()->findBlock(Start); Block.isValid(); Block = Block.next()) {
+    if (text::strip(Block.text()).isEmpty()) continue;
+    if (is_image_only_block(Block)) Consumed = std::min(Block.position() + Block.length() - 1, last_position());
+    break;
+  }
+  return std::max(Start, Consumed);
+}
+
+std::optional<std::pair<int, int>> ProposalEditor::find_budget_block(int StartPosition, int EndPosition) const {
+  QTextDocument* Document = document();
+  const QString StartName = u8(BUDGET_BLOCK_START_ANCHOR);
+  const QString EndName = u8(BUDGET_BLOCK_END_ANCHOR);
+  // The start of the earlier insert: its start anchor, or (should the writer have deleted the
+  // anchored text) the first table it tagged. No other table is ever taken for it.
+  std::optional<int> RemoveStart;
+  QTextTable* StartTable = nullptr;
+  for (QTextBlock Block = Document->findBlock(StartPosition); Block.isValid() && Block.position() < EndPosition && !RemoveStart;
+       Block = Block.next()) {
+    QTextTable* Table = outermost_table_at(Document, Block.position());
+    if (Table != nullptr && Table->format().hasProperty(BUDGET_TABLE_PROPERTY)) {
+      StartTable = Table;
+      RemoveStart = std::max(Table->firstPosition() - 1, 0);
+      break;
+    }
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || !Fragment.charFormat().anchorNames().contains(StartName)) continue;
+      StartTable = Table;
+      RemoveStart = Table != nullptr ? std::max(Table->firstPosition() - 1, 0) : Block.position();
+      break;
+    }
+  }
+  if (!RemoveStart) return std::nullopt;
+
+  // Its end: the end anchor, through the end of its table or paragraph.
+  for (QTextBlock Block = Document->findBlock(*RemoveStart); Block.isValid() && Block.position() <= EndPosition;
+       Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || !Fragment.charFormat().anchorNames().contains(EndName)) continue;
+      const QTextTable* Table = outermost_table_at(Document, Fragment.position());
+      const int End = Table != nullptr ? Table->lastPosition() + 1 : Block.position() + Block.length() - 1;
+      return std::pair{*RemoveStart, std::min(End, last_position())};
+    }
+  }
+  // Without the end anchor: the first table of the insert and the chart paragraph right after it.
+  if (StartTable == nullptr) {
+    for (QTextBlock Block = Document->findBlock(*RemoveStart); Block.isValid() && Block.position() < EndPosition;
+         Block = Block.next()) {
+      StartTable = outermost_table_at(Document, Block.position());
+      if (StartTable != nullptr) break;
+    }
+  }
+  if (StartTable == nullptr) {
+    const QTextBlock Block = Document->findBlock(*RemoveStart);
+    return std::pair{*RemoveStart, Block.position() + Block.length() - 1};
+  }
+  return std::pair{*RemoveStart, end_of_trailing_chart_block(std::min(StartTable->lastPosition() + 1, last_position()))};
+}
+
+void ProposalEditor::mark_budget_block(int StartPosition, int EndPosition) {
+  QTextDocument* Document = document();
+  // Named anchors on the first and last character written: they survive the stored HTML, so the
+  // block is found again after the proposal is reopened.
+  std::optional<int> First;
+  std::optional<int> Last;
+  for (int Position = StartPosition; Position < EndPosition; ++Position) {
+    if (is_structural(Document->characterAt(Position))) continue;
+    if (!First) First = Position;
+    Last = Position;
+  }
+  if (!First) return;
+  const auto add_anchor = [&](int Position, const QString& Name) {
+    QTextCursor Cursor(Document);
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format;
+    Format.setAnchor(true);
+    Format.setAnchorNames(Cursor.charFormat().anchorNames() << Name);
+    Cursor.mergeCharFormat(Format);
+  };
+  add_anchor(*First, u8(BUDGET_BLOCK_START_ANCHOR));
+  add_anchor(*Last, u8(BUDGET_BLOCK_END_ANCHOR));
+}
+
+void ProposalEditor::tag_budget_tables(int StartPosition, int EndPosition) {
+  QTextDocument* Document = document();
+  std::set<QTextTable*> Seen;
+  for (QTextBlock Block = Document->findBlock(StartPosition); Block.isValid() && Block.position() < EndPosition;
+       Block = Block.next()) {
+    QTextTable* Table = outermost_table_at(Document, Block.position());
+    if (Table == nullptr || !Seen.insert(Table).second) continue;
+    QTextTableFormat Format = Table->format();
+    Format.setProperty(BUDGET_TABLE_PROPERTY, true);
+    Table->setFormat(Format);
+  }
+}
+
+bool ProposalEditor::insert_budget_table(int StartPosition, int EndPosition, const QString& TableHtml) {
+  const int Start = clamp_position(StartPosition);
+  const int End = std::min(std::max(EndPosition, Start), last_position());
+  QTextCursor Cursor(document());
+  Cursor.setPosition(Start);
+  int From = 0;
+  int To = 0;
+  {
+    EditBlock Step(Cursor);
+    int InsertPosition = End;
+    if (const std::optional<std::pair<int, int>> Existing = find_budget_block(Start, End)) {
+      Cursor.setPosition(Existing->first);
+      Cursor.setPosition(Existing->second, QTextCursor::KeepAnchor);
+      InsertPosition = Cursor.selectionStart();
+      Cursor.removeSelectedText();
+    }
+    QTextCursor Fresh = cursor_in_fresh_block(std::min(InsertPosition, last_position()));
+    From = Fresh.position();
+    Fresh.insertHtml(TableHtml);
+    To = Fresh.position();
+    mark_budget_block(From, To);
+  }
+  // Qt knows the new tables only once an edit block has closed; tagging them joins that block,
+  // so the insert stays one undo step. Only the tables this insert wrote are tagged.
+  EditBlock Joined(Cursor, true);
+  tag_budget_tables(From, To);
+  return true;
+}
+
+}  // namespace qz

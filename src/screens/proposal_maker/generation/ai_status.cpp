@@ -1,0 +1,76 @@
+// The AI status chip: the model's readiness, checked on a worker thread, shown as a soft pill.
+#include <QLabel>
+
+#include "core/ai_model_manager.h"
+#include "core/background_task.h"
+#include "core/qt_connect.h"
+#include "core/theme.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "utils/html.h"
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+void ZozozuviVazazScreen::refresh_ai_status_chip() {
+  if (!is_alive()) return;
+  const AiModelState Current = ai_manager_->state();
+  const QString State = ai_model_manager::state_value(Current);
+  QString Shown = QStringLiteral("{model}");
+  for (const auto& [Value, Text] : AI_STATUS_TEXT()) {
+    if (Value == State) {
+      Shown = Text;
+      break;
+    }
+  }
+  Shown.replace(QStringLiteral("{model}"), ai_model_manager::public_model_name(ai_manager_->model_tag()));
+  style_ai_status_chip(Shown, Current == AiModelState::READY);
+}
+
+void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
+  if (ai_status_chip == nullptr) return;
+  const ColorTable& Colors = theme::COLORS();
+  const auto C = [&](const char* Token) { return Colors.at(QString::fromLatin1(Token)); };
+  const QString Ground = IsReady ? C("success_soft") : C("surface_alt");
+  const QString Border = IsReady ? C("success_soft") : C("border");
+  const QString TextColor = IsReady ? C("success") : C("text_muted");
+  const QString Dot = IsReady ? C("success") : C("text_disabled");
+  // The state text comes from a fixed table, but it is escaped all the same: the label is rich text.
+  ai_status_chip->setTextFormat(Qt::RichText);
+  ai_status_chip->setText(QStringLiteral("<span style=\"color:") + Dot + QStringLiteral("\">●</span> ") +
+                          html::escape(Text));
+  ai_status_chip->setStyleSheet(status_chip_stylesheet(Ground, Border, TextColor));
+  ai_status_chip->setToolTip(ToolTip);
+}
+
+void ZozozuviVazazScreen::start_ai_status_check() {
+  // Every call is a check of its own; an earlier one still running ends by itself.
+  auto* Worker = new AiStatusCheckWorker(ai_manager_);
+  qz::connect(Worker, &QThread::finished, this, &ZozozuviVazazScreen::on_ai_status_checked);
+  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+  std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  worker_threads_.emplace_back(Worker);
+  background::track(Worker);
+  ai_check_worker_ = Worker;
+  Worker->start();
+}
+
+void ZozozuviVazazScreen::on_ai_status_checked() {
+  if (!is_alive()) return;
+  refresh_ai_status_chip();
+  resume_import_if_model_ready(true);
+}
+
+void ZozozuviVazazScreen::on_app_about_to_quit() {
+  is_closing_ = true;
+  quit_import_generation();
+  generation_queue::wait_for_workers(worker_threads_);
+}
+
+void ZozozuviVazazScreen::release_worker_threads() {
+  for (const QPointer<QThread>& Worker : worker_threads_) generation_queue::release_worker(Worker.data());
+  worker_threads_.clear();
+}
+
+}  // namespace qz

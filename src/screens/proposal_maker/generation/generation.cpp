@@ -1,0 +1,204 @@
+// Generate Section Text: the Sections panel's request, the regenerate question, the version taken
+// first, the generation queue tied to the screen, and the badges, progress and saves it drives.
+#include <QCheckBox>
+#include <QMessageBox>
+
+#include "config.h"
+#include "core/qt_connect.h"
+#include "models/proposal.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/side_panels.h"
+#include "services/ai/skills.h"
+#include "services/document/proposal_sections.h"
+#include "services/visuals/section_visuals.h"
+#include "services/visuals/store.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+namespace {
+QString badge(const char* Text) { return QString::fromUtf8(Text); }
+}  // namespace
+
+void ZozozuviVazazScreen::on_generate_requested(const QStringList& SectionNames) {
+  if (!is_alive()) return;
+  if (!require_open_proposal()) return;
+  refresh_ai_context();
+  if (!require_ngo_profile()) return;
+  if (generation_queue_ && generation_queue_->is_running()) return;
+  const std::vector<SectionStatus> Rows = current_sections();
+  bool HasExistingText = false;
+  for (const QString& Name : SectionNames) {
+    const std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Rows, Name);
+    if (Row && Row->HasBodyContent) {
+      HasExistingText = true;
+      break;
+    }
+  }
+  if (!confirm_regenerate_if_needed(HasExistingText)) return;
+  if (HasExistingText)
+    create_version(QStringLiteral("Before regenerating section text"),
+                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+  else
+    create_version(QStringLiteral("Before batch section generation"),
+                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
+  start_generation_queue(SectionNames);
+}
+
+bool ZozozuviVazazScreen::confirm_regenerate_if_needed(bool HasExistingText) {
+  if (!HasExistingText) return true;
+  if (config_ && config_->proposal_regenerate_warning_dismissed) return true;
+  const std::int64_t ProposalId = proposal_ && proposal_->Id ? *proposal_->Id : 0;
+  if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
+  const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
+      this, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
+      QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
+      QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
+  regenerate_warned_proposal_ids_.insert(ProposalId);
+  if (IsDismissed && config_) {
+    config_->proposal_regenerate_warning_dismissed = true;
+    config_->save();
+  }
+  return Answer == QMessageBox::Ok;
+}
+
+void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames) {
+  generation_badges_.clear();
+  offline_drafted_sections_.clear();
+  for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
+  sections_panel->set_generating(true);
+  refresh_sections_panel();
+  const QString SkillText = ai_skills::skill_text_for_proposal(proposal_);
+  auto* Queue = new GenerationQueueController(editor, ngo_profile_, grant_call_, SkillText, this);
+  Queue->provider_source = provider_source_;
+  Queue->get_sections = [this] { return current_sections(); };
+  Queue->get_section_hint = [this](const QString& Name) { return template_section_hint(Name); };
+  Queue->build_section_extras = [this](const QString& Name) { return build_generated_section_extras(Name); };
+  // The same visuals drawn on a worker from copies of what they show; placement takes them only
+  // while those copies still match the screen.
+  const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
+    if (!proposal_ || !visual_store_ || !visual_store_->fixed_directory()) return std::nullopt;
+    return SectionVisualsInput{Name,        ngo_profile_, grant_call_, proposal::lookup_theme(proposal_->ThemeName),
+                               *visual_store_->fixed_directory(), budget_};
+  };
+  Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
+    if (!visual_store_) return std::nullopt;
+    try {
+      visual_store_->directory();
+    } catch (const std::exception&) {
+      // no-log: placement draws the pictures itself and reports the folder it cannot make.
+      return std::nullopt;
+    }
+    const std::optional<SectionVisualsInput> Input = VisualsInput(Name);
+    if (!Input) return std::nullopt;
+    return SectionExtrasJob{[Input = *Input] { return section_visuals::build_section_visuals_html(Input); },
+                            [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
+  };
+  Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
+  Queue->decide_page_break_before = [this](int Position) { return new_section_starts_page(Position); };
+  Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
+    if (!proposal_) return std::nullopt;
+    return proposal_->Id.value_or(0);
+  };
+  qz::connect(Queue, &GenerationQueueController::WarmingUp, this, &ZozozuviVazazScreen::on_queue_warming_up);
+  qz::connect(Queue, &GenerationQueueController::ProgressChanged, this,
+              &ZozozuviVazazScreen::on_queue_progress_changed);
+  qz::connect(Queue, &GenerationQueueController::SectionCompleted, this,
+              &ZozozuviVazazScreen::on_queue_section_completed);
+  qz::connect(Queue, &GenerationQueueController::SectionRegenerated, this,
+              &ZozozuviVazazScreen::on_queue_section_regenerated);
+  qz::connect(Queue, &GenerationQueueController::SectionFailed, this, &ZozozuviVazazScreen::on_queue_section_failed);
+  qz::connect(Queue, &GenerationQueueController::SectionWrittenOffline, this,
+              &ZozozuviVazazScreen::on_queue_section_written_offline);
+  qz::connect(Queue, &GenerationQueueController::QueueFinished, this, &ZozozuviVazazScreen::on_queue_finished);
+  generation_queue_ = Queue;
+  Queue->start(SectionNames);
+}
+
+QString ZozozuviVazazScreen::build_generated_section_extras(const QString& SectionName) {
+  if (!proposal_) return {};
+  // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
+  return section_visuals::build_section_visuals_html(SectionName, &ngo_profile_, grant_call_ ? &*grant_call_ : nullptr,
+                                                     proposal::lookup_theme(proposal_->ThemeName), visual_store_.get(),
+                                                     budget_ ? &*budget_ : nullptr)
+      .Html;
+}
+
+void ZozozuviVazazScreen::on_queue_section_inserted(const QString& SectionName) {
+  origin_hints_.insert(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
+}
+
+void ZozozuviVazazScreen::on_queue_warming_up() {
+  if (!is_alive()) return;
+  sections_panel->set_warming_up();
+}
+
+void ZozozuviVazazScreen::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
+  sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_completed(const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
+  perform_autosave();
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_regenerated(const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
+  perform_autosave();
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_failed(const QString& SectionName) {
+  if (!is_alive()) return;
+  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::on_queue_section_written_offline(const QString& SectionName) {
+  if (!is_alive()) return;
+  if (!offline_drafted_sections_.contains(SectionName)) offline_drafted_sections_ << SectionName;
+  // Quietly, in the status band, and until something else is said there: the draft looks like
+  // any other, so this line is the only sign that the model did not write it.
+  const bool IsOne = offline_drafted_sections_.size() == 1;
+  show_ai_action_message(QStringLiteral("Offline draft used for \u201C") +
+                             offline_drafted_sections_.join(QStringLiteral("\u201D, \u201C")) +
+                             (IsOne ? QStringLiteral("\u201D: the AI model's reply could not be used.")
+                                    : QStringLiteral("\u201D: the AI model's replies could not be used.")),
+                         0);
+}
+
+void ZozozuviVazazScreen::on_queue_finished() {
+  if (!is_alive()) return;
+  sections_panel->set_generating(false);
+  generation_badges_.clear();
+  settle_first_pages();
+  perform_autosave();
+  refresh_sections_panel();
+  schedule_contents_refresh();
+}
+
+void ZozozuviVazazScreen::on_pause_requested() {
+  if (generation_queue_) generation_queue_->pause();
+}
+
+void ZozozuviVazazScreen::on_resume_requested() {
+  if (generation_queue_) generation_queue_->resume();
+}
+
+void ZozozuviVazazScreen::on_cancel_requested() {
+  if (generation_queue_) generation_queue_->cancel();
+}
+
+GenerationQueueController* ZozozuviVazazScreen::generation_queue() const { return generation_queue_.data(); }
+
+}  // namespace qz

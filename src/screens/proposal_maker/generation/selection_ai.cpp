@@ -1,0 +1,212 @@
+// The selection actions of the editor's floating toolbar: Shorten on the spot, Rewrite,
+// Paraphrase, Tone and Expand on a worker thread, each placed back as one undo step.
+#include <QDate>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <exception>
+
+#include "core/background_task.h"
+#include "core/qt_connect.h"
+#include "core/crash_logger.h"
+#include "services/document/edit_block.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/generation/selection_rewrite.h"
+#include "services/ai/selection_expand.h"
+#include "utils/text.h"
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+namespace {
+
+// A selection's text with its paragraph and line separators as "\n".
+QString plain_selection(const QTextCursor& Cursor) {
+  QString Text = Cursor.selectedText();
+  Text.replace(QChar(0x2029), QLatin1Char('\n'));
+  Text.replace(QChar(0x2028), QLatin1Char('\n'));
+  return Text;
+}
+
+
+}  // namespace
+
+// ---- Worker and Expand adapter --------------------------------------------------------------
+
+SelectionRewriteWorker::SelectionRewriteWorker(Rewrite Provider, QString Text, QString Mode,
+                                               std::optional<AIWritingPreferences> Preferences, QObject* Parent)
+    : QThread(Parent),
+      provider_(std::move(Provider)),
+      text_(std::move(Text)),
+      mode_(std::move(Mode)),
+      preferences_(std::move(Preferences)) {}
+
+void SelectionRewriteWorker::run() {
+  guarded(QStringLiteral("selection rewrite"), [this] {
+    QString Result;
+    try {
+      if (provider_) Result = provider_(text_, mode_, preferences_);
+    } catch (...) {
+      log_current_exception(QStringLiteral("SelectionRewriteWorker::run"));
+      Result.clear();
+    }
+    Q_EMIT Completed(mode_, Result);
+  });
+}
+
+ExpandProvider::ExpandProvider(Complete CompleteFn, std::vector<std::pair<QString, QString>> Facts,
+                               std::optional<AllowedFacts> Allowed)
+    : complete_(std::move(CompleteFn)), facts_(std::move(Facts)), allowed_(std::move(Allowed)) {}
+
+QString ExpandProvider::rewrite(const QString& Text, const QString& Mode,
+                                const std::optional<AIWritingPreferences>& Preferences) const {
+  (void)Mode, (void)Preferences;
+  return selection_expand::expand_passage(Text, complete_, facts_, allowed_);
+}
+
+// ---- Screen ---------------------------------------------------------------------------------
+
+QString ZozozuviVazazScreen::action_label(const QString& ActionKey) {
+  if (ActionKey.startsWith(QLatin1String("tone:"))) {
+    const QString Tone = text::strip(ActionKey.mid(ActionKey.indexOf(QLatin1Char(':')) + 1));
+    return QStringLiteral("Tone → ") + (Tone.isEmpty() ? QStringLiteral("Formal") : Tone);
+  }
+  static const std::vector<std::pair<QString, QString>> Labels{{"rewrite", "Rewrite"},
+                                                               {"paraphrase", "Paraphrase"},
+                                                               {"shorten", "Shorten"},
+                                                               {"expand", "Expand"}};
+  for (const auto& [Key, Label] : Labels)
+    if (Key == ActionKey) return Label;
+  return text::title_case(ActionKey);
+}
+
+QString ZozozuviVazazScreen::shorten_text(const QString& Text) {
+  const QStringList Words = text::split(Text);
+  if (Words.size() <= 12) return Text;
+  const int Keep = std::max(1, static_cast<int>(double(Words.size()) * 0.7));
+  const QString Target = Words.mid(0, Keep).join(QLatin1Char(' '));
+  const qsizetype LastSentenceEnd = std::max({Target.lastIndexOf(QLatin1Char('.')), Target.lastIndexOf(QLatin1Char('!')),
+                                              Target.lastIndexOf(QLatin1Char('?'))});
+  if (LastSentenceEnd > 0) return Target.left(LastSentenceEnd + 1);
+  return Target + QStringLiteral("…");
+}
+
+void ZozozuviVazazScreen::on_selection_action_requested(const QString& ActionKey) {
+  QTextCursor Cursor = editor->textCursor();
+  if (!Cursor.hasSelection()) return;
+  const QString SelectedText = plain_selection(Cursor);
+  if (text::strip(SelectedText).isEmpty()) return;
+  if (ActionKey == QLatin1String("save_snippet")) {
+    on_save_snippet_requested();
+    return;
+  }
+  if (ActionKey == QLatin1String("shorten")) {
+    const QString NewText = shorten_text(SelectedText);
+    if (!NewText.isEmpty() && NewText != SelectedText) {
+      Cursor.insertText(NewText);
+      return;
+    }
+    show_ai_action_message(QStringLiteral("Already short enough — nothing to trim."));
+    return;
+  }
+  if (selection_rewrite_worker_ && selection_rewrite_worker_->isRunning()) {
+    show_ai_action_message(QStringLiteral("Still working on the last one…"));
+    return;
+  }
+  refresh_ai_context();
+  if (!require_ngo_profile()) return;
+  const QString Label = action_label(ActionKey);
+  std::shared_ptr<AiTextProvider> Provider = provider_source_ ? provider_source_() : nullptr;
+  const bool IsModelBacked = dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr;
+  SelectionRewriteWorker::Rewrite Rewrite;
+  if (ActionKey == QLatin1String("expand")) {
+    const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+    QStringList FactTexts;
+    for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
+    FactTexts << SelectedText;
+    const AllowedFacts Allowed = import_fact_check::build_allowed_facts(FactTexts, QDate::currentDate());
+    Complete CompleteFn;
+    if (IsModelBacked) {
+      CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
+        return Provider->complete(System, User, NumPredict, Temperature);
+      };
+    }
+    auto Expand = std::make_shared<ExpandProvider>(std::move(CompleteFn), Outline.AllFacts, Allowed);
+    Rewrite = [Expand](const QString& Text, const QString& Mode, const std::optional<AIWritingPreferences>& Prefs) {
+      return Expand->rewrite(Text, Mode, Prefs);
+    };
+  } else if (Provider) {
+    Rewrite = [Provider](const QString& Text, const QString& Mode, const std::optional<AIWritingPreferences>& Prefs) {
+      return Provider->rewrite(Text, Mode, Prefs);
+    };
+  } else {
+    // No writing provider can be had: nothing was started, so nothing is held read-only.
+    show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
+    return;
+  }
+  QTextCursor Range(editor->document());
+  Range.setPosition(Cursor.selectionStart());
+  Range.setPosition(Cursor.selectionEnd(), QTextCursor::KeepAnchor);
+  selection_rewrite_range_ = Range;
+  selection_rewrite_source_ = SelectedText;
+  show_ai_action_message(Label + (IsModelBacked ? QStringLiteral("…")
+                                                : QStringLiteral(" (offline rules — AI model not in use)…")),
+                         0);
+  editor->setReadOnly(true);
+  auto* Worker = new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, ngo_profile_.AIPreferences);
+  qz::connect(Worker, &SelectionRewriteWorker::Completed, this, &ZozozuviVazazScreen::on_selection_rewrite_finished,
+              Qt::QueuedConnection);
+  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+  std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  worker_threads_.emplace_back(Worker);
+  background::track(Worker);
+  selection_rewrite_worker_ = Worker;
+  Worker->start();
+}
+
+void ZozozuviVazazScreen::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
+  if (!is_alive()) return;
+  editor->setReadOnly(false);
+  const QString Source = selection_rewrite_source_;
+  std::optional<QTextCursor> Range = selection_rewrite_range_;
+  selection_rewrite_source_.clear();
+  selection_rewrite_range_.reset();
+  const QString Label = action_label(ActionKey);
+  if (NewText.isEmpty()) {
+    show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
+    return;
+  }
+  if (text::strip(NewText) == text::strip(Source)) {
+    show_ai_action_message(Label + QStringLiteral(" came back with the same wording."));
+    return;
+  }
+  if (!Range) return;
+  // The range followed every edit made meanwhile; it is replaced only while it still holds the
+  // very text that was rewritten, so nothing else is overwritten and nothing is duplicated.
+  if (Range->isNull() || Range->document() != editor->document() || plain_selection(*Range) != Source) {
+    show_ai_action_message(QStringLiteral("The text moved while that was running — nothing replaced."));
+    return;
+  }
+  QTextCursor Cursor = *Range;
+  const int Start = Cursor.selectionStart();
+  {
+    EditBlockGuard Block(Cursor);
+    Cursor.insertText(NewText);
+  }
+  const int End = Cursor.position();
+  Cursor.setPosition(Start);
+  Cursor.setPosition(End, QTextCursor::KeepAnchor);
+  editor->setTextCursor(Cursor);
+  if (ActionKey == QLatin1String("expand")) {
+    const int Added = selection_expand::word_count(NewText) - selection_expand::word_count(Source);
+    show_ai_action_message(QStringLiteral("Expand added ") + QString::number(Added) +
+                           QStringLiteral(" words — click Expand again for more, Cmd+Z to undo."));
+    return;
+  }
+  show_ai_action_message(Label + QStringLiteral(" applied — Cmd+Z to undo."));
+}
+
+}  // namespace qz

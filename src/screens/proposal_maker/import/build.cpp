@@ -1,0 +1,226 @@
+// Building the proposal a finished reading gives: kind, title, cover and date order decided
+// without asking, the untouched import first in History, the built document installed, the
+// plan stored, the writer told, and the sections' writing started.
+#include <QDate>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "core/crash_logger.h"
+#include "core/flag_guard.h"
+#include "core/locale_service.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/insert_page.h"
+#include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/export/donor_template_exporter.h"
+#include "services/import/flow.h"
+#include "services/import/pipeline.h"
+#include "services/import/template.h"
+#include "services/document/print_layout.h"
+#include "utils/text.h"
+#include "widgets/feedback.h"
+
+namespace qz {
+
+namespace {
+
+using import_template::scenario_short_label;
+
+const QString IMPORT_STOPPED = QStringLiteral(u"The import stopped; the untouched import is in 🕒 History.");
+const QString NO_GRANT_CALL_WARNING = QStringLiteral(
+    u"No grant call selected — donor name, amount asked and donor alignment are left as ⚠ blanks.");
+
+// The profile's logo as a file URI when the file is there; empty otherwise.
+QString logo_uri(const NGOProfile& Profile) {
+  if (Profile.LogoPath.isEmpty()) return {};
+  const QFileInfo Logo(Profile.LogoPath);
+  if (!Logo.exists()) return {};
+  return QUrl::fromLocalFile(Logo.canonicalFilePath()).toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+QString ZozozuviVazazScreen::imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
+                                            const QString& ImportedTitle, const QString& SourcePath,
+                                            const std::optional<GrantCall>& Call, const QString& NgoName) {
+  const QString BaseName = QFileInfo(SourcePath).completeBaseName();
+  QString Title;
+  if (IsReread)
+    Title = OpenTitle;
+  else if (Kind == QLatin1String(import_template::KIND_TEMPLATE))
+    Title = text::strip(ImportedTitle.isEmpty() ? BaseName : ImportedTitle);
+  else if (Call && !Call->Title.isEmpty())
+    Title = Call->Title;
+  else if (Kind == QLatin1String(import_template::KIND_PROPOSAL))
+    Title = text::strip(NgoName + QStringLiteral(u" — proposal"), QStringLiteral(u" —"));
+  else
+    Title = BaseName;
+  return Title.isEmpty() ? QStringLiteral("Imported Proposal") : Title;
+}
+
+bool ZozozuviVazazScreen::is_day_first_format(const QString& FormattedMarch4) {
+  const qsizetype Four = FormattedMarch4.indexOf(u'4');
+  const qsizetype Three = FormattedMarch4.indexOf(u'3');
+  if (Four < 0 || Three < 0) return true;
+  return Four < Three;
+}
+
+void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
+                                          const QString& ForcedKind, bool IsReread,
+                                          std::optional<std::int64_t> RereadProposalId) {
+  if (!is_alive()) return;
+  import_worker_ = nullptr;
+  set_import_busy(false);
+  if (!import_context_) return;
+  const std::shared_ptr<ImportContext> Frozen = std::move(import_context_);
+  import_context_.reset();
+  if (!Analysis) return;
+  // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
+  if (IsReread && RereadProposalId && (!proposal_ || proposal_->Id.value_or(0) != *RereadProposalId)) {
+    log_exception(QStringLiteral("import re-read"),
+                  QStringLiteral("the proposal read again is no longer open; the result was dropped"));
+    return;
+  }
+
+  const ImportedProposal& Imported = Analysis->Imported;
+  const std::optional<GrantCall>& Call = Frozen->Context.GrantCall;
+  QString Kind = Analysis->Classification.Kind;
+  if (scenario_short_label(Kind).isEmpty()) Kind = QString::fromLatin1(import_template::KIND_PROPOSAL);
+  if (!scenario_short_label(ForcedKind).isEmpty()) Kind = ForcedKind;
+  const QString ShortLabel = scenario_short_label(Kind);
+  IsReread = IsReread && proposal_.has_value();
+  const QString FileName =
+      IsReread && !proposal_->ImportedFrom.isEmpty() ? proposal_->ImportedFrom : QFileInfo(SourcePath).fileName();
+  const NGOProfile Profile = Frozen->Context.NgoProfile.value_or(NGOProfile{});
+  const QString Title = imported_title(Kind, IsReread, IsReread ? proposal_->Title : QString(), Imported.Title,
+                                       SourcePath, Call, Profile.NGOName);
+  const QString DonorName = Call ? Call->DonorName : QString();
+  QString Cover;
+  if (Kind == QLatin1String(import_template::KIND_OUTLINE)) {
+    Cover = insert_page::build_ngo_cover_page_html(Profile, Title, DonorName);
+    const QString Break = QString::fromLatin1(insert_page::PAGE_BREAK_HTML);
+    if (Cover.startsWith(Break)) Cover = Cover.mid(Break.size());
+  }
+  const bool IsDayFirst =
+      locale_ == nullptr || is_day_first_format(locale_->format_configured_date(QDate(2026, 3, 4)));
+
+  PreparedImport Prepared;
+  try {
+    Prepared = import_pipeline::prepare_import(*Analysis, Kind, Frozen->Outline, Profile, Call, std::nullopt, Title,
+                                               QDate::currentDate(), IsDayFirst, logo_uri(Profile), Cover);
+  } catch (const ImportGateError& E) {
+    on_import_failed(E.message());
+    return;
+  }
+  Q_EMIT ImportDocumentStarted();
+
+  ImportPlan& Plan = Prepared.Plan;
+  const json_text::Json OutlineJson = Analysis->Outline.to_json();
+  json_text::Json RequirementsJson = json_text::Json::object();
+  for (const auto& [SourceId, Requirement] : Prepared.Requirements)
+    RequirementsJson[SourceId.toStdString()] = Requirement.to_json();
+  if (!Imported.ReadablePath.isEmpty()) {
+    try {
+      Plan.set_extra(QStringLiteral("source_copy"),
+                                  donor_template_exporter::save_source_copy(Imported.ReadablePath).toStdString());
+    } catch (const OsError& E) {
+      log_exception(QStringLiteral("import source copy"), E);
+      if (Kind == QLatin1String(import_template::KIND_TEMPLATE))
+        Plan.Notes << QStringLiteral(u"The donor's original file could not be kept — export as DOCX or PDF.");
+    }
+  }
+  QString KindNote = QStringLiteral("Read as ") + ShortLabel;
+  if (!scenario_short_label(ForcedKind).isEmpty())
+    KindNote += QStringLiteral(" (chosen from the right-click menu).");
+  else
+    KindNote += (Analysis->Classification.Description.isEmpty()
+                     ? QString()
+                     : QStringLiteral(" (") + Analysis->Classification.Description + QStringLiteral(")")) +
+                QStringLiteral(".");
+  Plan.Notes.insert(0, KindNote);
+  import_flow::store_plan_extras(Plan, OutlineJson, RequirementsJson, Prepared.Build.Slots);
+  json_text::Json Foreign = json_text::Json::array();
+  for (const QString& Name : Analysis->Outline.ForeignNames) Foreign.push_back(Name.toStdString());
+  Plan.set_extra(QStringLiteral("foreign_names"), std::move(Foreign));
+  const QString UntouchedHtml = resolve_imported_fonts(Imported);
+  const QString BuiltHtml = resolve_fonts_in(Prepared.Build.Html, Imported);
+
+  if (IsReread) {
+    create_version(QStringLiteral("Before reading as ") + ShortLabel,
+                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+    proposal_->ImportKind = Kind;
+    proposal_->ImportPlanJson = Plan.to_json();
+  } else {
+    Proposal Record;
+    Record.GrantCallId = Frozen->GrantCallId;
+    Record.Title = Title;
+    Record.DonorName = DonorName;
+    Record.ContentHtml = UntouchedHtml;
+    Record.ThemeName = QString::fromLatin1(proposal::DEFAULT_THEME_NAME);
+    Record.ImportedFrom = FileName;
+    Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
+    Record.ImportKind = Kind;
+    Record.ImportPlanJson = Plan.to_json();
+    apply_imported_page_furniture(Record, Imported);
+    if (!open_proposal(std::move(Record), Call, true)) return;
+    create_version(QStringLiteral("Imported original · ") + FileName,
+                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  }
+
+  // What follows works on the stored proposal: a failure is told, and what was stored stays.
+  try {
+    build_imported_document(*Analysis, Prepared, BuiltHtml, FileName, ShortLabel, Call.has_value());
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import build"), E);
+    on_import_failed(IMPORT_STOPPED);
+  } catch (...) {
+    log_exception(QStringLiteral("import build"), QStringLiteral("unknown error"));
+    on_import_failed(IMPORT_STOPPED);
+  }
+}
+
+void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared,
+                                                  const QString& BuiltHtml, const QString& FileName,
+                                                  const QString& ShortLabel, bool HasGrantCall) {
+  ImportPlan& Plan = Prepared.Plan;
+  {
+    FlagGuard Loading(is_loading_proposal_);
+    editor->setHtml(BuiltHtml);
+    if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+    Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
+    tidy_first_pages();
+    adopt_document_sections();
+    // The import is not undone step by step: History holds the untouched import.
+    editor->document()->clearUndoRedoStacks();
+  }
+  set_import_plan(Plan);
+  refresh_import_contents();
+  // The autosave stores the plan with the built content, body size included.
+  proposal_->ImportPlanJson = import_plan_->to_json();
+  perform_autosave();
+  refresh_sections_panel();
+  refresh_polish_button_tooltip();
+  ensure_review_markers();
+
+  const QString Toast = import_pipeline::plan_summary_toast(*import_plan_, FileName, ShortLabel);
+  QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
+  if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
+  if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
+  feedback::show_toast(
+      this, Toast, QStringLiteral("success"), QStringLiteral("View report"),
+      [Self = QPointer<ZozozuviVazazScreen>(this)] {
+        if (Self) Self->open_import_report();
+      },
+      9000);
+
+  forget_import_retries();
+  import_meaning_.reset();
+  pending_import_visuals_.clear();
+  import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
+  const json_text::Json* Requirements = import_plan_->extra(QStringLiteral("requirements"));
+  const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+  start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
+                          import_source_hashes_);
+}
+
+}  // namespace qz

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/import/section_map.h"
+
+namespace qz {
+
+// What an import click froze: the organisation context (profile, grant call, no budget), the
+// outline built from it, and the selected grant call's id (none without one).
+struct ZozozuviVazazScreen::ImportContext {
+  OrgContext Context;
+  OrgOutline Outline;
+  std::optional<std::int64_t> GrantCallId;
+
+  static std::shared_ptr<ImportContext> frozen(const NGOProfile& Profile, std::optional<GrantCall> Call,
+                                               std::optional<std::int64_t> GrantCallId);
+};
+
+}  // namespace qz

@@ -1,0 +1,223 @@
+// The end of an import's writing: the written document is checked within a time limit, failing
+// sections are written again in automatic rounds, and what still fails is marked for review with
+// its reason; then the proposal is scored, saved and the writer told the outcome.
+#include <algorithm>
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "core/crash_logger.h"
+#include "models/proposal.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/rules/grantsmanship.h"
+#include "services/import/document_builder.h"
+#include "services/import/fact_check.h"
+#include "services/import/flow.h"
+#include "services/import/generation.h"
+#include "services/import/output_check.h"
+#include "services/import/section_map.h"
+#include "utils/numbers.h"
+#include "utils/text.h"
+#include "widgets/feedback.h"
+
+namespace qz {
+
+namespace {
+
+namespace oc = import_output_check;
+
+const QString CHECK_CONTEXT = QStringLiteral("import output check");
+const QString CHECK_FAILED_NOTE =
+    QStringLiteral(u"The automatic check could not run — the sections are kept as written.");
+const QString CHECK_OVERDUE_NOTE =
+    QStringLiteral(u"The automatic check took too long and was stopped — the sections are kept as written.");
+const QString REWRITE_VERSION_LABEL = QStringLiteral("Before automatic rewrite");
+
+QString deadline_note() {
+  return QStringLiteral("The automatic check stopped after ") + QString::number(int(oc::CHECK_TIME_LIMIT_S)) +
+         QStringLiteral(u" seconds — sections it did not reach are kept as written.");
+}
+
+// Whether some section is marked for a cross-check or was left empty.
+bool has_sections_to_check(const ImportPlan& Plan) {
+  return std::any_of(Plan.Items.begin(), Plan.Items.end(), [](const PlanItem& Item) {
+    return Item.Marker == QLatin1String(import_plan::MARKER_REVIEW) ||
+           Item.Marker == QLatin1String(import_plan::MARKER_EMPTY);
+  });
+}
+
+// The text of every block after the heading up to the section's last block, placeholders dropped.
+QString scored_section_text(const QTextDocument& Document, const import_flow::SectionRange& Range) {
+  QStringList Parts;
+  QTextBlock Block = Document.findBlockByNumber(Range.Start);
+  for (Block = Block.next(); Block.isValid() && Block.blockNumber() <= Range.End; Block = Block.next())
+    Parts << Block.text().remove(QChar(import_document_builder::ZERO_WIDTH));
+  return text::strip(Parts.join(QLatin1Char(' ')));
+}
+
+}  // namespace
+
+void ZozozuviVazazScreen::finish_import_generation() {
+  if (!is_alive()) return;
+  // The pass has ended: the sections may be moved again unless a rewrite round starts below.
+  refresh_section_reorder();
+  if (!import_plan_) return;
+  const std::shared_ptr<ImportPlan> Plan = import_plan_;
+  import_progress_overlay()->show_checking();
+  import_check_watchdog_->start(int(oc::CHECK_TIME_LIMIT_S * 1000));
+  bool IsRoundStarted = false;
+  try {
+    IsRoundStarted = recheck_import_output();
+  } catch (const std::exception& Error) {
+    log_exception(CHECK_CONTEXT, Error);
+    Plan->Notes << CHECK_FAILED_NOTE;
+  } catch (...) {
+    log_exception(CHECK_CONTEXT, QStringLiteral("unknown error"));
+    Plan->Notes << CHECK_FAILED_NOTE;
+  }
+  import_check_watchdog_->stop();
+  if (IsRoundStarted) return;
+
+  stop_import_progress();
+  const json_text::Json* BodySize = Plan->extra(QStringLiteral("body_size_pt"));
+  unify_import_body_size(BodySize != nullptr && BodySize->is_number() ? std::optional<double>(BodySize->get<double>())
+                                                                      : std::nullopt);
+  refresh_import_contents();
+  score_imported_proposal(*Plan);
+  save_import_plan();
+  perform_autosave();
+  show_ai_action_message(QString());
+  if (!review_markers_.isNull()) review_markers_->schedule_repaint();
+  if (!has_sections_to_check(*Plan)) return;
+  feedback::show_toast(
+      this,
+      QStringLiteral(u"Import written — ") + Plan->summary_text() +
+          QStringLiteral(u". Check the ⚠ sections before you send it."),
+      QStringLiteral("info"), QStringLiteral("View report"),
+      [Self = QPointer<ZozozuviVazazScreen>(this)] {
+        if (Self) Self->open_import_report();
+      },
+      9000);
+}
+
+void ZozozuviVazazScreen::score_imported_proposal(ImportPlan& Plan) {
+  const QTextDocument& Document = *editor->document();
+  const auto Ranges = import_flow::section_ranges(Document);
+  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  grantsmanship::FactMap Facts;
+  for (const auto& [Field, Fact] : Outline.AllFacts) Facts.insert(Field, Fact);
+  const QStringList Terms = grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr);
+  QList<grantsmanship::SectionScore> Scores;
+  for (const PlanItem& Item : Plan.Items) {
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
+    if (Range == nullptr) continue;
+    const QString Text = scored_section_text(Document, *Range);
+    if (Text.isEmpty()) continue;
+    const QString Key = Item.OrgKey.value_or(QString());
+    const QList<grantsmanship::LintIssue> Issues =
+        grantsmanship::grantsmanship_lint(Text, Key, &ngo_profile_.AIPreferences, Terms, Facts);
+    Scores << grantsmanship::score_section(Item.SourceId, Item.Heading, Key, Text, Facts, Issues, Terms);
+  }
+  const auto [Average, Raise] = grantsmanship::score_proposal(Scores);
+  if (Average == 0.0) return;
+  QString Line = QStringLiteral("Proposal strength ") + numbers::format_fixed(Average, 1) + QStringLiteral(" / 5");
+  if (!Raise.isEmpty()) Line += QStringLiteral(u" — raise it by: ") + Raise.join(QStringLiteral("; "));
+  Plan.set_extra(QStringLiteral("score_line"), Line.toStdString());
+}
+
+oc::DocumentCheck ZozozuviVazazScreen::check_import_output() {
+  if (!import_plan_) return {};
+  ImportPlan& Plan = *import_plan_;
+  // The deadline covers the reading of the written paragraphs too.
+  const double Deadline = oc::monotonic_s() + import_check_limit_s_;
+  const import_flow::SlotLists Slots = import_flow::slots_from_plan(Plan);
+  const QTextDocument& Document = *editor->document();
+  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  QStringList FactTexts;
+  for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
+  const AllowedFacts Allowed = import_fact_check::build_allowed_facts(FactTexts);
+  std::vector<std::pair<QString, oc::RequirementJson>> Requirements;
+  if (const json_text::Json* Stored = Plan.extra(QStringLiteral("requirements")); Stored && Stored->is_object())
+    for (const auto& [Id, Requirement] : Stored->items()) Requirements.emplace_back(QString::fromStdString(Id), Requirement);
+  oc::DocumentInputs Inputs;
+  Inputs.ForeignNames = Plan.extra_texts(QStringLiteral("foreign_names"));
+  if (import_source_hashes_) Inputs.SourceHashes = *import_source_hashes_;
+  Inputs.Allowed = &Allowed;
+  Inputs.Deadline = Deadline;
+  Inputs.OrgName = ngo_profile_.NGOName;
+  Inputs.Meaning = import_meaning_;
+  oc::DocumentCheck Result = oc::check_written_document(
+      import_flow::written_slot_texts(Document, Slots, Deadline),
+      oc::expectations_from_plan(Plan, Requirements, oc::slotted_ids(Slots)), import_flow::section_heading_order(Document),
+      Inputs);
+  if (Result.IsTimedOut || oc::monotonic_s() > Deadline) {
+    Result.IsTimedOut = true;
+    Plan.Notes << deadline_note();
+  }
+  return Result;
+}
+
+bool ZozozuviVazazScreen::recheck_import_output() {
+  if (!import_plan_) return false;
+  const oc::DocumentCheck Check = check_import_output();
+  if (Check.IsPassed()) return false;
+  ImportPlan& Plan = *import_plan_;
+  const QSet<QString> Slotted = oc::slotted_ids(import_flow::slots_from_plan(Plan));
+  QStringList Failing;
+  {
+    std::lock_guard<std::mutex> Lock(import_retries_->Lock);
+    for (const QString& Id : Check.failing_sections())
+      if (Slotted.contains(Id) && oc::retries_left(import_retries_->Used, Id) > 0) Failing << Id;
+  }
+  if (!Failing.isEmpty() && import_recheck_round_ < oc::MAX_RECHECK_ROUNDS && can_rewrite_automatically()) {
+    ++import_recheck_round_;
+    // Emptying the sections replaces whatever the writer typed into them meanwhile: keep it.
+    if (proposal_)
+      create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+    {
+      std::lock_guard<std::mutex> Lock(import_retries_->Lock);
+      for (const QString& Id : Failing) ++import_retries_->Used[Id];
+    }
+    for (const QString& Id : Failing) reset_import_section(Id);
+    show_ai_action_message(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
+                               QStringLiteral(u" section(s) did not pass; writing them again…"),
+                           0);
+    oc::SectionLines Feedback;
+    for (const QString& Id : Failing)
+      if (const QStringList* Problems = oc::find_lines(Check.Problems, Id))
+        oc::put_lines(Feedback, Id, oc::feedback_lines(*Problems));
+    rewrite_import_sections(QSet<QString>(Failing.begin(), Failing.end()), Feedback);
+    return true;
+  }
+  for (const auto& [Id, Problems] : Check.Problems) {
+    const QString Line = QStringLiteral("Automatic check: ") + Problems.join(QStringLiteral("; "));
+    if (Id == oc::DOCUMENT_KEY) {
+      if (!Plan.Notes.contains(Line)) Plan.Notes << Line;
+      continue;
+    }
+    PlanItem* Item = Plan.item(Id);
+    if (Item == nullptr) continue;
+    if (Item->Marker != QLatin1String(import_plan::MARKER_EMPTY))
+      Item->Marker = QString::fromLatin1(import_plan::MARKER_REVIEW);
+    Item->Reason = Line;
+    if (!Item->Notes.contains(Line)) Item->Notes << Line;
+  }
+  return false;
+}
+
+void ZozozuviVazazScreen::on_import_check_overdue() {
+  if (!is_alive()) return;
+  if (import_progress_.isNull() || import_progress_->phase() != QLatin1String(ImportProgressOverlay::PHASE_CHECKING))
+    return;
+  import_progress_->finish();
+  show_ai_action_message(QString());
+  if (!import_plan_) return;
+  import_plan_->Notes << CHECK_OVERDUE_NOTE;
+  save_import_plan();
+}
+
+}  // namespace qz

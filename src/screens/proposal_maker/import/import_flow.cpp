@@ -1,0 +1,270 @@
+// The writing of an imported proposal's sections from the screen: the jobs and their queue, the
+// wait for the model, the progress layer and the plan's saving.
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include "core/ai_model_manager.h"
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "core/app_paths.h"
+#include "screens/proposal_maker/import/frames.h"
+#include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/ai/skills.h"
+#include "services/ai/text_provider.h"
+#include "services/import/fact_check.h"
+#include "services/rules/grantsmanship.h"
+#include "services/import/generation.h"
+#include "services/import/outline.h"
+#include "services/import/section_map.h"
+#include "services/import/template.h"
+#include "services/rules/sentence_meaning.h"
+
+namespace qz {
+
+bool ZozozuviVazazScreen::is_importing() const { return is_import_worker_running(); }
+
+ImportProgressOverlay* ZozozuviVazazScreen::import_progress_overlay() {
+  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(editor);
+  return import_progress_.data();
+}
+
+void ZozozuviVazazScreen::on_import_progress(const QStringList& ActiveIds, int Done, int Total) {
+  if (!is_alive() || ActiveIds.isEmpty()) return;
+  QStringList Headings;
+  for (const QString& Id : ActiveIds) {
+    const PlanItem* Item = import_plan_ ? import_plan_->item(Id) : nullptr;
+    Headings << (Item ? Item->Heading : QString());
+  }
+  const bool IsRechecking = import_recheck_round_ > 0;
+  import_progress_overlay()->show_writing_many(ActiveIds, Done, Total, Headings, IsRechecking);
+  const QString Sections = ActiveIds.size() == 1 ? QStringLiteral("a section")
+                                                 : QString::number(ActiveIds.size()) + QStringLiteral(" sections at once");
+  show_import_progress_line((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
+                            QStringLiteral(" from \"") + ngo_profile_.NGOName + QStringLiteral("\" — ") +
+                            QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
+                            QStringLiteral(" done…"));
+}
+
+void ZozozuviVazazScreen::stop_import_progress() {
+  if (!import_progress_.isNull()) import_progress_->finish();
+}
+
+void ZozozuviVazazScreen::ensure_review_markers() {
+  if (review_markers_.isNull()) {
+    review_markers_ = new ReviewMarkerPainter(editor, [Self = QPointer<ZozozuviVazazScreen>(this)] {
+      return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan_) : nullptr;
+    });
+    editor->context_menu_extender = [Self = QPointer<ZozozuviVazazScreen>(this)](QMenu* Menu, const QPoint& At) {
+      if (Self) Self->extend_editor_context_menu(Menu, At);
+    };
+  }
+  review_markers_->schedule_repaint();
+}
+
+void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
+  const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
+  if (import_frames::import_image_into_frame(editor, Cursor, Folder, this)) perform_autosave();
+}
+
+void ZozozuviVazazScreen::save_import_plan() {
+  if (!proposal_ || !import_plan_) return;
+  proposal_->ImportPlanJson = import_plan_->to_json();
+  if (proposal_->Id) proposal_repository_->update_import_plan(*proposal_->Id, proposal_->ImportPlanJson);
+}
+
+std::shared_ptr<import_generation::ImportSectionWriter> ZozozuviVazazScreen::import_writer(
+    const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
+  refresh_ai_context();
+  std::optional<Complete> CompleteFn;
+  std::shared_ptr<AiTextProvider> Provider;
+  if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
+    Provider = provider_source_ ? provider_source_() : nullptr;
+    if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
+      CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
+        return Provider->complete(System, User, NumPredict, Temperature);
+      };
+    }
+  }
+  // The word-based checker kept while the model was away gives way to the embedding one as soon
+  // as the model can write; otherwise the kept checker goes on with what it has cached.
+  if (!import_meaning_ || (CompleteFn && dynamic_cast<EmbeddingMeaningChecker*>(import_meaning_.get()) == nullptr)) {
+    sentence_meaning::EmbedFn Embed;
+    if (CompleteFn) Embed = [Provider](const QStringList& Texts) { return Provider->embed(Texts); };
+    import_meaning_ = MeaningCheckerFactory::create(Embed);
+  }
+  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  QStringList FactTexts;
+  for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
+  const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
+  return std::make_shared<import_generation::ImportSectionWriter>(
+      CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
+      std::move(SourceHashes), ngo_profile_.AIPreferences, grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr),
+      Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
+}
+
+std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
+    const ImportPlan& Plan, const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
+    const json_text::Json* OutlineJson, const std::shared_ptr<import_generation::ImportSectionWriter>& Writer,
+    const std::optional<QSet<QString>>& OnlyIds) const {
+  using import_template::Requirement;
+  const import_outline::NodeMap Nodes = import_outline::nodes_by_id(OutlineJson);
+  const AIWritingPreferences& Prefs = ngo_profile_.AIPreferences;
+  const int TargetWords = Prefs.TargetWords > 0 ? Prefs.TargetWords : 300;
+  const int Paragraphs = std::clamp(Prefs.MinParagraphs > 0 ? Prefs.MinParagraphs : 3, 2, 4);
+  std::vector<ImportJob> Jobs;
+  for (const PlanItem& Item : Plan.Items) {
+    if (OnlyIds && !OnlyIds->contains(Item.SourceId)) continue;
+    const std::vector<SlotInfo>* Found = import_flow::find_entry(Slots, Item.SourceId);
+    if (Found == nullptr || Found->empty()) continue;
+    const OutlineNode* Node = import_outline::find_node(Nodes, Item.SourceId);
+    std::function<import_generation::SectionResult()> Job;
+    if (Item.OrgKey && *Item.OrgKey == QLatin1String("cover letter")) {
+      Job = [Writer, Item] { return Writer->write_from_blueprint(Item, QStringLiteral("Cover Letter"), 3, 180); };
+    } else if (Item.Action != QLatin1String(import_plan::ACTION_FILL_AI)) {
+      continue;
+    } else if (Plan.Kind == QLatin1String(import_plan::KIND_TEMPLATE)) {
+      std::optional<Requirement> Question;
+      if (Requirements && Requirements->is_object()) {
+        const auto Entry = Requirements->find(Item.SourceId.toStdString());
+        if (Entry != Requirements->end() && Entry->is_object() && !Entry->empty())
+          Question = Requirement::from_json(*Entry);
+      }
+      if (!Question) {
+        Question = Requirement{};
+        Question->SourceId = Item.SourceId;
+        Question->Question = Item.Heading;
+      }
+      Job = [Writer, Item, Question = *Question, TargetWords] {
+        return Writer->write_answer(Item, Question, TargetWords);
+      };
+    } else if (Plan.Kind == QLatin1String("proposal") && Node != nullptr) {
+      Job = [Writer, Item, Node = *Node] { return Writer->write_from_pattern(Item, Node); };
+    } else {
+      const QString Heading = Node != nullptr ? Node->Heading : Item.Heading;
+      Job = [Writer, Item, Heading, Paragraphs, TargetWords] {
+        return Writer->write_from_blueprint(Item, Heading, Paragraphs, TargetWords);
+      };
+    }
+    Jobs.push_back(ImportJob{Item, std::move(Job), *Found});
+  }
+  return Jobs;
+}
+
+int ZozozuviVazazScreen::import_parallelism() const {
+  try {
+    return ai_manager_ != nullptr ? std::max(1, ai_manager_->parallel_slots()) : 1;
+  } catch (...) {
+    log_current_exception(QStringLiteral("ZozozuviVazazScreen::import_parallelism"));
+    return 1;
+  }
+}
+
+bool ZozozuviVazazScreen::is_import_writing() const {
+  return !import_generation_.isNull() && import_generation_->is_running();
+}
+
+bool ZozozuviVazazScreen::can_rewrite_automatically() const {
+  return ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY;
+}
+
+void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& Slots,
+                                                  const json_text::Json* Requirements,
+                                                  const json_text::Json* OutlineJson, const QStringList& ForeignNames,
+                                                  std::shared_ptr<const QSet<quint64>> SourceHashes,
+                                                  const std::optional<QSet<QString>>& OnlyIds,
+                                                  const std::optional<import_output_check::SectionLines>& Feedback) {
+  if (!import_plan_) return;
+  if (is_import_writing()) return;
+  if (!SourceHashes || SourceHashes->isEmpty()) SourceHashes = import_source_hashes_;
+  std::shared_ptr<import_generation::ImportSectionWriter> Writer = import_writer(ForeignNames, SourceHashes);
+  Writer->Feedback = Feedback.value_or(import_output_check::SectionLines{});
+  Writer->RetryBudget = import_retries_;
+  std::vector<ImportJob> Jobs = import_jobs(*import_plan_, Slots, Requirements, OutlineJson, Writer, OnlyIds);
+  if (Jobs.empty()) {
+    finish_import_generation();
+    return;
+  }
+  if (!Writer->CompleteFn) {
+    stop_import_progress();
+    for (const ImportJob& Job : Jobs)
+      if (PlanItem* Item = import_plan_->item(Job.Item.SourceId))
+        Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
+    save_import_plan();
+    ensure_review_markers();
+    if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
+      show_ai_action_message(
+          QStringLiteral("The AI model is downloading — the sections will be written as soon as it is ready."), 12000);
+      return;
+    }
+    if (rest_import_until_state_changes()) return;
+    import_progress_overlay()->show_waiting();
+    show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
+    if (ai_check_worker_.isNull() || !ai_check_worker_->isRunning()) start_ai_status_check();
+    return;
+  }
+  retire_import_generation();
+  auto* Queue = new ImportGenerationController(
+      editor, import_plan_, std::move(Jobs), [this] { on_import_section_written(); }, this, import_parallelism());
+  import_generation_ = Queue;
+  qz::connect(Queue, &ImportGenerationController::ProgressChanged, this, &ZozozuviVazazScreen::on_import_progress);
+  qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ZozozuviVazazScreen::queue_import_section_visuals);
+  qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ZozozuviVazazScreen::schedule_import_finish);
+  Queue->start();
+  refresh_section_reorder();
+}
+
+void ZozozuviVazazScreen::schedule_import_finish() {
+  if (is_alive()) import_finish_timer_->start(0);
+}
+
+void ZozozuviVazazScreen::retire_import_generation() {
+  QPointer<ImportGenerationController> Queue = import_generation_;
+  import_generation_ = nullptr;
+  if (Queue.isNull()) return;
+  Queue->cancel();
+  refresh_section_reorder();
+  const std::vector<QThread*> Running = Queue->running_workers();
+  if (Running.empty()) {
+    Queue->deleteLater();
+    return;
+  }
+  retired_import_generations_.emplace_back(Queue);
+  for (QThread* Worker : Running)
+    qz::connect(Worker, &QThread::finished, this, &ZozozuviVazazScreen::release_retired_import_generations,
+                Qt::QueuedConnection);
+}
+
+void ZozozuviVazazScreen::release_retired_import_generations() {
+  std::vector<QPointer<ImportGenerationController>> Kept;
+  for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_) {
+    if (Queue.isNull()) continue;
+    if (Queue->has_running_workers())
+      Kept.push_back(Queue);
+    else
+      Queue->deleteLater();
+  }
+  retired_import_generations_ = std::move(Kept);
+}
+
+void ZozozuviVazazScreen::quit_import_generation() {
+  std::vector<QPointer<QThread>> Workers;
+  if (ImportGenerationController* Queue = import_generation_.data()) {
+    Queue->cancel();
+    for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
+  }
+  for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_)
+    if (!Queue.isNull())
+      for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
+  generation_queue::wait_for_workers(Workers);
+}
+
+}  // namespace qz

@@ -1,0 +1,219 @@
+#include "screens/proposal_maker/import/markers.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimerEvent>
+
+#include <cmath>
+
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "core/theme.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "services/import/flow.h"
+
+namespace qz {
+
+namespace review_markers {
+
+const std::vector<std::pair<QString, QString>>& MARKER_LABELS() {
+  static const std::vector<std::pair<QString, QString>> Labels{
+      {QStringLiteral("FILLED"), QStringLiteral("Filled")},
+      {QStringLiteral("PARTIAL"), QStringLiteral("Partial")},
+      {QStringLiteral("REVIEW"), QStringLiteral("Cross-check")},
+      {QStringLiteral("EMPTY"), QStringLiteral("Empty")},
+  };
+  return Labels;
+}
+
+namespace {
+QString lookup(const std::vector<std::pair<QString, QString>>& Table, const QString& Key) {
+  for (const auto& [K, V] : Table)
+    if (K == Key) return V;
+  return {};
+}
+}  // namespace
+
+QString marker_label(const QString& Marker) { return lookup(MARKER_LABELS(), Marker); }
+
+bool reads_on_tint(const QTextBlock& Block, const QColor& Tint) {
+  for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextCharFormat Format = It.fragment().charFormat();
+    if (!Format.hasProperty(QTextFormat::ForegroundBrush)) continue;
+    if (theme::contrast_ratio(Format.foreground().color().name(), Tint.name()) < LEGIBLE_CONTRAST) return false;
+  }
+  return true;
+}
+
+std::pair<QString, QString> marker_tints(const QString& Marker) {
+  if (Marker == QLatin1String(import_plan::MARKER_REVIEW))
+    return {QStringLiteral("warning_soft"), QStringLiteral("warning")};
+  if (Marker == QLatin1String(import_plan::MARKER_PARTIAL))
+    return {QStringLiteral("info_soft"), QStringLiteral("info")};
+  return {QStringLiteral("surface_alt"), QStringLiteral("text_muted")};
+}
+
+QString chip_text(const QString& Marker) {
+  return lookup(import_plan::MARKER_ICONS(), Marker) + QLatin1Char(' ') + marker_label(Marker);
+}
+
+}  // namespace review_markers
+
+ChipOverlay::ChipOverlay(QTextEdit* Editor, ReviewMarkerPainter* Painter)
+    : QWidget(Editor), editor_(Editor), painter_(Painter) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  pin_over_viewport(this, Editor);
+  show();
+}
+
+void ChipOverlay::paintEvent(QPaintEvent* Event) {
+  (void)Event;
+  guarded(QStringLiteral("review marker chips"), [this] {
+    if (editor_.isNull() || painter_ == nullptr) return;
+    const auto Chips = painter_->chips();
+    if (Chips.empty()) return;
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    QFont Font = font();
+    Font.setPointSizeF(std::max(8.0, Font.pointSizeF() - 1.0));
+    Painter.setFont(Font);
+    const QFontMetrics Metrics = Painter.fontMetrics();
+    for (const auto& [Position, Marker] : Chips) {
+      QTextCursor Cursor(editor_->document());
+      Cursor.setPosition(std::clamp(Position, 0, editor_->document()->characterCount() - 1));
+      const QRect R = editor_->cursorRect(Cursor);
+      const QString Label = review_markers::chip_text(Marker);
+      const int W = Metrics.horizontalAdvance(Label) + 14;
+      const int H = Metrics.height() + 4;
+      const int X = std::min(R.right() + 10, width() - W - 6);
+      const int Y = R.top() + std::max(0, int(std::floor((R.height() - H) / 2.0)));
+      if (Y < -30 || Y > height()) continue;
+      const auto [Soft, Strong] = review_markers::marker_tints(Marker);
+      const QRectF Chip(X, Y, W, H);
+      Painter.setBrush(flow_color(Soft));
+      Painter.setPen(QPen(flow_color(Strong), 1));
+      Painter.drawRoundedRect(Chip, 6, 6);
+      Painter.setPen(flow_color(Strong));
+      Painter.drawText(Chip, Qt::AlignCenter, Label);
+    }
+  });
+}
+
+ReviewMarkerPainter::ReviewMarkerPainter(QTextEdit* Editor, PlanGetter Getter)
+    : QObject(Editor), editor_(Editor), plan_getter_(std::move(Getter)) {
+  overlay_ = new ChipOverlay(Editor, this);
+  qz::connect(Editor->document(), &QTextDocument::contentsChanged, this, [this] { schedule_repaint(); });
+  qz::connect(Editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!is_dead_ && !overlay_.isNull()) overlay_->update();
+  });
+  Editor->installEventFilter(this);
+  qz::connect(Editor, &QObject::destroyed, this, [this] {
+    is_dead_ = true;
+    if (timer_id_ != 0) killTimer(timer_id_);
+    timer_id_ = 0;
+  });
+}
+
+void ReviewMarkerPainter::schedule_repaint() {
+  if (is_dead_ || editor_.isNull()) return;
+  if (timer_id_ != 0) killTimer(timer_id_);
+  timer_id_ = startTimer(review_markers::REPAINT_DELAY_MS);
+}
+
+void ReviewMarkerPainter::clear() {
+  chips_.clear();
+  if (editor_.isNull()) return;
+  set_own_selections({});
+  if (!overlay_.isNull()) overlay_->update();
+}
+
+void ReviewMarkerPainter::timerEvent(QTimerEvent* Event) {
+  if (Event->timerId() != timer_id_ || timer_id_ == 0) {
+    QObject::timerEvent(Event);
+    return;
+  }
+  guarded(QStringLiteral("review markers"), [this] {
+    killTimer(timer_id_);
+    timer_id_ = 0;
+    repaint();
+  });
+}
+
+bool ReviewMarkerPainter::eventFilter(QObject* Watched, QEvent* Event) {
+  guarded(QStringLiteral("review marker placement"), [&] {
+    // Only these two events are looked at, and before the editor is: an editor being destroyed
+    // still sends its hide and focus events, and by then it is no text editor any more.
+    if (Event->type() != QEvent::Resize && Event->type() != QEvent::Show) return;
+    if (editor_.isNull() || Watched != editor_.data()) return;
+    if (Event->type() == QEvent::Resize && !overlay_.isNull()) pin_over_viewport(overlay_.data(), editor_.data());
+    // A repaint that found the editor hidden is made up once it shows again, so that chips of an
+    // import finished meanwhile are never left stale.
+    if (Event->type() == QEvent::Show && is_repaint_owed_) schedule_repaint();
+  });
+  return false;
+}
+
+void ReviewMarkerPainter::set_own_selections(QList<QTextEdit::ExtraSelection> Selections) {
+  QList<QTextEdit::ExtraSelection> All;
+  for (const QTextEdit::ExtraSelection& Selection : editor_->extraSelections()) {
+    const bool IsOwn = std::any_of(own_.begin(), own_.end(), [&](const QTextEdit::ExtraSelection& Own) {
+      return Own.cursor == Selection.cursor && Own.format == Selection.format;
+    });
+    if (!IsOwn) All << Selection;
+  }
+  own_ = std::move(Selections);
+  All << own_;
+  editor_->setExtraSelections(All);
+}
+
+void ReviewMarkerPainter::repaint() {
+  if (is_dead_ || editor_.isNull()) return;
+  if (!editor_->isVisible()) {
+    is_repaint_owed_ = true;
+    return;
+  }
+  is_repaint_owed_ = false;
+  ++repaint_count_;
+  const std::shared_ptr<const ImportPlan> Plan = plan_getter_ ? plan_getter_() : nullptr;
+  if (!Plan) {
+    clear();
+    return;
+  }
+  QTextDocument* Document = editor_->document();
+  const auto Ranges = import_flow::section_ranges(*Document);
+  QList<QTextEdit::ExtraSelection> Selections;
+  std::vector<std::pair<int, QString>> Chips;
+  for (const PlanItem& Item : Plan->Items) {
+    if (Item.IsChecked || Item.Marker == QLatin1String(import_plan::MARKER_FILLED)) continue;
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
+    if (Range == nullptr) continue;
+    const QColor Tint = flow_color(review_markers::marker_tints(Item.Marker).first);
+    const QTextBlock Heading = Document->findBlockByNumber(Range->Start);
+    // One look-up for the heading; the section's other blocks follow it.
+    QTextBlock Block = Heading;
+    for (int Number = Range->Start; Number <= Range->End && Block.isValid(); ++Number, Block = Block.next()) {
+      const QColor Background = Number == Range->Start ? Tint : Tint.lighter(103);
+      // A block whose own text colour would be lost on the tint (a table header's light text on
+      // its dark fill) keeps the background it was written for.
+      if (Block.length() <= 1 || !review_markers::reads_on_tint(Block, Background)) continue;
+      QTextEdit::ExtraSelection Selection;
+      Selection.cursor = QTextCursor(Block);
+      Selection.cursor.movePosition(QTextCursor::StartOfBlock);
+      Selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      Selection.format.setBackground(Background);
+      Selections << Selection;
+    }
+    Chips.emplace_back(Heading.position() + std::max(0, Heading.length() - 1), Item.Marker);
+  }
+  chips_ = std::move(Chips);
+  set_own_selections(std::move(Selections));
+  if (!overlay_.isNull()) overlay_->update();
+}
+
+}  // namespace qz

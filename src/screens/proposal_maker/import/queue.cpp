@@ -1,0 +1,178 @@
+#include "screens/proposal_maker/import/queue.h"
+
+#include <QCoreApplication>
+#include <QTextEdit>
+#include <QTimerEvent>
+
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/background_task.h"
+#include "core/qt_connect.h"
+#include "errors.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "services/import/flow.h"
+
+namespace qz {
+
+using import_generation::GeneratedBlock;
+using import_generation::SectionResult;
+
+SectionResult failed_section_result(const QString& Kind) {
+  SectionResult Result{QString()};
+  GeneratedBlock Block{-1, QStringLiteral("paragraph")};
+  Block.IsEmpty = true;
+  Block.Reason = QStringLiteral("Generation failed (") + Kind + QLatin1Char(')');
+  Result.Blocks.push_back(std::move(Block));
+  Result.Marker = QString::fromLatin1(import_plan::MARKER_EMPTY);
+  Result.Reason = QStringLiteral("Generation failed");
+  return Result;
+}
+
+QString error_kind(const std::exception& Error) {
+  const QString Described = describe_exception(Error);
+  const qsizetype Colon = Described.indexOf(QStringLiteral(": "));
+  return Colon < 0 ? Described : Described.left(Colon);
+}
+
+SectionWriteWorker::SectionWriteWorker(int Index, std::function<SectionResult()> Job)
+    : index_(Index), job_(std::move(Job)) {}
+
+void SectionWriteWorker::run() {
+  guarded(QStringLiteral("import section worker"), [this] {
+    SectionResult Result = [this] {
+      try {
+        if (!job_) throw std::logic_error("no job");
+        return job_();
+      } catch (const std::exception& E) {
+        log_current_exception(QStringLiteral("SectionWriteWorker::run"));
+        return failed_section_result(error_kind(E));
+      } catch (...) {
+        log_current_exception(QStringLiteral("SectionWriteWorker::run"));
+        return failed_section_result(QStringLiteral("unknown"));
+      }
+    }();
+    Q_EMIT Finished(index_, Result);
+  });
+}
+
+ImportGenerationController::ImportGenerationController(QTextEdit* Editor, std::shared_ptr<ImportPlan> Plan,
+                                                       std::vector<ImportJob> Jobs,
+                                                       std::function<void()> OnSectionWritten, QObject* Parent,
+                                                       int MaxParallel)
+    : QObject(Parent),
+      editor_(Editor),
+      plan_(std::move(Plan)),
+      jobs_(std::move(Jobs)),
+      on_written_(std::move(OnSectionWritten)),
+      max_parallel_(std::max(1, MaxParallel)) {
+  qRegisterMetaType<SectionResult>();
+  for (int I = 0; I < int(jobs_.size()); ++I) pending_.push_back(I);
+}
+
+ImportGenerationController::~ImportGenerationController() {
+  for (const QPointer<QThread>& Worker : threads_) generation_queue::release_worker(Worker.data());
+}
+
+void ImportGenerationController::start() { schedule_next(); }
+
+void ImportGenerationController::pause() { is_paused_ = true; }
+
+void ImportGenerationController::resume() {
+  if (!is_paused_) return;
+  is_paused_ = false;
+  schedule_next();
+}
+
+void ImportGenerationController::cancel() {
+  is_cancelled_ = true;
+  pending_.clear();
+}
+
+bool ImportGenerationController::is_running() const {
+  return !is_cancelled_ && (!pending_.empty() || !workers_.empty());
+}
+
+bool ImportGenerationController::has_running_workers() const { return !running_workers().empty(); }
+
+std::vector<QThread*> ImportGenerationController::running_workers() const {
+  std::vector<QThread*> Running;
+  for (const QPointer<QThread>& Worker : threads_)
+    if (Worker && Worker->isRunning()) Running.push_back(Worker.data());
+  return Running;
+}
+
+QStringList ImportGenerationController::active_ids() const {
+  QStringList Ids;
+  for (const auto& [Index, Worker] : workers_) Ids << jobs_[std::size_t(Index)].Item.SourceId;
+  return Ids;
+}
+
+bool ImportGenerationController::is_alive() const { return !editor_.isNull() && plan_ != nullptr; }
+
+void ImportGenerationController::schedule_next() {
+  if (timer_id_ == 0) timer_id_ = startTimer(0);
+}
+
+void ImportGenerationController::timerEvent(QTimerEvent* Event) {
+  if (Event->timerId() != timer_id_) {
+    QObject::timerEvent(Event);
+    return;
+  }
+  guarded(QStringLiteral("import section queue"), [this] {
+    killTimer(timer_id_);
+    timer_id_ = 0;
+    fill();
+  });
+}
+
+void ImportGenerationController::fill() {
+  if (!is_alive() || is_cancelled_ || is_paused_) return;
+  const int Total = int(jobs_.size());
+  while (!pending_.empty() && int(workers_.size()) < max_parallel_) {
+    const int Index = pending_.front();
+    pending_.pop_front();
+    auto* Worker = new SectionWriteWorker(Index, jobs_[std::size_t(Index)].Job);
+    qz::connect(Worker, &SectionWriteWorker::Finished, this, &ImportGenerationController::on_finished,
+                Qt::QueuedConnection);
+    qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+    std::erase_if(threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+    threads_.emplace_back(Worker);
+    background::track(Worker);
+    workers_[Index] = Worker;
+    ++started_;
+    Q_EMIT SectionStarted(jobs_[std::size_t(Index)].Item.SourceId, started_, Total);
+    Worker->start();
+  }
+  Q_EMIT ProgressChanged(active_ids(), done_, Total);
+  if (pending_.empty() && workers_.empty() && !is_finished_) {
+    is_finished_ = true;
+    Q_EMIT QueueFinished();
+  }
+}
+
+void ImportGenerationController::on_finished(int Index, const SectionResult& Result) {
+  workers_.erase(Index);
+  if (!is_alive() || is_cancelled_ || Index < 0 || Index >= int(jobs_.size())) return;
+  const ImportJob& Job = jobs_[std::size_t(Index)];
+  PlanItem Detached = Job.Item;
+  PlanItem* Item = plan_->item(Job.Item.SourceId);
+  if (Item == nullptr) Item = &Detached;
+  // A section that waited for the model has its answer now: the waiting reason goes with the
+  // marker, and only a reason the result gives takes its place.
+  if (Item->Reason.startsWith(import_generation::WAITING_REASON_PREFIX)) Item->Reason.clear();
+  try {
+    import_flow::apply_section_result(*editor_->document(), *Item, Result, Job.Slots);
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import section write"), E);
+    Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
+  } catch (...) {
+    log_exception(QStringLiteral("import section write"), QStringLiteral("unknown error"));
+    Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
+  }
+  ++done_;
+  if (on_written_) guarded(QStringLiteral("import section written"), on_written_);
+  Q_EMIT SectionDone(Job.Item.SourceId);
+  schedule_next();
+}
+
+}  // namespace qz

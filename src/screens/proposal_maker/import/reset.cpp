@@ -1,0 +1,156 @@
+// What the user does with an imported proposal's sections after the import: jump to one, read a
+// heading as another section, empty a section's slots, and write one or every section again.
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "models/proposal.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/document/edit_block.h"
+#include "services/import/document_builder.h"
+#include "services/import/flow.h"
+#include "services/import/outline.h"
+#include "services/import/plan.h"
+#include "services/import/section_map.h"
+#include "utils/text.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+namespace {
+
+// Yes only when the box was closed with its Yes button (the first one).
+bool is_yes(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
+            QMessageBox::StandardButton Other) {
+  Prompter::Box Box;
+  Box.Icon = Icon;
+  Box.Title = Title;
+  Box.Text = Text;
+  Box.Buttons = {Prompter::BoxButton{{}, QMessageBox::YesRole, QMessageBox::Yes},
+                 Prompter::BoxButton{{}, QMessageBox::NoRole, Other}};
+  Box.EscapeIndex = 1;
+  Box.IsPlainText = true;
+  return prompter::current().ask(Parent, Box) == 0;
+}
+
+}  // namespace
+
+void ZozozuviVazazScreen::jump_to_import_section(const QString& SourceId) {
+  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(*editor->document());
+  const auto Found = Anchors.constFind(import_document_builder::section_anchor(SourceId));
+  if (Found == Anchors.constEnd()) return;
+  editor->setTextCursor(QTextCursor(*Found));
+  editor->ensureCursorVisible();
+}
+
+void ZozozuviVazazScreen::change_import_match(const QString& SourceId, const QString& Key) {
+  if (!import_plan_) return;
+  const import_outline::NodeMap Nodes = import_outline::nodes_by_id(import_plan_->extra(QStringLiteral("outline")));
+  const OutlineNode* Node = import_outline::find_node(Nodes, SourceId);
+  if (Node == nullptr) return;
+  const OrgOutline Org = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  if (!import_plan::accept_match(*import_plan_, SourceId, Key, *Node, Org)) return;
+  save_import_plan();
+  regenerate_import_section(SourceId, true);
+}
+
+bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
+  if (!import_plan_) return false;
+  const import_flow::SlotLists AllSlots = import_flow::slots_from_plan(*import_plan_);
+  const std::vector<SlotInfo>* Listed = import_flow::find_entry(AllSlots, SourceId);
+  if (Listed == nullptr || Listed->empty()) return false;
+  const std::vector<SlotInfo>& Slots = *Listed;
+  QTextDocument& Document = *editor->document();
+  const auto Ranges = import_flow::section_ranges(Document);
+  const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
+  if (Range == nullptr) return false;
+  const int SectionEnd = Range->End;
+  // One look-up serves every slot: emptying a slot touches only its own run, which never takes
+  // in another anchored block, so the other slots' blocks found before the first edit stay valid.
+  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
+  QTextCursor Edit(&Document);
+  const EditBlockGuard Step(Edit);
+  for (auto Slot = Slots.rbegin(); Slot != Slots.rend(); ++Slot) {
+    const auto Found = Anchors.constFind(Slot->Anchor);
+    if (Found == Anchors.constEnd()) continue;
+    const QTextBlock SlotBlock = *Found;
+    const bool TakesOnlyBlanks = Slot->SlotIndex >= 0 && Slot->Kind == QLatin1String("paragraph");
+    // The run stops where the written text stops: at the next anchor, the section's end, a page
+    // break or a table's edge, so a donor's grid after the slot is never emptied.
+    QTextBlock Last = SlotBlock;
+    for (QTextBlock Next = SlotBlock.next(); import_flow::continues_slot_run(SlotBlock, Next, SectionEnd);
+         Next = Next.next()) {
+      if (TakesOnlyBlanks && !text::strip(Next.text()).isEmpty()) break;
+      Last = Next;
+    }
+    const QTextCharFormat Format = QTextCursor(SlotBlock).charFormat();
+    QTextCursor Cursor(&Document);
+    Cursor.setPosition(SlotBlock.position());
+    Cursor.setPosition(Last.position() + Last.length() - 1, QTextCursor::KeepAnchor);
+    Cursor.insertText(QString(QChar(import_document_builder::ZERO_WIDTH)), Format);
+  }
+  return true;
+}
+
+void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
+                                                  const std::optional<import_output_check::SectionLines>& Feedback) {
+  const json_text::Json* Requirements = import_plan_->extra(QStringLiteral("requirements"));
+  const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+  const json_text::Json EmptyMap = json_text::Json::object();
+  start_import_generation(import_flow::slots_from_plan(*import_plan_), Requirements ? Requirements : &EmptyMap,
+                          Outline ? Outline : &EmptyMap, import_plan_->extra_texts(QStringLiteral("foreign_names")),
+                          nullptr, Ids, Feedback);
+}
+
+void ZozozuviVazazScreen::forget_import_retries(const std::optional<QString>& SourceId) {
+  import_recheck_round_ = 0;
+  std::lock_guard<std::mutex> Lock(import_retries_->Lock);
+  if (SourceId)
+    import_retries_->Used.remove(*SourceId);
+  else
+    import_retries_->Used.clear();
+}
+
+void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
+  if (!import_plan_ || is_import_writing()) return;
+  const PlanItem* Item = import_plan_->item(SourceId);
+  if (Item == nullptr) return;
+  const QString Heading = Item->Heading;
+  if (!IsConfirmed &&
+      !is_yes(this, QMessageBox::Question, QStringLiteral("Write this section again"),
+              QStringLiteral(u"Write “") + (Heading.isEmpty() ? QStringLiteral("this section") : Heading) +
+                  QStringLiteral(u"” again from your Profile? Your edits to it will be replaced (a version is saved "
+                                 u"first)."),
+              QMessageBox::No))
+    return;
+  create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
+                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+  forget_import_retries(SourceId);
+  reset_import_section(SourceId);
+  if (PlanItem* Current = import_plan_->item(SourceId)) Current->IsChecked = false;
+  rewrite_import_sections({SourceId});
+}
+
+void ZozozuviVazazScreen::regenerate_all_import_sections() {
+  if (!import_plan_ || is_import_writing() || !proposal_) return;
+  const QString From = proposal_->ImportedFrom;
+  const QString Text = feedback::build_error_details(
+      QStringLiteral("Write every section of this imported proposal again?"),
+      QStringLiteral("Each section is rewritten from \"") + ngo_profile_.NGOName +
+          QStringLiteral("\" in the structure and tone of ") + From + QStringLiteral("."),
+      QStringLiteral(u"A version is saved first — 🕒 History restores the current text."));
+  if (!is_yes(this, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
+              QMessageBox::Cancel))
+    return;
+  create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
+                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  QSet<QString> Ids;
+  for (const PlanItem& Item : import_plan_->Items)
+    if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);
+  forget_import_retries();
+  for (const QString& Id : Ids) reset_import_section(Id);
+  rewrite_import_sections(Ids);
+}
+
+}  // namespace qz

@@ -1,0 +1,146 @@
+// After an import: the kept copy of its file, "✨ AI Polish All" on an imported proposal without
+// an outline (the ordinary section queue writes every recognised section again), and the sections
+// that waited for the model, written once it is ready without the writer doing anything.
+#include "core/ai_model_manager.h"
+#include "core/crash_logger.h"
+#include "core/flag_guard.h"
+#include "models/proposal.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/export/donor_template_exporter.h"
+#include "services/import/flow.h"
+#include "services/import/plan.h"
+#include "services/document/proposal_sections.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int WAITING_MESSAGE_MS = 15000;
+
+const QString& waiting_in_settings_message() {
+  static const QString Text = QStringLiteral(
+      u"The sections are waiting for the AI model — set it up in Settings → AI. They will be written "
+      u"automatically once it is ready.");
+  return Text;
+}
+
+// The box's text is shown as written: it quotes the imported file's name.
+int ask_plain(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
+              std::vector<Prompter::BoxButton> Buttons) {
+  Prompter::Box Box;
+  Box.Icon = Icon;
+  Box.Title = Title;
+  Box.Text = Text;
+  Box.EscapeIndex = int(Buttons.size()) - 1;
+  Box.Buttons = std::move(Buttons);
+  Box.IsPlainText = true;
+  return prompter::current().ask(Parent, Box);
+}
+
+}  // namespace
+
+std::optional<QString> ZozozuviVazazScreen::import_source_copy() const {
+  if (!import_plan_) return std::nullopt;
+  return donor_template_exporter::detail::kept_copy_of(*import_plan_);
+}
+
+// ---- Regenerating an imported proposal -------------------------------------------------------
+
+QStringList ZozozuviVazazScreen::recognised_imported_section_names() const {
+  QStringList Names;
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(current_sections()))
+    if (Row.IsPresent && Row.HeadingBlock) Names << Row.Name;
+  return Names;
+}
+
+void ZozozuviVazazScreen::run_imported_regenerate(const QStringList& SectionNames) {
+  if (!proposal_) return;
+  create_version(QStringLiteral(u"Before AI regenerate · imported ") + proposal_->ImportedFrom,
+                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  if (proposal_->Id) regenerate_warned_proposal_ids_.insert(*proposal_->Id);
+  start_generation_queue(SectionNames);
+}
+
+void ZozozuviVazazScreen::regenerate_imported_proposal() {
+  if (!proposal_) return;
+  const QStringList Names = recognised_imported_section_names();
+  const QString& From = proposal_->ImportedFrom;
+  if (Names.isEmpty()) {
+    ask_plain(this, QMessageBox::Information, QStringLiteral("AI Polish All"),
+              feedback::build_error_details(
+                  QStringLiteral("There are no recognised sections to regenerate yet."),
+                  QStringLiteral("Nothing in ") + From +
+                      QStringLiteral(" was detected as a proposal section heading, so there is nothing to rewrite "
+                                     "section by section."),
+                  QStringLiteral(u"Tick the sections you want in the 📋 Sections tab (or select a heading and apply "
+                                 u"H1), then click ✨ AI Polish All again.")),
+              {Prompter::BoxButton{{}, QMessageBox::AcceptRole, QMessageBox::Ok}});
+    return;
+  }
+  if (!generation_queue_.isNull() && generation_queue_->is_running()) return;
+  const QString Source =
+      QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") + ngo_profile_.NGOName +
+      QStringLiteral("\"") +
+      (grant_call_ ? QStringLiteral(" and the linked grant call \"") + grant_call_->Title + QStringLiteral("\".")
+                   : QStringLiteral(". No grant call is linked, so donor-specific detail will be generic."));
+  const QString Text = feedback::build_error_details(
+      QStringLiteral("Rewrite all %1 section(s) of this imported proposal?").arg(Names.size()), Source,
+      QStringLiteral(u"A version is saved first — 🕒 History restores the imported text, and Ctrl+Z undoes one "
+                     u"section at a time."));
+  const int Answer = ask_plain(this, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
+                               {Prompter::BoxButton{{}, QMessageBox::YesRole, QMessageBox::Yes},
+                                Prompter::BoxButton{{}, QMessageBox::RejectRole, QMessageBox::Cancel}});
+  if (Answer != 0) return;
+  run_imported_regenerate(Names);
+}
+
+// ---- Resuming the sections that wait for the model ----------------------------------------------
+
+QStringList ZozozuviVazazScreen::waiting_import_sections() const {
+  if (!import_plan_) return {};
+  import_flow::SlotLists Slots;
+  try {
+    Slots = import_flow::slots_from_plan(*import_plan_);
+  } catch (const std::exception& Error) {
+    // Slots of a shape no import writes: nothing can be written into them, so nothing waits.
+    log_exception(QStringLiteral("waiting import sections"), Error);
+    return {};
+  }
+  QStringList Waiting;
+  for (const PlanItem& Item : import_plan_->Items)
+    if (Item.Marker == QLatin1String(import_plan::MARKER_EMPTY) &&
+        Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX) &&
+        import_flow::has_slots(Slots, Item.SourceId))
+      Waiting << Item.SourceId;
+  return Waiting;
+}
+
+bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
+  if (is_resuming_import_) return false;
+  const QStringList Waiting = waiting_import_sections();
+  if (Waiting.isEmpty()) return false;
+  if (is_import_writing()) return false;
+  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) {
+    if (IsAfterCheck) {
+      stop_import_progress();
+      show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+    }
+    return false;
+  }
+  import_recheck_round_ = 0;
+  const FlagGuard Resuming(is_resuming_import_);
+  // No version first: only sections that were never written are written now.
+  rewrite_import_sections(QSet<QString>(Waiting.begin(), Waiting.end()));
+  return true;
+}
+
+bool ZozozuviVazazScreen::rest_import_until_state_changes() {
+  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) return false;
+  show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+  return true;
+}
+
+}  // namespace qz

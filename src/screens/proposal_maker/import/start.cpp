@@ -1,0 +1,168 @@
+// Starting an import: the Import command, the frozen organisation context, the reading worker
+// and the warning a failed reading ends in; reading a kept copy again as another kind.
+#include <QComboBox>
+#include <QFileInfo>
+#include <QThread>
+
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/background_task.h"
+#include "core/qt_connect.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/import/file_types.h"
+#include "services/import/pipeline.h"
+#include "services/import/template.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+namespace {
+
+// Reads and analyses one file off the GUI thread. It touches no widget, repository or model and
+// lets nothing escape: every failure arrives as Failed with a text for the user.
+class ProposalImportWorker : public QThread {
+  Q_OBJECT
+ public:
+  explicit ProposalImportWorker(QString FilePath) : file_path_(std::move(FilePath)) {
+    qRegisterMetaType<std::shared_ptr<qz::ImportAnalysis>>();
+  }
+
+ Q_SIGNALS:
+  void Ready(std::shared_ptr<qz::ImportAnalysis> Analysis);
+  void Failed(QString Message);
+
+ protected:
+  void run() override {
+    guarded(QStringLiteral("import reading"), [this] {
+      std::shared_ptr<ImportAnalysis> Result;
+      QString Message;
+      try {
+        Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(file_path_));
+      } catch (const ProposalImportError& E) {
+        Message = E.message();
+      } catch (const ImportGateError& E) {
+        Message = E.message();
+      } catch (const std::exception& E) {
+        log_exception(QStringLiteral("import reading"), E);
+        Message = could_not_import(QString::fromUtf8(E.what()));
+      } catch (...) {
+        log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
+        Message = could_not_import(QStringLiteral("unknown error"));
+      }
+      if (Result)
+        Q_EMIT Ready(std::move(Result));
+      else
+        Q_EMIT Failed(Message);
+    });
+  }
+
+ private:
+  static QString could_not_import(const QString& What) {
+    return QStringLiteral("That file could not be imported (") + What +
+           QStringLiteral(").\n\nOpen it in Word and re-save it as .docx, or export it as a PDF, then try again.");
+  }
+
+  QString file_path_;
+};
+
+}  // namespace
+
+std::shared_ptr<ZozozuviVazazScreen::ImportContext> ZozozuviVazazScreen::ImportContext::frozen(
+    const NGOProfile& Profile, std::optional<GrantCall> Call, std::optional<std::int64_t> GrantCallId) {
+  auto Frozen = std::make_shared<ImportContext>();
+  Frozen->Context = OrgContext{Profile, std::move(Call), std::nullopt};
+  Frozen->Outline = build_org_outline(Frozen->Context);
+  Frozen->GrantCallId = GrantCallId;
+  return Frozen;
+}
+
+bool ZozozuviVazazScreen::is_import_worker_running() const {
+  return !import_worker_.isNull() && import_worker_->isRunning();
+}
+
+bool ZozozuviVazazScreen::import_existing_proposal() {
+  if (is_import_worker_running()) return false;
+  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
+  if (!require_ngo_profile()) return false;
+  const QString Path = prompter::current().get_open_file_name(this, QStringLiteral("Import Existing Proposal"), QString(),
+                                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
+  if (Path.isEmpty()) return false;
+  std::optional<std::int64_t> CallId;
+  if (grant_call_combo != nullptr) {
+    bool IsNumber = false;
+    const QVariant Data = grant_call_combo->currentData();
+    const qlonglong Value = Data.toLongLong(&IsNumber);
+    if (Data.isValid() && !Data.isNull() && IsNumber) CallId = Value;
+  }
+  std::optional<GrantCall> Call = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  import_context_ = ImportContext::frozen(ngo_profile_, std::move(Call), CallId);
+  start_import_reading(Path, QFileInfo(Path).fileName(), QString(), std::nullopt);
+  return true;
+}
+
+void ZozozuviVazazScreen::start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
+                                               std::optional<std::int64_t> RereadProposalId) {
+  set_import_busy(true, FileName);
+  // Parentless and kept in the screen's registry until it finishes, so closing the screen never
+  // destroys a running thread.
+  auto* Worker = new ProposalImportWorker(Path);
+  const bool IsReread = RereadProposalId.has_value();
+  qz::connect(
+      Worker, &ProposalImportWorker::Ready, this,
+      [this, Path, ForcedKind, IsReread, RereadProposalId](std::shared_ptr<ImportAnalysis> Analysis) {
+        on_import_ready(std::move(Analysis), Path, ForcedKind, IsReread, RereadProposalId);
+      },
+      Qt::QueuedConnection);
+  qz::connect(Worker, &ProposalImportWorker::Failed, this, &ZozozuviVazazScreen::on_import_failed,
+              Qt::QueuedConnection);
+  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+  std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  worker_threads_.emplace_back(Worker);
+  background::track(Worker);
+  import_worker_ = Worker;
+  Worker->start();
+}
+
+void ZozozuviVazazScreen::on_import_failed(const QString& Message) {
+  if (!is_alive()) return;
+  import_worker_ = nullptr;
+  set_import_busy(false);
+  Prompter::Box Warning;
+  Warning.Icon = QMessageBox::Warning;
+  Warning.Title = QStringLiteral("Import Proposal");
+  Warning.Text = Message;
+  Warning.Buttons = {Prompter::BoxButton{QStringLiteral("OK"), QMessageBox::AcceptRole, QMessageBox::Ok}};
+  // The message may quote the file's own words or its name: never read as markup.
+  Warning.IsPlainText = true;
+  prompter::current().ask(this, Warning);
+}
+
+bool ZozozuviVazazScreen::reread_import_as(const QString& Kind) {
+  if (!proposal_ || import_template::scenario_short_label(Kind).isEmpty()) return false;
+  if (is_import_worker_running()) return false;
+  const std::optional<QString> Copy = import_source_copy();
+  if (!Copy) {
+    show_ai_action_message(QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."),
+                           8000);
+    return false;
+  }
+  retire_import_generation();
+  stop_import_progress();
+  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
+  // The grant call of a re-read is the one linked to the proposal, not the selector's.
+  const std::optional<std::int64_t> CallId =
+      proposal_->GrantCallId && *proposal_->GrantCallId != 0 ? proposal_->GrantCallId : std::nullopt;
+  std::optional<GrantCall> Call = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  import_context_ = ImportContext::frozen(ngo_profile_, std::move(Call), CallId);
+  const QString Shown = proposal_->ImportedFrom.isEmpty() ? QFileInfo(*Copy).fileName() : proposal_->ImportedFrom;
+  // The id is bound now: a proposal opened while the copy is read is never rebuilt from it.
+  start_import_reading(*Copy, Shown, Kind, proposal_->Id.value_or(0));
+  return true;
+}
+
+}  // namespace qz
+
+#include "start.moc"

@@ -1,0 +1,275 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QFont>
+#include <QLabel>
+#include <QListWidget>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "services/document/proposal_sections.h"
+
+class QProgressBar;
+class QPushButton;
+
+// The Sections checklist of the proposal maker's right panel (rows, drag to reorder, generation
+// controls) and the donor requirements list. The widgets own no document: they turn gestures
+// into requests the screen carries out and are redrawn from the document afterwards.
+namespace qz::side_panels {
+
+// Item-data roles of a checklist row.
+inline constexpr int SECTION_NAME_ROLE = Qt::UserRole;
+inline constexpr int SECTION_DRAGGABLE_ROLE = Qt::UserRole + 1;
+
+inline constexpr const char* GENERATE_LABEL_NONE = "⚡ Generate section";
+inline constexpr const char* GENERATE_TOOLTIP_NONE = "Select a section to generate";
+inline constexpr int GENERATE_LABEL_PADDING_PX = 36;
+inline constexpr const char* PAUSE_LABEL = "⏸ Pause";
+inline constexpr const char* RESUME_LABEL = "▶ Resume";
+inline constexpr const char* CANCEL_LABEL = "✖ Cancel";
+inline constexpr const char* PAUSE_TOOLTIP = "Pause after the current section";
+inline constexpr const char* RESUME_TOOLTIP = "Resume generating the remaining sections";
+inline constexpr const char* PAUSE_ACCESSIBLE_NAME = "Pause generation";
+inline constexpr const char* RESUME_ACCESSIBLE_NAME = "Resume generation";
+inline constexpr const char* CANCEL_TOOLTIP = "Cancel remaining — finished sections are kept";
+inline constexpr const char* CANCEL_ACCESSIBLE_NAME = "Cancel remaining sections";
+
+inline constexpr const char* DRAG_HANDLE_TEXT = "≡";
+inline constexpr const char* DRAG_HANDLE_TOOLTIP = "Drag to reorder";
+// The badges a row shows while a generation batch runs; the screen assigns them.
+inline constexpr const char* GENERATION_BADGE_QUEUED = "◻ queued";
+inline constexpr const char* GENERATION_BADGE_GENERATING = "⏳ generating…";
+inline constexpr const char* GENERATION_BADGE_DONE = "✅ done";
+inline constexpr const char* GENERATION_BADGE_REGENERATED = "♻ regenerated";
+inline constexpr const char* GENERATION_BADGE_RETRY = "⚠ retry";
+inline constexpr const char* DUPLICATE_BADGE_TEXT = "⚠ duplicate heading in document";
+inline constexpr const char* EMPTY_BADGE_TEXT = "▫ empty";
+// Origin to badge: auto, "✎ added", "⚡ generated".
+const QMap<QString, QString>& ORIGIN_BADGE_TEXT();
+
+inline constexpr const char* DONOR_REQS_EMPTY_TEXT = "No Grant Call linked — link one to see donor requirements.";
+
+// The progress bars' sheet: a 6 px sunken track with an accent fill and no frame.
+QString thin_progress_stylesheet();
+
+// (label, tooltip) of the Generate button for the selected Names; with WidthPx > 0 and a font
+// the label is elided on the right to WidthPx in that font and always ends in "…" when cut.
+std::pair<QString, QString> generate_button_text(const QStringList& Names, int WidthPx = 0,
+                                                 const std::optional<QFont>& Font = std::nullopt);
+
+}  // namespace qz::side_panels
+
+namespace qz {
+
+// The checkbox icon of a row: a left press says Clicked at press time and then goes on to the
+// label's own handling, so the list sees the same click.
+class ClickableLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ Q_SIGNALS:
+  void Clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* Event) override;
+};
+
+// One checklist row: drag handle, checkbox, name and status badge. A row keeps its name and
+// level; its state and whether it may be dragged can be stated again, each time with the look a
+// row built in that state has.
+class SectionRowWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SectionRowWidget(const QString& Name, bool IsSubSection = false, bool IsDraggable = false,
+                            QWidget* Parent = nullptr);
+  void set_state(bool IsPresent, const QString& Origin, const std::optional<QString>& GenerationBadge = std::nullopt,
+                 bool IsCurrent = false, bool IsDuplicate = false, bool HasBodyContent = true);
+  void set_draggable(bool IsDraggable);
+  // A selected row lies on the list's accent fill: its texts take the on-accent colour there.
+  void set_selected(bool IsSelected);
+  bool is_sub_section() const { return is_sub_section_; }
+  const QString Name;
+  QLabel* drag_handle_label = nullptr;
+  ClickableLabel* checkbox_label = nullptr;
+  QLabel* name_label = nullptr;
+  QLabel* badge_label = nullptr;
+
+ private:
+  struct State {
+    bool IsPresent = false;
+    QString Origin;
+    std::optional<QString> GenerationBadge;
+    bool IsCurrent = false;
+    bool IsDuplicate = false;
+    bool HasBodyContent = true;
+  };
+  void restyle();
+  bool is_sub_section_ = false;
+  bool is_selected_ = false;
+  State state_;
+};
+
+// The checklist: drag-to-reorder of whole sections, reported instead of performed.
+class SectionsListWidget : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit SectionsListWidget(QWidget* Parent = nullptr);
+  using QAbstractItemView::AboveItem;
+  using QAbstractItemView::BelowItem;
+  using QAbstractItemView::DropIndicatorPosition;
+  using QAbstractItemView::OnItem;
+  using QAbstractItemView::OnViewport;
+  void set_reorder_enabled(bool IsEnabled);
+  // The name of the first draggable row from Row on ("" for after the last section).
+  QString before_name_for_row(int Row) const;
+  // The row a drop lands in front of, from the index row under the drop (-1 for none) and the
+  // indicator: count() for none, that row when above it, the next row otherwise.
+  int drop_row(int IndexRow, QAbstractItemView::DropIndicatorPosition Indicator) const;
+  // What a drop of the dragged Name from Source asks for: the before-name, or none when the drop
+  // is refused (another source, nothing dragged) or would not move anything.
+  std::optional<QString> drop_decision(const QObject* Source, const QString& Name, int IndexRow,
+                                       QAbstractItemView::DropIndicatorPosition Indicator) const;
+  const QString& dragged_name() const { return dragged_name_; }
+
+ Q_SIGNALS:
+  void SectionDropped(const QString& Name, const QString& BeforeName);
+
+ protected:
+  void startDrag(Qt::DropActions SupportedActions) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  QString dragged_name_;
+};
+
+// The Sections tab: the checklist with its counts and the generation controls.
+class SectionsPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SectionsPanel(QWidget* Parent = nullptr);
+  void set_reorder_enabled(bool IsEnabled);
+  // Shows the rows of Sections in the given order, keeping the selection by name. A row whose
+  // section is listed again keeps its widget (moved when the order changed) and is restated only
+  // when its look changed; rows are built only for sections new to the list, and all of them
+  // only when a name is listed twice.
+  void render_sections(const std::vector<SectionStatus>& Sections, const QString& CurrentSectionName = {},
+                       const std::optional<QMap<QString, QString>>& GenerationBadges = std::nullopt,
+                       const std::optional<QSet<QString>>& DraggableNames = std::nullopt);
+  // The selected rows that may be generated, top to bottom.
+  QStringList selected_generatable_names() const;
+  void set_generating(bool IsGenerating);
+  void set_warming_up();
+  void set_generation_progress(int CurrentIndex, int Total, const QString& SectionName);
+  bool is_generating() const { return is_generating_; }
+  bool is_paused() const { return is_paused_; }
+  // The badge the last render gave a row, empty for none (for checks and the screenshots).
+  QString badge_of(const QString& Name) const;
+  // Selects exactly the rows of Names (as a Ctrl-click would).
+  void select_sections(const QStringList& Names);
+  SectionRowWidget* row_widget(const QString& Name) const;
+  QListWidgetItem* item_of(const QString& Name) const;
+  int generate_label_width() const;
+  int queue_button_min_width(QPushButton* Button) const;
+  // Gives every row the height its name takes wrapped to the list's width.
+  void fit_rows_to_width();
+  static QFont bold_font(QFont Font);
+
+  QProgressBar* progress_bar = nullptr;
+  QLabel* count_label = nullptr;
+  QPointer<SectionsListWidget> list_widget;
+  QProgressBar* generation_progress_bar = nullptr;
+  QLabel* generation_status_label = nullptr;
+  QPushButton* generate_button = nullptr;
+  QPushButton* pause_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+  QPushButton* add_custom_section_button = nullptr;
+
+ Q_SIGNALS:
+  void GenerateRequested(const QStringList& SectionNames);
+  void SectionMoveRequested(const QString& Name, const QString& BeforeName);
+  void CustomSectionAddRequested(const QString& Name);
+  void SectionCheckboxClicked(const QString& Name);
+  void SectionJumpRequested(const QString& Name);
+  void SectionRemoveRequested(const QString& Name);
+  void PauseRequested();
+  void ResumeRequested();
+  void CancelRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ public:
+  // Return or Enter on the list routes its current row.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Gesture handlers, reached from the list's signals (public so checks can drive them).
+  void activate(const QString& Name);
+  void on_item_clicked(QListWidgetItem* Item);
+  void on_item_double_clicked(QListWidgetItem* Item);
+  void on_context_menu_requested(const QPoint& Position);
+  void on_add_custom_section_clicked();
+  void on_section_dropped(const QString& Name, const QString& BeforeName);
+  void on_generate_clicked();
+  void on_pause_clicked();
+
+ private:
+  void fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const;
+  struct RowState {
+    bool IsPresent = false;
+    bool HasBodyContent = false;
+  };
+  // Everything a row shows; equal looks draw the same row.
+  struct RowLook {
+    bool IsPresent = false;
+    QString Origin;
+    std::optional<QString> Badge;
+    bool IsCurrent = false;
+    bool IsDuplicate = false;
+    bool HasBodyContent = false;
+    bool IsDraggable = false;
+    bool operator==(const RowLook&) const = default;
+  };
+  struct RowPlan {
+    QString Name;
+    bool IsSubSection = false;
+    RowLook Look;
+  };
+  void build_ui();
+  // Moves, adds and drops rows until the list holds Plan's rows in Plan's order; false, with the
+  // list as it was, when Plan names a row twice.
+  bool update_rows(const std::vector<RowPlan>& Plan);
+  void rebuild_rows(const std::vector<RowPlan>& Plan);
+  // A new row for Plan at Index, in Plan's look.
+  void insert_row(int Index, const RowPlan& Plan);
+  void apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan);
+  bool is_present(const QString& Name) const;
+  bool is_generatable(const QString& Name) const;
+  void refresh_generate_button_text();
+  void set_pause_button_state(bool IsPaused);
+
+  bool is_generating_ = false;
+  bool is_paused_ = false;
+  QMap<QString, RowState> row_state_;
+  QMap<QString, QString> badges_;
+  // The look each row was last given, by name.
+  QMap<QString, RowLook> looks_;
+};
+
+// The Donor Reqs tab: the linked call's requirement points, met ones struck out in grey.
+class DonorReqsPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DonorReqsPanel(QWidget* Parent = nullptr);
+  void set_requirements(const std::vector<nlohmann::ordered_json>& Compliance);
+  // (Met, Total).
+  static std::pair<int, int> compliance_counts(const std::vector<nlohmann::ordered_json>& Compliance);
+  QPointer<QListWidget> list_widget;
+};
+
+}  // namespace qz

@@ -1,0 +1,541 @@
+// The screen's side of the right panel: the Sections checklist's requests (insert once, add a
+// custom section, jump, remove, move), the donor requirements, the Budget tab and the Answers tab,
+// and the four questions it asks of the open document.
+
+#include <nlohmann/json.hpp>
+
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+
+#include "core/crash_logger.h"
+#include "core/guarded.h"
+#include "core/locale_service.h"
+#include "core/qt_connect.h"
+#include "repositories/answer_repository.h"
+#include "repositories/budget_repository.h"
+#include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/answers/library_dialog.h"
+#include "screens/proposal_maker/answers/panel.h"
+#include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/templates/apply.h"
+#include "services/document/answer_keys.h"
+#include "services/budget/compliance.h"
+#include "services/budget/document.h"
+#include "services/import/document_builder.h"
+#include "services/import/flow.h"
+#include "services/document/proposal_document.h"
+#include "services/document/section_move.h"
+#include "widgets/feedback.h"
+#include "utils/text.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+namespace {
+
+constexpr int FLASH_MS = 700;
+
+QString quoted(const QString& Text) { return QStringLiteral("\"") + Text + QStringLiteral("\""); }
+
+// Existing followed by each name of Added that is not the same section as one already listed.
+QStringList merged_custom_names(const QStringList& Existing, const QStringList& Added) {
+  QStringList Out = Existing;
+  for (const QString& Name : Added) {
+    const bool IsKnown = std::any_of(Out.begin(), Out.end(),
+                                     [&Name](const QString& Listed) { return proposal_sections::is_same_section(Listed, Name); });
+    if (!IsKnown) Out << Name;
+  }
+  return Out;
+}
+
+}  // namespace
+
+// ---- Sections of the open document ----------------------------------------------------------
+
+std::vector<SectionStatus> ZozozuviVazazScreen::current_sections() const {
+  if (!proposal_ || editor == nullptr) return {};
+  QHash<QString, QString> Hints;
+  for (auto It = origin_hints_.cbegin(); It != origin_hints_.cend(); ++It) Hints.insert(It.key(), It.value());
+  return proposal_sections::detect_sections(*editor->document(), proposal_->CustomSectionNames, Hints);
+}
+
+QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatus>& Sections) const {
+  if (editor == nullptr) return {};
+  return section_name_at(Sections, editor->textCursor().position());
+}
+
+bool ZozozuviVazazScreen::is_section_order_locked() const {
+  if (generation_queue_ && generation_queue_->is_running()) return true;
+  // The import writes into its sections in a first pass and again in the rewrite rounds of its
+  // check; between a pass's end and the check that may start the next round its finish is queued,
+  // and a section moved then would be written into at the wrong place.
+  return is_import_writing() || (import_finish_timer_ != nullptr && import_finish_timer_->isActive());
+}
+
+void ZozozuviVazazScreen::refresh_section_reorder() {
+  if (!is_alive() || sections_panel == nullptr) return;
+  sections_panel->set_reorder_enabled(!is_section_order_locked());
+}
+
+QSet<QString> ZozozuviVazazScreen::draggable_section_names(const std::vector<SectionStatus>& Sections) const {
+  QSet<int> Starts;
+  for (const QTextBlock& Block : section_move::top_level_section_blocks(*editor->document())) Starts.insert(Block.position());
+  QSet<QString> Names;
+  for (const SectionStatus& Row : Sections)
+    if (Row.IsPresent && Row.HeadingBlock && Starts.contains(Row.HeadingBlock->StartPosition)) Names.insert(Row.Name);
+  return Names;
+}
+
+// ---- Panel refresh, insert, jump and removal -----------------------------------------------
+
+int ZozozuviVazazScreen::heading_level_for(const QString& Name) const {
+  for (const SectionDefinition& Entry : proposal::STANDARD_SECTIONS()) {
+    if (Entry.Name == Name) return 1;
+    if (Entry.SubSections.contains(Name)) return 2;
+  }
+  return 1;
+}
+
+void ZozozuviVazazScreen::refresh_sections_panel() {
+  if (!is_alive()) return;
+  const std::vector<SectionStatus> Sections = current_sections();
+  const QString CurrentName = current_section_name(Sections);
+  sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName, generation_badges_,
+                                  draggable_section_names(Sections));
+  if (!is_alive()) return;
+  sections_panel->set_reorder_enabled(!is_section_order_locked());
+  refresh_donor_reqs_panel();
+  // The Answers tab reads the snippet store: only while it is the tab shown, and again when it
+  // is chosen.
+  if (right_tabs != nullptr && right_tabs->currentIndex() == answers_tab_index) refresh_answer_panel(CurrentName);
+}
+
+void ZozozuviVazazScreen::on_section_checkbox_clicked(const QString& SectionName) {
+  if (!is_alive() || !require_open_proposal()) return;
+  const std::vector<SectionStatus> Sections = current_sections();
+  const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
+  if (Found && Found->IsPresent) {
+    on_section_jump_requested(Found->Name);
+    return;
+  }
+  insert_new_section(SectionName, heading_level_for(SectionName), Sections);
+}
+
+void ZozozuviVazazScreen::insert_new_section(const QString& SectionName, int Level,
+                                             const std::vector<SectionStatus>& Sections) {
+  const int Position = proposal_sections::insertion_position_at_cursor(*editor->document(), editor->textCursor().position(),
+                                                                       SectionName, Sections);
+  const bool IsPageBreak = new_section_starts_page(Position);
+  const int HeadingStart = editor->insert_heading_and_body(Position, SectionName, Level, QString(), false, QString(),
+                                                           IsPageBreak);
+  origin_hints_.insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  settle_first_pages(true);
+  refresh_sections_panel();
+  if (HeadingStart >= 0) focus_heading(HeadingStart);
+  perform_autosave();
+}
+
+void ZozozuviVazazScreen::on_custom_section_add_requested(const QString& SectionName) {
+  if (!is_alive() || !require_open_proposal()) return;
+  const std::vector<SectionStatus> Sections = current_sections();
+  const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
+  const bool IsStoredCustom =
+      std::any_of(proposal_->CustomSectionNames.begin(), proposal_->CustomSectionNames.end(),
+                  [&SectionName](const QString& Name) { return proposal_sections::is_same_section(Name, SectionName); });
+  if (Found || IsStoredCustom) {
+    const QString Existing = Found ? Found->Name : SectionName;
+    prompter::current().information(this, QStringLiteral("Section Already Exists"),
+                                    quoted(SectionName) + QStringLiteral(" is the same section as ") + quoted(Existing) +
+                                        QStringLiteral(", which is already in this proposal."));
+    if (Found && Found->IsPresent) on_section_jump_requested(Found->Name);
+    return;
+  }
+  proposal_->CustomSectionNames << SectionName;
+  insert_new_section(SectionName, 1, Sections);
+}
+
+void ZozozuviVazazScreen::on_section_jump_requested(const QString& SectionName) {
+  if (!is_alive()) return;
+  const std::vector<SectionStatus> Sections = current_sections();
+  std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
+  if (!Target) Target = proposal_sections::find_status_by_key(Sections, SectionName);
+  if (!Target || !Target->HeadingBlock) return;
+  focus_heading(Target->HeadingBlock->StartPosition);
+}
+
+void ZozozuviVazazScreen::focus_heading(int HeadingStartPosition) {
+  QTextDocument* Document = editor->document();
+  const QTextBlock Heading = Document->findBlock(HeadingStartPosition);
+  int BodyStart = HeadingStartPosition;
+  if (Heading.isValid() && Heading.next().isValid()) BodyStart = Heading.next().position();
+  QTextCursor Cursor(Document);
+  Cursor.setPosition(std::clamp(BodyStart, 0, std::max(Document->characterCount() - 1, 0)));
+  editor->setTextCursor(Cursor);
+  editor->ensureCursorVisible();
+  flash_heading_highlight(HeadingStartPosition);
+  editor->setFocus(Qt::OtherFocusReason);
+  refresh_sections_panel();
+}
+
+void ZozozuviVazazScreen::flash_heading_highlight(int HeadingStartPosition) {
+  // An overlay, not a format change: the flash must leave the document, its modified flag and
+  // its undo history exactly as they were.
+  QTextDocument* Document = editor->document();
+  const QTextBlock Block = Document->findBlock(HeadingStartPosition);
+  if (!Block.isValid()) return;
+  QTextEdit::ExtraSelection Flash;
+  Flash.cursor = QTextCursor(Document);
+  Flash.cursor.setPosition(Block.position());
+  Flash.cursor.setPosition(std::min(Block.position() + Block.length() - 1, Document->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+  Flash.format.setBackground(QColor(widgets_common::PALETTE().at(QStringLiteral("accent_soft"))));
+  QList<QTextEdit::ExtraSelection> Selections = editor->extraSelections();
+  Selections << Flash;
+  editor->setExtraSelections(Selections);
+  QPointer<ProposalEditor> Editor(editor);
+  const QTextCursor Mark = Flash.cursor;
+  QTimer::singleShot(FLASH_MS, editor, [Editor, Mark] {
+    guarded(QStringLiteral("clearing a heading flash"), [&] {
+      if (!Editor) return;
+      QList<QTextEdit::ExtraSelection> Kept;
+      for (const QTextEdit::ExtraSelection& Selection : Editor->extraSelections())
+        if (Selection.cursor != Mark) Kept << Selection;
+      Editor->setExtraSelections(Kept);
+    });
+  });
+}
+
+void ZozozuviVazazScreen::on_section_remove_requested(const QString& SectionName) {
+  if (!is_alive() || !require_open_proposal()) return;
+  const std::vector<SectionStatus> Sections = current_sections();
+  const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
+  if (!Target || !Target->IsPresent) return;
+  QTextDocument* Document = editor->document();
+  if (proposal_sections::section_has_body_content(*Document, *Target, Sections)) {
+    const QMessageBox::StandardButton Answer = prompter::current().warning(
+        this, QStringLiteral("Remove Section"),
+        quoted(SectionName) + QStringLiteral(" has content. Remove the heading and its text?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (Answer != QMessageBox::Yes) return;
+  }
+  const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(*Document, *Target, Sections);
+  if (!Range) return;
+  QTextCursor Cursor(Document);
+  Cursor.setPosition(Range->first);
+  Cursor.setPosition(std::min(Range->second, Document->characterCount() - 1), QTextCursor::KeepAnchor);
+  Cursor.beginEditBlock();
+  Cursor.removeSelectedText();
+  Cursor.endEditBlock();
+  origin_hints_.remove(SectionName);
+  perform_autosave();
+}
+
+bool ZozozuviVazazScreen::adopt_document_sections() {
+  if (!proposal_) return false;
+  QStringList Found;
+  try {
+    Found = proposal_sections::document_custom_names(*editor->document(), proposal_->CustomSectionNames);
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("adopt document sections"), Error);
+    return false;
+  }
+  if (Found.isEmpty()) return false;
+  proposal_->CustomSectionNames = merged_custom_names(proposal_->CustomSectionNames, Found);
+  return true;
+}
+
+// ---- Reordering ---------------------------------------------------------------------------
+
+void ZozozuviVazazScreen::on_section_move_requested(const QString& Name, const QString& BeforeName) {
+  if (!is_alive() || !proposal_) return;
+  if (is_section_order_locked()) {
+    feedback::show_toast(this, QStringLiteral("Sections can be moved once the writing has finished."),
+                         QStringLiteral("info"));
+    return;
+  }
+  std::map<QString, SectionStatus> ByName;
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(current_sections())) ByName.emplace(Row.Name, Row);
+  const auto Moving = ByName.find(Name);
+  if (Moving == ByName.end() || !Moving->second.HeadingBlock) return;
+  std::optional<int> BeforePosition;
+  if (!BeforeName.isEmpty()) {
+    const auto Target = ByName.find(BeforeName);
+    if (Target == ByName.end() || !Target->second.HeadingBlock) return;
+    BeforePosition = Target->second.HeadingBlock->StartPosition;
+  }
+  QTextDocument* Document = editor->document();
+  bool IsMoved = false;
+  QTextCursor Block(Document);
+  Block.beginEditBlock();
+  try {
+    IsMoved = section_move::move_section(*Document, Moving->second.HeadingBlock->StartPosition, BeforePosition);
+    if (IsMoved) {
+      section_move::renumber_sections(*Document);
+      template_apply::refill_template_contents(*editor);
+      section_move::reorder_contents_rows(*Document, import_contents_row_key());
+      settle_first_pages();
+      refresh_import_contents();
+      refresh_template_contents();
+    }
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("move section"), Error);
+    IsMoved = false;
+  }
+  Block.endEditBlock();
+  if (!IsMoved) return;
+  reorder_import_plan_to_document();
+  schedule_contents_refresh();
+  refresh_sections_panel();
+  perform_autosave();
+  feedback::show_toast(this,
+                       QStringLiteral("Moved ") + Name + QStringLiteral(" ") +
+                           (BeforeName.isEmpty() ? QStringLiteral("to the end") : QStringLiteral("before ") + BeforeName) +
+                           QStringLiteral(" · Ctrl+Z to undo"),
+                       QStringLiteral("success"));
+}
+
+section_move::RowKey ZozozuviVazazScreen::import_contents_row_key() const {
+  std::map<QString, int> FirstBlock;
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*editor->document()))
+    FirstBlock.emplace(SourceId, Range.Start);
+  const QString Prefix = QString::fromUtf8(import_document_builder::TOC_ANCHOR_PREFIX);
+  return [FirstBlock = std::move(FirstBlock), Prefix](const QTextBlock& Row) -> std::optional<int> {
+    for (const QString& Anchor : import_flow::block_anchor_names(Row)) {
+      if (!Anchor.startsWith(Prefix)) continue;
+      const auto Found = FirstBlock.find(Anchor.mid(Prefix.size()));
+      if (Found != FirstBlock.end()) return Found->second;
+    }
+    return std::nullopt;
+  };
+}
+
+void ZozozuviVazazScreen::reorder_import_plan_to_document() {
+  if (!import_plan_) return;
+  std::map<QString, int> Order;
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*editor->document())) {
+    Q_UNUSED(Range);
+    Order.emplace(SourceId, int(Order.size()));
+  }
+  const int Missing = int(Order.size());
+  std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
+  for (std::size_t I = 0; I < import_plan_->Items.size(); ++I) {
+    const auto Found = Order.find(import_plan_->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, import_plan_->Items[I]});
+  }
+  std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<PlanItem> Sorted;
+  for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
+  if (Sorted != import_plan_->Items) import_plan_->Items = std::move(Sorted);
+}
+
+// ---- Donor requirements ---------------------------------------------------------------------
+
+void ZozozuviVazazScreen::refresh_donor_reqs_panel() {
+  if (!is_alive()) return;
+  if (!grant_call_) {
+    donor_reqs_panel->set_requirements({});
+    set_tab_label(donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+    donor_reqs_warning_label->setText(QString());
+    return;
+  }
+  const std::vector<nlohmann::ordered_json> Compliance = budget_compliance::evaluate_budget_caps(
+      proposal_sections::compute_requirement_compliance(editor->toPlainText(), grant_call_->Checklist), budget_);
+  donor_reqs_panel->set_requirements(Compliance);
+  const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
+  set_tab_label(donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
+                                          QString::number(Met) + QStringLiteral("/") + QString::number(Total) +
+                                          QStringLiteral(")"));
+  const int Pending = Total - Met;
+  donor_reqs_warning_label->setText(
+      Pending != 0 ? QStringLiteral("⚠ ") + QString::number(Pending) + QStringLiteral(" donor requirement(s) pending")
+                   : QString());
+}
+
+// ---- Budget tab ---------------------------------------------------------------------------
+
+int ZozozuviVazazScreen::currency_decimals() const { return config_ ? std::max(config_->currency_decimals, 0) : 2; }
+
+void ZozozuviVazazScreen::load_budget() {
+  if (!proposal_ || !proposal_->Id) {
+    budget_.reset();
+    refresh_budget_panel();
+    return;
+  }
+  budget_ = budget_repository_->get_budget_for_proposal(*proposal_->Id);
+  if (!budget_) {
+    std::optional<double> Seed;
+    if (grant_call_) Seed = budget_panel::parse_first_amount(grant_call_->MaxFunding);
+    ProposalBudget Fresh;
+    Fresh.ProposalId = *proposal_->Id;
+    Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
+    Fresh.CurrencyCode = config_ ? config_->currency_code : QString();
+    budget_ = Fresh;
+  }
+  refresh_budget_panel();
+}
+
+void ZozozuviVazazScreen::refresh_budget_panel() {
+  if (!is_alive()) return;
+  budget_panel->set_templates(budget_repository_->list_templates(selected_organization_id_),
+                              budget_ ? budget_->SourceTemplateName : QString());
+  budget_panel->set_budget(budget_, [this](double Amount) { return locale_->format_currency(Amount); });
+  set_tab_label(budget_tab_index, tab_label_for(budget_));
+  refresh_donor_reqs_panel();
+}
+
+void ZozozuviVazazScreen::save_budget() {
+  if (!budget_ || !proposal_ || !proposal_->Id) return;
+  budget_->ProposalId = *proposal_->Id;
+  budget_repository_->save_budget(*budget_);
+}
+
+void ZozozuviVazazScreen::on_budget_total_edited(double Total) {
+  if (!budget_) return;
+  budget::rescale_to_total(*budget_, Total, currency_decimals());
+  save_budget();
+  refresh_budget_panel();
+}
+
+bool ZozozuviVazazScreen::is_template_already_applied(const TemplateOpen& Choice) const {
+  const QString AppliedName = budget_ ? budget_->SourceTemplateName : QString();
+  if (Choice.Choice == TemplateOpen::Kind::NoTemplate) return AppliedName.isEmpty();
+  if (AppliedName.isEmpty()) return false;
+  const std::optional<BudgetTemplate> Template = budget_repository_->get_template(Choice.TemplateId);
+  return Template && Template->Name == AppliedName;
+}
+
+void ZozozuviVazazScreen::on_budget_template_open(const TemplateOpen& Choice) {
+  if (!budget_ || !require_open_proposal()) return;
+  ProposalBudget Working = *budget_;
+  std::optional<BudgetTemplate> AppliedTemplate;
+  const bool IsKeepCurrent = Choice.Choice == TemplateOpen::Kind::KeepCurrent;
+  const bool IsAlreadyApplied = !IsKeepCurrent && is_template_already_applied(Choice);
+  if (!IsKeepCurrent && !IsAlreadyApplied) {
+    if (Choice.Choice == TemplateOpen::Kind::NoTemplate) {
+      budget::apply_template_to_budget(Working, std::nullopt, currency_decimals());
+    } else {
+      AppliedTemplate = budget_repository_->get_template(Choice.TemplateId);
+      if (AppliedTemplate) budget::apply_template_to_budget(Working, AppliedTemplate, currency_decimals());
+    }
+  }
+  open_budget_editor(std::move(Working), AppliedTemplate);
+}
+
+void ZozozuviVazazScreen::open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate) {
+  BudgetEditorDialog Dialog(std::move(Working), budget_repository_->list_templates(selected_organization_id_),
+                            currency_decimals(), this);
+  if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) {
+    refresh_budget_panel();
+    return;
+  }
+  budget_ = Dialog.budget();
+  if (AppliedTemplate && AppliedTemplate->Id && budget_->SourceTemplateName == AppliedTemplate->Name)
+    budget_repository_->mark_template_used(*AppliedTemplate->Id);
+  save_budget();
+  refresh_budget_panel();
+}
+
+void ZozozuviVazazScreen::on_insert_budget_clicked() {
+  if (!require_open_proposal() || !budget_) return;
+  if (budget_->top_level_lines().empty()) {
+    feedback::show_toast(this, QStringLiteral("Add at least one budget category first."), QStringLiteral("warning"));
+    return;
+  }
+  const QString BudgetName = QString::fromUtf8(BUDGET_SECTION_NAME);
+  std::vector<SectionStatus> Sections = current_sections();
+  std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Sections, BudgetName);
+  if (!Row || !Row->IsPresent) {
+    on_section_checkbox_clicked(BudgetName);
+    Sections = current_sections();
+    Row = proposal_sections::find_status_by_key(Sections, BudgetName);
+  }
+  if (!Row || !Row->IsPresent) {
+    feedback::show_toast(this, QStringLiteral("Could not find a Budget section to write into."),
+                         QStringLiteral("warning"));
+    return;
+  }
+  const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(*editor->document(), *Row, Sections);
+  if (!Range) return;
+  const QString Html = budget_document::build_budget_table_html(
+      *budget_, [this](double Amount) { return locale_->format_currency(Amount); });
+  editor->insert_budget_table(Range->first, Range->second, Html);
+  const int Redrawn = update_budget_visuals();
+  ensure_proposal_saved();
+  feedback::show_toast(this,
+                       QStringLiteral("Budget table written into the Budget section.") +
+                           (Redrawn > 0 ? QStringLiteral(" The budget chart now shows these figures.") : QString()),
+                       QStringLiteral("success"));
+}
+
+// ---- Answers tab ----------------------------------------------------------------------------
+
+void ZozozuviVazazScreen::refresh_answer_panel(std::optional<QString> SectionName) {
+  if (!is_alive() || answer_panel.isNull()) return;
+  if (!proposal_) {
+    answer_panel->render_snippets({}, {}, QString());
+    return;
+  }
+  const QString Name = SectionName ? *SectionName : current_section_name(current_sections());
+  const QString Search = answer_panel->search_text();
+  auto [Matching, Others] = answer_repository_->snippets_for_section(
+      selected_organization_id_, answer_snippet::section_key_for(Name),
+      Search.isEmpty() ? std::nullopt : std::optional<QString>(Search));
+  answer_panel->render_snippets(Matching, Others, Name);
+}
+
+void ZozozuviVazazScreen::insert_answer_html(const QString& Html) {
+  QTextCursor Cursor = editor->textCursor();
+  if (Cursor.block().blockFormat().headingLevel() > 0) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  }
+  Cursor.insertHtml(Html);
+  editor->setTextCursor(Cursor);
+  editor->setFocus(Qt::OtherFocusReason);
+}
+
+void ZozozuviVazazScreen::on_answer_insert_requested(int SnippetId) {
+  const std::optional<AnswerSnippet> Snippet = answer_repository_->get(SnippetId);
+  if (!Snippet) return;
+  insert_answer_html(Snippet->BodyHtml);
+  answer_repository_->record_use(SnippetId);
+  refresh_answer_panel();
+  show_ai_action_message(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
+}
+
+void ZozozuviVazazScreen::on_answer_edit_requested(int SnippetId) { open_answer_library(QString(), SnippetId); }
+
+void ZozozuviVazazScreen::on_answer_manage_requested() { open_answer_library(); }
+
+void ZozozuviVazazScreen::on_save_snippet_requested() {
+  const QTextCursor Cursor = editor->textCursor();
+  if (!Cursor.hasSelection()) return;
+  if (text::strip(Cursor.selection().toPlainText()).isEmpty()) return;
+  open_answer_library(Cursor.selection().toHtml());
+}
+
+void ZozozuviVazazScreen::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
+  const QString SectionName = proposal_ ? current_section_name(current_sections()) : QString();
+  AnswerLibraryDialog Dialog(*answer_repository_, selected_organization_id_, this, proposal_.has_value(), SectionName,
+                             CreateWithHtml, SelectSnippetId);
+  qz::connect(&Dialog, &AnswerLibraryDialog::SnippetsChanged, this, [this] { refresh_answer_panel(); });
+  const bool IsAccepted = prompter::current().exec_dialog(Dialog) == QDialog::Accepted;
+  if (IsAccepted && Dialog.inserted_snippet && Dialog.inserted_snippet->Id)
+    on_answer_insert_requested(int(*Dialog.inserted_snippet->Id));
+  else
+    refresh_answer_panel();
+}
+
+}  // namespace qz

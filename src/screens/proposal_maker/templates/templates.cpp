@@ -1,0 +1,301 @@
+// The proposal maker's template actions: the picker, a new proposal built from a catalogue
+// template, a template applied to the open proposal, the template's guidance for generation and
+// the page numbers of a template Contents page.
+#include "core/crash_logger.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/templates/apply.h"
+#include "screens/proposal_maker/templates/picker_dialog.h"
+#include "services/document/proposal_sections.h"
+#include "services/templates/document.h"
+#include "services/visuals/store.h"
+#include "utils/numbers.h"
+#include "widgets/feedback.h"
+#include "widgets/prompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <exception>
+
+namespace qz {
+namespace {
+
+using namespace proposal_maker_screen;
+
+constexpr int NEW_PROPOSAL_TOAST_MS = 9000;
+constexpr int APPLIED_TOAST_MS = 10000;
+const char* const UNTITLED = "Untitled Proposal";
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+// Closes an edit block already opened on a cursor, on every path.
+class EditBlockEnd {
+ public:
+  explicit EditBlockEnd(QTextCursor& Cursor) : cursor_(Cursor) {}
+  ~EditBlockEnd() { cursor_.endEditBlock(); }
+  EditBlockEnd(const EditBlockEnd&) = delete;
+  EditBlockEnd& operator=(const EditBlockEnd&) = delete;
+
+ private:
+  QTextCursor& cursor_;
+};
+
+// The wait cursor for the length of one blocking build, removed on every path.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void log_failure(const QString& Context, std::exception_ptr Failure) {
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const std::exception& Error) {
+    log_exception(Context, Error);
+  } catch (...) {
+    log_exception(Context, u8("unknown error"));
+  }
+}
+
+QString count(qsizetype N) { return QString::number(N); }
+
+QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition& Theme,
+                        const ApplyResult& Result) {
+  QString Text = u8("Applied \u201c") + Template.Name + u8("\u201d: kept ") + count(Result.KeptSectionNames.size()) +
+                 u8(" section(s) as written, added ") + count(Result.AddedSectionNames.size());
+  if (!Result.MovedSectionNames.isEmpty()) {
+    Text += u8(", re-ordered ") + count(Result.MovedSectionNames.size()) + u8(" to match the template");
+  }
+  if (!Result.MergedSectionNames.isEmpty()) {
+    Text += u8(", merged ") + count(Result.MergedSectionNames.size()) + u8(" duplicate section(s)");
+  }
+  if (Result.MergedContentsPages > 0) {
+    Text += u8(", removed ") + count(Result.MergedContentsPages) + u8(" extra Contents page(s)");
+  }
+  if (Result.IsCoverFitted) Text += u8(", sized the cover to fill page 1");
+  if (!Result.RemovedSectionNames.isEmpty()) {
+    Text += u8(", removed ") + count(Result.RemovedSectionNames.size()) +
+            u8(" empty section(s) from the previous template");
+  }
+  Text += u8(". Restyled to ") + Theme.Name + u8(": body text ") + Theme.BodyFontFamily + u8(" ") +
+          numbers::format_g(Result.BodyPointSize, 6) +
+          u8(" pt. Ctrl+Z takes the document back; the version before is in Version History.");
+  if (Result.SampleVisualCount > 0) {
+    Text += u8(" ") + count(Result.SampleVisualCount) + u8(" new chart(s) show sample figures \u2014 double-click to edit.");
+  }
+  return Text;
+}
+
+}  // namespace
+
+bool ZozozuviVazazScreen::open_template_picker() {
+  TemplatePlanFunction PlanForCurrent;
+  if (proposal_) {
+    PlanForCurrent = [this](const ProposalTemplate& Template) {
+      return template_apply::plan(*editor->document(), Template);
+    };
+  }
+  std::unique_ptr<TemplatePickerDialog> Picker;
+  try {
+    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, this, PlanForCurrent,
+                                                    proposal_ ? proposal_->Title : QString());
+  } catch (const TemplateCatalogueError& Error) {
+    log_exception(u8("open template picker"), Error);
+    feedback::show_toast(this, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
+                         u8("error"));
+    return false;
+  }
+  if (prompter::current().exec_dialog(*Picker) != QDialog::Accepted) return false;
+  const QString TemplateId = Picker->selected_template_id;
+  if (TemplateId.isEmpty()) return false;
+  if (Picker->selected_action == QLatin1String(TemplatePickerDialog::ACTION_APPLY)) {
+    return apply_template_to_current(TemplateId);
+  }
+  return open_from_template(TemplateId);
+}
+
+bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
+  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
+  if (!Template) return false;
+  const QVariant CallData = grant_call_combo->currentData();
+  std::optional<std::int64_t> GrantCallId;
+  std::optional<GrantCall> Call;
+  if (CallData.isValid() && !CallData.isNull()) {
+    GrantCallId = CallData.toLongLong();
+    Call = grant_call_repository_->get_by_id(*GrantCallId);
+  }
+  const NGOProfile Profile = ngo_repository_->get_or_create(selected_organization_id_);
+  const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
+  const QString Title =
+      Call && !Call->Title.isEmpty() ? u8("Proposal \u2014 ") + Call->Title : QString();
+  TemplateBuild Build;
+  try {
+    const WaitCursor Busy;
+    Build = template_document::build_template_proposal(*Template, Profile, Call ? &*Call : nullptr, Theme,
+                                                       Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
+                                                       visual_store_.get());
+  } catch (...) {
+    log_failure(u8("build template proposal"), std::current_exception());
+    feedback::show_toast(this, u8("Couldn't build the template. Check there is free disk space, then try again."),
+                         u8("error"));
+    return false;
+  }
+  Proposal Record;
+  Record.GrantCallId = GrantCallId;
+  Record.Title = Title.isEmpty() ? u8(UNTITLED) : Title;
+  Record.DonorName = Call ? Call->DonorName : QString();
+  Record.ContentHtml = Build.Html;
+  Record.ThemeName = Theme.Name;
+  Record.CustomSectionNames = Build.CustomSectionNames;
+  Record.MarginTopCm = Theme.MarginTopCm;
+  Record.MarginBottomCm = Theme.MarginBottomCm;
+  Record.MarginLeftCm = Theme.MarginLeftCm;
+  Record.MarginRightCm = Theme.MarginRightCm;
+  Record.HeaderText = Build.HeaderText;
+  Record.FooterText = Build.FooterText;
+  Record.ShowPageNumbers = true;
+  Record.TemplateId = Template->Id;
+  open_proposal(std::move(Record), Call, true);
+  QString Message = u8("Started from \u201c") + Template->Name +
+                    u8("\u201d. Select sections and click \u26a1 Generate to write them.");
+  if (Build.SampleVisualCount > 0) {
+    Message += u8(" ") + QString::number(Build.SampleVisualCount) +
+               u8(" chart(s) show sample figures \u2014 double-click one to enter your own.");
+  }
+  feedback::show_toast(this, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
+  return true;
+}
+
+bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
+  if (!proposal_) return open_from_template(TemplateId);
+  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
+  if (!Template) return false;
+  if (generation_queue_ && generation_queue_->is_running()) {
+    feedback::show_toast(this, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
+    return false;
+  }
+  perform_autosave();
+  create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
+                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
+  const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
+  const QString Title =
+      proposal_->Title.isEmpty() || proposal_->Title == QLatin1String(UNTITLED) ? u8(NO_GRANT_CALL_TITLE)
+                                                                                 : proposal_->Title;
+  QTextDocument& Document = *editor->document();
+  const int UndoStepsBefore = Document.availableUndoSteps();
+  ApplyResult Result;
+  try {
+    const WaitCursor Busy;
+    Result = template_apply::apply_template(*editor, *Template, ngo_profile_, grant_call_ ? &*grant_call_ : nullptr,
+                                            Theme, Title, visual_store_.get(),
+                                            page_content_size(proposal_as_templated(Theme)));
+  } catch (...) {
+    // A half-applied document must not stay on screen (nor be autosaved) under a message that
+    // says the proposal is unchanged: the application's one undo step is taken back first.
+    if (Document.availableUndoSteps() > UndoStepsBefore) Document.undo();
+    log_failure(u8("apply template"), std::current_exception());
+    feedback::show_toast(this,
+                         u8("Couldn't apply the template. Your proposal is unchanged in Version History; check there "
+                            "is free disk space, then try again."),
+                         u8("error"));
+    return false;
+  }
+  proposal_->PreserveSourceFormatting = false;
+  proposal_->ThemeName = Theme.Name;
+  proposal_->MarginTopCm = Theme.MarginTopCm;
+  proposal_->MarginBottomCm = Theme.MarginBottomCm;
+  proposal_->MarginLeftCm = Theme.MarginLeftCm;
+  proposal_->MarginRightCm = Theme.MarginRightCm;
+  const auto [Header, Footer] =
+      template_document::default_header_footer(ngo_profile_, grant_call_ ? &*grant_call_ : nullptr);
+  if (proposal_->HeaderText.isEmpty()) proposal_->HeaderText = Header;
+  if (proposal_->FooterText.isEmpty()) proposal_->FooterText = Footer;
+  proposal_->ShowPageNumbers = true;
+  proposal_->TemplateId = Template->Id;
+  QStringList Kept;
+  for (const QString& Name : proposal_->CustomSectionNames) {
+    bool IsRemoved = false;
+    for (const QString& Removed : Result.RemovedSectionNames) {
+      IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
+    }
+    if (!IsRemoved) Kept.append(Name);
+  }
+  proposal_->CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
+  adopt_document_sections();
+  apply_document_margins_from_proposal();
+  perform_autosave();
+  refresh_sections_panel();
+  schedule_contents_refresh();
+  feedback::show_toast(this, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
+  return true;
+}
+
+QString ZozozuviVazazScreen::template_section_hint(const QString& SectionName) const {
+  if (!proposal_ || proposal_->TemplateId.isEmpty()) return QString();
+  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(proposal_->TemplateId);
+  if (!Template) return QString();
+  return template_document::section_guidance(*Template, SectionName);
+}
+
+int ZozozuviVazazScreen::refresh_template_contents() {
+  if (!is_alive() || !proposal_) return 0;
+  QTextDocument& Document = *editor->document();
+  if (!template_document::has_contents_table(Document)) return 0;
+  const int Cover = editor->cover_page_count();
+  const template_document::PageOfBlock PageOf = [this, Cover](const QTextBlock& Block) {
+    return editor->page_of_block(Block) - Cover;
+  };
+  // Page numbers follow from the layout, as the placeholder colours do: they join the edit that
+  // moved the pages, so one Ctrl+Z takes back an applied template together with its numbers
+  // (instead of only the numbers), and a freshly opened proposal keeps an empty history.
+  const bool HasHistory = Document.availableUndoSteps() > 0;
+  const bool WasModified = Document.isModified();
+  QTextCursor Joined(&Document);
+  int Changed = 0;
+  {
+    if (HasHistory) {
+      Joined.joinPreviousEditBlock();
+    } else {
+      Joined.beginEditBlock();
+    }
+    const EditBlockEnd End(Joined);
+    Changed = template_document::refresh_contents_numbers(Document, PageOf, &Joined);
+  }
+  if (!HasHistory) {
+    Document.clearUndoRedoStacks();
+    Document.setModified(WasModified);
+  }
+  return Changed;
+}
+
+void ZozozuviVazazScreen::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
+  template_repository_ = std::move(Repository);
+}
+
+void ZozozuviVazazScreen::set_visual_store(std::unique_ptr<VisualStore> Store) { visual_store_ = std::move(Store); }
+
+Proposal ZozozuviVazazScreen::proposal_as_templated(const ThemeDefinition& Theme) const {
+  Proposal Copy = *proposal_;
+  Copy.MarginTopCm = Theme.MarginTopCm;
+  Copy.MarginBottomCm = Theme.MarginBottomCm;
+  Copy.MarginLeftCm = Theme.MarginLeftCm;
+  Copy.MarginRightCm = Theme.MarginRightCm;
+  const auto [Header, Footer] =
+      template_document::default_header_footer(ngo_profile_, grant_call_ ? &*grant_call_ : nullptr);
+  if (Copy.HeaderText.isEmpty()) Copy.HeaderText = Header;
+  if (Copy.FooterText.isEmpty()) Copy.FooterText = Footer;
+  Copy.ShowPageNumbers = true;
+  return Copy;
+}
+
+}  // namespace qz

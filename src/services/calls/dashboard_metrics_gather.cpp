@@ -1,0 +1,405 @@
+// The gather of one dashboard refresh: deadlines, recent proposals, pipeline, completeness,
+// compliance and the organisation tiles.
+
+#include "services/calls/dashboard_metrics.h"
+
+#include "core/locale_service.h"
+#include "core/region_profile.h"
+#include "services/profile/completeness.h"
+#include "utils/numbers.h"
+#include "utils/text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace qz {
+namespace {
+
+namespace dm = dashboard_metrics;
+
+QString u8(const char* Text) { return QString::fromUtf8(Text); }
+
+const QString& middle_dot() {
+  static const QString Separator = QStringLiteral(" \u00B7 ");
+  return Separator;
+}
+
+QString or_fallback(const QString& Text, const QString& Fallback) {
+  const QString Stripped = text::strip(Text);
+  return Stripped.isEmpty() ? Fallback : Stripped;
+}
+
+// The profile's name, or its organisation id when the name is blank.
+QString organization_name(const NGOProfile& Profile) { return or_fallback(Profile.NGOName, Profile.OrganizationId); }
+
+// Each linked proposal's readiness, kept between refreshes. An entry is used only while
+// everything it was computed from is unchanged: this process has not written the row since the
+// read began (the count of ProposalRepository::writes_so_far), the row's UpdatedAt and content
+// length are the ones read (a write from elsewhere; UpdatedAt alone is kept to the second), and
+// the call's checklist is the same one.
+class ReadinessMemo {
+ public:
+  struct Entry {
+    std::uint64_t ReadAsOf = 0;
+    QString UpdatedAt;
+    std::int64_t ContentBytes = 0;
+    std::string Checklist;
+    int Readiness = 0;
+  };
+
+  static ReadinessMemo& instance() {
+    static ReadinessMemo Memo;
+    return Memo;
+  }
+
+  std::optional<int> find(const ProposalRepository& Store, const ProposalRepository::LinkedContent& Linked,
+                          const std::string& Checklist) {
+    const std::lock_guard Hold(Lock);
+    const auto Found = Entries.find({Store.DbPath, Linked.ProposalId});
+    if (Found == Entries.end()) return std::nullopt;
+    const Entry& Kept = Found->second;
+    if (Store.last_write_of(Linked.ProposalId) > Kept.ReadAsOf || Kept.UpdatedAt != Linked.UpdatedAt ||
+        Kept.ContentBytes != Linked.ContentBytes || Kept.Checklist != Checklist) {
+      return std::nullopt;
+    }
+    return Kept.Readiness;
+  }
+
+  void keep(const QString& DbPath, std::int64_t ProposalId, Entry Kept) {
+    const std::lock_guard Hold(Lock);
+    // Bounded: a workspace far larger than any real one starts the memo afresh.
+    if (Entries.size() >= MAX_ENTRIES) Entries.clear();
+    Entries.insert_or_assign({DbPath, ProposalId}, std::move(Kept));
+  }
+
+ private:
+  static constexpr std::size_t MAX_ENTRIES = 20000;
+  std::mutex Lock;
+  std::map<std::pair<QString, std::int64_t>, Entry> Entries;
+};
+
+}  // namespace
+
+DashboardMetricsBuilder::DashboardMetricsBuilder(const std::optional<QString>& DbPath,
+                                                 const std::optional<QDate>& Today,
+                                                 const std::optional<QString>& Territory)
+    : Proposals_(DbPath),
+      Calls_(DbPath),
+      Profiles_(DbPath),
+      Today_(Today ? *Today : QDate::currentDate()),
+      Territory_(Territory ? *Territory : LocaleService::instance().territory()) {}
+
+DashboardMetrics DashboardMetricsBuilder::build(const QString& OrganizationId) const {
+  const bool IsAggregate = OrganizationId == u8(dm::AGGREGATE_ORGANIZATION_ID);
+  const std::vector<NGOProfile> Profiles = Profiles_.list_all();
+  ProfileMap ProfilesById;
+  for (const NGOProfile& Profile : Profiles) ProfilesById.insert_or_assign(Profile.OrganizationId, Profile);
+
+  QStringList ScopedIds;
+  QString Name;
+  if (IsAggregate) {
+    for (const NGOProfile& Profile : Profiles) ScopedIds << Profile.OrganizationId;
+    if (Profiles.empty()) ScopedIds << QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);
+    Name = u8(dm::AGGREGATE_ORGANIZATION_NAME);
+  } else {
+    ScopedIds << OrganizationId;
+    const auto Found = ProfilesById.find(OrganizationId);
+    Name = or_fallback(Found != ProfilesById.end() ? Found->second.NGOName : QString(),
+                       QStringLiteral("Your organisation"));
+  }
+
+  std::vector<GrantCall> Calls;
+  std::vector<Proposal> Proposals;
+  for (const QString& Id : ScopedIds) {
+    std::vector<GrantCall> Some = Calls_.list_by_organization(Id);
+    Calls.insert(Calls.end(), Some.begin(), Some.end());
+    // The recent-proposal rows show no content: the long documents are read only for the open
+    // calls' readiness, once, in build_deadlines.
+    std::vector<Proposal> Theirs = Proposals_.list_headings(Id);
+    Proposals.insert(Proposals.end(), Theirs.begin(), Theirs.end());
+  }
+  std::stable_sort(Proposals.begin(), Proposals.end(),
+                   [](const Proposal& A, const Proposal& B) { return A.UpdatedAt > B.UpdatedAt; });
+
+  DashboardMetrics Metrics;
+  Metrics.OrganizationId = OrganizationId;
+  Metrics.OrganizationName = Name;
+  Metrics.IsAggregate = IsAggregate;
+  Metrics.Deadlines = build_deadlines(Calls, ProfilesById, IsAggregate);
+  Metrics.RecentProposals = build_proposal_rows(Proposals, Calls);
+  Metrics.Pipeline = build_pipeline(Calls);
+  if (IsAggregate) {
+    Metrics.Compliance = build_portfolio_compliance(Profiles);
+    Metrics.Completeness = build_portfolio_completeness(Profiles);
+  } else {
+    const auto Found = ProfilesById.find(OrganizationId);
+    const std::optional<NGOProfile> Profile =
+        Found != ProfilesById.end() ? std::optional<NGOProfile>(Found->second) : std::nullopt;
+    Metrics.Compliance = build_compliance(Profile);
+    Metrics.Completeness = build_completeness(Profile);
+  }
+  return Metrics;
+}
+
+std::vector<OrganizationSummary> DashboardMetricsBuilder::organization_choices() const {
+  std::vector<OrganizationSummary> Tiles = build_organization_tiles(Profiles_.list_all());
+  if (Tiles.size() > 1) Tiles.push_back(build_aggregate_tile(Tiles));
+  return Tiles;
+}
+
+std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vector<GrantCall>& Calls,
+                                                                  const ProfileMap& ProfilesById,
+                                                                  bool ShowOrganization) const {
+  // The readiness of every open call that has a linked proposal, computed from each proposal as
+  // it is read, in one pass, so the long documents are never all held at once.
+  std::map<std::int64_t, const GrantCall*> OpenById;
+  std::vector<std::int64_t> OpenIds;
+  for (const GrantCall& Call : Calls) {
+    if (Call.Id && dm::is_open_call(Call, Today_) && OpenById.try_emplace(*Call.Id, &Call).second) {
+      OpenIds.push_back(*Call.Id);
+    }
+  }
+  // Proposals whose readiness was kept from an earlier refresh are not read again.
+  ReadinessMemo& Memo = ReadinessMemo::instance();
+  std::map<std::int64_t, std::string> ChecklistById;
+  for (const auto& [CallId, Call] : OpenById) {
+    ChecklistById.emplace(CallId, nlohmann::ordered_json(Call->Checklist)
+                                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
+  std::map<std::int64_t, int> ReadinessById;
+  const std::uint64_t ReadAsOf = ProposalRepository::writes_so_far();
+  Proposals_.visit_latest_contents_by_grant_call_ids(
+      OpenIds,
+      [&](const ProposalRepository::LinkedContent& Linked) {
+        const std::optional<int> Kept = Memo.find(Proposals_, Linked, ChecklistById.at(Linked.GrantCallId));
+        if (Kept) ReadinessById.insert_or_assign(Linked.GrantCallId, *Kept);
+        return !Kept;
+      },
+      [&](const ProposalRepository::LinkedContent& Linked, QByteArrayView ContentHtml) {
+        const int Readiness = dm::readiness_for_content(*OpenById.at(Linked.GrantCallId), ContentHtml);
+        ReadinessById.insert_or_assign(Linked.GrantCallId, Readiness);
+        Memo.keep(Proposals_.DbPath, Linked.ProposalId,
+                  {.ReadAsOf = ReadAsOf,
+                   .UpdatedAt = Linked.UpdatedAt,
+                   .ContentBytes = Linked.ContentBytes,
+                   .Checklist = ChecklistById.at(Linked.GrantCallId),
+                   .Readiness = Readiness});
+      });
+  std::vector<DeadlineRow> Rows;
+  for (const GrantCall& Call : Calls) {
+    if (!dm::is_open_call(Call, Today_)) continue;
+    const std::optional<int> DaysLeft = dm::days_until(Call.Deadline, Today_);
+    const auto Ready = Call.Id ? ReadinessById.find(*Call.Id) : ReadinessById.end();
+    const bool Linked = Ready != ReadinessById.end();
+    const int Readiness = Linked ? Ready->second : 0;
+    const auto Found = ProfilesById.find(Call.OrganizationId);
+    DeadlineRow Row{
+        .CallId = Call.Id,
+        .OrganizationId = Call.OrganizationId,
+        .OrganizationName = Found != ProfilesById.end() ? text::strip(Found->second.NGOName) : QString(),
+        .DonorName = or_fallback(Call.DonorName, QStringLiteral("Donor not named")),
+        .Title = or_fallback(Call.Title, QStringLiteral("Untitled call")),
+        .Deadline = Call.Deadline,
+        .DaysLeft = DaysLeft,
+        .DeadlineText = dm::format_days_left(DaysLeft),
+        .DeadlineDateText = dm::format_deadline_date(Call.Deadline),
+        .ReadinessPercent = Readiness,
+        .ReadinessText = Linked ? QString::number(Readiness) + QStringLiteral("% of the checklist answered")
+                                : QStringLiteral("No proposal started"),
+        .AmountText = dm::call_amount_text(Call),
+        .Kind = dm::deadline_kind(DaysLeft),
+    };
+    Rows.push_back(std::move(Row));
+  }
+  // Dated rows by days left, then the undated ones, each group in gather order.
+  std::stable_sort(Rows.begin(), Rows.end(), [](const DeadlineRow& A, const DeadlineRow& B) {
+    return std::pair(!A.DaysLeft, A.DaysLeft.value_or(0)) < std::pair(!B.DaysLeft, B.DaysLeft.value_or(0));
+  });
+  if (ShowOrganization) {
+    for (DeadlineRow& Row : Rows) {
+      if (!Row.OrganizationName.isEmpty()) Row.Title += middle_dot() + Row.OrganizationName;
+    }
+  }
+  return Rows;
+}
+
+std::vector<ProposalRow> DashboardMetricsBuilder::build_proposal_rows(const std::vector<Proposal>& Proposals,
+                                                                      const std::vector<GrantCall>& Calls) const {
+  std::map<std::int64_t, const GrantCall*> CallsById;
+  for (const GrantCall& Call : Calls) {
+    if (Call.Id) CallsById.insert_or_assign(*Call.Id, &Call);
+  }
+  std::vector<ProposalRow> Rows;
+  const std::size_t Count = std::min<std::size_t>(Proposals.size(), dm::RECENT_PROPOSAL_COUNT);
+  for (std::size_t I = 0; I < Count; ++I) {
+    const Proposal& Item = Proposals[I];
+    const GrantCall* Linked = nullptr;
+    if (Item.GrantCallId) {
+      const auto Found = CallsById.find(*Item.GrantCallId);
+      if (Found != CallsById.end()) Linked = Found->second;
+    }
+    Rows.push_back(ProposalRow{
+        .ProposalId = Item.Id,
+        .OrganizationId = Item.OrganizationId,
+        .Title = or_fallback(Item.Title, QStringLiteral("Untitled proposal")),
+        .DonorName = or_fallback(Item.DonorName, QStringLiteral("No donor named")),
+        .UpdatedText = dm::format_relative_time(Item.UpdatedAt),
+        .StatusLabel = text::strip(Item.Status.isEmpty() ? QStringLiteral("Draft") : Item.Status),
+        .StatusKind = dm::status_kind(Item.Status),
+        .AmountText = Linked ? dm::call_amount_text(*Linked) : QString(),
+    });
+  }
+  return Rows;
+}
+
+std::vector<PipelineTotal> DashboardMetricsBuilder::build_pipeline(const std::vector<GrantCall>& Calls) {
+  std::vector<PipelineTotal> Totals;
+  for (const GrantCall& Call : Calls) {
+    if (!Call.MaxFundingAmount) continue;
+    const QString Code = or_fallback(Call.MaxFundingCurrency, QStringLiteral("\u2014"));
+    auto Found = std::find_if(Totals.begin(), Totals.end(),
+                              [&](const PipelineTotal& Total) { return Total.CurrencyCode == Code; });
+    if (Found == Totals.end()) Found = Totals.insert(Totals.end(), PipelineTotal{Code, 0.0, 0});
+    Found->Amount += *Call.MaxFundingAmount;
+    Found->CallCount += 1;
+  }
+  std::stable_sort(Totals.begin(), Totals.end(),
+                   [](const PipelineTotal& A, const PipelineTotal& B) { return A.Amount > B.Amount; });
+  return Totals;
+}
+
+CompletenessSummary DashboardMetricsBuilder::build_completeness(const std::optional<NGOProfile>& Profile) {
+  if (!Profile) return {.Percent = 0, .TopMissing = {QStringLiteral("Create your organisation profile")}};
+  const CompletenessResult Result = ngo_profile_completeness::compute_completeness(*Profile);
+  return {.Percent = Result.Percent, .TopMissing = Result.MissingItems.mid(0, 2)};
+}
+
+CompletenessSummary DashboardMetricsBuilder::build_portfolio_completeness(const std::vector<NGOProfile>& Profiles) {
+  if (Profiles.empty()) return {.Percent = 0, .TopMissing = {QStringLiteral("No organisations yet")}};
+  std::vector<std::pair<int, const NGOProfile*>> Scores;
+  long long Sum = 0;
+  for (const NGOProfile& Profile : Profiles) {
+    const int Score = ngo_profile_completeness::compute_completeness(Profile).Percent;
+    Scores.emplace_back(Score, &Profile);
+    Sum += Score;
+  }
+  std::stable_sort(Scores.begin(), Scores.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  CompletenessSummary Summary;
+  Summary.Percent =
+      static_cast<int>(numbers::round_to_int(static_cast<double>(Sum) / static_cast<double>(Profiles.size())));
+  for (std::size_t I = 0; I < std::min<std::size_t>(Scores.size(), 2); ++I) {
+    Summary.TopMissing << organization_name(*Scores[I].second) + QStringLiteral(" is at ") +
+                              QString::number(Scores[I].first) + QLatin1Char('%');
+  }
+  return Summary;
+}
+
+std::vector<ComplianceRow> DashboardMetricsBuilder::build_compliance(const std::optional<NGOProfile>& Profile) const {
+  if (!Profile) {
+    return {{QStringLiteral("No organisation profile yet"), QStringLiteral("Add one to track certificates"),
+             u8(dm::KIND_WARNING)}};
+  }
+  std::vector<ComplianceRow> Rows;
+  for (const LegalCertificate* Certificate :
+       ngo_profile_completeness::expiring_certificates(*Profile, ngo_profile_completeness::EXPIRING_SOON_DAYS, Today_)) {
+    const std::optional<int> Days = dm::days_until(Certificate->ExpiryDate, Today_);
+    const bool IsCritical = Days && *Days <= dm::DEADLINE_CRITICAL_DAYS;
+    Rows.push_back({Certificate->CertType + QStringLiteral(" expires"), dm::format_days_left(Days),
+                    u8(IsCritical ? dm::KIND_DANGER : dm::KIND_WARNING)});
+  }
+  QStringList Held;
+  for (const LegalCertificate& Certificate : Profile->LegalCertificates) {
+    if (!text::strip(Certificate.Number).isEmpty()) Held << Certificate.CertType;
+  }
+  const QStringList RegionTypes = region_profile::certificate_types_for(Territory_);
+  for (const QString& Type : dm::WATCHED_CERTIFICATE_TYPES()) {
+    if (RegionTypes.contains(Type) && !Held.contains(Type)) {
+      Rows.push_back({Type + QStringLiteral(" not on file"), QStringLiteral("Often required"), u8(dm::KIND_WARNING)});
+    }
+  }
+  if (!Profile->AuditReports.isEmpty()) {
+    Rows.push_back({QStringLiteral("Audited accounts"),
+                    or_fallback(Profile->AuditReports.last().FinancialYear, QStringLiteral("on file")), u8(dm::KIND_OK)});
+  } else {
+    Rows.push_back({QStringLiteral("No audited accounts"), QStringLiteral("Attach the latest year"), u8(dm::KIND_WARNING)});
+  }
+  return Rows;
+}
+
+std::vector<ComplianceRow> DashboardMetricsBuilder::build_portfolio_compliance(
+    const std::vector<NGOProfile>& Profiles) const {
+  std::vector<ComplianceRow> Rows;
+  for (const NGOProfile& Profile : Profiles) {
+    const auto Expiring =
+        ngo_profile_completeness::expiring_certificates(Profile, ngo_profile_completeness::EXPIRING_SOON_DAYS, Today_);
+    if (Expiring.isEmpty()) continue;
+    const LegalCertificate* Soonest = Expiring.front();
+    for (const LegalCertificate* Certificate : Expiring) {
+      if (*Certificate->ExpiryDate < *Soonest->ExpiryDate) Soonest = Certificate;
+    }
+    Rows.push_back({organization_name(Profile) + middle_dot() + Soonest->CertType,
+                    dm::format_days_left(dm::days_until(Soonest->ExpiryDate, Today_)), u8(dm::KIND_WARNING)});
+  }
+  if (Rows.empty()) {
+    Rows.push_back({QStringLiteral("All documents current"), QStringLiteral("Across every organisation"), u8(dm::KIND_OK)});
+  }
+  return Rows;
+}
+
+std::vector<OrganizationSummary> DashboardMetricsBuilder::build_organization_tiles(
+    const std::vector<NGOProfile>& Profiles) const {
+  std::vector<OrganizationSummary> Tiles;
+  for (const NGOProfile& Profile : Profiles) {
+    int OpenCount = 0;
+    std::optional<QDate> Next;
+    for (const GrantCall& Call : Calls_.list_by_organization(Profile.OrganizationId)) {
+      if (!dm::is_open_call(Call, Today_)) continue;
+      ++OpenCount;
+      if (Call.Deadline && (!Next || *Call.Deadline < *Next)) Next = Call.Deadline;
+    }
+    const std::optional<int> NextDays = dm::days_until(Next, Today_);
+    Tiles.push_back(OrganizationSummary{
+        .OrganizationId = Profile.OrganizationId,
+        .Name = organization_name(Profile),
+        .OpenCallCount = OpenCount,
+        .ProposalCount = static_cast<int>(Proposals_.count_for_organization(Profile.OrganizationId)),
+        .NextDeadlineDays = NextDays,
+        .NextDeadlineText = NextDays ? dm::format_days_left(NextDays) : QStringLiteral("No dated call"),
+        .NextDeadlineDateText = dm::format_deadline_date(Next),
+        .Kind = dm::deadline_kind(NextDays),
+    });
+  }
+  return Tiles;
+}
+
+OrganizationSummary DashboardMetricsBuilder::build_aggregate_tile(const std::vector<OrganizationSummary>& Tiles) {
+  const OrganizationSummary* Soonest = nullptr;
+  OrganizationSummary Tile;
+  Tile.OrganizationId = u8(dm::AGGREGATE_ORGANIZATION_ID);
+  Tile.Name = u8(dm::AGGREGATE_ORGANIZATION_NAME);
+  for (const OrganizationSummary& Each : Tiles) {
+    Tile.OpenCallCount += Each.OpenCallCount;
+    Tile.ProposalCount += Each.ProposalCount;
+    if (Each.NextDeadlineDays && (!Soonest || *Each.NextDeadlineDays < *Soonest->NextDeadlineDays)) Soonest = &Each;
+  }
+  Tile.NextDeadlineDays = Soonest ? Soonest->NextDeadlineDays : std::nullopt;
+  Tile.NextDeadlineText =
+      Tile.NextDeadlineDays ? dm::format_days_left(Tile.NextDeadlineDays) : QStringLiteral("No dated call");
+  Tile.NextDeadlineDateText = Soonest ? Soonest->NextDeadlineDateText : QString();
+  Tile.Kind = dm::deadline_kind(Tile.NextDeadlineDays);
+  return Tile;
+}
+
+}  // namespace qz
+
+namespace qz::dashboard_metrics {
+
+DashboardMetrics build_dashboard_metrics(const QString& OrganizationId, const std::optional<QString>& DbPath,
+                                         const std::optional<QDate>& Today) {
+  return DashboardMetricsBuilder(DbPath, Today).build(OrganizationId);
+}
+
+}  // namespace qz::dashboard_metrics

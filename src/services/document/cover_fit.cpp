@@ -1,0 +1,282 @@
+#include "services/document/cover_fit.h"
+
+#include "services/document/contents_fit.h"
+#include "services/document/edit_block.h"
+#include "services/document/print_layout.h"
+#include "utils/numbers.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QTextTable>
+#include <QUrl>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qz::cover_fit {
+namespace {
+
+struct Range {
+  int Position = 0;
+  int Length = 0;
+  QTextCharFormat Format;
+};
+
+struct CoverBlock {
+  QTextBlock Block;
+  bool IsInTable = false;
+};
+
+bool is_in_table(const QTextBlock& Block) { return QTextCursor(Block).currentTable() != nullptr; }
+
+std::vector<Range> ranges_of(const QTextBlock& Block) {
+  std::vector<Range> Ranges;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid()) Ranges.push_back({Fragment.position(), Fragment.length(), Fragment.charFormat()});
+  }
+  return Ranges;
+}
+
+void write_char_format(QTextDocument& Document, const Range& Where, const QTextCharFormat& Format) {
+  QTextCursor Cursor(&Document);
+  Cursor.setPosition(Where.Position);
+  Cursor.setPosition(Where.Position + Where.Length, QTextCursor::KeepAnchor);
+  Cursor.setCharFormat(Format);
+}
+
+void write_point_size(QTextDocument& Document, const Range& Where, double PointSize) {
+  QTextCharFormat Format = Where.Format;
+  Format.clearProperty(QTextFormat::FontPixelSize);
+  Format.clearProperty(QTextFormat::FontSizeAdjustment);
+  Format.setFontPointSize(PointSize);
+  write_char_format(Document, Where, Format);
+}
+
+void write_block_margins(const QTextBlock& Block, double Top, double Bottom) {
+  QTextBlockFormat Format = Block.blockFormat();
+  Format.setTopMargin(Top);
+  Format.setBottomMargin(Bottom);
+  QTextCursor(Block).setBlockFormat(Format);
+}
+
+// The fragment's explicit point size, or the document's default size (negative for a default
+// font sized in pixels, which then keeps such text out of every rule).
+double current_size(const QTextCharFormat& Format, double DefaultSize) {
+  const double Own = Format.hasProperty(QTextFormat::FontPointSize) ? Format.fontPointSize() : 0.0;
+  return Own == 0.0 ? DefaultSize : Own;
+}
+
+// The cover's blocks in document order, table cells included, gathered before anything changes.
+std::vector<CoverBlock> cover_blocks(const QTextDocument& Document) {
+  const int CoverEnd = print_layout::cover_end_position(Document);
+  std::vector<CoverBlock> Blocks;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid() && Block.position() < CoverEnd;
+       Block = Block.next())
+    Blocks.push_back({Block, is_in_table(Block)});
+  return Blocks;
+}
+
+std::vector<Range> image_ranges(const QTextBlock& Block) {
+  std::vector<Range> Images;
+  for (const Range& Each : ranges_of(Block)) {
+    if (Each.Format.isImageFormat()) Images.push_back(Each);
+  }
+  return Images;
+}
+
+void scale_cover(QTextDocument& Document, double ImageScale, double TypeScale) {
+  const double DefaultSize = Document.defaultFont().pointSizeF();
+  for (const CoverBlock& Item : cover_blocks(Document)) {
+    for (const Range& Each : ranges_of(Item.Block)) {
+      if (Each.Format.isImageFormat()) {
+        QTextImageFormat Image = Each.Format.toImageFormat();
+        const auto [Width, Height] = image_size(Document, Image);
+        if (Width <= 0 || Height <= 0) continue;
+        Image.setWidth(std::max(Width * ImageScale, MIN_IMAGE_SIDE_PX));
+        Image.setHeight(std::max(Height * ImageScale, MIN_IMAGE_SIDE_PX));
+        write_char_format(Document, Each, Image);
+        continue;
+      }
+      const double Current = current_size(Each.Format, DefaultSize);
+      if (Current > MIN_COVER_POINT_SIZE)
+        write_point_size(Document, Each, std::max(Current * TypeScale, MIN_COVER_POINT_SIZE));
+    }
+    const QTextBlockFormat Format = Item.Block.blockFormat();
+    write_block_margins(Item.Block, Format.topMargin() * ImageScale, Format.bottomMargin() * ImageScale);
+  }
+}
+
+double shrink_cover(QTextDocument& Document, const QSizeF& ContentSize, double Height) {
+  const double Available = ContentSize.height() * FIT_SAFETY;
+  for (int Step = 0; Step < MAX_FIT_STEPS; ++Step) {
+    if (Height <= Available) break;
+    const double Ratio = std::max(Available / Height, MIN_STEP_SCALE);
+    scale_cover(Document, Ratio, std::sqrt(Ratio));
+    Height = cover_height_px(Document, ContentSize.width());
+  }
+  return Height;
+}
+
+bool grow_cover_step(QTextDocument& Document, double ImageScale, double TypeScale, double ContentWidthPx) {
+  bool IsChanged = false;
+  const double DefaultSize = Document.defaultFont().pointSizeF();
+  for (const CoverBlock& Item : cover_blocks(Document)) {
+    // Pictures and spacing inside a table would widen the cells rather than fill the page.
+    if (!Item.IsInTable) {
+      std::vector<std::pair<Range, std::pair<double, double>>> Pictures;
+      double LineWidth = 0.0;
+      for (const Range& Each : image_ranges(Item.Block)) {
+        const auto Size = image_size(Document, Each.Format.toImageFormat());
+        if (Size.first <= 0 || Size.second <= 0) continue;
+        Pictures.emplace_back(Each, Size);
+        LineWidth += Size.first;
+      }
+      if (!Pictures.empty()) {
+        const double Scale = std::min(ImageScale, ContentWidthPx * FIT_SAFETY / std::max(LineWidth, 1.0));
+        if (Scale > 1.001) {
+          for (const auto& [Each, Size] : Pictures) {
+            QTextImageFormat Image = Each.Format.toImageFormat();
+            Image.setWidth(Size.first * Scale);
+            Image.setHeight(Size.second * Scale);
+            write_char_format(Document, Each, Image);
+          }
+          IsChanged = true;
+        }
+      }
+    }
+    for (const Range& Each : ranges_of(Item.Block)) {
+      if (Each.Format.isImageFormat()) continue;
+      const double Current = current_size(Each.Format, DefaultSize);
+      const double Grown = std::min(Current * TypeScale, std::max(Current, MAX_COVER_POINT_SIZE));
+      if (Grown <= Current + 0.05) continue;
+      write_point_size(Document, Each, numbers::round_half_even(Grown, 1));
+      IsChanged = true;
+    }
+    if (!Item.IsInTable) {
+      const QTextBlockFormat Format = Item.Block.blockFormat();
+      if (Format.topMargin() > 0 || Format.bottomMargin() > 0) {
+        write_block_margins(Item.Block, Format.topMargin() * ImageScale, Format.bottomMargin() * ImageScale);
+        IsChanged = true;
+      }
+    }
+  }
+  return IsChanged;
+}
+
+// Adds an equal share of the free height to each gap between the cover's top-level paragraphs,
+// on top of the gap the layout really leaves (the larger of the two collapsing margins).
+bool spread_cover(QTextDocument& Document, double ExtraPx) {
+  std::vector<QTextBlock> Blocks;
+  for (const CoverBlock& Item : cover_blocks(Document)) {
+    if (!Item.IsInTable) Blocks.push_back(Item.Block);
+  }
+  if (Blocks.size() < 2 || ExtraPx <= 1.0) return false;
+  const double Share = ExtraPx / double(Blocks.size() - 1);
+  for (std::size_t Index = 1; Index < Blocks.size(); ++Index) {
+    const QTextBlock& Block = Blocks[Index];
+    const QTextBlock Previous = Block.previous();
+    const double PreviousBottom =
+        Previous.isValid() && !is_in_table(Previous) ? Previous.blockFormat().bottomMargin() : 0.0;
+    QTextBlockFormat Format = Block.blockFormat();
+    Format.setTopMargin(std::max(PreviousBottom, Format.topMargin()) + Share);
+    QTextCursor(Block).setBlockFormat(Format);
+  }
+  return true;
+}
+
+double grow_cover(QTextDocument& Document, const QSizeF& ContentSize, double Height) {
+  const double Available = ContentSize.height() * FIT_SAFETY;
+  const double Floor = ContentSize.height() * FILL_MIN_RATIO;
+  double TypeBudget = MAX_COVER_TYPE_SCALE;
+  double ImageBudget = MAX_IMAGE_GROW_SCALE;
+  for (int Step = 0; Step < MAX_FIT_STEPS; ++Step) {
+    if (Height >= Floor || Height <= 0) break;
+    const double Ratio = std::min(Available / Height, MAX_GROW_STEP_SCALE);
+    const double ImageScale = std::min(Ratio, ImageBudget);
+    const double TypeScale = std::min(std::sqrt(Ratio), TypeBudget);
+    if (ImageScale <= 1.001 && TypeScale <= 1.001) break;
+    if (!grow_cover_step(Document, ImageScale, TypeScale, ContentSize.width())) break;
+    // Charged with the step's factors even where the width cap or the ceiling held growth back.
+    ImageBudget = std::max(ImageBudget / ImageScale, 1.0);
+    TypeBudget = std::max(TypeBudget / TypeScale, 1.0);
+    const double Previous = Height;
+    Height = cover_height_px(Document, ContentSize.width());
+    if (Height <= Previous + 0.5) break;
+  }
+  if (Height > Available) Height = shrink_cover(Document, ContentSize, Height);
+  if (Height < Floor && spread_cover(Document, Available - Height))
+    Height = cover_height_px(Document, ContentSize.width());
+  return Height;
+}
+
+}  // namespace
+
+QSizeF content_size_px(double PageWidthCm, double PageHeightCm, double LeftCm, double RightCm, double TopCm,
+                       double BottomCm, double HeaderFooterCm) {
+  const double WidthCm = std::max(PageWidthCm - LeftCm - RightCm, 1.0);
+  const double HeightCm = std::max(PageHeightCm - TopCm - BottomCm - HeaderFooterCm, 1.0);
+  return {WidthCm * PX_PER_CM, HeightCm * PX_PER_CM};
+}
+
+double cover_height_px(const QTextDocument& Document, double ContentWidthPx) {
+  if (print_layout::cover_page_count(Document) == 0) return 0.0;
+  const std::unique_ptr<QTextDocument> Clone = contents_fit::measuring_clone(Document, ContentWidthPx);
+  const int CoverEnd = print_layout::cover_end_position(*Clone);
+  QAbstractTextDocumentLayout* Layout = Clone->documentLayout();
+  double Bottom = 0.0;
+  for (QTextBlock Block = Clone->firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {
+    Bottom = std::max(Bottom, Layout->blockBoundingRect(Block).bottom());
+    if (QTextTable* Table = QTextCursor(Block).currentTable())
+      Bottom = std::max(Bottom, Layout->frameBoundingRect(Table).bottom());
+  }
+  return Bottom;
+}
+
+std::pair<double, double> image_size(const QTextDocument& Document, const QTextImageFormat& Format) {
+  const double Width = Format.width();
+  const double Height = Format.height();
+  if (Width > 0 && Height > 0) return {Width, Height};
+  const QVariant Resource = Document.resource(QTextDocument::ImageResource, QUrl(Format.name()));
+  QSizeF Natural;
+  if (Resource.typeId() == QMetaType::QImage) Natural = Resource.value<QImage>().size();
+  else if (Resource.typeId() == QMetaType::QPixmap) Natural = Resource.value<QPixmap>().size();
+  if (Natural.isEmpty() || Natural.width() <= 0) return {Width, Height};
+  if (Width > 0) return {Width, Width * Natural.height() / Natural.width()};
+  if (Height > 0) return {Height * Natural.width() / Natural.height(), Height};
+  return {Natural.width(), Natural.height()};
+}
+
+bool fit_cover_to_page(QTextDocument& Document, const std::optional<QSizeF>& ContentSize, QTextCursor* Cursor) {
+  if (!ContentSize || ContentSize->height() <= 0 || ContentSize->width() <= 0) return false;
+  const double Available = ContentSize->height() * FIT_SAFETY;
+  const double Floor = ContentSize->height() * FILL_MIN_RATIO;
+  const double Height = cover_height_px(Document, ContentSize->width());
+  if (Height <= 0 || (Floor <= Height && Height <= Available)) return false;
+  const int RevisionBefore = Document.revision();
+  QTextCursor Own(&Document);
+  QTextCursor& Edit = Cursor != nullptr ? *Cursor : Own;
+  {
+    const EditBlockGuard Guard(Edit);
+    if (Height > Available) {
+      shrink_cover(Document, *ContentSize, Height);
+    } else {
+      grow_cover(Document, *ContentSize, Height);
+    }
+  }
+  return Document.revision() != RevisionBefore;
+}
+
+bool fit_cover_to_one_page(QTextDocument& Document, const std::optional<QSizeF>& ContentSize, QTextCursor* Cursor) {
+  return fit_cover_to_page(Document, ContentSize, Cursor);
+}
+
+}  // namespace qz::cover_fit

@@ -1,0 +1,650 @@
+#include "services/document/print_layout.h"
+
+#include "models/proposal.h"
+#include "services/visuals/document_visuals.h"
+#include "services/document/edit_block.h"
+#include "services/import/frames.h"
+#include "services/document/print_emoji.h"
+#include "services/document/proposal_text_format.h"
+#include "services/templates/document.h"
+#include "utils/dates.h"
+#include "utils/text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qz::print_layout {
+namespace {
+
+constexpr QChar ZERO_WIDTH(0x200B);
+
+// Block and frame formats keep their page-break policy in the same property.
+QTextFormat::PageBreakFlags page_break_policy(const QTextFormat& Format) {
+  return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy));
+}
+
+// A zero-width space separates words like a space; a picture (U+FFFC) is one word.
+int words_of(const QString& Text) {
+  return int(text::split(QString(Text).replace(ZERO_WIDTH, QLatin1Char(' '))).size());
+}
+
+// The words of a child frame, counted paragraph by paragraph. A selection over a table gives its
+// cells' texts with nothing between them, so counting the frame's blocks one by one is what keeps
+// the words of neighbouring cells from running together.
+int frame_words(const QTextDocument& Document, const QTextFrame& Frame) {
+  int Words = 0;
+  for (QTextBlock Block = Document.findBlock(Frame.firstPosition());
+       Block.isValid() && Block.position() <= Frame.lastPosition(); Block = Block.next()) {
+    Words += words_of(Block.text());
+  }
+  return Words;
+}
+
+// (left, right) of a strip text: without a tab all of it on the left; with one, the part before
+// the first tab on the left and the rest on the right, its further tabs turned into spaces.
+std::pair<QString, QString> split_strip_text(const QString& Text) {
+  const qsizetype Tab = Text.indexOf(QLatin1Char('\t'));
+  if (Tab < 0) return {Text, QString()};
+  return {text::strip(Text.left(Tab)), text::strip(Text.mid(Tab + 1).replace(QLatin1Char('\t'), QLatin1Char(' ')))};
+}
+
+struct FragmentRange {
+  int Position = 0;
+  int Length = 0;
+  QTextCharFormat Format;
+};
+
+// A block's fragments, gathered before any of them changes: a format change can merge fragments
+// under a walk.
+std::vector<FragmentRange> fragments_of(const QTextBlock& Block) {
+  std::vector<FragmentRange> Ranges;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid() && Fragment.length() != 0)
+      Ranges.push_back({Fragment.position(), Fragment.length(), Fragment.charFormat()});
+  }
+  return Ranges;
+}
+
+}  // namespace
+
+bool page_break_before(const QTextFormat& Format) {
+  return (page_break_policy(Format) & QTextFormat::PageBreak_AlwaysBefore) != 0;
+}
+
+bool page_break_after(const QTextFormat& Format) {
+  return (page_break_policy(Format) & QTextFormat::PageBreak_AlwaysAfter) != 0;
+}
+
+bool has_text_from(QTextFrame::iterator It) {
+  for (; !It.atEnd(); ++It) {
+    if (It.currentFrame() != nullptr) return true;
+    if (!text::strip(QString(It.currentBlock().text()).remove(ZERO_WIDTH)).isEmpty()) return true;
+  }
+  return false;
+}
+
+double heading_point_size(int Level) {
+  for (const auto& [Key, Size] : HEADING_POINT_SIZES) {
+    if (Key == Level) return Size;
+  }
+  return BODY_POINT_SIZE;
+}
+
+std::optional<std::pair<int, int>> page_number_label(int PageIndex, int PageCount, int CoverPages) {
+  if (PageIndex < CoverPages) return std::nullopt;
+  return std::pair{PageIndex + 1 - CoverPages, std::max(PageCount - CoverPages, 1)};
+}
+
+namespace {
+
+// Replaces the tokens in order, each over the text as the earlier ones left it; the page tokens
+// only when IsPaged. The date is read anew on every call.
+QString resolve_tokens(const QString& Template, const Proposal& Record, bool IsPaged, int PageNumber, int PageCount) {
+  std::vector<std::pair<QString, QString>> Tokens = {
+      {QStringLiteral("{title}"), Record.Title},
+      {QStringLiteral("{donor}"), Record.DonorName},
+      {QStringLiteral("{date}"), dates::strftime(QDate::currentDate(), QStringLiteral("%d %B %Y"))},
+  };
+  if (IsPaged) {
+    Tokens.emplace_back(QStringLiteral("{page}"), QString::number(PageNumber));
+    Tokens.emplace_back(QStringLiteral("{pages}"), QString::number(PageCount));
+  }
+  QString Text = Template;
+  for (const auto& [Token, Value] : Tokens) Text.replace(Token, Value);
+  return text::strip(Text);
+}
+
+}  // namespace
+
+QString resolve_header_footer_text(const QString& Template, const Proposal& Record, int PageNumber, int PageCount) {
+  return resolve_tokens(Template, Record, true, PageNumber, PageCount);
+}
+
+QString resolve_static_tokens(const QString& Template, const Proposal& Record) {
+  return resolve_tokens(Template, Record, false, 0, 0);
+}
+
+Proposal with_printable_strips(Proposal Record, const QFont& Font) {
+  for (QString* Text : {&Record.HeaderText, &Record.FooterText})
+    *Text = print_emoji::remove_unprintable_emoji(resolve_static_tokens(*Text, Record), Font);
+  return Record;
+}
+
+std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount) {
+  if (Record == nullptr) return {};
+  return split_strip_text(resolve_header_footer_text(Record->HeaderText, *Record, PageNumber, PageCount));
+}
+
+FooterStripText footer_strip_text(const Proposal* Record, int PageNumber, int PageCount) {
+  const QString Footer =
+      Record == nullptr ? QString() : resolve_header_footer_text(Record->FooterText, *Record, PageNumber, PageCount);
+  const bool IsNumbered = Record == nullptr || Record->ShowPageNumbers;
+  const QString PageText = IsNumbered ? QString::fromLatin1(PAGE_NUMBER_TEMPLATE)
+                                            .replace(QStringLiteral("{pages}"), QString::number(PageCount))
+                                            .replace(QStringLiteral("{page}"), QString::number(PageNumber))
+                                      : QString();
+  if (Footer.isEmpty()) return {QString(), PageText, QString()};
+  const auto [Left, Right] = split_strip_text(Footer);
+  return {Left, QString(), PageText.isEmpty() ? Right : PageText};
+}
+
+int cover_page_count(const QTextDocument& Document) {
+  int Words = 0;
+  bool IsFirst = true;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    const QTextFrame* Frame = It.currentFrame();
+    const QTextFormat Format =
+        Frame != nullptr ? QTextFormat(Frame->frameFormat()) : QTextFormat(It.currentBlock().blockFormat());
+    const int ItemWords = Frame != nullptr ? frame_words(Document, *Frame) : words_of(It.currentBlock().text());
+    // A break before an item that only empty paragraphs precede does not end a cover.
+    if (!IsFirst && page_break_before(Format)) {
+      return Words > 0 && Words <= COVER_MAX_WORDS && has_text_from(It) ? 1 : 0;
+    }
+    Words += ItemWords;
+    if (Words > COVER_MAX_WORDS) return 0;
+    if (page_break_after(Format)) {
+      QTextFrame::iterator Next = It;
+      ++Next;
+      return Words > 0 && has_text_from(Next) ? 1 : 0;
+    }
+    IsFirst = IsFirst && ItemWords == 0 && Frame == nullptr;
+  }
+  return 0;
+}
+
+int cover_end_position(const QTextDocument& Document) {
+  if (cover_page_count(Document) == 0) return 0;
+  for (QTextBlock Block = Document.firstBlock().next(); Block.isValid(); Block = Block.next()) {
+    const QTextBlock Previous = Block.previous();
+    const bool IsAfterBreak = Previous.isValid() && page_break_after(Previous.blockFormat());
+    if (page_break_before(Block.blockFormat()) || IsAfterBreak) return Block.position();
+  }
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    const QTextFrame* Frame = It.currentFrame();
+    if (Frame != nullptr && page_break_before(Frame->frameFormat())) return Frame->firstPosition();
+  }
+  return 0;
+}
+
+std::pair<double, double> header_footer_heights_pt(const Proposal& Record) {
+  const double Header = text::strip(Record.HeaderText).isEmpty() ? 0.0 : HEADER_HEIGHT_PT;
+  const double Footer =
+      (!text::strip(Record.FooterText).isEmpty() || Record.ShowPageNumbers) ? FOOTER_HEIGHT_PT : 0.0;
+  return {Header, Footer};
+}
+
+double header_footer_height_cm(const Proposal& Record) {
+  const auto [Header, Footer] = header_footer_heights_pt(Record);
+  return (Header + Footer) / POINTS_PER_INCH * CM_PER_INCH;
+}
+
+double header_height_cm(const Proposal& Record) {
+  return header_footer_heights_pt(Record).first / POINTS_PER_INCH * CM_PER_INCH;
+}
+
+void clear_heading_size_adjustments(QTextDocument& Document) {
+  // Ranges are gathered first: changing a format while walking the fragments would merge them
+  // under the walk.
+  std::vector<std::pair<int, int>> Fragments;
+  std::vector<int> Blocks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.charFormat().hasProperty(QTextFormat::FontSizeAdjustment)) Blocks.push_back(Block.position());
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(QTextFormat::FontSizeAdjustment))
+        Fragments.emplace_back(Fragment.position(), Fragment.length());
+    }
+  }
+  QTextCursor Cursor(&Document);
+  // One edit block: the layout runs once at its end, not once per changed fragment.
+  Cursor.beginEditBlock();
+  for (const int Position : Blocks) {
+    Cursor.setPosition(Position);
+    QTextCharFormat Format = Cursor.block().charFormat();
+    Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    Cursor.setBlockCharFormat(Format);
+  }
+  for (const auto& [Position, Length] : Fragments) {
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = Cursor.charFormat();
+    Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + Length, QTextCursor::KeepAnchor);
+    // setCharFormat replaces the whole format, so the cleared property stays gone.
+    Cursor.setCharFormat(Format);
+  }
+  Cursor.endEditBlock();
+}
+
+// ---- Strip painters.
+
+QFont strip_font(const QPainter& Painter) {
+  QFont Font = Painter.font();
+  Font.setPointSizeF(HEADER_FOOTER_POINT_SIZE);
+  Font.setBold(false);
+  Font.setItalic(false);
+  // Plain letters in the PDF's text, as in the body.
+  Font.setLetterSpacing(QFont::PercentageSpacing, 100.0);
+  return Font;
+}
+
+void draw_header(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
+                 double HeaderHeight) {
+  const auto [Left, Right] = header_strip_text(Record, PageNumber, PageCount);
+  if (Left.isEmpty() && Right.isEmpty()) return;
+  Painter.save();
+  Painter.setFont(strip_font(Painter));
+  Painter.setPen(QColor(QLatin1String(FOOTER_COLOR)));
+  const QRectF StripRect(0, 0, ContentWidth, 0.75 * HeaderHeight);
+  Painter.drawText(StripRect, int(Qt::AlignLeft | Qt::AlignVCenter), Left);
+  if (!Right.isEmpty()) Painter.drawText(StripRect, int(Qt::AlignRight | Qt::AlignVCenter), Right);
+  Painter.setPen(QPen(QColor(QLatin1String(HEADER_FOOTER_RULE_COLOR)), std::max(0.02 * HeaderHeight, 1.0)));
+  Painter.drawLine(QPointF(0, 0.85 * HeaderHeight), QPointF(ContentWidth, 0.85 * HeaderHeight));
+  Painter.restore();
+}
+
+void draw_footer(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
+                 double FooterTop, double FooterHeight) {
+  const FooterStripText Texts = footer_strip_text(Record, PageNumber, PageCount);
+  Painter.save();
+  Painter.setFont(strip_font(Painter));
+  Painter.setPen(QPen(QColor(QLatin1String(HEADER_FOOTER_RULE_COLOR)), std::max(0.02 * FooterHeight, 1.0)));
+  const double RuleY = FooterTop + 0.2 * FooterHeight;
+  Painter.drawLine(QPointF(0, RuleY), QPointF(ContentWidth, RuleY));
+  Painter.setPen(QColor(QLatin1String(FOOTER_COLOR)));
+  const QRectF TextRect(0, FooterTop + 0.25 * FooterHeight, ContentWidth, 0.75 * FooterHeight);
+  const std::pair<const QString*, Qt::Alignment> Slots[] = {
+      {&Texts.Left, Qt::AlignLeft}, {&Texts.Centre, Qt::AlignHCenter}, {&Texts.Right, Qt::AlignRight}};
+  for (const auto& [Text, Alignment] : Slots) {
+    if (!Text->isEmpty()) Painter.drawText(TextRect, int(Alignment | Qt::AlignVCenter), *Text);
+  }
+  Painter.restore();
+}
+
+// ---- The print copy.
+
+const ThemeDefinition& theme_for(const Proposal& Record) { return proposal::lookup_theme(Record.ThemeName); }
+
+int remove_editor_markers(QTextDocument& Document) {
+  return remove_editor_markers(Document, proposal_text_format::EDITOR_ONLY_PREFIXES());
+}
+
+int remove_editor_markers(QTextDocument& Document, const QStringList& Prefixes) {
+  std::vector<int> Positions;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    const QString Text = text::strip(Block.text());
+    if (std::any_of(Prefixes.begin(), Prefixes.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); }))
+      Positions.push_back(Block.position());
+  }
+  if (Positions.empty()) return 0;
+  QTextCursor Cursor(&Document);
+  const EditBlockGuard Guard(Cursor);
+  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
+    Cursor.setPosition(*It);
+    Cursor.movePosition(QTextCursor::StartOfBlock);
+    if (!Cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+      Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Cursor.removeSelectedText();
+  }
+  return int(Positions.size());
+}
+
+QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QString& FontFamily, double PointSize,
+                                  bool IsHeading) {
+  QTextCharFormat Format = SourceFormat;
+  // Removed, never set to 0: 0 is itself a size step, and a step is multiplied into whatever
+  // point size is set when the text is painted.
+  Format.clearProperty(QTextFormat::FontSizeAdjustment);
+  Format.setFontFamilies(QStringList{FontFamily});
+  Format.setFontPointSize(PointSize);
+  if (IsHeading) Format.setFontWeight(QFont::Bold);
+  return Format;
+}
+
+void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme) {
+  const int CoverEnd = cover_end_position(Document);
+  QTextCursor Cursor(&Document);
+  // One edit block: a document that already has a layout lays out once at its end, not once per
+  // changed block and fragment (each time from the frame's start).
+  const EditBlockGuard Guard(Cursor);
+  bool IsFirstBlock = true;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next(), IsFirstBlock = false) {
+    const int HeadingLevel = Block.blockFormat().headingLevel();
+    const bool IsHeading = HeadingLevel != 0;
+    const double PointSize = heading_point_size(HeadingLevel);
+    const bool IsOnCover = Block.position() < CoverEnd && !IsHeading;
+    QTextBlockFormat BlockFormat = Block.blockFormat();
+    Cursor.setPosition(Block.position());
+    // A table cell keeps the line height and spacing it has in the editor: banners and data
+    // tables are laid out tight on purpose, and paragraph spacing in every cell would make each
+    // table, and so the printed pages, longer than the editor shows them.
+    if (Cursor.currentTable() == nullptr) {
+      BlockFormat.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
+      BlockFormat.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
+      BlockFormat.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
+    }
+    // The export never opens with an empty page.
+    if (IsFirstBlock) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    Cursor.setBlockFormat(BlockFormat);
+    const QString& FontFamily = IsHeading ? Theme.HeaderFontFamily : Theme.BodyFontFamily;
+    for (const FragmentRange& Range : fragments_of(Block)) {
+      const double OwnSize = IsOnCover ? Range.Format.fontPointSize() : 0.0;
+      Cursor.setPosition(Range.Position);
+      Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
+      Cursor.setCharFormat(sized_char_format(Range.Format, FontFamily, OwnSize != 0.0 ? OwnSize : PointSize, IsHeading));
+    }
+    Cursor.setPosition(Block.position());
+    Cursor.setBlockCharFormat(sized_char_format(Block.charFormat(), FontFamily, PointSize, IsHeading));
+  }
+}
+
+std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
+  const ThemeDefinition& Theme = theme_for(Record);
+  auto Document = std::make_unique<QTextDocument>();
+  QFont BodyFont(Theme.BodyFontFamily);
+  BodyFont.setPointSizeF(BODY_POINT_SIZE);
+  Document->setDefaultFont(BodyFont);
+  Document->setHtml(import_frames::strip_editor_only_html(Record.ContentHtml));
+  Document->setDocumentMargin(0);
+  typeset_for_print(*Document, Record);
+  return Document;
+}
+
+void typeset_for_print(QTextDocument& Document, const Proposal& Record) {
+  remove_editor_markers(Document);
+  if (Record.PreserveSourceFormatting) {
+    clear_heading_size_adjustments(Document);
+  } else {
+    apply_word_typography(Document, theme_for(Record));
+  }
+  print_without_ligatures(Document);
+  // Last: fitting the pictures gives the document its layout, and every format change made after
+  // that would lay it out again.
+  document_visuals::fit_pictures_to_text_width(Document);
+}
+
+int print_without_ligatures(QTextDocument& Document) {
+  std::vector<FragmentRange> Ranges;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next())
+    for (FragmentRange& Range : fragments_of(Block))
+      if (!Range.Format.hasProperty(QTextFormat::FontLetterSpacing)) Ranges.push_back(std::move(Range));
+  if (Ranges.empty()) return 0;
+  QTextCharFormat Plain;
+  Plain.setFontLetterSpacingType(QFont::PercentageSpacing);
+  Plain.setFontLetterSpacing(100.0);
+  QTextCursor Cursor(&Document);
+  const EditBlockGuard Guard(Cursor);
+  for (const FragmentRange& Range : Ranges) {
+    Cursor.setPosition(Range.Position);
+    Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
+    Cursor.mergeCharFormat(Plain);
+  }
+  return int(Ranges.size());
+}
+
+int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const double PageHeight = std::max(ContentHeight, 1.0);
+  return template_document::refresh_contents_numbers(Document, [Layout, PageHeight, CoverPages](const QTextBlock& Block) {
+    return int(std::floor(Layout->blockBoundingRect(Block).top() / PageHeight)) + 1 - CoverPages;
+  });
+}
+
+namespace {
+
+// A device of LAYOUT_DPI to lay the print copy out on. Never freed: a document layout keeps a raw
+// pointer to its device.
+QPaintDevice* layout_device() {
+  static QImage* const Device = [] {
+    auto* Image = new QImage(1, 1, QImage::Format_RGB32);
+    const int DotsPerMeter = int(std::lround(LAYOUT_DPI / 0.0254));
+    Image->setDotsPerMeterX(DotsPerMeter);
+    Image->setDotsPerMeterY(DotsPerMeter);
+    return Image;
+  }();
+  return Device;
+}
+
+}  // namespace
+
+int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
+                          const Proposal& Record) {
+  // Laid out in layout pixels, as the editor and the preview lay it out, and painted scaled up to
+  // the device. The layout rounds every line's height up to a whole pixel of its device: laid out
+  // at the device's resolution the lines would stand a little closer than on the screen, and the
+  // pages would break where the preview does not show them breaking.
+  Document.documentLayout()->setPaintDevice(layout_device());
+  const int Resolution = Device.logicalDpiY();
+  const double Scale = Resolution / LAYOUT_DPI;
+  const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);
+  const double DevicePixelsPerPoint = Resolution / POINTS_PER_INCH;
+  const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
+  const double HeaderHeight = HeaderPt * DevicePixelsPerPoint;
+  const double FooterHeight = FooterPt * DevicePixelsPerPoint;
+  const double ContentWidth = PageRect.width();
+  const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
+  const double LayoutHeight = ContentHeight / Scale;
+  Document.setPageSize(QSizeF(ContentWidth / Scale, LayoutHeight));
+  keep_headings_with_next(Document);
+  const int PageCount = std::max(Document.pageCount(), 1);
+  const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
+  refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
+  const Proposal Strips = with_printable_strips(Record, strip_font(Painter));
+  for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
+    if (PageIndex > 0) Device.newPage();
+    const QRectF SourceRect(0, PageIndex * LayoutHeight, ContentWidth / Scale, LayoutHeight);
+    Painter.save();
+    Painter.translate(0, HeaderHeight);
+    Painter.scale(Scale, Scale);
+    Painter.translate(0, -SourceRect.top());
+    Painter.setClipRect(SourceRect);
+    Document.drawContents(&Painter, SourceRect);
+    Painter.restore();
+    const auto Label = page_number_label(PageIndex, PageCount, CoverPages);
+    if (!Label) continue;
+    const auto [Number, Total] = *Label;
+    if (HeaderHeight != 0) draw_header(Painter, &Strips, Number, Total, ContentWidth, HeaderHeight);
+    if (FooterHeight != 0)
+      draw_footer(Painter, &Strips, Number, Total, ContentWidth, HeaderHeight + ContentHeight, FooterHeight);
+  }
+  return PageCount;
+}
+
+}  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// One direct child of the root frame: a block or a child frame (a table).
+struct RootItem {
+  QTextBlock Block;
+  QTextFrame* Frame = nullptr;
+};
+
+std::vector<RootItem> root_items(const QTextDocument& Document) {
+  std::vector<RootItem> Items;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (QTextFrame* Frame = It.currentFrame()) {
+      Items.push_back({QTextBlock(), Frame});
+    } else {
+      Items.push_back({It.currentBlock(), nullptr});
+    }
+  }
+  return Items;
+}
+
+bool prints(const RootItem& Item) {
+  return Item.Frame != nullptr || !text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH)).isEmpty();
+}
+
+// Longer bold lines are emphasised sentences, not headings.
+constexpr int KEPT_BOLD_LINE_MAX_WORDS = 14;
+
+// A heading level, a short paragraph whose every run is bold (an in-body heading or a caption),
+// or a one-row table (a section banner).
+bool keeps_with_next(const RootItem& Item) {
+  if (Item.Frame != nullptr) {
+    const auto* Table = qobject_cast<const QTextTable*>(Item.Frame);
+    return Table != nullptr && Table->rows() == 1;
+  }
+  if (Item.Block.blockFormat().headingLevel() > 0) return true;
+  if (words_of(Item.Block.text()) > KEPT_BOLD_LINE_MAX_WORDS) return false;
+  bool HasText = false;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid() || text::strip(Fragment.text()).isEmpty()) continue;
+    if (Fragment.charFormat().isImageFormat() || Fragment.charFormat().fontWeight() < QFont::Bold) return false;
+    HasText = true;
+  }
+  return HasText;
+}
+
+QTextFormat item_format(const RootItem& Item) {
+  return Item.Frame != nullptr ? QTextFormat(Item.Frame->frameFormat()) : QTextFormat(Item.Block.blockFormat());
+}
+
+// Adds Flag with the mark (which keeps the flag it added), or takes the added flag and the mark
+// away; the writer's own break flags stay.
+void mark_computed_break(QTextFormat& Format, bool IsBreak, int Flag) {
+  const int Policy = Format.intProperty(QTextFormat::PageBreakPolicy);
+  if (IsBreak) {
+    Format.setProperty(QTextFormat::PageBreakPolicy, Policy | Flag);
+    Format.setProperty(COMPUTED_PAGE_BREAK_PROPERTY, Flag);
+    return;
+  }
+  const int Rest = Policy & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  if (Rest == 0) {
+    Format.clearProperty(QTextFormat::PageBreakPolicy);
+  } else {
+    Format.setProperty(QTextFormat::PageBreakPolicy, Rest);
+  }
+  Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+}
+
+// Sets or removes a computed break before Item, in one change. A table's own break-before is not
+// followed by the layout, so the paragraph in front of the table breaks after itself instead.
+void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run) {
+  Run([&](QTextCursor& Cursor) {
+    QTextBlock Block = Item.Block;
+    int Flag = int(QTextFormat::PageBreak_AlwaysBefore);
+    if (Item.Frame != nullptr) {
+      Block = Item.Frame->document()->findBlock(Item.Frame->firstPosition() - 1);
+      Flag = int(QTextFormat::PageBreak_AlwaysAfter);
+    }
+    if (!Block.isValid()) return;
+    QTextBlockFormat Format = Block.blockFormat();
+    mark_computed_break(Format, IsBreak, Flag);
+    Cursor.setPosition(Block.position());
+    Cursor.setBlockFormat(Format);
+  });
+}
+
+FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document) {
+  if (Run) return Run;
+  return [&Document](const std::function<void(QTextCursor&)>& Change) {
+    QTextCursor Cursor(&Document);
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  };
+}
+
+}  // namespace
+
+int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
+  std::vector<RootItem> Marked;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) Marked.push_back({Block, nullptr});
+  }
+  if (Marked.empty()) return 0;
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  // All in one change: the layout runs once afterwards, not once per cleared break.
+  Runner([&](QTextCursor& Cursor) {
+    for (const RootItem& Item : Marked) {
+      set_computed_break(Item, false, [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+    }
+  });
+  return int(Marked.size());
+}
+
+int keep_headings_with_next(QTextDocument& Document, const FormatChangeRunner& Run) {
+  clear_computed_layout(Document, Run);
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0) return 0;
+  // The whole layout first: a layout still running lazily places what follows a changed item
+  // from where it stood before the change, and the page count comes out short.
+  Document.pageCount();
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  // The page an item starts on; asking lays the document out up to the item, no further.
+  const auto page_of = [&](const RootItem& Item) {
+    const QRectF Box = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame) : Layout->blockBoundingRect(Item.Block);
+    return int(std::floor(Box.top() / PageHeight));
+  };
+  std::vector<RootItem> Printed;
+  for (const RootItem& Item : root_items(Document)) {
+    if (prints(Item)) Printed.push_back(Item);
+  }
+  int Breaks = 0;
+  for (std::size_t Index = 1; Index + 1 < Printed.size(); ++Index) {
+    if (!keeps_with_next(Printed[Index])) continue;
+    const int Page = page_of(Printed[Index]);
+    if (page_of(Printed[Index + 1]) == Page) continue;
+    // The headings right above it on the same page go with it.
+    std::size_t Start = Index;
+    while (Start > 1 && keeps_with_next(Printed[Start - 1]) && page_of(Printed[Start - 1]) == Page) --Start;
+    // Already at the top of its page, or after a break of the writer's: a break gains nothing.
+    if (page_of(Printed[Start - 1]) != Page || page_break_before(item_format(Printed[Start]))) continue;
+    if (Printed[Start].Frame != nullptr) {
+      const QTextBlock Before = Document.findBlock(Printed[Start].Frame->firstPosition() - 1);
+      if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
+    }
+    set_computed_break(Printed[Start], true, Runner);
+    if (page_of(Printed[Start]) == page_of(Printed[Index + 1])) {
+      ++Breaks;
+    } else {
+      // What follows is taller than a page: it would not come along, and the page would be lost.
+      set_computed_break(Printed[Start], false, Runner);
+    }
+  }
+  return Breaks;
+}
+
+}  // namespace qz::print_layout

@@ -1,0 +1,230 @@
+#include "services/export/docx_exporter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <cmath>
+#include <optional>
+
+#include "models/proposal.h"
+#include "services/docx/docx_errors.h"
+#include "services/export/docx_exporter_furniture.h"
+#include "services/document/print_layout.h"
+#include "services/document/proposal_document.h"
+
+namespace qz::docx_exporter {
+
+namespace pl = print_layout;
+using detail::xml_safe;
+
+namespace {
+
+QString list_style_name(const QString& ListStyle) {
+  if (ListStyle == QLatin1String("bullet")) return QStringLiteral("List Bullet");
+  if (ListStyle == QLatin1String("number")) return QStringLiteral("List Number");
+  return {};
+}
+
+// The child Local of Parent, made at the end when missing.
+docx::Element child(const docx::Element& Parent, QStringView Local) {
+  const QString Name = QStringLiteral("w:") + Local;
+  if (const docx::Element Found = Parent.first_child(Name)) return Found;
+  return Parent.append(Name);
+}
+
+// Body family and size, space after and line spacing of "Normal"; the rest stays the template's.
+void apply_normal_style(docx::Document& Output, const ThemeDefinition& Theme) {
+  const std::optional<docx::Style> Normal = Output.style_by_name(QStringLiteral("Normal"));
+  if (!Normal) throw docx::DocxStyleMissingError(QStringLiteral("No paragraph style named 'Normal'"));
+  const docx::Element StyleElement = Normal->element();
+  docx::Element RPr = StyleElement.first_child(u"w:rPr");
+  docx::Element PPr = StyleElement.first_child(u"w:pPr");
+  if (!PPr) {
+    PPr = StyleElement.create(u"w:pPr");
+    if (RPr)
+      RPr.insert_before(PPr);
+    else
+      StyleElement.append(PPr);
+  }
+  if (!RPr) {
+    RPr = StyleElement.create(u"w:rPr");
+    PPr.insert_after(RPr);
+  }
+  const docx::Element Spacing = child(PPr, u"spacing");
+  Spacing.set_attribute(u"w:after", QString::number(std::llround(PARAGRAPH_SPACE_AFTER_PT * 20.0)));
+  Spacing.set_attribute(u"w:line", QString::number(std::llround(LINE_SPACING * 240.0)));
+  Spacing.set_attribute(u"w:lineRule", QStringLiteral("auto"));
+  docx::Element Fonts = RPr.first_child(u"w:rFonts");
+  if (!Fonts) Fonts = RPr.prepend(u"w:rFonts");
+  Fonts.set_attribute(u"w:ascii", Theme.BodyFontFamily);
+  Fonts.set_attribute(u"w:hAnsi", Theme.BodyFontFamily);
+  const QString Half = QString::number(std::llround(pl::BODY_POINT_SIZE * 2.0));
+  child(RPr, u"sz").set_attribute(u"w:val", Half);
+  child(RPr, u"szCs").set_attribute(u"w:val", Half);
+}
+
+void apply_font(const docx::Paragraph& Paragraph, const QString& FontFamily) {
+  for (const docx::Run& Run : Paragraph.runs()) Run.set_font_family(FontFamily);
+}
+
+// Only what the source run carries is written; the paragraph's style gives the rest.
+void apply_run_appearance(const docx::Run& DocxRun, const TextRun& Run) {
+  if (!Run.FontFamily.isEmpty()) DocxRun.set_font_family(xml_safe(Run.FontFamily));
+  if (Run.PointSize != 0.0) DocxRun.set_size_pt(Run.PointSize);
+  QString Color = Run.Color;
+  while (Color.startsWith(u'#')) Color.remove(0, 1);
+  if (Color.size() == 6) {
+    try {
+      DocxRun.set_color_rgb(Color.toUpper());
+    } catch (const Error&) {
+      // Not a colour of six hex digits: the run keeps the style's colour.
+    }
+  }
+}
+
+QString image_path(const QString& Name) {
+  const QString Local = Name.startsWith(QLatin1String("file:")) ? QUrl(Name).toLocalFile() : Name;
+  if (Local.isEmpty()) return {};
+  const QFileInfo Info(Local);
+  return Info.exists() && Info.isFile() ? Local : QString();
+}
+
+// The bytes of a picture the run names: a readable local file, or a picture embedded as a
+// Base64 data URI (the budget pie is written that way, and leaving it out would drop the chart
+// from the exported file); anything else gives no bytes.
+std::optional<QByteArray> picture_bytes(const QString& Name) {
+  static const QLatin1String DataPrefixes[] = {QLatin1String("data:image/png;base64,"),
+                                               QLatin1String("data:image/jpeg;base64,"),
+                                               QLatin1String("data:image/gif;base64,")};
+  for (const QLatin1String& Prefix : DataPrefixes) {
+    if (!Name.startsWith(Prefix)) continue;
+    const QByteArray::FromBase64Result Decoded = QByteArray::fromBase64Encoding(
+        Name.mid(Prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!Decoded || Decoded.decoded.isEmpty()) return std::nullopt;
+    return Decoded.decoded;
+  }
+  const QString Path = image_path(Name);
+  if (Path.isEmpty()) return std::nullopt;
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly)) return std::nullopt;
+  return File.readAll();
+}
+
+// A picture at its width in the document; one that is not a readable picture is left out and
+// the export goes on.
+void add_picture(const docx::Run& DocxRun, const TextRun& Run) {
+  const std::optional<QByteArray> Bytes = picture_bytes(Run.ImageName);
+  if (!Bytes) return;
+  try {
+    DocxRun.add_picture(*Bytes, Run.ImageWidthPx);
+  } catch (const Error&) {
+    // An unreadable or unsupported picture is left out.
+  }
+}
+
+// A page break after everything written so far: at the end of the body's last paragraph, or in
+// a new paragraph when the body is empty or ends with a table.
+void add_page_break(docx::Document& Output) {
+  docx::Element Last;
+  for (const docx::Element& Child : Output.body().children())
+    if (!Child.is(u"w:sectPr")) Last = Child;
+  const docx::Paragraph Target = Last && Last.is(u"w:p") ? Output.paragraph(Last) : Output.add_paragraph();
+  Target.add_run().add_break(docx::BreakKind::Page);
+}
+
+void write_table(docx::Document& Output, const DocumentBlock& Block) {
+  if (Block.TableRows.empty()) return;
+  int ColumnCount = 0;
+  for (const QStringList& Row : Block.TableRows) ColumnCount = std::max(ColumnCount, int(Row.size()));
+  if (ColumnCount == 0) ColumnCount = 1;
+  const docx::Table Table = Output.add_table(0, ColumnCount);
+  if (!Block.IsBorderless) Table.set_style(QStringLiteral("Table Grid"));
+  for (const QStringList& Row : Block.TableRows) {
+    const std::vector<docx::Cell> Cells = Table.add_row().cells();
+    for (int Column = 0; Column < Row.size() && Column < int(Cells.size()); ++Column)
+      Cells[size_t(Column)].set_text(xml_safe(Row[Column]));
+  }
+}
+
+void write_text_run(const docx::Paragraph& Paragraph, const TextRun& Run, const ThemeDefinition& Theme, bool Preserve) {
+  QString Text = xml_safe(Run.Text);
+  Text.replace(QChar(0x2029), QChar(0x2028));
+  const QStringList Lines = Text.split(QChar(0x2028));
+  for (int LineIndex = 0; LineIndex < Lines.size(); ++LineIndex) {
+    const docx::Run DocxRun = Paragraph.add_run();
+    if (LineIndex > 0) DocxRun.add_break();
+    DocxRun.add_text(Lines[LineIndex]);
+    DocxRun.set_bold(Run.IsBold ? docx::Toggle::On : docx::Toggle::Off);
+    DocxRun.set_italic(Run.IsItalic ? docx::Toggle::On : docx::Toggle::Off);
+    DocxRun.set_underline(Run.IsUnderline ? docx::Toggle::On : docx::Toggle::Off);
+    if (Preserve) {
+      apply_run_appearance(DocxRun, Run);
+    } else {
+      DocxRun.set_font_family(Theme.BodyFontFamily);
+      if (Run.PointSize != 0.0 && std::abs(Run.PointSize - pl::BODY_POINT_SIZE) > BODY_SIZE_TOLERANCE_PT)
+        apply_run_appearance(DocxRun, Run);
+    }
+  }
+}
+
+void write_block(docx::Document& Output, const DocumentBlock& Block, const ThemeDefinition& Theme, bool Preserve) {
+  if (Block.Kind == QLatin1String(proposal_document::KIND_TABLE)) {
+    write_table(Output, Block);
+    return;
+  }
+  if (Block.Kind == QLatin1String(proposal_document::KIND_HEADING)) {
+    const int Level = std::min(std::max(Block.HeadingLevel, 1), MAX_HEADING_LEVEL);
+    const docx::Paragraph Heading = Output.add_heading(xml_safe(Block.Text), Level);
+    if (Preserve && !Block.Runs.empty()) {
+      for (const docx::Run& Run : Heading.runs()) apply_run_appearance(Run, Block.Runs.front());
+    } else {
+      apply_font(Heading, Theme.HeaderFontFamily);
+    }
+    return;
+  }
+  const QString StyleName = list_style_name(Block.ListStyle);
+  docx::Paragraph Paragraph;
+  try {
+    Paragraph = Output.add_paragraph({}, StyleName);
+  } catch (const docx::DocxStyleMissingError&) {
+    Paragraph = Output.add_paragraph();
+  }
+  if (Block.Alignment == QLatin1String("center") || Block.Alignment == QLatin1String("right"))
+    Paragraph.set_alignment(Block.Alignment);
+  for (const TextRun& Run : Block.Runs) {
+    if (!Run.ImageName.isEmpty()) {
+      add_picture(Paragraph.add_run(), Run);
+      continue;
+    }
+    write_text_run(Paragraph, Run, Theme, Preserve);
+  }
+}
+
+}  // namespace
+
+docx::Document build_docx(const Proposal& Record) {
+  const ThemeDefinition& Theme = pl::theme_for(Record);
+  const std::unique_ptr<QTextDocument> Source = pl::build_print_document(Record);
+  detail::number_contents_page(*Source, Record);
+  const std::vector<DocumentBlock> Blocks = proposal_document::walk_document_blocks(*Source);
+  docx::Document Output = docx::Document::create();
+  apply_normal_style(Output, Theme);
+  Output.sections().at(0).set_margins_twips(docx::cm_to_twips(Record.MarginTopCm), docx::cm_to_twips(Record.MarginBottomCm),
+                                            docx::cm_to_twips(Record.MarginLeftCm), docx::cm_to_twips(Record.MarginRightCm));
+  const bool HasCover = Blocks.size() > 1 && pl::cover_page_count(*Source) > 0;
+  detail::write_header_and_footer(Output, Record, HasCover);
+  if (!Record.Title.isEmpty() && !Record.PreserveSourceFormatting && !HasCover)
+    apply_font(Output.add_heading(xml_safe(Record.Title), 0), Theme.HeaderFontFamily);
+  const bool Preserve = Record.PreserveSourceFormatting;
+  for (size_t Index = 0; Index < Blocks.size(); ++Index) {
+    if (Blocks[Index].PageBreakBefore && Index > 0) add_page_break(Output);
+    write_block(Output, Blocks[Index], Theme, Preserve);
+  }
+  return Output;
+}
+
+void export_docx(const Proposal& Record, const QString& FilePath) { build_docx(Record).save(FilePath); }
+
+}  // namespace qz::docx_exporter

@@ -1,0 +1,262 @@
+#include "services/document/contents_fit.h"
+
+#include "services/document/contents_page.h"
+#include "services/document/cover_fit.h"
+#include "services/templates/document.h"
+#include "support/fonts.h"
+#include "support/text_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextTable>
+
+namespace qz {
+namespace {
+
+using contents_fit::contents_height_px;
+using contents_fit::fit_contents_to_one_page;
+using contents_fit::isolate_contents_page;
+using contents_fit::settle_first_pages;
+using contents_fit::starts_new_page;
+using test::block_with_text;
+using test::html_document;
+
+// Documents in the bundled font, so the measures agree on every machine.
+constexpr auto document = &test::dejavu_document;
+
+// The heading (not a Contents row) whose text is Text.
+QTextBlock heading_with_text(const QTextDocument& Document, const QString& Text) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() != 0 && Block.text() == Text) return Block;
+  }
+  return {};
+}
+
+QTextFormat::PageBreakFlags policy(const QTextBlock& Block) { return Block.blockFormat().pageBreakPolicy(); }
+bool breaks_before(const QTextBlock& Block) { return policy(Block) & QTextFormat::PageBreak_AlwaysBefore; }
+
+QStringList headings(int Count) {
+  QStringList List;
+  for (int I = 1; I <= Count; ++I) List << QStringLiteral("%1. Section with a longer name").arg(I);
+  return List;
+}
+
+TEST(FirstPagesResult, OnlyRealChangesCount) {
+  FirstPagesResult Result;
+  EXPECT_FALSE(Result.IsChanged());
+  Result.IsContentsTooLong = true;
+  EXPECT_FALSE(Result.IsChanged());
+  Result.IsContentsIsolated = true;
+  EXPECT_TRUE(Result.IsChanged());
+}
+
+TEST(StartsNewPage, FollowsBreaksAcrossBlankBlocks) {
+  const auto Document = html_document(QStringLiteral(
+      "<p></p><p>First</p>"
+      "<p style='page-break-after:always'>Cover</p><p>After break</p>"
+      "<p>Plain</p><p>Right below</p>"
+      "<table style='page-break-after:always'><tr><td>cell</td></tr></table><p>After table</p>"
+      "<p>x</p><p style='page-break-before:always'>\u200B </p><p>After blank break</p>"));
+  struct Case {
+    const char* Text;
+    bool IsNewPage;
+  };
+  for (const Case& Each : {Case{"First", true}, Case{"After break", true}, Case{"Right below", false},
+                           Case{"After table", true}, Case{"After blank break", true}}) {
+    SCOPED_TRACE(Each.Text);
+    EXPECT_EQ(starts_new_page(block_with_text(*Document, QString::fromUtf8(Each.Text))), Each.IsNewPage);
+  }
+}
+
+TEST(BlockTests, TableBreaksBelongToTheFirstCellAndBreaksGoOnTheTable) {
+  const auto Document = html_document(QStringLiteral(
+      "<p>Before</p><table style='page-break-before:always; page-break-after:always'><tr><td>A</td><td>B</td></tr>"
+      "</table><p>Plain</p>"));
+  EXPECT_TRUE(contents_fit::has_break_before(block_with_text(*Document, QStringLiteral("A"))));
+  EXPECT_FALSE(contents_fit::has_break_before(block_with_text(*Document, QStringLiteral("B"))));
+  EXPECT_EQ(contents_fit::table_at_start(block_with_text(*Document, QStringLiteral("B"))), nullptr);
+
+  QTextTable* Table = QTextCursor(block_with_text(*Document, QStringLiteral("B"))).currentTable();
+  QTextTableFormat Format = Table->format();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+  Table->setFormat(Format);
+  contents_fit::set_break_before(block_with_text(*Document, QStringLiteral("B")));
+  EXPECT_EQ(Table->format().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore | QTextFormat::PageBreak_AlwaysAfter);
+  EXPECT_FALSE(breaks_before(block_with_text(*Document, QStringLiteral("B"))));
+  contents_fit::set_break_before(block_with_text(*Document, QStringLiteral("Plain")));
+  EXPECT_TRUE(breaks_before(block_with_text(*Document, QStringLiteral("Plain"))));
+
+  // An empty list item, an inline picture and an empty cell print something; spaces do not.
+  QTextDocument List;
+  QTextCursor(&List).createList(QTextListFormat::ListDisc);
+  EXPECT_FALSE(contents_fit::is_blank(List.firstBlock()));
+  QTextDocument Picture;
+  QTextCursor(&Picture).insertImage(QStringLiteral("logo"));
+  EXPECT_FALSE(contents_fit::is_blank(Picture.firstBlock()));
+  QTextDocument Cell;
+  QTextCursor(&Cell).insertTable(1, 1);
+  EXPECT_FALSE(contents_fit::is_blank(Cell.firstBlock().next()));
+  EXPECT_TRUE(contents_fit::is_blank(html_document(QStringLiteral("<p>\u200B \u00A0</p>"))->firstBlock()));
+
+  const auto Pages = html_document(QStringLiteral("<p>Cover</p><h1>Contents</h1><p>x</p><h1>Aims</h1>"));
+  const auto Found = contents_page::find_contents_pages(*Pages);
+  EXPECT_EQ(contents_fit::first_block(*Pages, Found.at(0)).text(), QStringLiteral("Contents"));
+  ContentsPage Headless{Found[0].Start - 1, Found[0].End, QStringLiteral("template"), -1};
+  EXPECT_EQ(contents_fit::first_block(*Pages, Headless).text(), QStringLiteral("Contents"));
+}
+
+TEST(IsolateContents, BreaksOnlyWhereNoneTakesEffect) {
+  struct Case {
+    const char* Name;
+    QString Html;
+    bool IsAdded;
+    const char* BrokenBefore;  // a block that must carry a break afterwards, or ""
+  };
+  const Case Cases[] = {
+      {"first block", QStringLiteral("<p></p><h1>Contents</h1><p>row</p>"), false, ""},
+      {"cover then contents", QStringLiteral("<p>Cover</p><h1>Contents</h1><p>row</p>"), true, "Contents"},
+      {"cover breaks after", QStringLiteral("<p style='page-break-after:always'>Cover</p><h1>Contents</h1><p>r</p>"),
+       false, ""},
+      {"cover table breaks after",
+       QStringLiteral("<table style='page-break-after:always'><tr><td>Cover</td></tr></table><h1>Contents</h1>"),
+       false, ""},
+      {"section under rows",
+       QStringLiteral("<p style='page-break-after:always'>Cover</p><h1>Contents</h1><p>row</p><p></p><h1>Aims</h1>"),
+       true, "Aims"},
+      {"blank break after rows",
+       QStringLiteral("<p style='page-break-after:always'>Cover</p><h1>Contents</h1><p>row</p>"
+                      "<p style='page-break-before:always'></p><p>Aims text</p>"),
+       false, ""},
+      {"rows table breaks after",
+       QStringLiteral("<p style='page-break-after:always'>Cover</p><h1>Contents</h1>"
+                      "<table style='page-break-after:always'><tr><td><a name='qz-contents-0'>Aims</a></td></tr>"
+                      "</table><p>Next</p>"),
+       false, ""},
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    const auto Document = html_document(Each.Html);
+    EXPECT_EQ(isolate_contents_page(*Document), Each.IsAdded);
+    if (*Each.BrokenBefore != 0) {
+      EXPECT_TRUE(breaks_before(block_with_text(*Document, QString::fromUtf8(Each.BrokenBefore))));
+    }
+    // Already isolated: a second pass adds nothing.
+    EXPECT_FALSE(isolate_contents_page(*Document));
+  }
+  // A headingless page of anchored rows right after cover text: the break goes on the table.
+  const auto Headless = html_document(
+      QStringLiteral("<p>Cover</p><table><tr><td><a name='qz-contents-0'>Aims</a></td><td>2</td></tr></table>"));
+  EXPECT_TRUE(isolate_contents_page(*Headless));
+  QTextTable* Table = QTextCursor(block_with_text(*Headless, QStringLiteral("Aims"))).currentTable();
+  EXPECT_TRUE(Table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+  EXPECT_FALSE(breaks_before(block_with_text(*Headless, QStringLiteral("Aims"))));
+
+  const auto None = html_document(QStringLiteral("<p>Text</p>"));
+  EXPECT_FALSE(isolate_contents_page(*None));
+  EXPECT_EQ(test::undo_steps(*None), 0);
+}
+
+TEST(ContentsHeight, CountsFromTheFirstPrintedBlockAndTablesWhole) {
+  EXPECT_EQ(contents_height_px(*document(QStringLiteral("<p>No contents</p>")), 600), 0.0);
+  const auto Blank = document(QStringLiteral("<h1>Contents</h1><p></p>"));
+  EXPECT_GT(contents_height_px(*Blank, 600), 0.0);
+  const auto Short = document(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(headings(3)) +
+                              QStringLiteral("<h1>Aims</h1>"));
+  const auto Long = document(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(headings(30)) +
+                             QStringLiteral("<h1>Aims</h1>"));
+  const double ShortHeight = contents_height_px(*Short, 600);
+  const double LongHeight = contents_height_px(*Long, 600);
+  EXPECT_GT(ShortHeight, 0.0);
+  EXPECT_GT(LongHeight, ShortHeight * 5);
+}
+
+TEST(ContentsFit, APageThatFitsIsNotTouched) {
+  const auto Document = document(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(headings(3)) +
+                                 QStringLiteral("<h1>Aims</h1>"));
+  const double Height = contents_height_px(*Document, 600);
+  EXPECT_EQ(fit_contents_to_one_page(*Document, QSizeF(600, Height / 0.97)), FirstPagesResult{});
+  EXPECT_EQ(fit_contents_to_one_page(*Document, QSizeF(600, 0)), FirstPagesResult{});
+  EXPECT_EQ(fit_contents_to_one_page(*document(QStringLiteral("<p>x</p>")), QSizeF(600, 10)), FirstPagesResult{});
+  EXPECT_EQ(test::undo_steps(*Document), 0);
+}
+
+TEST(ContentsFit, ShrinksALongPageToOnePageInOneUndoStep) {
+  const auto Document = document(QStringLiteral("<h1>Contents</h1>") +
+                                 template_document::contents_table_html(headings(40)) + QStringLiteral("<h1>Aims</h1>"));
+  const QString Before = Document->toHtml();
+  const double Height = contents_height_px(*Document, 600);
+  const QSizeF Page(600, Height * 0.75);
+  const FirstPagesResult Result = fit_contents_to_one_page(*Document, Page);
+  EXPECT_TRUE(Result.IsContentsFitted);
+  EXPECT_FALSE(Result.IsContentsTooLong);
+  EXPECT_LE(contents_height_px(*Document, 600), Page.height() * 0.97);
+  // Type never goes below the 7 pt floor; the cell padding of the rows shrank.
+  const QTextBlock Row = block_with_text(*Document, QStringLiteral("1. Section with a longer name"));
+  const double Size = Row.begin().fragment().charFormat().fontPointSize();
+  EXPECT_GE(Size, 7.0);
+  EXPECT_LT(Size, 12.0);
+  QTextTable* Table = QTextCursor(Row).currentTable();
+  EXPECT_LT(Table->cellAt(0, 0).format().toTableCellFormat().topPadding(), 3.0);
+  // The heading after the page is not part of it.
+  EXPECT_FALSE(block_with_text(*Document, QStringLiteral("Aims")).begin().fragment().charFormat().hasProperty(
+      QTextFormat::FontPointSize));
+  EXPECT_EQ(test::undo_steps(*Document), 1);
+  Document->undo();
+  EXPECT_EQ(Document->toHtml(), Before);
+}
+
+TEST(ContentsFit, APageThatCannotFitIsReportedTooLong) {
+  const auto Document = document(QStringLiteral("<h1>Contents</h1>") +
+                                 template_document::contents_table_html(headings(60)) + QStringLiteral("<h1>Aims</h1>"));
+  const FirstPagesResult Result = fit_contents_to_one_page(*Document, QSizeF(600, 120));
+  EXPECT_TRUE(Result.IsContentsFitted);
+  EXPECT_TRUE(Result.IsContentsTooLong);
+  EXPECT_FALSE(Result.IsChanged() && !Result.IsContentsFitted);
+  const QTextBlock Row = block_with_text(*Document, QStringLiteral("1. Section with a longer name"));
+  EXPECT_DOUBLE_EQ(Row.begin().fragment().charFormat().fontPointSize(), 7.0);
+  EXPECT_EQ(test::undo_steps(*Document), 1);
+}
+
+// A proposal that looks imported: its own cover, its Contents rows and sections, first section
+// straight under the rows.
+QString imported_html() {
+  return QStringLiteral("<p><span style='font-size:28pt'>Safe Water Programme</span></p><p>Submitted by Asha "
+                        "Trust</p><p style='page-break-after:always'>March 2026</p>"
+                        "<h1>Table of Contents</h1><p><a name='qz-toc-s1'>Introduction</a></p>"
+                        "<p><a name='qz-toc-s2'>Budget</a></p><h1>Introduction</h1><p>Text of the introduction.</p>"
+                        "<h1>Budget</h1><p>Text of the budget.</p>");
+}
+
+TEST(SettleFirstPages, IsolatesAndFitsThenChangesNothingTheSecondTime) {
+  const auto Document = document(imported_html());
+  const QSizeF Page = cover_fit::content_size_px(21.0, 29.7, 2.5, 2.5, 2.5, 2.5, 1.905);
+  const FirstPagesResult First = settle_first_pages(*Document, Page);
+  EXPECT_TRUE(First.IsContentsIsolated);
+  EXPECT_TRUE(First.IsCoverFitted);
+  EXPECT_FALSE(First.IsContentsFitted);
+  EXPECT_TRUE(breaks_before(heading_with_text(*Document, QStringLiteral("Introduction"))));
+  const double Cover = cover_fit::cover_height_px(*Document, Page.width());
+  EXPECT_GE(Cover, Page.height() * 0.9 - 1.0);
+  EXPECT_LE(Cover, Page.height() * 0.97 + 1.0);
+
+  const QString Settled = Document->toHtml();
+  const int Steps = test::undo_steps(*Document);
+  const FirstPagesResult Second = settle_first_pages(*Document, Page);
+  EXPECT_FALSE(Second.IsChanged());
+  EXPECT_EQ(Document->toHtml(), Settled);
+  EXPECT_EQ(test::undo_steps(*Document), Steps);
+}
+
+TEST(SettleFirstPages, WithoutASizeOnlyIsolates) {
+  const auto Document = document(imported_html());
+  const FirstPagesResult Result = settle_first_pages(*Document, std::nullopt);
+  EXPECT_TRUE(Result.IsContentsIsolated);
+  EXPECT_FALSE(Result.IsCoverFitted || Result.IsContentsFitted || Result.IsContentsTooLong);
+}
+
+}  // namespace
+}  // namespace qz

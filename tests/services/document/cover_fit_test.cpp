@@ -1,0 +1,163 @@
+#include "services/document/cover_fit.h"
+
+#include "services/document/print_layout.h"
+#include "support/fonts.h"
+#include "support/text_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <cmath>
+
+namespace qz {
+namespace {
+
+using cover_fit::content_size_px;
+using cover_fit::cover_height_px;
+using cover_fit::fit_cover_to_one_page;
+using test::html_document;
+
+// Documents in the bundled font, so the measures agree on every machine.
+constexpr auto document = &test::dejavu_document;
+
+double size_of(const QTextDocument& Document, const QString& Text) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      if (It.fragment().text().contains(Text)) return It.fragment().charFormat().fontPointSize();
+    }
+  }
+  return -1;
+}
+
+QTextImageFormat image_of(const QTextDocument& Document) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      if (It.fragment().charFormat().isImageFormat()) return It.fragment().charFormat().toImageFormat();
+    }
+  }
+  return {};
+}
+
+const QString BODY = QStringLiteral("<h1 style='page-break-before:always'>Summary</h1><p>Body text.</p>");
+
+TEST(ContentSize, TakesMarginsAndStripsWithACentimetreFloor) {
+  const QSizeF Size = content_size_px(21.0, 29.7, 2.0, 2.0, 2.0, 2.0, 1.2);
+  EXPECT_NEAR(Size.width(), 17.0 * cover_fit::PX_PER_CM, 1e-9);
+  EXPECT_NEAR(Size.width(), 642.52, 0.01);
+  EXPECT_NEAR(Size.height(), 925.98, 0.01);
+  EXPECT_DOUBLE_EQ(content_size_px(21.0, 29.7, 15.0, 15.0, 2.0, 2.0, 0).width(), 37.79527559055118);
+  EXPECT_DOUBLE_EQ(content_size_px(21.0, 29.7, 2.0, 2.0, 15.0, 15.0, 0).height(), 37.79527559055118);
+}
+
+TEST(CoverFit, LeavesACoverInTheBandOrWithoutASizeUntouched) {
+  const auto Document = document(QStringLiteral("<p>Title of the proposal</p>") + BODY);
+  const double Height = cover_height_px(*Document, 600);
+  ASSERT_GT(Height, 0);
+  const int Revision = Document->revision();
+  for (const double Share : {0.9, 0.97}) {
+    EXPECT_FALSE(fit_cover_to_one_page(*Document, QSizeF(600, Height / Share)));
+  }
+  EXPECT_FALSE(fit_cover_to_one_page(*Document, std::nullopt));
+  EXPECT_FALSE(fit_cover_to_one_page(*Document, QSizeF(600, 0)));
+  EXPECT_FALSE(fit_cover_to_one_page(*Document, QSizeF(0, 800)));
+  EXPECT_EQ(Document->revision(), Revision);
+  EXPECT_EQ(test::undo_steps(*Document), 0);
+
+  const auto NoCover = document(QStringLiteral("<p>Just text</p><p>More</p>"));
+  EXPECT_EQ(cover_height_px(*NoCover, 600), 0.0);
+  EXPECT_FALSE(fit_cover_to_one_page(*NoCover, QSizeF(600, 800)));
+}
+
+TEST(CoverFit, AShrinkStepHalvesPicturesAndSpacingAndScalesTypeByItsRoot) {
+  const auto Document = document(
+      QStringLiteral("<p style='margin-bottom:40px'><span style='font-size:20pt'>Big title</span> "
+                     "<span style='font-size:8pt'>small</span> <span style='font-size:6pt'>tiny</span></p>"
+                     "<p><img src='pic' width='30' height='400'></p>") +
+      BODY);
+  const double Height = cover_height_px(*Document, 600);
+  // A text area a quarter of the cover's height asks for more than a halving: the step is 0.5.
+  ASSERT_TRUE(fit_cover_to_one_page(*Document, QSizeF(600, Height / 4)));
+  // The first step scales type by the root of 0.5 (20 pt to 14.142 pt), later ones further.
+  const double Title = size_of(*Document, QStringLiteral("Big title"));
+  EXPECT_LE(Title, 20.0 * std::sqrt(0.5) + 1e-9);
+  EXPECT_GE(Title, 7.0);
+  EXPECT_DOUBLE_EQ(size_of(*Document, QStringLiteral("small")), 7.0);
+  EXPECT_DOUBLE_EQ(size_of(*Document, QStringLiteral("tiny")), 6.0);
+  const QTextImageFormat Image = image_of(*Document);
+  EXPECT_DOUBLE_EQ(Image.width(), 24.0);
+  EXPECT_LE(Image.height(), 200.0);
+  EXPECT_EQ(test::undo_steps(*Document), 1);
+}
+
+TEST(CoverFit, AShortCoverGrowsWithinItsBudgetsAndSpreadsTheRest) {
+  const auto Document = document(QStringLiteral("<p>Clean Water</p><p>Asha Trust</p><p>2026</p>"
+                                                "<p style='page-break-after:always'>District office</p>") +
+                                 QStringLiteral("<p>Body</p>"));
+  const double Height = cover_height_px(*Document, 600);
+  const QSizeF Page(600, Height * 2 / 0.97);
+  ASSERT_TRUE(fit_cover_to_one_page(*Document, Page));
+  // Type grows by at most 1.6 in all and is rounded to one decimal: 12 pt at most 19.2 pt.
+  const double Grown = size_of(*Document, QStringLiteral("Clean Water"));
+  EXPECT_GT(Grown, 12.0);
+  EXPECT_LE(Grown, 19.2);
+  EXPECT_DOUBLE_EQ(Grown, std::round(Grown * 10) / 10);
+  // What is left free is spread: the cover now fills the band.
+  const double After = cover_height_px(*Document, 600);
+  EXPECT_GE(After, Page.height() * 0.9 - 1.0);
+  EXPECT_LE(After, Page.height() * 0.97 + 1.0);
+  EXPECT_GT(test::block_with_text(*Document, QStringLiteral("Asha Trust")).blockFormat().topMargin(), 0.0);
+  EXPECT_EQ(test::undo_steps(*Document), 1);
+  // A second fit finds the cover in the band and changes nothing.
+  EXPECT_FALSE(fit_cover_to_one_page(*Document, Page));
+  EXPECT_EQ(test::undo_steps(*Document), 1);
+}
+
+TEST(CoverFit, TheFirstGrowStepUsesTheRatioOfTheWorkedExample) {
+  // Text area 1000 px, cover 500 px: ratio 1.94, type x 1.3928, 12 pt becomes 16.7 pt.
+  const auto Document = document(QStringLiteral("<p style='page-break-after:always'>Cover</p><p>Body</p>"));
+  const double Height = cover_height_px(*Document, 600);
+  const QSizeF Page(600, Height * 2);
+  ASSERT_TRUE(fit_cover_to_one_page(*Document, Page));
+  const double Size = size_of(*Document, QStringLiteral("Cover"));
+  // One paragraph has nothing to spread; its type grows step by step within the 1.6 budget.
+  EXPECT_GE(Size, 16.7);
+  EXPECT_LE(Size, 19.2);
+}
+
+TEST(CoverFit, PicturesInOneParagraphNeverRunWiderThanTheTextWidth) {
+  const auto Document = document(QStringLiteral("<p><img src='a' width='300' height='100'><img src='b' "
+                                                "width='300' height='100'></p><p style='page-break-after:always'>"
+                                                "Name</p><p>Body</p>"));
+  const double Height = cover_height_px(*Document, 650);
+  ASSERT_TRUE(fit_cover_to_one_page(*Document, QSizeF(650, Height * 3)));
+  const QTextImageFormat Image = image_of(*Document);
+  EXPECT_NEAR(Image.width(), 300 * 650 * 0.97 / 600, 1e-6);
+  EXPECT_NEAR(Image.height(), 100 * 650 * 0.97 / 600, 1e-6);
+}
+
+TEST(ImageSize, FillsAMissingSideFromTheResourceProportions) {
+  QTextDocument Document;
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo")), QImage(200, 100, QImage::Format_RGB32));
+  QTextImageFormat Format;
+  Format.setName(QStringLiteral("logo"));
+  EXPECT_EQ(cover_fit::image_size(Document, Format), (std::pair{200.0, 100.0}));
+  Format.setWidth(50);
+  EXPECT_EQ(cover_fit::image_size(Document, Format), (std::pair{50.0, 25.0}));
+  Format.setWidth(0);
+  Format.setHeight(40);
+  EXPECT_EQ(cover_fit::image_size(Document, Format), (std::pair{80.0, 40.0}));
+  QTextImageFormat Unknown;
+  Unknown.setName(QStringLiteral("missing"));
+  Unknown.setWidth(30);
+  EXPECT_EQ(cover_fit::image_size(Document, Unknown), (std::pair{30.0, 0.0}));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,262 @@
+#include "services/document/print_layout.h"
+
+#include "models/proposal.h"
+#include "services/import/frames.h"
+#include "services/document/proposal_text_format.h"
+#include "support/text_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <algorithm>
+#include <ctime>
+
+namespace qz {
+namespace {
+
+using print_layout::build_print_document;
+using print_layout::PT_TO_LAYOUT_PX;
+using test::block_with_text;
+using test::html_document;
+
+// The character format of the first fragment that holds Text.
+QTextCharFormat format_of(const QTextDocument& Document, const QString& Text) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      if (It.fragment().text().contains(Text)) return It.fragment().charFormat();
+    }
+  }
+  ADD_FAILURE() << "no fragment holds " << Text.toStdString();
+  return {};
+}
+
+Proposal proposal_with(const QString& Html) {
+  Proposal Record;
+  Record.ThemeName = QStringLiteral("Modern Blue");
+  Record.ContentHtml = Html;
+  return Record;
+}
+
+const QString COVER_AND_BODY = QStringLiteral(
+    "<h1>Clean Water</h1>"
+    "<p><span style='font-size:36pt'>Big</span> plain <span style='font-size:9pt'>small</span></p>"
+    "<p style='page-break-after:always'>Asha Trust</p>"
+    "<h5 style='page-break-before:always'>Deep Heading</h5>"
+    "<p><span style='font-size:20pt; font-style:italic'>Body run</span></p>"
+    "<p>\u26A1 AI-generated — edit freely, it's normal text now</p>"
+    "<p>Kept line with \u26A1 AI-generated in the middle</p>"
+    "<h2>Section Two</h2>"
+    "<p>  \U0001F4CB Guide: say what the budget covers</p>");
+
+TEST(PrintCopy, SetsTheExportTypographyWithoutTouchingOtherRunProperties) {
+  const Proposal Record = proposal_with(COVER_AND_BODY);
+  const auto Copy = build_print_document(Record);
+  const ThemeDefinition& Theme = print_layout::theme_for(Record);
+  EXPECT_EQ(Copy->defaultFont().family(), Theme.BodyFontFamily);
+  EXPECT_DOUBLE_EQ(Copy->defaultFont().pointSizeF(), 12.0);
+  EXPECT_EQ(Copy->documentMargin(), 0.0);
+
+  // Cover: a level-1 heading takes its table size, other runs keep their own sizes.
+  EXPECT_DOUBLE_EQ(format_of(*Copy, QStringLiteral("Clean Water")).fontPointSize(), 16.0);
+  EXPECT_EQ(format_of(*Copy, QStringLiteral("Clean Water")).fontWeight(), QFont::Bold);
+  EXPECT_DOUBLE_EQ(format_of(*Copy, QStringLiteral("Big")).fontPointSize(), 36.0);
+  EXPECT_DOUBLE_EQ(format_of(*Copy, QStringLiteral("plain")).fontPointSize(), 12.0);
+  EXPECT_DOUBLE_EQ(format_of(*Copy, QStringLiteral("small")).fontPointSize(), 9.0);
+  EXPECT_EQ(format_of(*Copy, QStringLiteral("Big")).fontFamilies().toStringList(), QStringList{Theme.BodyFontFamily});
+
+  // Body: a level-5 heading is 12 pt bold in the heading family with heading spacing.
+  const QTextBlock Deep = block_with_text(*Copy, QStringLiteral("Deep Heading"));
+  const QTextCharFormat DeepFormat = format_of(*Copy, QStringLiteral("Deep Heading"));
+  EXPECT_DOUBLE_EQ(DeepFormat.fontPointSize(), 12.0);
+  EXPECT_EQ(DeepFormat.fontWeight(), QFont::Bold);
+  EXPECT_EQ(DeepFormat.fontFamilies().toStringList(), QStringList{Theme.HeaderFontFamily});
+  EXPECT_FALSE(DeepFormat.hasProperty(QTextFormat::FontSizeAdjustment));
+  EXPECT_DOUBLE_EQ(Deep.blockFormat().topMargin(), 16.0 * PT_TO_LAYOUT_PX);
+  EXPECT_DOUBLE_EQ(Deep.blockFormat().bottomMargin(), 8.0);
+  EXPECT_EQ(Deep.blockFormat().lineHeight(), 138.0);
+  EXPECT_EQ(Deep.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+  // Its break is not the first block's, so it stays.
+  EXPECT_TRUE(Deep.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+
+  // A body run loses its size but keeps its italics; body spacing is 0 above, 8 pt below.
+  const QTextCharFormat Body = format_of(*Copy, QStringLiteral("Body run"));
+  EXPECT_DOUBLE_EQ(Body.fontPointSize(), 12.0);
+  EXPECT_TRUE(Body.fontItalic());
+  const QTextBlock BodyBlock = block_with_text(*Copy, QStringLiteral("Body run"));
+  EXPECT_DOUBLE_EQ(BodyBlock.blockFormat().topMargin(), 0.0);
+  EXPECT_DOUBLE_EQ(BodyBlock.blockFormat().bottomMargin(), 8.0 * PT_TO_LAYOUT_PX);
+  EXPECT_DOUBLE_EQ(format_of(*Copy, QStringLiteral("Section Two")).fontPointSize(), 13.0);
+
+  // Editor-only lines are gone: the banner with its paragraph, the trailing guide line leaves an
+  // empty last paragraph; a line with the prefix in its middle stays.
+  const QString Text = Copy->toPlainText();
+  EXPECT_FALSE(Text.contains(QStringLiteral("edit freely")));
+  EXPECT_FALSE(Text.contains(QStringLiteral("Guide")));
+  EXPECT_TRUE(Text.contains(QStringLiteral("Kept line")));
+  EXPECT_TRUE(Copy->lastBlock().text().isEmpty());
+  EXPECT_EQ(Copy->lastBlock().previous().text(), QStringLiteral("Section Two"));
+}
+
+TEST(PrintCopy, FirstBlockLosesItsBreaksAndUnknownThemesFallBack) {
+  Proposal Record = proposal_with(QStringLiteral(
+      "<p style='page-break-before:always; page-break-after:always'>Title</p><p>Body</p>"));
+  Record.ThemeName = QStringLiteral("Retired Theme");
+  const auto Copy = build_print_document(Record);
+  EXPECT_EQ(Copy->firstBlock().blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+  EXPECT_EQ(print_layout::theme_for(Record).Name, QString::fromLatin1(proposal::DEFAULT_THEME_NAME));
+  EXPECT_EQ(Copy->defaultFont().family(), print_layout::theme_for(Record).BodyFontFamily);
+}
+
+TEST(PrintCopy, PreservedSourceFormattingKeepsSizesAndDropsOnlyTheHeadingSteps) {
+  Proposal Record = proposal_with(QStringLiteral(
+      "<h1><span style='font-size:50pt; font-family:Serif'>Imported Title</span></h1>"
+      "<p style='margin-top:30px'><span style='font-size:10pt'>Source body</span></p>"));
+  Record.PreserveSourceFormatting = true;
+  const auto Copy = build_print_document(Record);
+  const QTextCharFormat Title = format_of(*Copy, QStringLiteral("Imported Title"));
+  EXPECT_DOUBLE_EQ(Title.fontPointSize(), 50.0);
+  EXPECT_FALSE(Title.hasProperty(QTextFormat::FontSizeAdjustment));
+  EXPECT_FALSE(Copy->firstBlock().charFormat().hasProperty(QTextFormat::FontSizeAdjustment));
+  EXPECT_DOUBLE_EQ(format_of(*Copy, QStringLiteral("Source body")).fontPointSize(), 10.0);
+  EXPECT_DOUBLE_EQ(block_with_text(*Copy, QStringLiteral("Source body")).blockFormat().topMargin(), 30.0);
+}
+
+TEST(PrintCopy, EmptyPictureFramesPrintAsBlankSpaceOfTheirSize) {
+  const QString Frame = QStringLiteral("<img src=\"") + import_frames::frame_data_uri() +
+                        QStringLiteral("\" width=\"300\" height=\"120\" alt=\"qz-frame:cover-1\">");
+  const QString Html = QStringLiteral("<p>Before</p><p>") + Frame + Frame + QStringLiteral("</p>");
+  EXPECT_EQ(import_frames::frame_data_uri(), import_frames::frame_data_uri());
+  EXPECT_TRUE(import_frames::frame_data_uri().startsWith(QStringLiteral("data:image/png;base64,iVBORw0KGgo")));
+  EXPECT_EQ(import_frames::strip_editor_only_html(QStringLiteral("<p>none</p>")), QStringLiteral("<p>none</p>"));
+  const QString Stripped = import_frames::strip_editor_only_html(Html);
+  EXPECT_FALSE(Stripped.contains(import_frames::frame_data_uri()));
+  EXPECT_EQ(Stripped.count(import_frames::blank_data_uri()), 2);
+  EXPECT_EQ(Stripped.count(QStringLiteral("width=\"300\" height=\"120\" alt=\"qz-frame:cover-1\"")), 2);
+
+  const QImage Picture = QImage::fromData(
+      QByteArray::fromBase64(import_frames::frame_data_uri().mid(22).toLatin1()), "PNG");
+  ASSERT_EQ(Picture.size(), QSize(96, 64));
+  EXPECT_EQ(Picture.pixelColor(5, 0), QColor(176, 186, 197));
+  EXPECT_EQ(Picture.pixelColor(6, 0), QColor(244, 246, 248));
+  EXPECT_EQ(Picture.pixelColor(58, 24), QColor(200, 208, 216));
+  EXPECT_EQ(Picture.pixelColor(34, 42), QColor(210, 216, 223));
+  EXPECT_EQ(Picture.pixelColor(33, 42), QColor(244, 246, 248));
+}
+
+TEST(RemoveEditorMarkers, RemovesOnlyTheGivenPrefixesAsOneUndoStep) {
+  const auto Document = html_document(
+      QStringLiteral("<p>\u26A1 AI-generated — one</p><p>Text</p><p>\U0001F4CB Guide: keep</p>"
+                     "<p>   \u26A1 AI-generated — two</p>"));
+  EXPECT_EQ(print_layout::remove_editor_markers(*Document, {proposal_text_format::AI_BANNER_PREFIX()}), 2);
+  EXPECT_EQ(test::block_texts(*Document), QStringLiteral("Text|\U0001F4CB Guide: keep|"));
+  EXPECT_EQ(test::undo_steps(*Document), 1);
+  Document->undo();
+  EXPECT_TRUE(Document->toPlainText().contains(QStringLiteral("one")));
+  EXPECT_TRUE(Document->toPlainText().contains(QStringLiteral("two")));
+
+  const auto Plain = html_document(QStringLiteral("<p>Nothing to remove</p>"));
+  EXPECT_EQ(print_layout::remove_editor_markers(*Plain), 0);
+  EXPECT_EQ(test::undo_steps(*Plain), 0);
+}
+
+TEST(ExportContentsNumbers, PagesCountFromAfterTheCoverAndNeverBelowOne) {
+  const auto Document = html_document(QStringLiteral("<p>Cover</p><h1>Contents</h1>") +
+                                      QStringLiteral("<table><tr><td><a name='qz-contents-0'>Early</a></td><td></td></tr>"
+                                                     "<tr><td><a name='qz-contents-1'>Late</a></td><td></td></tr>"
+                                                     "</table><h1>Early</h1><p>x</p><h1>Late</h1>"));
+  Document->setDocumentMargin(0);
+  // Put "Late" at y = 2500: with 1000 px pages and one cover page it is on page 2.
+  const QTextBlock Late = Document->lastBlock();
+  ASSERT_EQ(Late.text(), QStringLiteral("Late"));
+  QTextCursor Cursor(Late);
+  QTextBlockFormat Format = Cursor.blockFormat();
+  Format.setTopMargin(2500);
+  Cursor.setBlockFormat(Format);
+  Document->setPageSize(QSizeF(600, 100000));
+  const double LateTop =
+      Document->documentLayout()->blockBoundingRect(Late).top();
+  ASSERT_GT(LateTop, 2000.0);
+  ASSERT_LT(LateTop, 3000.0);
+  EXPECT_EQ(print_layout::refresh_export_contents_numbers(*Document, 1000.0, 1), 2);
+  EXPECT_TRUE(Document->toPlainText().contains(QStringLiteral("Early\n1\nLate\n2")));
+  // A content height of 0 divides by 1.0.
+  EXPECT_EQ(print_layout::refresh_export_contents_numbers(*Document, 0.0, 0), 2);
+  EXPECT_TRUE(Document->toPlainText().contains(QStringLiteral("Late\n") + QString::number(int(LateTop) + 1)));
+}
+
+// About five printed pages a section: a heading on a new page, twelve paragraphs of ninety
+// words, a picture wider than the text column and a small table.
+QString long_proposal_html(int Sections) {
+  QImage Picture(900, 200, QImage::Format_RGB32);
+  Picture.fill(QColor(46, 125, 170));
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  const QString Image = QStringLiteral("<p><img src=\"data:image/png;base64,") + QString::fromLatin1(Png.toBase64()) +
+                        QStringLiteral("\"></p>");
+  const QStringList Words{QStringLiteral("community"), QStringLiteral("health"), QStringLiteral("workers"),
+                          QStringLiteral("<b>train</b>"), QStringLiteral("villages"), QStringLiteral("<i>district</i>")};
+  QString Html = QStringLiteral("<h1>Title</h1><p style='page-break-after:always'>Cover</p>");
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1);
+    for (int Paragraph = 0; Paragraph < 12; ++Paragraph) {
+      QStringList Text;
+      for (int Word = 0; Word < 90; ++Word) Text << Words[(Section + Paragraph + Word) % Words.size()];
+      Html += QStringLiteral("<p>") + Text.join(u' ') + QStringLiteral("</p>");
+      if (Paragraph == 3) Html += Image;
+    }
+    Html += QStringLiteral("<table border='1'><tr><th>Item</th><th>Cost</th></tr><tr><td>Line</td><td>100</td></tr>"
+                           "</table>");
+  }
+  return Html;
+}
+
+// Processor seconds of this thread: what other processes on a busy machine do not inflate.
+double thread_seconds() {
+  timespec Now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
+// One build of the print copy, in processor seconds; its pages on A4 with 2.5 cm margins.
+std::pair<double, int> timed_print_copy(const Proposal& Record) {
+  const double Start = thread_seconds();
+  const auto Copy = build_print_document(Record);
+  const double Seconds = thread_seconds() - Start;
+  Copy->setPageSize(QSizeF(794 - 2 * 94, 1123 - 2 * 94));
+  return {Seconds, Copy->pageCount()};
+}
+
+TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
+  // Each edit of the typography must not lay the whole document out again: twice the pages cost
+  // about twice as much, never the square. The least of up to three builds of each counts.
+  const Proposal Short = proposal_with(long_proposal_html(20));
+  const Proposal Long = proposal_with(long_proposal_html(40));
+  double ShortSeconds = 1e9;
+  double LongSeconds = 1e9;
+  int ShortPages = 0;
+  int LongPages = 0;
+  for (int Run = 0; Run < 3 && (Run == 0 || LongSeconds > 2.5 * ShortSeconds); ++Run) {
+    const auto [ShortRun, ShortCount] = timed_print_copy(Short);
+    const auto [LongRun, LongCount] = timed_print_copy(Long);
+    ShortSeconds = std::min(ShortSeconds, ShortRun);
+    LongSeconds = std::min(LongSeconds, LongRun);
+    ShortPages = ShortCount;
+    LongPages = LongCount;
+  }
+  ASSERT_GE(ShortPages, 100);
+  ASSERT_LE(ShortPages, 110);
+  ASSERT_GE(LongPages, 2 * ShortPages - 4);
+  EXPECT_LE(LongSeconds, 2.5 * ShortSeconds) << ShortPages << " pages: " << ShortSeconds << " s, " << LongPages
+                                             << " pages: " << LongSeconds << " s";
+}
+
+}  // namespace
+}  // namespace qz

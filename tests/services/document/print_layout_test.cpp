@@ -1,0 +1,99 @@
+#include "services/document/print_layout.h"
+
+#include "support/text_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextTable>
+
+namespace qz {
+namespace {
+
+using print_layout::cover_end_position;
+using print_layout::cover_page_count;
+using test::html_document;
+
+QString words(int Count, const QString& Word = QStringLiteral("word")) {
+  QStringList List;
+  for (int I = 0; I < Count; ++I) List << Word;
+  return List.join(u' ');
+}
+
+QString para(const QString& Text, const char* Style = "") {
+  return QStringLiteral("<p style='") + QString::fromLatin1(Style) + QStringLiteral("'>") + Text +
+         QStringLiteral("</p>");
+}
+
+const char* const BEFORE = "page-break-before:always";
+const char* const AFTER = "page-break-after:always";
+
+QString cells_table(int Size, int WordsPerCell, const char* Style = "") {
+  QString Html = QStringLiteral("<table style='") + QString::fromLatin1(Style) + QStringLiteral("'>");
+  for (int Row = 0; Row < Size; ++Row) {
+    Html += QStringLiteral("<tr>");
+    for (int Column = 0; Column < Size; ++Column)
+      Html += QStringLiteral("<td>") + words(WordsPerCell) + QStringLiteral("</td>");
+    Html += QStringLiteral("</tr>");
+  }
+  return Html + QStringLiteral("</table>");
+}
+
+struct CoverCase {
+  const char* Name;
+  QString Html;
+  int Expected;
+};
+
+TEST(CoverPage, CountFollowsTheBreaksAndTheWordBudget) {
+  const QString Body = para(QStringLiteral("Body text"), BEFORE);
+  const CoverCase Cases[] = {
+      {"empty", QString(), 0},
+      {"title then body", para(words(12)) + Body, 1},
+      {"exactly 160 words", para(words(160)) + Body, 1},
+      {"161 words", para(words(161)) + Body, 0},
+      {"a break on the first paragraph is ignored", para(words(10), BEFORE) + para(words(20)) + Body, 1},
+      {"a break after empty paragraphs only", para(QString()) + para(QString()) + para(words(5), BEFORE), 0},
+      {"a picture with a break after it",
+       para(QStringLiteral("<img src='logo.png' width='40' height='40'>"), AFTER) + para(QStringLiteral("Body")), 1},
+      {"nothing prints after the break", para(words(5), AFTER) + para(QString()) + para(QStringLiteral("\u200B  ")), 0},
+      {"an empty table after the break counts as text",
+       para(words(5)) + QStringLiteral("<table style='") + QString::fromLatin1(BEFORE) +
+           QStringLiteral("'><tr><td></td></tr></table>"),
+       1},
+      {"a first-page table of 180 words", cells_table(3, 20) + Body, 0},
+      // The words of neighbouring cells never run together: 2 cells of one word, then 159 words.
+      {"cells are words of their own",
+       cells_table(1, 1) + QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>") + para(words(158)) + Body, 0},
+      {"a table with a break after it ends the cover", cells_table(2, 5, AFTER) + para(QStringLiteral("Body")), 1},
+      {"two words joined by a zero-width space count twice", para(words(159) + QStringLiteral(" a\u200Bb")) + Body, 0},
+      {"the only break comes after 161 words", para(words(100)) + para(words(61)) + Body, 0},
+  };
+  for (const CoverCase& Case : Cases) {
+    const auto Document = html_document(Case.Html);
+    EXPECT_EQ(cover_page_count(*Document), Case.Expected) << Case.Name;
+  }
+}
+
+TEST(CoverPage, EndIsTheBlockThatOpensPageTwo) {
+  const auto NoCover = html_document(para(words(200)) + para(QStringLiteral("Body"), BEFORE));
+  EXPECT_EQ(cover_end_position(*NoCover), 0);
+
+  const auto Cover =
+      html_document(para(QStringLiteral("Title")) + para(QStringLiteral("Org"), AFTER) + para(QStringLiteral("Body")));
+  EXPECT_EQ(cover_end_position(*Cover), test::position_of(*Cover, QStringLiteral("Body")));
+
+  // A cover that ends where a table with a break before it begins, and no block break anywhere.
+  QTextDocument Document;
+  QTextCursor Cursor(&Document);
+  Cursor.insertText(QStringLiteral("Title of the proposal"));
+  QTextTableFormat Format;
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  const QTextTable* Table = Cursor.insertTable(1, 1, Format);
+  Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Cell"));
+  ASSERT_EQ(cover_page_count(Document), 1);
+  EXPECT_EQ(cover_end_position(Document), Table->firstPosition());
+}
+
+}  // namespace
+}  // namespace qz

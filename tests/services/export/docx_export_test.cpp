@@ -1,0 +1,356 @@
+#include "services/export/docx_exporter.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include "core/registries.h"
+#include "models/proposal.h"
+#include "services/export/exporter.h"
+#include "services/budget/document.h"
+#include "services/docx/document.h"
+#include "services/import/pdf_document.h"
+#include "services/document/print_layout.h"
+#include "support/budget_rows.h"
+#include "support/temp_dir.h"
+#include "support/text_documents.h"
+#include "../docx/docx_fixtures.h"
+
+namespace qz {
+namespace {
+
+using docx::Document;
+using docx::Element;
+
+Proposal proposal(const QString& Html) {
+  Proposal Record;
+  Record.ContentHtml = Html;
+  Record.ShowPageNumbers = false;
+  return Record;
+}
+
+// Every body paragraph as "<style>|<text>" (tables as "[table]").
+QStringList body_outline(const Document& Doc) {
+  QStringList Out;
+  for (const Element& Child : Doc.body().children()) {
+    if (Child.is(u"w:tbl")) Out << QStringLiteral("[table]");
+    if (!Child.is(u"w:p")) continue;
+    const docx::Paragraph P = Doc.paragraph(Child);
+    Out << P.style_name() + QStringLiteral("|") + P.text();
+  }
+  return Out;
+}
+
+using test::png;
+
+// The kinds of a paragraph's run children, in order: text as written, "<tab>", "{F:code}" for a
+// simple field and "{=NUMPAGES-1 stored N}" for the formula field with its stored result; each with its size in half-points.
+QStringList strip_runs(const docx::Paragraph& Paragraph) {
+  QStringList Out;
+  for (const docx::Run& Run : Paragraph.runs()) {
+    const Element R = Run.element();
+    QString Kind;
+    const QStringList Codes = R.xpath_strings(QStringLiteral("w:instrText"));
+    if (Codes.size() == 1)
+      Kind = QStringLiteral("{F:") + Codes.front() + QStringLiteral("}");
+    else if (Codes.size() == 3 && Codes == QStringList({" = ", " NUMPAGES ", " - 1 "}) &&
+             R.xpath_strings(QStringLiteral("w:fldChar/@w:fldCharType")) ==
+                 QStringList({"begin", "begin", "end", "separate", "end"}))
+      // The inner field stores no result; the outer one stores a placeholder until Word computes it.
+      Kind = QStringLiteral("{=NUMPAGES-1 stored ") + R.xpath_strings(QStringLiteral("string(w:t)")).value(0) +
+             QStringLiteral("}");
+    else if (R.first_child(u"w:tab"))
+      Kind = QStringLiteral("<tab>");
+    else
+      Kind = Run.text();
+    Out << Kind + QStringLiteral("@") + R.xpath_strings(QStringLiteral("string(w:rPr/w:sz/@w:val)")).value(0);
+  }
+  return Out;
+}
+
+class DocxExportTest : public test::TempDirTest {};
+
+TEST_F(DocxExportTest, BodyHeadingsListsRunsTablesAndPageBreaks) {
+  Proposal Record = proposal(QStringLiteral(
+      "<h1>Summary</h1><h5>Deep</h5>"
+      "<ul><li>Point</li><li>Nested<ul><li>Inner</li></ul></li></ul><ol><li>Step</li></ol>"
+      "<ol style='list-style-type:upper-roman'><li>Roman</li></ol>"
+      "<p align='center'><b>one<br/>two</b> <span style='font-size:28pt;color:#ff0000;font-family:Georgia'>Big</span>"
+      " <span style='font-size:12.05pt'>near</span> <span style='font-size:12.2pt'>off</span></p>"
+      "<table border='1'><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr><tr><td>f</td></tr></table>"
+      "<h2 style='page-break-before:always'>After table</h2>"
+      "<p>Ctrl\u0001 and \u000bvt gone</p>"
+      "<table border='0'><tr><td>x</td></tr></table>"));
+  Record.ThemeName = QStringLiteral("Formal Tender");
+  const ThemeDefinition& Theme = print_layout::theme_for(Record);
+  ASSERT_EQ(Theme.Name, QStringLiteral("Formal Tender"));
+  const Document Doc = docx_exporter::build_docx(Record);
+  EXPECT_EQ(body_outline(Doc),
+            QStringList({"Heading 1|Summary", "Heading 3|Deep", "List Bullet|Point",
+                         "List Bullet|Nested", "List Bullet|Inner", "List Number|Step", "List Number|Roman",
+                         "Normal|one\ntwo Big near off", "[table]", "Normal|", "Heading 2|After table", "Normal|Ctrl and vt gone",
+                         "[table]"}));
+  // The heading styles carry Word's outline levels, so Word's navigation shows the structure.
+  EXPECT_EQ(Doc.style_by_name(QStringLiteral("Heading 1"))->paragraph_format().outline_level(), 0);
+  EXPECT_EQ(Doc.style_by_name(QStringLiteral("Heading 3"))->paragraph_format().outline_level(), 2);
+  // The early page break makes the first page a cover: no title paragraph above it. Headings in
+  // the theme's heading family; list styles numbered by the template.
+  const std::vector<docx::Paragraph> Paragraphs = Doc.paragraphs();
+  EXPECT_EQ(Paragraphs[0].runs().at(0).format().font_ascii(), Theme.HeaderFontFamily);
+  EXPECT_TRUE(Doc.style_by_name(QStringLiteral("List Number"))->paragraph_format().numbering_id());
+
+  // The rich paragraph: centred; a line separator splits a bold run in two, the second opening
+  // with a line break; 28 pt red Georgia keeps its own look; 12.05 pt keeps the body size.
+  const docx::Paragraph Rich = Paragraphs[7];
+  EXPECT_EQ(Rich.format().alignment(), QStringLiteral("center"));
+  const std::vector<docx::Run> Runs = Rich.runs();
+  ASSERT_GE(Runs.size(), 7u);
+  EXPECT_EQ(Runs[0].text(), QStringLiteral("one"));
+  EXPECT_EQ(Runs[0].format().bold(), docx::Toggle::On);
+  EXPECT_TRUE(Runs[1].element().first_child(u"w:br"));
+  EXPECT_EQ(Runs[1].text(), QStringLiteral("\ntwo"));
+  EXPECT_EQ(Runs[1].format().bold(), docx::Toggle::On);
+  for (const docx::Run& Run : Runs) {
+    if (Run.text() == QLatin1String("Big")) {
+      EXPECT_EQ(Run.format().size_pt(), 28.0);
+      EXPECT_EQ(Run.format().color_rgb(), QStringLiteral("FF0000"));
+      // The print copy sets every run in the theme's family; a size of its own stays on the cover.
+      EXPECT_EQ(Run.format().font_ascii(), Theme.BodyFontFamily);
+    } else if (Run.text() == QLatin1String("near")) {
+      EXPECT_FALSE(Run.format().size_pt());
+      EXPECT_EQ(Run.format().font_ascii(), Theme.BodyFontFamily);
+    } else if (Run.text() == QLatin1String("off")) {
+      EXPECT_EQ(Run.format().size_pt(), 12.0);  // 12.2 pt is written as whole half-points
+    }
+  }
+  // Tables: as many columns as the longest row, missing cells empty; a bordered one in
+  // "Table Grid", a borderless one with no table style.
+  const std::vector<docx::Table> Tables = Doc.tables();
+  ASSERT_EQ(Tables.size(), 2u);
+  EXPECT_EQ(Tables[0].column_count(), 3);
+  EXPECT_EQ(Tables[0].cell(2, 0).text(), QStringLiteral("f"));
+  EXPECT_EQ(Tables[0].cell(2, 2).text(), QString());
+  EXPECT_EQ(Tables[0].element().xpath_strings(QStringLiteral("string(w:tblPr/w:tblStyle/@w:val)")).value(0),
+            QStringLiteral("TableGrid"));
+  EXPECT_TRUE(Tables[1].element().xpath(QStringLiteral("w:tblPr/w:tblStyle")).empty());
+  // The page break after a table stands in a paragraph of its own, never inside the table.
+  const Element AfterTable = Tables[0].element().next_element();
+  ASSERT_TRUE(AfterTable.is(u"w:p"));
+  EXPECT_EQ(AfterTable.xpath_strings(QStringLiteral("string(w:r/w:br/@w:type)")).value(0), QStringLiteral("page"));
+  EXPECT_EQ(Doc.body().xpath(QStringLiteral(".//w:br[@w:type='page']")).size(), 1u);
+
+  // "Normal": body family at 12 pt, 8 pt after, 1.15 lines; A4 and the proposal's margins.
+  const docx::Style Normal = *Doc.style_by_name(QStringLiteral("Normal"));
+  EXPECT_EQ(Normal.character_format().size_pt(), 12.0);
+  EXPECT_EQ(Normal.character_format().font_ascii(), Theme.BodyFontFamily);
+  EXPECT_EQ(Normal.paragraph_format().space_after_pt(), 8.0);
+  EXPECT_EQ(Normal.element().xpath_strings(QStringLiteral("string(w:pPr/w:spacing/@w:line)")).value(0), QStringLiteral("276"));
+  const docx::Section Section = Doc.sections().at(0);
+  EXPECT_EQ(Section.page_width_twips(), 11906);
+  EXPECT_EQ(Section.page_height_twips(), 16838);
+  EXPECT_EQ(Section.top_margin_twips(), 1417);  // 2.5 cm
+}
+
+TEST_F(DocxExportTest, TitleFirstBreakAndPreservedFormatting) {
+  Proposal Record = proposal(QStringLiteral("<h1 style='page-break-before:always'>Summary</h1>"
+                                            "<p><span style='font-size:12pt'>plain</span></p>"));
+  Record.Title = QStringLiteral("Clean Water");
+  EXPECT_EQ(body_outline(docx_exporter::build_docx(Record)), QStringList({"Title|Clean Water", "Heading 1|Summary", "Normal|plain"}));
+  EXPECT_TRUE(docx_exporter::build_docx(Record).body().xpath(QStringLiteral(".//w:br")).empty());
+  Record.PreserveSourceFormatting = true;
+  const Document Kept = docx_exporter::build_docx(Record);
+  EXPECT_EQ(body_outline(Kept), QStringList({"Heading 1|Summary", "Normal|plain"}));
+  // Only what the source run carries: no theme family on a preserved run.
+  EXPECT_FALSE(Kept.paragraphs().at(1).runs().at(0).format().font_ascii());
+}
+
+TEST_F(DocxExportTest, PicturesFromLocalFilesAndDataUrisAtTheirWidth) {
+  const QString Picture = write_file(QStringLiteral("p.png"), png(40, 20));
+  const QString Url = QUrl::fromLocalFile(Picture).toString();
+  const QString Embedded = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(30, 30).toBase64());
+  const Document Doc = docx_exporter::build_docx(proposal(
+      QStringLiteral("<p>Pics <img src='%1' width='480'/><img src='%1' width='1'/><img src='%1'/>"
+                     "<img src='data:image/png;base64,AAAA' width='10'/><img src='%2' width='5'/>"
+                     "<img src='data:image/png;base64,%%%%' width='7'/><img src='%3' width='96'/> end</p>")
+          .arg(Url, Picture + QStringLiteral(".gone"), Embedded)));
+  const QStringList Widths = Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx"));
+  // 480 px is 5 inches; 1 px is 9525 EMU; no width keeps the natural 40 px; an embedded picture
+  // (the budget pie is one) is written like a file's, at 96 px one inch; a data URI that is no
+  // picture, one that is no Base64 and a missing file are left out while the text stays.
+  ASSERT_EQ(Widths.size(), 4);
+  EXPECT_EQ(Widths.mid(0, 2), QStringList({"4572000", "9525"}));
+  EXPECT_NEAR(Widths[2].toDouble(), 40.0 / 96.0 * 914400.0, 100.0);
+  EXPECT_EQ(Widths[3], QStringLiteral("914400"));
+  EXPECT_EQ(Doc.paragraphs().at(0).text(), QStringLiteral("Pics  end"));
+}
+
+TEST_F(DocxExportTest, AnInsertedBudgetKeepsItsPie) {
+  namespace br = test::budget_rows;
+  const ProposalBudget Budget = br::make_budget(1000.0, {br::row(QStringLiteral("Staff"), 600.0, 60.0, 1),
+                                                         br::row(QStringLiteral("Travel"), 300.0, 30.0, 2)});
+  const QString Html = budget_document::build_budget_table_html(
+      Budget, [](double Amount) { return QString::number(Amount); }, std::nullopt, true);
+  const Document Doc = docx_exporter::build_docx(proposal(QStringLiteral("<h1>Budget</h1>") + Html));
+  // The pie of an inserted budget is one embedded picture, 320 px wide.
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx")),
+            QStringList({QString::number(320 * 9525)}));
+}
+
+TEST_F(DocxExportTest, HeaderAndFooterFieldsWithoutACover) {
+  Proposal Record = proposal(QStringLiteral("<h1>Summary</h1><p>Text</p>"));
+  Record.ShowPageNumbers = true;
+  Document Doc = docx_exporter::build_docx(Record);
+  const docx::Section Section = Doc.sections().at(0);
+  EXPECT_FALSE(Section.header());
+  ASSERT_TRUE(Section.footer());
+  EXPECT_EQ(strip_runs(Section.footer()->paragraphs().at(0)),
+            QStringList({"Page @17", "{F: PAGE }@17", " of @17", "{F: NUMPAGES }@17"}));
+  EXPECT_FALSE(Section.has_title_page());
+  EXPECT_FALSE(Section.page_number_start());
+
+  // Token forms: the two page tokens side by side give two fields; capitals or inner spaces are
+  // no token; a header that resolves to nothing writes no header part.
+  Record.Title = QStringLiteral("Water");
+  Record.HeaderText = QStringLiteral("{title}, page{page}{pages}{Page}{ page }");
+  Record.FooterText = QStringLiteral("{donor}");
+  Record.ShowPageNumbers = false;
+  Doc = docx_exporter::build_docx(Record);
+  ASSERT_TRUE(Doc.sections().at(0).header());
+  EXPECT_EQ(strip_runs(Doc.sections().at(0).header()->paragraphs().at(0)),
+            QStringList({"Water, page@17", "{F: PAGE }@17", "{F: NUMPAGES }@17", "{Page}{ page }@17"}));
+  EXPECT_FALSE(Doc.sections().at(0).footer());
+  Record.HeaderText = QStringLiteral("   ");
+  EXPECT_FALSE(docx_exporter::build_docx(Record).sections().at(0).header());
+}
+
+TEST_F(DocxExportTest, ACoverIsUnnumberedAndLeftOutOfTheTotal) {
+  Proposal Record = proposal(QStringLiteral("<h1>Clean Water</h1><p style='page-break-after:always'>Asha Trust</p>"
+                                            "<h1>Summary</h1><p>Text</p>"));
+  Record.Title = QStringLiteral("Clean Water");
+  Record.HeaderText = QStringLiteral("{title}, page {page} of {pages}");
+  Record.FooterText = QStringLiteral("Confidential");
+  Record.ShowPageNumbers = true;
+  const Document Doc = docx_exporter::build_docx(Record);
+  // No title paragraph above a cover.
+  EXPECT_EQ(body_outline(Doc).value(0), QStringLiteral("Heading 1|Clean Water"));
+  const docx::Section Section = Doc.sections().at(0);
+  EXPECT_TRUE(Section.has_title_page());
+  EXPECT_EQ(Section.page_number_start(), 0);
+  // pgNumType stands before the first of its successors (here titlePg, before cols).
+  QStringList Names;
+  for (const Element& Child : Section.element().children()) Names << Child.local_name();
+  EXPECT_EQ(Names.value(Names.indexOf(QStringLiteral("pgNumType")) + 1), QStringLiteral("cols"));
+  EXPECT_LT(Names.indexOf(QStringLiteral("cols")), Names.indexOf(QStringLiteral("titlePg")));
+  EXPECT_LT(Names.indexOf(QStringLiteral("pgMar")), Names.indexOf(QStringLiteral("pgNumType")));
+  EXPECT_FALSE(Section.header(docx::HeaderFooterKind::First));
+  EXPECT_FALSE(Section.footer(docx::HeaderFooterKind::First));
+  EXPECT_EQ(strip_runs(Section.header()->paragraphs().at(0)),
+            QStringList({"Clean Water, page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1 stored 1}@17"}));
+  EXPECT_EQ(strip_runs(Section.footer()->paragraphs().at(0)),
+            QStringList({"Confidential@17", "<tab>@17", "Page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1 stored 1}@17"}));
+  // A document of a single block never has a cover.
+  EXPECT_FALSE(docx_exporter::build_docx(proposal(QStringLiteral("<p style='page-break-after:always'>Only</p>")))
+                   .sections()
+                   .at(0)
+                   .has_title_page());
+}
+
+TEST_F(DocxExportTest, ContentsNumbersComeFromTheExportsOwnA4Pages) {
+  // Sections far enough apart to fall on different pages of an A4 sheet less margins and strips.
+  QString Filler;
+  for (int I = 0; I < 60; ++I) Filler += QStringLiteral("<p>Line of the early section</p>");
+  Proposal Record = proposal(QStringLiteral("<p>Cover</p><h1>Contents</h1>"
+                                            "<table><tr><td><a name='qz-contents-0'>Early</a></td><td>9</td></tr>"
+                                            "<tr><td><a name='qz-contents-1'>Late</a></td><td>9</td></tr>"
+                                            "<tr><td><a name='qz-contents-2'>Gone</a></td><td>9</td></tr></table>"
+                                            "<h1>Early</h1>") +
+                             Filler + QStringLiteral("<h1>Late</h1><p>End</p>"));
+  Record.ShowPageNumbers = true;
+  const Document Doc = docx_exporter::build_docx(Record);
+  const docx::Table Contents = Doc.tables().at(0);
+  EXPECT_EQ(Contents.cell(0, 1).text(), QStringLiteral("1"));
+  const int Late = Contents.cell(1, 1).text().toInt();
+  EXPECT_GE(Late, 2);
+  EXPECT_EQ(Contents.cell(2, 1).text().remove(QChar(0x200B)), QString());
+  // The same proposal with larger margins pushes "Late" further, as the page is shorter.
+  Record.MarginTopCm = Record.MarginBottomCm = 8.0;
+  EXPECT_GT(docx_exporter::build_docx(Record).tables().at(0).cell(1, 1).text().toInt(), Late);
+  // Without template rows the numbers are not touched.
+  const Document Imported = docx_exporter::build_docx(proposal(
+      QStringLiteral("<h1>Contents</h1><table><tr><td>Early</td><td>9</td></tr></table><h1>Early</h1>")));
+  EXPECT_EQ(Imported.tables().at(0).cell(0, 1).text(), QStringLiteral("9"));
+}
+
+TEST_F(DocxExportTest, AFailedOrFinishedExportNeverWritesIntoThePreviousFile) {
+  // The previous file is reached through a second name: an export that wrote into the target
+  // in place would change it too; one written beside and renamed leaves it whole.
+  const QString Target = write_file(QStringLiteral("proposal.docx"), QByteArray("previous export"));
+  const QString Other = path(QStringLiteral("linked.docx"));
+  ASSERT_EQ(::link(QFile::encodeName(Target).constData(), QFile::encodeName(Other).constData()), 0);
+  docx_exporter::export_docx(proposal(QStringLiteral("<h1>Summary</h1>")), Target);
+  EXPECT_EQ(read_file(Other), QByteArray("previous export"));
+  EXPECT_EQ(body_outline(Document::open(Target)), QStringList({"Heading 1|Summary"}));
+  // A folder that does not exist fails with an error and leaves nothing behind.
+  EXPECT_THROW(docx_exporter::export_docx(proposal(QStringLiteral("<p>x</p>")), path(QStringLiteral("none/a.docx"))),
+               std::exception);
+  EXPECT_EQ(QDir(path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(DocxExportTest, TheDocxAndDocFormatsWriteTheSamePackage) {
+  exporters::register_exporters();
+  const Proposal Record = proposal(QStringLiteral("<h1>Summary</h1><p>Text</p>"));
+  ExportFactory::create(QStringLiteral("docx"))->export_(Record, path(QStringLiteral("a.docx")));
+  ExportFactory::create(QStringLiteral("doc"))->export_(Record, path(QStringLiteral("a.doc")));
+  const Document Docx = Document::open(path(QStringLiteral("a.docx")));
+  const Document Doc = Document::open(path(QStringLiteral("a.doc")));
+  EXPECT_EQ(body_outline(Doc), QStringList({"Heading 1|Summary", "Normal|Text"}));
+  for (const QString& Part : Docx.package().part_names()) EXPECT_EQ(Docx.package().part(Part), Doc.package().part(Part)) << Part.toStdString();
+  EXPECT_FALSE(ExportFactory::create(QStringLiteral("donor_docx"))->is_available_for(Record));
+}
+
+TEST_F(DocxExportTest, AnOfficeSuiteOpensTheExportAndItsPagesLookRight) {
+  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed; the independent reading is skipped";
+  Proposal Record = proposal(QStringLiteral("<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+                                            "<p style='page-break-after:always'>Submitted to the Example Foundation</p>"
+                                            "<h1>Summary</h1><p>Safe water for <b>twelve schools</b>.</p>"
+                                            "<ul><li>Wells</li><li>Filters</li></ul>"
+                                            "<table border='1'><tr><td>Item</td><td>Cost</td></tr>"
+                                            "<tr><td>Wells</td><td>4,000</td></tr></table>"
+                                            "<h2>Budget</h2><ol><li>Build</li><li>Train</li></ol>"));
+  Record.Title = QStringLiteral("Clean Water");
+  Record.HeaderText = QStringLiteral("{title}\tAsha Trust");
+  Record.ShowPageNumbers = true;
+  const QString Path = path(QStringLiteral("export.docx"));
+  docx_exporter::export_docx(Record, Path);
+  const QString Profile = path(QStringLiteral("office-profile"));
+  QDir().mkpath(Profile);
+  QProcess Convert;
+  Convert.start(Office, {QStringLiteral("--headless"),
+                         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Profile).toString(),
+                         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), path(), Path});
+  ASSERT_TRUE(Convert.waitForFinished(180000));
+  const QString Pdf = path(QStringLiteral("export.pdf"));
+  ASSERT_TRUE(QFile::exists(Pdf)) << Convert.readAllStandardOutput().toStdString() << Convert.readAllStandardError().toStdString();
+  // Two pages: the cover, then the body with its header, page number and total.
+  const std::unique_ptr<PdfDocument> Read = PdfDocument::open(Pdf);
+  ASSERT_TRUE(Read);
+  ASSERT_EQ(Read->page_count(), 2);
+  EXPECT_FALSE(Read->page_text(0).contains(QStringLiteral("Page")));
+  // The page after the cover is page 1. (This reader does not evaluate the nested total field:
+  // it prints the inner page count in front of the outer stored result; Word computes it.)
+  EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Page 1 of"))) << Read->page_text(1).toStdString();
+  EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Asha Trust")));
+  EXPECT_EQ(Read->page_size_pt(0).toSize(), QSize(595, 842));
+}
+
+}  // namespace
+}  // namespace qz
