@@ -129,12 +129,9 @@ class RealWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Env = test::start_offline_window_suite();
-    qApp->setStyleSheet(stylesheet::app_stylesheet());
-    QApplication::setFont(FontManager::create_default_font());
-    Polish = interaction_polish::install_interaction_polish(*qApp);
-    Naming = accessibility::install_accessibility(*qApp);
-    wheel_focus::install_wheel_focus(*qApp);
-    migrations::run_migrations(db_location::store_path(std::nullopt));
+    const test::ProgramFilters Filters = test::dress_as_the_program_starts();
+    Polish = Filters.Polish;
+    Naming = Filters.Naming;
     main_window::register_main_window();
     Window = new MainWindow(nullptr);
     Window->resize(1280, 820);

@@ -43,12 +43,7 @@ class StartupScreensTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Env = test::start_offline_window_suite();
-    qApp->setStyleSheet(stylesheet::app_stylesheet());
-    QApplication::setFont(FontManager::create_default_font());
-    interaction_polish::install_interaction_polish(*qApp);
-    accessibility::install_accessibility(*qApp);
-    wheel_focus::install_wheel_focus(*qApp);
-    migrations::run_migrations(db_location::store_path(std::nullopt));
+    test::dress_as_the_program_starts();
     Proposal Record;
     Record.Title = QString::fromUtf8(PROPOSAL_TITLE);
     Record.ContentHtml = QStringLiteral("<h1>Executive Summary</h1><p>Village savings groups plan every activity.</p>");

@@ -8,11 +8,18 @@
 
 #include <string>
 
+#include "core/font_manager.h"
+#include "core/stylesheet.h"
+#include "migrations/upgrade.h"
+#include "repositories/db_location.h"
 #include "resources/resources_rc.h"
 #include "services/net/connectivity_monitor.h"
 #include "support/fresh_state.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
+#include "widgets/accessibility.h"
+#include "widgets/interaction_polish.h"
+#include "widgets/wheel_focus.h"
 
 namespace qz::test {
 
@@ -26,6 +33,24 @@ inline ScopedEnv* start_offline_window_suite() {
   resources_rc::qInitResources();
   QApplication::setQuitOnLastWindowClosed(false);
   return Env;
+}
+
+// What the program's start installs on the application before its first window: the style
+// sheet, the font, the interaction polish, the accessible names, the wheel rule, and the
+// database at its newest revision.
+struct ProgramFilters {
+  InteractionPolishFilter* Polish = nullptr;
+  AccessibilityFilter* Naming = nullptr;
+};
+inline ProgramFilters dress_as_the_program_starts() {
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  QApplication::setFont(FontManager::create_default_font());
+  ProgramFilters Filters;
+  Filters.Polish = interaction_polish::install_interaction_polish(*qApp);
+  Filters.Naming = accessibility::install_accessibility(*qApp);
+  wheel_focus::install_wheel_focus(*qApp);
+  migrations::run_migrations(db_location::store_path(std::nullopt));
+  return Filters;
 }
 
 inline void end_offline_window_suite(ScopedEnv* Env) {
