@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -456,7 +457,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
   const double LayoutHeight = ContentHeight / Scale;
   Document.setPageSize(QSizeF(ContentWidth / Scale, LayoutHeight));
-  keep_headings_with_next(Document);
+  lay_out_pages(Document);
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
   refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
@@ -578,65 +579,176 @@ FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument&
   };
 }
 
+// A picture standing alone on its line: a root-frame paragraph whose only printed character is
+// one image. Gives the image's position.
+std::optional<int> lone_picture(const RootItem& Item) {
+  if (Item.Frame != nullptr) return std::nullopt;
+  std::optional<int> Picture;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid()) continue;
+    if (Fragment.charFormat().isImageFormat()) {
+      if (Picture || Fragment.length() != 1) return std::nullopt;
+      Picture = Fragment.position();
+    } else if (!text::strip(QString(Fragment.text()).remove(ZERO_WIDTH)).isEmpty()) {
+      return std::nullopt;
+    }
+  }
+  return Picture;
+}
+
+// Gives the picture at Position the layout scale Scale, or its own size when Scale is 0.
+void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run) {
+  Run([&](QTextCursor& Cursor) {
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = Cursor.charFormat();
+    // The format before the cursor's position: the picture's own.
+    if (Scale > 0) {
+      Format.setProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY, Scale);
+    } else {
+      Format.clearProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+    }
+    Cursor.setCharFormat(Format);
+  });
+}
+
+// Where the layout puts the pages' text: the page height and the root frame's margins at the
+// top and bottom of every page, in layout units.
+struct PageBand {
+  double Height = 0;
+  double Top = 0;
+  double Bottom = 0;
+};
+
+PageBand page_band(const QTextDocument& Document) {
+  // The layout scales frame margins by its paint device, as the zoom of the editor sets it.
+  const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+  const double Scale = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+  const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  return {Document.pageSize().height(), Root.topMargin() * Scale, Root.bottomMargin() * Scale};
+}
+
+// The top of Block's first line: a line that did not fit in the rest of a page stands at the top
+// of the next one while the block's own box still starts where the line would have stood.
+double first_line_top(const QAbstractTextDocumentLayout& Layout, const QTextBlock& Block) {
+  const double Top = Layout.blockBoundingRect(Block).top();
+  const QTextLayout* Lines = Block.layout();
+  return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
+}
+
+// The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
+// the picture was made smaller.
+bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                              const PageBand& Band, const FormatChangeRunner& Run) {
+  const std::optional<int> Picture = lone_picture(Item);
+  if (!Picture || Band.Height <= 0) return false;
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return false;
+  const QAbstractTextDocumentLayout& Layout = *Document.documentLayout();
+  const auto line_page = [&] { return int(std::floor(first_line_top(Layout, Item.Block) / Band.Height)); };
+  const double Stayed = Layout.blockBoundingRect(Item.Block).top();
+  const int Page = int(std::floor(Stayed / Band.Height));
+  // It fits where it stands, or it is taller than a page and would not fit on any.
+  if (line_page() != Page + 1) return false;
+  const double TextBottom = (Page + 1) * Band.Height - Band.Bottom;
+  const double Gap = TextBottom - Stayed;
+  if (Gap <= (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION) return false;
+  const QTextLayout* Lines = Item.Block.layout();
+  const double Height = Lines->lineAt(0).height();
+  if (Height <= 0) return false;
+  // The line's own height first; then once more with the block's proportional line height, which
+  // some layouts count against the page as well.
+  const QTextBlockFormat Format = Item.Block.blockFormat();
+  const double Proportion =
+      Format.lineHeightType() == QTextBlockFormat::ProportionalHeight ? std::max(Format.lineHeight() / 100.0, 1.0) : 1.0;
+  for (const double Needed : {Height, Height * Proportion}) {
+    // A hair under the exact fit: the layout rounds line heights up to whole pixels.
+    const double Scale = (Gap - 1.0) / Needed;
+    if (Scale < MIN_PICTURE_SCALE) break;
+    if (Scale >= 1.0) continue;
+    set_picture_scale(*Picture, Scale, Run);
+    if (line_page() == Page) return true;
+  }
+  set_picture_scale(*Picture, 0, Run);
+  return false;
+}
+
 }  // namespace
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
   std::vector<RootItem> Marked;
+  std::vector<int> Pictures;
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) Marked.push_back({Block, nullptr});
-  }
-  if (Marked.empty()) return 0;
-  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  // All in one change: the layout runs once afterwards, not once per cleared break.
-  Runner([&](QTextCursor& Cursor) {
-    for (const RootItem& Item : Marked) {
-      set_computed_break(Item, false, [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Pictures.push_back(Fragment.position());
     }
+  }
+  if (Marked.empty() && Pictures.empty()) return 0;
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  // All in one change: the layout runs once afterwards, not once per cleared item.
+  Runner([&](QTextCursor& Cursor) {
+    const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+    for (const RootItem& Item : Marked) set_computed_break(Item, false, Here);
+    for (const int Position : Pictures) set_picture_scale(Position, 0, Here);
   });
-  return int(Marked.size());
+  return int(Marked.size() + Pictures.size());
 }
 
-int keep_headings_with_next(QTextDocument& Document, const FormatChangeRunner& Run) {
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
+  // The fitting handler is what lays a picture out at the smaller size the pass gives it.
+  document_visuals::fit_pictures_to_text_width(Document);
+  // The whole layout before every change, the clearing too: a layout still running lazily places
+  // what follows a changed item from where it stood before the change, and the pages come out
+  // short.
+  Document.pageCount();
   clear_computed_layout(Document, Run);
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return 0;
-  // The whole layout first: a layout still running lazily places what follows a changed item
-  // from where it stood before the change, and the page count comes out short.
   Document.pageCount();
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const PageBand Band = page_band(Document);
   // The page an item starts on; asking lays the document out up to the item, no further.
   const auto page_of = [&](const RootItem& Item) {
-    const QRectF Box = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame) : Layout->blockBoundingRect(Item.Block);
-    return int(std::floor(Box.top() / PageHeight));
+    const double Top = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top()
+                                             : first_line_top(*Layout, Item.Block);
+    return int(std::floor(Top / PageHeight));
   };
-  std::vector<RootItem> Printed;
-  for (const RootItem& Item : root_items(Document)) {
-    if (prints(Item)) Printed.push_back(Item);
+  const std::vector<RootItem> Items = root_items(Document);
+  std::vector<std::size_t> Printed;
+  for (std::size_t Index = 0; Index < Items.size(); ++Index) {
+    if (prints(Items[Index])) Printed.push_back(Index);
   }
-  int Breaks = 0;
-  for (std::size_t Index = 1; Index + 1 < Printed.size(); ++Index) {
-    if (!keeps_with_next(Printed[Index])) continue;
-    const int Page = page_of(Printed[Index]);
-    if (page_of(Printed[Index + 1]) == Page) continue;
+  const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
+  int Changes = 0;
+  for (std::size_t Index = 0; Index + 1 < Printed.size(); ++Index) {
+    // What follows an item settles first: a heading then goes with a picture that stays.
+    const std::size_t Next = Printed[Index + 1];
+    if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+    if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+    const int Page = page_of(printed(Index));
+    if (page_of(printed(Index + 1)) == Page) continue;
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
-    while (Start > 1 && keeps_with_next(Printed[Start - 1]) && page_of(Printed[Start - 1]) == Page) --Start;
+    while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (page_of(Printed[Start - 1]) != Page || page_break_before(item_format(Printed[Start]))) continue;
-    if (Printed[Start].Frame != nullptr) {
-      const QTextBlock Before = Document.findBlock(Printed[Start].Frame->firstPosition() - 1);
+    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) continue;
+    if (printed(Start).Frame != nullptr) {
+      const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
       if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
     }
-    set_computed_break(Printed[Start], true, Runner);
-    if (page_of(Printed[Start]) == page_of(Printed[Index + 1])) {
-      ++Breaks;
+    set_computed_break(printed(Start), true, Runner);
+    if (page_of(printed(Start)) == page_of(printed(Index + 1))) {
+      ++Changes;
     } else {
       // What follows is taller than a page: it would not come along, and the page would be lost.
-      set_computed_break(Printed[Start], false, Runner);
+      set_computed_break(printed(Start), false, Runner);
     }
   }
-  return Breaks;
+  return Changes;
 }
 
 }  // namespace qz::print_layout

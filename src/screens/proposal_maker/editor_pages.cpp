@@ -228,7 +228,7 @@ void ProposalEditor::store_root_margins(const Margins& Values) {
 
 void ProposalEditor::recompute_page_breaks() {
   if (is_page_view_active_) {
-    keep_headings_with_next();
+    lay_out_pages();
     // The layout, given a page size, has already placed forced breaks and blocks too tall to
     // share a page; nothing is measured here.
     page_count_ = std::max(document()->pageCount(), 1);
@@ -238,16 +238,16 @@ void ProposalEditor::recompute_page_breaks() {
   Q_EMIT PagesChanged();
 }
 
-void ProposalEditor::keep_headings_with_next() {
+void ProposalEditor::lay_out_pages() {
   const std::pair<int, double> Layout{document()->revision(), document()->pageSize().height()};
   if (is_keeping_with_next_ || Layout == kept_layout_) return;
   ScopedFlag Keeping(is_keeping_with_next_);
   // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
   try {
-    print_layout::keep_headings_with_next(
+    print_layout::lay_out_pages(
         *document(), [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); });
   } catch (...) {
-    log_current_exception(QStringLiteral("ProposalEditor::keep_headings_with_next"));
+    log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));
   }
   kept_layout_ = {document()->revision(), document()->pageSize().height()};
 }
