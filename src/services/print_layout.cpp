@@ -751,4 +751,39 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
   return Changes;
 }
 
+int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run) {
+  const auto as_printed = [](QTextCharFormat Format, int Level) {
+    Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    if (!Format.hasProperty(QTextFormat::FontPointSize) && !Format.hasProperty(QTextFormat::FontPixelSize))
+      Format.setFontPointSize(heading_point_size(Level));
+    return Format;
+  };
+  std::vector<FragmentRange> Runs;
+  std::vector<std::pair<int, QTextCharFormat>> Blocks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const int Level = Block.blockFormat().headingLevel();
+    if (Level == 0) continue;
+    for (FragmentRange& Range : fragments_of(Block)) {
+      if (!Range.Format.hasProperty(QTextFormat::FontSizeAdjustment)) continue;
+      Range.Format = as_printed(Range.Format, Level);
+      Runs.push_back(std::move(Range));
+    }
+    if (Block.charFormat().hasProperty(QTextFormat::FontSizeAdjustment))
+      Blocks.emplace_back(Block.position(), as_printed(Block.charFormat(), Level));
+  }
+  if (Runs.empty() && Blocks.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
+    for (const FragmentRange& Range : Runs) {
+      Cursor.setPosition(Range.Position);
+      Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
+      Cursor.setCharFormat(Range.Format);
+    }
+    for (const auto& [Position, Format] : Blocks) {
+      Cursor.setPosition(Position);
+      Cursor.setBlockCharFormat(Format);
+    }
+  });
+  return int(Runs.size() + Blocks.size());
+}
+
 }  // namespace qz::print_layout

@@ -219,6 +219,13 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // of Document.
 int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
+// Shows every heading at the size it prints at: a run of a heading block that carries a size
+// step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)
+// loses the step and, without a size of its own, takes heading_point_size of its level; the
+// block's own character format too. Other blocks keep their runs. The stored text keeps its
+// meaning: headings print by their level either way. Returns how many formats changed.
+int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
+
 // Writes the Contents page numbers of the document's current paginated layout: a heading whose
 // top lies at y is on page floor(y / max(ContentHeight, 1)) + 1 - CoverPages (never below 1).
 // Returns how many number cells changed. The page size must be set first.

@@ -380,5 +380,45 @@ TEST(ProposalEditorPages, BodyFontReachesTextWithoutAFontOfItsOwn) {
   EXPECT_FALSE(Plain.begin().fragment().charFormat().hasProperty(QTextFormat::FontFamilies));
 }
 
+// Headings show at the size they print at, whether stored with the HTML reader's size step (as
+// every earlier proposal keeps them) or written by the editor now; a size of their own stays.
+TEST(ProposalEditorPages, HeadingsShowAtTheSizeTheyPrintAt) {
+  struct Case {
+    const char* Name;
+    const char* Html;  // empty: inserted by the editor as a level-1 section heading
+    double PointSize;
+  };
+  const Case Cases[] = {
+      {"stored level 1", "<h1><span style=\" font-size:xx-large; font-weight:700;\">Summary</span></h1><p>Text.</p>", 16},
+      {"level 2", "<h2>Summary</h2><p>Text.</p>", 13},
+      {"level 3", "<h3>Summary</h3><p>Text.</p>", 12},
+      {"written by the editor", "", 16},
+      {"a size of its own", "<h1><span style=\" font-size:20pt;\">Summary</span></h1><p>Text.</p>", 20},
+  };
+  for (const Case& C : Cases) {
+    auto Editor = make_editor();
+    Editor->setHtml(u8(C.Html));
+    if (*C.Html == '\0') Editor->insert_heading_and_body(0, u8("Summary"), 1, u8("Text."));
+    set_up_pages(*Editor);
+    Editor->recompute_page_breaks();
+    const auto drawn_size = [](const ProposalEditor& Shown) {
+      const QTextBlock Heading = block_with_text(*Shown.document(), u8("Summary"));
+      return Heading.begin().fragment().charFormat().font().pointSizeF();
+    };
+    EXPECT_DOUBLE_EQ(drawn_size(*Editor), C.PointSize) << C.Name;
+    if (*C.Html != '\0') EXPECT_FALSE(Editor->document()->isModified()) << C.Name << ": opening is no edit";
+    // Stored and opened again, it is still a heading of its level at the same size.
+    const QString Saved = Editor->toHtml();
+    auto Reopened = make_editor();
+    Reopened->setHtml(Saved);
+    set_up_pages(*Reopened);
+    Reopened->recompute_page_breaks();
+    EXPECT_DOUBLE_EQ(drawn_size(*Reopened), C.PointSize) << C.Name;
+    EXPECT_EQ(block_with_text(*Reopened->document(), u8("Summary")).blockFormat().headingLevel(),
+              block_with_text(*Editor->document(), u8("Summary")).blockFormat().headingLevel())
+        << C.Name;
+  }
+}
+
 }  // namespace
 }  // namespace qz

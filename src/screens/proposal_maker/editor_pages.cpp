@@ -244,8 +244,10 @@ void ProposalEditor::lay_out_pages() {
   ScopedFlag Keeping(is_keeping_with_next_);
   // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
   try {
-    print_layout::lay_out_pages(
-        *document(), [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); });
+    const auto Run = [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); };
+    // Heading sizes first: they move the lines and pages the page rules measure.
+    print_layout::size_headings_as_printed(*document(), Run);
+    print_layout::lay_out_pages(*document(), Run);
   } catch (...) {
     log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));
   }
