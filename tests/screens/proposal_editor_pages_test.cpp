@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <map>
 #include "support/test_paths.h"
 
 namespace qz {
@@ -279,6 +281,15 @@ TEST(ProposalEditorPages, WordCountCountsRunsOfNonSpace) {
   EXPECT_EQ(Editor->word_count(), 4) << "a picture alone counts as a word";
 }
 
+// A left click at At, in viewport coordinates.
+void click(ProposalEditor& Editor, const QPointF& At) {
+  const QPointF Global = Editor.viewport()->mapToGlobal(At);
+  QMouseEvent Press(QEvent::MouseButtonPress, At, Global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Editor.viewport(), &Press);
+  QMouseEvent Release(QEvent::MouseButtonRelease, At, Global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(Editor.viewport(), &Release);
+}
+
 TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
   auto Editor = make_editor(800, 600);
   Editor->setHtml(paragraphs_html(30));
@@ -417,6 +428,43 @@ TEST(ProposalEditorPages, HeadingsShowAtTheSizeTheyPrintAt) {
     EXPECT_EQ(block_with_text(*Reopened->document(), u8("Summary")).blockFormat().headingLevel(),
               block_with_text(*Editor->document(), u8("Summary")).blockFormat().headingLevel())
         << C.Name;
+  }
+}
+
+// In a pane wider than the sheet the sheet stands in the middle, with as much desk on its left as
+// on its right, at every zoom; a click on the sheet lands on the same text wherever it stands.
+TEST(ProposalEditorPages, TheSheetStandsInTheMiddleOfAWidePane) {
+  struct Case {
+    int PaneWidth;
+    int Zoom;
+  };
+  const Case Cases[] = {{1600, 100}, {700, 100}, {1920, 150}, {1000, 150}, {1100, 120}};
+  std::map<int, QList<int>> Carets;  // by zoom
+  for (const Case& C : Cases) {
+    auto Editor = make_editor(C.PaneWidth, 600);
+    Editor->setHtml(paragraphs_html(30));
+    set_up_pages(*Editor);
+    Editor->set_zoom_percent(C.Zoom);
+    QApplication::processEvents();
+    const QRectF Sheet = Editor->sheet_rect(0);
+    const QRect View = Editor->viewport()->geometry();
+    const double LeftGap = View.left() + Sheet.left() - Editor->contentsRect().left();
+    const double RightGap = View.right() + 1 - (View.left() + Sheet.right());
+    const std::string Label = std::to_string(C.PaneWidth) + " px at " + std::to_string(C.Zoom) + " %";
+    if (Sheet.width() < C.PaneWidth - 40) {
+      EXPECT_GT(LeftGap, 0) << Label;
+      EXPECT_NEAR(LeftGap, RightGap, 1.0) << Label;
+    } else {
+      EXPECT_EQ(LeftGap, 0) << Label << ": a narrow pane scrolls the sheet";
+    }
+    // 2.8 cm from the sheet's left edge, 3.2 cm from its top: inside the first line of text.
+    const QPointF OnSheet = Sheet.topLeft() + QPointF(2.8, 3.2) * Editor->px_per_cm();
+    click(*Editor, OnSheet);
+    Carets[C.Zoom] << Editor->textCursor().position();
+  }
+  for (const auto& [Zoom, AtZoom] : Carets) {
+    EXPECT_GT(AtZoom.front(), 0) << Zoom;
+    EXPECT_EQ(AtZoom, QList<int>(AtZoom.size(), AtZoom.front())) << Zoom;
   }
 }
 

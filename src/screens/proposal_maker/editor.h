@@ -228,6 +228,7 @@ class ProposalEditor : public QTextEdit {
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
   // Sets a flag for its lifetime; cleared however the scope ends.
@@ -269,6 +270,7 @@ class ProposalEditor : public QTextEdit {
 
   // Painting.
   void paint_desk_and_sheets();
+  void paint_desk_beside_sheets();
   void paint_page_labels();
   void paint_header_footer_strips();
   bool handle_double_click(QMouseEvent* Event);

@@ -182,7 +182,32 @@ ProposalEditor::Margins ProposalEditor::root_margins_px(double PxPerCm, double S
 }
 
 void ProposalEditor::sync_page_insets() {
-  if (viewportMargins() != QMargins()) setViewportMargins(0, 0, 0, 0);
+  // In page view a sheet narrower than the pane stands in its middle: the viewport starts at the
+  // sheet's left edge, with the desk painted in the inset to its left (paint_desk_beside_sheets)
+  // and, inside the viewport, to its right. A pane narrower than the sheet scrolls it sideways.
+  int Left = 0;
+  if (is_page_view_active_) {
+    const QMargins Now = viewportMargins();
+    const int Pane = viewport()->width() + Now.left() + Now.right();
+    Left = std::max(0, int(std::lround((Pane - sheet_width_px()) / 2)));
+  }
+  if (viewportMargins() != QMargins(Left, 0, 0, 0)) setViewportMargins(Left, 0, 0, 0);
+}
+
+bool ProposalEditor::event(QEvent* Event) {
+  const bool IsHandled = QTextEdit::event(Event);
+  // The editor's own paint covers what lies outside the viewport: its frame and the inset.
+  if (Event->type() == QEvent::Paint)
+    guarded(QStringLiteral("painting the desk beside the sheets"), [this] { paint_desk_beside_sheets(); });
+  return IsHandled;
+}
+
+void ProposalEditor::paint_desk_beside_sheets() {
+  const int Left = viewportMargins().left();
+  if (Left <= 0) return;
+  const QRect Viewport = viewport()->geometry();
+  QPainter Painter(this);
+  Painter.fillRect(QRect(Viewport.left() - Left, Viewport.top(), Left, Viewport.height()), QColor(PAGE_DESK_COLOR()));
 }
 
 void ProposalEditor::apply_page_layout() {
