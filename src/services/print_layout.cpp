@@ -414,11 +414,16 @@ int print_without_ligatures(QTextDocument& Document) {
   return int(Ranges.size());
 }
 
+double first_line_top(const QTextDocument& Document, const QTextBlock& Block) {
+  const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+  const QTextLayout* Lines = Block.layout();
+  return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
+}
+
 int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {
-  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const double PageHeight = std::max(ContentHeight, 1.0);
-  return template_document::refresh_contents_numbers(Document, [Layout, PageHeight, CoverPages](const QTextBlock& Block) {
-    return int(std::floor(Layout->blockBoundingRect(Block).top() / PageHeight)) + 1 - CoverPages;
+  return template_document::refresh_contents_numbers(Document, [&Document, PageHeight, CoverPages](const QTextBlock& Block) {
+    return int(std::floor(first_line_top(Document, Block) / PageHeight)) + 1 - CoverPages;
   });
 }
 
@@ -629,14 +634,6 @@ PageBand page_band(const QTextDocument& Document) {
   return {Document.pageSize().height(), Root.topMargin() * Scale, Root.bottomMargin() * Scale};
 }
 
-// The top of Block's first line: a line that did not fit in the rest of a page stands at the top
-// of the next one while the block's own box still starts where the line would have stood.
-double first_line_top(const QAbstractTextDocumentLayout& Layout, const QTextBlock& Block) {
-  const double Top = Layout.blockBoundingRect(Block).top();
-  const QTextLayout* Lines = Block.layout();
-  return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
-}
-
 // The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
 // the picture was made smaller.
 bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
@@ -645,7 +642,7 @@ bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, con
   if (!Picture || Band.Height <= 0) return false;
   if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return false;
   const QAbstractTextDocumentLayout& Layout = *Document.documentLayout();
-  const auto line_page = [&] { return int(std::floor(first_line_top(Layout, Item.Block) / Band.Height)); };
+  const auto line_page = [&] { return int(std::floor(first_line_top(Document, Item.Block) / Band.Height)); };
   const double Stayed = Layout.blockBoundingRect(Item.Block).top();
   const int Page = int(std::floor(Stayed / Band.Height));
   // It fits where it stands, or it is taller than a page and would not fit on any.
@@ -711,11 +708,17 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const PageBand Band = page_band(Document);
-  // The page an item starts on; asking lays the document out up to the item, no further.
+  // The page an item's box starts on; asking lays the document out up to the item, no further.
+  // A heading whose line the layout already pushed to the next page still counts as on the page
+  // its box starts on and gets its break, so that every layout of the copy breaks there alike.
   const auto page_of = [&](const RootItem& Item) {
     const double Top = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top()
-                                             : first_line_top(*Layout, Item.Block);
+                                             : Layout->blockBoundingRect(Item.Block).top();
     return int(std::floor(Top / PageHeight));
+  };
+  // The page on which what follows a heading starts to print: its first line's.
+  const auto text_page_of = [&](const RootItem& Item) {
+    return Item.Frame != nullptr ? page_of(Item) : int(std::floor(first_line_top(Document, Item.Block) / PageHeight));
   };
   const std::vector<RootItem> Items = root_items(Document);
   std::vector<std::size_t> Printed;
@@ -730,7 +733,7 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
     if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
     if (Index == 0 || !keeps_with_next(printed(Index))) continue;
     const int Page = page_of(printed(Index));
-    if (page_of(printed(Index + 1)) == Page) continue;
+    if (text_page_of(printed(Index + 1)) == Page) continue;
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
     while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
@@ -741,7 +744,7 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
       if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
     }
     set_computed_break(printed(Start), true, Runner);
-    if (page_of(printed(Start)) == page_of(printed(Index + 1))) {
+    if (page_of(printed(Start)) == text_page_of(printed(Index + 1))) {
       ++Changes;
     } else {
       // What follows is taller than a page: it would not come along, and the page would be lost.

@@ -226,6 +226,11 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
 // meaning: headings print by their level either way. Returns how many formats changed.
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
+// Where Block's first line stands in Document's layout, which tells the page it is on: a line
+// that did not fit in the rest of a page stands at the top of the next one, while the block's own
+// box still starts where the line would have stood.
+double first_line_top(const QTextDocument& Document, const QTextBlock& Block);
+
 // Writes the Contents page numbers of the document's current paginated layout: a heading whose
 // top lies at y is on page floor(y / max(ContentHeight, 1)) + 1 - CoverPages (never below 1).
 // Returns how many number cells changed. The page size must be set first.

@@ -332,7 +332,7 @@ int ProposalEditor::word_count() const { return words_in(document()->toPlainText
 int ProposalEditor::page_of_block(const QTextBlock& Block) const {
   if (!Block.isValid()) return 1;
   if (is_page_view_active_ && page_pitch_px_ > 0) {
-    const double Top = document()->documentLayout()->blockBoundingRect(Block).top();
+    const double Top = print_layout::first_line_top(*document(), Block);
     return std::max(1, int(std::floor(Top / page_pitch_px_)) + 1);
   }
   const int Before = words_in(document()->toPlainText().left(Block.position()));
@@ -343,7 +343,7 @@ std::pair<int, int> ProposalEditor::page_position() const {
   const QTextCursor Caret = textCursor();
   if (is_page_view_active_ && page_pitch_px_ > 0) {
     const int Total = std::max(page_count_, 1);
-    const double Top = document()->documentLayout()->blockBoundingRect(Caret.block()).top();
+    const double Top = print_layout::first_line_top(*document(), Caret.block());
     return {std::min(int(std::floor(Top / page_pitch_px_)) + 1, Total), Total};
   }
   const QString Plain = document()->toPlainText();
