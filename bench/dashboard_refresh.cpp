@@ -1,6 +1,9 @@
 // Times one dashboard refresh (the gather and the redraw of every card) on a workspace of ten
 // organisations with forty open calls each, every call with its checklist and a linked proposal
-// of about forty printed pages: once scoped to one organisation and once to all of them.
+// of about forty printed pages: once scoped to one organisation and once to all of them. Over all
+// of them three refreshes are timed: the one the user waits on after saving one proposal, one
+// with nothing changed, and one after every proposal was saved again (as the first one after
+// the start, when nothing is known from an earlier refresh).
 //
 //   build/bench/dashboard_refresh
 //
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -100,31 +104,39 @@ void print_parts(const QString& Db, const QString& OrganizationId) {
   std::printf("  of which the tiles' gather %.1f ms, the scoped gather %.1f ms\n", median(Tiles), median(Metrics));
 }
 
-// The two costs of the scoped gather that grow with the calls: reading each open call's linked
-// proposal, and the readiness of each call from it.
+// The two costs of the scoped gather that grow with the calls when nothing is kept from an
+// earlier refresh: reading each open call's linked proposal, and the readiness of each call from it.
 void print_readiness_parts(const QString& Db) {
-  std::vector<qz::GrantCall> Calls;
+  std::map<std::int64_t, qz::GrantCall> Calls;
   for (int Org = 0; Org < ORGANIZATIONS; ++Org)
     for (qz::GrantCall& Call :
          qz::GrantCallRepository(Db).list_by_organization(Org == 0 ? QStringLiteral("default") : QStringLiteral("org-%1").arg(Org)))
-      Calls.push_back(std::move(Call));
+      Calls.emplace(*Call.Id, std::move(Call));
   std::vector<std::int64_t> Ids;
-  for (const qz::GrantCall& Call : Calls) Ids.push_back(*Call.Id);
+  for (const auto& [Id, Call] : Calls) Ids.push_back(Id);
   std::vector<double> Read, Readiness;
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    std::vector<std::pair<std::int64_t, QByteArray>> Linked;
     auto Start = std::chrono::steady_clock::now();
-    const auto Linked = qz::ProposalRepository(Db).latest_contents_by_grant_call_ids(Ids);
+    qz::ProposalRepository(Db).visit_latest_contents_by_grant_call_ids(
+        Ids, [](const qz::ProposalRepository::LinkedContent&) { return true; },
+        [&](const qz::ProposalRepository::LinkedContent& Each, QByteArrayView Content) {
+          Linked.emplace_back(Each.GrantCallId, Content.toByteArray());
+        });
     Read.push_back(ms_since(Start));
     Start = std::chrono::steady_clock::now();
     int Sum = 0;
-    for (const qz::GrantCall& Call : Calls) {
-      const auto Found = Linked.find(*Call.Id);
-      if (Found != Linked.end()) Sum += qz::dashboard_metrics::readiness_for_call(Call, Found->second);
-    }
+    for (const auto& [CallId, Content] : Linked) Sum += qz::dashboard_metrics::readiness_for_content(Calls.at(CallId), Content);
     Readiness.push_back(ms_since(Start));
     if (Run == 0) std::printf("  readiness over %zu calls: %d in all\n", Calls.size(), Sum);
   }
   std::printf("  the linked proposals' read %.1f ms, their readiness %.1f ms\n", median(Read), median(Readiness));
+}
+
+// Saves each of Every again, unchanged but for its UpdatedAt, as an editor would; not timed.
+void save_again(const QString& Db, const std::vector<qz::Proposal>& Every) {
+  const qz::ProposalRepository Proposals(Db);
+  for (const qz::Proposal& Heading : Every) Proposals.save(*Proposals.get_by_id(*Heading.Id));
 }
 
 double time_refresh(qz::DashboardScreen& Screen) {
@@ -160,12 +172,24 @@ int main(int argc, char** argv) {
   QMouseEvent Press(QEvent::MouseButtonPress, QPointF(3, 3), AllTile->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(AllTile, &Press);
-  for (int Run = 0; Run < qz::bench::RUNS; ++Run) All.push_back(time_refresh(Screen));
+  const std::vector<qz::Proposal> Every = qz::ProposalRepository(Db).list_headings();
+  std::vector<double> Unchanged, Cold;
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    save_again(Db, {Every[static_cast<std::size_t>(Run * 37) % Every.size()]});
+    All.push_back(time_refresh(Screen));
+    Unchanged.push_back(time_refresh(Screen));
+  }
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    save_again(Db, Every);
+    Cold.push_back(time_refresh(Screen));
+  }
   std::printf("one organisation (%d calls):   median %.1f ms (aim: under 200 ms)\n", CALLS_PER_ORGANIZATION, median(One));
   print_parts(Db, QStringLiteral("default"));
-  std::printf("all organisations (%d calls): median %.1f ms (%s; aim: under 200 ms)\n", ORGANIZATIONS * CALLS_PER_ORGANIZATION,
-              median(All), Screen.current_organization_id().toUtf8().constData());
+  std::printf("all organisations (%d calls), after one proposal is saved: median %.1f ms (%s; aim: under 200 ms)\n",
+              ORGANIZATIONS * CALLS_PER_ORGANIZATION, median(All), Screen.current_organization_id().toUtf8().constData());
   print_parts(Db, Screen.current_organization_id());
+  std::printf("  with nothing changed: median %.1f ms; after every proposal is saved: median %.1f ms\n",
+              median(Unchanged), median(Cold));
   print_readiness_parts(Db);
   return 0;
 }

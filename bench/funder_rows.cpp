@@ -3,7 +3,7 @@
 // filter, rows drawn again), both on the interface thread. Aims: under 100 ms and 50 ms.
 #include "bench_support.h"
 #include "models/ngo_profile.h"
-#include "repositories/fund_call_cache.h"
+#include "services/fund_call_cache.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/funder_finder/funder_finder_screen.h"
 #include "services/funder_match.h"

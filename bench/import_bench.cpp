@@ -4,8 +4,11 @@
 // `mutool draw -F stext` on that file when mutool is on the PATH; then the new document an import
 // builds of the 33-page corpus proposal for a demo organisation (the build alone, on a plan made
 // outside the timing); last, the whole building of the imported proposal on the screen from that
-// file's analysis (it blocks the window; aim under 1.5 s).
+// file's analysis (it blocks the window; aim under 1.5 s); at the end, every corpus PDF of ten
+// pages or more imported beside mutool (aim: within twice its time).
 // Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
+//          or: build/bench/import_bench --corpus [FILE.pdf...] (only the table beside mutool, of the
+//              named files or of the corpus PDFs of ten pages or more)
 #include "bench_import.h"
 #include "bench_support.h"
 #include "import_dump/import_dump.h"
@@ -74,6 +77,11 @@ class SameFilePrompter : public Prompter {
 int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
+  if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--corpus")) {
+    QStringList Paths;
+    for (int I = 2; I < argc; ++I) Paths << QString::fromLocal8Bit(argv[I]);
+    return bench::print_import_against_mutool(Paths.isEmpty() ? bench::corpus_pdfs() : Paths) ? 0 : 1;
+  }
   QTemporaryDir Dir;
   Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");
@@ -192,5 +200,6 @@ int main(int argc, char** argv) {
   prompter::set_current(nullptr);
   std::printf("imported proposal built on the screen from the 33-page corpus proposal: median %.0f ms over %d runs\n",
               bench::median(Ready), bench::RUNS);
+  bench::print_import_against_mutool(bench::corpus_pdfs());
   return 0;
 }

@@ -6,7 +6,7 @@
 // Aim: the filters add under 10 % to the window's build and show.
 #include "bench_support.h"
 #include "core/font_manager.h"
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
 #include "resources/resources_rc.h"

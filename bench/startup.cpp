@@ -15,11 +15,12 @@
 #include "core/auth_state.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
-#include "core/guarded_application.h"
-#include "core/migrations.h"
+#include "widgets/guarded_application.h"
+#include "migrations/upgrade.h"
 #include "core/qt_connect.h"
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
+#include "repositories/user_repository.h"
 #include "services/connectivity_monitor.h"
 #include "services/secure_storage.h"
 #include "viewmodels/main_viewmodel.h"
@@ -76,6 +77,7 @@ bool seed_signed_in_user() {
   qz::migrations::run_migrations(qz::db_location::store_path(std::nullopt));
   install_state_secret();
   qz::AuthServiceSetup Setup;
+  Setup.OpenStore = qz::open_user_repository;
   Setup.BcryptCost = 4;  // the gate of a later start reads the session, never the password
   qz::AuthService Accounts(Setup);
   const auto Result = Accounts.sign_up(QStringLiteral("Ana Lopez"), QStringLiteral("ana@example.org"),
@@ -158,7 +160,9 @@ int launch(int argc, char** argv) {
   };
   Steps.AuthGate = [&Probe] {
     install_state_secret();
-    qz::AuthService::set_default_setup(qz::AuthServiceSetup{});
+    qz::AuthServiceSetup Setup;
+    Setup.OpenStore = qz::open_user_repository;
+    qz::AuthService::set_default_setup(std::move(Setup));
     const bool IsSignedIn = qz::AuthService::instance().resolve_gate() == QLatin1String(qz::auth_service::GATE_SIGNED_IN);
     Probe.window_started();
     return IsSignedIn;

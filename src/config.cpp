@@ -66,7 +66,7 @@ QString default_resources_path() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
 }
 
-Json values_of(const AppConfig& Config) { return dataclass_json::to_json_safe(Config); }
+Json values_of(const AppConfig& Config) { return record_json::to_json_safe(Config); }
 
 QString file_text(Json Values) {
   for (const char* Key : {"db_path", "resources_path"}) {
@@ -92,7 +92,7 @@ struct FileState {
 bool read_members(const Json& Object, const QString& Dir, AppConfig& Config) {
   bool Readable = true;
   std::map<std::string, double> Numbers;
-  dataclass_json::for_each_field<AppConfig>([&](const auto& Field) {
+  record_json::for_each_field<AppConfig>([&](const auto& Field) {
     const auto Member = Object.find(Field.Name);
     if (Member == Object.end()) return;
     auto& Value = Config.*(Field.Pointer);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 
 #include <QString>
 

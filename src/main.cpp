@@ -9,12 +9,12 @@
 #include "core/auth_service.h"
 #include "core/background_task.h"
 #include "core/crash_logger.h"
-#include "core/crash_logger_widgets.h"
+#include "widgets/crash_logger_widgets.h"
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
-#include "core/guarded_application.h"
+#include "widgets/guarded_application.h"
 #include "core/macos_app_name.h"
 #include "core/registries.h"
 #include "core/settings_migration.h"
@@ -29,7 +29,7 @@
 #include "viewmodels/main_viewmodel.h"
 #include "views/already_open.h"
 #include "views/main_window.h"
-#include "views/permission_wizard.h"
+#include "widgets/permission_wizard.h"
 #include "views/splash.h"
 #include "views/startup_failure.h"
 #include "views/startup_sequence.h"
@@ -77,6 +77,7 @@ void install_auth_state_secret() {
 void configure_accounts() {
   install_auth_state_secret();
   qz::AuthServiceSetup Setup;
+  Setup.OpenStore = qz::open_user_repository;
   Setup.Client.RequestOtp = [](const QString& Email, const QString& Phone, const QString& OrganizationName,
                                const QString& Country, const QString& MachineHash, const QString& AppVersion) {
     return qz::auth_api_client::request_otp(Email, Phone, OrganizationName, Country, MachineHash, AppVersion);

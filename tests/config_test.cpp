@@ -93,7 +93,7 @@ TEST_F(AppConfigTest, FreshInstallWritesTheDefaultsInTheirExactLayout) {
   EXPECT_EQ(Config.db_path, default_db());
   EXPECT_EQ(Config.resources_path, default_resources());
   EXPECT_EQ(read(file()), default_file());
-  EXPECT_EQ(dataclass_json::to_json_safe(Config), dataclass_json::to_json_safe(AppConfig(default_db(), default_resources())));
+  EXPECT_EQ(record_json::to_json_safe(Config), record_json::to_json_safe(AppConfig(default_db(), default_resources())));
 }
 
 TEST_F(AppConfigTest, SavedFileIsAsciiInDeclarationOrderWithoutUnknownKeys) {
@@ -142,7 +142,7 @@ TEST_F(AppConfigTest, ReadingNormalisesAsTheTableSays) {
   };
   for (const auto& Case : Cases) {
     write(Case.File);
-    const Json Got = dataclass_json::to_json_safe(AppConfig::load());
+    const Json Got = record_json::to_json_safe(AppConfig::load());
     const Json Expected = *json_text::loads(QString::fromUtf8(Case.Expected).replace(QStringLiteral("@DB@"), default_db()));
     for (auto It = Expected.begin(); It != Expected.end(); ++It) {
       EXPECT_EQ(Got[It.key()], It.value()) << Case.File << " -> " << It.key();

@@ -340,27 +340,66 @@ std::vector<Finding> layering_findings(const QString& Path, const QString& Text,
 }
 
 // What src/CMakeLists.txt says goes into the libraries without widgets: the GLOB_RECURSE patterns
-// of QZ_BASE_SOURCES and QZ_SERVICES_SOURCES (relative to src/), and QZ_WIDGET_SOURCES, whose files
-// and their headers are taken out of the base library.
+// of QZ_BASE_SOURCES and QZ_SERVICES_SOURCES (relative to src/).
 struct LayerPatterns {
   QStringList NoWidgetGlobs;
-  QStringList WidgetSources;
 };
 
 LayerPatterns parse_layer_patterns(const QString& CMakeText) {
   LayerPatterns Out;
   const QString Code = QString(CMakeText).replace(QRegularExpression(QStringLiteral("#[^\n]*")), QString());
   static const QRegularExpression Block(
-      QStringLiteral("(?s)(?:file\\s*\\(\\s*GLOB_RECURSE|set\\s*\\()\\s*(QZ_BASE_SOURCES|QZ_SERVICES_SOURCES|QZ_WIDGET_SOURCES)\\b([^)]*)\\)"));
+      QStringLiteral("(?s)file\\s*\\(\\s*GLOB_RECURSE\\s*(QZ_BASE_SOURCES|QZ_SERVICES_SOURCES)\\b([^)]*)\\)"));
   static const QRegularExpression InSource(QStringLiteral("\\$\\{CMAKE_CURRENT_SOURCE_DIR\\}/(\\S+)"));
   for (auto It = Block.globalMatch(Code); It.hasNext();) {
     const QRegularExpressionMatch M = It.next();
-    if (M.captured(1) == QLatin1String("QZ_WIDGET_SOURCES")) {
-      for (const QString& Word : M.captured(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        Out.WidgetSources.append(Word);
-      }
-    } else {
-      for (auto Entry = InSource.globalMatch(M.captured(2)); Entry.hasNext();) Out.NoWidgetGlobs.append(Entry.next().captured(1));
+    for (auto Entry = InSource.globalMatch(M.captured(2)); Entry.hasNext();) Out.NoWidgetGlobs.append(Entry.next().captured(1));
+  }
+  return Out;
+}
+
+// The order of the layers, lowest first: a file may include only files of its own layer or
+// below. The layer is the file's first folder below src/; config is the core layer's record of
+// the preferences, and the generated resource index sits with the utilities.
+int layer_of(const QString& File) {
+  static const std::vector<std::pair<QString, int>> Folders = {
+      {QStringLiteral("utils/"), 0},        {QStringLiteral("resources/"), 0}, {QStringLiteral("errors."), 0},
+      {QStringLiteral("constants."), 0},    {QStringLiteral("core/"), 1},      {QStringLiteral("config."), 1},
+      {QStringLiteral("models/"), 2},       {QStringLiteral("repositories/"), 3}, {QStringLiteral("migrations/"), 3},
+      {QStringLiteral("services/"), 4},     {QStringLiteral("widgets/"), 5},   {QStringLiteral("screens/"), 6},
+      {QStringLiteral("views/"), 7},        {QStringLiteral("viewmodels/"), 7}, {QStringLiteral("main.cpp"), 8},
+  };
+  for (const auto& [Prefix, Layer] : Folders) {
+    if (File.startsWith(Prefix)) return Layer;
+  }
+  return -1;
+}
+
+QString layer_name(int Layer) {
+  static const char* const Names[] = {"utils", "core", "models", "repositories", "services",
+                                      "widgets", "screens", "views", "main"};
+  return Layer >= 0 && Layer < 9 ? QString::fromLatin1(Names[Layer]) : QStringLiteral("?");
+}
+
+// Quoted includes of a file below src/ that name a file of a higher layer.
+std::vector<Finding> include_direction_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Include(QStringLiteral("(?m)^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\""));
+  std::vector<Finding> Out;
+  const int Own = layer_of(Path);
+  if (Own < 0) return Out;
+  const QString Code = code_only(Text);
+  for (auto It = Include.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    // code_only blanks string contents, so the name is read from the text itself.
+    const qsizetype Open = Text.indexOf(QLatin1Char('"'), M.capturedStart());
+    const qsizetype Close = Text.indexOf(QLatin1Char('"'), Open + 1);
+    if (Open < 0 || Close < 0) continue;
+    const QString Name = QDir::cleanPath(Text.mid(Open + 1, Close - Open - 1));
+    const int Target = layer_of(Name);
+    if (Target > Own) {
+      Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("include direction"),
+                     QStringLiteral("a file of ") + layer_name(Own) + QStringLiteral(" includes \"") + Name +
+                         QStringLiteral("\" of ") + layer_name(Target)});
     }
   }
   return Out;
@@ -403,10 +442,6 @@ QSet<QString> no_widget_files(const LayerPatterns& Patterns, const QStringList& 
                     [&](const QString& Glob) { return matches_recursive_glob(File, Glob); })) {
       Out.insert(File);
     }
-  }
-  for (QString File : Patterns.WidgetSources) {
-    Out.remove(File);
-    Out.remove(File.replace(QRegularExpression(QStringLiteral("\\.cpp$")), QStringLiteral(".h")));
   }
   return Out;
 }
@@ -539,22 +574,42 @@ TEST(SourceRulesSelfTest, LayeringRuleFlagsWidgetIncludesInBaseFilesOnly) {
 
   // The same include is fine in a file of the interface layer, which the check never reads.
   const LayerPatterns Patterns = parse_layer_patterns(QStringLiteral(
-      "set(QZ_WIDGET_SOURCES\n  core/fonts_widgets.cpp # the widget half\n)\n"
       "file(GLOB_RECURSE QZ_BASE_SOURCES CONFIGURE_DEPENDS\n"
       "  ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/core/*.h\n"
       "  ${CMAKE_CURRENT_SOURCE_DIR}/config.cpp ${CMAKE_SOURCE_DIR}/resources/qrc/*.qrc)\n"
       "file(GLOB_RECURSE QZ_SERVICES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/services/*.cpp)\n"
       "file(GLOB_RECURSE QZ_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)\n"));
-  EXPECT_EQ(Patterns.WidgetSources, QStringList{QStringLiteral("core/fonts_widgets.cpp")});
   EXPECT_EQ(Patterns.NoWidgetGlobs, (QStringList{QStringLiteral("core/*.cpp"), QStringLiteral("core/*.h"),
                                                  QStringLiteral("config.cpp"), QStringLiteral("services/*.cpp")}));
   const QSet<QString> Base = no_widget_files(
       Patterns, {QStringLiteral("config.cpp"), QStringLiteral("constants.cpp"), QStringLiteral("core/fonts.h"),
-                 QStringLiteral("core/fonts_widgets.cpp"), QStringLiteral("core/fonts_widgets.h"),
                  QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/exporters/pdf.cpp"),
                  QStringLiteral("widgets/feedback.cpp"), QStringLiteral("main.cpp")});
   EXPECT_EQ(Base, (QSet<QString>{QStringLiteral("config.cpp"), QStringLiteral("core/fonts.h"),
                                  QStringLiteral("core/sub/deep.cpp"), QStringLiteral("services/exporters/pdf.cpp")}));
+}
+
+TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
+  struct DirectionCase {
+    const char* Path;
+    TextCase Case;
+  };
+  const std::vector<DirectionCase> Cases = {
+      {"core/auth_service.cpp", {"#include \"core/auth_service.h\"\n#include \"repositories/user_repository.h\"", 2}},
+      {"utils/text.cpp", {"#include \"utils/text.h\"\n#include \"errors.h\"\n\n#include \"core/guarded.h\"", 4}},
+      {"repositories/cache.h", {"#  include \"services/funders/catalog.h\"", 1}},
+      {"screens/settings/screen.cpp", {"#include \"widgets/prompter.h\"\n#include \"views/wizard.h\"", 2}},
+      {"core/locale.h", {"#include \"config.h\"\n#include \"utils/../core/theme.h\"", 0}},
+      {"services/import/plan.cpp", {"#include \"models/proposal.h\"\n#include <QWidget>\n#include \"ui_form.h\"", 0}},
+      {"views/main_window.cpp", {"// #include \"main.h\"\n/* #include \"views/../main.cpp\" */", 0}},
+      {"models/user.h", {"#include \"../screens/x.h\"", 0}},  // outside src/'s folders: another rule's business
+  };
+  for (const DirectionCase& C : Cases) {
+    expect_cases({C.Case}, [&](const QString& Text) { return include_direction_findings(QString::fromLatin1(C.Path), Text); });
+  }
+  EXPECT_EQ(layer_of(QStringLiteral("main.cpp")), 8);
+  EXPECT_LT(layer_of(QStringLiteral("core/db.h")), layer_of(QStringLiteral("models/proposal.h")));
+  EXPECT_EQ(layer_of(QStringLiteral("tools/x.cpp")), -1);
 }
 
 // ---- the rules on the tree --------------------------------------------------------------------
@@ -605,7 +660,7 @@ TEST(SourceRules, DeferredCallsRunInsideGuarded) {
 // The crash logger cannot log its own failures (its widget half shows the box for an entry
 // already written).
 bool is_logger(const QString& File) {
-  return File == QLatin1String("core/crash_logger.cpp") || File == QLatin1String("core/crash_logger_widgets.cpp");
+  return File == QLatin1String("core/crash_logger.cpp") || File == QLatin1String("widgets/crash_logger_widgets.cpp");
 }
 
 TEST(SourceRules, CatchBlocksLogOrRethrow) {
@@ -655,8 +710,9 @@ TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
                             "repositories/proposal_repository.cpp", "migrations/runner.cpp", "services/connectivity_monitor.cpp"}) {
     EXPECT_TRUE(NoWidgets.contains(QString::fromLatin1(Known))) << Known;
   }
-  ASSERT_FALSE(Patterns.WidgetSources.isEmpty());
-  for (const QString& Widget : Patterns.WidgetSources) EXPECT_FALSE(NoWidgets.contains(Widget)) << Widget.toStdString();
+  for (const char* Widget : {"widgets/crash_logger_widgets.cpp", "widgets/guarded_application.cpp", "screens/auth/login_screen.cpp"}) {
+    EXPECT_FALSE(NoWidgets.contains(QString::fromLatin1(Widget))) << Widget;
+  }
 
   for (const QString& File : Sources) {
     if (File.endsWith(QStringLiteral(".h")) && !NoWidgets.contains(File)) Rules.UiHeaders.insert(File);
@@ -664,6 +720,12 @@ TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
   const std::vector<Finding> Found = findings_in_tree(
       [&Rules](const QString& File, const QString& Text) { return layering_findings(File, Text, Rules); },
       [&NoWidgets](const QString& File) { return NoWidgets.contains(File); });
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+TEST(SourceRules, IncludesPointDownTheLayers) {
+  for (const QString& File : all_sources()) EXPECT_GE(layer_of(File), 0) << File.toStdString() << " is in no layer";
+  const std::vector<Finding> Found = findings_in_tree(include_direction_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 

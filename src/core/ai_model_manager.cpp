@@ -280,7 +280,7 @@ bool AiModelManager::is_tag_installed(const QString& Tag) {
 }
 
 std::optional<QString> AiModelManager::installed_fallback_tag() const {
-  if (_choice() != QLatin1String(ai_model_manager::MODEL_CHOICE_AUTO)) return std::nullopt;
+  if (choice() != QLatin1String(ai_model_manager::MODEL_CHOICE_AUTO)) return std::nullopt;
   const auto Names = fetch_tags();
   if (!Names || Names->isEmpty()) return std::nullopt;
   const QString Small = QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL);
@@ -329,7 +329,7 @@ AiModelState AiModelManager::ensure_ready() noexcept {
     const auto [Reachable, Reason] = probe_host(check_hosts().Registry);
     std::optional<AiDiagnosis> Connectivity;
     if (!Reachable) {
-      Connectivity = _connectivity_diagnosis(Reason);
+      Connectivity = connectivity_diagnosis(Reason);
       if (!CERTIFICATE_DIAGNOSIS_CODES().contains(Connectivity->Code)) {
         fail(AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD, *Connectivity);
         return State.load();

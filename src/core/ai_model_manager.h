@@ -247,7 +247,7 @@ class ModelDownloadWorker : public QThread {
   void cancel() { IsCancelled.store(true); }
   bool is_cancelled() const { return IsCancelled.load() || isInterruptionRequested(); }
   // One parsed progress object to one ProgressChanged, over the layers announced so far.
-  void _emit_progress(const QVariantMap& Chunk);
+  void emit_progress(const QVariantMap& Chunk);
   // The stream's lines as they arrive; false ends the pull.
   bool handle_line(const QByteArray& Line);
 
@@ -315,12 +315,12 @@ class AiModelManager : public QObject {
   void unload_model(double TimeoutS = ai_model_manager::UNLOAD_TIMEOUT_S) noexcept;
 
   // The configured model choice, asked afresh at each use.
-  static QString _choice();
+  static QString choice();
   // Why the registry did not answer with RegistryReason: offline, blocked, or a certificate
   // problem (which never reads as an outage). Probes the public site once.
-  static AiDiagnosis _connectivity_diagnosis(const QString& RegistryReason);
+  static AiDiagnosis connectivity_diagnosis(const QString& RegistryReason);
   // No certificate authorities at all, or a certificate that was not trusted.
-  static AiDiagnosis _certificate_diagnosis(bool CanStillTry = false);
+  static AiDiagnosis certificate_diagnosis(bool CanStillTry = false);
 
  Q_SIGNALS:
   // The state's text value, each time a state is set (also when it did not change); queued to

@@ -155,7 +155,7 @@ QString AiDiagnosis::as_text() const {
   return Lines.join(QLatin1Char('\n'));
 }
 
-AiDiagnosis AiModelManager::_certificate_diagnosis(bool CanStillTry) {
+AiDiagnosis AiModelManager::certificate_diagnosis(bool CanStillTry) {
   const QString Tail = CanStillTry ? ai_model_manager::STILL_WORTH_TRYING : QString();
   if (!ai_model_manager::read_trust_store().CanVerify()) {
     return AiDiagnosis{
@@ -182,11 +182,11 @@ AiDiagnosis AiModelManager::_certificate_diagnosis(bool CanStillTry) {
           Tail};
 }
 
-AiDiagnosis AiModelManager::_connectivity_diagnosis(const QString& RegistryReason) {
+AiDiagnosis AiModelManager::connectivity_diagnosis(const QString& RegistryReason) {
   const ai_model_manager::CheckHosts Hosts = ai_model_manager::check_hosts();
   const auto [InternetUp, InternetReason] = ai_model_manager::probe_host(Hosts.Public);
   const bool RegistryTls = RegistryReason == QLatin1String("tls");
-  if (RegistryTls && !InternetUp && InternetReason == QLatin1String("tls")) return _certificate_diagnosis(true);
+  if (RegistryTls && !InternetUp && InternetReason == QLatin1String("tls")) return certificate_diagnosis(true);
   if (!InternetUp) {
     return AiDiagnosis{
         QStringLiteral("offline:") + RegistryReason,
@@ -196,7 +196,7 @@ AiDiagnosis AiModelManager::_connectivity_diagnosis(const QString& RegistryReaso
         {QStringLiteral("Wi-Fi is off or not connected."), QStringLiteral("The network is down.")},
         QStringLiteral("Connect to the internet and click Retry.")};
   }
-  if (RegistryTls) return _certificate_diagnosis(true);
+  if (RegistryTls) return certificate_diagnosis(true);
   const QString Host = ai_model_manager::registry_host_name(Hosts);
   return AiDiagnosis{
       QStringLiteral("registry_unreachable:") + RegistryReason,
@@ -208,6 +208,6 @@ AiDiagnosis AiModelManager::_connectivity_diagnosis(const QString& RegistryReaso
           Host + QStringLiteral(". Then click Retry.")};
 }
 
-QString AiModelManager::_choice() { return ai_model_manager::configured_model_choice(); }
+QString AiModelManager::choice() { return ai_model_manager::configured_model_choice(); }
 
 }  // namespace qz

@@ -81,7 +81,7 @@ qint64 as_bytes(const QVariant& Value) {
 ModelDownloadWorker::ModelDownloadWorker(const QString& ModelTag, const QString& BaseUrl, QObject* Parent)
     : QThread(Parent), ModelTag(ModelTag), BaseUrl(BaseUrl) {}
 
-void ModelDownloadWorker::_emit_progress(const QVariantMap& Chunk) {
+void ModelDownloadWorker::emit_progress(const QVariantMap& Chunk) {
   const QString Status = ai_model_manager::hide_vendor_names(text::strip(Chunk.value(QStringLiteral("status")).toString()));
   const QString Digest = Chunk.value(QStringLiteral("digest")).toString();
   const qint64 Total = as_bytes(Chunk.value(QStringLiteral("total")));
@@ -119,7 +119,7 @@ bool ModelDownloadWorker::handle_line(const QByteArray& Line) {
     Q_EMIT Finished(false, ServerError);
     return false;
   }
-  _emit_progress(Chunk);
+  emit_progress(Chunk);
   return true;
 }
 

@@ -3,7 +3,6 @@
 #include "constants.h"
 #include "core/crash_logger.h"
 #include "errors.h"
-#include "repositories/user_repository.h"
 #include "utils/dates.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -105,6 +104,15 @@ QString normalize_recovery_code(const QString& Code) {
 namespace qz {
 namespace {
 
+std::unique_ptr<AccountStore> open_store(const AuthServiceSetup& Setup) {
+  if (!Setup.OpenStore) throw Error(QStringLiteral("The account service was started without its accounts table."));
+  return Setup.OpenStore(Setup.DbPath, Setup.Now);
+}
+
+}  // namespace
+
+namespace {
+
 using namespace auth_service;
 
 AuthServiceSetup& default_setup() {
@@ -112,7 +120,7 @@ AuthServiceSetup& default_setup() {
   return Setup;
 }
 
-QString normalized(const QString& Email) { return UserRepository::normalize_email(Email); }
+QString normalized(const QString& Email) { return normalize_account_email(Email); }
 
 QString text_member(const Json& Object, const char* Name) {
   const auto It = Object.find(Name);
@@ -141,7 +149,7 @@ AuthService& AuthService::instance() {
 void AuthService::set_default_setup(AuthServiceSetup Setup) { default_setup() = std::move(Setup); }
 
 AuthService::AuthService(AuthServiceSetup Setup)
-    : Repo(std::make_unique<UserRepository>(Setup.DbPath, Setup.Now)),
+    : Repo(open_store(Setup)),
       StateFile(Setup.State ? *Setup.State : auth_state::default_state_file()),
       State(auth_state::load_state(StateFile)),
       MachineHash(StateFile.MachineHash),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth_state.h"
-#include "models/user.h"
+#include "core/user_account.h"
 #include "utils/json_text.h"
 
 #include <QMap>
@@ -15,7 +15,6 @@
 #include <optional>
 
 namespace qz {
-class UserRepository;
 }
 
 // The local accounts: the start-up gate, sign-up, sign-in with a per-address lockout, the kept
@@ -85,6 +84,8 @@ struct AuthServiceSetup {
   AccountClock Now;                               // none: the system clock
   int BcryptCost = auth_service::BCRYPT_COST;
   AccountServerClient Client;
+  // How the accounts are opened; start-up and tests hand in the accounts table.
+  AccountStoreOpener OpenStore;
 };
 
 class AuthService {
@@ -157,7 +158,7 @@ class AuthService {
   void save() const;
   std::optional<Json> submit_email_otp(const QString& Email, const QString& Code, const QString& Nonce);
 
-  std::unique_ptr<UserRepository> Repo;
+  std::unique_ptr<AccountStore> Repo;
   auth_state::StateFile StateFile;
   AuthState State;
   QString MachineHash;

@@ -9,7 +9,7 @@
 // any part of the program reports lands in "logs/crash.log" under the data folder, and a native
 // fault (segmentation fault, bus error, ...) leaves a stack dump in "logs/segfault.log". These
 // two files are what the user sends when something fails. The "Unexpected Error" box and the
-// process-wide handling of errors that nothing caught are in core/crash_logger_widgets.h, which
+// process-wide handling of errors that nothing caught are in widgets/crash_logger_widgets.h, which
 // only the widget library compiles.
 namespace qz::crash_logger {
 

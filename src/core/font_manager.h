@@ -16,7 +16,7 @@
 // ("small", "medium", "large") instead of writing pixel sizes of their own, so the whole type
 // scale follows the user's preferences from one place. Decorative icon and emoji glyphs have a
 // separate fixed scale, ICON_SIZES, so that shrinking text never breaks an icon's layout.
-// What the font manager does to widgets is declared in core/font_manager_widgets.h, which only
+// What the font manager does to widgets is declared in widgets/font_manager_widgets.h, which only
 // the widget library compiles.
 
 namespace qz {

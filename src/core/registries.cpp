@@ -97,6 +97,13 @@ void register_screen(const QString& Name, ScreenConstructor Constructor) {
   print_line(QStringLiteral("✅ Screen registered: ") + Name);
 }
 
+void register_screen(const QString& Name, UnparentedScreenConstructor Constructor) {
+  // An empty constructor stays empty, so the name still counts as not registered.
+  ScreenConstructor Adapted;
+  if (Constructor) Adapted = [Constructor = std::move(Constructor)](QWidget*) { return Constructor(); };
+  register_screen(Name, std::move(Adapted));
+}
+
 void register_exporter(const QString& FormatKey, ExporterConstructor Constructor) {
   EXPORTER_REGISTRY().set(FormatKey, std::move(Constructor));
   print_line(QStringLiteral("✅ Exporter registered: ") + FormatKey);
@@ -133,8 +140,8 @@ std::pair<QWidget*, std::shared_ptr<ViewModel>> create_view_with_viewmodel(const
 
 namespace qz {
 
-QWidget* ScreenFactory::create(const QString& Name) {
-  return registries::require(registries::SCREEN_REGISTRY(), Name, "Screen")();
+QWidget* ScreenFactory::create(const QString& Name, QWidget* Parent) {
+  return registries::require(registries::SCREEN_REGISTRY(), Name, "Screen")(Parent);
 }
 
 bool ScreenFactory::is_registered(const QString& Name) {

@@ -41,8 +41,12 @@ namespace qz::registries {
 using ViewModelConstructor = std::function<std::shared_ptr<ViewModel>(const QVariantMap& Arguments)>;
 // A new top-level view (no parent; the caller owns it) built on its view model.
 using ViewConstructor = std::function<QWidget*(std::shared_ptr<ViewModel> Model)>;
+// A new screen made as a child of Parent, or without a parent for nullptr. A screen made under
+// the widget that will hold it is styled once; one made alone and adopted later has every one
+// of its widgets styled again when it joins its new parent.
+using ScreenConstructor = std::function<QWidget*(QWidget* Parent)>;
 // A new screen without a parent; whoever adds it to a layout or stack takes it over.
-using ScreenConstructor = std::function<QWidget*()>;
+using UnparentedScreenConstructor = std::function<QWidget*()>;
 // A new exporter that the caller owns (ExportFactory::create wraps it at once).
 using ExporterConstructor = std::function<BaseExporter*()>;
 
@@ -56,6 +60,8 @@ void register_view(const QString& Name, ViewConstructor Constructor, const QStri
                    const QString& ViewModelName = QString());
 // "✅ Screen registered: <name>"
 void register_screen(const QString& Name, ScreenConstructor Constructor);
+// The same for a constructor that takes no parent: its screen is made without one.
+void register_screen(const QString& Name, UnparentedScreenConstructor Constructor);
 // "✅ Exporter registered: <format_key>"
 void register_exporter(const QString& FormatKey, ExporterConstructor Constructor);
 
@@ -84,7 +90,7 @@ void register_viewmodel(const QString& Name) {
 }
 template <class Screen>
 void register_screen(const QString& Name) {
-  register_screen(Name, []() -> QWidget* { return new Screen(); });
+  register_screen(Name, ScreenConstructor([](QWidget* Parent) -> QWidget* { return new Screen(Parent); }));
 }
 template <class Format>
 void register_exporter(const QString& FormatKey) {
@@ -98,8 +104,9 @@ namespace qz {
 class ScreenFactory {
  public:
   ScreenFactory() = delete;
-  // A new screen on every call, without a parent; "Screen '<name>' not registered!".
-  static QWidget* create(const QString& Name);
+  // A new screen on every call, made under Parent when its constructor takes one and otherwise
+  // without a parent; "Screen '<name>' not registered!".
+  static QWidget* create(const QString& Name, QWidget* Parent = nullptr);
   static bool is_registered(const QString& Name);
 };
 

@@ -175,28 +175,31 @@ QString dropdown_stylesheet() {
               {{"background-color", token("accent_soft")}, {"color", token("text")}});
   Out += rule(QStringLiteral("QComboBox QAbstractItemView::item:disabled"),
               {{"color", token("text_disabled")}, {"background-color", QStringLiteral("transparent")}});
-  Out += rule(QStringLiteral("QComboBox"), {{"background-color", token("surface")},
-                                            {"color", token("text")},
-                                            {"border", solid(1, "border_input")},
-                                            {"border-radius", px(RADIUS_CONTROL)},
-                                            {"padding", QStringLiteral("3px 8px")}});
-  Out += rule(QStringLiteral("QComboBox:hover"), {{"border-color", token("text_muted")}});
-  Out += rule(QStringLiteral("QComboBox:focus"),
+  // A date edit opens its calendar from the same corner: it wears the combo box's look.
+  Out += rule(QStringLiteral("QComboBox, QDateEdit"), {{"background-color", token("surface")},
+                                                       {"color", token("text")},
+                                                       {"border", solid(1, "border_input")},
+                                                       {"border-radius", px(RADIUS_CONTROL)},
+                                                       {"padding", QStringLiteral("3px 8px")}});
+  Out += rule(QStringLiteral("QComboBox:hover, QDateEdit:hover"), {{"border-color", token("text_muted")}});
+  Out += rule(QStringLiteral("QComboBox:focus, QDateEdit:focus"),
               {{"border", solid(FOCUS_RING_WIDTH, "focus_ring")}, {"padding", QStringLiteral("2px 7px")}});
-  Out += rule(QStringLiteral("QComboBox:disabled"),
+  Out += rule(QStringLiteral("QComboBox:disabled, QDateEdit:disabled"),
               {{"background-color", token("surface_sunken")}, {"color", token("text_disabled")}});
   // The arrow's corner lies inside the box's rounded border, on the box's own fill: left alone,
   // the platform style paints a dark square button over the curve.
-  Out += rule(QStringLiteral("QComboBox::drop-down"), {{"subcontrol-origin", QStringLiteral("padding")},
-                                                       {"subcontrol-position", QStringLiteral("center right")},
-                                                       {"width", px(DROP_DOWN_WIDTH_PX)},
-                                                       {"border", QStringLiteral("none")},
-                                                       {"background", QStringLiteral("transparent")}});
+  Out += rule(QStringLiteral("QComboBox::drop-down, QDateEdit::drop-down"),
+              {{"subcontrol-origin", QStringLiteral("padding")},
+               {"subcontrol-position", QStringLiteral("center right")},
+               {"width", px(DROP_DOWN_WIDTH_PX)},
+               {"border", QStringLiteral("none")},
+               {"background", QStringLiteral("transparent")}});
   // Styling the corner hands the arrow to the style-sheet engine, which draws it only from an
   // image: the theme's muted arrow, greyed on a disabled box. Without an image the rules are left
   // out and the corner is merely blank.
-  Out += combo_arrow_rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("text_muted"));
-  Out += combo_arrow_rule(QStringLiteral("QComboBox::down-arrow:disabled"), QStringLiteral("text_disabled"));
+  Out += combo_arrow_rule(QStringLiteral("QComboBox::down-arrow, QDateEdit::down-arrow"), QStringLiteral("text_muted"));
+  Out += combo_arrow_rule(QStringLiteral("QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled"),
+                          QStringLiteral("text_disabled"));
   return Out;
 }
 

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "models/organization.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 
 // The organisation profile: everything the user records once about the NGO, with its nested
 // cards and the writing preferences that steer the language model. Plain data; the profile

@@ -7,7 +7,7 @@
 #include "core/db.h"
 #include "repositories/schema_sql.h"
 #include "repositories/store_access.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "utils/dates.h"
 #include "utils/json_text.h"
 
@@ -20,7 +20,7 @@ using store_access::text_value;
 
 template <class List>
 QString list_to_json(const List& Items) {
-  return json_text::dumps_q(dataclass_json::to_json_safe(Items));
+  return json_text::dumps_q(record_json::to_json_safe(Items));
 }
 
 // A list column: NULL or empty reads as "[]"; text that is no JSON array fails the read.
@@ -32,7 +32,7 @@ List list_from_column(const db::Statement& Row, const QString& Column) {
   const std::optional<json_text::Json> Parsed = json_text::loads(Text, &Reason);
   if (!Parsed) throw RecordJsonError(Column + QStringLiteral(": ") + Reason);
   try {
-    return dataclass_json::from_json_safe<List>(*Parsed);
+    return record_json::from_json_safe<List>(*Parsed);
   } catch (const RecordJsonError& E) {
     throw RecordJsonError(Column + QStringLiteral(": ") + E.message());
   }

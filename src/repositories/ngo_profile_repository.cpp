@@ -16,7 +16,7 @@ namespace {
 
 // The stored document: one line, ", " and ": ", members in field order, pure ASCII.
 QString to_data_json(const NGOProfile& Profile) {
-  return json_text::dumps_q(dataclass_json::to_json_safe(Profile));
+  return json_text::dumps_q(record_json::to_json_safe(Profile));
 }
 
 using store_access::text_value;
@@ -30,7 +30,7 @@ NGOProfile NGOProfileRepository::row_to_model(const db::Statement& Row) {
   QString Reason;
   const std::optional<json_text::Json> Document = json_text::loads(Row.text(QStringLiteral("DataJson")), &Reason);
   if (!Document) throw RecordJsonError(QStringLiteral("DataJson: ") + Reason);
-  NGOProfile Profile = dataclass_json::from_json_safe<NGOProfile>(*Document);
+  NGOProfile Profile = record_json::from_json_safe<NGOProfile>(*Document);
   Profile.Id = Row.integer(QStringLiteral("Id"));
   // The row's column decides the organisation: a document that lacks the member must not turn
   // into the default organisation's profile, which its next save would then overwrite.

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "core/crash_logger.h"
 #include "core/db.h"
@@ -206,6 +208,7 @@ std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) 
                      "have been deleted. Your changes were not stored: copy your text into a new proposal to keep "
                      "it.")
           .arg(Record.Id.value_or(0)));
+  count_writes({RowId});
   if (Kept) {
     log_exception(QStringLiteral("saving a proposal"),
                   QStringLiteral("Proposal %1 was saved from a copy read at %2, but another window or copy of "
@@ -253,13 +256,21 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_contents_by_grant_ca
     const std::vector<std::int64_t>& GrantCallIds) const {
   std::map<std::int64_t, Proposal> Latest;
   visit_latest_contents_by_grant_call_ids(
-      GrantCallIds, [&](std::int64_t CallId, const Proposal& Item) { Latest.insert_or_assign(CallId, Item); });
+      GrantCallIds, [](const LinkedContent&) { return true; },
+      [&](const LinkedContent& Linked, QByteArrayView ContentHtml) {
+        Proposal Item;
+        Item.Id = Linked.ProposalId;
+        Item.GrantCallId = Linked.GrantCallId;
+        Item.UpdatedAt = Linked.UpdatedAt;
+        Item.ContentHtml = QString::fromUtf8(ContentHtml);
+        Latest.insert_or_assign(Linked.GrantCallId, std::move(Item));
+      });
   return Latest;
 }
 
 void ProposalRepository::visit_latest_contents_by_grant_call_ids(
-    const std::vector<std::int64_t>& GrantCallIds,
-    const std::function<void(std::int64_t, const Proposal&)>& Visit) const {
+    const std::vector<std::int64_t>& GrantCallIds, const std::function<bool(const LinkedContent&)>& Wants,
+    const std::function<void(const LinkedContent&, QByteArrayView ContentHtmlUtf8)>& Visit) const {
   if (GrantCallIds.empty()) return;
   db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
@@ -267,39 +278,84 @@ void ProposalRepository::visit_latest_contents_by_grant_call_ids(
     std::vector<db::Value> Params;
     QStringList Marks;
     bind_id_slice(GrantCallIds, Start, Params, Marks);
-    // First the choice, in the order latest_by_grant_call_ids sorts by, on the short columns alone.
-    auto Order = Conn.prepare(QStringLiteral("SELECT Id, GrantCallId, UpdatedAt FROM proposals WHERE GrantCallId IN (") +
-                              Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC"));
+    // First the choice, in the order latest_by_grant_call_ids sorts by, on the short columns and
+    // the content's length alone.
+    auto Order = Conn.prepare(
+        QStringLiteral("SELECT Id, GrantCallId, UpdatedAt, length(CAST(ContentHtml AS BLOB)) AS ContentBytes "
+                       "FROM proposals WHERE GrantCallId IN (") +
+        Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC"));
     Order.bind_all(Params);
-    std::map<std::int64_t, Proposal> Chosen;  // by grant call
-    std::map<std::int64_t, std::int64_t> CallOfProposal;
+    std::map<std::int64_t, LinkedContent> Chosen;  // by grant call
     while (Order.step()) {
-      Proposal Row;
-      Row.Id = Order.integer(QStringLiteral("Id"));
-      Row.GrantCallId = Order.optional_integer(QStringLiteral("GrantCallId"));
-      Row.UpdatedAt = Order.text(QStringLiteral("UpdatedAt"));
-      if (Chosen.try_emplace(*Row.GrantCallId, Row).second) CallOfProposal.emplace(*Row.Id, *Row.GrantCallId);
+      const std::int64_t CallId = *Order.optional_integer(QStringLiteral("GrantCallId"));
+      if (Chosen.contains(CallId)) continue;
+      Chosen.emplace(CallId,
+                     LinkedContent{.GrantCallId = CallId,
+                                   .ProposalId = Order.integer(QStringLiteral("Id")),
+                                   .UpdatedAt = Order.text(QStringLiteral("UpdatedAt")),
+                                   .ContentBytes = Order.optional_integer(QStringLiteral("ContentBytes")).value_or(0)});
     }
-    if (CallOfProposal.empty()) continue;
-    // Then the content of the chosen proposals only, each handed on as it is read.
-    std::vector<db::Value> ChosenIds;
-    QStringList ChosenMarks;
-    for (const auto& [ProposalId, CallId] : CallOfProposal) {
-      ChosenIds.emplace_back(qlonglong(ProposalId));
-      ChosenMarks << QStringLiteral("?");
+    // Then the content of the chosen proposals that are wanted, each handed on as it is read.
+    std::map<std::int64_t, const LinkedContent*> Wanted;  // by proposal
+    for (const auto& [CallId, Linked] : Chosen) {
+      if (Wants(Linked)) Wanted.emplace(Linked.ProposalId, &Linked);
+    }
+    if (Wanted.empty()) continue;
+    std::vector<db::Value> WantedIds;
+    QStringList WantedMarks;
+    for (const auto& [ProposalId, Linked] : Wanted) {
+      WantedIds.emplace_back(qlonglong(ProposalId));
+      WantedMarks << QStringLiteral("?");
     }
     auto Contents = Conn.prepare(QStringLiteral("SELECT Id, ContentHtml FROM proposals WHERE Id IN (") +
-                                 ChosenMarks.join(QLatin1Char(',')) + QStringLiteral(")"));
-    Contents.bind_all(ChosenIds);
+                                 WantedMarks.join(QLatin1Char(',')) + QStringLiteral(")"));
+    Contents.bind_all(WantedIds);
     while (Contents.step()) {
-      const auto Found = CallOfProposal.find(Contents.integer(QStringLiteral("Id")));
-      if (Found == CallOfProposal.end()) continue;
-      Proposal& Item = Chosen.at(Found->second);
-      Item.ContentHtml = Contents.text(QStringLiteral("ContentHtml"));
-      Visit(Found->second, Item);
-      Item.ContentHtml.clear();
+      const auto Found = Wanted.find(Contents.integer(QStringLiteral("Id")));
+      if (Found == Wanted.end()) continue;
+      const QByteArray ContentHtml = Contents.blob(QStringLiteral("ContentHtml"));
+      Visit(*Found->second, ContentHtml);
     }
   }
+}
+
+namespace {
+
+// The rows each database's proposals were last written at by this process, and the count of all
+// those writes.
+struct WriteRecord {
+  std::mutex Lock;
+  std::uint64_t Count = 0;
+  std::map<QString, std::unordered_map<std::int64_t, std::uint64_t>> LastByDatabase;
+};
+
+WriteRecord& write_record() {
+  static WriteRecord Record;
+  return Record;
+}
+
+}  // namespace
+
+std::uint64_t ProposalRepository::writes_so_far() {
+  WriteRecord& Record = write_record();
+  const std::lock_guard Hold(Record.Lock);
+  return Record.Count;
+}
+
+std::uint64_t ProposalRepository::last_write_of(std::int64_t ProposalId) const {
+  WriteRecord& Record = write_record();
+  const std::lock_guard Hold(Record.Lock);
+  const auto Database = Record.LastByDatabase.find(DbPath);
+  if (Database == Record.LastByDatabase.end()) return 0;
+  const auto Found = Database->second.find(ProposalId);
+  return Found != Database->second.end() ? Found->second : 0;
+}
+
+void ProposalRepository::count_writes(const std::vector<std::int64_t>& ProposalIds) const {
+  WriteRecord& Record = write_record();
+  const std::lock_guard Hold(Record.Lock);
+  auto& Rows = Record.LastByDatabase[DbPath];
+  for (const std::int64_t Id : ProposalIds) Rows.insert_or_assign(Id, ++Record.Count);
 }
 
 std::int64_t ProposalRepository::count_for_organization(const QString& OrganizationId) const {
@@ -363,6 +419,7 @@ std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QStr
     }
   }
   T.commit();
+  count_writes(Ids);
   return Ids;
 }
 
@@ -374,6 +431,7 @@ void ProposalRepository::update_import_plan(std::int64_t ProposalId, const QStri
                      "%1); it may have been deleted. Nothing was stored: import the document again to make a new "
                      "proposal.")
           .arg(ProposalId));
+  count_writes({ProposalId});
 }
 
 // ---- version history ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -58,10 +59,29 @@ class ProposalRepository {
   // the rest keeps the record's defaults. Only the chosen proposals' content is read, and none of
   // it is sorted.
   std::map<std::int64_t, Proposal> latest_contents_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds) const;
-  // The same proposals handed to Visit one at a time, with the grant call's id, as they are read:
-  // a caller that needs only something computed from each content never holds them all at once.
-  void visit_latest_contents_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds,
-                                               const std::function<void(std::int64_t, const Proposal&)>& Visit) const;
+  // What a visit of the latest proposals tells of one before its content is read.
+  struct LinkedContent {
+    std::int64_t GrantCallId = 0;
+    std::int64_t ProposalId = 0;
+    QString UpdatedAt;
+    // The stored ContentHtml's length in UTF-8 bytes.
+    std::int64_t ContentBytes = 0;
+  };
+  // The same proposals, each first offered to Wants; those it wants are read one at a time and
+  // handed to Visit with their ContentHtml as stored (UTF-8, valid only during the call), so a
+  // caller that needs only something computed from each content never holds them all at once,
+  // and one that kept it from an earlier read reads none of it again.
+  void visit_latest_contents_by_grant_call_ids(
+      const std::vector<std::int64_t>& GrantCallIds, const std::function<bool(const LinkedContent&)>& Wants,
+      const std::function<void(const LinkedContent&, QByteArrayView ContentHtmlUtf8)>& Visit) const;
+
+  // Writes to proposal rows made by this process, counted across every store: the count now. A
+  // caller keeping something computed from a row takes it before the read, and the row is as it
+  // was read while last_write_of(ProposalId) is not above it. Every write through a store (a
+  // save, a restore, a deletion, the import plan) counts once it is committed.
+  static std::uint64_t writes_so_far();
+  // The count just after this process's last write to the row in this database; 0 before any.
+  std::uint64_t last_write_of(std::int64_t ProposalId) const;
   // How many proposals the organisation has, whatever their status.
   std::int64_t count_for_organization(const QString& OrganizationId) const;
   // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.
@@ -106,6 +126,8 @@ class ProposalRepository {
                                                               const QString& Trigger, const QString& CreatedBy,
                                                               const QString& CreatedAt, bool IsManual, bool IsPinned);
   void prune_auto_versions(std::int64_t ProposalId) const;
+  // Counts a committed write to each of the rows.
+  void count_writes(const std::vector<std::int64_t>& ProposalIds) const;
 };
 
 }  // namespace qz

@@ -20,8 +20,6 @@ db::Value optional_text_value(const std::optional<QString>& Text) {
 UserRepository::UserRepository(const std::optional<QString>& DbPath_, AccountClock Now_)
     : DbPath(store_access::prepare_store(DbPath_, &schema_sql::create_user_store_schema)), Now(std::move(Now_)) {}
 
-QString UserRepository::normalize_email(const QString& Email) { return text::strip(Email).toLower(); }
-
 QString UserRepository::now_text() const { return dates::iso_utc_micro(account_now(Now)); }
 
 UserAccount UserRepository::row_to_model(const db::Statement& Row) {

@@ -9,6 +9,7 @@
 #include "utils/text.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz {
@@ -36,32 +37,38 @@ QString counted(qint64 Number, const QString& One, const QString& Many) {
 
 }  // namespace
 
-QString plain_text_from_html(const QString& Html) {
-  // One pass over the text: a tag is a "<", at least one character that is not ">", then the
-  // first ">" after it, and becomes one space. "<>" and a "<" that no ">" follows stay as they are.
-  if (Html.isEmpty()) return {};
-  QString Out;
-  Out.reserve(Html.size());
-  const QChar* Units = Html.constData();
-  const qsizetype Size = Html.size();
+namespace {
+
+// Hands Run each stretch of text of Html in order and Tag each tag between two of them (a tag is
+// a "<", at least one character that is not ">", then the first ">" after it). "<>" and a "<"
+// that no ">" follows are text. View is QStringView or QByteArrayView.
+template <typename View, typename RunFn, typename TagFn>
+void visit_text_runs(View Html, RunFn&& Run, TagFn&& Tag) {
   qsizetype Copied = 0;
   qsizetype At = 0;
-  while (At < Size) {
-    if (Units[At] != u'<') {
-      ++At;
-      continue;
-    }
-    const qsizetype Close = Html.indexOf(u'>', At + 1);
+  while (At < Html.size()) {
+    At = Html.indexOf('<', At);
+    if (At < 0) break;
+    const qsizetype Close = Html.indexOf('>', At + 1);
     if (Close < 0) break;
     if (Close == At + 1) {
       At = Close;
       continue;
     }
-    Out.append(Units + Copied, At - Copied);
-    Out.append(u' ');
+    if (At > Copied) Run(Html.sliced(Copied, At - Copied));
+    Tag();
     Copied = At = Close + 1;
   }
-  Out.append(Units + Copied, Size - Copied);
+  if (Html.size() > Copied) Run(Html.sliced(Copied));
+}
+
+}  // namespace
+
+QString plain_text_from_html(const QString& Html) {
+  // Every tag becomes one space, in one pass over the text.
+  QString Out;
+  Out.reserve(Html.size());
+  visit_text_runs(QStringView(Html), [&](QStringView Run) { Out.append(Run); }, [&] { Out.append(u' '); });
   return Out;
 }
 
@@ -133,17 +140,27 @@ QString call_amount_text(const GrantCall& Call) {
 }
 
 int readiness_for_call(const GrantCall& Call, const std::optional<Proposal>& Proposal_) {
-  if (Call.Checklist.empty() || !Proposal_) return 0;
-  const auto Results =
-      proposal_sections::compute_requirement_compliance(plain_text_from_html(Proposal_->ContentHtml), Call.Checklist);
-  if (Results.empty()) return 0;
-  std::size_t MetCount = 0;
-  for (const auto& Result : Results) {
-    const auto It = Result.find("IsMet");
-    if (It != Result.end() && It->is_boolean() && It->get<bool>()) ++MetCount;
-  }
+  if (!Proposal_) return 0;
+  return readiness_for_content(Call, Proposal_->ContentHtml.toUtf8());
+}
+
+int readiness_for_content(const GrantCall& Call, QByteArrayView ContentHtmlUtf8) {
+  if (Call.Checklist.empty()) return 0;
+  // The requirement compliance of the content's plain text, searched run by run in the stored
+  // bytes: no plain-text copy of the document is made, and the search stops once every word is
+  // found.
+  proposal_sections::RequirementSearch::Pass Pass{proposal_sections::RequirementSearch(Call.Checklist)};
+  visit_text_runs(
+      ContentHtmlUtf8,
+      [&](QByteArrayView Run) {
+        if (!Pass.found_every_word()) Pass.feed(Run);
+      },
+      [&] { Pass.feed_break(); });
+  const std::vector<bool> Met = Pass.met();
+  if (Met.empty()) return 0;
+  const auto MetCount = std::count(Met.begin(), Met.end(), true);
   return static_cast<int>(
-      numbers::round_to_int(100.0 * static_cast<double>(MetCount) / static_cast<double>(Results.size())));
+      numbers::round_to_int(100.0 * static_cast<double>(MetCount) / static_cast<double>(Met.size())));
 }
 
 }  // namespace qz::dashboard_metrics

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -131,8 +132,9 @@ struct DashboardMetrics {
 };
 
 // One gather over the profiles, grant calls and proposals of the application database. Made
-// for one refresh: every call reads the stores afresh, nothing is kept between calls, and
-// nothing here is caught: a store error reaches the caller and no partial record is returned.
+// for one refresh: every call reads the stores afresh, except that each linked proposal's
+// readiness is kept for the process while its row and its call's checklist stay as they were.
+// Nothing here is caught: a store error reaches the caller and no partial record is returned.
 class DashboardMetricsBuilder {
  public:
   // Without Today the local date; without Territory the locale service's territory.
@@ -189,6 +191,8 @@ QString status_kind(const QString& Status);
 QString call_amount_text(const GrantCall& Call);
 // Share of the call's checklist the proposal answers, 0 to 100.
 int readiness_for_call(const GrantCall& Call, const std::optional<Proposal>& Proposal_);
+// The same share for the proposal's ContentHtml as stored (UTF-8).
+int readiness_for_content(const GrantCall& Call, QByteArrayView ContentHtmlUtf8);
 // Open while undated or until the end of its closing day.
 bool is_open_call(const GrantCall& Call, const std::optional<QDate>& Today = {});
 

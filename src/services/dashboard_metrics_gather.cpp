@@ -9,7 +9,11 @@
 #include "utils/numbers.h"
 #include "utils/text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <mutex>
+#include <string>
 
 namespace qz {
 namespace {
@@ -30,6 +34,52 @@ QString or_fallback(const QString& Text, const QString& Fallback) {
 
 // The profile's name, or its organisation id when the name is blank.
 QString organization_name(const NGOProfile& Profile) { return or_fallback(Profile.NGOName, Profile.OrganizationId); }
+
+// Each linked proposal's readiness, kept between refreshes. An entry is used only while
+// everything it was computed from is unchanged: this process has not written the row since the
+// read began (the count of ProposalRepository::writes_so_far), the row's UpdatedAt and content
+// length are the ones read (a write from elsewhere; UpdatedAt alone is kept to the second), and
+// the call's checklist is the same one.
+class ReadinessMemo {
+ public:
+  struct Entry {
+    std::uint64_t ReadAsOf = 0;
+    QString UpdatedAt;
+    std::int64_t ContentBytes = 0;
+    std::string Checklist;
+    int Readiness = 0;
+  };
+
+  static ReadinessMemo& instance() {
+    static ReadinessMemo Memo;
+    return Memo;
+  }
+
+  std::optional<int> find(const ProposalRepository& Store, const ProposalRepository::LinkedContent& Linked,
+                          const std::string& Checklist) {
+    const std::lock_guard Hold(Lock);
+    const auto Found = Entries.find({Store.DbPath, Linked.ProposalId});
+    if (Found == Entries.end()) return std::nullopt;
+    const Entry& Kept = Found->second;
+    if (Store.last_write_of(Linked.ProposalId) > Kept.ReadAsOf || Kept.UpdatedAt != Linked.UpdatedAt ||
+        Kept.ContentBytes != Linked.ContentBytes || Kept.Checklist != Checklist) {
+      return std::nullopt;
+    }
+    return Kept.Readiness;
+  }
+
+  void keep(const QString& DbPath, std::int64_t ProposalId, Entry Kept) {
+    const std::lock_guard Hold(Lock);
+    // Bounded: a workspace far larger than any real one starts the memo afresh.
+    if (Entries.size() >= MAX_ENTRIES) Entries.clear();
+    Entries.insert_or_assign({DbPath, ProposalId}, std::move(Kept));
+  }
+
+ private:
+  static constexpr std::size_t MAX_ENTRIES = 20000;
+  std::mutex Lock;
+  std::map<std::pair<QString, std::int64_t>, Entry> Entries;
+};
 
 }  // namespace
 
@@ -112,10 +162,32 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
       OpenIds.push_back(*Call.Id);
     }
   }
+  // Proposals whose readiness was kept from an earlier refresh are not read again.
+  ReadinessMemo& Memo = ReadinessMemo::instance();
+  std::map<std::int64_t, std::string> ChecklistById;
+  for (const auto& [CallId, Call] : OpenById) {
+    ChecklistById.emplace(CallId, nlohmann::ordered_json(Call->Checklist)
+                                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
   std::map<std::int64_t, int> ReadinessById;
-  Proposals_.visit_latest_contents_by_grant_call_ids(OpenIds, [&](std::int64_t CallId, const Proposal& Linked) {
-    ReadinessById.insert_or_assign(CallId, dm::readiness_for_call(*OpenById.at(CallId), Linked));
-  });
+  const std::uint64_t ReadAsOf = ProposalRepository::writes_so_far();
+  Proposals_.visit_latest_contents_by_grant_call_ids(
+      OpenIds,
+      [&](const ProposalRepository::LinkedContent& Linked) {
+        const std::optional<int> Kept = Memo.find(Proposals_, Linked, ChecklistById.at(Linked.GrantCallId));
+        if (Kept) ReadinessById.insert_or_assign(Linked.GrantCallId, *Kept);
+        return !Kept;
+      },
+      [&](const ProposalRepository::LinkedContent& Linked, QByteArrayView ContentHtml) {
+        const int Readiness = dm::readiness_for_content(*OpenById.at(Linked.GrantCallId), ContentHtml);
+        ReadinessById.insert_or_assign(Linked.GrantCallId, Readiness);
+        Memo.keep(Proposals_.DbPath, Linked.ProposalId,
+                  {.ReadAsOf = ReadAsOf,
+                   .UpdatedAt = Linked.UpdatedAt,
+                   .ContentBytes = Linked.ContentBytes,
+                   .Checklist = ChecklistById.at(Linked.GrantCallId),
+                   .Readiness = Readiness});
+      });
   std::vector<DeadlineRow> Rows;
   for (const GrantCall& Call : Calls) {
     if (!dm::is_open_call(Call, Today_)) continue;

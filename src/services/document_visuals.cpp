@@ -11,6 +11,7 @@
 #include "utils/regex.h"
 
 #include <QFileInfo>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -53,6 +54,17 @@ std::optional<std::pair<QString, int>> parse_visual_source(const QString& Source
   const int Revision = Match.captured(2).toInt(&IsNumber);
   if (!IsNumber) return std::nullopt;
   return std::make_pair(Match.captured(1), Revision);
+}
+
+QString image_source(const QString& ImagePath) { return file_uri(ImagePath); }
+
+void provide_pictures(QTextDocument& Document, const std::vector<std::pair<QString, QImage>>& Pictures) {
+  for (const auto& [Name, Picture] : Pictures) {
+    if (Name.isEmpty() || Picture.isNull()) continue;
+    // Under the URL the layout asks for, and as the pixmap it would make of the file, so that it
+    // neither reads the file nor converts the picture again on every layout.
+    Document.addResource(QTextDocument::ImageResource, QUrl::fromEncoded(Name.toUtf8()), QPixmap::fromImage(Picture));
+  }
 }
 
 QString visual_image_html(const QString& ImagePath, const VisualSpec& Spec) {

@@ -124,6 +124,11 @@ QImage render_image(const VisualSpec& Spec, const ThemeDefinition& Theme);
 std::optional<std::pair<QString, int>> parse_visual_source(const QString& Source);
 // One centred paragraph holding the picture at its display size.
 QString visual_image_html(const QString& ImagePath, const VisualSpec& Spec);
+// The image name visual_image_html gives the picture at ImagePath: its file URI.
+QString image_source(const QString& ImagePath);
+// Hands Document pictures already in memory, by the image names its HTML uses, so that laying
+// out and painting them never reads their files back from disk. GUI thread only.
+void provide_pictures(QTextDocument& Document, const std::vector<std::pair<QString, QImage>>& Pictures);
 // Every image of the document as (position, image name), in document order, tables included.
 std::vector<std::pair<int, QString>> image_positions(const QTextDocument& Document);
 // The visual whose picture sits right after Position, else the one right before it.

@@ -5,35 +5,6 @@
 #include "core/guarded.h"
 #include "utils/regex.h"
 
-namespace qz {
-
-ImportAnalysisThread::ImportAnalysisThread(QString Path, QObject* Parent) : QThread(Parent), FilePath(std::move(Path)) {
-  qRegisterMetaType<std::shared_ptr<qz::ImportAnalysis>>();
-}
-
-void ImportAnalysisThread::run() {
-  std::shared_ptr<ImportAnalysis> Result;
-  QString Message;
-  guarded(QStringLiteral("import_analysis"), [&] {
-    try {
-      Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
-    } catch (const UserError& E) {
-      Message = E.message();
-    } catch (const std::exception&) {
-      log_current_exception(QStringLiteral("ImportAnalysisThread::run"));
-      Message = QStringLiteral("The file could not be read for import. Try saving it again as DOCX or PDF, then "
-                               "import it once more.");
-    }
-  });
-  if (Result) {
-    Q_EMIT Analysed(std::move(Result));
-  } else {
-    Q_EMIT Failed(Message.isEmpty() ? QStringLiteral("The file could not be read for import.") : Message);
-  }
-}
-
-}  // namespace qz
-
 namespace qz::import_pipeline {
 namespace {
 

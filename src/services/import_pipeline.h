@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -41,24 +40,6 @@ struct PreparedImport {
   import_template::Requirements Requirements{};
   QStringList AddedParts{};
   QStringList MissingSections{};
-};
-
-// Runs analyse_import on its own thread and hands the whole analysis over by a queued signal;
-// it keeps nothing, and every failure arrives as Failed with a message for the user.
-class ImportAnalysisThread : public QThread {
-  Q_OBJECT
- public:
-  explicit ImportAnalysisThread(QString FilePath, QObject* Parent = nullptr);
-
- Q_SIGNALS:
-  void Analysed(std::shared_ptr<qz::ImportAnalysis> Analysis);
-  void Failed(QString Message);
-
- protected:
-  void run() override;
-
- private:
-  QString FilePath;
 };
 
 }  // namespace qz

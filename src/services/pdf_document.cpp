@@ -3,19 +3,25 @@
 
 #include "core/crash_logger.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 }
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace qz {
 namespace {
@@ -353,10 +359,21 @@ fz_context* new_document_context() {
 
 }  // namespace
 
+namespace {
+// A picture read once, by its object number: a picture drawn on many pages (a letterhead's logo)
+// is decoded and encoded on the first of them only.
+struct ReadPicture {
+  QByteArray Data;
+  QString Extension;
+};
+using PictureCache = std::unordered_map<int, ReadPicture>;
+}  // namespace
+
 struct PdfDocument::Impl {
   fz_context* Context = nullptr;
   fz_document* Document = nullptr;
   int PageCount = 0;
+  mutable PictureCache Pictures;
 
   ~Impl() {
     if (Context == nullptr) return;
@@ -1144,14 +1161,74 @@ int media_box(fz_context* Context, ::pdf_document* Document, int Index, float* W
   return IsRead;
 }
 
+// Every picture read out of a file in this process.
+std::atomic<long long> PicturesRead{0};
+
 void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Extension, const unsigned char* Data,
                  size_t Size) noexcept {
   try {
     Out->push_back(PdfPicture{QString::fromUtf8(Name) + QString::fromLatin1(Extension),
                               QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size))});
+    ++PicturesRead;
   } catch (...) {
     static LogOnce Once;
     Once.log_current_exception(QStringLiteral("pdf_document: add_picture"));
+  }
+}
+
+constexpr int ONE_BIT_PNG_QUALITY = 75;
+
+// A one-bit grey picture, whose decoded samples are each 0 or 255, into Out as a one-bit grey
+// PNG: the same pixels as the eight-bit PNG of its samples at an eighth of the bytes to
+// compress, which is most of the cost of a scanned page. False, with nothing added, when a
+// sample is neither or the PNG cannot be written; the caller then writes the eight-bit PNG.
+bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
+                         int Height, std::ptrdiff_t Stride, int XRes, int YRes) noexcept {
+  try {
+    QImage Bits(Width, Height, QImage::Format_Mono);
+    if (Bits.isNull()) return false;
+    Bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    constexpr std::uint64_t LowBits = 0x0101010101010101ULL;
+    // Gathers the low bits of eight bytes into one, the byte at the lowest address highest.
+    constexpr std::uint64_t Gather = 0x8040201008040201ULL;
+    for (int Y = 0; Y < Height; ++Y) {
+      const unsigned char* Row = Samples + std::ptrdiff_t(Y) * Stride;
+      uchar* Packed = Bits.scanLine(Y);
+      std::memset(Packed, 0, size_t(Bits.bytesPerLine()));
+      int X = 0;
+      // Eight samples at a time: each byte 0x00 or 0xff, read in memory order.
+      for (; X + 8 <= Width; X += 8) {
+        std::uint64_t Word = 0;
+        for (int I = 0; I < 8; ++I) Word |= std::uint64_t(Row[X + I]) << (8 * I);
+        const std::uint64_t Lows = Word & LowBits;
+        if (Word != Lows * 0xffU) return false;
+        Packed[X >> 3] = uchar((Lows * Gather) >> 56);
+      }
+      for (; X < Width; ++X) {
+        if (Row[X] == 255) Packed[X >> 3] |= uchar(0x80 >> (X & 7));
+        else if (Row[X] != 0) return false;
+      }
+    }
+    // The resolution the eight-bit PNG records, in dots per metre.
+    if (XRes > 0 && YRes > 0) {
+      Bits.setDotsPerMeterX(int(std::lround(XRes * 100.0 / 2.54)));
+      Bits.setDotsPerMeterY(int(std::lround(YRes * 100.0 / 2.54)));
+    }
+    QByteArray Png;
+    QBuffer Target(&Png);
+    Target.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Target, "png");
+    // Quality 75 is the writer's compression level 2: a one-bit picture comes out about a tenth
+    // larger than at its default level, in a third of the time.
+    Writer.setQuality(ONE_BIT_PNG_QUALITY);
+    if (!Writer.write(Bits) || Png.isEmpty()) return false;
+    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QStringLiteral(".png"), std::move(Png)});
+    ++PicturesRead;
+    return true;
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_one_bit_picture"));
+    return false;
   }
 }
 
@@ -1186,10 +1263,16 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
         Converted = fz_convert_pixmap(Context, Pixels, fz_device_rgb(Context), nullptr, nullptr, fz_default_color_params, 1);
         Source = Converted;
       }
-      Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
-      unsigned char* Data = nullptr;
-      const size_t Size = fz_buffer_storage(Context, Png, &Data);
-      add_picture(Out, Name, ".png", Data, Size);
+      const bool OneBit = Image->bpc == 1 && Source->n == 1 && Source->alpha == 0 && Type == FZ_COLORSPACE_GRAY &&
+                          add_one_bit_picture(Out, Name, fz_pixmap_samples(Context, Source), fz_pixmap_width(Context, Source),
+                                              fz_pixmap_height(Context, Source), fz_pixmap_stride(Context, Source),
+                                              Source->xres, Source->yres);
+      if (!OneBit) {
+        Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
+        unsigned char* Data = nullptr;
+        const size_t Size = fz_buffer_storage(Context, Png, &Data);
+        add_picture(Out, Name, ".png", Data, Size);
+      }
     }
   }
   fz_always(Context) {
@@ -1228,8 +1311,32 @@ bool is_asked_for(const QSet<QString>* Only, const char* Path) noexcept {
   }
 }
 
+// The picture numbered Number into Out under the name Path, when it was read before.
+bool take_read_picture(PictureCache* Cache, int Number, const char* Path, std::vector<PdfPicture>* Out) noexcept {
+  try {
+    const auto Found = Cache->find(Number);
+    if (Found == Cache->end()) return false;
+    Out->push_back(PdfPicture{QString::fromUtf8(Path) + Found->second.Extension, Found->second.Data});
+    return true;
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: take_read_picture"));
+    return false;
+  }
+}
+
+void remember_picture(PictureCache* Cache, int Number, const PdfPicture& Picture) noexcept {
+  try {
+    const qsizetype Dot = Picture.Name.lastIndexOf(u'.');
+    Cache->emplace(Number, ReadPicture{Picture.Data, Dot < 0 ? QString() : Picture.Name.mid(Dot)});
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: remember_picture"));
+  }
+}
+
 void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
-                            int Depth, const QSet<QString>* Only, std::vector<PdfPicture>* Out) {
+                            int Depth, const QSet<QString>* Only, PictureCache* Cache, std::vector<PdfPicture>* Out) {
   pdf_obj* Objects = pdf_dict_get(Context, Resources, PDF_NAME(XObject));
   const int Count = pdf_dict_len(Context, Objects);
   for (int I = 0; I < Count; ++I) {
@@ -1239,14 +1346,21 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
     if (add_prefix(Path, MESSAGE_SIZE, At, Name) == 0) continue;
     if (pdf_name_eq(Context, Subtype, PDF_NAME(Image))) {
       // Decoding and encoding a picture costs more than the rest of its page: only those asked for.
-      if (is_asked_for(Only, Path)) read_picture(Context, Document, Path, Object, Out);
+      if (is_asked_for(Only, Path)) {
+        const int Number = pdf_is_indirect(Context, Object) ? pdf_to_num(Context, Object) : 0;
+        if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
+          const size_t Before = Out->size();
+          read_picture(Context, Document, Path, Object, Out);
+          if (Number != 0 && Out->size() > Before) remember_picture(Cache, Number, Out->back());
+        }
+      }
     } else if (pdf_name_eq(Context, Subtype, PDF_NAME(Form)) && Depth < MAX_FORM_DEPTH) {
       pdf_obj* Inner = pdf_dict_get(Context, Object, PDF_NAME(Resources));
       if (Inner == nullptr || Inner == Resources || pdf_mark_obj(Context, Object)) continue;
       const size_t Next = At + std::strlen(Name);
       Path[Next] = '/';
       Path[Next + 1] = '\0';
-      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Out); }
+      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Cache, Out); }
       fz_always(Context) { pdf_unmark_obj(Context, Object); }
       fz_catch(Context) {}
     }
@@ -1254,13 +1368,13 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
 }
 
 int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, const QSet<QString>* Only,
-                  std::vector<PdfPicture>* Out) {
+                  PictureCache* Cache, std::vector<PdfPicture>* Out) {
   int IsRead = 0;
   char Path[MESSAGE_SIZE] = {0};
   fz_var(IsRead);
   fz_try(Context) {
     pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
-    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Only, Out);
+    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Only, Cache, Out);
     IsRead = 1;
   }
   fz_catch(Context) { IsRead = 0; }
@@ -1401,10 +1515,12 @@ std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead, cons
   std::vector<PdfPicture> Pictures;
   ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
   const bool Read = Document != nullptr && Index >= 0 && Index < impl_->PageCount &&
-                    read_pictures(impl_->Context, Document, Index, Only, &Pictures) != 0;
+                    read_pictures(impl_->Context, Document, Index, Only, &impl_->Pictures, &Pictures) != 0;
   if (IsRead != nullptr) *IsRead = Read;
   return Pictures;
 }
+
+long long PdfDocument::pictures_read() { return PicturesRead.load(); }
 
 std::vector<PdfFontProgram> PdfDocument::embedded_font_programs() const {
   FontScan Scan;

@@ -131,7 +131,11 @@ class PdfDocument {
   // The picture resources of page Index, in resource order; false in *IsRead when the list
   // could not be read. A picture that cannot be read or has more than MAX_PICTURE_PIXELS is left out.
   // With Only, just the pictures whose resource name (the last part of their path) it holds.
+  // A picture object met before, on this page or another, comes back as it was read then.
   std::vector<PdfPicture> page_pictures(int Index, bool* IsRead = nullptr, const QSet<QString>* Only = nullptr) const;
+  // How many pictures page_pictures has read out of files in this process, each decoded and
+  // written as PNG or passed through as JPEG; it only grows.
+  static long long pictures_read();
   // The font programs named in each page's font resources, first found first; a font that
   // cannot be read, or a program larger than MAX_FONT_PROGRAM_BYTES, is passed over.
   std::vector<PdfFontProgram> embedded_font_programs() const;

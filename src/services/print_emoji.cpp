@@ -1,5 +1,6 @@
 #include "services/print_emoji.h"
 
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
@@ -81,6 +82,50 @@ qsizetype symbol_end(const QString& Text, qsizetype Start) {
   return Next;
 }
 
+using Range = std::pair<qsizetype, qsizetype>;
+
+// The symbols of Text[From, To) that Font does not print, in order.
+void find_unprintable(const QString& Text, qsizetype From, qsizetype To, const QFont& Font,
+                      QHash<QString, bool>& Known, std::vector<Range>& Found) {
+  for (qsizetype I = From; I < To;) {
+    qsizetype Next = I;
+    const char32_t C = code_point_at(Text, I, Next);
+    if (!may_be_emoji(C)) {
+      I = Next;
+      continue;
+    }
+    const qsizetype End = symbol_end(Text, I);
+    if (!prints(Font, C, Known)) Found.emplace_back(I, End);
+    I = End;
+  }
+}
+
+// The ranges of Text to remove for the symbols Found: symbols side by side or one space apart are
+// one removal, and one space beside it goes too.
+std::vector<Range> removals(const QString& Text, const std::vector<Range>& Found) {
+  // Adjacent symbols ("✅✅"), or symbols one space apart ("✅ ✅"), are one removal, so the spaces
+  // around the group are looked at.
+  std::vector<Range> Merged;
+  for (const Range& R : Found) {
+    const bool IsNext = !Merged.empty() && (Merged.back().second == R.first ||
+                                            (Merged.back().second + 1 == R.first && Text.at(R.first - 1) == u' '));
+    if (IsNext)
+      Merged.back().second = R.second;
+    else
+      Merged.push_back(R);
+  }
+  for (auto& [From, To] : Merged) {
+    const bool SpaceBefore = From > 0 && Text.at(From - 1) == u' ';
+    const bool SpaceAfter = To < Text.size() && Text.at(To) == u' ';
+    // "📥 Import" → "Import", "Done ✅" → "Done", "a 📊 b" → "a b".
+    if (SpaceAfter && (SpaceBefore || From == 0))
+      ++To;
+    else if (SpaceBefore && !SpaceAfter)
+      --From;
+  }
+  return Merged;
+}
+
 }  // namespace
 
 int remove_unprintable_emoji(QTextDocument& Document) {
@@ -90,43 +135,16 @@ int remove_unprintable_emoji(QTextDocument& Document) {
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     const QString Text = Block.text();
     const int BlockStart = Block.position();
-    std::vector<std::pair<qsizetype, qsizetype>> InBlock;
+    std::vector<Range> InBlock;
     for (auto It = Block.begin(); !It.atEnd(); ++It) {
       const QTextFragment Fragment = It.fragment();
       if (!Fragment.isValid()) continue;
       const QFont Font = Fragment.charFormat().font().resolve(Document.defaultFont());
       const qsizetype FragmentStart = Fragment.position() - BlockStart;
-      const qsizetype FragmentEnd = FragmentStart + Fragment.length();
-      for (qsizetype I = FragmentStart; I < FragmentEnd;) {
-        qsizetype Next = I;
-        const char32_t C = code_point_at(Text, I, Next);
-        if (!may_be_emoji(C)) {
-          I = Next;
-          continue;
-        }
-        const qsizetype End = symbol_end(Text, I);
-        if (!prints(Font, C, Known)) InBlock.emplace_back(I, End);
-        I = End;
-      }
+      find_unprintable(Text, FragmentStart, FragmentStart + Fragment.length(), Font, Known, InBlock);
     }
-    // Adjacent symbols ("✅✅") are one removal, so the spaces around the group are looked at.
-    std::vector<std::pair<qsizetype, qsizetype>> Merged;
-    for (const auto& R : InBlock) {
-      if (!Merged.empty() && Merged.back().second == R.first)
-        Merged.back().second = R.second;
-      else
-        Merged.push_back(R);
-    }
-    for (auto [From, To] : Merged) {
-      const bool SpaceBefore = From > 0 && Text.at(From - 1) == u' ';
-      const bool SpaceAfter = To < Text.size() && Text.at(To) == u' ';
-      // "📥 Import" → "Import", "Done ✅" → "Done", "a 📊 b" → "a b".
-      if (SpaceAfter && (SpaceBefore || From == 0))
-        ++To;
-      else if (SpaceBefore && !SpaceAfter)
-        --From;
+    for (const auto& [From, To] : removals(Text, InBlock))
       Ranges.emplace_back(BlockStart + int(From), BlockStart + int(To));
-    }
   }
   if (Ranges.empty()) return 0;
   QTextCursor Cursor(&Document);
@@ -138,6 +156,16 @@ int remove_unprintable_emoji(QTextDocument& Document) {
   }
   Cursor.endEditBlock();
   return int(Ranges.size());
+}
+
+QString remove_unprintable_emoji(const QString& Text, const QFont& Font) {
+  QHash<QString, bool> Known;
+  std::vector<Range> Found;
+  find_unprintable(Text, 0, Text.size(), Font, Known, Found);
+  QString Out = Text;
+  const std::vector<Range> Removed = removals(Text, Found);
+  for (auto It = Removed.crbegin(); It != Removed.crend(); ++It) Out.remove(It->first, It->second - It->first);
+  return Out;
 }
 
 }  // namespace qz::print_emoji

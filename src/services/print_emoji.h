@@ -1,5 +1,7 @@
 #pragma once
 
+class QFont;
+class QString;
 class QTextDocument;
 
 // Picture symbols (emoji) in the print copy. The fonts that draw them in colour hold bitmaps only,
@@ -10,7 +12,10 @@ namespace qz::print_emoji {
 // missing, with the variation selectors, skin tones and joined parts that belong to it; one
 // space beside it goes too, so no gap or double space stays where it stood. Symbols the font
 // draws as outlines (check marks, arrows, warning signs in most text fonts) stay. One undo step;
-// returns how many places lost a symbol (symbols side by side count as one).
+// returns how many places lost a symbol (symbols side by side or one space apart count as one).
 int remove_unprintable_emoji(QTextDocument& Document);
+// The same rule for one line of plain text drawn in Font (a page's header or footer): Text
+// without the symbols Font does not print and the space beside each.
+QString remove_unprintable_emoji(const QString& Text, const QFont& Font);
 
 }  // namespace qz::print_emoji

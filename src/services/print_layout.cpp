@@ -4,6 +4,7 @@
 #include "services/document_visuals.h"
 #include "services/edit_block.h"
 #include "services/import_frames.h"
+#include "services/print_emoji.h"
 #include "services/proposal_text_format.h"
 #include "services/template_document.h"
 #include "utils/dates.h"
@@ -139,6 +140,12 @@ QString resolve_header_footer_text(const QString& Template, const Proposal& Reco
 
 QString resolve_static_tokens(const QString& Template, const Proposal& Record) {
   return resolve_tokens(Template, Record, false, 0, 0);
+}
+
+Proposal with_printable_strips(Proposal Record, const QFont& Font) {
+  for (QString* Text : {&Record.HeaderText, &Record.FooterText})
+    *Text = print_emoji::remove_unprintable_emoji(resolve_static_tokens(*Text, Record), Font);
+  return Record;
 }
 
 std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount) {
@@ -466,6 +473,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
   refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
+  const Proposal Strips = with_printable_strips(Record, strip_font(Painter));
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     if (PageIndex > 0) Device.newPage();
     const QRectF SourceRect(0, PageIndex * LayoutHeight, ContentWidth / Scale, LayoutHeight);
@@ -479,9 +487,9 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
     const auto Label = page_number_label(PageIndex, PageCount, CoverPages);
     if (!Label) continue;
     const auto [Number, Total] = *Label;
-    if (HeaderHeight != 0) draw_header(Painter, &Record, Number, Total, ContentWidth, HeaderHeight);
+    if (HeaderHeight != 0) draw_header(Painter, &Strips, Number, Total, ContentWidth, HeaderHeight);
     if (FooterHeight != 0)
-      draw_footer(Painter, &Record, Number, Total, ContentWidth, HeaderHeight + ContentHeight, FooterHeight);
+      draw_footer(Painter, &Strips, Number, Total, ContentWidth, HeaderHeight + ContentHeight, FooterHeight);
   }
   return PageCount;
 }

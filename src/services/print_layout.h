@@ -109,6 +109,10 @@ QString resolve_header_footer_text(const QString& Template, const Proposal& Reco
 // typed, for writers that print live page fields.
 QString resolve_static_tokens(const QString& Template, const Proposal& Record);
 
+// Record with its header and footer texts as they print in Font: the title, donor and date filled
+// in (the page tokens are left for each sheet) and the symbols Font draws only as colour bitmaps,
+// which print blank, left out as in the body. The strip heights still follow Record's own texts.
+Proposal with_printable_strips(Proposal Record, const QFont& Font);
 // The (left, right) texts of the header strip of one page; both empty without a proposal. A tab
 // sends the rest of the text to the right, its further tabs turned into spaces.
 std::pair<QString, QString> header_strip_text(const Proposal* Record, int PageNumber, int PageCount);

@@ -448,21 +448,26 @@ namespace {
 // of them occur in it, rather than one scan of the whole text per word. A character that is no
 // ASCII letter belongs to no word and sends the search back to its start; an upper-case ASCII
 // letter counts as its lower-case one.
+//
+// The text is read as UTF-8 and as the full Unicode lowering would leave it. Only two characters
+// outside ASCII lower to an ASCII letter: U+0130 to "i" and a combining dot above, U+212A (the
+// Kelvin sign) to "k". Every other one lowers to characters outside ASCII, which belong to no
+// word, so the bytes are searched as they stand, without lowering a copy of them.
 class WordFinder {
  public:
   explicit WordFinder(const std::vector<QByteArray>& Words) : WordCount(Words.size()) {
-    Next.assign(CLASSES, 0);
+    std::vector<std::vector<int>> Child(1, std::vector<int>(LETTERS, 0));
     Ends.emplace_back();
     for (std::size_t W = 0; W < Words.size(); ++W) {
       int At = 0;
       for (const char Byte : Words[W]) {
         const int Letter = Byte - 'a';
-        if (Next[At * CLASSES + Letter] == 0) {
-          Next[At * CLASSES + Letter] = static_cast<int>(Ends.size());
-          Next.resize(Next.size() + CLASSES, 0);
+        if (Child[At][Letter] == 0) {
+          Child[At][Letter] = static_cast<int>(Ends.size());
+          Child.emplace_back(LETTERS, 0);
           Ends.emplace_back();
         }
-        At = Next[At * CLASSES + Letter];
+        At = Child[At][Letter];
       }
       Ends[At].push_back(W);
     }
@@ -471,66 +476,96 @@ class WordFinder {
     std::vector<int> Fail(Ends.size(), 0);
     std::vector<int> Queue;
     for (int Letter = 0; Letter < LETTERS; ++Letter) {
-      if (const int Child = Next[Letter]; Child != 0) Queue.push_back(Child);
+      if (const int First = Child[0][Letter]; First != 0) Queue.push_back(First);
     }
     for (std::size_t Head = 0; Head < Queue.size(); ++Head) {
       const int At = Queue[Head];
       Ends[At].insert(Ends[At].end(), Ends[Fail[At]].begin(), Ends[Fail[At]].end());
       for (int Letter = 0; Letter < LETTERS; ++Letter) {
-        int& Move = Next[At * CLASSES + Letter];
+        int& Move = Child[At][Letter];
         if (Move == 0) {
-          Move = Next[Fail[At] * CLASSES + Letter];
+          Move = Child[Fail[At]][Letter];
         } else {
-          Fail[Move] = Next[Fail[At] * CLASSES + Letter];
+          Fail[Move] = Child[Fail[At]][Letter];
           Queue.push_back(Move);
         }
       }
     }
-    HasEnds.reserve(Ends.size());
-    for (const auto& Each : Ends) HasEnds.push_back(Each.empty() ? 0 : 1);
-    // Moves hold the row offset of the state they lead to: the search then needs no multiplying.
-    for (int& Move : Next) Move *= CLASSES;
-    for (unsigned Unit = 0; Unit < 0x80; ++Unit) {
-      ClassOf[Unit] = static_cast<std::uint8_t>(
-          Unit - 'a' < unsigned(LETTERS) ? Unit - 'a' : Unit - 'A' < unsigned(LETTERS) ? Unit - 'A' : LETTERS);
+    // A move holds the row of the state it leads to, with the flags the search stops for in its
+    // low bits: the state ends a word, or the byte may begin one of the two characters above.
+    // Every other move leads back to the start.
+    Next.assign(Ends.size() * COLUMNS, 0);
+    for (std::size_t At = 0; At < Ends.size(); ++At) {
+      for (int Letter = 0; Letter < LETTERS; ++Letter) {
+        const auto To = static_cast<std::uint32_t>(Child[At][Letter]);
+        Next[At * COLUMNS + Letter] = To * COLUMNS | (Ends[To].empty() ? 0 : ENDS_WORD);
+      }
+      Next[At * COLUMNS + SPECIAL] = MAY_LOWER_TO_LETTER;
+    }
+    for (unsigned Byte = 0; Byte < 0x100; ++Byte) {
+      ClassOf[Byte] = static_cast<std::uint8_t>(Byte - 'a' < unsigned(LETTERS)   ? Byte - 'a'
+                                                : Byte - 'A' < unsigned(LETTERS) ? Byte - 'A'
+                                                : Byte == 0xC4 || Byte == 0xE2   ? SPECIAL
+                                                                                 : OTHER);
     }
   }
 
-  // Which words occur in Text once it is lower-cased (the full Unicode lowering). Only two
-  // characters outside ASCII lower to an ASCII letter: U+0130 to "i" and a combining dot above,
-  // U+212A (the Kelvin sign) to "k". Every other one lowers to characters outside ASCII, which
-  // belong to no word, so the text is searched as it stands, without lowering a copy of it.
-  std::vector<bool> find(const QString& Text) const {
-    std::vector<bool> Found(WordCount, false);
-    std::size_t Missing = WordCount;
-    int Row = 0;
-    const char16_t* Units = reinterpret_cast<const char16_t*>(Text.utf16());
-    for (qsizetype I = 0; I < Text.size() && Missing != 0; ++I) {
-      const char16_t Unit = Units[I];
-      int Class = LETTERS;
-      if (Unit < 0x80) [[likely]] {
-        Class = ClassOf[Unit];
-      } else if (Unit == 0x0130) {
-        Row = step(Row, 'i' - 'a', Found, Missing);
-      } else if (Unit == 0x212A) {
-        Class = 'k' - 'a';
+  // Searches Text on from where the last call left off: a character must not be split between
+  // two calls.
+  void feed(QByteArrayView Text) {
+    const auto* At = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const End = At + Text.size();
+    const std::uint32_t* const Moves = Next.data();
+    const std::uint8_t* const Classes = ClassOf.data();
+    std::uint32_t Row = Row_;
+    for (; At < End && Missing != 0; ++At) {
+      // The common case alone in the loop: a move that neither ends a word nor needs a look ahead.
+      std::uint32_t Move = Moves[Row + Classes[*At]];
+      while ((Move & FLAGS) == 0 && ++At < End) {
+        Row = Move;
+        Move = Moves[Row + Classes[*At]];
       }
-      Row = step(Row, Class, Found, Missing);
+      if (At == End) {
+        Row = Move;
+        break;
+      }
+      if ((Move & MAY_LOWER_TO_LETTER) == 0) {
+        Row = Move & ~FLAGS;
+        mark(Row / COLUMNS);
+      } else if (At[0] == 0xC4 && End - At >= 2 && At[1] == 0xB0) {  // U+0130: "i", then a mark
+        step(Row, 'i' - 'a');
+        Row = 0;
+        At += 1;
+      } else if (At[0] == 0xE2 && End - At >= 3 && At[1] == 0x84 && At[2] == 0xAA) {  // U+212A: "k"
+        Row = step(Row, 'k' - 'a');
+        At += 2;
+      } else {
+        Row = 0;
+      }
     }
-    return Found;
+    Row_ = Row;
   }
+  // A character that belongs to no word.
+  void feed_break() { Row_ = 0; }
+  bool found_all() const { return Missing == 0; }
+  const std::vector<bool>& found() const { return Found; }
 
  private:
   static constexpr int LETTERS = 26;
-  static constexpr int CLASSES = LETTERS + 1;  // the last: any other character
+  static constexpr int OTHER = LETTERS;        // any character that is no letter
+  static constexpr int SPECIAL = LETTERS + 1;  // the first byte of U+0130 or of U+212A
+  static constexpr std::uint32_t COLUMNS = 32;
+  static constexpr std::uint32_t ENDS_WORD = 1;
+  static constexpr std::uint32_t MAY_LOWER_TO_LETTER = 2;
+  static constexpr std::uint32_t FLAGS = ENDS_WORD | MAY_LOWER_TO_LETTER;
 
-  int step(int Row, int Class, std::vector<bool>& Found, std::size_t& Missing) const {
-    Row = Next[Row + Class];
-    if (HasEnds[Row / CLASSES] != 0) [[unlikely]] mark(Row / CLASSES, Found, Missing);
-    return Row;
+  std::uint32_t step(std::uint32_t Row, int Letter) {
+    const std::uint32_t Move = Next[Row + static_cast<std::uint32_t>(Letter)];
+    if ((Move & ENDS_WORD) != 0) mark(Move / COLUMNS);
+    return Move & ~FLAGS;
   }
 
-  void mark(int At, std::vector<bool>& Found, std::size_t& Missing) const {
+  void mark(std::uint32_t At) {
     for (const std::size_t W : Ends[At]) {
       if (!Found[W]) {
         Found[W] = true;
@@ -540,44 +575,76 @@ class WordFinder {
   }
 
   std::size_t WordCount;
-  std::vector<int> Next;  // CLASSES moves a state; the "other" move always leads back to the start
-  std::array<std::uint8_t, 0x80> ClassOf{};
+  std::vector<std::uint32_t> Next;
+  std::array<std::uint8_t, 0x100> ClassOf{};
   std::vector<std::vector<std::size_t>> Ends;
-  std::vector<char> HasEnds;
+  std::vector<bool> Found = std::vector<bool>(WordCount, false);
+  std::size_t Missing = WordCount;
+  std::uint32_t Row_ = 0;
 };
 
 }  // namespace
 
-std::vector<nlohmann::ordered_json> compute_requirement_compliance(
-    const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist) {
-  // Every item's words, then each distinct word looked for once, all in one pass over the text.
-  std::vector<QStringList> ItemWords;
-  ItemWords.reserve(Checklist.size());
-  std::map<QString, std::size_t> WordIndex;
+struct RequirementSearch::Words {
+  std::vector<QStringList> ByItem;
+  std::map<QString, std::size_t> Index;
   std::vector<QByteArray> Distinct;
+};
+
+RequirementSearch::RequirementSearch(const std::vector<nlohmann::ordered_json>& Checklist)
+    : Words_(std::make_shared<Words>()) {
+  // Every item's words, then each distinct word looked for once, all in one pass over the text.
+  Words_->ByItem.reserve(Checklist.size());
   for (const nlohmann::ordered_json& Item : Checklist) {
     QString Requirement;
     if (const auto Text = Item.find("Text"); Text != Item.end() && Text->is_string()) {
       Requirement = QString::fromStdString(Text->get<std::string>());
     }
-    ItemWords.push_back(significant_words(Requirement));
-    for (const QString& Word : ItemWords.back()) {
-      if (WordIndex.try_emplace(Word, Distinct.size()).second) Distinct.push_back(Word.toLatin1());
+    Words_->ByItem.push_back(significant_words(Requirement));
+    for (const QString& Word : Words_->ByItem.back()) {
+      if (Words_->Index.try_emplace(Word, Words_->Distinct.size()).second) Words_->Distinct.push_back(Word.toLatin1());
     }
   }
-  const std::vector<bool> Present = WordFinder(Distinct).find(DocumentPlainText);
-  std::vector<nlohmann::ordered_json> Result;
-  Result.reserve(Checklist.size());
-  for (std::size_t I = 0; I < Checklist.size(); ++I) {
-    const QStringList& Words = ItemWords[I];
+}
+
+struct RequirementSearch::Pass::Finder : WordFinder {
+  using WordFinder::WordFinder;
+};
+
+RequirementSearch::Pass::Pass(const RequirementSearch& Search)
+    : Words_(Search.Words_), Finder_(std::make_unique<Finder>(Search.Words_->Distinct)) {}
+RequirementSearch::Pass::~Pass() = default;
+
+void RequirementSearch::Pass::feed(QByteArrayView Utf8Text) { Finder_->feed(Utf8Text); }
+void RequirementSearch::Pass::feed_break() { Finder_->feed_break(); }
+bool RequirementSearch::Pass::found_every_word() const { return Finder_->found_all(); }
+
+std::vector<bool> RequirementSearch::Pass::met() const {
+  const std::vector<bool>& Present = Finder_->found();
+  std::vector<bool> Met;
+  Met.reserve(Words_->ByItem.size());
+  for (const QStringList& Words : Words_->ByItem) {
     bool IsMet = false;
     if (!Words.isEmpty()) {
       const auto Matched = std::count_if(Words.begin(), Words.end(),
-                                         [&](const QString& Word) { return Present[WordIndex.at(Word)]; });
+                                         [&](const QString& Word) { return Present[Words_->Index.at(Word)]; });
       IsMet = double(Matched) / double(Words.size()) >= 0.6;
     }
+    Met.push_back(IsMet);
+  }
+  return Met;
+}
+
+std::vector<nlohmann::ordered_json> compute_requirement_compliance(
+    const QString& DocumentPlainText, const std::vector<nlohmann::ordered_json>& Checklist) {
+  RequirementSearch::Pass Pass{RequirementSearch(Checklist)};
+  Pass.feed(DocumentPlainText.toUtf8());
+  const std::vector<bool> Met = Pass.met();
+  std::vector<nlohmann::ordered_json> Result;
+  Result.reserve(Checklist.size());
+  for (std::size_t I = 0; I < Checklist.size(); ++I) {
     nlohmann::ordered_json Copy = Checklist[I];
-    Copy["IsMet"] = IsMet;
+    Copy["IsMet"] = bool(Met[I]);
     Result.push_back(std::move(Copy));
   }
   return Result;

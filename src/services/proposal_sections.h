@@ -2,6 +2,7 @@
 
 #include "services/proposal_document.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -141,6 +143,39 @@ bool section_has_body_content(const QTextDocument& Document, const SectionStatus
 // The words a requirement is about: runs of ASCII letters of the lower-cased text, in order and
 // with repeats, without stop-words and words of two letters or fewer.
 QStringList significant_words(const QString& Text);
+
+// The significant words of a checklist's requirements, ready to be looked for in documents.
+class RequirementSearch {
+  struct Words;
+
+ public:
+  explicit RequirementSearch(const std::vector<nlohmann::ordered_json>& Checklist);
+
+  // One document's search: its text is fed in order, in pieces, as UTF-8 (a piece never ends
+  // inside a character), and what it found is asked at the end.
+  class Pass {
+   public:
+    explicit Pass(const RequirementSearch& Search);
+    ~Pass();
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+    void feed(QByteArrayView Utf8Text);
+    // As a feed of one character that belongs to no word.
+    void feed_break();
+    // Every word is found: more text changes nothing.
+    bool found_every_word() const;
+    // Per checklist item, in order: whether it is met (the rule of compute_requirement_compliance).
+    std::vector<bool> met() const;
+
+   private:
+    struct Finder;
+    std::shared_ptr<const Words> Words_;
+    std::unique_ptr<Finder> Finder_;
+  };
+
+ private:
+  std::shared_ptr<Words> Words_;
+};
 
 // One copy of every checklist item (a JSON object whose "Text" holds the requirement) with
 // "IsMet" set: true when at least 60 % of its significant words occur as substrings of the

@@ -326,16 +326,20 @@ SectionVisualsResult build_section_visuals_html(const QString& SectionName, cons
       const QString& Kind = Plan->Visuals[Offset];
       std::optional<VisualSpec> Spec;
       QString ImagePath;
+      QImage Picture;
       try {
         Spec = template_document::build_visual_spec(Kind, Seed + Offset, Org, GrantCall_, Budget, &Photos);
         if (!Spec || (Kind == pt::VISUAL_PHOTO && Spec->PhotoPath.isEmpty())) continue;
-        ImagePath = Store->render(*Spec, Theme).second;
+        ImagePath = Store->render(*Spec, Theme, {}, &Picture).second;
       } catch (const std::exception& Error) {
         // One chart that cannot be drawn or stored is left out; the block keeps the rest.
         log_exception(QStringLiteral("draw section chart"), Error);
         continue;
       }
       Parts.append(document_visuals::visual_image_html(ImagePath, *Spec));
+      // In the form a shown picture takes, made here rather than where it is shown.
+      Result.Pictures.emplace_back(document_visuals::image_source(ImagePath),
+                                   std::move(Picture).convertToFormat(QImage::Format_ARGB32_Premultiplied));
       ++Result.VisualCount;
       if (Spec->IsSample) ++Result.SampleVisualCount;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ struct SectionVisualsResult {
   QString Html;
   int VisualCount = 0;
   int SampleVisualCount = 0;
+  // Every picture of the block as drawn, by the image name its HTML gives it: a document can be
+  // handed them (document_visuals::provide_pictures) instead of reading the files back.
+  std::vector<std::pair<QString, QImage>> Pictures;
 
   bool operator==(const SectionVisualsResult&) const = default;
 };

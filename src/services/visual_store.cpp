@@ -133,7 +133,7 @@ int VisualStore::next_revision(const QString& VisualId) const {
 }
 
 std::pair<QString, QString> VisualStore::render(const VisualSpec& Spec, const ThemeDefinition& Theme,
-                                                const QString& VisualId) const {
+                                                const QString& VisualId, QImage* Drawn) const {
   const QString Id = VisualId.isEmpty()
                          ? QUuid::createUuid().toString(QUuid::Id128).left(12).toLower()
                          : VisualId;
@@ -173,6 +173,7 @@ std::pair<QString, QString> VisualStore::render(const VisualSpec& Spec, const Th
   Text = std::move(Crlf);
 #endif
   atomic_file::write(sidecar_path(Id), QByteArray::fromStdString(Text));
+  if (Drawn != nullptr) *Drawn = Image;
   return {Id, ImagePath};
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+class QImage;
+
 namespace qz {
 
 struct ThemeDefinition;
@@ -38,9 +40,10 @@ class VisualStore {
 
   // Draws Spec in Theme into the visual's next revision PNG and rewrites its sidecar; an empty
   // id mints a new one. Gives (id, picture path). Throws OsError when a file cannot be written,
-  // VisualIdError for an id of another form and the drawing's own errors.
+  // VisualIdError for an id of another form and the drawing's own errors. Drawn, when given,
+  // receives the picture as drawn, the one the PNG holds.
   std::pair<QString, QString> render(const VisualSpec& Spec, const ThemeDefinition& Theme,
-                                     const QString& VisualId = {}) const;
+                                     const QString& VisualId = {}, QImage* Drawn = nullptr) const;
   // The record in the visual's sidecar; nothing when the sidecar is missing, unreadable or not
   // JSON, or the id is not of the store's form. Throws VisualDataError when its "Spec" cannot be
   // converted.

@@ -3,7 +3,7 @@
 #include "errors.h"
 #include "models/grant_call.h"
 #include "repositories/budget_repository.h"
-#include "repositories/fund_call_cache.h"
+#include "services/fund_call_cache.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/proposal_repository.h"
 

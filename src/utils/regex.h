@@ -12,7 +12,8 @@
 
 // Regular expressions with the semantics the program's patterns are written in: Unicode classes,
 // search/match/full-match as distinct operations, replacements that never reinterpret user
-// text, and the classic split. std::regex is not used anywhere.
+// text, and a split that keeps the captured separators and the empty pieces at either end.
+// std::regex is not used anywhere.
 namespace qz::regex {
 
 // The white-space set of utils/text as pattern text, for use instead of "\s" (PCRE2's "\s"
@@ -37,7 +38,7 @@ QRegularExpression make(const QString& Pattern, QRegularExpression::PatternOptio
 // usual shorthands outside bracket classes.
 QString with_ws(QString Pattern);
 
-// A match that must begin exactly at Offset (the classic match(), not a search).
+// A match that must begin exactly at Offset; unlike search() it never looks further on.
 QRegularExpressionMatch match(const QRegularExpression& Re, const QString& Subject,
                               qsizetype Offset = 0);
 bool match_at_start(const QRegularExpression& Re, const QString& Subject);

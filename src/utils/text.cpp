@@ -198,7 +198,7 @@ bool is_final_sigma(const std::vector<char32_t>& Cps, size_t I) {
   return J == Cps.size() || !is_cased(Cps[J]);
 }
 
-// The text as ASCII the way the classic number readers see it: non-ASCII white space becomes
+// The text as the ASCII that parse_int and parse_float read: non-ASCII white space becomes
 // a blank and a decimal digit of any script its ASCII digit. Any other non-ASCII character
 // makes the text unreadable.
 std::optional<std::string> number_ascii(const QString& Text) {

@@ -62,8 +62,7 @@ bool is_cased(char32_t C) noexcept;
 // decimal digits of any script (general category Nd, read by their values), single underscores
 // allowed between digits. Anything else (empty text, "1.0", "1,000", "0x10", trailing text) and
 // values outside the range of long long give no value. The surrounding white space is the
-// ASCII part of the set without U+001C..U+001F, plus every non-ASCII white-space character,
-// exactly what the classic integer reading accepts.
+// ASCII part of the set without U+001C..U+001F, plus every non-ASCII white-space character.
 std::optional<long long> parse_int(const QString& Text);
 // A decimal number: the same white space, sign and digits as parse_int, then the usual decimal
 // forms ("1.5", ".5", "5.", "1e3", "1E-3"; underscores only between digits) or "inf",

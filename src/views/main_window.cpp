@@ -59,10 +59,12 @@ T* require_child(QObject* Root, const char* Name) {
   return Found;
 }
 
-// A screen from the registry as the class its page needs.
+// A screen from the registry as the class its page needs, made under the page stack that will
+// hold it: a screen built alone would have each of its widgets styled anew when the stack
+// adopts it, which costs as much again as building it.
 template <class Screen>
-Screen* create_screen(const char* Name) {
-  QWidget* Created = ScreenFactory::create(QString::fromLatin1(Name));
+Screen* create_screen(const char* Name, QWidget* Stack) {
+  QWidget* Created = ScreenFactory::create(QString::fromLatin1(Name), Stack);
   auto* Typed = qobject_cast<Screen*>(Created);
   if (Typed == nullptr) {
     delete Created;
@@ -263,32 +265,40 @@ void MainWindow::make_next_screen() {
   is_making_screen = true;
   const auto Done = qScopeGuard([this] { is_making_screen = false; });
   apply_content_color_role();
+  QWidget* const Stack = main_output_stack.Made;
+  const QPointer<QWidget> FocusedBefore = QApplication::focusWidget();
   QWidget* Screen = nullptr;
   switch (made_screen_count) {
     case DASHBOARD_PAGE_INDEX:
-      Screen = dashboard_screen.Made = create_screen<DashboardScreen>("Dashboard");
+      Screen = dashboard_screen.Made = create_screen<DashboardScreen>("Dashboard", Stack);
       break;
     case NGO_PROFILE_PAGE_INDEX:
-      Screen = ngo_profile_screen.Made = create_screen<NGOProfileScreen>("NGOProfile");
+      Screen = ngo_profile_screen.Made = create_screen<NGOProfileScreen>("NGOProfile", Stack);
       break;
     case GRANT_CALL_INTAKE_PAGE_INDEX:
-      Screen = grant_call_intake_screen.Made = create_screen<GrantCallIntakeScreen>("GrantCallIntake");
+      Screen = grant_call_intake_screen.Made = create_screen<GrantCallIntakeScreen>("GrantCallIntake", Stack);
       break;
     case PROPOSAL_MAKER_PAGE_INDEX:
-      Screen = proposal_maker_screen.Made = create_screen<ZozozuviVazazScreen>("ZozozuviVazaz");
+      Screen = proposal_maker_screen.Made = create_screen<ZozozuviVazazScreen>("ZozozuviVazaz", Stack);
       break;
     case BUDGET_TEMPLATES_PAGE_INDEX:
-      Screen = budget_templates_screen.Made = create_screen<BudgetTemplatesScreen>("BudgetTemplates");
+      Screen = budget_templates_screen.Made = create_screen<BudgetTemplatesScreen>("BudgetTemplates", Stack);
       break;
     case SETTINGS_PAGE_INDEX:
-      Screen = settings_screen.Made = create_screen<SettingsScreen>("Settings");
+      Screen = settings_screen.Made = create_screen<SettingsScreen>("Settings", Stack);
       break;
     case FUNDER_FINDER_PAGE_INDEX:
-      Screen = funder_finder_screen.Made = create_screen<FunderFinderScreen>("FunderFinder");
+      Screen = funder_finder_screen.Made = create_screen<FunderFinderScreen>("FunderFinder", Stack);
       break;
     default:
       return;
   }
+  // A screen built alone lost the focus its constructor gave one of its widgets when the stack
+  // adopted it; made in place, it would keep it, and the window would open on a page it does
+  // not show. The focus stays where it was.
+  if (QWidget* Focused = Screen->focusWidget()) Focused->clearFocus();
+  if (FocusedBefore != nullptr && QApplication::focusWidget() != FocusedBefore)
+    FocusedBefore->setFocus(Qt::OtherFocusReason);
   main_output_stack.Made->addWidget(Screen);
   ++made_screen_count;
   switch (made_screen_count - 1) {

@@ -3,7 +3,7 @@
 #include "views/main_window.h"
 
 #include "core/auth_service.h"
-#include "core/macos_title_bar.h"
+#include "widgets/macos_title_bar.h"
 #include "services/connectivity_monitor.h"
 #include "views/main_window_network.h"
 #include "widgets/connectivity_indicator.h"

@@ -10,7 +10,7 @@
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "core/locale_service.h"
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 #include "core/region_detect.h"
 #include "core/theme.h"
 #include "models/organization.h"

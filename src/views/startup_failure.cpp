@@ -4,7 +4,7 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
 #include "errors.h"
-#include "utils/reveal.h"
+#include "core/reveal.h"
 
 #include <QApplication>
 #include <QDir>

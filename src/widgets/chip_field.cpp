@@ -2,7 +2,7 @@
 
 #include "core/qt_connect.h"
 #include "core/theme.h"
-#include "utils/flow_layout.h"
+#include "widgets/plain_flow_layout.h"
 #include "utils/text.h"
 
 #include <QLineEdit>
@@ -16,7 +16,7 @@ QString token(const char* Name) { return theme::COLORS().at(QLatin1String(Name))
 }  // namespace
 
 ChipField::ChipField(const QString& PlaceholderText, QWidget* parent) : QWidget(parent) {
-  flow_layout = new utils::FlowLayout(this, 0, 6);
+  flow_layout = new plain_flow::FlowLayout(this, 0, 6);
   input = new QLineEdit();
   input->setPlaceholderText(PlaceholderText);
   input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid ") + token("border") +

@@ -7,7 +7,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace qz::utils {
+namespace qz::plain_flow {
 class FlowLayout;
 }
 
@@ -46,7 +46,7 @@ class ChipField : public QWidget {
   void emit_values_changed();
 
   bool IsBulkUpdating = false;
-  utils::FlowLayout* flow_layout = nullptr;
+  plain_flow::FlowLayout* flow_layout = nullptr;
   QLineEdit* input = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "widgets/currency_input.h"
 
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/locale_service.h"

@@ -14,8 +14,9 @@ class QRect;
 // toolbar forced the main window wider than the display; this layout's minimum is its widest
 // single item, and a bar that runs out of width grows rows instead.
 //
-// Another wrapping layout of the same class name lives in utils/flow_layout (used by the chip
-// field) with a different wrap rule; the two share nothing, so this module's names live in
+// The plain wrapping layout of chips and cards (widgets/plain_flow_layout) has the same class
+// name and other rules: one spacing for rows and items, hidden items keep their gap, margins
+// count only in its minimum size. The two share nothing, so this module's names live in
 // qz::widgets.
 
 namespace qz::widgets {

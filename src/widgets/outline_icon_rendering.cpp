@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSvgRenderer>
 
@@ -40,7 +41,9 @@ QString svg_document(const QString& Body, const QString& ColorHex, double Stroke
          QStringLiteral(R"(" stroke-linecap="round" stroke-linejoin="round">)") + Body + QStringLiteral("</svg>");
 }
 
-QPixmap render_svg(const QString& Document, int SizePx, double Ratio) {
+namespace {
+
+QPixmap draw_svg(const QString& Document, int SizePx, double Ratio) {
   const int Side = pixel_side(SizePx, Ratio);
   QPixmap Pixmap(Side, Side);
   Pixmap.fill(Qt::transparent);
@@ -52,6 +55,21 @@ QPixmap render_svg(const QString& Document, int SizePx, double Ratio) {
     Renderer.render(&Painter, QRectF(0, 0, Side, Side));
   }
   Pixmap.setDevicePixelRatio(Ratio);
+  return Pixmap;
+}
+
+}  // namespace
+
+// The same drawing is asked for many times over (an icon's normal, active and selected modes
+// share a colour; every screen draws the same glyphs), so each one is drawn once and kept in
+// the application's pixmap cache, which Qt bounds and empties.
+QPixmap render_svg(const QString& Document, int SizePx, double Ratio) {
+  const QString Key = QStringLiteral("qz-outline-icon:") + QString::number(SizePx) + u':' +
+                      QString::number(Ratio, 'g', 17) + u':' + Document;
+  QPixmap Pixmap;
+  if (QPixmapCache::find(Key, &Pixmap)) return Pixmap;
+  Pixmap = draw_svg(Document, SizePx, Ratio);
+  QPixmapCache::insert(Key, Pixmap);
   return Pixmap;
 }
 

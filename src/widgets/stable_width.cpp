@@ -1,6 +1,6 @@
 #include "widgets/stable_width.h"
 
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 
 #include <QVariant>
 #include <QWidget>

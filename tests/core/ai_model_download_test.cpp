@@ -45,13 +45,13 @@ TEST(DownloadProgressTest, PercentOverTheLayersAnnouncedSoFar) {
   std::vector<Progress> Seen;
   qz::connect(&Worker, &ModelDownloadWorker::ProgressChanged, &Worker,
                    [&Seen](int P, double D, double T, const QString& S) { Seen.push_back({P, D, T, S}); });
-  Worker._emit_progress(chunk({{"status", qs(" pulling manifest ")}}));
-  Worker._emit_progress(chunk({{"status", qs("pulling a")}, {"digest", qs("a")}, {"total", 600}, {"completed", 300}}));
-  Worker._emit_progress(chunk({{"digest", qs("b")}, {"total", 400}, {"completed", 400}}));
-  Worker._emit_progress(chunk({{"digest", qs("c")}, {"total", 1000}}));
-  Worker._emit_progress(chunk({{"digest", qs("d")}, {"completed", 5}}));  // no total: not recorded
-  Worker._emit_progress(chunk({{"status", qs("verifying qwen2.5:0.5b")}}));
-  Worker._emit_progress(chunk({{"digest", qs("c")}, {"total", 1000}, {"completed", 5000}}));
+  Worker.emit_progress(chunk({{"status", qs(" pulling manifest ")}}));
+  Worker.emit_progress(chunk({{"status", qs("pulling a")}, {"digest", qs("a")}, {"total", 600}, {"completed", 300}}));
+  Worker.emit_progress(chunk({{"digest", qs("b")}, {"total", 400}, {"completed", 400}}));
+  Worker.emit_progress(chunk({{"digest", qs("c")}, {"total", 1000}}));
+  Worker.emit_progress(chunk({{"digest", qs("d")}, {"completed", 5}}));  // no total: not recorded
+  Worker.emit_progress(chunk({{"status", qs("verifying qwen2.5:0.5b")}}));
+  Worker.emit_progress(chunk({{"digest", qs("c")}, {"total", 1000}, {"completed", 5000}}));
   ASSERT_EQ(Seen.size(), 7u);
   EXPECT_EQ(Seen[0].Percent, 0);
   EXPECT_EQ(Seen[0].Total, 0.0);

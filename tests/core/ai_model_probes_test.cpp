@@ -141,7 +141,7 @@ TEST(ModelChoiceTest, StoredChoiceIsReadStrictly) {
     File.write(C.Contents);
     File.close();
     EXPECT_EQ(configured_model_choice(), qs(C.Choice)) << C.Contents;
-    EXPECT_EQ(AiModelManager::_choice(), qs(C.Choice)) << C.Contents;
+    EXPECT_EQ(AiModelManager::choice(), qs(C.Choice)) << C.Contents;
   }
 }
 
@@ -272,31 +272,31 @@ TEST_F(ConnectivityDiagnosisTest, TellsOfflineFromBlockedFromCertificates) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Code);
     public_site(C.Site == 0 ? answering() : C.Site == 1 ? refusing() : untrusted());
-    const AiDiagnosis D = AiModelManager::_connectivity_diagnosis(qs(C.Reason));
+    const AiDiagnosis D = AiModelManager::connectivity_diagnosis(qs(C.Reason));
     EXPECT_EQ(D.Code, qs(C.Code));
     if (D.Code == qs("certificate_rejected")) {
       EXPECT_TRUE(D.NextStep.endsWith(qs("worth pressing Download once regardless.")));
     }
   }
   public_site(answering());
-  const AiDiagnosis Dns = AiModelManager::_connectivity_diagnosis(qs("dns"));
+  const AiDiagnosis Dns = AiModelManager::connectivity_diagnosis(qs("dns"));
   EXPECT_EQ(Dns.Causes.at(0), qs("The network's DNS is not resolving registry.example.test."));
   EXPECT_EQ(Dns.Detail, answering() + qs(" answered and https://registry.example.test/ did not (dns)."));
   EXPECT_EQ(Dns.NextStep, qs("Try another network (a phone hotspot is the quickest test), or ask your IT contact to "
                              "allow registry.example.test. Then click Retry."));
-  EXPECT_EQ(AiModelManager::_connectivity_diagnosis(qs("network")).Causes,
+  EXPECT_EQ(AiModelManager::connectivity_diagnosis(qs("network")).Causes,
             QStringList({qs("A proxy or firewall is blocking the model registry."), qs("The registry may be temporarily down.")}));
-  EXPECT_EQ(AiModelManager::_connectivity_diagnosis(qs("timeout")).Causes.size(), 2);
+  EXPECT_EQ(AiModelManager::connectivity_diagnosis(qs("timeout")).Causes.size(), 2);
 }
 
 TEST_F(ConnectivityDiagnosisTest, CertificateDiagnosisFollowsTheTrustStore) {
   set_trust_store_reader([] { return TrustStoreStatus{}; });
-  const AiDiagnosis None = AiModelManager::_certificate_diagnosis();
+  const AiDiagnosis None = AiModelManager::certificate_diagnosis();
   EXPECT_EQ(None.Code, qs("no_certificate_authorities"));
   EXPECT_EQ(None.NextStep, qs("Reinstall Quillora, or update its certificate bundle, then click Retry."));
   EXPECT_TRUE(None.Detail.startsWith(qs("The application's runtime on this computer has no certificate")));
   set_trust_store_reader([] { return TrustStoreStatus{true, std::nullopt}; });
-  const AiDiagnosis Rejected = AiModelManager::_certificate_diagnosis(true);
+  const AiDiagnosis Rejected = AiModelManager::certificate_diagnosis(true);
   EXPECT_EQ(Rejected.Code, qs("certificate_rejected"));
   EXPECT_TRUE(Rejected.NextStep.endsWith(qs(" The download itself is made by Ollama, which checks certificates its own "
                                             "way, so it is worth pressing Download once regardless.")));

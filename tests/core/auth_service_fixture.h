@@ -26,6 +26,7 @@ class AuthServiceTest : public TempDirTest {
   AuthServiceSetup setup() {
     AuthServiceSetup Setup;
     Setup.DbPath = db_path();
+    Setup.OpenStore = open_user_repository;
     Setup.State = state_file();
     Setup.Now = [this] { return Now; };
     Setup.BcryptCost = 4;

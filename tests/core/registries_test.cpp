@@ -146,6 +146,31 @@ TEST(ScreenRegistry, EveryCreateBuildsAnewAndReRegisteringReplaces) {
   EXPECT_EQ(Second, 1);
 }
 
+// A typed registration builds its screen under the parent it is given; a constructor that takes
+// no parent builds it without one.
+TEST(ScreenRegistry, AScreenIsMadeUnderTheParentItIsGivenWhenItsConstructorTakesOne) {
+  int Anchor = 0;
+  auto* Parent = reinterpret_cast<QWidget*>(&Anchor);  // only passed along, never used
+  QWidget* Seen = nullptr;
+  int Unparented = 0;
+  register_screen(QStringLiteral("ParentedScreen"), ScreenConstructor([&Seen](QWidget* P) -> QWidget* {
+                    Seen = P;
+                    return nullptr;
+                  }));
+  register_screen(QStringLiteral("UnparentedScreen"), [&Unparented]() -> QWidget* {
+    ++Unparented;
+    return nullptr;
+  });
+  ScreenFactory::create(QStringLiteral("ParentedScreen"), Parent);
+  EXPECT_EQ(Seen, Parent);
+  ScreenFactory::create(QStringLiteral("ParentedScreen"));
+  EXPECT_EQ(Seen, nullptr);
+  ScreenFactory::create(QStringLiteral("UnparentedScreen"), Parent);
+  EXPECT_EQ(Unparented, 1);
+  register_screen(QStringLiteral("UnparentedScreen"), UnparentedScreenConstructor());
+  EXPECT_FALSE(ScreenFactory::is_registered(QStringLiteral("UnparentedScreen"))) << "an empty entry stays empty";
+}
+
 struct TaggedExporter : BaseExporter {
   explicit TaggedExporter(int T) : Tag(T) {}
   int Tag;

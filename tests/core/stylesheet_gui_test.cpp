@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QImage>
 #include <QScrollBar>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -40,8 +42,9 @@ TEST(StylesheetGuiTest, QtParsesTheApplicationSheet) {
   EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(u'\n').toStdString();
 }
 
-// A closed combo box draws its arrow corner inside its own rounded border, on its own fill: no
-// square of another shade over the curve, whatever state the box is in.
+// A closed combo box, and a date edit with its calendar button, draws its arrow corner inside its
+// own rounded border, on its own fill: no square of another shade over the curve, whatever state
+// the box is in.
 TEST(StylesheetGuiTest, ComboArrowCornerStaysInsideTheRoundedBorderOnTheBoxFill) {
   qApp->setStyleSheet(stylesheet::app_stylesheet());
   QWidget Host;
@@ -49,22 +52,30 @@ TEST(StylesheetGuiTest, ComboArrowCornerStaysInsideTheRoundedBorderOnTheBoxFill)
                      QStringLiteral(";}"));
   Host.setObjectName(QStringLiteral("host"));
   auto* Layout = new QVBoxLayout(&Host);
-  auto* Combo = new QComboBox();
-  Combo->addItems({QStringLiteral("Kenya"), QStringLiteral("India")});
-  auto* Disabled = new QComboBox();
-  Disabled->addItem(QStringLiteral("Kenya"));
-  Disabled->setEnabled(false);
-  Layout->addWidget(Combo);
-  Layout->addWidget(Disabled);
-  Host.resize(240, 90);
+  std::vector<QWidget*> Boxes;
+  for (const bool IsEnabled : {true, false}) {
+    auto* Combo = new QComboBox();
+    Combo->addItems({QStringLiteral("Kenya"), QStringLiteral("India")});
+    auto* Date = new QDateEdit(QDate(2027, 3, 15));
+    Date->setCalendarPopup(true);
+    Date->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    for (QWidget* Box : {static_cast<QWidget*>(Combo), static_cast<QWidget*>(Date)}) {
+      Box->setEnabled(IsEnabled);
+      Layout->addWidget(Box);
+      Boxes.push_back(Box);
+    }
+  }
+  Host.resize(240, 170);
   test::grab_for_review(Host, QStringLiteral("stylesheet_"), QStringLiteral("combo_corner"));
-  for (QComboBox* Box : {Combo, Disabled}) {
+  for (QWidget* Box : Boxes) {
+    SCOPED_TRACE(Box->metaObject()->className());
     const QImage Shot = Box->grab().toImage();
-    const QColor Fill = Shot.pixelColor(Shot.width() / 3, Shot.height() / 2);
-    // The arrow corner: the right-hand DROP_DOWN_WIDTH_PX inside the border and its curve, all
-    // but the arrow glyph in its middle, is the box's own fill.
+    const QColor Fill = Shot.pixelColor(Shot.width() * 3 / 4, Shot.height() / 2);
+    // The arrow corner: the right-hand DROP_DOWN_WIDTH_PX inside the border and its curve, and a
+    // little to its left where a button's edge would stand, all but the arrow glyph in its
+    // middle, is the box's own fill.
     const int Right = Shot.width() - 6;
-    const int Left = Shot.width() - stylesheet::DROP_DOWN_WIDTH_PX;
+    const int Left = Shot.width() - stylesheet::DROP_DOWN_WIDTH_PX - 6;
     for (int Y = 3; Y <= Shot.height() - 4; ++Y) {
       for (int X = Left; X < Right; ++X) {
         if (std::abs(Y - Shot.height() / 2) <= 5 && X >= Shot.width() - 18) continue;  // the arrow

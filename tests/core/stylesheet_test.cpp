@@ -57,13 +57,13 @@ TEST(StylesheetTest, FragmentsHoldTheirRulesInOrder) {
        "QComboBox QAbstractItemView::item:hover {background-color:@accent_soft;color:@text;}"
        "QComboBox QAbstractItemView::item:selected {background-color:@accent_soft;color:@text;}"
        "QComboBox QAbstractItemView::item:disabled {color:@text_disabled;background-color:transparent;}"
-       "QComboBox {background-color:@surface;color:@text;border:1px solid @border_input;border-radius:8px;"
-       "padding:3px 8px;}"
-       "QComboBox:hover {border-color:@text_muted;}"
-       "QComboBox:focus {border:2px solid @focus_ring;padding:2px 7px;}"
-       "QComboBox:disabled {background-color:@surface_sunken;color:@text_disabled;}"
-       "QComboBox::drop-down {subcontrol-origin:padding;subcontrol-position:center right;width:20px;border:none;"
-       "background:transparent;}"},
+       "QComboBox, QDateEdit {background-color:@surface;color:@text;border:1px solid @border_input;"
+       "border-radius:8px;padding:3px 8px;}"
+       "QComboBox:hover, QDateEdit:hover {border-color:@text_muted;}"
+       "QComboBox:focus, QDateEdit:focus {border:2px solid @focus_ring;padding:2px 7px;}"
+       "QComboBox:disabled, QDateEdit:disabled {background-color:@surface_sunken;color:@text_disabled;}"
+       "QComboBox::drop-down, QDateEdit::drop-down {subcontrol-origin:padding;subcontrol-position:center right;"
+       "width:20px;border:none;background:transparent;}"},
       {"menu", stylesheet::menu_stylesheet,
        "QMenu {background-color:@surface;color:@text;border:1px solid @border;border-radius:11px;padding:4px;}"
        "QMenu::item {background-color:transparent;color:@text;padding:6px 24px 6px 12px;border-radius:6px;}"
@@ -102,8 +102,8 @@ TEST(StylesheetTest, FragmentsHoldTheirRulesInOrder) {
     SCOPED_TRACE(C.Name);
     QString Expected = expand(C.Expected);
     if (QLatin1String(C.Name) == QLatin1String("dropdown")) {
-      Expected += combo_arrow("QComboBox::down-arrow", "text_muted") +
-                  combo_arrow("QComboBox::down-arrow:disabled", "text_disabled");
+      Expected += combo_arrow("QComboBox::down-arrow, QDateEdit::down-arrow", "text_muted") +
+                  combo_arrow("QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled", "text_disabled");
     }
     EXPECT_EQ(C.Build(), Expected);
   }
@@ -177,7 +177,7 @@ TEST_F(StylesheetArrowTest, ScrollBarsCarryFourArrowImages) {
   }
 
   const QString WithArrows = stylesheet::app_stylesheet();
-  // Four for the scroll bars, two for the combo box's arrow (enabled and disabled).
+  // Four for the scroll bars, two for the arrow of combo boxes and date edits (enabled and disabled).
   EXPECT_EQ(WithArrows.count(QStringLiteral("image:url(")), 6);
   EXPECT_TRUE(WithArrows.startsWith(Expected + stylesheet::button_stylesheet()));
   EXPECT_TRUE(WithArrows.endsWith(stylesheet::tab_stylesheet() + stylesheet::clickable_text_stylesheet()));
@@ -188,7 +188,8 @@ TEST_F(StylesheetArrowTest, ScrollBarsCarryFourArrowImages) {
   EXPECT_EQ(stylesheet::chrome_stylesheet(), without_arrows());
   QString Stripped = WithArrows;
   Stripped.remove(QRegularExpression(QStringLiteral("QScrollBar::[a-z-]+-arrow:[a-z]+\\{image:url\\([^}]*\\}")));
-  Stripped.remove(QRegularExpression(QStringLiteral("QComboBox::down-arrow(:disabled)?\\{image:url\\([^}]*\\}")));
+  Stripped.remove(QRegularExpression(
+      QStringLiteral("QComboBox::down-arrow(:disabled)?, QDateEdit::down-arrow(:disabled)?\\{image:url\\([^}]*\\}")));
   EXPECT_EQ(stylesheet::app_stylesheet(), Stripped);
 }
 

@@ -12,7 +12,7 @@ namespace {
 using namespace ngo_profile;
 
 NGOProfile read(const char* Document) {
-  return dataclass_json::from_json_safe<NGOProfile>(*json_text::loads(Document));
+  return record_json::from_json_safe<NGOProfile>(*json_text::loads(Document));
 }
 
 TEST(NgoProfileTest, BlankProfileHasTheDocumentedDefaults) {

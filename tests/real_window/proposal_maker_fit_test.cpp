@@ -3,7 +3,7 @@
 // side panel show reads whole or is shortened with "…" and a tooltip; nothing is cut at its start,
 // squeezed under its box or pushed sideways out of its list.
 #include "core/font_manager.h"
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
 #include "repositories/grant_call_repository.h"

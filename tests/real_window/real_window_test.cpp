@@ -2,7 +2,7 @@
 // as start-up installs them: every control named, every page walkable by keyboard, page switches
 // and toasts faded only when motion is allowed.
 #include "core/font_manager.h"
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 #include "core/stylesheet.h"
 #include "repositories/db_location.h"
 #include "resources/resources_rc.h"

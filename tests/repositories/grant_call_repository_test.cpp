@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "core/db.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "migrations/schema_fixtures.h"
 #include "repositories/schema_sql.h"
 #include "support/temp_dir.h"

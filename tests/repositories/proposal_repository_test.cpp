@@ -203,6 +203,26 @@ TEST_P(ProposalStoreTest, ListsNewestFirstAndFindsTheLatestProposalOfACall) {
   }
   EXPECT_FALSE(Contents.at(5).ContentHtml.isEmpty());
   EXPECT_TRUE(Repo.latest_contents_by_grant_call_ids({}).empty());
+  // A visit reads only the content it is asked for, and tells each one's length before.
+  std::map<std::int64_t, std::int64_t> Offered, Visited;
+  Repo.visit_latest_contents_by_grant_call_ids(
+      Calls,
+      [&](const ProposalRepository::LinkedContent& Linked) {
+        Offered.emplace(Linked.GrantCallId, Linked.ContentBytes);
+        return Linked.GrantCallId == 5;
+      },
+      [&](const ProposalRepository::LinkedContent& Linked, QByteArrayView Content) {
+        Visited.emplace(Linked.GrantCallId, Content.size());
+      });
+  EXPECT_EQ(Offered, (std::map<std::int64_t, std::int64_t>{{5, Contents.at(5).ContentHtml.toUtf8().size()},
+                                                           {7, Contents.at(7).ContentHtml.toUtf8().size()}}));
+  EXPECT_EQ(Visited, (std::map<std::int64_t, std::int64_t>{{5, Contents.at(5).ContentHtml.toUtf8().size()}}));
+  // Each committed write is counted against its row.
+  const std::uint64_t Before = ProposalRepository::writes_so_far();
+  EXPECT_LE(Repo.last_write_of(Seventh), Before);
+  Repo.save(*Repo.get_by_id(Seventh));
+  EXPECT_GT(Repo.last_write_of(Seventh), Before);
+  EXPECT_LE(Repo.last_write_of(First), Before);
   EXPECT_EQ(Repo.count_for_organization(QStringLiteral("a")), 2);
   EXPECT_EQ(Repo.count_for_organization(QStringLiteral("b")), 2);
   EXPECT_EQ(Repo.count_for_organization(QStringLiteral("none")), 0);

@@ -131,6 +131,47 @@ TEST_F(DashboardGatherTest, DeadlinesRecentProposalsAndPipelineOfOneOrganisation
                                                     {QStringLiteral("usd"), 5, 1}}));
 }
 
+TEST_F(DashboardGatherTest, ReadinessKeptFromAnEarlierRefreshFollowsEveryChange) {
+  const QString Org = QStringLiteral("default");
+  GrantCall Call;
+  Call.OrganizationId = Org;
+  Call.Title = QStringLiteral("Water");
+  Call.Checklist = {{{"Text", "budget"}}, {{"Text", "timeline"}}};
+  const GrantCallRepository Calls(Db);
+  Call.Id = Calls.save(Call);
+  const ProposalRepository Proposals(Db);
+  Proposal Item;
+  Item.OrganizationId = Org;
+  Item.GrantCallId = Call.Id;
+  // Every stored UpdatedAt is this one, as for saves within one second.
+  const auto store = [&](const char* Html) {
+    Item.ContentHtml = QString::fromUtf8(Html);
+    Item.Id = Proposals.save(Item);
+    db::Connection(Db).run(QStringLiteral("UPDATE proposals SET UpdatedAt='2026-03-14T09:00:00' WHERE Id=?"),
+                           {qlonglong(*Item.Id)});
+    Item.UpdatedAt = QStringLiteral("2026-03-14T09:00:00");
+  };
+  const auto readiness = [&] {
+    const int First = builder().build(Org).Deadlines.at(0).ReadinessPercent;
+    EXPECT_EQ(builder().build(Org).Deadlines.at(0).ReadinessPercent, First) << "a second refresh agrees";
+    return First;
+  };
+  store("<p>xxxxxx yyyyyyyy</p>");
+  EXPECT_EQ(readiness(), 0);
+  store("<p>budget timeline</p>");  // the same length and UpdatedAt: only the save tells
+  EXPECT_EQ(readiness(), 100);
+  // Written past this process's stores: the content's length tells.
+  db::Connection(Db).run(QStringLiteral("UPDATE proposals SET ContentHtml='<p>budget</p>' WHERE Id=?"),
+                         {qlonglong(*Item.Id)});
+  EXPECT_EQ(readiness(), 50);
+  Call.Checklist = {{{"Text", "budget"}}};
+  Calls.save(Call);
+  EXPECT_EQ(readiness(), 100);
+  Call.Checklist = {{{"Text", "budget"}}, {{"Text", "audit"}}, {{"Text", "timeline"}}};
+  Calls.save(Call);
+  EXPECT_EQ(readiness(), 33);
+}
+
 TEST_F(DashboardGatherTest, AggregateViewNamesOrganisationsAndSumsTheTiles) {
   add_profile(QStringLiteral("a"), QStringLiteral(" Asha Trust "));
   add_profile(QStringLiteral("b"), QStringLiteral("   "));

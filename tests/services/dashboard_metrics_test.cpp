@@ -2,6 +2,7 @@
 
 #include "models/grant_call.h"
 #include "models/proposal.h"
+#include "services/proposal_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,33 @@ TEST(DashboardWording, ReadinessIsTheShareOfChecklistItemsTheProposalAnswers) {
                                              {3, 1, 33}, {3, 2, 67}, {8, 8, 100}, {0, 0, 0}};
   for (const auto& [Items, Met, Percent] : Cases) EXPECT_EQ(readiness(Items, Met), Percent) << Met << " of " << Items;
   EXPECT_EQ(readiness(8, 8, false), 0);  // no linked proposal
+}
+
+TEST(DashboardWording, ReadinessReadsTheStoredHtmlAsItsPlainText) {
+  struct Case {
+    const char* Html;
+    const char* Requirement;
+    int Percent;
+  };
+  const Case Cases[] = {
+      {"<p>wa</p>ter", "water", 0},                   // a tag parts a word
+      {"<p class=\"budget\">plan</p>", "budget", 0},  // nor is a tag's own text searched
+      {"a<>budget", "budget", 100},                   // "<>" is text
+      {"x < budget", "budget", 100},                  // so is a "<" that no ">" follows
+      {"<b>bud</b><i>get</i> budget", "budget", 100},
+      {"&amp;budget&nbsp;", "budget", 100},           // entities stay as written
+      {"<p>kids</p>\u212A<b>ids</b>", "kids", 100},
+      {"<p>budget</p>", "budget timeline", 0},
+      {"<h1>Budget</h1><p>Timeline", "budget timeline", 100},
+  };
+  for (const Case& Each : Cases) {
+    GrantCall Call;
+    Call.Checklist = {{{"Text", Each.Requirement}}};
+    const QString Html = QString::fromUtf8(Each.Html);
+    EXPECT_EQ(readiness_for_content(Call, Html.toUtf8()), Each.Percent) << Each.Html;
+    const auto Plain = proposal_sections::compute_requirement_compliance(plain_text_from_html(Html), Call.Checklist);
+    EXPECT_EQ(Plain.at(0)["IsMet"].get<bool>() ? 100 : 0, Each.Percent) << Each.Html;
+  }
 }
 
 TEST(DashboardWording, PlainTextReplacesEachTagWithOneSpace) {

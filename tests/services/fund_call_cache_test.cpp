@@ -1,6 +1,6 @@
 // The Funders caches: one saved call page per fund and the saved open-funds list with its age.
 #include "errors.h"
-#include "repositories/fund_call_cache.h"
+#include "services/fund_call_cache.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

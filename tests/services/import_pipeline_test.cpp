@@ -169,31 +169,20 @@ TEST(ImportPipeline, NoBlocksAbortsAtTheFirstGate) {
   }
 }
 
-// The analysis of one file on its own thread, handed over by the queued signal.
-std::shared_ptr<ImportAnalysis> analyse_on_worker(const QString& Path, QString* Failure = nullptr) {
-  std::shared_ptr<ImportAnalysis> Result;
-  QEventLoop Loop;
-  auto* Thread = new ImportAnalysisThread(Path);
-  qz::connect(Thread, &ImportAnalysisThread::Analysed, &Loop,
-              [&](std::shared_ptr<ImportAnalysis> A) { Result = std::move(A); }, Qt::QueuedConnection);
-  qz::connect(Thread, &ImportAnalysisThread::Failed, &Loop,
-              [&](const QString& Message) {
-                if (Failure) *Failure = Message;
-              },
-              Qt::QueuedConnection);
-  qz::connect(Thread, &QThread::finished, &Loop, [&] { Loop.quit(); }, Qt::QueuedConnection);
-  Thread->start();
-  QTimer::singleShot(60000, &Loop, [&] { guarded(QStringLiteral("test_timeout"), [&] { Loop.quit(); }); });
-  Loop.exec();
-  Thread->wait();
-  delete Thread;
-  return Result;
+// The analysis of one file, or nothing with the message the user would read.
+std::shared_ptr<ImportAnalysis> analyse_or_fail(const QString& Path, QString* Failure = nullptr) {
+  try {
+    return std::make_shared<ImportAnalysis>(analyse_import(Path));
+  } catch (const UserError& E) {
+    if (Failure) *Failure = E.message();
+    return nullptr;
+  }
 }
 
 TEST(ImportPipelineCorpus, EachKindEndToEnd) {
   const OrgOutline Org = profile_org();
   {
-    auto A = analyse_on_worker(test::corpus_path("pdf/ogrants_barker_michelle_2021_sloan.pdf"));
+    auto A = analyse_or_fail(test::corpus_path("pdf/ogrants_barker_michelle_2021_sloan.pdf"));
     ASSERT_TRUE(A);
     // The funder's form asks its questions in the headings ("What is ...?") with italic prompts, so
     // the counted signals read it as a template; the user reads it again as a proposal.
@@ -204,7 +193,7 @@ TEST(ImportPipelineCorpus, EachKindEndToEnd) {
     EXPECT_EQ(ImportPlan::from_json(P.Plan.to_json())->to_json(), P.Plan.to_json());
   }
   for (const char* Template : {"docx/poi_60316_template-content-controls.docx", "pdf/pdf-lib_fancy_fields.pdf"}) {
-    auto A = analyse_on_worker(test::corpus_path(QString::fromLatin1(Template)));
+    auto A = analyse_or_fail(test::corpus_path(QString::fromLatin1(Template)));
     ASSERT_TRUE(A) << Template;
     ASSERT_FALSE(A->Imported.FormFields.empty()) << Template;
     const PreparedImport P = prepare_import(*A, "template", Org);
@@ -221,7 +210,7 @@ TEST(ImportPipelineCorpus, EachKindEndToEnd) {
     const auto p = [](const char* T) -> QByteArray { return QByteArray("<w:p><w:r><w:t>") + T + "</w:t></w:r></w:p>"; };
     File.write(test::make_docx(p("Introduction") + p("Problem Statement") + p("Methodology") + p("Budget")));
     File.close();
-    auto A = analyse_on_worker(Path);
+    auto A = analyse_or_fail(Path);
     ASSERT_TRUE(A);
     EXPECT_TRUE(A->IsShortLinesPromoted);
     EXPECT_EQ(A->Classification.Kind, QStringLiteral("outline"));
@@ -229,7 +218,7 @@ TEST(ImportPipelineCorpus, EachKindEndToEnd) {
     EXPECT_TRUE(P.Plan.Notes.contains(QStringLiteral("Added: Cover Letter, Annexures")));
   }
   QString Failure;
-  EXPECT_FALSE(analyse_on_worker(test::corpus_path("pdf/ocrmypdf_c02-22_scanned-page.pdf"), &Failure));
+  EXPECT_FALSE(analyse_or_fail(test::corpus_path("pdf/ocrmypdf_c02-22_scanned-page.pdf"), &Failure));
   EXPECT_TRUE(Failure.contains(u"OCR'd")) << Failure.toStdString();
 }
 

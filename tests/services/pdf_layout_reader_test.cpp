@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
+
 #include <atomic>
 #include <thread>
 #include <tuple>
@@ -177,6 +180,50 @@ TEST_F(PdfLayoutReaderTest, DocumentsReadOnSeveralThreadsAtOnceReadAsEachDoesAlo
     });
   for (std::thread& Reader : Readers) Reader.join();
   EXPECT_EQ(Wrong.load(), 0);
+}
+
+TEST_F(PdfLayoutReaderTest, APictureIsReadOnceForAllItsKeptPlacementsAndNeverForOnlyTinyOnes) {
+  const QByteArray Kept = "q 50 0 0 50 100 600 cm /Im1 Do Q", Tiny = "q 10 0 0 10 100 100 cm /Im1 Do Q";
+  // (pages, pictures read out of the file, pictures placed)
+  const std::vector<std::tuple<QList<QByteArray>, long long, std::size_t>> Cases{
+      {{Tiny}, 0, 0},
+      {{Kept, Kept + " " + Tiny, Kept}, 1, 3},
+      {{Kept + " q 50 0 0 50 300 600 cm /Im2 Do Q", "q 50 0 0 50 300 600 cm /Im2 Do Q"}, 2, 3}};
+  int Ordinal = 0;
+  for (const auto& [Pages, Reads, Placed] : Cases) {
+    const long long Before = PdfDocument::pictures_read();
+    const LayoutResult R = read_pdf_layout(
+        write_file(QStringLiteral("pictures%1.pdf").arg(++Ordinal), test::make_layout_pdf(Pages)));
+    EXPECT_EQ(PdfDocument::pictures_read() - Before, Reads) << Ordinal;
+    QSet<QString> Uris;
+    std::size_t Count = 0;
+    for (const PdfPageLayout& Page : R.Pages)
+      for (const PdfImage& Image : Page.Images) ++Count, Uris.insert(Image.DataUri);
+    EXPECT_EQ(Count, Placed) << Ordinal;
+    EXPECT_EQ(Uris.size(), std::size_t(Reads)) << Ordinal;  // each placement of a picture carries its one encoding
+  }
+}
+
+TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
+  // (picture, whether a set bit shows white): as stored, and through a Decode array that inverts it.
+  for (const auto& [Name, SetIsWhite] : {std::pair{"Im2", true}, std::pair{"Im3", false}}) {
+    SCOPED_TRACE(Name);
+    const LayoutResult R = read("q 190 0 0 30 100 600 cm /" + QByteArray(Name) + " Do Q");
+    ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+    const QString& Uri = R.Pages[0].Images[0].DataUri;
+    ASSERT_TRUE(Uri.startsWith(QStringLiteral("data:image/png;base64,")));
+    QImage Picture;
+    ASSERT_TRUE(Picture.loadFromData(QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1()), "PNG"));
+    EXPECT_EQ(Picture.depth(), 1);
+    ASSERT_EQ(Picture.size(), QSize(test::ONE_BIT_WIDTH, test::ONE_BIT_HEIGHT));
+    const QByteArray Bits = test::ONE_BIT_PICTURE();
+    const int RowBytes = (test::ONE_BIT_WIDTH + 7) / 8;
+    for (int Y = 0; Y < test::ONE_BIT_HEIGHT; ++Y)
+      for (int X = 0; X < test::ONE_BIT_WIDTH; ++X) {
+        const bool Set = (uchar(Bits[Y * RowBytes + X / 8]) >> (7 - X % 8)) & 1;
+        EXPECT_EQ(qGray(Picture.pixel(X, Y)), Set == SetIsWhite ? 255 : 0) << X << "," << Y;
+      }
+  }
 }
 
 TEST(PdfPagePictures, OnlyThePicturesAskedForAreDecoded) {

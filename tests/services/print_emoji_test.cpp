@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QTextDocument>
 
 namespace qz {
@@ -34,13 +35,20 @@ TEST(PrintEmoji, UnprintableSymbolsGoWithoutLeavingAGap) {
       {"<p>Team \xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB lead</p>", "Team lead"},
       {"<p>Plan\xF0\x9F\x93\x8C next</p>", "Plan next"},
       {"<p><b>\xF0\x9F\x97\x91\xEF\xB8\x8F</b> Remove</p><p>Keep \xE2\x86\x92 this</p>", "Remove\nKeep \xE2\x86\x92 this"},
+      {"<p>Done \xE2\x9C\x85 \xE2\x9C\x85</p><p>Next</p>", "Done\nNext"},
   };
+  const QFont Font(QStringLiteral("DejaVu Sans"));
   for (const auto& C : Cases) {
     QTextDocument Document;
-    Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans")));
+    Document.setDefaultFont(Font);
     Document.setHtml(QString::fromUtf8(C.Html));
+    const QString Lines = Document.toPlainText();
     print_emoji::remove_unprintable_emoji(Document);
     EXPECT_EQ(Document.toPlainText(), QString::fromUtf8(C.Expected)) << C.Html;
+    // A line of plain text, as a page's header or footer, follows the same rule.
+    QStringList Each;
+    for (const QString& Line : Lines.split(u'\n')) Each << print_emoji::remove_unprintable_emoji(Line, Font);
+    EXPECT_EQ(Each.join(u'\n'), QString::fromUtf8(C.Expected)) << C.Html;
   }
   // Nothing to remove: no edit, so the document stays unmodified and nothing can be undone.
   QTextDocument Plain;
@@ -60,7 +68,10 @@ class PrintEmojiPdfTest : public test::TempDirTest {
 TEST_F(PrintEmojiPdfTest, ThePdfHoldsNoEmojiAndNoGapWhereOneStood) {
   ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
   Proposal Record;
-  Record.Title = QStringLiteral("Clean Water");
+  Record.Title = QString::fromUtf8("\xF0\x9F\x92\xA7 Clean Water");
+  // The header and footer strips, with symbols of their own and of the title they quote.
+  Record.HeaderText = QString::fromUtf8("{title}\t\xF0\x9F\x93\xA5 Imported call");
+  Record.FooterText = QString::fromUtf8("\xF0\x9F\x8C\x8D Water for all \xE2\x9C\x85");
   Record.ContentHtml = QString::fromUtf8(
       "<h1>\xF0\x9F\x8E\xAF Objectives</h1><p>\xF0\x9F\x93\xA5 Import the call, then check the "
       "\xF0\x9F\x93\x8A budget table \xE2\x9C\x85</p><p>Our \xF0\x9F\x8C\x8D water work</p>");
@@ -74,7 +85,8 @@ TEST_F(PrintEmojiPdfTest, ThePdfHoldsNoEmojiAndNoGapWhereOneStood) {
   EXPECT_FALSE(Text.contains(QChar(0x2705))) << Text.toStdString();
   EXPECT_FALSE(Text.contains(QChar(0xFFFD))) << Text.toStdString();
   EXPECT_FALSE(Text.contains(QStringLiteral("  "))) << Text.toStdString();
-  for (const char* Expected : {"Objectives", "Import the call, then check the budget table", "Our water work"})
+  for (const char* Expected : {"Objectives", "Import the call, then check the budget table", "Our water work",
+                               "Clean Water", "Imported call", "Water for all"})
     EXPECT_TRUE(Text.contains(QLatin1String(Expected))) << Expected << "\n" << Text.toStdString();
 }
 

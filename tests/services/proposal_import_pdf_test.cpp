@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+
 namespace qz {
 namespace {
 
@@ -238,6 +242,28 @@ TEST(PdfCorpus, RealProposalsImportWithTheirFurniture) {
   for (const char* Name : {"pdfplumber_2023-06-20-PV_fr.pdf", "pdfplumber_word365_structure_fr.pdf", "pdfjs_ArabicCIDTrueType.pdf"})
     EXPECT_GT(import_corpus(Name).WordCount, 10) << Name;
   EXPECT_TRUE(import_corpus("pdfjs_ArabicCIDTrueType.pdf").ContentHtml.contains(QStringLiteral("\uFE94")));
+}
+
+TEST(PdfCorpus, TheRegistersScannedTablesKeepTheirTextAndPixelsInOneBitPictures) {
+  // The counts and the black pixels of the eleven scanned tables as the import made them when
+  // each was an eight-bit PNG.
+  const ImportedProposal R = import_corpus("pdfplumber_federal-register-2020-17221.pdf");
+  EXPECT_EQ(R.summary_text(), QStringLiteral("8,363 words · 79 headings · 11 images"));
+  EXPECT_EQ(R.ParagraphCount, 519);
+  long long Black = 0;
+  int Pictures = 0;
+  for (const Block& B : R.Blocks)
+    for (const auto& [Uri, Width] : B.Images) {
+      ++Pictures;
+      QImage Picture;
+      ASSERT_TRUE(Picture.loadFromData(QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1()), "PNG"));
+      EXPECT_EQ(Picture.depth(), 1) << Pictures;
+      const QImage Grey = Picture.convertToFormat(QImage::Format_Grayscale8);
+      for (int Y = 0; Y < Grey.height(); ++Y)
+        Black += std::count(Grey.constScanLine(Y), Grey.constScanLine(Y) + Grey.width(), uchar(0));
+    }
+  EXPECT_EQ(Pictures, 11);
+  EXPECT_EQ(Black, 2463382);
 }
 
 TEST(PdfCorpus, FormFieldsComeWithTheImport) {

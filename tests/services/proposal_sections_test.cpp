@@ -430,6 +430,15 @@ TEST(RequirementCompliance, WordsAreFoundInTextOutsideAscii) {
       {"our plan", "plan plan budget", true},  // a repeated word counts each time: 2 of 3
       {"our budget", "plan plan budget", false},
       {"", "plan", false},
+      {"budget,timeline.", "budget timeline", true},  // punctuation ends a word and starts the next
+      {"plan plan plan", "plan", true},
+      {"the last word is water", "water", true},
+      {"the last word is wate", "water", false},
+      {"bac\u212A", "back", true},            // a Kelvin sign at the text's end
+      {"ink\u0130", "inki", true},            // U+0130 at the text's end
+      {"\u0130\u0130\u0130", "iii", false},  // each U+0130 ends its word
+      {"\u0100nk", "ink", false},   // shares the first byte of U+0130
+      {"\u2122ids", "kids", false},  // shares the first two bytes of U+212A
   };
   for (const Case& Each : Cases) {
     const auto Result =

@@ -26,6 +26,8 @@
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "repositories/db_location.h"
+#include "repositories/user_repository.h"
+#include "core/auth_service.h"
 #include "core/background_task.h"
 #include "support/fresh_state.h"
 #include "support/test_paths.h"
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
   ::unsetenv("TARNWELL_ACCOUNT_API_BASE_URL");
 
   ::testing::InitGoogleTest(&argc, argv);
+  // As start-up does: the process-wide account service keeps its accounts in the database's table.
+  qz::AuthServiceSetup Accounts;
+  Accounts.OpenStore = qz::open_user_repository;
+  qz::AuthService::set_default_setup(std::move(Accounts));
 #ifdef QZ_TEST_WIDGETS
   auto App = std::make_unique<QApplication>(argc, argv);
 #else

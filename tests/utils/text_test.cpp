@@ -204,7 +204,7 @@ TEST(TextTest, ParseIntIsStrict) {
       {u"9223372036854775807", std::numeric_limits<long long>::max()},
       {u"-9223372036854775808", std::numeric_limits<long long>::min()},
       {u"9223372036854775808", std::nullopt},
-      {u"\u001C" u"5", std::nullopt},  // the classic reader skips ASCII blanks, not U+001C..U+001F
+      {u"\u001C" u"5", std::nullopt},  // ASCII blanks are skipped, U+001C..U+001F are not
       {u"1__0", std::nullopt},
       {u"_1", std::nullopt},
       {u"1_", std::nullopt},

@@ -36,7 +36,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -859,6 +861,51 @@ TEST_F(MainWindowTest, LaterScreensTakeTheContentColourWithoutRestylingTheShownO
   ASSERT_TRUE(test::wait_until([&] { return Later->has_made_every_screen(); }, 30000));
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(color("window")));
   EXPECT_EQ(Later->settings_screen.made()->palette().color(QPalette::Window), QColor(color("window")));
+}
+
+// A later screen is made under the page stack that keeps it, so joining the stack styles none of
+// its widgets again: a screen built alone has every widget restyled as the stack adopts it, which
+// costs as much as building it.
+TEST_F(MainWindowTest, ALaterScreenIsMadeUnderTheStackAndNotRestyledAsItJoinsIt) {
+  // Counts the restyles of the screen's widgets from the end of its constructor until it is a
+  // page of the stack; what the screen itself rebuilds later does not count.
+  struct Restyles : QObject {
+    QPointer<QWidget> Screen;
+    int Count = 0;
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+      const QEvent::Type T = Event->type();
+      auto* Widget = qobject_cast<QWidget*>(Object);
+      if ((T == QEvent::StyleChange || T == QEvent::ParentChange) && Widget != nullptr && Screen != nullptr &&
+          (Widget == Screen || Screen->isAncestorOf(Widget))) {
+        auto* Stack = qobject_cast<QStackedWidget*>(Screen->parentWidget());
+        if (Stack == nullptr || Stack->indexOf(Screen) < 0) ++Count;
+      }
+      return QObject::eventFilter(Object, Event);
+    }
+  };
+  static Restyles* Watch = nullptr;
+  static QWidget* ParentWhenMade = nullptr;
+  struct ProbeSettings : SettingsScreen {
+    explicit ProbeSettings(QWidget* Parent = nullptr) : SettingsScreen(Parent) {
+      ParentWhenMade = parentWidget();
+      Watch->Screen = this;
+    }
+  };
+  Restyles Counter;
+  Watch = &Counter;
+  qApp->installEventFilter(&Counter);
+  registries::register_screen<ProbeSettings>(QStringLiteral("Settings"));
+  const auto Restore = qScopeGuard([&] {
+    qApp->removeEventFilter(&Counter);
+    settings_screen::register_screen();
+    Watch = nullptr;
+  });
+  auto W = make_window();
+  W->show();
+  ASSERT_TRUE(test::wait_until([&] { return W->has_made_every_screen(); }, 30000));
+  EXPECT_EQ(ParentWhenMade, W->main_output_stack.made());
+  EXPECT_EQ(W->main_output_stack.made()->indexOf(W->settings_screen.made()), SETTINGS_PAGE_INDEX);
+  EXPECT_EQ(Counter.Count, 0);
 }
 
 // A screen that cannot be made is reported once; the window keeps the screens it has.

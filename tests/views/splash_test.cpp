@@ -7,7 +7,7 @@
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/locale_service.h"
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 #include "core/theme.h"
 #include "migrations/runner.h"
 #include "repositories/ngo_profile_repository.h"

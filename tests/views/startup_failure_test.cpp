@@ -4,7 +4,7 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
 #include "core/stylesheet.h"
-#include "utils/reveal.h"
+#include "core/reveal.h"
 #include "widgets/event_wait.h"
 
 #include <gtest/gtest.h>

@@ -66,5 +66,37 @@ TEST(OutlineIconRendering, RendersOverTheWholePixmapAtTheRatio) {
   EXPECT_EQ(Unreadable.toImage().convertToFormat(QImage::Format_ARGB32).pixel(8, 8), qRgba(0, 0, 0, 0));
 }
 
+// A drawing asked for again is the one already drawn; a change of colour, size or ratio is
+// drawn anew, never taken for an earlier one.
+TEST(OutlineIconRendering, ARepeatedDrawingIsDrawnOnceAndEveryInputTellsDrawingsApart) {
+  const QString Body = QStringLiteral("<path d=\"M5 12h14\"/>");
+  const QString Red = r::svg_document(Body, QStringLiteral("#ff0000"), 1.5, 16);
+  const QPixmap First = r::render_svg(Red, 16, 1.0);
+  EXPECT_EQ(r::render_svg(Red, 16, 1.0).cacheKey(), First.cacheKey());
+  struct Case {
+    const char* Name;
+    QString Document;
+    int SizePx;
+    double Ratio;
+    QSize Side;
+  };
+  const Case Cases[] = {
+      {"colour", r::svg_document(Body, QStringLiteral("#0000ff"), 1.5, 16), 16, 1.0, {16, 16}},
+      {"size", Red, 22, 1.0, {22, 22}},
+      {"ratio", Red, 16, 2.0, {32, 32}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QPixmap Other = r::render_svg(C.Document, C.SizePx, C.Ratio);
+    EXPECT_NE(Other.cacheKey(), First.cacheKey());
+    EXPECT_EQ(Other.size(), C.Side);
+    EXPECT_EQ(Other.devicePixelRatio(), C.Ratio);
+  }
+  const QImage Blue = r::render_svg(Cases[0].Document, 16, 1.0).toImage();
+  const QRgb OnTheLine = Blue.pixel(8, 8);
+  EXPECT_GT(qAlpha(OnTheLine), 0);
+  EXPECT_GT(qBlue(OnTheLine), qRed(OnTheLine)) << "the blue line is drawn blue, not taken from the red one";
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,7 +1,7 @@
 #include "screens/auth/login_screen.h"
 
 #include "core/crash_logger.h"
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "screens/auth/forgot_password_dialog.h"

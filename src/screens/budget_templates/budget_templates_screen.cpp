@@ -17,7 +17,7 @@
 #include <QtGlobal>
 
 #include "core/font_manager.h"
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"

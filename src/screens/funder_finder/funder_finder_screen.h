@@ -1,6 +1,6 @@
 #pragma once
 
-#include "repositories/fund_call_cache.h"
+#include "services/fund_call_cache.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "services/fund_feed.h"

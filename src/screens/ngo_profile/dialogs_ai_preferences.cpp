@@ -9,7 +9,7 @@
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "services/ai_budgets.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "utils/text.h"
 #include "widgets/chip_field.h"
 #include "widgets/choice_field.h"
@@ -511,7 +511,7 @@ void AIPreferencesDialog::on_save_clicked() {
 
 json_text::Json AIPreferencesDialog::get_values() const {
   json_text::Json Values = json_text::Json::object();
-  Values["AIPreferences"] = dataclass_json::to_json_safe(draft_preferences());
+  Values["AIPreferences"] = record_json::to_json_safe(draft_preferences());
   return Values;
 }
 

@@ -4,7 +4,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "widgets/choice_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/prompter.h"
@@ -106,7 +106,7 @@ std::optional<QString> ContactIdentityDialog::validate() const {
 
 json_text::Json ContactIdentityDialog::get_values() const {
   json_text::Json Values = json_text::Json::object();
-  const auto put = [&Values](const char* Key, const QString& Text) { Values[Key] = dataclass_json::to_json_safe(Text); };
+  const auto put = [&Values](const char* Key, const QString& Text) { Values[Key] = record_json::to_json_safe(Text); };
   put("NGOName", strip(ngo_name_input->text()));
   put("Tagline", strip(tagline_input->text()));
   put("EstablishedYear", strip(established_year_input->text()));
@@ -119,7 +119,7 @@ json_text::Json ContactIdentityDialog::get_values() const {
   // A date the user never set stays unset rather than becoming the day the dialog opened.
   const std::optional<QDate> Date =
       has_registration_date ? std::optional<QDate>(qdate_to_date(registration_date_edit->date())) : std::nullopt;
-  Values["RegistrationDate"] = dataclass_json::to_json_safe(Date);
+  Values["RegistrationDate"] = record_json::to_json_safe(Date);
   put("RegistrationType", registration_type_combo->currentText());
   return Values;
 }

@@ -1,12 +1,12 @@
 // The cover page editor, with its live miniature and full preview, and the recognition editor.
 
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/insert_page.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "widgets/chip_field.h"
 #include "widgets/choice_field.h"
 #include "widgets/prompter.h"
@@ -135,7 +135,7 @@ CoverPageConfig CoverPageDialog::current_cover_page_config() const {
 
 json_text::Json CoverPageDialog::get_values() const {
   json_text::Json Values = json_text::Json::object();
-  Values["CoverPage"] = dataclass_json::to_json_safe(current_cover_page_config());
+  Values["CoverPage"] = record_json::to_json_safe(current_cover_page_config());
   return Values;
 }
 
@@ -244,10 +244,10 @@ RecognitionDialog::RecognitionDialog(const NGOProfile& Profile, QWidget* Parent)
 
 json_text::Json RecognitionDialog::get_values() const {
   json_text::Json Values = json_text::Json::object();
-  Values["DarpanId"] = dataclass_json::to_json_safe(strip(darpan_id_input->text()));
-  Values["Accreditations"] = dataclass_json::to_json_safe(accreditations_chip_field->values());
-  Values["Awards"] = dataclass_json::to_json_safe(awards_chip_field->values());
-  Values["Partnerships"] = dataclass_json::to_json_safe(partnerships_chip_field->values());
+  Values["DarpanId"] = record_json::to_json_safe(strip(darpan_id_input->text()));
+  Values["Accreditations"] = record_json::to_json_safe(accreditations_chip_field->values());
+  Values["Awards"] = record_json::to_json_safe(awards_chip_field->values());
+  Values["Partnerships"] = record_json::to_json_safe(partnerships_chip_field->values());
   return Values;
 }
 

@@ -6,7 +6,7 @@
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/sdg_mapping.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "widgets/chip_field.h"
 #include "widgets/flow_layout.h"
 
@@ -58,8 +58,8 @@ FocusSdgsDialog::FocusSdgsDialog(const NGOProfile& Profile, QWidget* Parent)
 
 json_text::Json FocusSdgsDialog::get_values() const {
   json_text::Json Values = json_text::Json::object();
-  Values["FocusAreas"] = dataclass_json::to_json_safe(focus_chip_field->values());
-  Values["Sdgs"] = dataclass_json::to_json_safe(sdg_picker->values());
+  Values["FocusAreas"] = record_json::to_json_safe(focus_chip_field->values());
+  Values["Sdgs"] = record_json::to_json_safe(sdg_picker->values());
   return Values;
 }
 

@@ -5,7 +5,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "widgets/prompter.h"
 
 #include <QCheckBox>
@@ -128,7 +128,7 @@ json_text::Json GalleryDialog::get_values() const {
   QList<GalleryPhoto> Photos;
   for (const GalleryPhotoRowWidget* Row : photos_table->rows_of<GalleryPhotoRowWidget>()) Photos << Row->to_model();
   json_text::Json Values = json_text::Json::object();
-  Values["GalleryPhotos"] = dataclass_json::to_json_safe(Photos);
+  Values["GalleryPhotos"] = record_json::to_json_safe(Photos);
   return Values;
 }
 

@@ -7,7 +7,7 @@
 #include "screens/ngo_profile/geography_data.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/ngo_profile_ai.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "utils/text.h"
 #include "widgets/chip_field.h"
 #include "widgets/prompter.h"
@@ -131,10 +131,10 @@ void GeographyDialog::on_paste_villages_clicked() {
 
 json_text::Json GeographyDialog::get_values() const {
   json_text::Json Values = json_text::Json::object();
-  Values["State"] = dataclass_json::to_json_safe(strip(state_combo->currentText()));
-  Values["Districts"] = dataclass_json::to_json_safe(districts_chip_field->values());
-  Values["Villages"] = dataclass_json::to_json_safe(villages_chip_field->values());
-  Values["Country"] = dataclass_json::to_json_safe(strip(country_input->text()));
+  Values["State"] = record_json::to_json_safe(strip(state_combo->currentText()));
+  Values["Districts"] = record_json::to_json_safe(districts_chip_field->values());
+  Values["Villages"] = record_json::to_json_safe(villages_chip_field->values());
+  Values["Country"] = record_json::to_json_safe(strip(country_input->text()));
   Values["IsAspirationalDistrict"] = aspirational_checkbox->isChecked();
   return Values;
 }

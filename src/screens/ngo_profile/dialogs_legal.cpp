@@ -6,7 +6,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "widgets/prompter.h"
 
 #include <QCheckBox>
@@ -258,7 +258,7 @@ json_text::Json LegalComplianceDialog::get_values() const {
   }
   Certificates << kept_certificates;
   json_text::Json Values = json_text::Json::object();
-  Values["LegalCertificates"] = dataclass_json::to_json_safe(Certificates);
+  Values["LegalCertificates"] = record_json::to_json_safe(Certificates);
   return Values;
 }
 

@@ -1,11 +1,11 @@
 // The impact and stories editor and the history and approach editor.
 
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/ngo_profile_ai.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 
@@ -135,8 +135,8 @@ json_text::Json ImpactStoriesDialog::get_values() const {
   const QList<SuccessStory> Stories =
       stories_table->models_of<SuccessStoryRowWidget>([](const SuccessStory& S) { return !S.Title.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
-  Values["ImpactMetrics"] = dataclass_json::to_json_safe(Metrics);
-  Values["SuccessStories"] = dataclass_json::to_json_safe(Stories);
+  Values["ImpactMetrics"] = record_json::to_json_safe(Metrics);
+  Values["SuccessStories"] = record_json::to_json_safe(Stories);
   return Values;
 }
 
@@ -175,9 +175,9 @@ json_text::Json HistoryApproachDialog::get_values() const {
   const QList<Milestone> Milestones =
       milestones_table->models_of<MilestoneRowWidget>([](const Milestone& M) { return !M.Year.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
-  Values["FoundingStory"] = dataclass_json::to_json_safe(strip(founding_story_edit->toPlainText()));
-  Values["Milestones"] = dataclass_json::to_json_safe(Milestones);
-  Values["ApproachDescription"] = dataclass_json::to_json_safe(strip(approach_edit->toPlainText()));
+  Values["FoundingStory"] = record_json::to_json_safe(strip(founding_story_edit->toPlainText()));
+  Values["Milestones"] = record_json::to_json_safe(Milestones);
+  Values["ApproachDescription"] = record_json::to_json_safe(strip(approach_edit->toPlainText()));
   return Values;
 }
 

@@ -5,7 +5,7 @@
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "utils/text.h"
 #include "widgets/choice_field.h"
 #include "widgets/prompter.h"
@@ -133,7 +133,7 @@ json_text::Json TeamDialog::get_values() const {
   const QList<TeamMember> Members = rows_table->models_of<TeamMemberRowWidget>(
       [](const TeamMember& Member) { return !Member.Name.isEmpty() || !Member.Role.isEmpty() || !Member.Bio.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
-  Values["TeamMembers"] = dataclass_json::to_json_safe(Members);
+  Values["TeamMembers"] = record_json::to_json_safe(Members);
   return Values;
 }
 
@@ -228,12 +228,12 @@ json_text::Json FinancialsDialog::get_values() const {
   const QList<FundingHistoryEntry> Grants = funding_rows_table->models_of<FundingHistoryRowWidget>(
       [](const FundingHistoryEntry& Entry) { return !Entry.Donor.isEmpty() || !Entry.Year.isEmpty(); });
   json_text::Json Values = json_text::Json::object();
-  Values["AnnualBudget"] = dataclass_json::to_json_safe(strip(budget_input->text()));
-  Values["BankAccountNumber"] = dataclass_json::to_json_safe(strip(bank_account_input->text()));
-  Values["BankIfsc"] = dataclass_json::to_json_safe(strip(bank_ifsc_input->text()));
-  Values["FcraAccountNumber"] = dataclass_json::to_json_safe(strip(fcra_account_input->text()));
-  Values["AuditReports"] = dataclass_json::to_json_safe(Reports);
-  Values["FundingHistory"] = dataclass_json::to_json_safe(Grants);
+  Values["AnnualBudget"] = record_json::to_json_safe(strip(budget_input->text()));
+  Values["BankAccountNumber"] = record_json::to_json_safe(strip(bank_account_input->text()));
+  Values["BankIfsc"] = record_json::to_json_safe(strip(bank_ifsc_input->text()));
+  Values["FcraAccountNumber"] = record_json::to_json_safe(strip(fcra_account_input->text()));
+  Values["AuditReports"] = record_json::to_json_safe(Reports);
+  Values["FundingHistory"] = record_json::to_json_safe(Grants);
   return Values;
 }
 

@@ -9,8 +9,8 @@
 #include "screens/ngo_profile/dialogs.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/sdg_mapping.h"
-#include "utils/dataclass_assign.h"
-#include "utils/flow_layout.h"
+#include "utils/record_assign.h"
+#include "widgets/plain_flow_layout.h"
 #include "utils/html.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -55,7 +55,7 @@ QString initials_of(const QString& Name) {
 // One chip per value, wrapping as the width requires.
 QWidget* chips_row(const QStringList& Values, const QString& Kind = QStringLiteral("default")) {
   auto* Container = new QWidget();
-  auto* Layout = new utils::FlowLayout(Container, 0, 4);
+  auto* Layout = new plain_flow::FlowLayout(Container, 0, 4);
   for (const QString& Value : Values) {
     QLabel* Chip = make_chip_label(Value, Kind);
     Chip->setTextFormat(Qt::PlainText);
@@ -85,7 +85,7 @@ void NGOProfileScreen::open_dialog_card(CardDialog DialogClass) {
   // A value that names no profile field, or does not fit it, saves nothing.
   NGOProfile Changed = profile;
   try {
-    dataclass_json::assign_fields(Changed, Values);
+    record_json::assign_fields(Changed, Values);
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("NGOProfileScreen: ") + ngo_profile_dialogs::dialog_class_name(DialogClass), Error);
     prompter::current().warning(
@@ -109,7 +109,7 @@ ProfileCard* NGOProfileScreen::build_focus_sdgs_card() {
   BodyLayout->addWidget(chips_row(profile.FocusAreas, QStringLiteral("on")));
   const QList<SdgReason> Reasons = sdg_mapping::explain_sdgs(profile.FocusAreas);
   auto* GoalRow = new QWidget();
-  auto* GoalLayout = new utils::FlowLayout(GoalRow, 0, 4);
+  auto* GoalLayout = new plain_flow::FlowLayout(GoalRow, 0, 4);
   QStringList Goals = profile.Sdgs;
   std::stable_sort(Goals.begin(), Goals.end(), [](const QString& A, const QString& B) {
     return sdg_mapping::sdg_sort_key(A) < sdg_mapping::sdg_sort_key(B);

@@ -21,7 +21,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-namespace qz::utils {
+namespace qz::plain_flow {
 class FlowLayout;
 }
 
@@ -201,7 +201,7 @@ class SdgPickerWidget : public QWidget {
   void ValuesChanged();
 
  private:
-  qz::utils::FlowLayout* flow_layout = nullptr;
+  qz::plain_flow::FlowLayout* flow_layout = nullptr;
   QList<QPushButton*> buttons;
 };
 

@@ -1,7 +1,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 
 #include "core/font_manager.h"
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/stylesheet.h"

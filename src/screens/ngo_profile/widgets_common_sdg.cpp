@@ -4,7 +4,7 @@
 #include "core/qt_connect.h"
 #include "models/ngo_profile.h"
 #include "services/sdg_mapping.h"
-#include "utils/flow_layout.h"
+#include "widgets/plain_flow_layout.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ int small_px() { return font_manager::FONTS().at(QStringLiteral("small")); }
 
 SdgPickerWidget::SdgPickerWidget(QWidget* Parent) : QWidget(Parent) {
   using namespace widgets_common;
-  flow_layout = new utils::FlowLayout(this, 0, 6);
+  flow_layout = new plain_flow::FlowLayout(this, 0, 6);
   setLayout(flow_layout);
   const QString Sheet =
       QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; border-radius:%4px; "

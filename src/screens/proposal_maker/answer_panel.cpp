@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/font_manager.h"
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"

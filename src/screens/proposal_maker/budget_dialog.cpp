@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "core/font_manager.h"
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"

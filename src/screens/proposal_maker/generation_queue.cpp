@@ -15,6 +15,7 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor.h"
 #include "services/ai_text_provider.h"
+#include "services/document_visuals.h"
 
 namespace qz {
 
@@ -352,9 +353,9 @@ void GenerationQueueController::prepare_extras(const QString& SectionName) {
   const int Serial = ++extras_serial_;
   prepared_extras_.insert(SectionName, PreparedExtras{Serial, std::move(Job->IsCurrent), std::nullopt});
   const QString Context = QStringLiteral("drawing the visuals of a section");
-  background::run<QString>(
+  background::run<SectionVisualsResult>(
       this, Context, std::move(Job->Draw),
-      [this, SectionName, Serial](QString Html) { on_extras_drawn(SectionName, Serial, Html); },
+      [this, SectionName, Serial](SectionVisualsResult Drawn) { on_extras_drawn(SectionName, Serial, std::move(Drawn)); },
       [this, SectionName, Serial, Context](std::exception_ptr Error) {
         // As at placement, visuals that cannot be drawn never cost the writer the draft.
         try {
@@ -364,15 +365,15 @@ void GenerationQueueController::prepare_extras(const QString& SectionName) {
         } catch (...) {
           log_exception(Context, QStringLiteral("unknown error"));
         }
-        on_extras_drawn(SectionName, Serial, QString());
+        on_extras_drawn(SectionName, Serial, SectionVisualsResult());
       });
 }
 
-void GenerationQueueController::on_extras_drawn(const QString& SectionName, int Serial, const QString& Html) {
+void GenerationQueueController::on_extras_drawn(const QString& SectionName, int Serial, SectionVisualsResult Drawn) {
   if (!is_alive()) return;
   const auto It = prepared_extras_.find(SectionName);
   if (It == prepared_extras_.end() || It->Serial != Serial) return;
-  It->Html = Html;
+  It->Drawn = std::move(Drawn);
   if (!held_draft_ || held_draft_->first != SectionName) return;
   const auto [Name, Text] = *held_draft_;
   held_draft_.reset();
@@ -491,7 +492,7 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
     return;
   }
   const auto Prepared = prepared_extras_.constFind(SectionName);
-  if (Prepared != prepared_extras_.constEnd() && !Prepared->Html) {
+  if (Prepared != prepared_extras_.constEnd() && !Prepared->Drawn) {
     // Placed once its visuals are drawn; until then the batch counts as running.
     active_worker_.clear();
     held_draft_ = std::make_pair(SectionName, DraftText);
@@ -504,21 +505,23 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
   }
 }
 
-QString GenerationQueueController::section_extras_html(const QString& SectionName,
-                                                       const std::optional<SectionStatus>& Target,
-                                                       const std::optional<std::pair<int, int>>& Range) {
-  const std::optional<PreparedExtras> Prepared =
+SectionVisualsResult GenerationQueueController::section_extras(const QString& SectionName,
+                                                               const std::optional<SectionStatus>& Target,
+                                                               const std::optional<std::pair<int, int>>& Range) {
+  std::optional<PreparedExtras> Prepared =
       prepared_extras_.contains(SectionName) ? std::optional(prepared_extras_.take(SectionName)) : std::nullopt;
   if (!build_section_extras && !Prepared) return {};
   try {
     if (Target && Target->HeadingBlock && Range &&
         editor_->section_has_pinned_content(Target->HeadingBlock->StartPosition, Range->second))
       return {};
-    if (Prepared && Prepared->Html && Prepared->IsCurrent()) return *Prepared->Html;
+    if (Prepared && Prepared->Drawn && Prepared->IsCurrent()) return std::move(*Prepared->Drawn);
     if (!build_section_extras) return {};
-    return build_section_extras(SectionName);
+    SectionVisualsResult Here;
+    Here.Html = build_section_extras(SectionName);
+    return Here;
   } catch (...) {
-    log_current_exception(QStringLiteral("GenerationQueueController::section_extras_html"));
+    log_current_exception(QStringLiteral("GenerationQueueController::section_extras"));
     return {};
   }
 }
@@ -542,7 +545,9 @@ void GenerationQueueController::on_draft_ready_inner(const QString& SectionName,
     if (Target && Target->IsPresent && Target->HeadingBlock) {
       const int HeadingStart = Target->HeadingBlock->StartPosition;
       const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(Document, *Target, Sections);
-      const QString ExtraHtml = section_extras_html(SectionName, Target, Range);
+      const SectionVisualsResult Extras = section_extras(SectionName, Target, Range);
+      const QString& ExtraHtml = Extras.Html;
+      document_visuals::provide_pictures(Document, Extras.Pictures);
       bool Inserted = false;
       if (IsRegenerate) {
         if (!Range) throw std::runtime_error("could not resolve section range for regenerate");
@@ -553,9 +558,10 @@ void GenerationQueueController::on_draft_ready_inner(const QString& SectionName,
       if (!Inserted) throw std::runtime_error("heading block vanished before the draft could be inserted");
     } else {
       const int Position = proposal_sections::find_insertion_position(Document, SectionName, Sections);
-      const QString ExtraHtml = section_extras_html(SectionName, std::nullopt, std::nullopt);
+      const SectionVisualsResult Extras = section_extras(SectionName, std::nullopt, std::nullopt);
       const bool IsPageBreakBefore = decide_page_break_before ? decide_page_break_before(Position) : false;
-      editor_->insert_heading_and_body(Position, SectionName, 1, DraftText, true, ExtraHtml, IsPageBreakBefore);
+      document_visuals::provide_pictures(Document, Extras.Pictures);
+      editor_->insert_heading_and_body(Position, SectionName, 1, DraftText, true, Extras.Html, IsPageBreakBefore);
     }
     if (on_section_inserted) on_section_inserted(SectionName);
   } catch (...) {

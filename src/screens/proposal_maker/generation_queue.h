@@ -18,6 +18,7 @@
 #include "models/ngo_profile.h"
 #include "screens/proposal_maker/provider_source.h"
 #include "services/proposal_sections.h"
+#include "services/section_visuals.h"
 
 class QTextDocument;
 class QTimer;
@@ -114,9 +115,10 @@ class SectionDraftWorker : public QThread {
 
 // The visuals block of one section as work for a worker thread. Draw runs there and shares
 // nothing with the interface; IsCurrent, asked on the interface thread when the draft is placed,
-// says whether what Draw was taken from still holds.
+// says whether what Draw was taken from still holds. The pictures Draw gives are handed to the
+// document with the block, so that placing it reads none of them back from disk.
 struct SectionExtrasJob {
-  std::function<QString()> Draw;
+  std::function<SectionVisualsResult()> Draw;
   std::function<bool()> IsCurrent;
 };
 
@@ -196,12 +198,14 @@ class GenerationQueueController : public QObject {
   void generate_one(const QString& SectionName);
   // Ends a batch whose provider cannot be had: nothing more is queued, QueueFinished follows.
   void end_without_provider();
-  QString section_extras_html(const QString& SectionName, const std::optional<SectionStatus>& Target,
-                              const std::optional<std::pair<int, int>>& Range);
+  // The visuals block to place, with the pictures drawn for it ahead (none when it was drawn
+  // here or is empty).
+  SectionVisualsResult section_extras(const QString& SectionName, const std::optional<SectionStatus>& Target,
+                                      const std::optional<std::pair<int, int>>& Range);
   // Starts drawing the visuals of the section just announced, unless they are drawn already or
   // placement would not use them (pinned content under its heading).
   void prepare_extras(const QString& SectionName);
-  void on_extras_drawn(const QString& SectionName, int Serial, const QString& Html);
+  void on_extras_drawn(const QString& SectionName, int Serial, SectionVisualsResult Drawn);
   std::vector<SectionStatus> flat_sections() const;
   bool cursor_within_section(const SectionStatus& Target, const std::vector<SectionStatus>& AllSections) const;
   bool is_idle_for_step() const;
@@ -232,7 +236,7 @@ class GenerationQueueController : public QObject {
     int Serial = 0;
     std::function<bool()> IsCurrent;
     // None while it is being drawn.
-    std::optional<QString> Html;
+    std::optional<SectionVisualsResult> Drawn;
   };
   // The visuals drawn or being drawn for the sections announced, by name.
   QMap<QString, PreparedExtras> prepared_extras_;

@@ -67,7 +67,11 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   preview_document_->setModified(false);
   viewer->setDocument(preview_document_);
   const ThemeDefinition& Theme = proposal::lookup_theme(ProposalModel.ThemeName);
-  viewer->header_footer_source = [this]() -> std::optional<Proposal> { return proposal_; };
+  // The strips as the PDF prints them, in the font the PDF's painter starts from.
+  viewer->header_footer_source = [Strips = print_layout::with_printable_strips(ProposalModel, QFont())]()
+      -> std::optional<Proposal> {
+    return Strips;
+  };
   viewer->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
   viewer->apply_document_margins_cm(ProposalModel.MarginTopCm, ProposalModel.MarginBottomCm,
                                     ProposalModel.MarginLeftCm, ProposalModel.MarginRightCm);

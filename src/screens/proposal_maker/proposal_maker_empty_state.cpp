@@ -16,12 +16,12 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-QFrame* ZozozuviVazazScreen::build_empty_state() {
+QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   const ColorTable& Colors = theme::COLORS();
   const auto Px = [](const char* Tier) {
     return QString::number(font_manager::FONTS().at(QString::fromLatin1(Tier)));
   };
-  auto* Frame = new QFrame();
+  auto* Frame = new QFrame(Parent);
   Frame->setObjectName(QStringLiteral("ProposalEmptyState"));
   Frame->setStyleSheet(QStringLiteral("QFrame#ProposalEmptyState{background:transparent; border:none;}"));
   auto* OuterLayout = new QVBoxLayout(Frame);

@@ -95,7 +95,7 @@ void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames
     }
     const std::optional<SectionVisualsInput> Input = VisualsInput(Name);
     if (!Input) return std::nullopt;
-    return SectionExtrasJob{[Input = *Input] { return section_visuals::build_section_visuals_html(Input).Html; },
+    return SectionExtrasJob{[Input = *Input] { return section_visuals::build_section_visuals_html(Input); },
                             [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
   };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };

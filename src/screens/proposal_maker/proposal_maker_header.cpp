@@ -188,8 +188,8 @@ QPushButton* start_button(const QString& Text, const QString& Tooltip, const QSt
 
 }  // namespace
 
-QFrame* ZozozuviVazazScreen::build_header_bar() {
-  header_bar = new QFrame();
+QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* Parent) {
+  header_bar = new QFrame(Parent);
   header_bar->setObjectName(QStringLiteral("ProposalHeaderBar"));
   header_bar->setAttribute(Qt::WA_StyledBackground);
   header_bar->setStyleSheet(

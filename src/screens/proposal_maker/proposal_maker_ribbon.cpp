@@ -31,8 +31,8 @@ constexpr int ICON_GLYPH_PX = 16;
 
 }  // namespace
 
-QFrame* ZozozuviVazazScreen::build_ribbon() {
-  auto* Ribbon = new QFrame();
+QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
+  auto* Ribbon = new QFrame(Parent);
   Ribbon->setObjectName(QStringLiteral("ProposalRibbon"));
   Ribbon->setAttribute(Qt::WA_StyledBackground);
   Ribbon->setStyleSheet(

@@ -81,6 +81,7 @@ void ZozozuviVazazScreen::on_right_tab_changed(int TabIndex) {
   QSettings().setValue(key(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), TabIndex);
   // The templates are edited on another screen: the list is read again each time it is shown.
   if (TabIndex == budget_tab_index && proposal_) refresh_budget_panel();
+  if (TabIndex == answers_tab_index) refresh_answer_panel();
   if (right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < right_panel_rail->count())
     right_panel_rail->setCurrentIndex(TabIndex);
 }

@@ -227,38 +227,38 @@ void ZozozuviVazazScreen::build_ui() {
   OuterLayout->setContentsMargins(0, 0, 0, 0);
   OuterLayout->setSpacing(0);
 
-  chrome_container = new QWidget();
+  chrome_container = new QWidget(this);
   chrome_container->setObjectName(QStringLiteral("ProposalChrome"));
   chrome_container->setAttribute(Qt::WA_StyledBackground);
   chrome_container->setStyleSheet(QStringLiteral("QWidget#ProposalChrome{background:") +
                                   Colors.at(QStringLiteral("border")) + QStringLiteral(";}"));
+  OuterLayout->addWidget(chrome_container);
   auto* ChromeLayout = new QVBoxLayout(chrome_container);
   ChromeLayout->setContentsMargins(0, 0, 0, CHROME_ROW_GAP_PX);
   ChromeLayout->setSpacing(CHROME_ROW_GAP_PX);
-  ChromeLayout->addWidget(build_header_bar());
-  ChromeLayout->addWidget(build_ribbon());
-  OuterLayout->addWidget(chrome_container);
+  ChromeLayout->addWidget(build_header_bar(chrome_container));
+  ChromeLayout->addWidget(build_ribbon(chrome_container));
 
-  body_stack = new QWidget();
+  body_stack = new QWidget(this);
   auto* BodyRow = new QHBoxLayout(body_stack);
   BodyRow->setContentsMargins(0, 0, 0, 0);
   BodyRow->setSpacing(0);
   OuterLayout->addWidget(body_stack, 1);
 
-  auto* BodyContent = new QWidget();
+  auto* BodyContent = new QWidget(body_stack);
   auto* BodyLayout = new QVBoxLayout(BodyContent);
   BodyLayout->setContentsMargins(0, 0, 0, 0);
   BodyRow->addWidget(BodyContent, 1);
-  empty_state_widget = build_empty_state();
+  empty_state_widget = build_empty_state(BodyContent);
   BodyLayout->addWidget(empty_state_widget);
-  editor_splitter = build_editor_splitter();
+  editor_splitter = build_editor_splitter(BodyContent);
   BodyLayout->addWidget(editor_splitter, 1);
   editor_splitter->hide();
 
   right_panel_rail = new RightPanelRail();
   qz::connect(right_panel_rail, &RightPanelRail::TabActivated, this, &ZozozuviVazazScreen::on_rail_tab_activated);
 
-  right_rail_column = new QWidget();
+  right_rail_column = new QWidget(body_stack);
   auto* RailColumn = new QVBoxLayout(right_rail_column);
   RailColumn->setContentsMargins(0, 0, 0, 0);
   RailColumn->setSpacing(4);

@@ -416,11 +416,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
  private:
   // Screen construction and layout.
+  // Each part is made under Parent, the widget that keeps it, so that it is styled only once.
   void build_ui();
-  QFrame* build_header_bar();
-  QFrame* build_ribbon();
-  QFrame* build_empty_state();
-  QSplitter* build_editor_splitter();
+  QFrame* build_header_bar(QWidget* Parent);
+  QFrame* build_ribbon(QWidget* Parent);
+  QFrame* build_empty_state(QWidget* Parent);
+  QSplitter* build_editor_splitter(QWidget* Parent);
   QFrame* build_status_bar();
   Banner* build_save_failure_banner();
   void connect_signals();

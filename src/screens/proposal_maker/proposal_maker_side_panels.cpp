@@ -117,7 +117,9 @@ void ZozozuviVazazScreen::refresh_sections_panel() {
   if (!is_alive()) return;
   sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
-  refresh_answer_panel(CurrentName);
+  // The Answers tab reads the snippet store: only while it is the tab shown, and again when it
+  // is chosen.
+  if (right_tabs != nullptr && right_tabs->currentIndex() == answers_tab_index) refresh_answer_panel(CurrentName);
 }
 
 void ZozozuviVazazScreen::on_section_checkbox_clicked(const QString& SectionName) {

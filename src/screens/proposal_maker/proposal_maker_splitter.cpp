@@ -56,18 +56,19 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
+QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   const ColorTable& Colors = theme::COLORS();
-  QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal);
+  QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal, Parent);
 
-  auto* EditorPane = new QWidget();
+  // A child made under the splitter joins it at once, in order; adding it again keeps its place.
+  auto* EditorPane = new QWidget(Splitter);
   auto* PaneLayout = new QVBoxLayout(EditorPane);
   PaneLayout->setContentsMargins(0, 0, 0, 0);
   PaneLayout->setSpacing(0);
   auto* EditorRow = new QHBoxLayout();
   EditorRow->setContentsMargins(0, 0, 0, 0);
   EditorRow->setSpacing(0);
-  editor = new ProposalEditor();
+  editor = new ProposalEditor(EditorPane);
   editor->setObjectName(QStringLiteral("ProposalEditor"));
   editor->setAccessibleName(QStringLiteral("Proposal text"));
   EditorRow->addWidget(editor, 1);
@@ -75,7 +76,7 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
   EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);
   Splitter->addWidget(EditorPane);
 
-  right_panel_frame = new QFrame();
+  right_panel_frame = new QFrame(Splitter);
   right_panel_frame->setObjectName(QStringLiteral("ProposalSidePanel"));
   right_panel_frame->setAttribute(Qt::WA_StyledBackground);
   right_panel_frame->setStyleSheet(QStringLiteral("QFrame#ProposalSidePanel{background:") +
@@ -108,7 +109,7 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
   CollapseLayout->addWidget(collapse_panel_button);
   PanelLayout->addWidget(collapse_row);
 
-  right_tabs = new HoverBoldTabWidget();
+  right_tabs = new HoverBoldTabWidget(right_panel_frame);
   right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
   right_tabs->setStyleSheet(side_tabs_stylesheet());
   sections_panel = new SectionsPanel();
@@ -151,6 +152,9 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter() {
 
 void ZozozuviVazazScreen::set_tab_label(int Index, const QString& Label) {
   if (!is_alive() || right_tabs == nullptr || Index < 0 || Index >= right_tabs->count()) return;
+  // Restated after every refresh: an unchanged label leaves the tabs and the panel's floor as they
+  // are, so the strip is not measured again.
+  if (tab_state_labels_.contains(Index) && tab_state_labels_.value(Index) == Label) return;
   tab_state_labels_[Index] = Label;
   const auto [Name, NeedsAttention, StateText] = split_tab_state_label(Label);
   right_tabs->setTabText(Index, NeedsAttention ? Name + QStringLiteral(" ") + QString::fromUtf8(TAB_ATTENTION_DOT)

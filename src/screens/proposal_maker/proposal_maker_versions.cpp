@@ -18,7 +18,7 @@
 #include "services/exporters/exporter.h"
 #include "services/proposal_sections.h"
 #include "services/visual_store.h"
-#include "utils/reveal.h"
+#include "core/reveal.h"
 #include "utils/text.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"

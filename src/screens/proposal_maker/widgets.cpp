@@ -83,6 +83,21 @@ void set_label_text(QLabel* Label, const QString& Text) {
     Label->setText(Text);
 }
 
+// The selected rows are filled with the accent, also while the list does not have the focus, so
+// their on-accent texts never meet another fill.
+QString selected_row_sheet() {
+  return QStringLiteral("QListWidget::item:selected, QListWidget::item:selected:!active{background-color:") +
+         theme::COLORS().at(QStringLiteral("accent")) + QStringLiteral(";}");
+}
+
+// Tells every row widget whether its item is selected.
+void mark_selected_rows(const QListWidget& List) {
+  for (int I = 0; I < List.count(); ++I) {
+    QListWidgetItem* Item = List.item(I);
+    if (auto* Row = qobject_cast<SectionRowWidget*>(List.itemWidget(Item))) Row->set_selected(Item->isSelected());
+  }
+}
+
 }  // namespace
 
 // ---- Row widget -------------------------------------------------------------------------------
@@ -132,52 +147,72 @@ void SectionRowWidget::set_draggable(bool IsDraggable) {
 
 void SectionRowWidget::set_state(bool IsPresent, const QString& Origin, const std::optional<QString>& GenerationBadge,
                                  bool IsCurrent, bool IsDuplicate, bool HasBodyContent) {
-  if (IsPresent) {
-    const bool IsAccent = Origin == QLatin1String(proposal_sections::ORIGIN_MANUAL) ||
-                          Origin == QLatin1String(proposal_sections::ORIGIN_GENERATED);
+  state_ = State{IsPresent, Origin, GenerationBadge, IsCurrent, IsDuplicate, HasBodyContent};
+  restyle();
+}
+
+void SectionRowWidget::set_selected(bool IsSelected) {
+  if (IsSelected == is_selected_) return;
+  is_selected_ = IsSelected;
+  restyle();
+}
+
+void SectionRowWidget::restyle() {
+  const State& S = state_;
+  // On the selection's accent fill every text is drawn in the one on-accent colour; the badge's
+  // own colours are made for the panel's light ground.
+  const QString OnAccent = theme::COLORS().at(QStringLiteral("on_accent"));
+  const auto TextColour = [&](const char* Key) { return is_selected_ ? OnAccent : color_of(Key); };
+  if (S.IsPresent) {
+    const bool IsAccent = S.Origin == QLatin1String(proposal_sections::ORIGIN_MANUAL) ||
+                          S.Origin == QLatin1String(proposal_sections::ORIGIN_GENERATED);
     set_label_text(checkbox_label, QStringLiteral("✓"));
     set_sheet(checkbox_label, QStringLiteral("background:") + color_of(IsAccent ? "accent" : "ok") +
                                   QStringLiteral("; color:white; border-radius:3px; font-size:") + px("small") +
-                                  QStringLiteral("px; qproperty-alignment:AlignCenter;"));
+                                  QStringLiteral("px; qproperty-alignment:AlignCenter;") +
+                                  (is_selected_ ? QStringLiteral(" border:1px solid ") + OnAccent + u';' : QString()));
   } else {
     set_label_text(checkbox_label, QString());
-    set_sheet(checkbox_label, QStringLiteral("border:1.5px solid ") + color_of("border") +
+    set_sheet(checkbox_label, QStringLiteral("border:1.5px solid ") + (is_selected_ ? OnAccent : color_of("border")) +
                                   QStringLiteral("; border-radius:3px;"));
   }
+  set_sheet(drag_handle_label, QStringLiteral("color:") + TextColour("muted") + QStringLiteral("; font-size:") +
+                                   px("medium") + QStringLiteral("px;"));
   // A badge without a hint of its own carries none; no badge at all is an empty label.
   QString BadgeText;
-  QString BadgeSheet = small_text(color_of("muted"));
+  const char* BadgeColour = "muted";
   QString BadgeTip;
-  if (GenerationBadge && !GenerationBadge->isEmpty()) {
-    const QString& Badge = *GenerationBadge;
-    const char* Color = "muted";
+  if (S.GenerationBadge && !S.GenerationBadge->isEmpty()) {
+    const QString& Badge = *S.GenerationBadge;
     if (Badge == QString::fromUtf8(GENERATION_BADGE_DONE))
-      Color = "ok";
+      BadgeColour = "ok";
     else if (Badge == QString::fromUtf8(GENERATION_BADGE_GENERATING) ||
              Badge == QString::fromUtf8(GENERATION_BADGE_REGENERATED))
-      Color = "accent";
+      BadgeColour = "accent";
     else if (Badge == QString::fromUtf8(GENERATION_BADGE_RETRY))
-      Color = "warn";
+      BadgeColour = "warn";
     BadgeText = Badge;
-    BadgeSheet = small_text(color_of(Color));
-  } else if (IsDuplicate) {
+  } else if (S.IsDuplicate) {
     BadgeText = QString::fromUtf8(DUPLICATE_BADGE_TEXT);
-    BadgeSheet = small_text(color_of("warn"));
+    BadgeColour = "warn";
     BadgeTip = QStringLiteral("This heading appears more than once in the document.");
-  } else if (IsPresent && !HasBodyContent) {
+  } else if (S.IsPresent && !S.HasBodyContent) {
     BadgeText = QString::fromUtf8(EMPTY_BADGE_TEXT);
     BadgeTip = QStringLiteral("Heading added, no text yet — ⚡ Generate will write into it.");
-  } else if (IsPresent) {
-    BadgeText = ORIGIN_BADGE_TEXT().value(Origin);
+  } else if (S.IsPresent) {
+    BadgeText = ORIGIN_BADGE_TEXT().value(S.Origin);
   }
   set_label_text(badge_label, BadgeText);
-  set_sheet(badge_label, BadgeSheet);
+  set_sheet(badge_label, small_text(TextColour(BadgeColour)));
   badge_label->setToolTip(BadgeTip);
-  set_sheet(this, IsCurrent ? QString(QStringLiteral("background:") + color_of("accent_soft") +
-                                      QStringLiteral("; border-radius:4px;"))
-                            : QString());
-  set_sheet(name_label, (IsCurrent ? QStringLiteral("font-weight:600; ") : QString()) + QStringLiteral("font-size:") +
-                            px(is_sub_section_ ? "small" : "medium") + QStringLiteral("px;"));
+  // The current row's soft tint gives way to the selection's fill.
+  set_sheet(this, S.IsCurrent && !is_selected_ ? QString(QStringLiteral("background:") + color_of("accent_soft") +
+                                                         QStringLiteral("; border-radius:4px;"))
+                                               : QString());
+  set_sheet(name_label, (is_selected_ ? QStringLiteral("color:") + OnAccent + QStringLiteral("; ") : QString()) +
+                            (S.IsCurrent ? QStringLiteral("font-weight:600; ") : QString()) +
+                            QStringLiteral("font-size:") + px(is_sub_section_ ? "small" : "medium") +
+                            QStringLiteral("px;"));
 }
 
 // ---- List with drag to reorder -----------------------------------------------------------------
@@ -294,8 +329,11 @@ void SectionsPanel::build_ui() {
   qz::connect(list_widget.data(), &SectionsListWidget::SectionDropped, this, &SectionsPanel::on_section_dropped);
   list_widget->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_widget->setFrameShape(QFrame::NoFrame);
-  qz::connect(list_widget.data(), &QListWidget::itemSelectionChanged, this,
-              [this] { refresh_generate_button_text(); });
+  list_widget->setStyleSheet(selected_row_sheet());
+  qz::connect(list_widget.data(), &QListWidget::itemSelectionChanged, this, [this] {
+    mark_selected_rows(*list_widget);
+    refresh_generate_button_text();
+  });
   qz::connect(list_widget.data(), &QListWidget::itemClicked, this, &SectionsPanel::on_item_clicked);
   qz::connect(list_widget.data(), &QListWidget::itemDoubleClicked, this, &SectionsPanel::on_item_double_clicked);
   list_widget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -445,6 +483,7 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
   }
   if (!update_rows(Plan)) rebuild_rows(Plan);
   if (!list_widget) return;
+  mark_selected_rows(*list_widget);
   row_state_.clear();
   badges_.clear();
   for (const RowPlan& Row : Plan) {

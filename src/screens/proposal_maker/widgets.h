@@ -92,6 +92,8 @@ class SectionRowWidget : public QWidget {
   void set_state(bool IsPresent, const QString& Origin, const std::optional<QString>& GenerationBadge = std::nullopt,
                  bool IsCurrent = false, bool IsDuplicate = false, bool HasBodyContent = true);
   void set_draggable(bool IsDraggable);
+  // A selected row lies on the list's accent fill: its texts take the on-accent colour there.
+  void set_selected(bool IsSelected);
   bool is_sub_section() const { return is_sub_section_; }
   const QString Name;
   QLabel* drag_handle_label = nullptr;
@@ -100,7 +102,18 @@ class SectionRowWidget : public QWidget {
   QLabel* badge_label = nullptr;
 
  private:
+  struct State {
+    bool IsPresent = false;
+    QString Origin;
+    std::optional<QString> GenerationBadge;
+    bool IsCurrent = false;
+    bool IsDuplicate = false;
+    bool HasBodyContent = true;
+  };
+  void restyle();
   bool is_sub_section_ = false;
+  bool is_selected_ = false;
+  State state_;
 };
 
 // The checklist: drag-to-reorder of whole sections, reported instead of performed.

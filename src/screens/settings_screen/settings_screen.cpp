@@ -12,9 +12,9 @@
 #include "errors.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"
-#include "utils/flow_layout.h"
+#include "widgets/plain_flow_layout.h"
 #include "utils/html.h"
-#include "views/permission_wizard.h"
+#include "widgets/permission_wizard.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -115,34 +115,36 @@ SettingsScreen::SettingsScreen(QWidget* Parent)
 // goes on to its end on its own, and its late result reaches nothing.
 SettingsScreen::~SettingsScreen() { background::cancel_and_join(this); }
 
+// Built from the outside in: each widget is made under the one that keeps it, so it is styled
+// once. A finished part moved under a new parent would have every widget in it styled again.
 void SettingsScreen::build_ui() {
   auto* Outer = new QVBoxLayout(this);
   Outer->setContentsMargins(16, 16, 16, 16);
-  auto* Scroll = new QScrollArea();
+  auto* Scroll = new QScrollArea(this);
   Scroll->setAccessibleName(QStringLiteral("Settings"));
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
+  Outer->addWidget(Scroll);
   auto* Content = new QWidget();
+  Scroll->setWidget(Content);
   auto* ContentLayout = new QVBoxLayout(Content);
   ContentLayout->setSpacing(12);
-  auto* Title = new QLabel(QStringLiteral("Settings"));
+  auto* Title = new QLabel(QStringLiteral("Settings"), Content);
   Title->setObjectName(QStringLiteral("SettingsTitle"));
   Title->setStyleSheet(
       QStringLiteral("font-size:%1px; font-weight:700;").arg(font_manager::FONTS().at(QStringLiteral("large"))));
   ContentLayout->addWidget(Title);
-  cards_container_ = new QWidget();
-  cards_flow_layout = new utils::FlowLayout(cards_container_, 0, 10);
+  cards_container_ = new QWidget(Content);
+  cards_flow_layout = new plain_flow::FlowLayout(cards_container_, 0, 10);
   ContentLayout->addWidget(cards_container_, 1);
   ContentLayout->addStretch(1);
   Card** Fields[] = {&ai_card, &font_card, &region_card, &about_card, &about_us_card};
   const char* Titles[] = {"AI writing assistant", "Font", "Region and currency", "About and data", "About us"};
   for (int I = 0; I < 5; ++I) {
-    *Fields[I] = new Card(QString::fromUtf8(Titles[I]));
+    *Fields[I] = new Card(QString::fromUtf8(Titles[I]), cards_container_);
     (*Fields[I])->setMinimumWidth(SETTINGS_CARD_MIN_WIDTH);
+    cards_flow_layout->addWidget(*Fields[I]);
   }
-  for (Card** Field : Fields) cards_flow_layout->addWidget(*Field);
-  Scroll->setWidget(Content);
-  Outer->addWidget(Scroll);
 }
 
 void SettingsScreen::refresh() {

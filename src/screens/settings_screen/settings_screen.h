@@ -23,7 +23,7 @@ class AiModelManager;
 struct AiDiagnosis;
 enum class AiModelState;
 class LocaleService;
-namespace utils {
+namespace plain_flow {
 class FlowLayout;
 }
 }  // namespace qz
@@ -184,7 +184,7 @@ class SettingsScreen : public QWidget {
   std::optional<Progress> ai_progress;
 
   QWidget* cards_container_ = nullptr;
-  utils::FlowLayout* cards_flow_layout = nullptr;
+  plain_flow::FlowLayout* cards_flow_layout = nullptr;
   Card* ai_card = nullptr;
   Card* font_card = nullptr;
   Card* region_card = nullptr;

@@ -5,7 +5,7 @@
 #include "core/ai_model_manager.h"
 #include "core/background_task.h"
 #include "core/font_manager.h"
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"

@@ -12,7 +12,7 @@
 #include "services/ngo_profile_ai.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 #include "widgets/chip_field.h"
 #include "widgets/choice_field.h"
 #include "widgets/prompter.h"
@@ -439,9 +439,9 @@ TEST_F(AIPreferencesDialogTest, TheDraftIsReadFromThePanesAndCarriesTheFieldsWit
   Expected.Seed = 42;
   Expected.SectionRules = {{.SectionName = "Timeline", .Tone = "Academic"},
                            {.SectionName = "Budget", .MinWords = 2000}};
-  EXPECT_EQ(dataclass_json::to_json_safe(Probe::draft(Dialog)), dataclass_json::to_json_safe(Expected));
+  EXPECT_EQ(record_json::to_json_safe(Probe::draft(Dialog)), record_json::to_json_safe(Expected));
   EXPECT_EQ(Probe::draft(Dialog), Probe::draft(Dialog));
-  EXPECT_EQ(Dialog.get_values(), json_text::Json::object({{"AIPreferences", dataclass_json::to_json_safe(Expected)}}));
+  EXPECT_EQ(Dialog.get_values(), json_text::Json::object({{"AIPreferences", record_json::to_json_safe(Expected)}}));
   // Blank language reads as English.
   Dialog.language_input->setText(" \t ");
   EXPECT_EQ(Probe::draft(Dialog).Language, QStringLiteral("English"));

@@ -154,11 +154,11 @@ TEST_F(GenerationQueueTest, TheVisualsAreDrawnOnAWorkerAndPlacedWithTheDraft) {
     auto DrawnOn = std::make_shared<std::atomic<QThread*>>(nullptr);
     const bool IsCurrent = C.IsCurrent, IsFailing = C.IsDrawingFailing;
     Q.prepare_section_extras = [=](const QString& Name) -> std::optional<SectionExtrasJob> {
-      return SectionExtrasJob{[=]() -> QString {
+      return SectionExtrasJob{[=]() -> SectionVisualsResult {
                                 DrawnOn->store(QThread::currentThread());
                                 (void)Open.wait_for(std::chrono::seconds(20));
                                 if (IsFailing) throw std::runtime_error("chart failed");
-                                return "<p>Drawn chart for " + Name + "</p>";
+                                return {"<p>Drawn chart for " + Name + "</p>"};
                               },
                               [=] { return IsCurrent; }};
     };

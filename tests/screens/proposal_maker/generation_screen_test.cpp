@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/side_panels.h"
+#include "services/document_visuals.h"
 #include "services/ngo_profile_ai.h"
 #include "services/proposal_text_format.h"
 #include "support/screenshots.h"
@@ -202,6 +204,8 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
       EXPECT_EQ(S.sections_panel->row_widget(Name), Row.data()) << Name.toStdString();
     }
     EXPECT_EQ(S.sections_panel->row_widget("Budget")->badge_label->text(), "⚡ generated");
+    // Rows built afresh are unselected: the kept ones are compared unselected too.
+    S.sections_panel->list_widget->clearSelection();
     const std::string Kept = test::describe_rows(*S.sections_panel);
     S.sections_panel->list_widget->clear();
     S.refresh_sections_panel();
@@ -222,7 +226,7 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
         test::grab_for_review(S, "generated_batch_", QString("%1x%2").arg(Size.width()).arg(Size.height()));
       }
     }
-    return Html.replace(Picture, "picture") + Pictures.join("\n");
+    return Html.replace(Picture, "picture") + Pictures.join("\n") + QString("\n%1 pages").arg(S.editor->page_count());
   };
   int BuiltAhead = 0;
   int BuiltAtPlacement = 0;
@@ -231,6 +235,37 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
   EXPECT_EQ(BuiltAhead, 0) << "no visuals drawn on the interface thread";
   EXPECT_EQ(BuiltAtPlacement, 2);
   EXPECT_EQ(Ahead.toStdString(), AtPlacement.toStdString());
+}
+
+// The pictures drawn ahead are handed to the document with their block: placing and laying them
+// out reads none of them back from disk, so they show even when their files are gone by then.
+TEST_F(GenerationScreenTest, PicturesDrawnAheadAreNotReadBackFromDisk) {
+  auto& S = open();
+  generate({"Budget"});
+  GenerationQueueController* Queue = S.generation_queue();
+  ASSERT_NE(Queue, nullptr);
+  auto Drawn = std::make_shared<std::atomic<int>>(0);
+  Queue->prepare_section_extras = [Drawn, Prepare = Queue->prepare_section_extras](const QString& Name) {
+    std::optional<SectionExtrasJob> Job = Prepare(Name);
+    if (Job)
+      Job->Draw = [Drawn, Draw = Job->Draw] {
+        SectionVisualsResult Result = Draw();
+        for (const auto& [Source, Picture] : Result.Pictures) {
+          EXPECT_TRUE(QFile::remove(QUrl(Source).toLocalFile())) << Source.toStdString();
+          ++*Drawn;
+        }
+        return Result;
+      };
+    return Job;
+  };
+  ASSERT_TRUE(wait_idle(20000));
+  ASSERT_GT(Drawn->load(), 0);
+  const std::vector<std::pair<int, QString>> Images = document_visuals::image_positions(*S.editor->document());
+  EXPECT_EQ(int(Images.size()), Drawn->load());
+  for (const auto& [Position, Name] : Images) {
+    const QVariant Shown = S.editor->document()->resource(QTextDocument::ImageResource, QUrl::fromEncoded(Name.toUtf8()));
+    EXPECT_FALSE(Shown.value<QPixmap>().isNull()) << Name.toStdString();
+  }
 }
 
 TEST_F(GenerationScreenTest, AnOfflineDraftStandingInForTheModelIsSaidInTheStatusBand) {

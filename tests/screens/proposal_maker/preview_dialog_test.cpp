@@ -5,6 +5,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/exporters/exporter.h"
 #include "services/pdf_document.h"
+#include "services/print_layout.h"
 #include "services/proposal_text_format.h"
 #include "services/template_document.h"
 #include "support/fonts.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
@@ -86,6 +88,35 @@ TEST(PreviewDialogTest, ShowsACopyAndLeavesTheWritersDocumentAlone) {
   Plain.setHtml(u8("<p>No Contents here.</p>"));
   PreviewDialog Quiet(Record, Plain);
   EXPECT_EQ(Quiet.refresh_contents_numbers(), 0);
+}
+
+// The header and footer of the preview's sheets follow the PDF's rule: the symbols a colour
+// font would draw, which print blank, are left out, with the space beside them.
+TEST(PreviewDialogTest, TheStripsLeaveOutTheSymbolsThePdfCannotPrint) {
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  QTextDocument Source;
+  Source.setHtml(u8("<p>Plain words.</p>"));
+  Proposal Record;
+  Record.Title = u8("\U0001F4A7 Clean Water");
+  Record.HeaderText = u8("{title}");
+  Record.FooterText = u8("\U0001F4E5 Imported call \u2705");
+  PreviewDialog Dialog(Record, Source);
+  Dialog.resize(900, 700);
+  Dialog.show();
+  QApplication::processEvents();
+  const std::optional<Proposal> Strips = Dialog.viewer->header_footer_source();
+  ASSERT_TRUE(Strips.has_value());
+  EXPECT_EQ(print_layout::header_strip_text(&*Strips, 1, 1).first, u8("Clean Water"));
+  EXPECT_EQ(print_layout::footer_strip_text(&*Strips, 1, 1).Left, u8("Imported call"));
+  // Nothing on the sheet is drawn in colour: the page is black text on white, its strips grey.
+  const QImage Shot = Dialog.viewer->viewport()->grab().toImage();
+  int Coloured = 0;
+  for (int Y = 0; Y < Shot.height(); ++Y)
+    for (int X = 0; X < Shot.width(); ++X) {
+      const QColor C = Shot.pixelColor(X, Y);
+      if (C.hsvSaturation() > 120 && C.value() > 60) ++Coloured;
+    }
+  EXPECT_EQ(Coloured, 0);
 }
 
 // A blank proposal whose only line was made a list item is copied whole, its list kept, as is every

@@ -317,6 +317,31 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
 }
 
+// The refresh after every pause in typing reads the snippet store only while the Answers tab is
+// the one shown; choosing the tab reads it.
+TEST_F(SidePanelsScreenTest, TheAnswersTabReadsTheStoreOnlyWhileItIsShown) {
+  auto& S = open("<h1>Methodology</h1><p>We work with committees.</p>");
+  const auto rows = [&S] { return S.answer_panel->list_container->findChildren<answer_panel::SnippetRow*>().size(); };
+  const auto save = [&S](const QString& Label) {
+    AnswerSnippet Snippet;
+    Snippet.OrganizationId = S.selected_organization_id();
+    Snippet.Label = Label;
+    Snippet.BodyHtml = "<p>We measure every well.</p>";
+    Snippet.SectionKey = "methodology";
+    S.answer_repository()->save(Snippet);
+  };
+  S.right_tabs->setCurrentIndex(0);
+  caret_at(2);
+  save("M&E approach");
+  S.refresh_sections_panel();
+  EXPECT_EQ(rows(), 0) << "read while another tab is shown";
+  S.right_tabs->setCurrentIndex(S.answers_tab_index);
+  EXPECT_EQ(rows(), 1) << "choosing the tab reads the store";
+  save("Field visits");
+  S.refresh_sections_panel();
+  EXPECT_TRUE(test::wait_until([&] { return rows() == 2; }, 10000)) << "read while shown";
+}
+
 TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrTheScreenIsShownAgain) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
   S.show();

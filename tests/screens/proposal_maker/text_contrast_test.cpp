@@ -13,6 +13,7 @@
 #include "core/theme.h"
 #include "screens/proposal_maker/budget_panel.h"
 #include "screens/proposal_maker/import_flow_markers.h"
+#include "screens/proposal_maker/widgets.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
 #include "services/section_visuals.h"
@@ -90,6 +91,36 @@ Pair budget_amount_on_selection() {
   return {Amount->palette().color(QPalette::WindowText), Shot.pixelColor(Fill * Shot.devicePixelRatio())};
 }
 
+// One text of a selected Sections checklist row over the selection's fill: the row is the
+// current section, as a click on it makes it, and shows Badge (none: the origin's own badge).
+Pair section_row_text_on_selection(const char* Origin, const char* Badge, bool IsDuplicate, bool IsNameShown) {
+  SectionsPanel Panel;
+  Panel.resize(320, 420);
+  SectionStatus Row;
+  Row.Name = QStringLiteral("Executive Summary");
+  Row.IsPresent = true;
+  Row.Origin = QString::fromUtf8(Origin);
+  Row.HasBodyContent = true;
+  Row.DuplicateCount = IsDuplicate ? 2 : 1;
+  std::optional<QMap<QString, QString>> Badges;
+  if (Badge != nullptr) Badges = QMap<QString, QString>{{Row.Name, QString::fromUtf8(Badge)}};
+  Panel.render_sections({Row}, Row.Name, Badges);
+  Panel.show();
+  Panel.select_sections({Row.Name});
+  QListWidget& List = *Panel.list_widget;
+  EXPECT_TRUE(List.item(0)->isSelected());
+  SectionRowWidget* Widget = Panel.row_widget(Row.Name);
+  EXPECT_NE(Widget, nullptr);
+  if (Widget == nullptr) return {};
+  QLabel* Text = IsNameShown ? Widget->name_label : Widget->badge_label;
+  EXPECT_FALSE(Text->text().isEmpty());
+  Text->ensurePolished();
+  const QRect Rect = List.visualItemRect(List.item(0));
+  const QImage Shot = List.viewport()->grab().toImage();
+  const QPoint Fill(Rect.left() + 2, Rect.center().y());
+  return {Text->palette().color(QPalette::WindowText), Shot.pixelColor(Fill * Shot.devicePixelRatio())};
+}
+
 TEST(TextOnFills, TextKeepsItsContrastOnTheFillItIsDrawnOn) {
   const struct {
     const char* Name;
@@ -97,6 +128,17 @@ TEST(TextOnFills, TextKeepsItsContrastOnTheFillItIsDrawnOn) {
   } Cases[] = {
       {"At a glance header under the cross-check tint", glance_header_under_review_tint},
       {"Budget tab amount on the selected row", budget_amount_on_selection},
+      {"Sections row: generated badge, selected",
+       [] { return section_row_text_on_selection(proposal_sections::ORIGIN_GENERATED, nullptr, false, false); }},
+      {"Sections row: added badge, selected", [] { return section_row_text_on_selection(proposal_sections::ORIGIN_MANUAL, nullptr, false, false); }},
+      {"Sections row: done badge, selected",
+       [] { return section_row_text_on_selection(proposal_sections::ORIGIN_GENERATED, side_panels::GENERATION_BADGE_DONE, false, false); }},
+      {"Sections row: generating badge, selected",
+       [] { return section_row_text_on_selection(proposal_sections::ORIGIN_AUTO, side_panels::GENERATION_BADGE_GENERATING, false, false); }},
+      {"Sections row: retry badge, selected",
+       [] { return section_row_text_on_selection(proposal_sections::ORIGIN_AUTO, side_panels::GENERATION_BADGE_RETRY, false, false); }},
+      {"Sections row: duplicate badge, selected", [] { return section_row_text_on_selection(proposal_sections::ORIGIN_AUTO, nullptr, true, false); }},
+      {"Sections row: name, selected", [] { return section_row_text_on_selection(proposal_sections::ORIGIN_GENERATED, nullptr, false, true); }},
   };
   for (const auto& C : Cases) {
     const Pair Drawn = C.Draw();

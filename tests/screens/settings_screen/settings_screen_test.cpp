@@ -2,7 +2,7 @@
 
 #include "constants.h"
 #include "core/registries.h"
-#include "views/permission_wizard.h"
+#include "widgets/permission_wizard.h"
 
 #include <QLabel>
 #include <QScrollArea>

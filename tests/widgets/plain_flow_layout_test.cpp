@@ -1,4 +1,4 @@
-#include "utils/flow_layout.h"
+#include "widgets/plain_flow_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace qz {
 namespace {
 
-using utils::FlowLayout;
+using plain_flow::FlowLayout;
 
 // An item of a fixed size hint that records its own deletion.
 class Probe : public QSpacerItem {

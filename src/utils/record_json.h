@@ -70,7 +70,7 @@ namespace qz {
 // the wrong kind, a date text that is no date. The message starts with the member's path.
 QZ_DECLARE_ERROR(RecordJsonError, Error);
 
-namespace dataclass_json {
+namespace record_json {
 
 using json_text::Json;
 
@@ -86,8 +86,8 @@ constexpr Field<Record, Member> field(const char* Name, Member Record::*Pointer,
   return {Name, Pointer, IsRequired};
 }
 
-#define QZ_FIELD(Record, Member) ::qz::dataclass_json::field(#Member, &Record::Member)
-#define QZ_REQUIRED_FIELD(Record, Member) ::qz::dataclass_json::field(#Member, &Record::Member, true)
+#define QZ_FIELD(Record, Member) ::qz::record_json::field(#Member, &Record::Member)
+#define QZ_REQUIRED_FIELD(Record, Member) ::qz::record_json::field(#Member, &Record::Member, true)
 
 template <class T>
 concept RecordType = requires { T::fields(); };
@@ -343,5 +343,5 @@ T from_json_safe(const Json& Data) {
   return detail::read<T>(Data, nullptr);
 }
 
-}  // namespace dataclass_json
+}  // namespace record_json
 }  // namespace qz

@@ -1,4 +1,4 @@
-#include "utils/ui_loader.h"
+#include "widgets/ui_loader.h"
 
 #include "utils/bundled_files.h"
 

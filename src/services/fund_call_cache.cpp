@@ -1,4 +1,4 @@
-#include "repositories/fund_call_cache.h"
+#include "services/fund_call_cache.h"
 
 #include "errors.h"
 

@@ -1,10 +1,10 @@
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
 
-namespace qz::dataclass_json {
+namespace qz::record_json {
 namespace {
 
 struct Certificate {
@@ -57,7 +57,7 @@ struct Profile {
 
 Profile read_profile(const char* Text) { return from_json_safe<Profile>(*json_text::loads(Text)); }
 
-TEST(DataclassJsonTest, NestedRecordRoundTripsInDeclarationOrder) {
+TEST(RecordJsonTest, NestedRecordRoundTripsInDeclarationOrder) {
   Profile P;
   P.Id = 7;
   P.NGOName = QStringLiteral("Orvessa \u00e9");
@@ -89,7 +89,7 @@ TEST(DataclassJsonTest, NestedRecordRoundTripsInDeclarationOrder) {
   EXPECT_EQ(from_json_safe<Profile>(*json_text::loads(json_text::dumps(to_json_safe(P)))), P);
 }
 
-TEST(DataclassJsonTest, MissingKeepsDefaultsNullGivesAbsentUnknownIgnored) {
+TEST(RecordJsonTest, MissingKeepsDefaultsNullGivesAbsentUnknownIgnored) {
   const Profile Defaults;
   EXPECT_EQ(read_profile(R"({"Unknown": 1, "Other": {"x": null}})"), Defaults);
 
@@ -112,7 +112,7 @@ TEST(DataclassJsonTest, MissingKeepsDefaultsNullGivesAbsentUnknownIgnored) {
   EXPECT_EQ(Empties.RegistrationDate, std::nullopt);
 }
 
-TEST(DataclassJsonTest, MismatchesFailWithTheMemberPath) {
+TEST(RecordJsonTest, MismatchesFailWithTheMemberPath) {
   const struct {
     const char* Document;
     const char* Message;
@@ -148,7 +148,7 @@ TEST(DataclassJsonTest, MismatchesFailWithTheMemberPath) {
 }
 
 // The calendar and week forms of dates::parse_iso_date, and texts that are no date.
-TEST(DataclassJsonTest, DatesReadTheIsoForms) {
+TEST(RecordJsonTest, DatesReadTheIsoForms) {
   const struct {
     const char* Text;
     QDate Expected;  // null: not a date
@@ -168,7 +168,7 @@ TEST(DataclassJsonTest, DatesReadTheIsoForms) {
   EXPECT_EQ(iso_date(QDate(999, 2, 3)), QStringLiteral("0999-02-03"));
 }
 
-TEST(DataclassJsonTest, DateTimesWriteIsoText) {
+TEST(RecordJsonTest, DateTimesWriteIsoText) {
   const QDate Day(2024, 5, 6);
   EXPECT_EQ(to_json_safe(QDateTime(Day, QTime(7, 8, 9))), Json("2024-05-06T07:08:09"));
   EXPECT_EQ(to_json_safe(QDateTime(Day, QTime(7, 8, 9, 120), QTimeZone::utc())), Json("2024-05-06T07:08:09.120000+00:00"));
@@ -179,4 +179,4 @@ TEST(DataclassJsonTest, DateTimesWriteIsoText) {
 }
 
 }  // namespace
-}  // namespace qz::dataclass_json
+}  // namespace qz::record_json

@@ -1,6 +1,6 @@
-#include "core/guarded_application.h"
+#include "widgets/guarded_application.h"
 
-#include "core/crash_logger_widgets.h"
+#include "widgets/crash_logger_widgets.h"
 
 namespace qz {
 

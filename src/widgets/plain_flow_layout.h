@@ -6,7 +6,7 @@
 class QLayoutItem;
 class QWidget;
 
-namespace qz::utils {
+namespace qz::plain_flow {
 
 // Places its items left to right in the order they were added and starts a new row whenever the
 // next item would not fit, so chips, buttons and cards wrap as their container is resized and
@@ -16,6 +16,7 @@ namespace qz::utils {
 //
 // The item list is a plain ordered list: takeAt hands the item (and its ownership) back and
 // addItem appends, neither invalidates, so a caller that rearranges items calls update().
+// The toolbar's layout (widgets/flow_layout) shares the class name, not these rules.
 class FlowLayout : public QLayout {
   Q_OBJECT
 
@@ -47,4 +48,4 @@ class FlowLayout : public QLayout {
   QList<QLayoutItem*> item_list;
 };
 
-}  // namespace qz::utils
+}  // namespace qz::plain_flow

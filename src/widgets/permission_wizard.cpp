@@ -1,4 +1,4 @@
-#include "views/permission_wizard.h"
+#include "widgets/permission_wizard.h"
 
 #include "config.h"
 #include "core/ai_model_manager.h"

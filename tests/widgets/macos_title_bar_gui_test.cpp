@@ -1,4 +1,4 @@
-#include "core/macos_title_bar.h"
+#include "widgets/macos_title_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "core/crash_logger_widgets.h"
+#include "widgets/crash_logger_widgets.h"
 
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/store_failure.h"
 #include "errors.h"
 #include "core/guarded.h"
+#include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,6 +51,12 @@ void show_box_here(const QString& Message, bool IsLogged) {
   QMessageBox Box(QMessageBox::Critical, QStringLiteral("Unexpected Error"), Where + Message, QMessageBox::Ok);
   // The message is an error's own text, which may quote a file name or what a user typed.
   Box.setTextFormat(Qt::PlainText);
+  // The look of every other box; it needs nothing the start-up sets, so a box shown before the
+  // main window wears it too. A look that cannot be applied leaves the platform's look.
+  try {
+    prompter::style_message_box(Box);
+  } catch (...) {
+  }
   Box.exec();
 }
 

@@ -1,4 +1,4 @@
-#include "core/font_manager_widgets.h"
+#include "widgets/font_manager_widgets.h"
 
 #include "core/font_manager.h"
 

@@ -1,4 +1,4 @@
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 
 #include "core/app_paths.h"
 #include "core/backup.h"

@@ -1,4 +1,4 @@
-#include "utils/reveal.h"
+#include "core/reveal.h"
 #include "core/crash_logger.h"
 
 #include <QDir>

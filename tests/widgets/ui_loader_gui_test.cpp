@@ -1,4 +1,4 @@
-#include "utils/ui_loader.h"
+#include "widgets/ui_loader.h"
 
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 
-namespace qz::dataclass_json {
+namespace qz::record_json {
 
 namespace detail {
 
@@ -46,4 +46,4 @@ std::string key_text(const std::string& Key) { return Key; }
 std::string key_text(const QString& Key) { return Key.toStdString(); }
 
 }  // namespace detail
-}  // namespace qz::dataclass_json
+}  // namespace qz::record_json

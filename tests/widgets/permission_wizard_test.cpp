@@ -1,4 +1,4 @@
-#include "views/permission_wizard.h"
+#include "widgets/permission_wizard.h"
 
 #include "config.h"
 #include "core/app_paths.h"

@@ -1,4 +1,4 @@
-#include "core/macos_title_bar.h"
+#include "widgets/macos_title_bar.h"
 #include "core/crash_logger.h"
 
 #include "core/qt_connect.h"

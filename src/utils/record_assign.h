@@ -3,12 +3,12 @@
 // Replacing chosen fields of a record from a JSON object keyed by field name, through the
 // record's own fields() list, so no second table of field names exists.
 
-#include "utils/dataclass_json.h"
+#include "utils/record_json.h"
 
 #include <string>
 #include <type_traits>
 
-namespace qz::dataclass_json {
+namespace qz::record_json {
 
 // Assigns, in the object's order, each named field of Target the value read from its member (by
 // the reading rules of from_json_safe). A name that is no field of the record, or a value that
@@ -36,4 +36,4 @@ void assign_fields(Record& Target, const Json& Values) {
   }
 }
 
-}  // namespace qz::dataclass_json
+}  // namespace qz::record_json

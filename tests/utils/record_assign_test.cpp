@@ -1,4 +1,4 @@
-#include "utils/dataclass_assign.h"
+#include "utils/record_assign.h"
 
 #include "models/ngo_profile.h"
 
@@ -7,10 +7,10 @@
 namespace qz {
 namespace {
 
-using dataclass_json::assign_fields;
-using dataclass_json::Json;
+using record_json::assign_fields;
+using record_json::Json;
 
-TEST(DataclassAssignTest, ReplacesExactlyTheNamedFieldsInOrder) {
+TEST(RecordAssignTest, ReplacesExactlyTheNamedFieldsInOrder) {
   NGOProfile Profile;
   Profile.Mission = QStringLiteral("Kept");
   Profile.Districts = {QStringLiteral("Old")};
@@ -27,7 +27,7 @@ TEST(DataclassAssignTest, ReplacesExactlyTheNamedFieldsInOrder) {
   EXPECT_EQ(Profile.CoverPage, (CoverPageConfig{.Layout = QStringLiteral("Minimal")}));
 }
 
-TEST(DataclassAssignTest, UnknownNameOrMisfitValueThrowsNamingTheMember) {
+TEST(RecordAssignTest, UnknownNameOrMisfitValueThrowsNamingTheMember) {
   struct Case {
     const char* Values;
     const char* Message;

@@ -1,4 +1,4 @@
-#include "utils/reveal.h"
+#include "core/reveal.h"
 
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/migrations.h"
+#include "migrations/upgrade.h"
 
 #include "core/backup.h"
 #include "migrations/runner.h"

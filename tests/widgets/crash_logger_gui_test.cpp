@@ -1,12 +1,13 @@
 #include "core/app_paths.h"
 #include "core/qt_connect.h"
 #include "core/crash_logger.h"
-#include "core/crash_logger_widgets.h"
+#include "widgets/crash_logger_widgets.h"
 #include "core/db.h"
 #include "errors.h"
 #include "core/guarded.h"
 
 #include "widgets/event_wait.h"
+#include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ struct SeenBox {
   QString Title;
   QString Text;
   Qt::TextFormat Format = Qt::AutoText;
+  QString Sheet;
 };
 
 // Closes every message box that opens while the test runs, remembering the last one.
@@ -41,6 +43,7 @@ class BoxCloser {
       Seen.Title = Box->windowTitle();
       Seen.Text = Box->text();
       Seen.Format = Box->textFormat();
+      Seen.Sheet = Box->styleSheet();
       Box->done(QMessageBox::Ok);
     }, Qt::DirectConnection);
     Poll.start(5);
@@ -75,6 +78,17 @@ TEST_F(UnexpectedErrorTest, UnhandledErrorIsLoggedAndShownAndTheProgramGoesOn) {
                                   QStringLiteral("\n\nYou can email this file for support.\n\nthe template list is empty"));
   EXPECT_TRUE(read_log().contains(
       QStringLiteral("] Unhandled exception\nButtonFailureError: the template list is empty\n\n")));
+}
+
+// The box wears the look of every other box of the program.
+TEST_F(UnexpectedErrorTest, TheBoxWearsTheThemesLook) {
+  QMessageBox Themed;
+  prompter::style_message_box(Themed);
+  ASSERT_FALSE(Themed.styleSheet().isEmpty());
+  BoxCloser Closer;
+  crash_logger::handle(ButtonFailureError(QStringLiteral("the template list is empty")));
+  ASSERT_EQ(Closer.Seen.Count, 1);
+  EXPECT_EQ(Closer.Seen.Sheet, Themed.styleSheet());
 }
 
 TEST_F(UnexpectedErrorTest, TheErrorsTextIsShownAsWritten) {

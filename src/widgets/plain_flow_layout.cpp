@@ -1,11 +1,11 @@
-#include "utils/flow_layout.h"
+#include "widgets/plain_flow_layout.h"
 #include "core/guarded.h"
 
 #include <QWidget>
 
 #include <algorithm>
 
-namespace qz::utils {
+namespace qz::plain_flow {
 
 FlowLayout::FlowLayout(QWidget* parent, int margin, int spacing) : QLayout(parent) {
   if (parent != nullptr) setContentsMargins(margin, margin, margin, margin);
@@ -78,4 +78,4 @@ int FlowLayout::do_layout(const QRect& rect, bool TestOnly) const {
   return Y + LineHeight - rect.y();
 }
 
-}  // namespace qz::utils
+}  // namespace qz::plain_flow
