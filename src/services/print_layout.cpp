@@ -216,6 +216,18 @@ double header_footer_height_cm(const Proposal& Record) {
   return (Header + Footer) / POINTS_PER_INCH * CM_PER_INCH;
 }
 
+namespace {
+constexpr double LAYOUT_PX_PER_CM = LAYOUT_DPI / CM_PER_INCH;
+}  // namespace
+
+QSizeF sheet_size_px() { return {PAGE_WIDTH_CM * LAYOUT_PX_PER_CM, PAGE_HEIGHT_CM * LAYOUT_PX_PER_CM}; }
+
+QMarginsF sheet_margins_px(const Proposal& Record) {
+  const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
+  return {Record.MarginLeftCm * LAYOUT_PX_PER_CM, Record.MarginTopCm * LAYOUT_PX_PER_CM + HeaderPt * PT_TO_LAYOUT_PX,
+          Record.MarginRightCm * LAYOUT_PX_PER_CM, Record.MarginBottomCm * LAYOUT_PX_PER_CM + FooterPt * PT_TO_LAYOUT_PX};
+}
+
 double header_height_cm(const Proposal& Record) {
   return header_footer_heights_pt(Record).first / POINTS_PER_INCH * CM_PER_INCH;
 }
@@ -421,16 +433,26 @@ int print_without_ligatures(QTextDocument& Document) {
   return int(Ranges.size());
 }
 
+double as_laid_out(double Length) {
+  constexpr double LAYOUT_UNITS_PER_PX = 64.0;
+  return std::round(Length * LAYOUT_UNITS_PER_PX) / LAYOUT_UNITS_PER_PX;
+}
+
+int page_index_at(double Y, double PageHeight) {
+  const double Height = as_laid_out(PageHeight);
+  return Height > 0 ? int(std::floor(Y / Height)) : 0;
+}
+
 double first_line_top(const QTextDocument& Document, const QTextBlock& Block) {
   const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
   const QTextLayout* Lines = Block.layout();
   return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
 }
 
-int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {
-  const double PageHeight = std::max(ContentHeight, 1.0);
+int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, int CoverPages) {
+  PageHeight = std::max(PageHeight, 1.0);
   return template_document::refresh_contents_numbers(Document, [&Document, PageHeight, CoverPages](const QTextBlock& Block) {
-    return int(std::floor(first_line_top(Document, Block) / PageHeight)) + 1 - CoverPages;
+    return page_index_at(first_line_top(Document, Block), PageHeight) + 1 - CoverPages;
   });
 }
 
@@ -460,27 +482,44 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   Document.documentLayout()->setPaintDevice(layout_device());
   const int Resolution = Device.logicalDpiY();
   const double Scale = Resolution / LAYOUT_DPI;
-  const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);
   const double DevicePixelsPerPoint = Resolution / POINTS_PER_INCH;
   const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
   const double HeaderHeight = HeaderPt * DevicePixelsPerPoint;
   const double FooterHeight = FooterPt * DevicePixelsPerPoint;
-  const double ContentWidth = PageRect.width();
-  const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
-  const double LayoutHeight = ContentHeight / Scale;
-  Document.setPageSize(QSizeF(ContentWidth / Scale, LayoutHeight));
+  // The sheet and its margins as the editor lays them out, not the device's printable area: the
+  // writer's A4 is a whole number of points and its area whole device pixels, a few tenths of a
+  // pixel off, and a line that wraps or breaks a page differently moves every page after it.
+  const QSizeF Sheet = sheet_size_px();
+  const QMarginsF Margins = sheet_margins_px(Record);
+  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  Root.setLeftMargin(Margins.left());
+  Root.setTopMargin(Margins.top());
+  Root.setRightMargin(Margins.right());
+  Root.setBottomMargin(Margins.bottom());
+  Document.rootFrame()->setFrameFormat(Root);
+  Document.setPageSize(Sheet);
+  // The layout places the root frame's margins at whole pixels, so its text band can be up to a
+  // pixel wider than the margins leave; it is painted a hair smaller to stay inside them.
+  const double PageHeight = as_laid_out(Sheet.height());
+  const double LaidLeft = std::round(Margins.left());
+  const double LaidTop = std::round(Margins.top());
+  const double LaidWidth = Sheet.width() - LaidLeft - std::round(Margins.right());
+  const double LaidHeight = std::max(Sheet.height() - LaidTop - std::round(Margins.bottom()), 1.0);
+  const double ContentWidth = (Sheet.width() - Margins.left() - Margins.right()) * Scale;
+  const double ContentHeight = (Sheet.height() - Margins.top() - Margins.bottom()) * Scale;
+  const double Fit = LaidWidth > 0 ? std::min(1.0, ContentWidth / Scale / LaidWidth) : 1.0;
   lay_out_pages(Document);
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
-  refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
+  refresh_export_contents_numbers(Document, Sheet.height(), CoverPages);
   const Proposal Strips = with_printable_strips(Record, strip_font(Painter));
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     if (PageIndex > 0) Device.newPage();
-    const QRectF SourceRect(0, PageIndex * LayoutHeight, ContentWidth / Scale, LayoutHeight);
+    const QRectF SourceRect(LaidLeft, PageIndex * PageHeight + LaidTop, LaidWidth, LaidHeight);
     Painter.save();
     Painter.translate(0, HeaderHeight);
-    Painter.scale(Scale, Scale);
-    Painter.translate(0, -SourceRect.top());
+    Painter.scale(Scale * Fit, Scale * Fit);
+    Painter.translate(-SourceRect.left(), -SourceRect.top());
     Painter.setClipRect(SourceRect);
     Document.drawContents(&Painter, SourceRect);
     Painter.restore();
@@ -650,9 +689,9 @@ bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, con
   if (!Picture || Band.Height <= 0) return false;
   if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return false;
   const QAbstractTextDocumentLayout& Layout = *Document.documentLayout();
-  const auto line_page = [&] { return int(std::floor(first_line_top(Document, Item.Block) / Band.Height)); };
+  const auto line_page = [&] { return page_index_at(first_line_top(Document, Item.Block), Band.Height); };
   const double Stayed = Layout.blockBoundingRect(Item.Block).top();
-  const int Page = int(std::floor(Stayed / Band.Height));
+  const int Page = page_index_at(Stayed, Band.Height);
   // It fits where it stands, or it is taller than a page and would not fit on any.
   if (line_page() != Page + 1) return false;
   const double TextBottom = (Page + 1) * Band.Height - Band.Bottom;
@@ -722,11 +761,11 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
   const auto page_of = [&](const RootItem& Item) {
     const double Top = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top()
                                              : Layout->blockBoundingRect(Item.Block).top();
-    return int(std::floor(Top / PageHeight));
+    return page_index_at(Top, PageHeight);
   };
   // The page on which what follows a heading starts to print: its first line's.
   const auto text_page_of = [&](const RootItem& Item) {
-    return Item.Frame != nullptr ? page_of(Item) : int(std::floor(first_line_top(Document, Item.Block) / PageHeight));
+    return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
   };
   const std::vector<RootItem> Items = root_items(Document);
   std::vector<std::size_t> Printed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMarginsF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -86,6 +88,14 @@ inline constexpr double FOOTER_HEIGHT_PT = 26.0;
 // (header, footer) strip heights in points. The raw texts are tested, before any token is
 // resolved; a strip with nothing to print takes no room.
 std::pair<double, double> header_footer_heights_pt(const Proposal& Record);
+// The A4 sheet in layout pixels.
+QSizeF sheet_size_px();
+// The root frame's margins on that sheet in layout pixels: the proposal's margins, the header strip
+// inside the top one and the footer strip inside the bottom one. The editor's sheets and every
+// paginated export lay the text out on this sheet with these margins: the layout rounds a root
+// frame's width and margins in its own way, so a band of the same size laid out without margins
+// wraps some lines elsewhere.
+QMarginsF sheet_margins_px(const Proposal& Record);
 // What both strips take from the page's content height, in cm.
 double header_footer_height_cm(const Proposal& Record);
 // The header strip's share of that height, in cm: where content starts below the top margin.
@@ -230,20 +240,27 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
 // meaning: headings print by their level either way. Returns how many formats changed.
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
+// The 0-based page on which Y lies in a layout paginated at PageHeight. The layout keeps lengths
+// in 1/64 of a pixel, so its pages start at whole multiples of PageHeight rounded to that unit: a
+// line that opens a page, read against the unrounded height, would count as on the page before.
+int page_index_at(double Y, double PageHeight);
+// Length as the layout keeps it: rounded to 1/64 of a pixel.
+double as_laid_out(double Length);
+
 // Where Block's first line stands in Document's layout, which tells the page it is on: a line
 // that did not fit in the rest of a page stands at the top of the next one, while the block's own
 // box still starts where the line would have stood.
 double first_line_top(const QTextDocument& Document, const QTextBlock& Block);
 
 // Writes the Contents page numbers of the document's current paginated layout: a heading whose
-// top lies at y is on page floor(y / max(ContentHeight, 1)) + 1 - CoverPages (never below 1).
+// top lies at y is on page page_index_at(y, max(PageHeight, 1)) + 1 - CoverPages (never below 1).
 // Returns how many number cells changed. The page size must be set first.
-int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages);
+int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, int CoverPages);
 
 // Lays Document (typeset as build_print_document leaves it, pictures fitted) out in layout
-// pixels (LAYOUT_DPI), paginated at the content band between the strips of Device (a printer or
-// a PDF writer with Painter already active on it), so that lines and pages break as in the
-// editor's page view; applies the page rules of lay_out_pages; writes the Contents numbers of
+// pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px as its root frame's margins,
+// so that lines and pages break as in the editor's page view, for Device (a printer or a PDF
+// writer with Painter already active on it); applies the page rules of lay_out_pages; writes the Contents numbers of
 // that pagination and paints sheet by sheet,
 // scaled to the device: the content slice below the header band, then, on every sheet but a
 // cover, the header and footer strips. Returns the sheets painted.

@@ -333,7 +333,7 @@ int ProposalEditor::page_of_block(const QTextBlock& Block) const {
   if (!Block.isValid()) return 1;
   if (is_page_view_active_ && page_pitch_px_ > 0) {
     const double Top = print_layout::first_line_top(*document(), Block);
-    return std::max(1, int(std::floor(Top / page_pitch_px_)) + 1);
+    return std::max(1, print_layout::page_index_at(Top, page_pitch_px_) + 1);
   }
   const int Before = words_in(document()->toPlainText().left(Block.position()));
   return std::max(1, ceil_div(Before, WORDS_PER_PAGE_ESTIMATE));
@@ -344,7 +344,7 @@ std::pair<int, int> ProposalEditor::page_position() const {
   if (is_page_view_active_ && page_pitch_px_ > 0) {
     const int Total = std::max(page_count_, 1);
     const double Top = print_layout::first_line_top(*document(), Caret.block());
-    return {std::min(int(std::floor(Top / page_pitch_px_)) + 1, Total), Total};
+    return {std::min(print_layout::page_index_at(Top, page_pitch_px_) + 1, Total), Total};
   }
   const QString Plain = document()->toPlainText();
   const int Total = std::max(1, ceil_div(words_in(Plain), WORDS_PER_PAGE_ESTIMATE));
