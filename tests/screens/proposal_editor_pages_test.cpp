@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <map>
 #include "support/test_paths.h"
 
 namespace qz {
@@ -279,6 +281,15 @@ TEST(ProposalEditorPages, WordCountCountsRunsOfNonSpace) {
   EXPECT_EQ(Editor->word_count(), 4) << "a picture alone counts as a word";
 }
 
+// A left click at At, in viewport coordinates.
+void click(ProposalEditor& Editor, const QPointF& At) {
+  const QPointF Global = Editor.viewport()->mapToGlobal(At);
+  QMouseEvent Press(QEvent::MouseButtonPress, At, Global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Editor.viewport(), &Press);
+  QMouseEvent Release(QEvent::MouseButtonRelease, At, Global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(Editor.viewport(), &Release);
+}
+
 TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
   auto Editor = make_editor(800, 600);
   Editor->setHtml(paragraphs_html(30));
@@ -378,6 +389,83 @@ TEST(ProposalEditorPages, BodyFontReachesTextWithoutAFontOfItsOwn) {
   EXPECT_EQ(Own.begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{u8("DejaVu Serif")});
   const QTextBlock Plain = block_with_text(*Editor->document(), u8("Plain"));
   EXPECT_FALSE(Plain.begin().fragment().charFormat().hasProperty(QTextFormat::FontFamilies));
+}
+
+// Headings show at the size they print at, whether stored with the HTML reader's size step (as
+// every earlier proposal keeps them) or written by the editor now; a size of their own stays.
+TEST(ProposalEditorPages, HeadingsShowAtTheSizeTheyPrintAt) {
+  struct Case {
+    const char* Name;
+    const char* Html;  // empty: inserted by the editor as a level-1 section heading
+    double PointSize;
+  };
+  const Case Cases[] = {
+      {"stored level 1", "<h1><span style=\" font-size:xx-large; font-weight:700;\">Summary</span></h1><p>Text.</p>", 16},
+      {"level 2", "<h2>Summary</h2><p>Text.</p>", 13},
+      {"level 3", "<h3>Summary</h3><p>Text.</p>", 12},
+      {"written by the editor", "", 16},
+      {"a size of its own", "<h1><span style=\" font-size:20pt;\">Summary</span></h1><p>Text.</p>", 20},
+  };
+  for (const Case& C : Cases) {
+    auto Editor = make_editor();
+    Editor->setHtml(u8(C.Html));
+    if (*C.Html == '\0') Editor->insert_heading_and_body(0, u8("Summary"), 1, u8("Text."));
+    set_up_pages(*Editor);
+    Editor->recompute_page_breaks();
+    const auto drawn_size = [](const ProposalEditor& Shown) {
+      const QTextBlock Heading = block_with_text(*Shown.document(), u8("Summary"));
+      return Heading.begin().fragment().charFormat().font().pointSizeF();
+    };
+    EXPECT_DOUBLE_EQ(drawn_size(*Editor), C.PointSize) << C.Name;
+    if (*C.Html != '\0') EXPECT_FALSE(Editor->document()->isModified()) << C.Name << ": opening is no edit";
+    // Stored and opened again, it is still a heading of its level at the same size.
+    const QString Saved = Editor->toHtml();
+    auto Reopened = make_editor();
+    Reopened->setHtml(Saved);
+    set_up_pages(*Reopened);
+    Reopened->recompute_page_breaks();
+    EXPECT_DOUBLE_EQ(drawn_size(*Reopened), C.PointSize) << C.Name;
+    EXPECT_EQ(block_with_text(*Reopened->document(), u8("Summary")).blockFormat().headingLevel(),
+              block_with_text(*Editor->document(), u8("Summary")).blockFormat().headingLevel())
+        << C.Name;
+  }
+}
+
+// In a pane wider than the sheet the sheet stands in the middle, with as much desk on its left as
+// on its right, at every zoom; a click on the sheet lands on the same text wherever it stands.
+TEST(ProposalEditorPages, TheSheetStandsInTheMiddleOfAWidePane) {
+  struct Case {
+    int PaneWidth;
+    int Zoom;
+  };
+  const Case Cases[] = {{1600, 100}, {700, 100}, {1920, 150}, {1000, 150}, {1100, 120}};
+  std::map<int, QList<int>> Carets;  // by zoom
+  for (const Case& C : Cases) {
+    auto Editor = make_editor(C.PaneWidth, 600);
+    Editor->setHtml(paragraphs_html(30));
+    set_up_pages(*Editor);
+    Editor->set_zoom_percent(C.Zoom);
+    QApplication::processEvents();
+    const QRectF Sheet = Editor->sheet_rect(0);
+    const QRect View = Editor->viewport()->geometry();
+    const double LeftGap = View.left() + Sheet.left() - Editor->contentsRect().left();
+    const double RightGap = View.right() + 1 - (View.left() + Sheet.right());
+    const std::string Label = std::to_string(C.PaneWidth) + " px at " + std::to_string(C.Zoom) + " %";
+    if (Sheet.width() < C.PaneWidth - 40) {
+      EXPECT_GT(LeftGap, 0) << Label;
+      EXPECT_NEAR(LeftGap, RightGap, 1.0) << Label;
+    } else {
+      EXPECT_EQ(LeftGap, 0) << Label << ": a narrow pane scrolls the sheet";
+    }
+    // 2.8 cm from the sheet's left edge, 3.2 cm from its top: inside the first line of text.
+    const QPointF OnSheet = Sheet.topLeft() + QPointF(2.8, 3.2) * Editor->px_per_cm();
+    click(*Editor, OnSheet);
+    Carets[C.Zoom] << Editor->textCursor().position();
+  }
+  for (const auto& [Zoom, AtZoom] : Carets) {
+    EXPECT_GT(AtZoom.front(), 0) << Zoom;
+    EXPECT_EQ(AtZoom, QList<int>(AtZoom.size(), AtZoom.front())) << Zoom;
+  }
 }
 
 }  // namespace

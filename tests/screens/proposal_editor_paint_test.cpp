@@ -102,7 +102,9 @@ TEST(ProposalEditorSheets, ASheetHasABorderAndAShadowAlongItsBottom) {
   bool HasDesk = false;
   bool HasSheet = false;
   for (const PaintedShape& S : Result.Shapes) {
-    if (S.Shape == PaintedShape::Rect && S.Box == QRectF(0, 0, 800, 1300) && S.Color == colour("page_desk")) HasDesk = true;
+    // The whole viewport, which starts at the sheet's left edge.
+    if (S.Shape == PaintedShape::Rect && S.Box == QRectF(Editor->viewport()->rect()) && S.Color == colour("page_desk"))
+      HasDesk = true;
     if (S.Shape == PaintedShape::Rect && S.Box == Sheet && S.Color == colour("page")) HasSheet = true;
     if (S.Shape == PaintedShape::Rect && S.Box.height() == 1.0 && S.Color.rgb() == colour("border_strong").rgb()) {
       Shadow.push_back(S);

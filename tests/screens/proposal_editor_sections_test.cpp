@@ -70,7 +70,8 @@ TEST(ProposalEditorSections, AHeadingAndItsBodyGoIntoFreshBlocksAsOneUndoStep) {
   const QTextBlock Heading = Editor->document()->findBlock(At);
   const QTextCharFormat HeadingFormat = Heading.begin().fragment().charFormat();
   EXPECT_EQ(HeadingFormat.fontWeight(), QFont::Bold);
-  EXPECT_EQ(HeadingFormat.intProperty(QTextFormat::FontSizeAdjustment), 2);
+  EXPECT_EQ(HeadingFormat.fontPointSize(), 13.0) << "the size it prints at";
+  EXPECT_FALSE(HeadingFormat.hasProperty(QTextFormat::FontSizeAdjustment));
   EXPECT_EQ(Heading.next().blockFormat().headingLevel(), 0) << "the body does not inherit the heading";
   ctrl_z(*Editor);
   EXPECT_EQ(html_of(*Editor), Before);
@@ -90,15 +91,15 @@ TEST(ProposalEditorSections, HeadingLevelsAndTheFirstBlocksPageBreak) {
   struct Case {
     int Asked;
     int Level;
-    int Adjustment;
+    double PointSize;
   };
-  const Case Cases[] = {{0, 1, 3}, {1, 1, 3}, {2, 2, 2}, {3, 3, 1}, {4, 4, 0}, {6, 6, 0}, {9, 6, 0}};
+  const Case Cases[] = {{0, 1, 16}, {1, 1, 16}, {2, 2, 13}, {3, 3, 12}, {4, 4, 12}, {6, 6, 12}, {9, 6, 12}};
   for (const Case& C : Cases) {
     auto Editor = make_editor();
     const int At = Editor->insert_heading_and_body(0, u8("Title"), C.Asked, QString(), true, QString(), true);
     const QTextBlock Heading = Editor->document()->findBlock(At);
     EXPECT_EQ(Heading.blockFormat().headingLevel(), C.Level) << C.Asked;
-    EXPECT_EQ(Heading.begin().fragment().charFormat().intProperty(QTextFormat::FontSizeAdjustment), C.Adjustment);
+    EXPECT_EQ(Heading.begin().fragment().charFormat().fontPointSize(), C.PointSize) << C.Asked;
     EXPECT_EQ(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore, 0)
         << "the first block opens no blank page";
     // An empty body is one empty paragraph, with no banner even for generated text.

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -213,6 +214,18 @@ std::pair<double, double> header_footer_heights_pt(const Proposal& Record) {
 double header_footer_height_cm(const Proposal& Record) {
   const auto [Header, Footer] = header_footer_heights_pt(Record);
   return (Header + Footer) / POINTS_PER_INCH * CM_PER_INCH;
+}
+
+namespace {
+constexpr double LAYOUT_PX_PER_CM = LAYOUT_DPI / CM_PER_INCH;
+}  // namespace
+
+QSizeF sheet_size_px() { return {PAGE_WIDTH_CM * LAYOUT_PX_PER_CM, PAGE_HEIGHT_CM * LAYOUT_PX_PER_CM}; }
+
+QMarginsF sheet_margins_px(const Proposal& Record) {
+  const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
+  return {Record.MarginLeftCm * LAYOUT_PX_PER_CM, Record.MarginTopCm * LAYOUT_PX_PER_CM + HeaderPt * PT_TO_LAYOUT_PX,
+          Record.MarginRightCm * LAYOUT_PX_PER_CM, Record.MarginBottomCm * LAYOUT_PX_PER_CM + FooterPt * PT_TO_LAYOUT_PX};
 }
 
 double header_height_cm(const Proposal& Record) {
@@ -420,11 +433,26 @@ int print_without_ligatures(QTextDocument& Document) {
   return int(Ranges.size());
 }
 
-int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages) {
-  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-  const double PageHeight = std::max(ContentHeight, 1.0);
-  return template_document::refresh_contents_numbers(Document, [Layout, PageHeight, CoverPages](const QTextBlock& Block) {
-    return int(std::floor(Layout->blockBoundingRect(Block).top() / PageHeight)) + 1 - CoverPages;
+double as_laid_out(double Length) {
+  constexpr double LAYOUT_UNITS_PER_PX = 64.0;
+  return std::round(Length * LAYOUT_UNITS_PER_PX) / LAYOUT_UNITS_PER_PX;
+}
+
+int page_index_at(double Y, double PageHeight) {
+  const double Height = as_laid_out(PageHeight);
+  return Height > 0 ? int(std::floor(Y / Height)) : 0;
+}
+
+double first_line_top(const QTextDocument& Document, const QTextBlock& Block) {
+  const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+  const QTextLayout* Lines = Block.layout();
+  return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
+}
+
+int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, int CoverPages) {
+  PageHeight = std::max(PageHeight, 1.0);
+  return template_document::refresh_contents_numbers(Document, [&Document, PageHeight, CoverPages](const QTextBlock& Block) {
+    return page_index_at(first_line_top(Document, Block), PageHeight) + 1 - CoverPages;
   });
 }
 
@@ -454,27 +482,44 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   Document.documentLayout()->setPaintDevice(layout_device());
   const int Resolution = Device.logicalDpiY();
   const double Scale = Resolution / LAYOUT_DPI;
-  const QRectF PageRect = Device.pageLayout().paintRectPixels(Resolution);
   const double DevicePixelsPerPoint = Resolution / POINTS_PER_INCH;
   const auto [HeaderPt, FooterPt] = header_footer_heights_pt(Record);
   const double HeaderHeight = HeaderPt * DevicePixelsPerPoint;
   const double FooterHeight = FooterPt * DevicePixelsPerPoint;
-  const double ContentWidth = PageRect.width();
-  const double ContentHeight = PageRect.height() - HeaderHeight - FooterHeight;
-  const double LayoutHeight = ContentHeight / Scale;
-  Document.setPageSize(QSizeF(ContentWidth / Scale, LayoutHeight));
-  keep_headings_with_next(Document);
+  // The sheet and its margins as the editor lays them out, not the device's printable area: the
+  // writer's A4 is a whole number of points and its area whole device pixels, a few tenths of a
+  // pixel off, and a line that wraps or breaks a page differently moves every page after it.
+  const QSizeF Sheet = sheet_size_px();
+  const QMarginsF Margins = sheet_margins_px(Record);
+  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  Root.setLeftMargin(Margins.left());
+  Root.setTopMargin(Margins.top());
+  Root.setRightMargin(Margins.right());
+  Root.setBottomMargin(Margins.bottom());
+  Document.rootFrame()->setFrameFormat(Root);
+  Document.setPageSize(Sheet);
+  // The layout places the root frame's margins at whole pixels, so its text band can be up to a
+  // pixel wider than the margins leave; it is painted a hair smaller to stay inside them.
+  const double PageHeight = as_laid_out(Sheet.height());
+  const double LaidLeft = std::round(Margins.left());
+  const double LaidTop = std::round(Margins.top());
+  const double LaidWidth = Sheet.width() - LaidLeft - std::round(Margins.right());
+  const double LaidHeight = std::max(Sheet.height() - LaidTop - std::round(Margins.bottom()), 1.0);
+  const double ContentWidth = (Sheet.width() - Margins.left() - Margins.right()) * Scale;
+  const double ContentHeight = (Sheet.height() - Margins.top() - Margins.bottom()) * Scale;
+  const double Fit = LaidWidth > 0 ? std::min(1.0, ContentWidth / Scale / LaidWidth) : 1.0;
+  lay_out_pages(Document);
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
-  refresh_export_contents_numbers(Document, LayoutHeight, CoverPages);
+  refresh_export_contents_numbers(Document, Sheet.height(), CoverPages);
   const Proposal Strips = with_printable_strips(Record, strip_font(Painter));
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     if (PageIndex > 0) Device.newPage();
-    const QRectF SourceRect(0, PageIndex * LayoutHeight, ContentWidth / Scale, LayoutHeight);
+    const QRectF SourceRect(LaidLeft, PageIndex * PageHeight + LaidTop, LaidWidth, LaidHeight);
     Painter.save();
     Painter.translate(0, HeaderHeight);
-    Painter.scale(Scale, Scale);
-    Painter.translate(0, -SourceRect.top());
+    Painter.scale(Scale * Fit, Scale * Fit);
+    Painter.translate(-SourceRect.left(), -SourceRect.top());
     Painter.setClipRect(SourceRect);
     Document.drawContents(&Painter, SourceRect);
     Painter.restore();
@@ -586,65 +631,209 @@ FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument&
   };
 }
 
+// A picture standing alone on its line: a root-frame paragraph whose only printed character is
+// one image. Gives the image's position.
+std::optional<int> lone_picture(const RootItem& Item) {
+  if (Item.Frame != nullptr) return std::nullopt;
+  std::optional<int> Picture;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid()) continue;
+    if (Fragment.charFormat().isImageFormat()) {
+      if (Picture || Fragment.length() != 1) return std::nullopt;
+      Picture = Fragment.position();
+    } else if (!text::strip(QString(Fragment.text()).remove(ZERO_WIDTH)).isEmpty()) {
+      return std::nullopt;
+    }
+  }
+  return Picture;
+}
+
+// Gives the picture at Position the layout scale Scale, or its own size when Scale is 0.
+void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run) {
+  Run([&](QTextCursor& Cursor) {
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = Cursor.charFormat();
+    // The format before the cursor's position: the picture's own.
+    if (Scale > 0) {
+      Format.setProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY, Scale);
+    } else {
+      Format.clearProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+    }
+    Cursor.setCharFormat(Format);
+  });
+}
+
+// Where the layout puts the pages' text: the page height and the root frame's margins at the
+// top and bottom of every page, in layout units.
+struct PageBand {
+  double Height = 0;
+  double Top = 0;
+  double Bottom = 0;
+};
+
+PageBand page_band(const QTextDocument& Document) {
+  // The layout scales frame margins by its paint device, as the zoom of the editor sets it.
+  const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+  const double Scale = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+  const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  return {Document.pageSize().height(), Root.topMargin() * Scale, Root.bottomMargin() * Scale};
+}
+
+// The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
+// the picture was made smaller.
+bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                              const PageBand& Band, const FormatChangeRunner& Run) {
+  const std::optional<int> Picture = lone_picture(Item);
+  if (!Picture || Band.Height <= 0) return false;
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return false;
+  const QAbstractTextDocumentLayout& Layout = *Document.documentLayout();
+  const auto line_page = [&] { return page_index_at(first_line_top(Document, Item.Block), Band.Height); };
+  const double Stayed = Layout.blockBoundingRect(Item.Block).top();
+  const int Page = page_index_at(Stayed, Band.Height);
+  // It fits where it stands, or it is taller than a page and would not fit on any.
+  if (line_page() != Page + 1) return false;
+  const double TextBottom = (Page + 1) * Band.Height - Band.Bottom;
+  const double Gap = TextBottom - Stayed;
+  if (Gap <= (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION) return false;
+  const QTextLayout* Lines = Item.Block.layout();
+  const double Height = Lines->lineAt(0).height();
+  if (Height <= 0) return false;
+  // The line's own height first; then once more with the block's proportional line height, which
+  // some layouts count against the page as well.
+  const QTextBlockFormat Format = Item.Block.blockFormat();
+  const double Proportion =
+      Format.lineHeightType() == QTextBlockFormat::ProportionalHeight ? std::max(Format.lineHeight() / 100.0, 1.0) : 1.0;
+  for (const double Needed : {Height, Height * Proportion}) {
+    // A hair under the exact fit: the layout rounds line heights up to whole pixels.
+    const double Scale = (Gap - 1.0) / Needed;
+    if (Scale < MIN_PICTURE_SCALE) break;
+    if (Scale >= 1.0) continue;
+    set_picture_scale(*Picture, Scale, Run);
+    if (line_page() == Page) return true;
+  }
+  set_picture_scale(*Picture, 0, Run);
+  return false;
+}
+
 }  // namespace
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
   std::vector<RootItem> Marked;
+  std::vector<int> Pictures;
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) Marked.push_back({Block, nullptr});
-  }
-  if (Marked.empty()) return 0;
-  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  // All in one change: the layout runs once afterwards, not once per cleared break.
-  Runner([&](QTextCursor& Cursor) {
-    for (const RootItem& Item : Marked) {
-      set_computed_break(Item, false, [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Pictures.push_back(Fragment.position());
     }
+  }
+  if (Marked.empty() && Pictures.empty()) return 0;
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  // All in one change: the layout runs once afterwards, not once per cleared item.
+  Runner([&](QTextCursor& Cursor) {
+    const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+    for (const RootItem& Item : Marked) set_computed_break(Item, false, Here);
+    for (const int Position : Pictures) set_picture_scale(Position, 0, Here);
   });
-  return int(Marked.size());
+  return int(Marked.size() + Pictures.size());
 }
 
-int keep_headings_with_next(QTextDocument& Document, const FormatChangeRunner& Run) {
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
+  // The fitting handler is what lays a picture out at the smaller size the pass gives it.
+  document_visuals::fit_pictures_to_text_width(Document);
+  // The whole layout before every change, the clearing too: a layout still running lazily places
+  // what follows a changed item from where it stood before the change, and the pages come out
+  // short.
+  Document.pageCount();
   clear_computed_layout(Document, Run);
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return 0;
-  // The whole layout first: a layout still running lazily places what follows a changed item
-  // from where it stood before the change, and the page count comes out short.
   Document.pageCount();
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-  // The page an item starts on; asking lays the document out up to the item, no further.
+  const PageBand Band = page_band(Document);
+  // The page an item's box starts on; asking lays the document out up to the item, no further.
+  // A heading whose line the layout already pushed to the next page still counts as on the page
+  // its box starts on and gets its break, so that every layout of the copy breaks there alike.
   const auto page_of = [&](const RootItem& Item) {
-    const QRectF Box = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame) : Layout->blockBoundingRect(Item.Block);
-    return int(std::floor(Box.top() / PageHeight));
+    const double Top = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top()
+                                             : Layout->blockBoundingRect(Item.Block).top();
+    return page_index_at(Top, PageHeight);
   };
-  std::vector<RootItem> Printed;
-  for (const RootItem& Item : root_items(Document)) {
-    if (prints(Item)) Printed.push_back(Item);
+  // The page on which what follows a heading starts to print: its first line's.
+  const auto text_page_of = [&](const RootItem& Item) {
+    return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
+  };
+  const std::vector<RootItem> Items = root_items(Document);
+  std::vector<std::size_t> Printed;
+  for (std::size_t Index = 0; Index < Items.size(); ++Index) {
+    if (prints(Items[Index])) Printed.push_back(Index);
   }
-  int Breaks = 0;
-  for (std::size_t Index = 1; Index + 1 < Printed.size(); ++Index) {
-    if (!keeps_with_next(Printed[Index])) continue;
-    const int Page = page_of(Printed[Index]);
-    if (page_of(Printed[Index + 1]) == Page) continue;
+  const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
+  int Changes = 0;
+  for (std::size_t Index = 0; Index + 1 < Printed.size(); ++Index) {
+    // What follows an item settles first: a heading then goes with a picture that stays.
+    const std::size_t Next = Printed[Index + 1];
+    if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+    if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+    const int Page = page_of(printed(Index));
+    if (text_page_of(printed(Index + 1)) == Page) continue;
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
-    while (Start > 1 && keeps_with_next(Printed[Start - 1]) && page_of(Printed[Start - 1]) == Page) --Start;
+    while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (page_of(Printed[Start - 1]) != Page || page_break_before(item_format(Printed[Start]))) continue;
-    if (Printed[Start].Frame != nullptr) {
-      const QTextBlock Before = Document.findBlock(Printed[Start].Frame->firstPosition() - 1);
+    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) continue;
+    if (printed(Start).Frame != nullptr) {
+      const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
       if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
     }
-    set_computed_break(Printed[Start], true, Runner);
-    if (page_of(Printed[Start]) == page_of(Printed[Index + 1])) {
-      ++Breaks;
+    set_computed_break(printed(Start), true, Runner);
+    if (page_of(printed(Start)) == text_page_of(printed(Index + 1))) {
+      ++Changes;
     } else {
       // What follows is taller than a page: it would not come along, and the page would be lost.
-      set_computed_break(Printed[Start], false, Runner);
+      set_computed_break(printed(Start), false, Runner);
     }
   }
-  return Breaks;
+  return Changes;
+}
+
+int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run) {
+  const auto as_printed = [](QTextCharFormat Format, int Level) {
+    Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    if (!Format.hasProperty(QTextFormat::FontPointSize) && !Format.hasProperty(QTextFormat::FontPixelSize))
+      Format.setFontPointSize(heading_point_size(Level));
+    return Format;
+  };
+  std::vector<FragmentRange> Runs;
+  std::vector<std::pair<int, QTextCharFormat>> Blocks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const int Level = Block.blockFormat().headingLevel();
+    if (Level == 0) continue;
+    for (FragmentRange& Range : fragments_of(Block)) {
+      if (!Range.Format.hasProperty(QTextFormat::FontSizeAdjustment)) continue;
+      Range.Format = as_printed(Range.Format, Level);
+      Runs.push_back(std::move(Range));
+    }
+    if (Block.charFormat().hasProperty(QTextFormat::FontSizeAdjustment))
+      Blocks.emplace_back(Block.position(), as_printed(Block.charFormat(), Level));
+  }
+  if (Runs.empty() && Blocks.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
+    for (const FragmentRange& Range : Runs) {
+      Cursor.setPosition(Range.Position);
+      Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
+      Cursor.setCharFormat(Range.Format);
+    }
+    for (const auto& [Position, Format] : Blocks) {
+      Cursor.setPosition(Position);
+      Cursor.setBlockCharFormat(Format);
+    }
+  });
+  return int(Runs.size() + Blocks.size());
 }
 
 }  // namespace qz::print_layout

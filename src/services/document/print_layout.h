@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMarginsF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -86,6 +88,14 @@ inline constexpr double FOOTER_HEIGHT_PT = 26.0;
 // (header, footer) strip heights in points. The raw texts are tested, before any token is
 // resolved; a strip with nothing to print takes no room.
 std::pair<double, double> header_footer_heights_pt(const Proposal& Record);
+// The A4 sheet in layout pixels.
+QSizeF sheet_size_px();
+// The root frame's margins on that sheet in layout pixels: the proposal's margins, the header strip
+// inside the top one and the footer strip inside the bottom one. The editor's sheets and every
+// paginated export lay the text out on this sheet with these margins: the layout rounds a root
+// frame's width and margins in its own way, so a band of the same size laid out without margins
+// wraps some lines elsewhere.
+QMarginsF sheet_margins_px(const Proposal& Record);
 // What both strips take from the page's content height, in cm.
 double header_footer_height_cm(const Proposal& Record);
 // The header strip's share of that height, in cm: where content starts below the top margin.
@@ -188,39 +198,70 @@ void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme
 QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QString& FontFamily, double PointSize,
                                   bool IsHeading);
 
-// ---- Keeping headings with what follows them.
+// ---- The page rules the layout applies: headings kept with what follows them, pictures kept
+// on their page.
 
 // Block-format property on a page break the layout pass below set, never the writer: the break
 // flag it added.
 // Custom properties are not written into HTML; the break itself is, so whatever stores or copies
 // the document clears these breaks first.
 inline constexpr int COMPUTED_PAGE_BREAK_PROPERTY = QTextFormat::UserProperty + 41;
+// A picture on a line of its own that does not fit in the rest of its page moves to the next
+// one. When that would leave more than PICTURE_GAP_FRACTION of the page's text height empty, the
+// pass shows it smaller, just small enough to stay, but never below MIN_PICTURE_SCALE of its
+// size (its width and height by the same factor). Every other picture keeps its size: a picture
+// that fits, one that leaves a smaller gap, one after a break of the writer's, one in a table.
+inline constexpr double PICTURE_GAP_FRACTION = 0.5;
+inline constexpr double MIN_PICTURE_SCALE = 0.6;
 // Runs one format change of the pass with the cursor it gets; by default straight on the document.
 using FormatChangeRunner = std::function<void(const std::function<void(QTextCursor&)>&)>;
 
-// Removes every break the pass set, each item back to the policy it had before.
-// Returns how many items changed.
+// Removes every break the pass set, each item back to the policy it had before, and gives every
+// picture it made smaller its own size again. Returns how many items changed.
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
 // The layout pass of the printed page, on a document whose page size is set (one page of the
 // layout per sheet, its root-frame margins the sheet's margins): first clear_computed_layout,
 // then, in document order over the root frame,
+// - a picture the rule above applies to is made smaller (document_visuals::
+//   PICTURE_LAYOUT_SCALE_PROPERTY), before the item in front of it is looked at;
 // - a heading (a block with a heading level, a short all-bold paragraph, or a one-row table such
 //   as a section banner) that is the last thing printed on its page, with what follows it on the
 //   next, gets a page break before it (with the headings right above it on the same page), unless
 //   it already opens its page or the break would not bring the two together.
-// Returns how many breaks it set. Never called from a change signal of Document.
-int keep_headings_with_next(QTextDocument& Document, const FormatChangeRunner& Run = {});
+// Returns how many breaks it set and pictures it made smaller. Never called from a change signal
+// of Document.
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
+
+// Shows every heading at the size it prints at: a run of a heading block that carries a size
+// step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)
+// loses the step and, without a size of its own, takes heading_point_size of its level; the
+// block's own character format too. Other blocks keep their runs. The stored text keeps its
+// meaning: headings print by their level either way. Returns how many formats changed.
+int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
+
+// The 0-based page on which Y lies in a layout paginated at PageHeight. The layout keeps lengths
+// in 1/64 of a pixel, so its pages start at whole multiples of PageHeight rounded to that unit: a
+// line that opens a page, read against the unrounded height, would count as on the page before.
+int page_index_at(double Y, double PageHeight);
+// Length as the layout keeps it: rounded to 1/64 of a pixel.
+double as_laid_out(double Length);
+
+// Where Block's first line stands in Document's layout, which tells the page it is on: a line
+// that did not fit in the rest of a page stands at the top of the next one, while the block's own
+// box still starts where the line would have stood.
+double first_line_top(const QTextDocument& Document, const QTextBlock& Block);
 
 // Writes the Contents page numbers of the document's current paginated layout: a heading whose
-// top lies at y is on page floor(y / max(ContentHeight, 1)) + 1 - CoverPages (never below 1).
+// top lies at y is on page page_index_at(y, max(PageHeight, 1)) + 1 - CoverPages (never below 1).
 // Returns how many number cells changed. The page size must be set first.
-int refresh_export_contents_numbers(QTextDocument& Document, double ContentHeight, int CoverPages);
+int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, int CoverPages);
 
 // Lays Document (typeset as build_print_document leaves it, pictures fitted) out in layout
-// pixels (LAYOUT_DPI), paginated at the content band between the strips of Device (a printer or
-// a PDF writer with Painter already active on it), so that lines and pages break as in the
-// editor's page view; keeps its headings with what follows them; writes the Contents numbers of that pagination and paints sheet by sheet,
+// pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px as its root frame's margins,
+// so that lines and pages break as in the editor's page view, for Device (a printer or a PDF
+// writer with Painter already active on it); applies the page rules of lay_out_pages; writes the Contents numbers of
+// that pagination and paints sheet by sheet,
 // scaled to the device: the content slice below the header band, then, on every sheet but a
 // cover, the header and footer strips. Returns the sheets painted.
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,

@@ -1,4 +1,5 @@
-// Pictures laid out no wider than the text column they stand in.
+// Pictures laid out no wider than the text column they stand in, and at the smaller size the
+// page layout may give one to keep it on its page.
 
 #include "services/visuals/document_visuals.h"
 
@@ -29,8 +30,9 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     const QSizeF Size = inner_->intrinsicSize(Document, Position, Format);
     if (Document == nullptr || Size.width() <= 0) return Size;
     const double Available = available_width(*Document, Position, device_scale(*Document, Format, Size));
-    if (Available <= 0 || Size.width() <= Available) return Size;
-    return Size * (Available / Size.width());
+    const QSizeF Fitted = Available <= 0 || Size.width() <= Available ? Size : Size * (Available / Size.width());
+    const double PageScale = Format.doubleProperty(PICTURE_LAYOUT_SCALE_PROPERTY);
+    return PageScale > 0 && PageScale < 1 ? Fitted * PageScale : Fitted;
   }
 
   void drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument* Document, int Position,

@@ -100,20 +100,21 @@ TEST_F(FormatCommandsTest, HeadingsSetTheLevelOnParagraphsAndTheSizeOnSelectedTe
   select(1, 1);
   Screen->apply_heading(2);
   EXPECT_EQ(block(0).blockFormat().headingLevel(), 2);
-  EXPECT_EQ(at(10).fontPointSize(), 16);
+  // The sizes headings print at.
+  EXPECT_EQ(at(10).fontPointSize(), 13);
   EXPECT_EQ(at(10).fontWeight(), QFont::Bold);
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
-  EXPECT_EQ(Screen->font_size_combo->currentText(), "16");
+  EXPECT_EQ(Screen->font_size_combo->currentText(), "13");
   Screen->apply_heading(3);
   EXPECT_EQ(block(0).blockFormat().headingLevel(), 3);
-  EXPECT_EQ(at(10).fontPointSize(), 13);
+  EXPECT_EQ(at(10).fontPointSize(), 12);
 
   const int Second = block(1).position();
   select(Second + 1, Second + 3);
   Screen->apply_heading(1);
   EXPECT_EQ(block(1).blockFormat().headingLevel(), 1);
-  EXPECT_EQ(at(Second + 2).fontPointSize(), 20);
-  EXPECT_NE(at(Second + 5).fontPointSize(), 20);
+  EXPECT_EQ(at(Second + 2).fontPointSize(), 16);
+  EXPECT_NE(at(Second + 5).fontPointSize(), 16);
 }
 
 TEST_F(FormatCommandsTest, AlignmentAndListsCoverEveryTouchedParagraph) {

@@ -1,12 +1,17 @@
 #include "services/document/print_layout.h"
 
+#include "services/document_visuals.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTextLayout>
 
 #include <cmath>
 #include <functional>
@@ -16,10 +21,12 @@ namespace {
 
 constexpr double PAGE_HEIGHT = 300.0;
 
+// The page of the block's first line: a line pushed to the next page stands below the block's
+// own top.
 int page_of(QTextDocument& Document, int Position) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const QTextBlock Block = Document.findBlock(Position);
-  return int(std::floor(Layout->blockBoundingRect(Block).top() / PAGE_HEIGHT));
+  return int(std::floor((Layout->blockBoundingRect(Block).top() + Block.layout()->lineAt(0).y()) / PAGE_HEIGHT));
 }
 
 // The heading Insert writes , then a paragraph of body text. Returns the
@@ -80,12 +87,12 @@ TEST(KeepWithNext, AHeadingEndingAPageMovesToItsTextAndIsNeverStored) {
     ASSERT_LT(Fillers, 400) << Name;
     const int Before = Document.pageCount();
 
-    EXPECT_EQ(keep_headings_with_next(Document), 1) << Name;
+    EXPECT_EQ(lay_out_pages(Document), 1) << Name;
     EXPECT_EQ(page_of(Document, At.first), 1) << Name;
     EXPECT_EQ(page_of(Document, At.second), 1) << Name;
     EXPECT_EQ(Document.pageCount(), Before) << Name;
     // A second pass finds the same break, not a second one.
-    EXPECT_EQ(keep_headings_with_next(Document), 1) << Name;
+    EXPECT_EQ(lay_out_pages(Document), 1) << Name;
     EXPECT_TRUE(Document.toHtml().contains(QStringLiteral("page-break-before:always"))) << Name;
 
     EXPECT_EQ(clear_computed_layout(Document), 1) << Name;
@@ -105,16 +112,87 @@ TEST(KeepWithNext, LeavesAHeadingThatOpensItsPageOrIsFollowedByItsTextAlone) {
   // With its text on the same page.
   std::pair<int, int> At = write_section(Document, Heading);
   push_down(Document, At);
-  EXPECT_EQ(keep_headings_with_next(Document), 0);
+  EXPECT_EQ(lay_out_pages(Document), 0);
   // At the top of a page after the writer's own break: the break stays the writer's.
   QTextCursor Cursor(Document.findBlock(At.first));
   QTextBlockFormat Format = Cursor.blockFormat();
   Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
   Cursor.setBlockFormat(Format);
-  EXPECT_EQ(keep_headings_with_next(Document), 0);
+  EXPECT_EQ(lay_out_pages(Document), 0);
   EXPECT_EQ(clear_computed_layout(Document), 0);
   EXPECT_TRUE(page_break_before(Document.findBlock(At.first).blockFormat()));
   EXPECT_EQ(page_of(Document, At.second), 1);
+}
+
+// Lines of text, then a picture of PictureHeight in a paragraph of its own, on pages of
+// PAGE_HEIGHT. Returns the picture's position.
+int write_text_then_picture(QTextDocument& Document, int Lines, double PictureHeight, bool IsBreakBefore = false) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+  QImage Image(40, 60, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+  QTextCursor Cursor(&Document);
+  for (int Line = 0; Line < Lines; ++Line) {
+    if (Line > 0) Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("A line of the section's text."));
+  }
+  QTextBlockFormat Paragraph;
+  if (IsBreakBefore) Paragraph.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Cursor.insertBlock(Paragraph);
+  const int At = Cursor.position();
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(PictureHeight * 2 / 3);
+  Picture.setHeight(PictureHeight);
+  Cursor.insertImage(Picture);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  return At;
+}
+
+double picture_scale(const QTextDocument& Document, int Position) {
+  QTextCursor Cursor(const_cast<QTextDocument*>(&Document));
+  Cursor.setPosition(Position + 1);
+  return Cursor.charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+}
+
+TEST(KeepPictureOnItsPage, APictureThatWouldLeaveMostOfItsPageEmptyIsShownSmaller) {
+  struct Case {
+    const char* Name;
+    int Lines;             // of text above the picture, about 19 px each
+    double PictureHeight;  // on pages of 300 px
+    bool IsBreakBefore;
+    bool IsShrunk;
+  };
+  const Case Cases[] = {
+      {"most of the page would stay empty", 2, 280, false, true},
+      {"it fits", 2, 200, false, false},
+      {"less than half the page would stay empty", 9, 200, false, false},
+      {"it would have to shrink below the least scale", 7, 290, false, false},
+      {"on a page of its own by the writer's break", 2, 280, true, false},
+  };
+  for (const Case& C : Cases) {
+    QTextDocument Document;
+    const int At = write_text_then_picture(Document, C.Lines, C.PictureHeight, C.IsBreakBefore);
+    const int Before = Document.pageCount();
+    const int Changes = lay_out_pages(Document);
+    EXPECT_EQ(Changes, C.IsShrunk ? 1 : 0) << C.Name;
+    const double Scale = picture_scale(Document, At);
+    if (C.IsShrunk) {
+      EXPECT_GE(Scale, MIN_PICTURE_SCALE) << C.Name;
+      EXPECT_LT(Scale, 1.0) << C.Name;
+      EXPECT_EQ(Document.pageCount(), Before - 1) << C.Name;
+      EXPECT_EQ(page_of(Document, At), 0) << C.Name;
+    } else {
+      EXPECT_EQ(Scale, 0.0) << C.Name;
+      EXPECT_EQ(Document.pageCount(), Before) << C.Name;
+    }
+    // The picture's own size is what the text keeps.
+    const QString Html = Document.toHtml();
+    EXPECT_TRUE(Html.contains(QStringLiteral("height=\"%1\"").arg(C.PictureHeight))) << C.Name;
+    EXPECT_EQ(clear_computed_layout(Document), C.IsShrunk ? 1 : 0) << C.Name;
+    EXPECT_EQ(Document.pageCount(), Before) << C.Name;
+  }
 }
 
 }  // namespace

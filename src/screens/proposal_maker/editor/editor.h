@@ -149,8 +149,8 @@ class ProposalEditor : public QTextEdit {
   QString toHtml() const;
   int page_count() const { return page_count_; }
   int page_break_count() const { return std::max(page_count_ - 1, 0); }
-  // Keeps the headings with what follows them (the page-layout module's pass, whose breaks are
-  // never stored) and reads the page count from the layout now (it is otherwise read 300 ms
+  // Applies the page rules (the page-layout module's pass: headings kept with what follows them,
+  // pictures kept on their page; none of it is ever stored) and reads the page count from the layout now (it is otherwise read 300 ms
   // after the last edit); emits PagesChanged.
   void recompute_page_breaks();
   int word_count() const;
@@ -228,6 +228,7 @@ class ProposalEditor : public QTextEdit {
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
   // Sets a flag for its lifetime; cleared however the scope ends.
@@ -265,10 +266,11 @@ class ProposalEditor : public QTextEdit {
   double sheet_width_at_100_px() const;
   void store_root_margins(const Margins& Values);
   void extend_scroll_range_to_last_page(int Minimum, int Maximum);
-  void keep_headings_with_next();
+  void lay_out_pages();
 
   // Painting.
   void paint_desk_and_sheets();
+  void paint_desk_beside_sheets();
   void paint_page_labels();
   void paint_header_footer_strips();
   bool handle_double_click(QMouseEvent* Event);

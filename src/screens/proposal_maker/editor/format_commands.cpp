@@ -11,6 +11,7 @@
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/print_layout.h"
 #include "utils/html.h"
 #include "widgets/prompter.h"
 
@@ -20,16 +21,8 @@ namespace {
 
 constexpr int PICTURE_WIDTH = 400;
 
-double heading_point_size(int Level) {
-  switch (Level) {
-    case 1:
-      return 20;
-    case 2:
-      return 16;
-    default:
-      return 13;
-  }
-}
+// The size a heading of Level prints at, so that the editor shows the heading as the page will.
+double heading_point_size(int Level) { return print_layout::heading_point_size(Level); }
 
 }  // namespace
 

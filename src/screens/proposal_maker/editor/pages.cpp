@@ -182,7 +182,32 @@ ProposalEditor::Margins ProposalEditor::root_margins_px(double PxPerCm, double S
 }
 
 void ProposalEditor::sync_page_insets() {
-  if (viewportMargins() != QMargins()) setViewportMargins(0, 0, 0, 0);
+  // In page view a sheet narrower than the pane stands in its middle: the viewport starts at the
+  // sheet's left edge, with the desk painted in the inset to its left (paint_desk_beside_sheets)
+  // and, inside the viewport, to its right. A pane narrower than the sheet scrolls it sideways.
+  int Left = 0;
+  if (is_page_view_active_) {
+    const QMargins Now = viewportMargins();
+    const int Pane = viewport()->width() + Now.left() + Now.right();
+    Left = std::max(0, int(std::lround((Pane - sheet_width_px()) / 2)));
+  }
+  if (viewportMargins() != QMargins(Left, 0, 0, 0)) setViewportMargins(Left, 0, 0, 0);
+}
+
+bool ProposalEditor::event(QEvent* Event) {
+  const bool IsHandled = QTextEdit::event(Event);
+  // The editor's own paint covers what lies outside the viewport: its frame and the inset.
+  if (Event->type() == QEvent::Paint)
+    guarded(QStringLiteral("painting the desk beside the sheets"), [this] { paint_desk_beside_sheets(); });
+  return IsHandled;
+}
+
+void ProposalEditor::paint_desk_beside_sheets() {
+  const int Left = viewportMargins().left();
+  if (Left <= 0) return;
+  const QRect Viewport = viewport()->geometry();
+  QPainter Painter(this);
+  Painter.fillRect(QRect(Viewport.left() - Left, Viewport.top(), Left, Viewport.height()), QColor(PAGE_DESK_COLOR()));
 }
 
 void ProposalEditor::apply_page_layout() {
@@ -228,7 +253,7 @@ void ProposalEditor::store_root_margins(const Margins& Values) {
 
 void ProposalEditor::recompute_page_breaks() {
   if (is_page_view_active_) {
-    keep_headings_with_next();
+    lay_out_pages();
     // The layout, given a page size, has already placed forced breaks and blocks too tall to
     // share a page; nothing is measured here.
     page_count_ = std::max(document()->pageCount(), 1);
@@ -238,16 +263,18 @@ void ProposalEditor::recompute_page_breaks() {
   Q_EMIT PagesChanged();
 }
 
-void ProposalEditor::keep_headings_with_next() {
+void ProposalEditor::lay_out_pages() {
   const std::pair<int, double> Layout{document()->revision(), document()->pageSize().height()};
   if (is_keeping_with_next_ || Layout == kept_layout_) return;
   ScopedFlag Keeping(is_keeping_with_next_);
   // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
   try {
-    print_layout::keep_headings_with_next(
-        *document(), [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); });
+    const auto Run = [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); };
+    // Heading sizes first: they move the lines and pages the page rules measure.
+    print_layout::size_headings_as_printed(*document(), Run);
+    print_layout::lay_out_pages(*document(), Run);
   } catch (...) {
-    log_current_exception(QStringLiteral("ProposalEditor::keep_headings_with_next"));
+    log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));
   }
   kept_layout_ = {document()->revision(), document()->pageSize().height()};
 }
@@ -305,8 +332,8 @@ int ProposalEditor::word_count() const { return words_in(document()->toPlainText
 int ProposalEditor::page_of_block(const QTextBlock& Block) const {
   if (!Block.isValid()) return 1;
   if (is_page_view_active_ && page_pitch_px_ > 0) {
-    const double Top = document()->documentLayout()->blockBoundingRect(Block).top();
-    return std::max(1, int(std::floor(Top / page_pitch_px_)) + 1);
+    const double Top = print_layout::first_line_top(*document(), Block);
+    return std::max(1, print_layout::page_index_at(Top, page_pitch_px_) + 1);
   }
   const int Before = words_in(document()->toPlainText().left(Block.position()));
   return std::max(1, ceil_div(Before, WORDS_PER_PAGE_ESTIMATE));
@@ -316,8 +343,8 @@ std::pair<int, int> ProposalEditor::page_position() const {
   const QTextCursor Caret = textCursor();
   if (is_page_view_active_ && page_pitch_px_ > 0) {
     const int Total = std::max(page_count_, 1);
-    const double Top = document()->documentLayout()->blockBoundingRect(Caret.block()).top();
-    return {std::min(int(std::floor(Top / page_pitch_px_)) + 1, Total), Total};
+    const double Top = print_layout::first_line_top(*document(), Caret.block());
+    return {std::min(print_layout::page_index_at(Top, page_pitch_px_) + 1, Total), Total};
   }
   const QString Plain = document()->toPlainText();
   const int Total = std::max(1, ceil_div(words_in(Plain), WORDS_PER_PAGE_ESTIMATE));

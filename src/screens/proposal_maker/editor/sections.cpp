@@ -6,6 +6,7 @@
 
 #include "core/font_manager.h"
 #include "core/theme.h"
+#include "services/print_layout.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -149,8 +150,9 @@ std::pair<QTextBlockFormat, QTextCharFormat> ProposalEditor::heading_formats(int
   Block.setHeadingLevel(HeadingLevel);
   QTextCharFormat Characters;
   Characters.setFontWeight(QFont::Bold);
-  const int Adjustment = HeadingLevel == 1 ? 3 : HeadingLevel == 2 ? 2 : HeadingLevel == 3 ? 1 : 0;
-  Characters.setProperty(QTextFormat::FontSizeAdjustment, Adjustment);
+  // The size the heading prints at, so that the editor shows it as the page will: a size step
+  // would scale the editor's body size instead (24 pt for level 1 against 16 pt in print).
+  Characters.setFontPointSize(print_layout::heading_point_size(HeadingLevel));
   return {Block, Characters};
 }
 
