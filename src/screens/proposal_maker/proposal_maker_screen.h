@@ -433,6 +433,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void refresh_format_controls();
   void on_font_family_chosen(int Index);
   void on_font_size_entered();
+  // The typed size over the selection (or the word under the caret) and what is typed next.
+  void set_point_size_of_selection(double Size);
   void merge_char_format_into_selection(const QTextCharFormat& Format);
   QHBoxLayout* build_zoom_control();
   void on_zoom_slider_changed(int Percent);

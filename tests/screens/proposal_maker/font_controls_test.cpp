@@ -118,6 +118,30 @@ TEST_F(FontControlsTest, ATypedSizeGoesToTheWordUnderTheCaretAsOneUndoStep) {
   EXPECT_EQ(Screen->editor->currentCharFormat().fontPointSize(), 20);
 }
 
+// The size a run draws at is its font's: a size step left on the run (as a heading's or an old
+// document's "x-large" brings) would override the typed size.
+TEST_F(FontControlsTest, ATypedSizeIsTheSizeTheTextDrawsAt) {
+  Screen->editor->setHtml(
+      "<p><span style=\"font-size:10.5pt\">plain words</span> <span style=\"font-size:x-large\">stepped words</span></p>"
+      "<p></p>");
+  struct Case {
+    int From, To;  // To < 0: the caret only
+    int Probe;
+  };
+  for (const Case& C : std::vector<Case>{{2, -1, 3}, {0, 11, 5}, {13, 26, 16}, {3, 17, 15}}) {
+    place(C.From, C.To);
+    enter_size("30");
+    EXPECT_EQ(format_at(C.Probe).font().pointSizeF(), 30) << C.From << ".." << C.To;
+    EXPECT_FALSE(format_at(C.Probe).hasProperty(QTextFormat::FontSizeAdjustment)) << C.From << ".." << C.To;
+    Screen->editor->document()->undo();
+    place(0);
+  }
+  // Typed into an empty paragraph, the next letters take the size.
+  place(Screen->editor->document()->lastBlock().position());
+  enter_size("30");
+  EXPECT_EQ(Screen->editor->currentCharFormat().font().pointSizeF(), 30);
+}
+
 TEST_F(FontControlsTest, SizesAlreadyShownOutOfRangeOrWhileReadOnlyChangeNothing) {
   place(8);
   const int Steps = Screen->editor->document()->availableUndoSteps();

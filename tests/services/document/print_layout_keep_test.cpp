@@ -1,6 +1,6 @@
 #include "services/document/print_layout.h"
 
-#include "services/document_visuals.h"
+#include "services/visuals/document_visuals.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -132,11 +135,64 @@ void ZozozuviVazazScreen::on_font_size_entered() {
     editor->setFocus();
     return;
   }
-  QTextCharFormat Format;
-  Format.setFontPointSize(*Size);
-  // A typed size replaces any heading size step of that text.
-  Format.setProperty(QTextFormat::FontSizeAdjustment, 0);
-  merge_char_format_into_selection(Format);
+  set_point_size_of_selection(*Size);
+}
+
+namespace {
+
+// Gives every run of Range the size, taking away any size step it carries: a step is applied
+// over the size and would win. A merge can add a property but never take one away, so each run
+// gets its own whole format, all in one undo step.
+void set_point_size_over(QTextCursor Range, double Size) {
+  if (!Range.hasSelection()) return;
+  const int Start = Range.selectionStart();
+  const int End = Range.selectionEnd();
+  QTextDocument* Document = Range.document();
+  struct Run {
+    int From;
+    int To;
+    QTextCharFormat Format;
+  };
+  std::vector<Run> Runs;
+  for (QTextBlock Block = Document->findBlock(Start); Block.isValid() && Block.position() < End; Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      const int From = std::max(Fragment.position(), Start);
+      const int To = std::min(Fragment.position() + Fragment.length(), End);
+      if (From < To) Runs.push_back({From, To, Fragment.charFormat()});
+    }
+  }
+  QTextCursor Cursor(Document);
+  Cursor.beginEditBlock();
+  for (Run& Each : Runs) {
+    Each.Format.clearProperty(QTextFormat::FontSizeAdjustment);
+    Each.Format.setFontPointSize(Size);
+    Cursor.setPosition(Each.From);
+    Cursor.setPosition(Each.To, QTextCursor::KeepAnchor);
+    Cursor.setCharFormat(Each.Format);
+  }
+  Cursor.endEditBlock();
+}
+
+}  // namespace
+
+void ZozozuviVazazScreen::set_point_size_of_selection(double Size) {
+  if (editor == nullptr || editor->isReadOnly()) return;
+  const QTextCursor Cursor = editor->textCursor();
+  QTextCursor Range(Cursor);
+  if (!Range.hasSelection()) Range.select(QTextCursor::WordUnderCursor);
+  set_point_size_over(Range, Size);
+  // With a selection the runs already carry the size (and setting the caret's format would
+  // apply one run's format over the whole selection); without one, the letters typed next
+  // take it too.
+  if (!Cursor.hasSelection()) {
+    QTextCharFormat Current = editor->currentCharFormat();
+    Current.clearProperty(QTextFormat::FontSizeAdjustment);
+    Current.setFontPointSize(Size);
+    editor->setCurrentCharFormat(Current);
+  }
+  editor->setFocus();
+  schedule_format_controls_refresh();
 }
 
 void ZozozuviVazazScreen::merge_char_format_into_selection(const QTextCharFormat& Format) {

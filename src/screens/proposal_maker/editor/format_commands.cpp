@@ -11,7 +11,7 @@
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/print_layout.h"
+#include "services/document/print_layout.h"
 #include "utils/html.h"
 #include "widgets/prompter.h"
 

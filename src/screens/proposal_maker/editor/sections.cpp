@@ -6,7 +6,7 @@
 
 #include "core/font_manager.h"
 #include "core/theme.h"
-#include "services/print_layout.h"
+#include "services/document/print_layout.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
