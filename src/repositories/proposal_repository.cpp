@@ -169,6 +169,8 @@ std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) 
       text_value(Record.ImportKind),
       text_value(Record.ImportPlanJson),
       text_value(Record.TemplateId),
+      // The length the table's triggers would store, so that they have nothing to write again.
+      qlonglong(Record.ContentHtml.toUtf8().size()),
   };
   // The content that the update replaces although the record was read before the row's last
   // save; kept as a version before the update, in its transaction.
@@ -196,13 +198,13 @@ std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) 
       {QStringLiteral("INSERT INTO proposals (OrganizationId, GrantCallId, Title, DonorName, ContentHtml, Status, "
                       "ThemeName, CustomSectionNames, MarginTopCm, MarginBottomCm, MarginLeftCm, MarginRightCm, "
                       "HeaderText, FooterText, ShowPageNumbers, ImportedFrom, PreserveSourceFormatting, ImportKind, "
-                      "ImportPlanJson, TemplateId, CreatedAt, UpdatedAt) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      "ImportPlanJson, TemplateId, ContentBytes, CreatedAt, UpdatedAt) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
        QStringLiteral("UPDATE proposals SET OrganizationId=?, GrantCallId=?, Title=?, DonorName=?, ContentHtml=?, "
                       "Status=?, ThemeName=?, CustomSectionNames=?, MarginTopCm=?, MarginBottomCm=?, "
                       "MarginLeftCm=?, MarginRightCm=?, HeaderText=?, FooterText=?, ShowPageNumbers=?, "
                       "ImportedFrom=?, PreserveSourceFormatting=?, ImportKind=?, ImportPlanJson=?, TemplateId=?, "
-                      "UpdatedAt=? WHERE Id=?"),
+                      "ContentBytes=?, UpdatedAt=? WHERE Id=?"),
        std::move(Values), Record.CreatedAt.isEmpty() ? Now : Record.CreatedAt, Now, KeepNewerContent},
       QStringLiteral("The proposal could not be saved because it no longer exists in the database (id %1); it may "
                      "have been deleted. Your changes were not stored: copy your text into a new proposal to keep "
@@ -231,7 +233,7 @@ std::optional<Proposal> ProposalRepository::get_by_id(std::int64_t Id) const {
 
 std::optional<Proposal> ProposalRepository::get_by_grant_call_id(std::int64_t GrantCallId) const {
   return store_access::select_one(
-      DbPath, QStringLiteral("SELECT * FROM proposals WHERE GrantCallId=? ORDER BY UpdatedAt DESC LIMIT 1"),
+      DbPath, QStringLiteral("SELECT * FROM proposals WHERE GrantCallId=? ORDER BY UpdatedAt DESC, Id LIMIT 1"),
       {qlonglong(GrantCallId)}, &row_to_proposal);
 }
 
@@ -245,7 +247,7 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_by_grant_call_ids(
     const std::vector<Proposal> Rows = store_access::select_all(
         DbPath,
         QStringLiteral("SELECT * FROM proposals WHERE GrantCallId IN (") + Marks.join(QLatin1Char(',')) +
-            QStringLiteral(") ORDER BY UpdatedAt DESC"),
+            QStringLiteral(") ORDER BY UpdatedAt DESC, Id"),
         Params, &row_to_proposal);
     for (const Proposal& Row : Rows) Latest.try_emplace(*Row.GrantCallId, Row);
   }
@@ -278,12 +280,12 @@ void ProposalRepository::visit_latest_contents_by_grant_call_ids(
     std::vector<db::Value> Params;
     QStringList Marks;
     bind_id_slice(GrantCallIds, Start, Params, Marks);
-    // First the choice, in the order latest_by_grant_call_ids sorts by, on the short columns and
-    // the content's length alone.
-    auto Order = Conn.prepare(
-        QStringLiteral("SELECT Id, GrantCallId, UpdatedAt, length(CAST(ContentHtml AS BLOB)) AS ContentBytes "
-                       "FROM proposals WHERE GrantCallId IN (") +
-        Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC"));
+    // First the choice, in the order latest_by_grant_call_ids sorts by, from the index of the
+    // short columns and the stored length alone: no row's content is walked.
+    auto Order = Conn.prepare(QStringLiteral("SELECT Id, GrantCallId, UpdatedAt, ContentBytes "
+                                             "FROM proposals INDEXED BY ix_proposals_grant_call_updated "
+                                             "WHERE GrantCallId IN (") +
+                              Marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY UpdatedAt DESC, Id"));
     Order.bind_all(Params);
     std::map<std::int64_t, LinkedContent> Chosen;  // by grant call
     while (Order.step()) {
@@ -364,12 +366,24 @@ std::int64_t ProposalRepository::count_for_organization(const QString& Organizat
       [](db::Statement& Row) { return Row.step() ? Row.integer(QStringLiteral("Total")) : std::int64_t(0); });
 }
 
+std::map<QString, std::int64_t> ProposalRepository::counts_by_organization() const {
+  return store_access::with_rows(
+      DbPath,
+      QStringLiteral("SELECT OrganizationId, COUNT(*) AS Total FROM proposals INDEXED BY "
+                     "ix_proposals_organization_updated GROUP BY OrganizationId"),
+      {}, [](db::Statement& Rows) {
+        std::map<QString, std::int64_t> Counts;
+        while (Rows.step()) Counts.emplace(Rows.text(QStringLiteral("OrganizationId")), Rows.integer(QStringLiteral("Total")));
+        return Counts;
+      });
+}
+
 std::vector<Proposal> ProposalRepository::list_all(const QString& OrganizationId) const {
   if (OrganizationId.isEmpty())
-    return store_access::select_all(DbPath, QStringLiteral("SELECT * FROM proposals ORDER BY UpdatedAt DESC"), {},
+    return store_access::select_all(DbPath, QStringLiteral("SELECT * FROM proposals ORDER BY UpdatedAt DESC, Id"), {},
                                     &row_to_proposal);
   return store_access::select_all(
-      DbPath, QStringLiteral("SELECT * FROM proposals WHERE OrganizationId=? ORDER BY UpdatedAt DESC"),
+      DbPath, QStringLiteral("SELECT * FROM proposals WHERE OrganizationId=? ORDER BY UpdatedAt DESC, Id"),
       {OrganizationId}, &row_to_proposal);
 }
 
@@ -386,13 +400,41 @@ Proposal ProposalRepository::row_to_heading(const db::Statement& Row) {
   return P;
 }
 
+namespace {
+
+const QString& heading_columns() {
+  static const QString Sql = QStringLiteral(
+      "SELECT Id, OrganizationId, GrantCallId, Title, DonorName, Status, CreatedAt, UpdatedAt FROM proposals");
+  return Sql;
+}
+
+}  // namespace
+
 std::vector<Proposal> ProposalRepository::list_headings(const QString& OrganizationId) const {
-  const QString Columns =
-      QStringLiteral("SELECT Id, OrganizationId, GrantCallId, Title, DonorName, Status, CreatedAt, UpdatedAt FROM proposals");
   if (OrganizationId.isEmpty())
-    return store_access::select_all(DbPath, Columns + QStringLiteral(" ORDER BY UpdatedAt DESC"), {}, &row_to_heading);
-  return store_access::select_all(DbPath, Columns + QStringLiteral(" WHERE OrganizationId=? ORDER BY UpdatedAt DESC"),
-                                  {OrganizationId}, &row_to_heading);
+    return store_access::select_all(DbPath, heading_columns() + QStringLiteral(" ORDER BY UpdatedAt DESC, Id"), {},
+                                    &row_to_heading);
+  return store_access::select_all(
+      DbPath, heading_columns() + QStringLiteral(" WHERE OrganizationId=? ORDER BY UpdatedAt DESC, Id"),
+      {OrganizationId}, &row_to_heading);
+}
+
+std::vector<Proposal> ProposalRepository::latest_headings(const QStringList& OrganizationIds, std::size_t Limit) const {
+  std::vector<Proposal> Out;
+  if (OrganizationIds.isEmpty() || Limit == 0) return Out;
+  db::Connection Conn = store_access::open(DbPath);
+  db::Transaction T(Conn, db::Transaction::Mode::Deferred);
+  // Within one organisation the index holds exactly the listing's order (UpdatedAt newest first,
+  // then the row id), so each organisation costs the rows it returns and no others.
+  auto Rows = Conn.prepare(heading_columns() +
+                           QStringLiteral(" INDEXED BY ix_proposals_organization_updated WHERE OrganizationId=? "
+                                          "ORDER BY UpdatedAt DESC, Id LIMIT ?"));
+  for (const QString& Organization : OrganizationIds) {
+    Rows.reset();
+    Rows.bind(1, Organization).bind(2, qlonglong(Limit));
+    while (Rows.step()) Out.push_back(row_to_heading(Rows));
+  }
+  return Out;
 }
 
 std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QString& OrganizationId) const {

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,7 +65,8 @@ class ProposalRepository {
     std::int64_t GrantCallId = 0;
     std::int64_t ProposalId = 0;
     QString UpdatedAt;
-    // The stored ContentHtml's length in UTF-8 bytes.
+    // The stored ContentHtml's length in UTF-8 bytes (the ContentBytes column the table's
+    // triggers keep in step with every write of the content).
     std::int64_t ContentBytes = 0;
   };
   // The same proposals, each first offered to Wants; those it wants are read one at a time and
@@ -84,12 +86,18 @@ class ProposalRepository {
   std::uint64_t last_write_of(std::int64_t ProposalId) const;
   // How many proposals the organisation has, whatever their status.
   std::int64_t count_for_organization(const QString& OrganizationId) const;
-  // Newest UpdatedAt first; an empty organisation lists every organisation's proposals.
+  // The same count for every organisation that has proposals, in one read.
+  std::map<QString, std::int64_t> counts_by_organization() const;
+  // Newest UpdatedAt first, proposals saved in the same second by id; an empty organisation lists
+  // every organisation's proposals.
   std::vector<Proposal> list_all(const QString& OrganizationId = {}) const;
   // As list_all, in the same order, reading only what a listing shows: Id, OrganizationId,
   // GrantCallId, Title, DonorName, Status, CreatedAt and UpdatedAt. The content and every other
   // field keep the record's defaults, so a long document costs nothing here.
   std::vector<Proposal> list_headings(const QString& OrganizationId = {}) const;
+  // For each of the organisations in turn, the first Limit of its list_headings, in that order;
+  // read on one connection.
+  std::vector<Proposal> latest_headings(const QStringList& OrganizationIds, std::size_t Limit) const;
   // Deletes the organisation's proposals and their snapshots in one transaction; returns the ids.
   // An empty organisation means the default one.
   std::vector<std::int64_t> delete_for_organization(

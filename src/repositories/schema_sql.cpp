@@ -2,6 +2,7 @@
 
 #include "utils/numbers.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -248,6 +249,35 @@ const QString& grant_calls_organization_index() {
   return Sql;
 }
 
+const QString& proposals_content_bytes_fill() {
+  static const QString Sql =
+      QStringLiteral("UPDATE proposals SET ContentBytes = coalesce(length(CAST(ContentHtml AS BLOB)), 0)");
+  return Sql;
+}
+
+const std::vector<QString>& proposals_content_bytes_statements() {
+  // A trigger, not the store's own statements, keeps the length: a write of the content by any
+  // other means (another tool, a hand edit) cannot leave it stale. The guard spares the second
+  // write when the length is already right.
+  static const std::vector<QString> Statements{
+      QStringLiteral(R"sql(CREATE TRIGGER IF NOT EXISTS tr_proposals_content_bytes_insert AFTER INSERT ON proposals
+BEGIN
+    UPDATE proposals SET ContentBytes = coalesce(length(CAST(NEW.ContentHtml AS BLOB)), 0)
+    WHERE Id = NEW.Id AND ContentBytes IS NOT coalesce(length(CAST(NEW.ContentHtml AS BLOB)), 0);
+END)sql"),
+      QStringLiteral(R"sql(CREATE TRIGGER IF NOT EXISTS tr_proposals_content_bytes_update AFTER UPDATE OF ContentHtml, ContentBytes ON proposals
+BEGIN
+    UPDATE proposals SET ContentBytes = coalesce(length(CAST(NEW.ContentHtml AS BLOB)), 0)
+    WHERE Id = NEW.Id AND ContentBytes IS NOT coalesce(length(CAST(NEW.ContentHtml AS BLOB)), 0);
+END)sql"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS ix_proposals_organization_updated ON proposals(OrganizationId, UpdatedAt DESC)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS ix_proposals_grant_call_updated ON proposals(GrantCallId, UpdatedAt "
+                     "DESC, ContentBytes)"),
+  };
+  return Statements;
+}
+
 const std::vector<QString>& budget_statements() {
   static const std::vector<QString> Statements{budget_templates_table(),           budget_template_categories_table(),
                                                proposal_budgets_table(),           proposal_budget_lines_table(),
@@ -276,6 +306,7 @@ const std::vector<AddedColumn>& proposals_added_columns() {
       {QStringLiteral("ImportKind"), QStringLiteral("TEXT"), QStringLiteral("''")},
       {QStringLiteral("ImportPlanJson"), QStringLiteral("TEXT"), QStringLiteral("''")},
       {QStringLiteral("TemplateId"), QStringLiteral("TEXT"), QStringLiteral("''")},
+      {QStringLiteral("ContentBytes"), QStringLiteral("INTEGER"), QStringLiteral("0")},
   };
   return Columns;
 }
@@ -336,7 +367,12 @@ void create_proposal_store_schema(db::Connection& Conn) {
   in_write_transaction(Conn, [&] {
     Conn.exec(proposals_table_store());
     Conn.exec(proposal_versions_table());
-    add_missing_columns(Conn, QStringLiteral("proposals"), proposals_added_columns(), true);
+    const std::vector<QString> Added =
+        add_missing_columns(Conn, QStringLiteral("proposals"), proposals_added_columns(), true);
+    // An older table's rows get their length before anything reads it.
+    if (std::find(Added.begin(), Added.end(), QStringLiteral("ContentBytes")) != Added.end())
+      Conn.exec(proposals_content_bytes_fill());
+    exec_all(Conn, proposals_content_bytes_statements());
   });
 }
 

@@ -40,12 +40,19 @@ const QString& answer_snippets_org_index();
 const QString& answer_snippets_section_index();
 const QString& grant_calls_organization_index();
 
+// Every stored ContentHtml's length in bytes into ContentBytes.
+const QString& proposals_content_bytes_fill();
+// The two triggers that keep ContentBytes in step with every write of ContentHtml, then the two
+// indexes the listings (by organisation, newest first) and each call's latest proposal are read
+// from, in execution order.
+const std::vector<QString>& proposals_content_bytes_statements();
+
 // The budget store's script: four tables, then two indexes, in execution order.
 const std::vector<QString>& budget_statements();
 // The answer store's script: the table, then two indexes.
 const std::vector<QString>& answer_statements();
 
-// The twelve columns added to an older `proposals` table, in addition order; every one NOT NULL.
+// The thirteen columns added to an older `proposals` table, in addition order; every one NOT NULL.
 const std::vector<AddedColumn>& proposals_added_columns();
 // The six columns added to `grant_calls`, in addition order; none NOT NULL.
 const std::vector<AddedColumn>& grant_calls_added_columns();

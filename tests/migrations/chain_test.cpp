@@ -22,7 +22,7 @@ using test::dump;
 using test::scalar_text;
 using test::schema_objects;
 
-const QString HEAD = QStringLiteral("c9d4e1f7a2b6");
+const QString HEAD = QStringLiteral("4f8b2d6e1a93");
 
 class ChainTest : public test::TempDirTest {
  protected:
@@ -34,15 +34,15 @@ class ChainTest : public test::TempDirTest {
   const QString Db = path(QStringLiteral("proposals.db"));
 };
 
-TEST_F(ChainTest, FreshFileEndsWithTenTablesFiveIndexesAndTheHeadRecord) {
+TEST_F(ChainTest, FreshFileEndsWithTenTablesSevenIndexesTwoTriggersAndTheHeadRecord) {
   const MigrationRunner Runner(RunnerConfig::for_database(Db));
   std::vector<QString> Ids;
   for (const Revision& R : Runner.chain()) Ids.push_back(R.Id);
   EXPECT_EQ(Ids, (std::vector<QString>{"9625fa0ab9ea", "39ddf2193d5a", "536d0c1c467d", "7b3e1d0c9f42", "c4a71f2b6e08",
                                        "a91c4d7e2b05", "b8f2c6a41d37", "d3e5a7c81b64", "f1a6c8b204e9", "e7c3a9d15f20",
-                                       "a3d9f5e2c871", "b2e6d4f9a013", "c9d4e1f7a2b6"}));
+                                       "a3d9f5e2c871", "b2e6d4f9a013", "c9d4e1f7a2b6", "4f8b2d6e1a93"}));
   EXPECT_EQ(Runner.chain().front().title(), QStringLiteral("baseline schema"));
-  EXPECT_EQ(Runner.chain().back().title(), QStringLiteral("grant call: Description, SDGs and the manual-SDG flag"));
+  EXPECT_EQ(Runner.chain().back().title(), QStringLiteral("proposal content length and listing indexes"));
   EXPECT_EQ(runner::head_revision(), HEAD);
   EXPECT_EQ(runner::current_revision(Db), std::nullopt);
 
@@ -53,7 +53,8 @@ TEST_F(ChainTest, FreshFileEndsWithTenTablesFiveIndexesAndTheHeadRecord) {
   std::set<QString> Tables = test::names_of(schema_objects(Conn, QStringLiteral("table")));
   EXPECT_EQ(Tables.erase(QStringLiteral("alembic_version")), 1u);
   EXPECT_EQ(Tables, test::ten_tables());
-  EXPECT_EQ(test::names_of(schema_objects(Conn, QStringLiteral("index"))), test::five_indexes());
+  EXPECT_EQ(test::names_of(schema_objects(Conn, QStringLiteral("index"))), test::seven_indexes());
+  EXPECT_EQ(test::names_of(schema_objects(Conn, QStringLiteral("trigger"))), test::two_triggers());
   EXPECT_EQ(column_order(Conn, QStringLiteral("alembic_version")), std::vector<QString>{"version_num"});
   // The chain's column order: the two times right after CustomSectionNames, later columns behind.
   EXPECT_EQ(column_order(Conn, QStringLiteral("proposals")), (std::vector<QString>{"Id",
@@ -78,7 +79,8 @@ TEST_F(ChainTest, FreshFileEndsWithTenTablesFiveIndexesAndTheHeadRecord) {
                                                                                    "PreserveSourceFormatting",
                                                                                    "ImportKind",
                                                                                    "ImportPlanJson",
-                                                                                   "TemplateId"}));
+                                                                                   "TemplateId",
+                                                                                   "ContentBytes"}));
   EXPECT_EQ(columns_by_name(Conn, QStringLiteral("proposals"))["ThemeName"].Default, QStringLiteral("'NGO Classic'"));
 }
 
@@ -282,8 +284,73 @@ TEST_F(ChainTest, GrantCallRevisionsSkipAFileWithoutTheTable) {
   db::Connection Conn(Db);
   EXPECT_FALSE(Conn.table_exists(QStringLiteral("grant_calls")));
   EXPECT_FALSE(schema_objects(Conn, QStringLiteral("index")).count(QStringLiteral("ix_grant_calls_organization")));
-  EXPECT_EQ(column_order(Conn, QStringLiteral("proposals")).back(), QStringLiteral("TemplateId"));
+  EXPECT_EQ(column_order(Conn, QStringLiteral("proposals")).back(), QStringLiteral("ContentBytes"));
   EXPECT_EQ(runner::current_revision(Db), HEAD);
+}
+
+// A file from before the stored content length, brought up by either road: every row is kept as
+// it was, each gets the length of its stored content, and any later write of the content, by the
+// store or by hand, keeps the length in step.
+TEST_F(ChainTest, ContentLengthIsFilledForOldRowsAndFollowsEveryWrite) {
+  const auto lengths_match = [](db::Connection& Conn) {
+    return scalar_text(Conn,
+                       "SELECT count(*) FROM proposals WHERE ContentBytes IS NOT "
+                       "coalesce(length(CAST(ContentHtml AS BLOB)), 0)");
+  };
+  for (const bool ByChain : {true, false}) {
+    SCOPED_TRACE(ByChain ? "the chain" : "the store");
+    const QString Old = path(ByChain ? QStringLiteral("old-chain.db") : QStringLiteral("old-store.db"));
+    MigrationRunner(RunnerConfig::for_database(Old)).upgrade(QStringLiteral("c9d4e1f7a2b6"));
+    {
+      db::Connection Conn(Old);
+      Conn.exec(QStringLiteral(
+          "INSERT INTO proposals (OrganizationId, Title, ContentHtml, CreatedAt, UpdatedAt) VALUES "
+          "('default', 'none', NULL, 't', 't'), ('default', 'empty', '', 't', 't'), "
+          "('a', 'plain', '<p>Wells</p>', 't', 't'), ('a', 'wide', '<p>Café — शिक्षा</p>', 't', 't')"));
+      Conn.run(QStringLiteral("INSERT INTO proposals (OrganizationId, Title, ContentHtml, CreatedAt, UpdatedAt) "
+                              "VALUES ('b', 'long', ?, 't', 't')"),
+               {QString(200000, QLatin1Char('x'))});
+    }
+    // Every value of every row, in the columns the file had before.
+    const auto rows_of = [](db::Connection& Conn, const std::vector<QString>& Columns) {
+      QStringList Quoted;
+      for (const QString& Column : Columns) Quoted << QStringLiteral("quote(%1)").arg(Column);
+      return scalar_text(Conn, QStringLiteral("SELECT group_concat(%1, '|') FROM (SELECT * FROM proposals ORDER BY Id)")
+                                   .arg(Quoted.join(QStringLiteral(" || ',' || "))));
+    };
+    std::vector<QString> OldColumns;
+    QString RowsBefore;
+    {
+      db::Connection Conn(Old);
+      OldColumns = column_order(Conn, QStringLiteral("proposals"));
+      RowsBefore = rows_of(Conn, OldColumns);
+    }
+    if (ByChain) {
+      MigrationRunner(RunnerConfig::for_database(Old)).upgrade();
+    } else {
+      ProposalRepository Store(Old);
+    }
+    db::Connection Conn(Old);
+    EXPECT_EQ(rows_of(Conn, OldColumns), RowsBefore);
+    EXPECT_EQ(scalar_text(Conn, "SELECT group_concat(ContentBytes, '|') FROM (SELECT * FROM proposals ORDER BY Id)"),
+              QStringLiteral("0|0|12|%1|200000")
+                  .arg(QStringLiteral("<p>Caf\u00e9 \u2014 \u0936\u093f\u0915\u094d\u0937\u093e</p>").toUtf8().size()));
+    // Writes after the upgrade, past the store and through it.
+    Conn.exec(QStringLiteral("UPDATE proposals SET ContentHtml = '<p>changed by hand</p>' WHERE Title = 'plain';"
+                             "UPDATE proposals SET ContentHtml = NULL WHERE Title = 'wide';"
+                             "UPDATE proposals SET ContentBytes = 7 WHERE Title = 'long';"
+                             "INSERT INTO proposals (OrganizationId, Title, ContentHtml, CreatedAt, UpdatedAt) "
+                             "VALUES ('c', 'new', '<p>é</p>', 't', 't')"));
+    const ProposalRepository Store(Old);
+    Proposal Saved = *Store.get_by_id(2);
+    Saved.ContentHtml = QStringLiteral("<p>saved — again</p>");
+    Store.save(Saved);
+    Saved.Id.reset();
+    Store.save(Saved);
+    EXPECT_EQ(lengths_match(Conn), QStringLiteral("0"));
+    EXPECT_EQ(scalar_text(Conn, "SELECT ContentBytes FROM proposals WHERE Id = 2"),
+              QString::number(Saved.ContentHtml.toUtf8().size()));
+  }
 }
 
 // Both roads give every table the same columns; the only differences are the two in `proposals`.
@@ -313,11 +380,12 @@ TEST_F(ChainTest, ChainAndStoreRoadsAgreeOnEveryDeclaration) {
     EXPECT_EQ(ChainColumns, StoreColumns) << Table.toStdString();
   }
   EXPECT_EQ(schema_objects(Chain, QStringLiteral("index")), schema_objects(Store, QStringLiteral("index")));
+  EXPECT_EQ(schema_objects(Chain, QStringLiteral("trigger")), schema_objects(Store, QStringLiteral("trigger")));
 
   const auto StoreOrder = column_order(Store, QStringLiteral("proposals"));
   EXPECT_EQ(StoreOrder[9], QStringLiteral("MarginTopCm"));
-  EXPECT_EQ(StoreOrder[21], QStringLiteral("CreatedAt"));
-  EXPECT_EQ(StoreOrder[22], QStringLiteral("UpdatedAt"));
+  EXPECT_EQ(StoreOrder[22], QStringLiteral("CreatedAt"));
+  EXPECT_EQ(StoreOrder[23], QStringLiteral("UpdatedAt"));
   EXPECT_EQ(column_order(Chain, QStringLiteral("proposals"))[9], QStringLiteral("CreatedAt"));
 
   // The one place the default shows: an insert that leaves ThemeName out.

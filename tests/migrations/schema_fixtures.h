@@ -31,10 +31,19 @@ inline const std::set<QString>& ten_tables() {
   return Names;
 }
 
-inline const std::set<QString>& five_indexes() {
-  static const std::set<QString> Names{"idx_budget_template_categories_template", "idx_proposal_budget_lines_budget",
-                                       "idx_answer_snippets_org", "idx_answer_snippets_section",
-                                       "ix_grant_calls_organization"};
+inline const std::set<QString>& seven_indexes() {
+  static const std::set<QString> Names{"idx_budget_template_categories_template",
+                                       "idx_proposal_budget_lines_budget",
+                                       "idx_answer_snippets_org",
+                                       "idx_answer_snippets_section",
+                                       "ix_grant_calls_organization",
+                                       "ix_proposals_organization_updated",
+                                       "ix_proposals_grant_call_updated"};
+  return Names;
+}
+
+inline const std::set<QString>& two_triggers() {
+  static const std::set<QString> Names{"tr_proposals_content_bytes_insert", "tr_proposals_content_bytes_update"};
   return Names;
 }
 
@@ -125,7 +134,7 @@ inline std::set<QString> names_of(const std::map<QString, QString>& Objects) {
 inline QString dump(const QString& DbPath) {
   db::Connection Conn(DbPath);
   QString Out;
-  for (const QString& Type : {QStringLiteral("table"), QStringLiteral("index")}) {
+  for (const QString& Type : {QStringLiteral("table"), QStringLiteral("index"), QStringLiteral("trigger")}) {
     for (const auto& [Name, Sql] : schema_objects(Conn, Type)) Out += Sql + QStringLiteral(";\n");
   }
   for (const auto& [Name, Sql] : schema_objects(Conn, QStringLiteral("table"))) {

@@ -266,7 +266,7 @@ TEST_F(ProposalStoreSchemaTest, ConstructionExtendsAnOldTableAndOldRowsReadWithD
   }
   ProposalRepository Repo(Db);
   db::Connection Conn(Db);
-  EXPECT_EQ(test::column_order(Conn, QStringLiteral("proposals")).size(), 23u);
+  EXPECT_EQ(test::column_order(Conn, QStringLiteral("proposals")).size(), 24u);
 
   const Proposal Old = *Repo.get_by_id(1);
   Proposal Expected;

@@ -37,7 +37,7 @@ std::vector<OlderFile> older_files() {
       {"proposals", QStringLiteral("proposals"),
        test::first_proposals_table() + QLatin1Char(';') + schema_sql::proposal_versions_table(),
        QStringLiteral("ALTER TABLE proposals ADD COLUMN MarginTopCm REAL NOT NULL DEFAULT 2.5"),
-       [](const QString& Db) { ProposalRepository Store(Db); }, 23},
+       [](const QString& Db) { ProposalRepository Store(Db); }, 24},
       {"grant calls", QStringLiteral("grant_calls"), schema_sql::grant_calls_table(),
        QStringLiteral("ALTER TABLE grant_calls ADD COLUMN OrganizationId TEXT DEFAULT 'default'"),
        [](const QString& Db) { GrantCallRepository Store(Db); }, 18},

@@ -22,6 +22,7 @@ Revision revision_e7c3a9d15f20();  // proposal_import_kind_and_plan
 Revision revision_a3d9f5e2c871();  // proposal_template_id
 Revision revision_b2e6d4f9a013();  // rename_ngo_classic_theme
 Revision revision_c9d4e1f7a2b6();  // grant_call_description_and_sdgs
+Revision revision_4f8b2d6e1a93();  // proposal_content_bytes
 
 // Every unit of the chain.
 std::vector<Revision> all_revisions();

@@ -173,14 +173,10 @@ void DashboardScreen::show_unreadable_store() {
 }
 
 void DashboardScreen::gather_and_render() {
-  const DashboardMetricsBuilder Builder(db_path_);
-  const std::vector<OrganizationSummary> Tiles = Builder.organization_choices();
-  const bool IsKnown = std::any_of(Tiles.begin(), Tiles.end(), [this](const OrganizationSummary& Tile) {
-    return Tile.OrganizationId == organization_id_;
-  });
-  if (!Tiles.empty() && !IsKnown) organization_id_ = Tiles.front().OrganizationId;
-  render_tiles(Tiles);
-  metrics_ = Builder.build(organization_id_);
+  DashboardRefresh Refresh = DashboardMetricsBuilder(db_path_).refresh(organization_id_);
+  organization_id_ = Refresh.Metrics.OrganizationId;
+  render_tiles(Refresh.Tiles);
+  metrics_ = std::move(Refresh.Metrics);
   render(*metrics_);
   has_refreshed_ = true;
 }

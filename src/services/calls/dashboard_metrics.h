@@ -131,6 +131,13 @@ struct DashboardMetrics {
   std::variant<std::vector<DeadlineRow>, std::vector<ProposalRow>> hero_rows(const QString& HeroKind) const;
 };
 
+// What one refresh of the whole screen shows: the organisation tiles and the gather of the
+// organisation shown.
+struct DashboardRefresh {
+  std::vector<OrganizationSummary> Tiles;
+  DashboardMetrics Metrics;
+};
+
 // One gather over the profiles, grant calls and proposals of the application database. Made
 // for one refresh: every call reads the stores afresh, except that each linked proposal's
 // readiness is kept for the process while its row and its call's checklist stay as they were.
@@ -147,9 +154,18 @@ class DashboardMetricsBuilder {
   DashboardMetrics build(const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)) const;
   // One tile per profile, in creation order, then the "All organisations" tile when there are two or more.
   std::vector<OrganizationSummary> organization_choices() const;
+  // The tiles and the gather together, as organization_choices() and then build() give them, with
+  // every store read once: the profiles, each organisation's calls and the proposal counts. The
+  // gather is of OrganizationId, or of the first tile's organisation when the tiles do not name it.
+  DashboardRefresh refresh(const QString& OrganizationId) const;
 
  private:
   using ProfileMap = std::map<QString, NGOProfile>;
+  // What a refresh reads once and every part of it uses.
+  struct Reads;
+
+  DashboardMetrics build_from(const QString& OrganizationId, Reads& Read) const;
+  std::vector<OrganizationSummary> choices_from(Reads& Read) const;
 
   std::vector<DeadlineRow> build_deadlines(const std::vector<GrantCall>& Calls, const ProfileMap& ProfilesById,
                                            bool ShowOrganization) const;
@@ -160,7 +176,7 @@ class DashboardMetricsBuilder {
   static CompletenessSummary build_portfolio_completeness(const std::vector<NGOProfile>& Profiles);
   std::vector<ComplianceRow> build_compliance(const std::optional<NGOProfile>& Profile) const;
   std::vector<ComplianceRow> build_portfolio_compliance(const std::vector<NGOProfile>& Profiles) const;
-  std::vector<OrganizationSummary> build_organization_tiles(const std::vector<NGOProfile>& Profiles) const;
+  std::vector<OrganizationSummary> build_organization_tiles(Reads& Read) const;
   static OrganizationSummary build_aggregate_tile(const std::vector<OrganizationSummary>& Tiles);
 
   ProposalRepository Proposals_;

@@ -92,11 +92,56 @@ DashboardMetricsBuilder::DashboardMetricsBuilder(const std::optional<QString>& D
       Today_(Today ? *Today : QDate::currentDate()),
       Territory_(Territory ? *Territory : LocaleService::instance().territory()) {}
 
-DashboardMetrics DashboardMetricsBuilder::build(const QString& OrganizationId) const {
-  const bool IsAggregate = OrganizationId == u8(dm::AGGREGATE_ORGANIZATION_ID);
-  const std::vector<NGOProfile> Profiles = Profiles_.list_all();
+// Each store is read at most once per refresh, and only when a part asks for it.
+struct DashboardMetricsBuilder::Reads {
+  const DashboardMetricsBuilder& Builder;
+  std::vector<NGOProfile> Profiles;
   ProfileMap ProfilesById;
-  for (const NGOProfile& Profile : Profiles) ProfilesById.insert_or_assign(Profile.OrganizationId, Profile);
+  std::map<QString, std::vector<GrantCall>> CallsByOrganization;
+  std::optional<std::map<QString, std::int64_t>> ProposalCounts;
+
+  explicit Reads(const DashboardMetricsBuilder& Of) : Builder(Of), Profiles(Of.Profiles_.list_all()) {
+    for (const NGOProfile& Profile : Profiles) ProfilesById.insert_or_assign(Profile.OrganizationId, Profile);
+  }
+  const std::vector<GrantCall>& calls_of(const QString& OrganizationId) {
+    auto Found = CallsByOrganization.find(OrganizationId);
+    if (Found == CallsByOrganization.end())
+      Found = CallsByOrganization.emplace(OrganizationId, Builder.Calls_.list_by_organization(OrganizationId)).first;
+    return Found->second;
+  }
+  std::int64_t proposal_count_of(const QString& OrganizationId) {
+    if (!ProposalCounts) ProposalCounts = Builder.Proposals_.counts_by_organization();
+    const auto Found = ProposalCounts->find(OrganizationId);
+    return Found != ProposalCounts->end() ? Found->second : 0;
+  }
+};
+
+DashboardMetrics DashboardMetricsBuilder::build(const QString& OrganizationId) const {
+  Reads Read(*this);
+  return build_from(OrganizationId, Read);
+}
+
+std::vector<OrganizationSummary> DashboardMetricsBuilder::organization_choices() const {
+  Reads Read(*this);
+  return choices_from(Read);
+}
+
+DashboardRefresh DashboardMetricsBuilder::refresh(const QString& OrganizationId) const {
+  Reads Read(*this);
+  DashboardRefresh Refresh;
+  Refresh.Tiles = choices_from(Read);
+  const bool IsKnown = std::any_of(Refresh.Tiles.begin(), Refresh.Tiles.end(), [&](const OrganizationSummary& Tile) {
+    return Tile.OrganizationId == OrganizationId;
+  });
+  Refresh.Metrics =
+      build_from(!Refresh.Tiles.empty() && !IsKnown ? Refresh.Tiles.front().OrganizationId : OrganizationId, Read);
+  return Refresh;
+}
+
+DashboardMetrics DashboardMetricsBuilder::build_from(const QString& OrganizationId, Reads& Read) const {
+  const bool IsAggregate = OrganizationId == u8(dm::AGGREGATE_ORGANIZATION_ID);
+  const std::vector<NGOProfile>& Profiles = Read.Profiles;
+  const ProfileMap& ProfilesById = Read.ProfilesById;
 
   QStringList ScopedIds;
   QString Name;
@@ -112,15 +157,15 @@ DashboardMetrics DashboardMetricsBuilder::build(const QString& OrganizationId) c
   }
 
   std::vector<GrantCall> Calls;
-  std::vector<Proposal> Proposals;
   for (const QString& Id : ScopedIds) {
-    std::vector<GrantCall> Some = Calls_.list_by_organization(Id);
+    const std::vector<GrantCall>& Some = Read.calls_of(Id);
     Calls.insert(Calls.end(), Some.begin(), Some.end());
-    // The recent-proposal rows show no content: the long documents are read only for the open
-    // calls' readiness, once, in build_deadlines.
-    std::vector<Proposal> Theirs = Proposals_.list_headings(Id);
-    Proposals.insert(Proposals.end(), Theirs.begin(), Theirs.end());
   }
+  // The recent-proposal rows show no content: the long documents are read only for the open
+  // calls' readiness, once, in build_deadlines. The rows shown are among each organisation's
+  // newest few, and the stable merge below keeps each one's own order, so reading only those
+  // gives the same rows in the same order as reading all.
+  std::vector<Proposal> Proposals = Proposals_.latest_headings(ScopedIds, dm::RECENT_PROPOSAL_COUNT);
   std::stable_sort(Proposals.begin(), Proposals.end(),
                    [](const Proposal& A, const Proposal& B) { return A.UpdatedAt > B.UpdatedAt; });
 
@@ -144,8 +189,8 @@ DashboardMetrics DashboardMetricsBuilder::build(const QString& OrganizationId) c
   return Metrics;
 }
 
-std::vector<OrganizationSummary> DashboardMetricsBuilder::organization_choices() const {
-  std::vector<OrganizationSummary> Tiles = build_organization_tiles(Profiles_.list_all());
+std::vector<OrganizationSummary> DashboardMetricsBuilder::choices_from(Reads& Read) const {
+  std::vector<OrganizationSummary> Tiles = build_organization_tiles(Read);
   if (Tiles.size() > 1) Tiles.push_back(build_aggregate_tile(Tiles));
   return Tiles;
 }
@@ -349,13 +394,12 @@ std::vector<ComplianceRow> DashboardMetricsBuilder::build_portfolio_compliance(
   return Rows;
 }
 
-std::vector<OrganizationSummary> DashboardMetricsBuilder::build_organization_tiles(
-    const std::vector<NGOProfile>& Profiles) const {
+std::vector<OrganizationSummary> DashboardMetricsBuilder::build_organization_tiles(Reads& Read) const {
   std::vector<OrganizationSummary> Tiles;
-  for (const NGOProfile& Profile : Profiles) {
+  for (const NGOProfile& Profile : Read.Profiles) {
     int OpenCount = 0;
     std::optional<QDate> Next;
-    for (const GrantCall& Call : Calls_.list_by_organization(Profile.OrganizationId)) {
+    for (const GrantCall& Call : Read.calls_of(Profile.OrganizationId)) {
       if (!dm::is_open_call(Call, Today_)) continue;
       ++OpenCount;
       if (Call.Deadline && (!Next || *Call.Deadline < *Next)) Next = Call.Deadline;
@@ -365,7 +409,7 @@ std::vector<OrganizationSummary> DashboardMetricsBuilder::build_organization_til
         .OrganizationId = Profile.OrganizationId,
         .Name = organization_name(Profile),
         .OpenCallCount = OpenCount,
-        .ProposalCount = static_cast<int>(Proposals_.count_for_organization(Profile.OrganizationId)),
+        .ProposalCount = static_cast<int>(Read.proposal_count_of(Profile.OrganizationId)),
         .NextDeadlineDays = NextDays,
         .NextDeadlineText = NextDays ? dm::format_days_left(NextDays) : QStringLiteral("No dated call"),
         .NextDeadlineDateText = dm::format_deadline_date(Next),

@@ -217,6 +217,78 @@ TEST_F(DashboardGatherTest, AggregateViewNamesOrganisationsAndSumsTheTiles) {
                          Scores[1].second + QStringLiteral(" is at %1%").arg(Scores[1].first)}));
 }
 
+// Proposals saved in the same second keep the order they were stored in, in the recent list
+// and in the choice of each call's latest proposal; the refresh of the whole screen agrees with
+// its parts.
+TEST_F(DashboardGatherTest, SameSecondSavesKeepTheirOrderInTheRecentListAndTheReadiness) {
+  add_profile(QStringLiteral("a"), QStringLiteral("Asha"));
+  add_profile(QStringLiteral("b"), QStringLiteral("Banyan"));
+  GrantCall Call;
+  Call.OrganizationId = QStringLiteral("a");
+  Call.Title = QStringLiteral("Water");
+  Call.Deadline = TODAY.addDays(9);
+  Call.Checklist = {{{"Text", "budget"}}};
+  Call.Id = GrantCallRepository(Db).save(Call);
+  const QString T1 = QStringLiteral("2026-03-12T09:00:00");
+  const QString T2 = QStringLiteral("2026-03-13T09:00:00");
+  const QString T3 = QStringLiteral("2026-03-13T10:00:00");
+  struct Saved {
+    const char* Org;
+    const char* Title;
+    const QString& UpdatedAt;
+    const char* Html;
+  };
+  for (const Saved& Each : {Saved{"a", "a1", T2, "<p>budget</p>"}, Saved{"b", "b1", T2, ""},
+                            Saved{"a", "a2", T2, "<p>nothing yet</p>"}, Saved{"b", "b2", T3, ""},
+                            Saved{"a", "a3", T1, "<p>budget</p>"}, Saved{"a", "a4", T2, ""}, Saved{"a", "a5", T2, ""},
+                            Saved{"a", "a6", T2, ""}, Saved{"b", "b3", T2, ""}}) {
+    const bool Linked = *Each.Html != '\0';
+    const std::int64_t Id =
+        add_proposal(QString::fromUtf8(Each.Org), QString::fromUtf8(Each.Title), Each.UpdatedAt,
+                     Linked ? Call.Id : std::nullopt);
+    db::Connection(Db).run(QStringLiteral("UPDATE proposals SET ContentHtml=? WHERE Id=?"),
+                           {QString::fromUtf8(Each.Html), qlonglong(Id)});
+  }
+  const auto recent = [](const DashboardMetrics& M) {
+    QStringList Titles;
+    for (const ProposalRow& Row : M.RecentProposals) Titles << Row.Title;
+    return Titles;
+  };
+  struct Case {
+    QString Organization;
+    QStringList Recent;
+  };
+  for (const Case& C : {Case{QStringLiteral("a"), {"a1", "a2", "a4", "a5", "a6"}},
+                        Case{QStringLiteral("b"), {"b2", "b1", "b3"}},
+                        Case{QStringLiteral("__all__"), {"b2", "a1", "a2", "a4", "a5"}}}) {
+    SCOPED_TRACE(C.Organization.toStdString());
+    const DashboardMetrics Built = builder().build(C.Organization);
+    EXPECT_EQ(recent(Built), C.Recent);
+    const DashboardRefresh Refresh = builder().refresh(C.Organization);
+    EXPECT_EQ(Refresh.Tiles, builder().organization_choices());
+    EXPECT_EQ(Refresh.Metrics.OrganizationId, C.Organization);
+    EXPECT_EQ(Refresh.Metrics.RecentProposals, Built.RecentProposals);
+    EXPECT_EQ(Refresh.Metrics.Deadlines, Built.Deadlines);
+    EXPECT_EQ(Refresh.Metrics.Pipeline, Built.Pipeline);
+    EXPECT_EQ(Refresh.Metrics.Compliance, Built.Compliance);
+    EXPECT_EQ(Refresh.Metrics.Completeness, Built.Completeness);
+  }
+  // Of the three proposals of the call, a1 and a2 were saved last, in the same second: a1, the
+  // first stored, is the one the call's readiness is read from, as the proposal store picks it.
+  const DashboardMetrics A = builder().build(QStringLiteral("a"));
+  ASSERT_EQ(A.Deadlines.size(), 1u);
+  EXPECT_EQ(A.Deadlines[0].ReadinessPercent, 100);
+  EXPECT_EQ(ProposalRepository(Db).get_by_grant_call_id(*Call.Id)->Title, QStringLiteral("a1"));
+  EXPECT_EQ(ProposalRepository(Db).latest_by_grant_call_ids({*Call.Id}).at(*Call.Id).Title, QStringLiteral("a1"));
+
+  const std::vector<OrganizationSummary> Tiles = builder().organization_choices();
+  ASSERT_EQ(Tiles.size(), 3u);
+  EXPECT_EQ((std::vector<int>{Tiles[0].ProposalCount, Tiles[1].ProposalCount, Tiles[2].ProposalCount}),
+            (std::vector<int>{6, 3, 9}));
+  // An organisation the tiles do not name is shown as the first tile's.
+  EXPECT_EQ(builder().refresh(QStringLiteral("gone")).Metrics.OrganizationId, QStringLiteral("a"));
+}
+
 TEST_F(DashboardGatherTest, ComplianceRowsOfOneOrganisation) {
   const auto cert = [](const char* Type, const char* Number, std::optional<int> Days, bool IsPermanent = false) {
     LegalCertificate C;
