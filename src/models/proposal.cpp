@@ -122,10 +122,7 @@ const ThemeDefinition& lookup_theme(const QString& ThemeName) {
 
 void apply_theme(Proposal& Target, const ThemeDefinition& Theme) {
   Target.ThemeName = Theme.Name;
-  Target.MarginTopCm = Theme.MarginTopCm;
-  Target.MarginBottomCm = Theme.MarginBottomCm;
-  Target.MarginLeftCm = Theme.MarginLeftCm;
-  Target.MarginRightCm = Theme.MarginRightCm;
+  copy_group<PageMargins>(Target, Theme);
 }
 
 }  // namespace qz::proposal

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/organization.h"
+#include "models/page_setup.h"
 
 // The in-memory shape of a proposal and its version snapshots, the document themes and the
 // standard sections. Pure data: nothing here touches a file, the database or the interface.
@@ -21,18 +22,11 @@ inline constexpr const char* DEFAULT_THEME_NAME = "Classic";
 inline constexpr int MINIMUM_EXPORT_WORD_COUNT = 1000;
 inline constexpr int MIN_SECTION_WORD_COUNT = 250;
 inline constexpr int MAX_AUTO_VERSIONS_PER_PROPOSAL = 20;
-inline constexpr double DEFAULT_MARGIN_TOP_CM = 2.5;
-inline constexpr double DEFAULT_MARGIN_BOTTOM_CM = 2.5;
-inline constexpr double DEFAULT_MARGIN_LEFT_CM = 2.5;
-inline constexpr double DEFAULT_MARGIN_RIGHT_CM = 2.5;
 inline constexpr const char* DEFAULT_IMPORTED_FROM = "";
 inline constexpr bool DEFAULT_PRESERVE_SOURCE_FORMATTING = false;
 inline constexpr const char* DEFAULT_IMPORT_KIND = "";
 inline constexpr const char* DEFAULT_IMPORT_PLAN_JSON = "";
 inline constexpr const char* DEFAULT_TEMPLATE_ID = "";
-inline constexpr const char* DEFAULT_HEADER_TEXT = "";
-inline constexpr const char* DEFAULT_FOOTER_TEXT = "";
-inline constexpr bool DEFAULT_SHOW_PAGE_NUMBERS = true;
 
 // What caused a version snapshot; stored with each snapshot.
 inline constexpr const char* VERSION_TRIGGER_MANUAL = "manual";
@@ -58,18 +52,15 @@ struct SectionDefinition {
   bool operator==(const SectionDefinition&) const = default;
 };
 
-// One document theme; a theme restyles a proposal without changing its words.
-struct ThemeDefinition {
+// One document theme; a theme restyles a proposal without changing its words. Its margins
+// (MarginTopCm..MarginRightCm) come from PageMargins.
+struct ThemeDefinition : PageMargins {
   QString Name;
   QString HeaderFontFamily;
   QString BodyFontFamily;
   QString HeaderFooterDescription;
   QString TocDescription;
   QString AccentColor = QStringLiteral("#2f6fed");
-  double MarginTopCm = proposal::DEFAULT_MARGIN_TOP_CM;
-  double MarginBottomCm = proposal::DEFAULT_MARGIN_BOTTOM_CM;
-  double MarginLeftCm = proposal::DEFAULT_MARGIN_LEFT_CM;
-  double MarginRightCm = proposal::DEFAULT_MARGIN_RIGHT_CM;
   QStringList VisualPalette{QStringLiteral("#2f6fed"), QStringLiteral("#0d2a6b"), QStringLiteral("#9db8f7"),
                             QStringLiteral("#f2a33a"), QStringLiteral("#9aa6b8")};
   QString ArtStyle = QStringLiteral("orbits");
@@ -78,7 +69,9 @@ struct ThemeDefinition {
 };
 
 // One proposal: the whole document as one HTML string with its page, theme and import settings.
-struct Proposal {
+// Its page set-up (MarginTopCm..MarginRightCm, HeaderText, FooterText, ShowPageNumbers) comes
+// from PageSettings.
+struct Proposal : PageSettings {
   std::optional<std::int64_t> Id;
   QString OrganizationId = QString::fromLatin1(proposal::DEFAULT_ORGANIZATION_ID);
   std::optional<std::int64_t> GrantCallId;
@@ -88,13 +81,6 @@ struct Proposal {
   QString Status = QStringLiteral("Draft");
   QString ThemeName = QString::fromLatin1(proposal::DEFAULT_THEME_NAME);
   QStringList CustomSectionNames;
-  double MarginTopCm = proposal::DEFAULT_MARGIN_TOP_CM;
-  double MarginBottomCm = proposal::DEFAULT_MARGIN_BOTTOM_CM;
-  double MarginLeftCm = proposal::DEFAULT_MARGIN_LEFT_CM;
-  double MarginRightCm = proposal::DEFAULT_MARGIN_RIGHT_CM;
-  QString HeaderText;
-  QString FooterText;
-  bool ShowPageNumbers = proposal::DEFAULT_SHOW_PAGE_NUMBERS;
   QString ImportedFrom;
   bool PreserveSourceFormatting = proposal::DEFAULT_PRESERVE_SOURCE_FORMATTING;
   QString ImportKind;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/page_setup.h"
 #include "services/import/pdf_layout_reader.h"
 
 #include <filesystem>
@@ -86,10 +87,7 @@ struct Block {
 };
 
 // The running header and footer of a PDF and where they sat (points above the page's bottom).
-struct PageFurniture {
-  QString HeaderText;
-  QString FooterText;
-  std::optional<bool> ShowPageNumbers;
+struct PageFurniture : SourceFurniture {
   double HeaderTopPt = 0.0;
   double FooterBottomPt = 0.0;
 };
@@ -129,7 +127,9 @@ QZ_DECLARE_ERROR(ProposalImportError, UserError);
 // A file of a kind the import cannot read.
 QZ_DECLARE_ERROR(UnsupportedProposalFormatError, ProposalImportError);
 
-struct ImportedProposal {
+// The page set-up the source gave (HeaderText, FooterText, ShowPageNumbers, MarginTopCm..
+// MarginRightCm) comes from SourcePageSettings.
+struct ImportedProposal : SourcePageSettings {
   QString Title;
   QString ContentHtml;
   QString SourceFileName;
@@ -140,13 +140,6 @@ struct ImportedProposal {
   int ImageCount = 0;
   int WordCount = 0;
   QStringList Warnings;
-  QString HeaderText;
-  QString FooterText;
-  std::optional<bool> ShowPageNumbers;
-  std::optional<double> MarginTopCm;
-  std::optional<double> MarginBottomCm;
-  std::optional<double> MarginLeftCm;
-  std::optional<double> MarginRightCm;
   bool PreserveSourceFormatting = true;
   std::vector<std::pair<QString, QString>> EmbeddedFontFamilies;
   std::vector<std::pair<QString, QString>> EmbeddedFontSamples;
@@ -218,14 +211,7 @@ namespace qz::proposal_import::detail {
 
 // Result fields an importer knows beyond the blocks (the page furniture and, for a PDF, its
 // embedded faces).
-struct ResultFields {
-  QString HeaderText;
-  QString FooterText;
-  std::optional<bool> ShowPageNumbers;
-  std::optional<double> MarginTopCm;
-  std::optional<double> MarginBottomCm;
-  std::optional<double> MarginLeftCm;
-  std::optional<double> MarginRightCm;
+struct ResultFields : SourcePageSettings {
   std::vector<std::pair<QString, QString>> EmbeddedFontFamilies;
   std::vector<std::pair<QString, QString>> EmbeddedFontSamples;
 };
@@ -267,19 +253,10 @@ double pt_from_style(const QString& Style);
 int blip_width_px(const docx::Element& Blip);
 std::vector<std::pair<QString, int>> paragraph_images(const docx::Paragraph& Paragraph, const docx::Document& Document,
                                                       QStringList& Warnings);
-struct DocxMargins {
-  std::optional<double> MarginTopCm;
-  std::optional<double> MarginBottomCm;
-  std::optional<double> MarginLeftCm;
-  std::optional<double> MarginRightCm;
-};
+using DocxMargins = SourceMargins;
 // None when the document has no readable first section.
 std::optional<DocxMargins> docx_margins(const docx::Document& Document);
-struct Furniture {
-  QString HeaderText;
-  QString FooterText;
-  std::optional<bool> ShowPageNumbers;
-};
+using Furniture = SourceFurniture;
 Furniture docx_header_footer(const docx::Document& Document);
 QString paragraph_text_with_fields(const docx::Paragraph& Paragraph);
 QString docx_alignment(const docx::Paragraph& Paragraph);

@@ -698,15 +698,8 @@ ImportedProposal DocxProposalImporter::load() {
         "can be imported."));
   const Furniture F = docx_header_footer(Document);
   ResultFields Fields;
-  Fields.HeaderText = F.HeaderText;
-  Fields.FooterText = F.FooterText;
-  Fields.ShowPageNumbers = F.ShowPageNumbers;
-  if (const std::optional<DocxMargins> M = docx_margins(Document)) {
-    Fields.MarginTopCm = M->MarginTopCm;
-    Fields.MarginBottomCm = M->MarginBottomCm;
-    Fields.MarginLeftCm = M->MarginLeftCm;
-    Fields.MarginRightCm = M->MarginRightCm;
-  }
+  copy_group<SourceFurniture>(Fields, F);
+  if (const std::optional<DocxMargins> M = docx_margins(Document)) copy_group<SourceMargins>(Fields, *M);
   ImportedProposal Result = build_result(Blocks, title(Document, Blocks), FilePath, Warnings, Fields);
   Result.FileKind = import_file_types::KIND_DOCX.toString();
   Result.FormFields = std::move(FormFields);

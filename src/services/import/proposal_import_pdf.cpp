@@ -973,9 +973,7 @@ ImportedProposal PdfProposalImporter::load() {
       break;
     }
   ResultFields Fields;
-  Fields.HeaderText = Furniture.HeaderText;
-  Fields.FooterText = Furniture.FooterText;
-  Fields.ShowPageNumbers = Furniture.ShowPageNumbers;
+  copy_group<SourceFurniture>(Fields, Furniture);
   Fields.EmbeddedFontFamilies = EmbeddedFonts;
   Fields.EmbeddedFontSamples = Samples;
   if (const auto Margins = pdf_margins(Pages, Furniture)) {

@@ -277,13 +277,7 @@ ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& T
   R.Warnings = Warnings;
   R.Blocks = Blocks;
   R.SourcePageCount = Blocks.empty() ? 1 : Pages;
-  R.HeaderText = Fields.HeaderText;
-  R.FooterText = Fields.FooterText;
-  R.ShowPageNumbers = Fields.ShowPageNumbers;
-  R.MarginTopCm = Fields.MarginTopCm;
-  R.MarginBottomCm = Fields.MarginBottomCm;
-  R.MarginLeftCm = Fields.MarginLeftCm;
-  R.MarginRightCm = Fields.MarginRightCm;
+  copy_group<SourcePageSettings>(R, Fields);
   R.EmbeddedFontFamilies = Fields.EmbeddedFontFamilies;
   R.EmbeddedFontSamples = Fields.EmbeddedFontSamples;
   return R;

@@ -1,9 +1,11 @@
+#include "models/proposal.h"
 #include "services/import/pdf_layout_reader.h"
 #include "services/import/proposal_import.h"
 #include "services/document/proposal_text_format.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,33 @@ TEST(ImportResult, CountsNamesAndSummary) {
   S.WordCount = 1234567;
   S.TableCount = 1;
   EXPECT_EQ(S.summary_text(), QStringLiteral("1,234,567 words \u00B7 0 headings \u00B7 1 table"));
+}
+
+// Each page set-up field an importer reads reaches the proposal made from the result; a field
+// the source left out keeps the proposal's default.
+TEST(ImportResult, EachPageSetupFieldReachesTheProposal) {
+  struct Case {
+    const char* Name;
+    std::function<void(SourcePageSettings&, PageSettings&)> Give;  // the source's value and the one expected
+  };
+  const Case Cases[] = {
+      {"header", [](auto& S, auto& P) { S.HeaderText = P.HeaderText = QStringLiteral("Asha Trust"); }},
+      {"footer", [](auto& S, auto& P) { S.FooterText = P.FooterText = QStringLiteral("Confidential"); }},
+      {"page numbers", [](auto& S, auto& P) { S.ShowPageNumbers = P.ShowPageNumbers = false; }},
+      {"top margin", [](auto& S, auto& P) { S.MarginTopCm = P.MarginTopCm = 1.25; }},
+      {"bottom margin", [](auto& S, auto& P) { S.MarginBottomCm = P.MarginBottomCm = 1.5; }},
+      {"left margin", [](auto& S, auto& P) { S.MarginLeftCm = P.MarginLeftCm = 3.0; }},
+      {"right margin", [](auto& S, auto& P) { S.MarginRightCm = P.MarginRightCm = 3.5; }},
+      {"nothing given", [](auto&, auto&) {}},
+  };
+  for (const Case& C : Cases) {
+    ResultFields Fields;
+    Proposal Expected;
+    C.Give(Fields, Expected);
+    Proposal Made;
+    apply_source_page_setup(Made, build_result({}, {}, "x.docx", {}, Fields));
+    EXPECT_EQ(Made, Expected) << C.Name;
+  }
 }
 
 TEST(ImportResult, PercentagesAndLeadingEmptyParagraphs) {

@@ -173,10 +173,7 @@ void ZozozuviVazazScreen::on_theme_clicked() {
   if (!proposal_->PreserveSourceFormatting) apply_theme_to_document(*editor->document(), Theme);
   proposal_->ThemeName = Name;
   document_visuals::rerender_document_visuals(*editor->document(), Theme, visual_store_.get());
-  proposal_->MarginTopCm = Theme.MarginTopCm;
-  proposal_->MarginBottomCm = Theme.MarginBottomCm;
-  proposal_->MarginLeftCm = Theme.MarginLeftCm;
-  proposal_->MarginRightCm = Theme.MarginRightCm;
+  copy_group<PageMargins>(*proposal_, Theme);
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.

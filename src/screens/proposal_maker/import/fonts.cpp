@@ -35,16 +35,7 @@ QString resolve_with_faces(const QString& Html, const ImportedProposal& Imported
 }  // namespace
 
 void ZozozuviVazazScreen::apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported) {
-  if (!Imported.HeaderText.isEmpty()) NewProposal.HeaderText = Imported.HeaderText;
-  if (!Imported.FooterText.isEmpty()) NewProposal.FooterText = Imported.FooterText;
-  if (Imported.ShowPageNumbers) NewProposal.ShowPageNumbers = *Imported.ShowPageNumbers;
-  const auto take = [](double& Field, const std::optional<double>& Value) {
-    if (Value && *Value != 0.0) Field = *Value;
-  };
-  take(NewProposal.MarginTopCm, Imported.MarginTopCm);
-  take(NewProposal.MarginBottomCm, Imported.MarginBottomCm);
-  take(NewProposal.MarginLeftCm, Imported.MarginLeftCm);
-  take(NewProposal.MarginRightCm, Imported.MarginRightCm);
+  apply_source_page_setup(NewProposal, Imported);
 }
 
 QString ZozozuviVazazScreen::resolve_imported_fonts(const ImportedProposal& Imported) {

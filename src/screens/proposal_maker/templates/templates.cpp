@@ -157,10 +157,7 @@ bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
   Record.ContentHtml = Build.Html;
   Record.ThemeName = Theme.Name;
   Record.CustomSectionNames = Build.CustomSectionNames;
-  Record.MarginTopCm = Theme.MarginTopCm;
-  Record.MarginBottomCm = Theme.MarginBottomCm;
-  Record.MarginLeftCm = Theme.MarginLeftCm;
-  Record.MarginRightCm = Theme.MarginRightCm;
+  copy_group<PageMargins>(Record, Theme);
   Record.HeaderText = Build.HeaderText;
   Record.FooterText = Build.FooterText;
   Record.ShowPageNumbers = true;
@@ -212,10 +209,7 @@ bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
   }
   proposal_->PreserveSourceFormatting = false;
   proposal_->ThemeName = Theme.Name;
-  proposal_->MarginTopCm = Theme.MarginTopCm;
-  proposal_->MarginBottomCm = Theme.MarginBottomCm;
-  proposal_->MarginLeftCm = Theme.MarginLeftCm;
-  proposal_->MarginRightCm = Theme.MarginRightCm;
+  copy_group<PageMargins>(*proposal_, Theme);
   const auto [Header, Footer] =
       template_document::default_header_footer(ngo_profile_, grant_call_ ? &*grant_call_ : nullptr);
   if (proposal_->HeaderText.isEmpty()) proposal_->HeaderText = Header;
@@ -286,10 +280,7 @@ void ZozozuviVazazScreen::set_visual_store(std::unique_ptr<VisualStore> Store) {
 
 Proposal ZozozuviVazazScreen::proposal_as_templated(const ThemeDefinition& Theme) const {
   Proposal Copy = *proposal_;
-  Copy.MarginTopCm = Theme.MarginTopCm;
-  Copy.MarginBottomCm = Theme.MarginBottomCm;
-  Copy.MarginLeftCm = Theme.MarginLeftCm;
-  Copy.MarginRightCm = Theme.MarginRightCm;
+  copy_group<PageMargins>(Copy, Theme);
   const auto [Header, Footer] =
       template_document::default_header_footer(ngo_profile_, grant_call_ ? &*grant_call_ : nullptr);
   if (Copy.HeaderText.isEmpty()) Copy.HeaderText = Header;
