@@ -444,7 +444,7 @@ std::vector<std::int64_t> ProposalRepository::delete_for_organization(const QStr
   db::Transaction T(Conn);
   std::vector<std::int64_t> Ids;
   {
-    auto Rows = Conn.prepare(QStringLiteral("SELECT Id FROM proposals WHERE OrganizationId=?"));
+    auto Rows = Conn.prepare(QStringLiteral("SELECT Id FROM proposals WHERE OrganizationId=? ORDER BY Id"));
     Rows.bind(1, Organization);
     while (Rows.step()) Ids.push_back(Rows.integer(QStringLiteral("Id")));
   }
