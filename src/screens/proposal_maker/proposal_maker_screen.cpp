@@ -33,6 +33,7 @@
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
@@ -194,6 +195,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
 
+  side_panels_ = std::make_unique<SidePanelActions>(*this);
   build_ui();
   connect_signals();
   refresh_grant_call_combo(std::nullopt, true);
