@@ -25,6 +25,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/panel.h"
@@ -102,9 +103,11 @@ void ZozozuviVazazScreen::connect_signals() {
               &ZozozuviVazazScreen::on_selection_action_requested);
   // The editor reads the header and footer of the open proposal on every repaint of its bands.
   editor->header_footer_source = [this] { return header_footer_proposal(); };
-  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [this] { on_header_footer_clicked(); });
-  qz::connect(editor, &ProposalEditor::VisualEditRequested, this,
-              [this](int Position, const QString& VisualId) { on_visual_edit_requested(Position, VisualId); });
+  SheetControls* Sheet = sheet_.get();
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, Sheet,
+              [Sheet] { Sheet->on_header_footer_clicked(); });
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, Sheet,
+              [Sheet](int Position, const QString& VisualId) { Sheet->on_visual_edit_requested(Position, VisualId); });
 
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);

@@ -53,10 +53,6 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qz {
-namespace insert_page {
-class InsertPositionDialog;
-}
-
 struct ImportAnalysis;
 struct ImportedProposal;
 struct PreparedImport;
@@ -78,8 +74,10 @@ class AiTextProvider;
 class ProposalEditor;
 class ProposalRepository;
 class ProposalTemplateRepository;
+class RightPanelLayout;
 class SectionsPanel;
 class SidePanelActions;
+class SheetControls;
 struct TemplateOpen;
 class VisualStore;
 
@@ -271,43 +269,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void set_visual_store(std::unique_ptr<VisualStore> Store);
   // The template catalogue the picker reads; tests give the screen one of their own.
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
-  bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
-  // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
-  // a dot when it needs attention) and the state in its tooltip, the rail the full label.
-  void set_tab_label(int Index, const QString& Label);
-  // The full labels of the right-panel tabs in index order, state suffixes included.
-  QStringList tab_labels() const;
-  // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
-  int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
-  int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
-  // The width the four names need un-elided once the tabs are drawn closer together in the
-  // small text size, as they are while the panel is narrower than the strip width; 0 when that
-  // would not make them narrower.
-  int right_panel_compact_strip_width() const { return right_panel_compact_strip_width_.value_or(0); }
-  bool are_side_tabs_compact() const { return are_side_tabs_compact_; }
-  // Editor and panel widths of the opening split for a splitter Total px wide (handle
-  // excluded): the larger of 30 % and the un-elided strip, kept within the editor's 640 px and
-  // never below the floor.
-  QList<int> default_split_sizes(int Total) const;
-  // Replaces the measured strip and floor, as a larger text size would, without re-measuring.
-  void set_right_panel_measurements(int StripWidth, int DragFloor) {
-    right_panel_strip_width_ = StripWidth;
-    right_panel_drag_floor_ = DragFloor;
-  }
-  int default_right_panel_width() const;
-  int right_panel_floor() const;
-  // Width fitted into the window: at least the floor, at most what the editor's minimum leaves
-  // (the floor winning); no ceiling while the splitter has no usable width.
-  int clamped_panel_width(std::optional<int> Width) const;
-  bool is_default_split_pending() const { return is_default_split_pending_; }
   // The size the last refresh showed in the size field; absent while mixed or never refreshed.
   std::optional<double> shown_point_size() const { return shown_point_size_; }
-  // Rail to panel, on TabIndex when it names a tab, at the remembered width fitted to the window.
-  void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
-  // Panel to rail. A collapse the program makes on its own passes IsRemembered false, leaving
-  // the writer's stored choice as it was.
-  void collapse_right_panel(bool IsRemembered = true);
-  void toggle_right_panel();
 
   // Read access for the checks the tests make.
   const std::optional<Proposal>& proposal() const { return proposal_; }
@@ -320,9 +283,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
-  // What the opening tidy keeps one Contents page with (empty: the standard rule); tests put a
-  // failing one in its place.
-  void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
   // Where section generation and the selection actions get their writing provider.
   void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
   GenerationQueueController* generation_queue() const;
@@ -438,9 +398,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void set_point_size_of_selection(double Size);
   void merge_char_format_into_selection(const QTextCharFormat& Format);
   QHBoxLayout* build_zoom_control();
-  void on_zoom_slider_changed(int Percent);
-  void on_editor_zoom_changed(int Percent);
-  void step_zoom(int Delta);
 
  public:
   // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
@@ -449,21 +406,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
   // Switches the editor's ghost text and says on the button which way it now is.
   void on_ghost_toggle_clicked();
-  // Zoom, always through the editor: the controls follow its ZoomChanged and nothing else.
-  void zoom_in();
-  void zoom_out();
-  void reset_zoom();
   void toggle_char_format(const QString& Kind);
   void apply_heading(int Level);
   void set_alignment(Qt::Alignment Alignment);
   void apply_list(int Style);
   void on_insert_image_clicked();
   void on_insert_table_clicked();
-  // The document tools of the ribbon; each first requires an open proposal.
-  void on_insert_page_menu();
-  void on_header_footer_clicked();
-  void on_theme_clicked();
-  void on_preview_clicked();
   void on_clear_ai_labels_clicked();
   void on_ai_polish_all_clicked();
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
@@ -474,20 +422,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
  private:
   void bind_shortcuts();
-  void restore_right_panel_state();
-  void on_rail_tab_activated(int TabIndex);
-  void on_right_tab_changed(int TabIndex);
-  void on_splitter_moved();
-  void apply_right_panel_mode();
-  void schedule_default_split();
-  void apply_default_split();
-  void apply_tab_elide(std::optional<int> Width = std::nullopt);
-  int panel_width() const;
-  int measure_right_panel_strip() const;
-  int measure_compressed_right_panel_strip() const;
-  void apply_right_panel_floor();
-  void set_side_tabs_compact(bool IsCompact);
-  int right_panel_comfortable_width() const;
   void show_empty_state();
   // The empty state's card with the three ways to start, or, with a message, the card saying
   // that the saved proposals could not be read (no buttons: nothing could be saved either).
@@ -548,29 +482,13 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_ai_status_checked();
   void on_ai_state_changed_for_import(const QString& State);
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
-  void apply_document_margins_from_proposal();
-  void apply_page_metrics_from_proposal();
 
  public:
-  // First pages and page breaks (proposal_maker_first_pages.cpp).
-  // One printed page's text area in layout pixels for ProposalModel (the open proposal when
-  // none): A4 less its margins and both strips.
-  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
-  // Whether a section inserted at Position gets a page break before it: the printed page it would
-  // start on is already 85 % full. False without an open proposal or once the screen is going.
-  bool new_section_starts_page(int Position);
-  // Isolates the Contents page and fits it and the cover to one page each on the editor's
-  // document. Null without an open proposal or when the pass failed (logged, never shown); with
-  // IsAnnounced a Contents page too long to fit is announced by a toast.
-  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
-  // True when the open proposal was imported as a proposal (not as a template or an outline).
-  bool is_imported_proposal() const;
   // The guidance of the template the open proposal was built from (or last had applied) for
   // SectionName; "" without a proposal, a linked template or such a section.
   QString template_section_hint(const QString& SectionName) const;
 
  private:
-  void tidy_first_pages();
   void schedule_contents_refresh();
   void cancel_generation_queue();
   int editor_word_count() const;
@@ -819,26 +737,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
 
  private:
-  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
-  // how many were drawn.
-  int update_budget_visuals();
   // ---- End of the side panels.
 
  public:
-  // ---- Page furniture (proposal_maker_page_furniture.cpp): inserted pages.
-  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
-  // page is refused and the existing one shown.
-  void on_insert_page(const QString& PageKey);
-  // The accepted dialog's answer as a document position (not yet clamped).
-  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
-                              const std::vector<SectionStatus>& Sections) const;
-  // Caret to Position, clamped to the document, scrolled into view, editor focused.
-  void show_position(int Position);
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const { return proposal_; }
-  // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
-  void on_visual_edit_requested(int Position, const QString& VisualId);
-  // ---- End of the page furniture.
 
  private:
 
@@ -894,23 +797,15 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QPointer<ReviewMarkerPainter> review_markers_;
 
   // Right panel and lifecycle.
-  bool is_right_panel_collapsed_ = false;
-  QMap<int, QString> tab_state_labels_;
-  std::optional<int> right_panel_strip_width_;
-  std::optional<int> right_panel_drag_floor_;
-  std::optional<int> right_panel_compact_strip_width_;
-  bool are_side_tabs_compact_ = false;
   std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
-  bool is_default_split_pending_ = false;
   // The save banner shows a failure: set by a failed save, cleared by the next one that works.
   bool is_save_failure_shown_ = false;
   // What the banner says; a failure is logged when this changes, not on every retry.
   QString shown_save_failure_;
   QPointer<ZozozuviVazazScreen> self_;
   std::function<QDateTime()> clock_;
-  std::function<int(QTextDocument&)> contents_dedupe_;
 
   // Timers, all parented to the screen.
   QTimer* import_finish_timer_ = nullptr;
@@ -949,6 +844,41 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void refresh_budget_panel();
   friend class SidePanelActions;
   std::unique_ptr<SidePanelActions> side_panels_;
+
+  // ---- The right panel's layout (panels/right_panel_layout.h)
+ public:
+  RightPanelLayout& right_panel() const { return *right_panel_; }
+  bool is_right_panel_collapsed() const;
+  void set_tab_label(int Index, const QString& Label);
+  QStringList tab_labels() const;
+  QList<int> default_split_sizes(int Total) const;
+  void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
+  void collapse_right_panel(bool IsRemembered = true);
+  void toggle_right_panel();
+ private:
+  void restore_right_panel_state();
+  void apply_right_panel_mode();
+  void apply_tab_elide(std::optional<int> Width = std::nullopt);
+  void schedule_default_split();
+  friend class RightPanelLayout;
+  std::unique_ptr<RightPanelLayout> right_panel_;
+
+  // ---- The sheet: page furniture, first pages and zoom (editor/sheet_controls.h)
+ public:
+  SheetControls& sheet() const { return *sheet_; }
+  void zoom_in();
+  void zoom_out();
+  void reset_zoom();
+  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
+  bool new_section_starts_page(int Position);
+  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
+  bool is_imported_proposal() const;
+ private:
+  void apply_document_margins_from_proposal();
+  void tidy_first_pages();
+  int update_budget_visuals();
+  friend class SheetControls;
+  std::unique_ptr<SheetControls> sheet_;
 };
 
 }  // namespace qz
