@@ -33,6 +33,7 @@
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
@@ -150,14 +151,6 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-AiStatusCheckWorker::AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent) : QThread(Parent), manager_(Manager) {}
-
-void AiStatusCheckWorker::run() {
-  guarded(QStringLiteral("AI status check"), [this] {
-    if (manager_ != nullptr) manager_->ensure_ready();
-  });
-}
-
 ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   clock_ = [] { return QDateTime::currentDateTime(); };
@@ -169,6 +162,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   template_repository_ = std::make_unique<ProposalTemplateRepository>();
   visual_store_ = std::make_unique<VisualStore>();
   locale_ = &LocaleService::instance();
+  ai_writing_ = std::make_unique<AiWriting>(*this);
   ai_manager_ = AiModelManager::instance();
   qz::connect(ai_manager_, &AiModelManager::StateChanged, this, &ZozozuviVazazScreen::on_ai_state_changed_for_import);
 

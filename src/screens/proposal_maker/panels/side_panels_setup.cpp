@@ -67,7 +67,7 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
 std::vector<SectionStatus> ZozozuviVazazScreen::current_sections() const {
   if (!proposal_ || editor == nullptr) return {};
   QHash<QString, QString> Hints;
-  for (auto It = origin_hints_.cbegin(); It != origin_hints_.cend(); ++It) Hints.insert(It.key(), It.value());
+  for (auto It = origin_hints().cbegin(); It != origin_hints().cend(); ++It) Hints.insert(It.key(), It.value());
   return proposal_sections::detect_sections(*editor->document(), proposal_->CustomSectionNames, Hints);
 }
 
@@ -77,7 +77,7 @@ QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatu
 }
 
 bool ZozozuviVazazScreen::is_section_order_locked() const {
-  if (generation_queue_ && generation_queue_->is_running()) return true;
+  if (generation_queue() && generation_queue()->is_running()) return true;
   // The import writes into its sections in a first pass and again in the rewrite rounds of its
   // check; between a pass's end and the check that may start the next round its finish is queued,
   // and a section moved then would be written into at the wrong place.
@@ -112,7 +112,7 @@ void ZozozuviVazazScreen::refresh_sections_panel() {
   if (!is_alive()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const QString CurrentName = current_section_name(Sections);
-  sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName, generation_badges_,
+  sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName, generation_badges(),
                                   draggable_section_names(Sections));
   if (!is_alive()) return;
   sections_panel->set_reorder_enabled(!is_section_order_locked());
@@ -140,7 +140,7 @@ void ZozozuviVazazScreen::insert_new_section(const QString& SectionName, int Lev
   const bool IsPageBreak = new_section_starts_page(Position);
   const int HeadingStart = editor->insert_heading_and_body(Position, SectionName, Level, QString(), false, QString(),
                                                            IsPageBreak);
-  origin_hints_.insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  origin_hints().insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
   settle_first_pages(true);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
@@ -238,7 +238,7 @@ void ZozozuviVazazScreen::on_section_remove_requested(const QString& SectionName
   Cursor.beginEditBlock();
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
-  origin_hints_.remove(SectionName);
+  origin_hints().remove(SectionName);
   perform_autosave();
 }
 
