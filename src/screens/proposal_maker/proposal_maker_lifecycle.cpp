@@ -26,6 +26,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/panel.h"
@@ -85,10 +86,10 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, Panels,
               &SidePanelActions::on_section_remove_requested);
   qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, Panels, &SidePanelActions::on_section_move_requested);
-  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, &ZozozuviVazazScreen::on_generate_requested);
-  qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, &ZozozuviVazazScreen::on_pause_requested);
-  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, &ZozozuviVazazScreen::on_resume_requested);
-  qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, &ZozozuviVazazScreen::on_cancel_requested);
+  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, ai_writing_.get(), &AiWriting::on_generate_requested);
+  qz::connect(sections_panel, &SectionsPanel::PauseRequested, ai_writing_.get(), &AiWriting::on_pause_requested);
+  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, ai_writing_.get(), &AiWriting::on_resume_requested);
+  qz::connect(sections_panel, &SectionsPanel::CancelRequested, ai_writing_.get(), &AiWriting::on_cancel_requested);
   qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, Panels, &SidePanelActions::on_budget_template_open);
   qz::connect(budget_panel, &BudgetPanel::TotalEdited, Panels, &SidePanelActions::on_budget_total_edited);
   qz::connect(budget_panel, &BudgetPanel::InsertRequested, Panels, &SidePanelActions::on_insert_budget_clicked);
@@ -99,8 +100,8 @@ void ZozozuviVazazScreen::connect_signals() {
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
-  qz::connect(editor, &ProposalEditor::SelectionActionRequested, this,
-              &ZozozuviVazazScreen::on_selection_action_requested);
+  qz::connect(editor, &ProposalEditor::SelectionActionRequested, ai_writing_.get(),
+              &AiWriting::on_selection_action_requested);
   // The editor reads the header and footer of the open proposal on every repaint of its bands.
   editor->header_footer_source = [this] { return header_footer_proposal(); };
   SheetControls* Sheet = sheet_.get();
@@ -170,8 +171,8 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   }
   ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
   grant_call_ = std::move(GrantCallModel);
-  origin_hints_.clear();
-  generation_badges_.clear();
+  ai_writing_->origin_hints().clear();
+  ai_writing_->generation_badges().clear();
   cancel_generation_queue();
   proposal_ = std::move(ProposalModel);
   // A stored proposal was last saved when its row was: the label tells its age from there.
@@ -278,11 +279,6 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
   return true;
 }
 
-void ZozozuviVazazScreen::cancel_generation_queue() {
-  if (generation_queue_ && generation_queue_->is_running()) generation_queue_->cancel();
-  generation_queue_.clear();
-}
-
 void ZozozuviVazazScreen::close_after_reset() {
   autosave_timer_->stop();
   cancel_generation_queue();
@@ -294,8 +290,8 @@ void ZozozuviVazazScreen::close_after_reset() {
   is_save_failure_shown_ = false;
   shown_save_failure_.clear();
   save_failure_banner->hide();
-  origin_hints_.clear();
-  generation_badges_.clear();
+  ai_writing_->origin_hints().clear();
+  ai_writing_->generation_badges().clear();
   refresh_open_proposal_combo();
   refresh_grant_call_combo();
   show_empty_state();

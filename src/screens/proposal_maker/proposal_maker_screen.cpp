@@ -36,6 +36,7 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
@@ -153,14 +154,6 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-AiStatusCheckWorker::AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent) : QThread(Parent), manager_(Manager) {}
-
-void AiStatusCheckWorker::run() {
-  guarded(QStringLiteral("AI status check"), [this] {
-    if (manager_ != nullptr) manager_->ensure_ready();
-  });
-}
-
 ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   clock_ = [] { return QDateTime::currentDateTime(); };
@@ -172,6 +165,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   template_repository_ = std::make_unique<ProposalTemplateRepository>();
   visual_store_ = std::make_unique<VisualStore>();
   locale_ = &LocaleService::instance();
+  ai_writing_ = std::make_unique<AiWriting>(*this);
   ai_manager_ = AiModelManager::instance();
   qz::connect(ai_manager_, &AiModelManager::StateChanged, this, &ZozozuviVazazScreen::on_ai_state_changed_for_import);
 

@@ -58,6 +58,7 @@ struct ImportedProposal;
 struct PreparedImport;
 
 class AiModelManager;
+class AiWriting;
 class AnswerPanel;
 class Banner;
 class AnswerRepository;
@@ -220,20 +221,6 @@ void register_screen();
 
 }  // namespace proposal_maker_screen
 
-// Checks on a worker thread whether the local writing model can be used; the screen watches
-// the thread's finished signal.
-class AiStatusCheckWorker : public QThread {
-  Q_OBJECT
- public:
-  explicit AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent = nullptr);
-
- protected:
-  void run() override;
-
- private:
-  AiModelManager* manager_;
-};
-
 // The central writing screen: at most one open proposal with its editor, chrome, right panel,
 // autosave and version snapshots.
 class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
@@ -283,18 +270,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
-  // Where section generation and the selection actions get their writing provider.
-  void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
-  GenerationQueueController* generation_queue() const;
-  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
-  const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
   const AppConfig& config() const { return *config_; }
-  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
-  // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
-  // (at least one), cut after the last sentence end among them or closed with "…".
-  static QString shorten_text(const QString& Text);
-  // The writer-facing name of a selection action.
-  static QString action_label(const QString& ActionKey);
 
   // Widgets (built once by the layout and the chrome builders).
   QWidget* chrome_container = nullptr;
@@ -402,8 +378,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
  public:
   // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
   // selection rewrite holds it so), since a change then would shift the range being replaced.
-  // The AI chip as a soft pill: green with a green dot when ready, grey otherwise.
-  void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
   // Switches the editor's ghost text and says on the button which way it now is.
   void on_ghost_toggle_clicked();
   void toggle_char_format(const QString& Kind);
@@ -412,8 +386,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void apply_list(int Style);
   void on_insert_image_clicked();
   void on_insert_table_clicked();
-  void on_clear_ai_labels_clicked();
-  void on_ai_polish_all_clicked();
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
   void refresh_status_bar();
   void refresh_tone_label();
@@ -476,10 +448,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
   void clear_ai_action_label();
-  void refresh_polish_button_tooltip();
-  void refresh_ai_status_chip();
-  void start_ai_status_check();
-  void on_ai_status_checked();
   void on_ai_state_changed_for_import(const QString& State);
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
 
@@ -490,32 +458,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
 
  private:
   void schedule_contents_refresh();
-  void cancel_generation_queue();
   int editor_word_count() const;
   int editor_placeholder_count() const;
 
-  // Section generation from the Sections panel.
-  void on_generate_requested(const QStringList& SectionNames);
-  void start_generation_queue(const QStringList& SectionNames);
-  bool confirm_regenerate_if_needed(bool HasExistingText);
-  QString build_generated_section_extras(const QString& SectionName);
-  void on_queue_section_inserted(const QString& SectionName);
-  void on_queue_warming_up();
-  void on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName);
-  void on_queue_section_completed(const QString& SectionName);
-  void on_queue_section_regenerated(const QString& SectionName);
-  void on_queue_section_failed(const QString& SectionName);
-  void on_queue_section_written_offline(const QString& SectionName);
-  void on_queue_finished();
-  void on_pause_requested();
-  void on_resume_requested();
-  void on_cancel_requested();
-
-  // The selection actions of the editor.
-  void on_selection_action_requested(const QString& ActionKey);
-  void on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText);
-  // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
-  void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
   void release_worker_threads();
 
   // ---- The import's section writing (proposal_maker_import.cpp).
@@ -766,20 +711,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_loading_proposal_ = false;
   std::optional<QDateTime> last_autosave_at_;
 
-  // Sections and generation.
-  QMap<QString, QString> origin_hints_;
-  QMap<QString, QString> generation_badges_;
-  // Sections of the running batch that got the offline draft in place of the model's.
-  QStringList offline_drafted_sections_;
-  QPointer<GenerationQueueController> generation_queue_;
-  QSet<std::int64_t> regenerate_warned_proposal_ids_;
-  ProviderSource provider_source_ = provider_source::create_default;
-
-  // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only
-  // while it still holds the text sent to the worker.
-  QPointer<QThread> selection_rewrite_worker_;
-  std::optional<QTextCursor> selection_rewrite_range_;
-  QString selection_rewrite_source_;
   // Every worker thread the screen started that has not finished yet.
   std::vector<QPointer<QThread>> worker_threads_;
 
@@ -822,8 +753,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QString held_import_warnings_;
   QString pending_import_progress_line_;
   QTimer* autosave_label_timer_ = nullptr;
-
-  QPointer<AiStatusCheckWorker> ai_check_worker_;
 
   // ---- Side panels (panels/side_panel_actions.h)
  public:
@@ -879,6 +808,32 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   int update_budget_visuals();
   friend class SheetControls;
   std::unique_ptr<SheetControls> sheet_;
+
+  // ---- AI writing (generation/ai_writing.h)
+ public:
+  AiWriting& ai_writing() const { return *ai_writing_; }
+  // Where section generation and the selection actions get their writing provider.
+  void set_provider_source(ProviderSource Source);
+  GenerationQueueController* generation_queue() const;
+  const QMap<QString, QString>& generation_badges() const;
+  const QMap<QString, QString>& origin_hints() const;
+  QMap<QString, QString>& origin_hints();
+  void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
+  void on_clear_ai_labels_clicked();
+  void on_ai_polish_all_clicked();
+
+ private:
+  const ProviderSource& provider_source() const;
+  QSet<std::int64_t>& regenerate_warned_proposal_ids();
+  QThread* ai_check_worker() const;
+  void start_generation_queue(const QStringList& SectionNames);
+  QString build_generated_section_extras(const QString& SectionName);
+  void cancel_generation_queue();
+  void refresh_polish_button_tooltip();
+  void refresh_ai_status_chip();
+  void start_ai_status_check();
+  friend class AiWriting;
+  std::unique_ptr<AiWriting> ai_writing_;
 };
 
 }  // namespace qz

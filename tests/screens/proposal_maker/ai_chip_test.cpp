@@ -8,6 +8,7 @@
 #include "core/font_manager.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +28,7 @@ class AiChipTest : public test::TempDirTest {
 TEST_F(AiChipTest, ReadyIsGreenAndEverythingElseGrey) {
   ZozozuviVazazScreen Screen;
   const QString Small = QString::number(font_manager::FONTS().at("small"));
-  Screen.style_ai_status_chip("Quillora Verbanel · ready · offline", true, "tip");
+  Screen.ai_writing().style_ai_status_chip("Quillora Verbanel · ready · offline", true, "tip");
   EXPECT_EQ(Screen.ai_status_chip->textFormat(), Qt::RichText);
   EXPECT_EQ(Screen.ai_status_chip->text(),
             "<span style=\"color:" + theme::COLORS().at("success") + "\">●</span> Quillora Verbanel · ready · offline");
@@ -35,7 +36,7 @@ TEST_F(AiChipTest, ReadyIsGreenAndEverythingElseGrey) {
             pms::status_chip_stylesheet(theme::COLORS().at("success_soft"), theme::COLORS().at("success_soft"),
                                         theme::COLORS().at("success")));
   EXPECT_EQ(Screen.ai_status_chip->toolTip(), "tip");
-  Screen.style_ai_status_chip("A <b>& B", false);
+  Screen.ai_writing().style_ai_status_chip("A <b>& B", false);
   EXPECT_EQ(Screen.ai_status_chip->text(),
             "<span style=\"color:" + theme::COLORS().at("text_disabled") + "\">●</span> A &lt;b&gt;&amp; B");
   EXPECT_EQ(Screen.ai_status_chip->styleSheet(),
@@ -46,7 +47,7 @@ TEST_F(AiChipTest, ReadyIsGreenAndEverythingElseGrey) {
 // The model is set up from Settings as well: every state it reports redraws the chip.
 TEST_F(AiChipTest, AStateReportedElsewhereRedrawsTheChip) {
   ZozozuviVazazScreen Screen;
-  Screen.style_ai_status_chip("stale", true);
+  Screen.ai_writing().style_ai_status_chip("stale", true);
   AiModelManager* Manager = AiModelManager::instance();
   Q_EMIT Manager->StateChanged(ai_model_manager::state_value(Manager->state()));
   EXPECT_FALSE(Screen.ai_status_chip->text().endsWith("stale")) << Screen.ai_status_chip->text().toStdString();

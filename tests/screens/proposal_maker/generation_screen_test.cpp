@@ -27,6 +27,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
@@ -102,7 +103,7 @@ class GenerationScreenTest : public test::TempDirTest {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1400, 900);
     std::weak_ptr<test::FakeProvider> Weak = Provider;
-    Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
     Proposal Record;
     Record.Title = QStringLiteral("Clean water for Kheri");
     Record.ContentHtml = Html;
@@ -152,10 +153,10 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   EXPECT_TRUE(Ask->Asked.isEmpty()) << "no question before empty sections";
   EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
                             {"Before batch section generation", "auto-before-batch-generation"}}));
-  ASSERT_NE(S.generation_queue(), nullptr);
+  ASSERT_NE(S.ai_writing().generation_queue(), nullptr);
   EXPECT_TRUE(S.sections_panel->is_generating());
   for (const char* Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
-  GenerationQueueController* Queue = S.generation_queue();
+  GenerationQueueController* Queue = S.ai_writing().generation_queue();
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString& Name) {
     Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->generation_status_label->text();
   });
@@ -170,9 +171,9 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Objectives " + DONE,
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
-  EXPECT_TRUE(S.generation_badges().isEmpty());
+  EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
   EXPECT_EQ(S.sections_panel->badge_of("Budget"), "");
-  EXPECT_EQ(S.origin_hints().value("Budget"), "generated");
+  EXPECT_EQ(S.ai_writing().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
 }
 
@@ -190,7 +191,7 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
       Rows[Row->Name] = Row;
     }
     generate({"Budget", "Objectives"});
-    GenerationQueueController* Queue = S.generation_queue();
+    GenerationQueueController* Queue = S.ai_writing().generation_queue();
     EXPECT_NE(Queue, nullptr);
     if (Queue == nullptr) return QString();
     // Set before the queue's first step, which the event loop runs.
@@ -243,7 +244,7 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
 TEST_F(GenerationScreenTest, PicturesDrawnAheadAreNotReadBackFromDisk) {
   auto& S = open();
   generate({"Budget"});
-  GenerationQueueController* Queue = S.generation_queue();
+  GenerationQueueController* Queue = S.ai_writing().generation_queue();
   ASSERT_NE(Queue, nullptr);
   auto Drawn = std::make_shared<std::atomic<int>>(0);
   Queue->prepare_section_extras = [Drawn, Prepare = Queue->prepare_section_extras](const QString& Name) {
@@ -293,7 +294,7 @@ TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontA
   EXPECT_EQ(Ask->Asked[0], "Regenerate Section | Regenerate replaces the current text of this section. (Ctrl+Z undoes "
                            "it.) | Don't ask again");
   EXPECT_TRUE(versions().empty());
-  EXPECT_EQ(S.generation_queue(), nullptr);
+  EXPECT_EQ(S.ai_writing().generation_queue(), nullptr);
   EXPECT_TRUE(S.editor->toPlainText().contains("Our own budget text."));
   // Asked once for this proposal while the screen lives, also after a Cancel.
   S.sections_panel->generate_button->click();
@@ -323,11 +324,11 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   auto& S = open();
   Provider->hold();
   generate({"Budget", "Annexures"});
-  GenerationQueueController* First = S.generation_queue();
+  GenerationQueueController* First = S.ai_writing().generation_queue();
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   S.sections_panel->generate_button->click();
   Q_EMIT S.sections_panel->GenerateRequested({"Timeline"});
-  EXPECT_EQ(S.generation_queue(), First);
+  EXPECT_EQ(S.ai_writing().generation_queue(), First);
   // While the batch writes, the section order is locked: a drop changes nothing and says why.
   EXPECT_TRUE(S.is_section_order_locked());
   EXPECT_EQ(S.sections_panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
@@ -344,13 +345,13 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(S.sections_panel->pause_button->text(), "▶ Resume");
   S.sections_panel->cancel_button->click();
   EXPECT_FALSE(S.sections_panel->is_generating());
-  EXPECT_TRUE(S.generation_badges().isEmpty());
+  EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
   EXPECT_FALSE(S.editor->toPlainText().contains("Draft of Budget.")) << "a cancelled batch wrote into the document";
   // The next request starts a new batch.
   generate({"Timeline"});
-  EXPECT_NE(S.generation_queue(), First);
+  EXPECT_NE(S.ai_writing().generation_queue(), First);
   ASSERT_TRUE(wait_idle());
   EXPECT_TRUE(S.editor->toPlainText().contains("Draft of Timeline."));
 }
@@ -362,13 +363,13 @@ TEST(ShortenText, KeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
     return W;
   };
   const QString Twelve = Words(12).join(' ');
-  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Twelve), Twelve);
-  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Words(20).join(' ')), Words(14).join(' ') + "…");
-  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Words(13).join(' ')), Words(9).join(' ') + "…");
+  EXPECT_EQ(AiWriting::shorten_text(Twelve), Twelve);
+  EXPECT_EQ(AiWriting::shorten_text(Words(20).join(' ')), Words(14).join(' ') + "…");
+  EXPECT_EQ(AiWriting::shorten_text(Words(13).join(' ')), Words(9).join(' ') + "…");
   QStringList Seventeen = Words(17);
   Seventeen[2] += ".";
-  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Seventeen.join(' ')), "w1 w2 w3.");
-  EXPECT_EQ(ZozozuviVazazScreen::shorten_text(Words(7).join(' ') + "\n" + Words(13).mid(7).join(' ')),
+  EXPECT_EQ(AiWriting::shorten_text(Seventeen.join(' ')), "w1 w2 w3.");
+  EXPECT_EQ(AiWriting::shorten_text(Words(7).join(' ') + "\n" + Words(13).mid(7).join(' ')),
             Words(9).join(' ') + "…");
 }
 
@@ -377,7 +378,7 @@ TEST(ActionLabel, NamesEachActionForTheWriter) {
                                                {"shorten", "Shorten"},       {"expand", "Expand"},
                                                {"tone:Formal", "Tone → Formal"}, {"tone:", "Tone → Formal"},
                                                {"tone: warm ", "Tone → warm"}, {"summarise", "Summarise"}};
-  for (const auto& [Key, Label] : Cases) EXPECT_EQ(ZozozuviVazazScreen::action_label(Key), Label) << Key.toStdString();
+  for (const auto& [Key, Label] : Cases) EXPECT_EQ(AiWriting::action_label(Key), Label) << Key.toStdString();
 }
 
 TEST_F(GenerationScreenTest, ShortenReplacesTheSelectionAsOneUndoStepOrSaysItIsShortEnough) {
@@ -622,7 +623,7 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   // The batch's provider is held back for a moment so that the queued look can be seen.
   auto IsOpen = std::make_shared<std::atomic<bool>>(false);
   std::weak_ptr<test::FakeProvider> Weak = Provider;
-  S.set_provider_source([IsOpen, Weak]() -> std::shared_ptr<AiTextProvider> {
+  S.ai_writing().set_provider_source([IsOpen, Weak]() -> std::shared_ptr<AiTextProvider> {
     while (!IsOpen->load()) QThread::msleep(5);
     return Weak.lock();
   });

@@ -5,6 +5,7 @@
 #include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "utils/html.h"
@@ -13,9 +14,19 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-void ZozozuviVazazScreen::refresh_ai_status_chip() {
-  if (!is_alive()) return;
-  const AiModelState Current = ai_manager_->state();
+AiStatusCheckWorker::AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent)
+    : QThread(Parent), manager_(Manager) {}
+
+void AiStatusCheckWorker::run() {
+  guarded(QStringLiteral("AI status check"), [this] {
+    if (manager_ != nullptr) manager_->ensure_ready();
+  });
+}
+
+void AiWriting::refresh_ai_status_chip() {
+  if (!screen_.is_alive()) return;
+  AiModelManager* Manager = screen_.ai_manager_;
+  const AiModelState Current = Manager->state();
   const QString State = ai_model_manager::state_value(Current);
   QString Shown = QStringLiteral("{model}");
   for (const auto& [Value, Text] : AI_STATUS_TEXT()) {
@@ -24,12 +35,13 @@ void ZozozuviVazazScreen::refresh_ai_status_chip() {
       break;
     }
   }
-  Shown.replace(QStringLiteral("{model}"), ai_model_manager::public_model_name(ai_manager_->model_tag()));
+  Shown.replace(QStringLiteral("{model}"), ai_model_manager::public_model_name(Manager->model_tag()));
   style_ai_status_chip(Shown, Current == AiModelState::READY);
 }
 
-void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
-  if (ai_status_chip == nullptr) return;
+void AiWriting::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
+  QLabel* Chip = screen_.ai_status_chip;
+  if (Chip == nullptr) return;
   const ColorTable& Colors = theme::COLORS();
   const auto C = [&](const char* Token) { return Colors.at(QString::fromLatin1(Token)); };
   const QString Ground = IsReady ? C("success_soft") : C("surface_alt");
@@ -37,30 +49,31 @@ void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady
   const QString TextColor = IsReady ? C("success") : C("text_muted");
   const QString Dot = IsReady ? C("success") : C("text_disabled");
   // The state text comes from a fixed table, but it is escaped all the same: the label is rich text.
-  ai_status_chip->setTextFormat(Qt::RichText);
-  ai_status_chip->setText(QStringLiteral("<span style=\"color:") + Dot + QStringLiteral("\">●</span> ") +
-                          html::escape(Text));
-  ai_status_chip->setStyleSheet(status_chip_stylesheet(Ground, Border, TextColor));
-  ai_status_chip->setToolTip(ToolTip);
+  Chip->setTextFormat(Qt::RichText);
+  Chip->setText(QStringLiteral("<span style=\"color:") + Dot + QStringLiteral("\">●</span> ") + html::escape(Text));
+  Chip->setStyleSheet(status_chip_stylesheet(Ground, Border, TextColor));
+  Chip->setToolTip(ToolTip);
 }
 
-void ZozozuviVazazScreen::start_ai_status_check() {
+void AiWriting::start_ai_status_check() {
   // Every call is a check of its own; an earlier one still running ends by itself.
-  auto* Worker = new AiStatusCheckWorker(ai_manager_);
-  qz::connect(Worker, &QThread::finished, this, &ZozozuviVazazScreen::on_ai_status_checked);
+  auto* Worker = new AiStatusCheckWorker(screen_.ai_manager_);
+  qz::connect(Worker, &QThread::finished, this, &AiWriting::on_ai_status_checked);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  worker_threads_.emplace_back(Worker);
+  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  screen_.worker_threads_.emplace_back(Worker);
   background::track(Worker);
   ai_check_worker_ = Worker;
   Worker->start();
 }
 
-void ZozozuviVazazScreen::on_ai_status_checked() {
-  if (!is_alive()) return;
+void AiWriting::on_ai_status_checked() {
+  if (!screen_.is_alive()) return;
   refresh_ai_status_chip();
-  resume_import_if_model_ready(true);
+  screen_.resume_import_if_model_ready(true);
 }
+
+// ---- The screen's worker threads ------------------------------------------------------------
 
 void ZozozuviVazazScreen::on_app_about_to_quit() {
   is_closing_ = true;

@@ -12,6 +12,7 @@
 #include "models/proposal.h"
 #include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
@@ -43,24 +44,25 @@ bool holds_inline_content(const QTextBlock& Block) {
 
 }  // namespace
 
-void ZozozuviVazazScreen::on_ai_polish_all_clicked() {
-  if (!require_open_proposal()) return;
-  refresh_ai_context();
-  if (!require_ngo_profile()) return;
-  if (is_imported_proposal()) {
+void AiWriting::on_ai_polish_all_clicked() {
+  if (!screen_.require_open_proposal()) return;
+  screen_.refresh_ai_context();
+  if (!screen_.require_ngo_profile()) return;
+  if (screen_.is_imported_proposal()) {
     bool HasOutline = false;
-    if (import_plan_) {
-      const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+    if (const std::shared_ptr<ImportPlan>& Plan = screen_.import_plan()) {
+      const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
       HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
     }
     if (HasOutline)
-      regenerate_all_import_sections();
+      screen_.regenerate_all_import_sections();
     else
-      regenerate_imported_proposal();
+      screen_.regenerate_imported_proposal();
     return;
   }
-  create_version(QStringLiteral("Before AI Polish All"), QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  QTextDocument& Document = *editor->document();
+  screen_.create_version(QStringLiteral("Before AI Polish All"),
+                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  QTextDocument& Document = *screen_.editor->document();
   QTextCursor Cursor(&Document);
   {
     EditBlockGuard Block(Cursor);
@@ -69,38 +71,38 @@ void ZozozuviVazazScreen::on_ai_polish_all_clicked() {
       const QString Original = Paragraph.text();
       if (text::strip(Original).isEmpty()) continue;
       if (holds_inline_content(Paragraph)) continue;
-      const QString Polished = ngo_profile_ai::polish_wording(Original, ngo_profile_.AIPreferences);
+      const QString Polished = ngo_profile_ai::polish_wording(Original, screen_.ngo_profile_.AIPreferences);
       if (Polished.isEmpty() || Polished == Original) continue;
       Cursor.setPosition(Paragraph.position());
       Cursor.setPosition(Paragraph.position() + Paragraph.length() - 1, QTextCursor::KeepAnchor);
       Cursor.insertText(Polished);
     }
   }
-  perform_autosave();
+  screen_.perform_autosave();
 }
 
-void ZozozuviVazazScreen::refresh_polish_button_tooltip() {
-  if (!is_alive() || ai_polish_all_button == nullptr) return;
-  const bool IsImported = is_imported_proposal();
-  ai_polish_all_button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
-  accessibility::name_control(ai_polish_all_button,
-                              IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
-                                         : QStringLiteral("Improve the wording of the whole proposal"));
+void AiWriting::refresh_polish_button_tooltip() {
+  if (!screen_.is_alive() || screen_.ai_polish_all_button == nullptr) return;
+  QPushButton* Button = screen_.ai_polish_all_button;
+  const bool IsImported = screen_.is_imported_proposal();
+  Button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
+  accessibility::name_control(Button, IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
+                                                 : QStringLiteral("Improve the wording of the whole proposal"));
 }
 
-void ZozozuviVazazScreen::on_clear_ai_labels_clicked() {
-  if (!require_open_proposal()) return;
-  if (is_section_order_locked()) {
-    feedback::show_toast(this, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
+void AiWriting::on_clear_ai_labels_clicked() {
+  if (!screen_.require_open_proposal()) return;
+  if (screen_.is_section_order_locked()) {
+    feedback::show_toast(&screen_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
     return;
   }
-  QTextDocument& Document = *editor->document();
+  QTextDocument& Document = *screen_.editor->document();
   std::vector<QTextBlock> Banners;
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
     if (text::strip(Block.text()).startsWith(proposal_text_format::AI_BANNER_PREFIX())) Banners.push_back(Block);
   if (Banners.empty()) {
-    feedback::show_toast(this, QStringLiteral("No AI labels in this proposal"));
+    feedback::show_toast(&screen_, QStringLiteral("No AI labels in this proposal"));
     return;
   }
   // One undo step, last banner first so the earlier positions stay valid.
@@ -124,8 +126,8 @@ void ZozozuviVazazScreen::on_clear_ai_labels_clicked() {
   const int Count = int(Banners.size());
   const int StepsAfter = Document.availableUndoSteps();
   const QString TextAfter = Document.toPlainText();
-  QPointer<ZozozuviVazazScreen> Self(this);
-  feedback::show_toast(this,
+  QPointer<AiWriting> Self(this);
+  feedback::show_toast(&screen_,
                        QStringLiteral("Removed ") + QString::number(Count) + QStringLiteral(" AI ") +
                            (Count == 1 ? QStringLiteral("label") : QStringLiteral("labels")),
                        QStringLiteral("info"), QStringLiteral("Undo"), [Self, StepsAfter, TextAfter] {
@@ -133,18 +135,18 @@ void ZozozuviVazazScreen::on_clear_ai_labels_clicked() {
                        });
 }
 
-void ZozozuviVazazScreen::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval) {
-  if (!is_alive()) return;
-  QTextDocument& Document = *editor->document();
+void AiWriting::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval) {
+  if (!screen_.is_alive()) return;
+  QTextDocument& Document = *screen_.editor->document();
   // The toast outlives later edits: its Undo takes back the removal only while that is still the
   // writer's last step, never an edit made after it.
   if (Document.availableUndoSteps() != UndoStepsAfterRemoval || Document.toPlainText() != TextAfterRemoval) {
-    show_ai_action_message(QStringLiteral(
+    screen_.show_ai_action_message(QStringLiteral(
         "The AI labels were not brought back: other edits came after their removal. Use Undo in the editor to step "
         "back through them."));
     return;
   }
-  editor->undo();
+  screen_.editor->undo();
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -24,13 +25,17 @@ namespace {
 QString badge(const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace
 
-void ZozozuviVazazScreen::on_generate_requested(const QStringList& SectionNames) {
-  if (!is_alive()) return;
-  if (!require_open_proposal()) return;
-  refresh_ai_context();
-  if (!require_ngo_profile()) return;
+AiWriting::AiWriting(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+
+AiWriting::~AiWriting() = default;
+
+void AiWriting::on_generate_requested(const QStringList& SectionNames) {
+  if (!screen_.is_alive()) return;
+  if (!screen_.require_open_proposal()) return;
+  screen_.refresh_ai_context();
+  if (!screen_.require_ngo_profile()) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
-  const std::vector<SectionStatus> Rows = current_sections();
+  const std::vector<SectionStatus> Rows = screen_.current_sections();
   bool HasExistingText = false;
   for (const QString& Name : SectionNames) {
     const std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Rows, Name);
@@ -41,54 +46,62 @@ void ZozozuviVazazScreen::on_generate_requested(const QStringList& SectionNames)
   }
   if (!confirm_regenerate_if_needed(HasExistingText)) return;
   if (HasExistingText)
-    create_version(QStringLiteral("Before regenerating section text"),
-                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+    screen_.create_version(QStringLiteral("Before regenerating section text"),
+                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   else
-    create_version(QStringLiteral("Before batch section generation"),
-                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
+    screen_.create_version(QStringLiteral("Before batch section generation"),
+                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
   start_generation_queue(SectionNames);
 }
 
-bool ZozozuviVazazScreen::confirm_regenerate_if_needed(bool HasExistingText) {
+bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   if (!HasExistingText) return true;
-  if (config_ && config_->proposal_regenerate_warning_dismissed) return true;
-  const std::int64_t ProposalId = proposal_ && proposal_->Id ? *proposal_->Id : 0;
+  if (screen_.config_ && screen_.config_->proposal_regenerate_warning_dismissed) return true;
+  const std::int64_t ProposalId = screen_.proposal_ && screen_.proposal_->Id ? *screen_.proposal_->Id : 0;
   if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
-      this, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
+      &screen_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
       QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
       QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
   regenerate_warned_proposal_ids_.insert(ProposalId);
-  if (IsDismissed && config_) {
-    config_->proposal_regenerate_warning_dismissed = true;
-    config_->save();
+  if (IsDismissed && screen_.config_) {
+    screen_.config_->proposal_regenerate_warning_dismissed = true;
+    screen_.config_->save();
   }
   return Answer == QMessageBox::Ok;
 }
 
-void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames) {
+void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   generation_badges_.clear();
   offline_drafted_sections_.clear();
   for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
-  sections_panel->set_generating(true);
-  refresh_sections_panel();
-  const QString SkillText = ai_skills::skill_text_for_proposal(proposal_);
-  auto* Queue = new GenerationQueueController(editor, ngo_profile_, grant_call_, SkillText, this);
+  screen_.sections_panel->set_generating(true);
+  screen_.refresh_sections_panel();
+  const QString SkillText = ai_skills::skill_text_for_proposal(screen_.proposal_);
+  // Parented to this object: its callbacks reach this object and never outlive it.
+  auto* Queue =
+      new GenerationQueueController(screen_.editor, screen_.ngo_profile_, screen_.grant_call_, SkillText, this);
   Queue->provider_source = provider_source_;
-  Queue->get_sections = [this] { return current_sections(); };
-  Queue->get_section_hint = [this](const QString& Name) { return template_section_hint(Name); };
+  Queue->get_sections = [this] { return screen_.current_sections(); };
+  Queue->get_section_hint = [this](const QString& Name) { return screen_.template_section_hint(Name); };
   Queue->build_section_extras = [this](const QString& Name) { return build_generated_section_extras(Name); };
   // The same visuals drawn on a worker from copies of what they show; placement takes them only
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
-    if (!proposal_ || !visual_store_ || !visual_store_->fixed_directory()) return std::nullopt;
-    return SectionVisualsInput{Name,        ngo_profile_, grant_call_, proposal::lookup_theme(proposal_->ThemeName),
-                               *visual_store_->fixed_directory(), budget_};
+    const std::optional<Proposal>& Open = screen_.proposal_;
+    VisualStore* Store = screen_.visual_store_.get();
+    if (!Open || !Store || !Store->fixed_directory()) return std::nullopt;
+    return SectionVisualsInput{Name,
+                               screen_.ngo_profile_,
+                               screen_.grant_call_,
+                               proposal::lookup_theme(Open->ThemeName),
+                               *Store->fixed_directory(),
+                               screen_.budget()};
   };
   Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
-    if (!visual_store_) return std::nullopt;
+    if (!screen_.visual_store_) return std::nullopt;
     try {
-      visual_store_->directory();
+      screen_.visual_store_->directory();
     } catch (const std::exception&) {
       // no-log: placement draws the pictures itself and reports the folder it cannot make.
       return std::nullopt;
@@ -99,106 +112,142 @@ void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames
                             [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
   };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
-  Queue->decide_page_break_before = [this](int Position) { return new_section_starts_page(Position); };
+  Queue->decide_page_break_before = [this](int Position) { return screen_.new_section_starts_page(Position); };
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
-    if (!proposal_) return std::nullopt;
-    return proposal_->Id.value_or(0);
+    if (!screen_.proposal_) return std::nullopt;
+    return screen_.proposal_->Id.value_or(0);
   };
-  qz::connect(Queue, &GenerationQueueController::WarmingUp, this, &ZozozuviVazazScreen::on_queue_warming_up);
-  qz::connect(Queue, &GenerationQueueController::ProgressChanged, this,
-              &ZozozuviVazazScreen::on_queue_progress_changed);
-  qz::connect(Queue, &GenerationQueueController::SectionCompleted, this,
-              &ZozozuviVazazScreen::on_queue_section_completed);
-  qz::connect(Queue, &GenerationQueueController::SectionRegenerated, this,
-              &ZozozuviVazazScreen::on_queue_section_regenerated);
-  qz::connect(Queue, &GenerationQueueController::SectionFailed, this, &ZozozuviVazazScreen::on_queue_section_failed);
+  qz::connect(Queue, &GenerationQueueController::WarmingUp, this, &AiWriting::on_queue_warming_up);
+  qz::connect(Queue, &GenerationQueueController::ProgressChanged, this, &AiWriting::on_queue_progress_changed);
+  qz::connect(Queue, &GenerationQueueController::SectionCompleted, this, &AiWriting::on_queue_section_completed);
+  qz::connect(Queue, &GenerationQueueController::SectionRegenerated, this, &AiWriting::on_queue_section_regenerated);
+  qz::connect(Queue, &GenerationQueueController::SectionFailed, this, &AiWriting::on_queue_section_failed);
   qz::connect(Queue, &GenerationQueueController::SectionWrittenOffline, this,
-              &ZozozuviVazazScreen::on_queue_section_written_offline);
-  qz::connect(Queue, &GenerationQueueController::QueueFinished, this, &ZozozuviVazazScreen::on_queue_finished);
+              &AiWriting::on_queue_section_written_offline);
+  qz::connect(Queue, &GenerationQueueController::QueueFinished, this, &AiWriting::on_queue_finished);
   generation_queue_ = Queue;
   Queue->start(SectionNames);
 }
 
-QString ZozozuviVazazScreen::build_generated_section_extras(const QString& SectionName) {
-  if (!proposal_) return {};
+QString AiWriting::build_generated_section_extras(const QString& SectionName) {
+  if (!screen_.proposal_) return {};
+  const std::optional<GrantCall>& Call = screen_.grant_call_;
+  const std::optional<ProposalBudget>& Budget = screen_.budget();
   // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
-  return section_visuals::build_section_visuals_html(SectionName, &ngo_profile_, grant_call_ ? &*grant_call_ : nullptr,
-                                                     proposal::lookup_theme(proposal_->ThemeName), visual_store_.get(),
-                                                     budget_ ? &*budget_ : nullptr)
+  return section_visuals::build_section_visuals_html(SectionName, &screen_.ngo_profile_, Call ? &*Call : nullptr,
+                                                     proposal::lookup_theme(screen_.proposal_->ThemeName),
+                                                     screen_.visual_store_.get(), Budget ? &*Budget : nullptr)
       .Html;
 }
 
-void ZozozuviVazazScreen::on_queue_section_inserted(const QString& SectionName) {
+void AiWriting::on_queue_section_inserted(const QString& SectionName) {
   origin_hints_.insert(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
 }
 
-void ZozozuviVazazScreen::on_queue_warming_up() {
-  if (!is_alive()) return;
-  sections_panel->set_warming_up();
+void AiWriting::on_queue_warming_up() {
+  if (!screen_.is_alive()) return;
+  screen_.sections_panel->set_warming_up();
 }
 
-void ZozozuviVazazScreen::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
-  if (!is_alive()) return;
+void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
+  if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
-  sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
-  refresh_sections_panel();
+  screen_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
+  screen_.refresh_sections_panel();
 }
 
-void ZozozuviVazazScreen::on_queue_section_completed(const QString& SectionName) {
-  if (!is_alive()) return;
+void AiWriting::on_queue_section_completed(const QString& SectionName) {
+  if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
-  perform_autosave();
-  refresh_sections_panel();
+  screen_.perform_autosave();
+  screen_.refresh_sections_panel();
 }
 
-void ZozozuviVazazScreen::on_queue_section_regenerated(const QString& SectionName) {
-  if (!is_alive()) return;
+void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
+  if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
-  perform_autosave();
-  refresh_sections_panel();
+  screen_.perform_autosave();
+  screen_.refresh_sections_panel();
 }
 
-void ZozozuviVazazScreen::on_queue_section_failed(const QString& SectionName) {
-  if (!is_alive()) return;
+void AiWriting::on_queue_section_failed(const QString& SectionName) {
+  if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
-  refresh_sections_panel();
+  screen_.refresh_sections_panel();
 }
 
-void ZozozuviVazazScreen::on_queue_section_written_offline(const QString& SectionName) {
-  if (!is_alive()) return;
+void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
+  if (!screen_.is_alive()) return;
   if (!offline_drafted_sections_.contains(SectionName)) offline_drafted_sections_ << SectionName;
   // Quietly, in the status band, and until something else is said there: the draft looks like
   // any other, so this line is the only sign that the model did not write it.
   const bool IsOne = offline_drafted_sections_.size() == 1;
-  show_ai_action_message(QStringLiteral("Offline draft used for \u201C") +
-                             offline_drafted_sections_.join(QStringLiteral("\u201D, \u201C")) +
-                             (IsOne ? QStringLiteral("\u201D: the AI model's reply could not be used.")
-                                    : QStringLiteral("\u201D: the AI model's replies could not be used.")),
-                         0);
+  screen_.show_ai_action_message(QStringLiteral("Offline draft used for \u201C") +
+                                     offline_drafted_sections_.join(QStringLiteral("\u201D, \u201C")) +
+                                     (IsOne ? QStringLiteral("\u201D: the AI model's reply could not be used.")
+                                            : QStringLiteral("\u201D: the AI model's replies could not be used.")),
+                                 0);
 }
 
-void ZozozuviVazazScreen::on_queue_finished() {
-  if (!is_alive()) return;
-  sections_panel->set_generating(false);
+void AiWriting::on_queue_finished() {
+  if (!screen_.is_alive()) return;
+  screen_.sections_panel->set_generating(false);
   generation_badges_.clear();
-  settle_first_pages();
-  perform_autosave();
-  refresh_sections_panel();
-  schedule_contents_refresh();
+  screen_.settle_first_pages();
+  screen_.perform_autosave();
+  screen_.refresh_sections_panel();
+  screen_.schedule_contents_refresh();
 }
 
-void ZozozuviVazazScreen::on_pause_requested() {
+void AiWriting::on_pause_requested() {
   if (generation_queue_) generation_queue_->pause();
 }
 
-void ZozozuviVazazScreen::on_resume_requested() {
+void AiWriting::on_resume_requested() {
   if (generation_queue_) generation_queue_->resume();
 }
 
-void ZozozuviVazazScreen::on_cancel_requested() {
+void AiWriting::on_cancel_requested() {
   if (generation_queue_) generation_queue_->cancel();
 }
 
-GenerationQueueController* ZozozuviVazazScreen::generation_queue() const { return generation_queue_.data(); }
+void AiWriting::cancel_generation_queue() {
+  if (generation_queue_ && generation_queue_->is_running()) generation_queue_->cancel();
+  generation_queue_.clear();
+}
+
+GenerationQueueController* AiWriting::generation_queue() const { return generation_queue_.data(); }
+
+// ---- The screen's forwarders ----------------------------------------------------------------
+
+void ZozozuviVazazScreen::set_provider_source(ProviderSource Source) {
+  ai_writing_->set_provider_source(std::move(Source));
+}
+const ProviderSource& ZozozuviVazazScreen::provider_source() const { return ai_writing_->provider_source(); }
+GenerationQueueController* ZozozuviVazazScreen::generation_queue() const { return ai_writing_->generation_queue(); }
+const QMap<QString, QString>& ZozozuviVazazScreen::generation_badges() const {
+  return ai_writing_->generation_badges();
+}
+const QMap<QString, QString>& ZozozuviVazazScreen::origin_hints() const { return ai_writing_->origin_hints(); }
+QMap<QString, QString>& ZozozuviVazazScreen::origin_hints() { return ai_writing_->origin_hints(); }
+QSet<std::int64_t>& ZozozuviVazazScreen::regenerate_warned_proposal_ids() {
+  return ai_writing_->regenerate_warned_proposal_ids();
+}
+QThread* ZozozuviVazazScreen::ai_check_worker() const { return ai_writing_->ai_check_worker(); }
+void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
+  ai_writing_->style_ai_status_chip(Text, IsReady, ToolTip);
+}
+void ZozozuviVazazScreen::on_clear_ai_labels_clicked() { ai_writing_->on_clear_ai_labels_clicked(); }
+void ZozozuviVazazScreen::on_ai_polish_all_clicked() { ai_writing_->on_ai_polish_all_clicked(); }
+void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames) {
+  ai_writing_->start_generation_queue(SectionNames);
+}
+QString ZozozuviVazazScreen::build_generated_section_extras(const QString& SectionName) {
+  return ai_writing_->build_generated_section_extras(SectionName);
+}
+void ZozozuviVazazScreen::cancel_generation_queue() { ai_writing_->cancel_generation_queue(); }
+void ZozozuviVazazScreen::refresh_polish_button_tooltip() { ai_writing_->refresh_polish_button_tooltip(); }
+void ZozozuviVazazScreen::refresh_ai_status_chip() { ai_writing_->refresh_ai_status_chip(); }
+void ZozozuviVazazScreen::start_ai_status_check() { ai_writing_->start_ai_status_check(); }
 
 }  // namespace qz

@@ -12,6 +12,7 @@
 #include "core/crash_logger.h"
 #include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/generation/selection_rewrite.h"
 #include "services/ai/selection_expand.h"
@@ -69,7 +70,7 @@ QString ExpandProvider::rewrite(const QString& Text, const QString& Mode,
 
 // ---- Screen ---------------------------------------------------------------------------------
 
-QString ZozozuviVazazScreen::action_label(const QString& ActionKey) {
+QString AiWriting::action_label(const QString& ActionKey) {
   if (ActionKey.startsWith(QLatin1String("tone:"))) {
     const QString Tone = text::strip(ActionKey.mid(ActionKey.indexOf(QLatin1Char(':')) + 1));
     return QStringLiteral("Tone → ") + (Tone.isEmpty() ? QStringLiteral("Formal") : Tone);
@@ -83,7 +84,7 @@ QString ZozozuviVazazScreen::action_label(const QString& ActionKey) {
   return text::title_case(ActionKey);
 }
 
-QString ZozozuviVazazScreen::shorten_text(const QString& Text) {
+QString AiWriting::shorten_text(const QString& Text) {
   const QStringList Words = text::split(Text);
   if (Words.size() <= 12) return Text;
   const int Keep = std::max(1, static_cast<int>(double(Words.size()) * 0.7));
@@ -94,13 +95,13 @@ QString ZozozuviVazazScreen::shorten_text(const QString& Text) {
   return Target + QStringLiteral("…");
 }
 
-void ZozozuviVazazScreen::on_selection_action_requested(const QString& ActionKey) {
-  QTextCursor Cursor = editor->textCursor();
+void AiWriting::on_selection_action_requested(const QString& ActionKey) {
+  QTextCursor Cursor = screen_.editor->textCursor();
   if (!Cursor.hasSelection()) return;
   const QString SelectedText = plain_selection(Cursor);
   if (text::strip(SelectedText).isEmpty()) return;
   if (ActionKey == QLatin1String("save_snippet")) {
-    on_save_snippet_requested();
+    screen_.on_save_snippet_requested();
     return;
   }
   if (ActionKey == QLatin1String("shorten")) {
@@ -109,21 +110,21 @@ void ZozozuviVazazScreen::on_selection_action_requested(const QString& ActionKey
       Cursor.insertText(NewText);
       return;
     }
-    show_ai_action_message(QStringLiteral("Already short enough — nothing to trim."));
+    screen_.show_ai_action_message(QStringLiteral("Already short enough — nothing to trim."));
     return;
   }
   if (selection_rewrite_worker_ && selection_rewrite_worker_->isRunning()) {
-    show_ai_action_message(QStringLiteral("Still working on the last one…"));
+    screen_.show_ai_action_message(QStringLiteral("Still working on the last one…"));
     return;
   }
-  refresh_ai_context();
-  if (!require_ngo_profile()) return;
+  screen_.refresh_ai_context();
+  if (!screen_.require_ngo_profile()) return;
   const QString Label = action_label(ActionKey);
   std::shared_ptr<AiTextProvider> Provider = provider_source_ ? provider_source_() : nullptr;
   const bool IsModelBacked = dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr;
   SelectionRewriteWorker::Rewrite Rewrite;
   if (ActionKey == QLatin1String("expand")) {
-    const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+    const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
     QStringList FactTexts;
     for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
     FactTexts << SelectedText;
@@ -144,50 +145,50 @@ void ZozozuviVazazScreen::on_selection_action_requested(const QString& ActionKey
     };
   } else {
     // No writing provider can be had: nothing was started, so nothing is held read-only.
-    show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
+    screen_.show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
     return;
   }
-  QTextCursor Range(editor->document());
+  QTextCursor Range(screen_.editor->document());
   Range.setPosition(Cursor.selectionStart());
   Range.setPosition(Cursor.selectionEnd(), QTextCursor::KeepAnchor);
   selection_rewrite_range_ = Range;
   selection_rewrite_source_ = SelectedText;
-  show_ai_action_message(Label + (IsModelBacked ? QStringLiteral("…")
-                                                : QStringLiteral(" (offline rules — AI model not in use)…")),
-                         0);
-  editor->setReadOnly(true);
-  auto* Worker = new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, ngo_profile_.AIPreferences);
-  qz::connect(Worker, &SelectionRewriteWorker::Completed, this, &ZozozuviVazazScreen::on_selection_rewrite_finished,
+  screen_.show_ai_action_message(
+      Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
+  screen_.editor->setReadOnly(true);
+  auto* Worker =
+      new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, screen_.ngo_profile_.AIPreferences);
+  qz::connect(Worker, &SelectionRewriteWorker::Completed, this, &AiWriting::on_selection_rewrite_finished,
               Qt::QueuedConnection);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  worker_threads_.emplace_back(Worker);
+  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  screen_.worker_threads_.emplace_back(Worker);
   background::track(Worker);
   selection_rewrite_worker_ = Worker;
   Worker->start();
 }
 
-void ZozozuviVazazScreen::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
-  if (!is_alive()) return;
-  editor->setReadOnly(false);
+void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
+  if (!screen_.is_alive()) return;
+  screen_.editor->setReadOnly(false);
   const QString Source = selection_rewrite_source_;
   std::optional<QTextCursor> Range = selection_rewrite_range_;
   selection_rewrite_source_.clear();
   selection_rewrite_range_.reset();
   const QString Label = action_label(ActionKey);
   if (NewText.isEmpty()) {
-    show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
+    screen_.show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
     return;
   }
   if (text::strip(NewText) == text::strip(Source)) {
-    show_ai_action_message(Label + QStringLiteral(" came back with the same wording."));
+    screen_.show_ai_action_message(Label + QStringLiteral(" came back with the same wording."));
     return;
   }
   if (!Range) return;
   // The range followed every edit made meanwhile; it is replaced only while it still holds the
   // very text that was rewritten, so nothing else is overwritten and nothing is duplicated.
-  if (Range->isNull() || Range->document() != editor->document() || plain_selection(*Range) != Source) {
-    show_ai_action_message(QStringLiteral("The text moved while that was running — nothing replaced."));
+  if (Range->isNull() || Range->document() != screen_.editor->document() || plain_selection(*Range) != Source) {
+    screen_.show_ai_action_message(QStringLiteral("The text moved while that was running — nothing replaced."));
     return;
   }
   QTextCursor Cursor = *Range;
@@ -199,14 +200,14 @@ void ZozozuviVazazScreen::on_selection_rewrite_finished(const QString& ActionKey
   const int End = Cursor.position();
   Cursor.setPosition(Start);
   Cursor.setPosition(End, QTextCursor::KeepAnchor);
-  editor->setTextCursor(Cursor);
+  screen_.editor->setTextCursor(Cursor);
   if (ActionKey == QLatin1String("expand")) {
     const int Added = selection_expand::word_count(NewText) - selection_expand::word_count(Source);
-    show_ai_action_message(QStringLiteral("Expand added ") + QString::number(Added) +
-                           QStringLiteral(" words — click Expand again for more, Cmd+Z to undo."));
+    screen_.show_ai_action_message(QStringLiteral("Expand added ") + QString::number(Added) +
+                                   QStringLiteral(" words — click Expand again for more, Cmd+Z to undo."));
     return;
   }
-  show_ai_action_message(Label + QStringLiteral(" applied — Cmd+Z to undo."));
+  screen_.show_ai_action_message(Label + QStringLiteral(" applied — Cmd+Z to undo."));
 }
 
 }  // namespace qz

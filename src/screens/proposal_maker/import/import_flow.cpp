@@ -87,7 +87,7 @@ std::shared_ptr<import_generation::ImportSectionWriter> ZozozuviVazazScreen::imp
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
   if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
-    Provider = provider_source_ ? provider_source_() : nullptr;
+    Provider = provider_source() ? provider_source()() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
         return Provider->complete(System, User, NumPredict, Temperature);
@@ -208,7 +208,7 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
-    if (ai_check_worker_.isNull() || !ai_check_worker_->isRunning()) start_ai_status_check();
+    if (ai_check_worker() == nullptr || !ai_check_worker()->isRunning()) start_ai_status_check();
     return;
   }
   retire_import_generation();

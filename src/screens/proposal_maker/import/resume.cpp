@@ -60,7 +60,7 @@ void ZozozuviVazazScreen::run_imported_regenerate(const QStringList& SectionName
   if (!proposal_) return;
   create_version(QStringLiteral(u"Before AI regenerate · imported ") + proposal_->ImportedFrom,
                  QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  if (proposal_->Id) regenerate_warned_proposal_ids_.insert(*proposal_->Id);
+  if (proposal_->Id) regenerate_warned_proposal_ids().insert(*proposal_->Id);
   start_generation_queue(SectionNames);
 }
 
@@ -80,7 +80,7 @@ void ZozozuviVazazScreen::regenerate_imported_proposal() {
               {Prompter::BoxButton{{}, QMessageBox::AcceptRole, QMessageBox::Ok}});
     return;
   }
-  if (!generation_queue_.isNull() && generation_queue_->is_running()) return;
+  if (generation_queue() != nullptr && generation_queue()->is_running()) return;
   const QString Source =
       QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") + ngo_profile_.NGOName +
       QStringLiteral("\"") +

@@ -70,7 +70,7 @@ SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen) : screen_(Screen
 std::vector<SectionStatus> SidePanelActions::current_sections() const {
   if (!screen_.proposal_ || screen_.editor == nullptr) return {};
   QHash<QString, QString> Hints;
-  for (auto It = screen_.origin_hints_.cbegin(); It != screen_.origin_hints_.cend(); ++It)
+  for (auto It = screen_.origin_hints().cbegin(); It != screen_.origin_hints().cend(); ++It)
     Hints.insert(It.key(), It.value());
   return proposal_sections::detect_sections(*screen_.editor->document(), screen_.proposal_->CustomSectionNames, Hints);
 }
@@ -81,7 +81,7 @@ QString SidePanelActions::current_section_name(const std::vector<SectionStatus>&
 }
 
 bool SidePanelActions::is_section_order_locked() const {
-  if (screen_.generation_queue_ && screen_.generation_queue_->is_running()) return true;
+  if (screen_.generation_queue() && screen_.generation_queue()->is_running()) return true;
   // The import writes into its sections in a first pass and again in the rewrite rounds of its
   // check; between a pass's end and the check that may start the next round its finish is queued,
   // and a section moved then would be written into at the wrong place.
@@ -119,7 +119,7 @@ void SidePanelActions::refresh_sections_panel() {
   const std::vector<SectionStatus> Sections = current_sections();
   const QString CurrentName = current_section_name(Sections);
   screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
-                                          screen_.generation_badges_, draggable_section_names(Sections));
+                                          screen_.generation_badges(), draggable_section_names(Sections));
   if (!screen_.is_alive()) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
@@ -147,7 +147,7 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
   const bool IsPageBreak = screen_.new_section_starts_page(Position);
   const int HeadingStart = screen_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
                                                                    QString(), IsPageBreak);
-  screen_.origin_hints_.insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  screen_.origin_hints().insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
   screen_.settle_first_pages(true);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
@@ -245,7 +245,7 @@ void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   Cursor.beginEditBlock();
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
-  screen_.origin_hints_.remove(SectionName);
+  screen_.origin_hints().remove(SectionName);
   screen_.perform_autosave();
 }
 

@@ -177,7 +177,7 @@ bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
   if (!proposal_) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  if (generation_queue_ && generation_queue_->is_running()) {
+  if (generation_queue() && generation_queue()->is_running()) {
     feedback::show_toast(this, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }

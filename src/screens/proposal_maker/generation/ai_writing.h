@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTextCursor>
+#include <QThread>
+
+#include <cstdint>
+#include <optional>
+
+#include "screens/proposal_maker/generation/provider_source.h"
+
+namespace qz {
+
+class AiModelManager;
+class GenerationQueueController;
+class ZozozuviVazazScreen;
+
+// Checks on a worker thread whether the local writing model can be used; the AI writing watches
+// the thread's finished signal.
+class AiStatusCheckWorker : public QThread {
+  Q_OBJECT
+ public:
+  explicit AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent = nullptr);
+
+ protected:
+  void run() override;
+
+ private:
+  AiModelManager* manager_;
+};
+
+// The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
+// selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
+// whose open proposal, editor and panels it works on.
+class AiWriting : public QObject {
+ public:
+  explicit AiWriting(ZozozuviVazazScreen& Screen);
+  ~AiWriting() override;
+
+  // Where section generation and the selection actions get their writing provider.
+  void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
+  const ProviderSource& provider_source() const { return provider_source_; }
+  GenerationQueueController* generation_queue() const;
+  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
+  QMap<QString, QString>& generation_badges() { return generation_badges_; }
+  const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
+  QMap<QString, QString>& origin_hints() { return origin_hints_; }
+  // The proposals whose regenerate warning was already shown (or is no longer wanted).
+  QSet<std::int64_t>& regenerate_warned_proposal_ids() { return regenerate_warned_proposal_ids_; }
+  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
+  // The AI status check while it runs; null otherwise.
+  QThread* ai_check_worker() const { return ai_check_worker_.data(); }
+  // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
+  // (at least one), cut after the last sentence end among them or closed with "…".
+  static QString shorten_text(const QString& Text);
+  // The writer-facing name of a selection action.
+  static QString action_label(const QString& ActionKey);
+
+  // The AI chip as a soft pill: green with a green dot when ready, grey otherwise.
+  void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
+  // The document tools of the ribbon; each first requires an open proposal.
+  void on_clear_ai_labels_clicked();
+  void on_ai_polish_all_clicked();
+
+ private:
+  friend class ZozozuviVazazScreen;
+
+  void cancel_generation_queue();
+
+  // Section generation from the Sections panel.
+  void on_generate_requested(const QStringList& SectionNames);
+  void start_generation_queue(const QStringList& SectionNames);
+  bool confirm_regenerate_if_needed(bool HasExistingText);
+  QString build_generated_section_extras(const QString& SectionName);
+  void on_queue_section_inserted(const QString& SectionName);
+  void on_queue_warming_up();
+  void on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName);
+  void on_queue_section_completed(const QString& SectionName);
+  void on_queue_section_regenerated(const QString& SectionName);
+  void on_queue_section_failed(const QString& SectionName);
+  void on_queue_section_written_offline(const QString& SectionName);
+  void on_queue_finished();
+  void on_pause_requested();
+  void on_resume_requested();
+  void on_cancel_requested();
+
+  // The selection actions of the editor.
+  void on_selection_action_requested(const QString& ActionKey);
+  void on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText);
+  // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
+  void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
+
+  void refresh_polish_button_tooltip();
+  void refresh_ai_status_chip();
+  void start_ai_status_check();
+  void on_ai_status_checked();
+
+  ZozozuviVazazScreen& screen_;
+
+  QMap<QString, QString> origin_hints_;
+  QMap<QString, QString> generation_badges_;
+  // Sections of the running batch that got the offline draft in place of the model's.
+  QStringList offline_drafted_sections_;
+  QPointer<GenerationQueueController> generation_queue_;
+  QSet<std::int64_t> regenerate_warned_proposal_ids_;
+  ProviderSource provider_source_ = provider_source::create_default;
+
+  // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only
+  // while it still holds the text sent to the worker.
+  QPointer<QThread> selection_rewrite_worker_;
+  std::optional<QTextCursor> selection_rewrite_range_;
+  QString selection_rewrite_source_;
+
+  QPointer<AiStatusCheckWorker> ai_check_worker_;
+};
+
+}  // namespace qz
