@@ -7,8 +7,8 @@
 // into a fresh proposal through the Sections panel, RUNS times: the work the interface thread
 // does per placed section (every event it handles, the queue's own pauses being idle time), its
 // longest single stall and the batch's time on the screen. Each run prints a fingerprint of the
-// drafted document (its HTML with the pictures' random ids left out, and the pictures' bytes),
-// which must not change when the code under it is made faster.
+// drafted document (its HTML with the pictures' random ids left out, and the pictures' bytes)
+// and its page count, which must not change when the code under it is made faster.
 //
 //   build/bench/sections_refresh
 //
@@ -137,9 +137,9 @@ void time_batch(TimedApplication& App) {
     PerSection.push_back((App.BusyMs + ClickMs) / double(Batch.size()));
     Longest.push_back(std::max(App.LongestMs, ClickMs));
     std::printf("batch of %lld: %.0f ms on the screen, %.1f ms interface work per section, longest stall %.1f ms; "
-                "document %s\n",
+                "document %s, %d pages\n",
                 static_cast<long long>(Batch.size()), OnScreen.back(), PerSection.back(), Longest.back(),
-                qPrintable(document_fingerprint(*Screen.editor->document())));
+                qPrintable(document_fingerprint(*Screen.editor->document())), Screen.editor->page_count());
   }
   std::printf("median of %d: %.1f ms interface work per placed section (aim: under 40 ms), longest stall %.1f ms "
               "(aim: under 100 ms), %.0f ms on the screen (%d ms of it the queue's pauses)\n",

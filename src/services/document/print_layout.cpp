@@ -719,14 +719,22 @@ bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, con
 
 }  // namespace
 
-int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
+namespace {
+
+// Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the
+// scales of pictures from PicturesFrom. Returns how many items changed.
+int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
+                               int PicturesFrom) {
   std::vector<RootItem> Marked;
   std::vector<int> Pictures;
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) Marked.push_back({Block, nullptr});
+  for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
+       Block = Block.next()) {
+    if (Block.position() >= BreaksFrom && Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
+      Marked.push_back({Block, nullptr});
     for (auto It = Block.begin(); !It.atEnd(); ++It) {
       const QTextFragment Fragment = It.fragment();
-      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+      if (Fragment.isValid() && Fragment.position() >= PicturesFrom &&
+          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
         Pictures.push_back(Fragment.position());
     }
   }
@@ -741,14 +749,64 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
   return int(Marked.size() + Pictures.size());
 }
 
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
+int item_end(const RootItem& Item) {
+  return Item.Frame != nullptr ? Item.Frame->lastPosition() + 1 : Item.Block.position() + Item.Block.length();
+}
+
+// Where a pass over a document whose text before FromPosition is as an earlier pass left it
+// looks again. Each step of the pass reads the layout of the items up to the one after the
+// heading it looks at, and the layout of an item depends only on what stands before it: the
+// steps whose items all end before FromPosition decide as they did. The first step to run again
+// is the one whose next item is the first to reach FromPosition, moved back over the headings
+// above it (a break may land on the first of a run of headings), so that every break and
+// picture scale a later step sets lies after the items kept.
+struct RestartPoint {
+  std::size_t Step = 0;  // index into the printed items
+  int BreaksFrom = 0;
+  int PicturesFrom = 0;
+};
+
+RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector<std::size_t>& Printed,
+                           int FromPosition) {
+  if (FromPosition <= 0) return {};
+  std::size_t Touched = 0;
+  while (Touched < Items.size() && item_end(Items[Touched]) <= FromPosition) ++Touched;
+  std::size_t Step = 0;
+  while (Step < Printed.size() && Printed[Step] < Touched) ++Step;
+  Step = Step > 0 ? Step - 1 : 0;
+  while (Step > 0 && keeps_with_next(Items[Printed[Step - 1]])) --Step;
+  if (Step == 0) return {};
+  const RootItem& First = Items[Printed[Step]];
+  // A table's break is carried by the paragraph in front of it.
+  const int BreaksFrom = First.Frame != nullptr
+                             ? First.Frame->document()->findBlock(First.Frame->firstPosition() - 1).position()
+                             : First.Block.position();
+  return {Step, BreaksFrom, item_end(First)};
+}
+
+}  // namespace
+
+int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
+  return clear_computed_layout_from(Document, Run, 0, 0);
+}
+
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
   // The whole layout before every change, the clearing too: a layout still running lazily places
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.
   Document.pageCount();
-  clear_computed_layout(Document, Run);
+  // Format changes keep every block and frame: the items stay valid through the clearing.
+  const std::vector<RootItem> Items = root_items(Document);
+  std::vector<std::size_t> Printed;
+  for (std::size_t Index = 0; Index < Items.size(); ++Index) {
+    if (prints(Items[Index])) Printed.push_back(Index);
+  }
+  // Only what the pass must decide again is cleared: a break that stays is never touched, so the
+  // layout is not run again from it.
+  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
+  clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return 0;
   Document.pageCount();
@@ -767,14 +825,9 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
   const auto text_page_of = [&](const RootItem& Item) {
     return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
   };
-  const std::vector<RootItem> Items = root_items(Document);
-  std::vector<std::size_t> Printed;
-  for (std::size_t Index = 0; Index < Items.size(); ++Index) {
-    if (prints(Items[Index])) Printed.push_back(Index);
-  }
   const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
   int Changes = 0;
-  for (std::size_t Index = 0; Index + 1 < Printed.size(); ++Index) {
+  for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
     // What follows an item settles first: a heading then goes with a picture that stays.
     const std::size_t Next = Printed[Index + 1];
     if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;

@@ -231,7 +231,13 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 //   it already opens its page or the break would not bring the two together.
 // Returns how many breaks it set and pictures it made smaller. Never called from a change signal
 // of Document.
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
+//
+// FromPosition above 0 says that the document before it, and the geometry the layout measures
+// with, are as they were when a pass last ran over the whole of it: the pass then decides again
+// only from the headings in front of FromPosition on, and clears and counts only what it set from
+// there. The result is the same as a pass over the whole document; a break that stays is not
+// touched, so the layout does not run again from it.
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0);
 
 // Shows every heading at the size it prints at: a run of a heading block that carries a size
 // step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)

@@ -3,6 +3,7 @@
 #include "core/flag_guard.h"
 #include "services/budget/document.h"
 #include "services/visuals/document_visuals.h"
+#include "services/document/print_layout_tracker.h"
 #include "services/document/proposal_text_format.h"
 
 #include <QRectF>
@@ -339,6 +340,8 @@ class ProposalEditor : public QTextEdit {
   bool is_keeping_with_next_ = false;
   // (revision, page height) the pass last ran at.
   std::pair<int, double> kept_layout_{-1, 0.0};
+  // Runs the pass from where the document changed since the last one.
+  print_layout::PageRuleTracker page_rules_;
   QTimer* placeholder_timer_ = nullptr;
   QWidget* float_toolbar_ = nullptr;
   QTimer* selection_toolbar_timer_ = nullptr;

@@ -272,7 +272,7 @@ void ProposalEditor::lay_out_pages() {
     const auto Run = [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); };
     // Heading sizes first: they move the lines and pages the page rules measure.
     print_layout::size_headings_as_printed(*document(), Run);
-    print_layout::lay_out_pages(*document(), Run);
+    page_rules_.lay_out_pages(*document(), Run);
   } catch (...) {
     log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));
   }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "services/document/print_layout.h"
+
+#include <QFont>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QTextDocument>
+#include <QTextFrameFormat>
+
+#include <climits>
+#include <optional>
+
+class QPaintDevice;
+class QTextObjectInterface;
+
+namespace qz::print_layout {
+
+// Runs the page rules (lay_out_pages) on one document again and again, each time only from where
+// the document changed since the last pass: the first position any edit touched (the writer's,
+// an undo, a colouring, any format change), or the whole document when the geometry the layout
+// measures with changed (page size, text width, margins, default font and text options, the
+// paint device, the picture handler) or the last pass failed. Changes the pass makes itself are
+// not counted. Lives on the document's thread; the document may be replaced or deleted between
+// passes.
+class PageRuleTracker {
+ public:
+  PageRuleTracker() = default;
+  PageRuleTracker(const PageRuleTracker&) = delete;
+  PageRuleTracker& operator=(const PageRuleTracker&) = delete;
+  ~PageRuleTracker();
+
+  // lay_out_pages on Document from where it changed. An error passes on; the next pass then looks
+  // at the whole document.
+  int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
+
+  // Where the next pass on Document would start looking again: 0 for the whole document, INT_MAX
+  // when nothing changed since the last pass.
+  int pending_from(const QTextDocument& Document) const;
+
+ private:
+  struct Geometry {
+    QSizeF PageSize;
+    double TextWidth = 0;
+    double DocumentMargin = 0;
+    double IndentWidth = 0;
+    QFont DefaultFont;
+    QTextFrameFormat RootFormat;
+    int Alignment = 0;
+    int WrapMode = 0;
+    int Flags = 0;
+    double TabStopDistance = 0;
+    const QPaintDevice* Device = nullptr;
+    int DeviceDpiX = 0;
+    int DeviceDpiY = 0;
+    const QTextObjectInterface* PictureHandler = nullptr;
+    bool operator==(const Geometry&) const = default;
+  };
+  static Geometry geometry_of(QTextDocument& Document);
+  void watch(QTextDocument& Document);
+
+  QPointer<QTextDocument> document_;
+  QMetaObject::Connection watch_;
+  QObject context_;
+  std::optional<Geometry> geometry_;
+  int first_change_ = 0;
+  bool is_passing_ = false;
+};
+
+}  // namespace qz::print_layout
