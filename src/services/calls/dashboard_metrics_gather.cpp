@@ -155,28 +155,28 @@ class ParallelReadiness {
     }
   }
 
-  // A worker's body: every exception is caught here and handed to the caller's thread.
+  // A worker's body: every exception is caught here and handed to the caller's thread, and the
+  // other workers stop.
   void work() noexcept {
-    for (;;) {
-      Job* Next = nullptr;
-      {
-        std::unique_lock Hold(Lock);
-        Ready.wait(Hold, [&] { return !Queue.empty() || Closed || Error; });
-        if (Error || Queue.empty()) return;
-        Next = Queue.front();
-        Queue.pop_front();
-        Room.notify_one();
-      }
-      try {
+    try {
+      for (;;) {
+        Job* Next = nullptr;
+        {
+          std::unique_lock Hold(Lock);
+          Ready.wait(Hold, [&] { return !Queue.empty() || Closed || Error; });
+          if (Error || Queue.empty()) return;
+          Next = Queue.front();
+          Queue.pop_front();
+          Room.notify_one();
+        }
         work_out(*Next);
-      } catch (...) {
-        // no-log: finish() rethrows it on the caller's thread, whose own boundary logs it.
-        const std::lock_guard Hold(Lock);
-        if (!Error) Error = std::current_exception();
-        Ready.notify_all();
-        Room.notify_all();
-        return;
       }
+    } catch (...) {
+      // no-log: finish() rethrows it on the caller's thread, whose own boundary logs it.
+      const std::lock_guard Hold(Lock);
+      if (!Error) Error = std::current_exception();
+      Ready.notify_all();
+      Room.notify_all();
     }
   }
 
