@@ -21,6 +21,7 @@
 #include "widgets/motion.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QMouseEvent>
@@ -133,6 +134,25 @@ void print_readiness_parts(const QString& Db) {
   std::printf("  the linked proposals' read %.1f ms, their readiness %.1f ms\n", median(Read), median(Readiness));
 }
 
+// What the cards show over all organisations, as a digest to compare two builds by: every tile
+// and every deadline row with its readiness.
+void print_shown(const QString& Db) {
+  const qz::DashboardRefresh Refresh = qz::DashboardMetricsBuilder(Db).refresh(QStringLiteral("__all__"));
+  QStringList Lines;
+  for (const qz::OrganizationSummary& Tile : Refresh.Tiles)
+    Lines << QStringList{Tile.OrganizationId, Tile.Name, QString::number(Tile.OpenCallCount),
+                         QString::number(Tile.ProposalCount), Tile.NextDeadlineText, Tile.NextDeadlineDateText}
+                 .join(u'|');
+  long long Readiness = 0;
+  for (const qz::DeadlineRow& Row : Refresh.Metrics.Deadlines) {
+    Lines << Row.Title + u'|' + Row.DeadlineText + u'|' + Row.ReadinessText;
+    Readiness += Row.ReadinessPercent;
+  }
+  std::printf("  shown: %zu tiles, %zu deadline rows, readiness %lld in all, digest %s\n", Refresh.Tiles.size(),
+              Refresh.Metrics.Deadlines.size(), Readiness,
+              QCryptographicHash::hash(Lines.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().left(16).constData());
+}
+
 // Saves each of Every again, unchanged but for its UpdatedAt, as an editor would; not timed.
 void save_again(const QString& Db, const std::vector<qz::Proposal>& Every) {
   const qz::ProposalRepository Proposals(Db);
@@ -191,5 +211,6 @@ int main(int argc, char** argv) {
   std::printf("  with nothing changed: median %.1f ms; after every proposal is saved: median %.1f ms\n",
               median(Unchanged), median(Cold));
   print_readiness_parts(Db);
+  print_shown(Db);
   return 0;
 }

@@ -272,7 +272,7 @@ std::map<std::int64_t, Proposal> ProposalRepository::latest_contents_by_grant_ca
 
 void ProposalRepository::visit_latest_contents_by_grant_call_ids(
     const std::vector<std::int64_t>& GrantCallIds, const std::function<bool(const LinkedContent&)>& Wants,
-    const std::function<void(const LinkedContent&, QByteArrayView ContentHtmlUtf8)>& Visit) const {
+    const std::function<void(const LinkedContent&, const QByteArray& ContentHtmlUtf8)>& Visit) const {
   if (GrantCallIds.empty()) return;
   db::Connection Conn = store_access::open(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);

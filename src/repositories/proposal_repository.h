@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -70,12 +71,13 @@ class ProposalRepository {
     std::int64_t ContentBytes = 0;
   };
   // The same proposals, each first offered to Wants; those it wants are read one at a time and
-  // handed to Visit with their ContentHtml as stored (UTF-8, valid only during the call), so a
-  // caller that needs only something computed from each content never holds them all at once,
-  // and one that kept it from an earlier read reads none of it again.
+  // handed to Visit with their ContentHtml as stored (UTF-8; a copy of it shares the bytes, so a
+  // caller may keep it past the call without copying them), so a caller that needs only something
+  // computed from each content never holds them all at once, and one that kept it from an earlier
+  // read reads none of it again.
   void visit_latest_contents_by_grant_call_ids(
       const std::vector<std::int64_t>& GrantCallIds, const std::function<bool(const LinkedContent&)>& Wants,
-      const std::function<void(const LinkedContent&, QByteArrayView ContentHtmlUtf8)>& Visit) const;
+      const std::function<void(const LinkedContent&, const QByteArray& ContentHtmlUtf8)>& Visit) const;
 
   // Writes to proposal rows made by this process, counted across every store: the count now. A
   // caller keeping something computed from a row takes it before the read, and the row is as it

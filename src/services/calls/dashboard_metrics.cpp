@@ -146,10 +146,14 @@ int readiness_for_call(const GrantCall& Call, const std::optional<Proposal>& Pro
 
 int readiness_for_content(const GrantCall& Call, QByteArrayView ContentHtmlUtf8) {
   if (Call.Checklist.empty()) return 0;
+  return readiness_for_content(proposal_sections::RequirementSearch(Call.Checklist), ContentHtmlUtf8);
+}
+
+int readiness_for_content(const proposal_sections::RequirementSearch& Search, QByteArrayView ContentHtmlUtf8) {
   // The requirement compliance of the content's plain text, searched run by run in the stored
   // bytes: no plain-text copy of the document is made, and the search stops once every word is
   // found.
-  proposal_sections::RequirementSearch::Pass Pass{proposal_sections::RequirementSearch(Call.Checklist)};
+  proposal_sections::RequirementSearch::Pass Pass{Search};
   visit_text_runs(
       ContentHtmlUtf8,
       [&](QByteArrayView Run) {

@@ -16,6 +16,10 @@
 #include <variant>
 #include <vector>
 
+namespace qz::proposal_sections {
+class RequirementSearch;
+}
+
 // What one dashboard refresh hands its cards: every text already worded, every status one of
 // four kind words. Nothing here needs the GUI toolkit.
 namespace qz::dashboard_metrics {
@@ -209,6 +213,8 @@ QString call_amount_text(const GrantCall& Call);
 int readiness_for_call(const GrantCall& Call, const std::optional<Proposal>& Proposal_);
 // The same share for the proposal's ContentHtml as stored (UTF-8).
 int readiness_for_content(const GrantCall& Call, QByteArrayView ContentHtmlUtf8);
+// The same with the call's checklist already made into its search, to be shared by many contents.
+int readiness_for_content(const proposal_sections::RequirementSearch& Search, QByteArrayView ContentHtmlUtf8);
 // Open while undated or until the end of its closing day.
 bool is_open_call(const GrantCall& Call, const std::optional<QDate>& Today = {});
 

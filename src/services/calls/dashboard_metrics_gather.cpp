@@ -3,8 +3,10 @@
 
 #include "services/calls/dashboard_metrics.h"
 
+#include "core/crash_logger.h"
 #include "core/locale_service.h"
 #include "core/region_profile.h"
+#include "services/document/proposal_sections.h"
 #include "services/profile/completeness.h"
 #include "utils/numbers.h"
 #include "utils/text.h"
@@ -12,8 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace qz {
 namespace {
@@ -79,6 +86,122 @@ class ReadinessMemo {
   static constexpr std::size_t MAX_ENTRIES = 20000;
   std::mutex Lock;
   std::map<std::pair<QString, std::int64_t>, Entry> Entries;
+};
+
+// The readiness of many contents at once, worked out on a few worker threads while the caller
+// goes on reading the next ones. Each content is independent of the others, so the threads share
+// nothing but the queue. Only a bounded number of contents wait at any time, so the documents are
+// never all held at once. finish() waits for every thread, and so does the destructor (when the
+// caller's read failed): no thread outlives the object. Without threads (a machine with one core,
+// or none could be started) each content is worked out as it is added.
+class ParallelReadiness {
+ public:
+  struct Job {
+    ProposalRepository::LinkedContent Linked;
+    const proposal_sections::RequirementSearch* Search = nullptr;
+    QByteArray Content;
+    int Readiness = 0;
+  };
+
+  ParallelReadiness() {
+    const unsigned Cores = std::thread::hardware_concurrency();
+    Wanted = std::min(MAX_THREADS, Cores > 1 ? Cores - 1 : 0U);
+  }
+  ParallelReadiness(const ParallelReadiness&) = delete;
+  ParallelReadiness& operator=(const ParallelReadiness&) = delete;
+  ~ParallelReadiness() { stop(); }
+
+  // Queues one content (its bytes are shared, not copied), waiting while too many are queued.
+  void add(const ProposalRepository::LinkedContent& Linked, const proposal_sections::RequirementSearch& Search,
+           const QByteArray& Content) {
+    Job& Added = Jobs.emplace_back(Job{.Linked = Linked, .Search = &Search, .Content = Content});
+    if (Threads.empty()) start();
+    if (Threads.empty()) {
+      work_out(Added);
+      return;
+    }
+    std::unique_lock Hold(Lock);
+    Room.wait(Hold, [&] { return Queue.size() < MAX_QUEUED || Error; });
+    if (Error) return;  // finish() reports it
+    Queue.push_back(&Added);
+    Ready.notify_one();
+  }
+
+  // Waits for every queued content; then every job holds its readiness, in the order added.
+  // A failure on a worker is raised here, on the caller's thread.
+  const std::deque<Job>& finish() {
+    stop();
+    if (Error) std::rethrow_exception(Error);
+    return Jobs;
+  }
+
+ private:
+  static constexpr unsigned MAX_THREADS = 4;
+  static constexpr std::size_t MAX_QUEUED = 16;
+
+  static void work_out(Job& Each) {
+    Each.Readiness = dashboard_metrics::readiness_for_content(*Each.Search, Each.Content);
+    Each.Content = QByteArray();
+  }
+
+  void start() {
+    if (Started) return;
+    Started = true;
+    try {
+      while (Threads.size() < Wanted) Threads.emplace_back([this] { work(); });
+    } catch (const std::system_error& E) {
+      // Fewer threads (or none) only make the work slower: the contents are still worked out.
+      log_exception(QStringLiteral("starting the dashboard's readiness threads"), E);
+    }
+  }
+
+  // A worker's body: every exception is caught here and handed to the caller's thread, and the
+  // other workers stop.
+  void work() noexcept {
+    try {
+      for (;;) {
+        Job* Next = nullptr;
+        {
+          std::unique_lock Hold(Lock);
+          Ready.wait(Hold, [&] { return !Queue.empty() || Closed || Error; });
+          if (Error || Queue.empty()) return;
+          Next = Queue.front();
+          Queue.pop_front();
+          Room.notify_one();
+        }
+        work_out(*Next);
+      }
+    } catch (...) {
+      // no-log: finish() rethrows it on the caller's thread, whose own boundary logs it.
+      const std::lock_guard Hold(Lock);
+      if (!Error) Error = std::current_exception();
+      Ready.notify_all();
+      Room.notify_all();
+    }
+  }
+
+  void stop() noexcept {
+    {
+      const std::lock_guard Hold(Lock);
+      Closed = true;
+    }
+    Ready.notify_all();
+    for (std::thread& Thread : Threads) {
+      if (Thread.joinable()) Thread.join();
+    }
+    Threads.clear();
+  }
+
+  unsigned Wanted = 0;
+  bool Started = false;
+  std::deque<Job> Jobs;  // a deque: adding one keeps the others where the workers see them
+  std::mutex Lock;
+  std::condition_variable Ready;  // a job was queued, or the queue closed
+  std::condition_variable Room;   // a job was taken
+  std::deque<Job*> Queue;
+  bool Closed = false;
+  std::exception_ptr Error;
+  std::vector<std::thread> Threads;
 };
 
 }  // namespace
@@ -214,8 +337,19 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
     ChecklistById.emplace(CallId, nlohmann::ordered_json(Call->Checklist)
                                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
+  // Calls with the same checklist share its search, made when a content first needs it.
+  std::map<std::string, proposal_sections::RequirementSearch> SearchByChecklist;
+  const auto search_for = [&](std::int64_t CallId) -> const proposal_sections::RequirementSearch& {
+    const std::string& Checklist = ChecklistById.at(CallId);
+    auto Found = SearchByChecklist.find(Checklist);
+    if (Found == SearchByChecklist.end())
+      Found = SearchByChecklist.try_emplace(Checklist, OpenById.at(CallId)->Checklist).first;
+    return Found->second;
+  };
   std::map<std::int64_t, int> ReadinessById;
   const std::uint64_t ReadAsOf = ProposalRepository::writes_so_far();
+  // The contents are searched on worker threads while the next ones are read.
+  ParallelReadiness Workers;
   Proposals_.visit_latest_contents_by_grant_call_ids(
       OpenIds,
       [&](const ProposalRepository::LinkedContent& Linked) {
@@ -223,16 +357,19 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
         if (Kept) ReadinessById.insert_or_assign(Linked.GrantCallId, *Kept);
         return !Kept;
       },
-      [&](const ProposalRepository::LinkedContent& Linked, QByteArrayView ContentHtml) {
-        const int Readiness = dm::readiness_for_content(*OpenById.at(Linked.GrantCallId), ContentHtml);
-        ReadinessById.insert_or_assign(Linked.GrantCallId, Readiness);
-        Memo.keep(Proposals_.DbPath, Linked.ProposalId,
-                  {.ReadAsOf = ReadAsOf,
-                   .UpdatedAt = Linked.UpdatedAt,
-                   .ContentBytes = Linked.ContentBytes,
-                   .Checklist = ChecklistById.at(Linked.GrantCallId),
-                   .Readiness = Readiness});
+      [&](const ProposalRepository::LinkedContent& Linked, const QByteArray& ContentHtml) {
+        Workers.add(Linked, search_for(Linked.GrantCallId), ContentHtml);
       });
+  for (const ParallelReadiness::Job& Done : Workers.finish()) {
+    const ProposalRepository::LinkedContent& Linked = Done.Linked;
+    ReadinessById.insert_or_assign(Linked.GrantCallId, Done.Readiness);
+    Memo.keep(Proposals_.DbPath, Linked.ProposalId,
+              {.ReadAsOf = ReadAsOf,
+               .UpdatedAt = Linked.UpdatedAt,
+               .ContentBytes = Linked.ContentBytes,
+               .Checklist = ChecklistById.at(Linked.GrantCallId),
+               .Readiness = Done.Readiness});
+  }
   std::vector<DeadlineRow> Rows;
   for (const GrantCall& Call : Calls) {
     if (!dm::is_open_call(Call, Today_)) continue;

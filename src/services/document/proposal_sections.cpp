@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <map>
+#include <optional>
 
 namespace qz::proposal_sections {
 namespace {
@@ -453,9 +454,19 @@ namespace {
 // outside ASCII lower to an ASCII letter: U+0130 to "i" and a combining dot above, U+212A (the
 // Kelvin sign) to "k". Every other one lowers to characters outside ASCII, which belong to no
 // word, so the bytes are searched as they stand, without lowering a copy of them.
-class WordFinder {
+//
+// The tables are made once per word list and shared by every text searched for it (WordFinder).
+class WordAutomaton {
  public:
-  explicit WordFinder(const std::vector<QByteArray>& Words) : WordCount(Words.size()) {
+  static constexpr int LETTERS = 26;
+  static constexpr int OTHER = LETTERS;        // any character that is no letter
+  static constexpr int SPECIAL = LETTERS + 1;  // the first byte of U+0130 or of U+212A
+  static constexpr std::uint32_t COLUMNS = 32;
+  static constexpr std::uint32_t ENDS_WORD = 1;
+  static constexpr std::uint32_t MAY_LOWER_TO_LETTER = 2;
+  static constexpr std::uint32_t FLAGS = ENDS_WORD | MAY_LOWER_TO_LETTER;
+
+  explicit WordAutomaton(const std::vector<QByteArray>& Words) : WordCount(Words.size()) {
     std::vector<std::vector<int>> Child(1, std::vector<int>(LETTERS, 0));
     Ends.emplace_back();
     for (std::size_t W = 0; W < Words.size(); ++W) {
@@ -495,12 +506,19 @@ class WordFinder {
     // low bits: the state ends a word, or the byte may begin one of the two characters above.
     // Every other move leads back to the start.
     Next.assign(Ends.size() * COLUMNS, 0);
+    MovesInto.resize(Ends.size());
     for (std::size_t At = 0; At < Ends.size(); ++At) {
       for (int Letter = 0; Letter < LETTERS; ++Letter) {
         const auto To = static_cast<std::uint32_t>(Child[At][Letter]);
-        Next[At * COLUMNS + Letter] = To * COLUMNS | (Ends[To].empty() ? 0 : ENDS_WORD);
+        const auto Index = static_cast<std::uint32_t>(At * COLUMNS + Letter);
+        Next[Index] = To * COLUMNS | (Ends[To].empty() ? 0 : ENDS_WORD);
+        if (!Ends[To].empty()) MovesInto[To].push_back(Index);
       }
       Next[At * COLUMNS + SPECIAL] = MAY_LOWER_TO_LETTER;
+    }
+    StatesEnding.resize(WordCount);
+    for (std::size_t At = 0; At < Ends.size(); ++At) {
+      for (const std::size_t W : Ends[At]) StatesEnding[W].push_back(static_cast<std::uint32_t>(At));
     }
     for (unsigned Byte = 0; Byte < 0x100; ++Byte) {
       ClassOf[Byte] = static_cast<std::uint8_t>(Byte - 'a' < unsigned(LETTERS)   ? Byte - 'a'
@@ -510,28 +528,50 @@ class WordFinder {
     }
   }
 
+  std::size_t WordCount;
+  std::vector<std::uint32_t> Next;
+  std::array<std::uint8_t, 0x100> ClassOf{};
+  // Per state: the words it ends (its own and its fallbacks'), and where in Next the moves into it are.
+  std::vector<std::vector<std::size_t>> Ends;
+  std::vector<std::vector<std::uint32_t>> MovesInto;
+  // Per word: the states that end it.
+  std::vector<std::vector<std::uint32_t>> StatesEnding;
+};
+
+// One text's search over a shared automaton. Once every word a state ends is found, the moves into
+// it stop being stops: a word the text repeats costs no more than any other letters.
+class WordFinder {
+  using A = WordAutomaton;
+
+ public:
+  explicit WordFinder(const WordAutomaton& Of)
+      : Automaton(Of), Moves(Of.Next), Found(Of.WordCount, false), Missing(Of.WordCount) {
+    Pending.reserve(Of.Ends.size());
+    for (const auto& Words : Of.Ends) Pending.push_back(static_cast<std::uint32_t>(Words.size()));
+  }
+
   // Searches Text on from where the last call left off: a character must not be split between
   // two calls.
   void feed(QByteArrayView Text) {
     const auto* At = reinterpret_cast<const unsigned char*>(Text.data());
     const auto* const End = At + Text.size();
-    const std::uint32_t* const Moves = Next.data();
-    const std::uint8_t* const Classes = ClassOf.data();
+    const std::uint32_t* const Table = Moves.data();
+    const std::uint8_t* const Classes = Automaton.ClassOf.data();
     std::uint32_t Row = Row_;
     for (; At < End && Missing != 0; ++At) {
       // The common case alone in the loop: a move that neither ends a word nor needs a look ahead.
-      std::uint32_t Move = Moves[Row + Classes[*At]];
-      while ((Move & FLAGS) == 0 && ++At < End) {
+      std::uint32_t Move = Table[Row + Classes[*At]];
+      while ((Move & A::FLAGS) == 0 && ++At < End) {
         Row = Move;
-        Move = Moves[Row + Classes[*At]];
+        Move = Table[Row + Classes[*At]];
       }
       if (At == End) {
         Row = Move;
         break;
       }
-      if ((Move & MAY_LOWER_TO_LETTER) == 0) {
-        Row = Move & ~FLAGS;
-        mark(Row / COLUMNS);
+      if ((Move & A::MAY_LOWER_TO_LETTER) == 0) {
+        Row = Move & ~A::FLAGS;
+        mark(Row / A::COLUMNS);
       } else if (At[0] == 0xC4 && End - At >= 2 && At[1] == 0xB0) {  // U+0130: "i", then a mark
         step(Row, 'i' - 'a');
         Row = 0;
@@ -551,35 +591,29 @@ class WordFinder {
   const std::vector<bool>& found() const { return Found; }
 
  private:
-  static constexpr int LETTERS = 26;
-  static constexpr int OTHER = LETTERS;        // any character that is no letter
-  static constexpr int SPECIAL = LETTERS + 1;  // the first byte of U+0130 or of U+212A
-  static constexpr std::uint32_t COLUMNS = 32;
-  static constexpr std::uint32_t ENDS_WORD = 1;
-  static constexpr std::uint32_t MAY_LOWER_TO_LETTER = 2;
-  static constexpr std::uint32_t FLAGS = ENDS_WORD | MAY_LOWER_TO_LETTER;
-
   std::uint32_t step(std::uint32_t Row, int Letter) {
-    const std::uint32_t Move = Next[Row + static_cast<std::uint32_t>(Letter)];
-    if ((Move & ENDS_WORD) != 0) mark(Move / COLUMNS);
-    return Move & ~FLAGS;
+    const std::uint32_t Move = Moves[Row + static_cast<std::uint32_t>(Letter)];
+    if ((Move & A::ENDS_WORD) != 0) mark(Move / A::COLUMNS);
+    return Move & ~A::FLAGS;
   }
 
-  void mark(std::uint32_t At) {
-    for (const std::size_t W : Ends[At]) {
-      if (!Found[W]) {
-        Found[W] = true;
-        --Missing;
+  void mark(std::uint32_t State) {
+    for (const std::size_t W : Automaton.Ends[State]) {
+      if (Found[W]) continue;
+      Found[W] = true;
+      --Missing;
+      for (const std::uint32_t Ending : Automaton.StatesEnding[W]) {
+        if (--Pending[Ending] != 0) continue;
+        for (const std::uint32_t Index : Automaton.MovesInto[Ending]) Moves[Index] &= ~A::ENDS_WORD;
       }
     }
   }
 
-  std::size_t WordCount;
-  std::vector<std::uint32_t> Next;
-  std::array<std::uint8_t, 0x100> ClassOf{};
-  std::vector<std::vector<std::size_t>> Ends;
-  std::vector<bool> Found = std::vector<bool>(WordCount, false);
-  std::size_t Missing = WordCount;
+  const WordAutomaton& Automaton;
+  std::vector<std::uint32_t> Moves;    // the automaton's, less the stops no longer needed
+  std::vector<std::uint32_t> Pending;  // per state: the words it ends that are not found yet
+  std::vector<bool> Found;
+  std::size_t Missing;
   std::uint32_t Row_ = 0;
 };
 
@@ -589,6 +623,7 @@ struct RequirementSearch::Words {
   std::vector<QStringList> ByItem;
   std::map<QString, std::size_t> Index;
   std::vector<QByteArray> Distinct;
+  std::optional<WordAutomaton> Automaton;
 };
 
 RequirementSearch::RequirementSearch(const std::vector<nlohmann::ordered_json>& Checklist)
@@ -605,6 +640,7 @@ RequirementSearch::RequirementSearch(const std::vector<nlohmann::ordered_json>& 
       if (Words_->Index.try_emplace(Word, Words_->Distinct.size()).second) Words_->Distinct.push_back(Word.toLatin1());
     }
   }
+  Words_->Automaton.emplace(Words_->Distinct);
 }
 
 struct RequirementSearch::Pass::Finder : WordFinder {
@@ -612,7 +648,7 @@ struct RequirementSearch::Pass::Finder : WordFinder {
 };
 
 RequirementSearch::Pass::Pass(const RequirementSearch& Search)
-    : Words_(Search.Words_), Finder_(std::make_unique<Finder>(Search.Words_->Distinct)) {}
+    : Words_(Search.Words_), Finder_(std::make_unique<Finder>(*Search.Words_->Automaton)) {}
 RequirementSearch::Pass::~Pass() = default;
 
 void RequirementSearch::Pass::feed(QByteArrayView Utf8Text) { Finder_->feed(Utf8Text); }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace qz {
 namespace {
 
@@ -170,6 +173,43 @@ TEST_F(DashboardGatherTest, ReadinessKeptFromAnEarlierRefreshFollowsEveryChange)
   Call.Checklist = {{{"Text", "budget"}}, {{"Text", "audit"}}, {{"Text", "timeline"}}};
   Calls.save(Call);
   EXPECT_EQ(readiness(), 33);
+}
+
+TEST_F(DashboardGatherTest, EveryCallsReadinessIsWorkedOutFromItsOwnProposal) {
+  // More open calls than are ever queued at once, their checklists of one to four items, some of
+  // them alike, each proposal answering its own share of its own checklist.
+  const QString Org = QStringLiteral("default");
+  const char* const Words[] = {"budget", "timeline", "audit", "partners", "safeguarding"};
+  constexpr int CALLS = 30;
+  std::map<std::string, int> Expected;
+  const GrantCallRepository Calls(Db);
+  const ProposalRepository Proposals(Db);
+  for (int I = 0; I < CALLS; ++I) {
+    const int Items = 1 + I % 4;
+    const int Answered = I % (Items + 1);
+    GrantCall Call;
+    Call.OrganizationId = Org;
+    Call.Title = QStringLiteral("Call %1").arg(I);
+    Call.Deadline = TODAY.addDays(1 + I);
+    QString Html = QStringLiteral("<p>Our plan");
+    for (int J = 0; J < Items; ++J) {
+      const char* Word = Words[(I + J) % 5];
+      Call.Checklist.push_back({{"Text", Word}});
+      if (J < Answered) Html += QStringLiteral(" <b>%1</b>").arg(QString::fromLatin1(Word));
+    }
+    Proposal Item;
+    Item.OrganizationId = Org;
+    Item.GrantCallId = Calls.save(Call);
+    Item.ContentHtml = Html + QStringLiteral("</p>");
+    Proposals.save(Item);
+    Expected.emplace(Call.Title.toStdString(), (200 * Answered + Items) / (2 * Items));
+  }
+  for (const char* Refresh : {"the first refresh", "a refresh with nothing changed"}) {
+    std::map<std::string, int> Shown;
+    for (const DeadlineRow& Row : builder().build(Org).Deadlines)
+      Shown.emplace(Row.Title.toStdString(), Row.ReadinessPercent);
+    EXPECT_EQ(Shown, Expected) << Refresh;
+  }
 }
 
 TEST_F(DashboardGatherTest, AggregateViewNamesOrganisationsAndSumsTheTiles) {

@@ -447,5 +447,30 @@ TEST(RequirementCompliance, WordsAreFoundInTextOutsideAscii) {
   }
 }
 
+TEST(RequirementCompliance, OneSearchServesManyDocuments) {
+  using Json = nlohmann::ordered_json;
+  // One search, its documents searched in turn: what one document found says nothing of the next.
+  const RequirementSearch Search(
+      {Json{{"Text", "herd"}}, Json{{"Text", "shepherd"}}, Json{{"Text", "shepherds budget"}}});
+  struct Case {
+    const char* Document;
+    std::vector<bool> Met;
+  };
+  const Case Cases[] = {
+      {"herd herd shepherd", {true, true, false}},  // a word found first leaves a longer one ending alike
+      {"herd", {true, false, false}},
+      {"SHEPHERD", {true, true, false}},  // the shorter word inside the longer one
+      {"budget shepherds herd", {true, true, true}},
+      {"herd budget", {true, false, false}},  // one of two words is under 60 %
+      {"", {false, false, false}},
+      {"shepherds, budget", {true, true, true}},
+  };
+  for (const Case& Each : Cases) {
+    RequirementSearch::Pass Pass(Search);
+    Pass.feed(QByteArrayView(Each.Document));
+    EXPECT_EQ(Pass.met(), Each.Met) << Each.Document;
+  }
+}
+
 }  // namespace
 }  // namespace qz
