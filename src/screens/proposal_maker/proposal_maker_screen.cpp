@@ -33,7 +33,10 @@
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
 #include "utils/text.h"
@@ -166,7 +169,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   proposal_repository_ = std::make_unique<ProposalRepository>();
   budget_repository_ = std::make_unique<BudgetRepository>();
   answer_repository_ = std::make_unique<AnswerRepository>();
-  template_repository_ = std::make_unique<ProposalTemplateRepository>();
+  templates_ = std::make_unique<TemplateActions>(*this);
   visual_store_ = std::make_unique<VisualStore>();
   locale_ = &LocaleService::instance();
   ai_manager_ = AiModelManager::instance();
@@ -194,6 +197,9 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
 
+  // The ribbon's build wires its buttons and font boxes to these.
+  versions_ = std::make_unique<VersionsAndExport>(*this);
+  formatting_ = std::make_unique<FormatControls>(*this);
   build_ui();
   connect_signals();
   refresh_grant_call_combo(std::nullopt, true);

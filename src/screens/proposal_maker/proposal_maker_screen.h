@@ -68,6 +68,7 @@ class AnswerRepository;
 class BudgetPanel;
 class BudgetRepository;
 class DonorReqsPanel;
+class FormatControls;
 class GenerationQueueController;
 class MeaningChecker;
 class GrantCallRepository;
@@ -77,9 +78,10 @@ class NGOProfileRepository;
 class AiTextProvider;
 class ProposalEditor;
 class ProposalRepository;
-class ProposalTemplateRepository;
 class SectionsPanel;
+class TemplateActions;
 struct TemplateOpen;
+class VersionsAndExport;
 class VisualStore;
 
 namespace proposal_maker_screen {
@@ -255,21 +257,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (proposal_maker_import_start.cpp);
   // true when the reading started.
   bool import_existing_proposal();
-  // The catalogue templates (proposal_maker_templates.cpp): the picker, a new proposal from a
-  // template, a template applied to the open proposal. Each is true when it did what was asked.
-  bool open_template_picker();
-  bool open_from_template(const QString& TemplateId);
-  bool apply_template_to_current(const QString& TemplateId);
-  // The Contents page numbers from the editor's pages, counted after the cover; how many cells
-  // changed (0 while closing, without a proposal or without a template Contents page).
-  int refresh_template_contents();
-  // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
-  // header and footer where the proposal has none, page numbers on.
-  Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
-  // Where new pictures are stored; tests give the screen a store in a folder of their own.
-  void set_visual_store(std::unique_ptr<VisualStore> Store);
-  // The template catalogue the picker reads; tests give the screen one of their own.
-  void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
   // a dot when it needs attention) and the state in its tooltip, the rail the full label.
@@ -299,8 +286,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // (the floor winning); no ceiling while the splitter has no usable width.
   int clamped_panel_width(std::optional<int> Width) const;
   bool is_default_split_pending() const { return is_default_split_pending_; }
-  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
-  std::optional<double> shown_point_size() const { return shown_point_size_; }
   // Rail to panel, on TabIndex when it names a tab, at the remembered width fitted to the window.
   void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
   // Panel to rail. A collapse the program makes on its own passes IsRemembered false, leaving
@@ -425,25 +410,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QFrame* build_status_bar();
   Banner* build_save_failure_banner();
   void connect_signals();
-
-  // Font controls that follow the caret: they show the format under the caret or selection a
-  // moment after it moves, and apply a chosen family or size as one undoable edit.
-  std::pair<QComboBox*, QComboBox*> build_font_controls();
-  void schedule_format_controls_refresh();
-  void refresh_format_controls();
-  void on_font_family_chosen(int Index);
-  void on_font_size_entered();
-  // The typed size over the selection (or the word under the caret) and what is typed next.
-  void set_point_size_of_selection(double Size);
-  void merge_char_format_into_selection(const QTextCharFormat& Format);
   QHBoxLayout* build_zoom_control();
   void on_zoom_slider_changed(int Percent);
   void on_editor_zoom_changed(int Percent);
   void step_zoom(int Delta);
 
  public:
-  // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
-  // selection rewrite holds it so), since a change then would shift the range being replaced.
   // The AI chip as a soft pill: green with a green dot when ready, grey otherwise.
   void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
   // Switches the editor's ghost text and says on the button which way it now is.
@@ -452,12 +424,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void zoom_in();
   void zoom_out();
   void reset_zoom();
-  void toggle_char_format(const QString& Kind);
-  void apply_heading(int Level);
-  void set_alignment(Qt::Alignment Alignment);
-  void apply_list(int Style);
-  void on_insert_image_clicked();
-  void on_insert_table_clicked();
   // The document tools of the ribbon; each first requires an open proposal.
   void on_insert_page_menu();
   void on_header_footer_clicked();
@@ -532,16 +498,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void show_save_failure(const std::exception& Error);
   void refresh_autosave_label();
 
-  // Versions.
-  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
-  void on_save_version_clicked();
-  void on_history_clicked();
-  void on_proposal_restored(const Proposal& RestoredProposal);
-
-  // Export.
-  void on_export_menu();
-  void on_export_format_selected(const QString& FormatKey);
-
   // Neighbours' least forms, kept here until their subsystems fill them.
   void schedule_panel_refresh();
   void perform_panel_refresh();
@@ -574,9 +530,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
   // True when the open proposal was imported as a proposal (not as a template or an outline).
   bool is_imported_proposal() const;
-  // The guidance of the template the open proposal was built from (or last had applied) for
-  // SectionName; "" without a proposal, a linked template or such a section.
-  QString template_section_hint(const QString& SectionName) const;
 
  private:
   void tidy_first_pages();
@@ -889,7 +842,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::unique_ptr<ProposalRepository> proposal_repository_;
   std::unique_ptr<BudgetRepository> budget_repository_;
   std::unique_ptr<AnswerRepository> answer_repository_;
-  std::unique_ptr<ProposalTemplateRepository> template_repository_;
   std::unique_ptr<VisualStore> visual_store_;
   LocaleService* locale_ = nullptr;
   AiModelManager* ai_manager_ = nullptr;
@@ -941,7 +893,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::optional<int> right_panel_drag_floor_;
   std::optional<int> right_panel_compact_strip_width_;
   bool are_side_tabs_compact_ = false;
-  std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
   bool is_default_split_pending_ = false;
@@ -963,13 +914,44 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QTimer* forced_autosave_timer_ = nullptr;
   QTimer* tone_timer_ = nullptr;
   QTimer* panel_refresh_timer_ = nullptr;
-  QTimer* format_state_timer_ = nullptr;
   QTimer* ai_action_label_timer_ = nullptr;
   QString held_import_warnings_;
   QString pending_import_progress_line_;
   QTimer* autosave_label_timer_ = nullptr;
 
   QPointer<AiStatusCheckWorker> ai_check_worker_;
+
+  // ---- Versions and export (versions/versions_and_export.h)
+ public:
+  VersionsAndExport& versions() const { return *versions_; }
+  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
+
+ private:
+  friend class VersionsAndExport;
+  std::unique_ptr<VersionsAndExport> versions_;
+
+  // ---- Templates (templates/template_actions.h)
+ public:
+  TemplateActions& templates() const { return *templates_; }
+  bool open_template_picker();
+  bool open_from_template(const QString& TemplateId);
+  bool apply_template_to_current(const QString& TemplateId);
+  QString template_section_hint(const QString& SectionName) const;
+  int refresh_template_contents();
+
+ private:
+  friend class TemplateActions;
+  std::unique_ptr<TemplateActions> templates_;
+
+  // ---- Font controls and formatting commands (editor/format_controls.h)
+ public:
+  FormatControls& formatting() const { return *formatting_; }
+  void schedule_format_controls_refresh();
+  void refresh_format_controls();
+
+ private:
+  friend class FormatControls;
+  std::unique_ptr<FormatControls> formatting_;
 };
 
 }  // namespace qz

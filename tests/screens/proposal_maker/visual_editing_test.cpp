@@ -3,6 +3,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
 #include "services/visuals/document_visuals.h"
@@ -75,7 +76,7 @@ class VisualEditingTest : public test::TempDirTest {
     Record.ContentHtml = Html;
     ProposalId = Proposals.save(Record);
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+    Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
     EXPECT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
     return Ids;
   }
