@@ -34,6 +34,7 @@
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/versions/versions_and_export.h"
@@ -197,6 +198,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
 
+  side_panels_ = std::make_unique<SidePanelActions>(*this);
   // The ribbon's build wires its buttons and font boxes to these.
   versions_ = std::make_unique<VersionsAndExport>(*this);
   formatting_ = std::make_unique<FormatControls>(*this);

@@ -79,6 +79,7 @@ class AiTextProvider;
 class ProposalEditor;
 class ProposalRepository;
 class SectionsPanel;
+class SidePanelActions;
 class TemplateActions;
 struct TemplateOpen;
 class VersionsAndExport;
@@ -431,16 +432,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_preview_clicked();
   void on_clear_ai_labels_clicked();
   void on_ai_polish_all_clicked();
-  // Whether a generation batch (or an import's rewriting) is writing into the document.
-  bool is_section_order_locked() const;
-  // Switches dragging in the Sections list off while the order is locked, on otherwise.
-  void refresh_section_reorder();
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
   void refresh_status_bar();
   void refresh_tone_label();
-  // The sections of the open document (none while no proposal is open) and the caret's one.
-  std::vector<SectionStatus> current_sections() const;
-  QString current_section_name(const std::vector<SectionStatus>& Sections) const;
   // Disables (or enables again) both import buttons while an import runs.
   void set_import_busy(bool IsBusy, const QString& FileName = {});
 
@@ -504,9 +498,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
   void clear_ai_action_label();
-  void refresh_donor_reqs_panel();
-  void load_budget();
-  void refresh_budget_panel();
   void refresh_polish_button_tooltip();
   void refresh_ai_status_chip();
   void start_ai_status_check();
@@ -770,38 +761,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // ---- End of the resuming.
 
  public:
-  // ---- Side panels (proposal_maker_side_panels.cpp): the Sections checklist's requests, the
-  // donor requirements, the Budget and Answers tabs. Reached from the panels' signals; public so
-  // checks can drive them.
-  int heading_level_for(const QString& Name) const;
-  // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
-  void refresh_sections_panel();
-  void on_section_checkbox_clicked(const QString& SectionName);
-  void on_custom_section_add_requested(const QString& SectionName);
-  void on_section_jump_requested(const QString& SectionName);
-  void focus_heading(int HeadingStartPosition);
-  void flash_heading_highlight(int HeadingStartPosition);
-  void on_section_remove_requested(const QString& SectionName);
-  // Adds the document's own top-level headings that have no checklist row to the custom names.
-  bool adopt_document_sections();
-  void on_section_move_requested(const QString& Name, const QString& BeforeName);
-  section_move::RowKey import_contents_row_key() const;
-  void reorder_import_plan_to_document();
-  QSet<QString> draggable_section_names(const std::vector<SectionStatus>& Sections) const;
-  int currency_decimals() const;
-  void save_budget();
-  void on_budget_total_edited(double Total);
-  void on_budget_template_open(const TemplateOpen& Choice);
-  bool is_template_already_applied(const TemplateOpen& Choice) const;
-  void open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate);
-  void on_insert_budget_clicked();
-  void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
-  void insert_answer_html(const QString& Html);
-  void on_answer_insert_requested(int SnippetId);
-  void on_answer_edit_requested(int SnippetId);
-  void on_answer_manage_requested();
-  void on_save_snippet_requested();
-  void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
+  // ---- What the side panels read: the budget, the import plan and the repositories.
   const std::optional<ProposalBudget>& budget() const { return budget_; }
   const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
   void set_import_plan(std::optional<ImportPlan> Plan) {
@@ -812,7 +772,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
 
  private:
-  void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
   // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
   // how many were drawn.
   int update_budget_visuals();
@@ -920,6 +879,26 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QTimer* autosave_label_timer_ = nullptr;
 
   QPointer<AiStatusCheckWorker> ai_check_worker_;
+
+  // ---- Side panels (panels/side_panel_actions.h)
+ public:
+  SidePanelActions& side_panels() const { return *side_panels_; }
+  std::vector<SectionStatus> current_sections() const;
+  QString current_section_name(const std::vector<SectionStatus>& Sections) const;
+  bool is_section_order_locked() const;
+  void refresh_section_reorder();
+  void refresh_sections_panel();
+  bool adopt_document_sections();
+  int currency_decimals() const;
+  void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
+  void on_save_snippet_requested();
+
+ private:
+  void refresh_donor_reqs_panel();
+  void load_budget();
+  void refresh_budget_panel();
+  friend class SidePanelActions;
+  std::unique_ptr<SidePanelActions> side_panels_;
 
   // ---- Versions and export (versions/versions_and_export.h)
  public:

@@ -2,6 +2,7 @@
 #include "repositories/budget_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/toast_texts.h"
@@ -164,7 +165,7 @@ TEST_F(VisualEditingTest, TheBudgetRedrawsEveryDonutFromItsTopLevelLinesInOneUnd
   BudgetRepository().save_budget(Budget);
   ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
   Ask->OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
-  Screen->on_insert_budget_clicked();
+  Screen->side_panels().on_insert_budget_clicked();
   EXPECT_TRUE(toasts().contains(
       u8("Budget table written into the Budget section. The budget chart now shows these figures.")));
   for (int I : {0, 2}) {
