@@ -33,6 +33,7 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
+#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/document/body_typography.h"
 #include "services/document/print_layout.h"
 #include "widgets/tooltip_text.h"
@@ -131,15 +132,13 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(tone_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_tone_label);
   panel_refresh_timer_ = SingleShot();
   qz::connect(panel_refresh_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::perform_panel_refresh);
-  format_state_timer_ = SingleShot();
-  qz::connect(format_state_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_format_controls);
   bind_shortcuts();
 }
 
 void ZozozuviVazazScreen::bind_shortcuts() {
   using shortcuts::Action;
   shortcuts::bind(this, Action::SAVE, [this] { perform_autosave(); });
-  shortcuts::bind(this, Action::EXPORT, [this] { on_export_menu(); });
+  shortcuts::bind(this, Action::EXPORT, [this] { versions_->on_export_menu(); });
   shortcuts::bind(this, Action::NEW, [this] { open_blank_proposal(); });
   export_button->setToolTip(shortcuts::describe(Action::EXPORT));
   new_blank_button->setToolTip(shortcuts::describe(Action::NEW));

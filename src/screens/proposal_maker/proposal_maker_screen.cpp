@@ -33,11 +33,14 @@
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
 #include "utils/text.h"
@@ -162,7 +165,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   proposal_repository_ = std::make_unique<ProposalRepository>();
   budget_repository_ = std::make_unique<BudgetRepository>();
   answer_repository_ = std::make_unique<AnswerRepository>();
-  template_repository_ = std::make_unique<ProposalTemplateRepository>();
+  templates_ = std::make_unique<TemplateActions>(*this);
   visual_store_ = std::make_unique<VisualStore>();
   locale_ = &LocaleService::instance();
   ai_writing_ = std::make_unique<AiWriting>(*this);
@@ -194,6 +197,9 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   sheet_ = std::make_unique<SheetControls>(*this);
 
   side_panels_ = std::make_unique<SidePanelActions>(*this);
+  // The ribbon's build wires its buttons and font boxes to these.
+  versions_ = std::make_unique<VersionsAndExport>(*this);
+  formatting_ = std::make_unique<FormatControls>(*this);
   build_ui();
   connect_signals();
   refresh_grant_call_combo(std::nullopt, true);

@@ -65,6 +65,7 @@ class AnswerRepository;
 class BudgetPanel;
 class BudgetRepository;
 class DonorReqsPanel;
+class FormatControls;
 class GenerationQueueController;
 class MeaningChecker;
 class GrantCallRepository;
@@ -79,7 +80,9 @@ class RightPanelLayout;
 class SectionsPanel;
 class SidePanelActions;
 class SheetControls;
+class TemplateActions;
 struct TemplateOpen;
+class VersionsAndExport;
 class VisualStore;
 
 namespace proposal_maker_screen {
@@ -241,23 +244,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (proposal_maker_import_start.cpp);
   // true when the reading started.
   bool import_existing_proposal();
-  // The catalogue templates (proposal_maker_templates.cpp): the picker, a new proposal from a
-  // template, a template applied to the open proposal. Each is true when it did what was asked.
-  bool open_template_picker();
-  bool open_from_template(const QString& TemplateId);
-  bool apply_template_to_current(const QString& TemplateId);
-  // The Contents page numbers from the editor's pages, counted after the cover; how many cells
-  // changed (0 while closing, without a proposal or without a template Contents page).
-  int refresh_template_contents();
-  // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
-  // header and footer where the proposal has none, page numbers on.
-  Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
-  // Where new pictures are stored; tests give the screen a store in a folder of their own.
-  void set_visual_store(std::unique_ptr<VisualStore> Store);
-  // The template catalogue the picker reads; tests give the screen one of their own.
-  void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
-  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
-  std::optional<double> shown_point_size() const { return shown_point_size_; }
 
   // Read access for the checks the tests make.
   const std::optional<Proposal>& proposal() const { return proposal_; }
@@ -362,30 +348,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QFrame* build_status_bar();
   Banner* build_save_failure_banner();
   void connect_signals();
-
-  // Font controls that follow the caret: they show the format under the caret or selection a
-  // moment after it moves, and apply a chosen family or size as one undoable edit.
-  std::pair<QComboBox*, QComboBox*> build_font_controls();
-  void schedule_format_controls_refresh();
-  void refresh_format_controls();
-  void on_font_family_chosen(int Index);
-  void on_font_size_entered();
-  // The typed size over the selection (or the word under the caret) and what is typed next.
-  void set_point_size_of_selection(double Size);
-  void merge_char_format_into_selection(const QTextCharFormat& Format);
   QHBoxLayout* build_zoom_control();
 
  public:
-  // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
-  // selection rewrite holds it so), since a change then would shift the range being replaced.
   // Switches the editor's ghost text and says on the button which way it now is.
   void on_ghost_toggle_clicked();
-  void toggle_char_format(const QString& Kind);
-  void apply_heading(int Level);
-  void set_alignment(Qt::Alignment Alignment);
-  void apply_list(int Style);
-  void on_insert_image_clicked();
-  void on_insert_table_clicked();
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
   void refresh_status_bar();
   void refresh_tone_label();
@@ -432,16 +399,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void show_save_failure(const std::exception& Error);
   void refresh_autosave_label();
 
-  // Versions.
-  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
-  void on_save_version_clicked();
-  void on_history_clicked();
-  void on_proposal_restored(const Proposal& RestoredProposal);
-
-  // Export.
-  void on_export_menu();
-  void on_export_format_selected(const QString& FormatKey);
-
   // Neighbours' least forms, kept here until their subsystems fill them.
   void schedule_panel_refresh();
   void perform_panel_refresh();
@@ -452,9 +409,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
 
  public:
-  // The guidance of the template the open proposal was built from (or last had applied) for
-  // SectionName; "" without a proposal, a linked template or such a section.
-  QString template_section_hint(const QString& SectionName) const;
 
  private:
   void schedule_contents_refresh();
@@ -696,7 +650,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::unique_ptr<ProposalRepository> proposal_repository_;
   std::unique_ptr<BudgetRepository> budget_repository_;
   std::unique_ptr<AnswerRepository> answer_repository_;
-  std::unique_ptr<ProposalTemplateRepository> template_repository_;
   std::unique_ptr<VisualStore> visual_store_;
   LocaleService* locale_ = nullptr;
   AiModelManager* ai_manager_ = nullptr;
@@ -728,7 +681,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QPointer<ReviewMarkerPainter> review_markers_;
 
   // Right panel and lifecycle.
-  std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
   // The save banner shows a failure: set by a failed save, cleared by the next one that works.
@@ -748,7 +700,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QTimer* forced_autosave_timer_ = nullptr;
   QTimer* tone_timer_ = nullptr;
   QTimer* panel_refresh_timer_ = nullptr;
-  QTimer* format_state_timer_ = nullptr;
   QTimer* ai_action_label_timer_ = nullptr;
   QString held_import_warnings_;
   QString pending_import_progress_line_;
@@ -834,6 +785,38 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void start_ai_status_check();
   friend class AiWriting;
   std::unique_ptr<AiWriting> ai_writing_;
+
+  // ---- Versions and export (versions/versions_and_export.h)
+ public:
+  VersionsAndExport& versions() const { return *versions_; }
+  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
+
+ private:
+  friend class VersionsAndExport;
+  std::unique_ptr<VersionsAndExport> versions_;
+
+  // ---- Templates (templates/template_actions.h)
+ public:
+  TemplateActions& templates() const { return *templates_; }
+  bool open_template_picker();
+  bool open_from_template(const QString& TemplateId);
+  bool apply_template_to_current(const QString& TemplateId);
+  QString template_section_hint(const QString& SectionName) const;
+  int refresh_template_contents();
+
+ private:
+  friend class TemplateActions;
+  std::unique_ptr<TemplateActions> templates_;
+
+  // ---- Font controls and formatting commands (editor/format_controls.h)
+ public:
+  FormatControls& formatting() const { return *formatting_; }
+  void schedule_format_controls_refresh();
+  void refresh_format_controls();
+
+ private:
+  friend class FormatControls;
+  std::unique_ptr<FormatControls> formatting_;
 };
 
 }  // namespace qz

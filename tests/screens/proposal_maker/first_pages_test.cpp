@@ -12,6 +12,7 @@
 #include "services/document/contents_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "services/templates/document.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
@@ -103,7 +104,7 @@ TEST_F(FirstPagesTest, TemplatedCopyTakesTheThemesPageAndLeavesTheOpenProposal) 
   Theme.MarginBottomCm = 1.2;
   Theme.MarginLeftCm = 1.3;
   Theme.MarginRightCm = 1.4;
-  const Proposal Copy = Screen->proposal_as_templated(Theme);
+  const Proposal Copy = Screen->templates().proposal_as_templated(Theme);
   EXPECT_EQ(Copy.MarginTopCm, 1.1);
   EXPECT_EQ(Copy.MarginBottomCm, 1.2);
   EXPECT_EQ(Copy.MarginLeftCm, 1.3);

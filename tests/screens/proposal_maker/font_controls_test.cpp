@@ -10,6 +10,7 @@
 #include <QTextDocument>
 
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -60,7 +61,7 @@ TEST_F(FontControlsTest, TheControlsStartBlankWithTheStandardSizes) {
   ZozozuviVazazScreen Fresh;
   EXPECT_EQ(Fresh.font_family_combo->currentIndex(), -1);
   EXPECT_EQ(Fresh.font_size_combo->currentText(), "");
-  EXPECT_FALSE(Fresh.shown_point_size());
+  EXPECT_FALSE(Fresh.formatting().shown_point_size());
   QStringList Sizes;
   for (int I = 0; I < Fresh.font_size_combo->count(); ++I) Sizes << Fresh.font_size_combo->itemText(I);
   EXPECT_EQ(Sizes, QStringList({"8", "9", "10", "10.5", "11", "12", "14", "16", "18", "20", "24", "28", "36", "48",
@@ -89,7 +90,7 @@ TEST_F(FontControlsTest, TheControlsShowTheFormatUnderTheCaretOrSelection) {
   place(1, 10);
   EXPECT_EQ(Screen->font_family_combo->currentIndex(), -1);
   EXPECT_EQ(Screen->font_size_combo->currentText(), "");
-  EXPECT_FALSE(Screen->shown_point_size());
+  EXPECT_FALSE(Screen->formatting().shown_point_size());
   EXPECT_FALSE(Screen->bold_button->isChecked());
 
   Screen->editor->setHtml("<p><span style=\"font-family:alpha sans\">x</span></p>");

@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -75,21 +76,21 @@ class FormatCommandsTest : public test::TempDirTest {
 // The caret end decides the toggle for the whole selection.
 TEST_F(FormatCommandsTest, CharacterTogglesFollowTheCaretEnd) {
   select(0, 7);  // "one two": caret end inside the bold word
-  Screen->toggle_char_format("bold");
+  Screen->formatting().toggle_char_format("bold");
   EXPECT_EQ(at(2).fontWeight(), QFont::Normal);
   EXPECT_EQ(at(6).fontWeight(), QFont::Normal);
   select(0, 3);
-  Screen->toggle_char_format("bold");
+  Screen->formatting().toggle_char_format("bold");
   EXPECT_EQ(at(2).fontWeight(), QFont::Bold);
-  Screen->toggle_char_format("italic");
-  Screen->toggle_char_format("underline");
+  Screen->formatting().toggle_char_format("italic");
+  Screen->formatting().toggle_char_format("underline");
   EXPECT_TRUE(at(2).fontItalic());
   EXPECT_TRUE(at(2).fontUnderline());
 
   // With no selection only what is typed next changes, and the Bold button lights up.
   select(12, 12);
   const QString Html = Screen->editor->document()->toHtml();
-  Screen->toggle_char_format("bold");
+  Screen->formatting().toggle_char_format("bold");
   EXPECT_EQ(Screen->editor->document()->toHtml(), Html);
   EXPECT_EQ(Screen->editor->currentCharFormat().fontWeight(), QFont::Bold);
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
@@ -98,20 +99,20 @@ TEST_F(FormatCommandsTest, CharacterTogglesFollowTheCaretEnd) {
 
 TEST_F(FormatCommandsTest, HeadingsSetTheLevelOnParagraphsAndTheSizeOnSelectedText) {
   select(1, 1);
-  Screen->apply_heading(2);
+  Screen->formatting().apply_heading(2);
   EXPECT_EQ(block(0).blockFormat().headingLevel(), 2);
   // The sizes headings print at.
   EXPECT_EQ(at(10).fontPointSize(), 13);
   EXPECT_EQ(at(10).fontWeight(), QFont::Bold);
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
   EXPECT_EQ(Screen->font_size_combo->currentText(), "13");
-  Screen->apply_heading(3);
+  Screen->formatting().apply_heading(3);
   EXPECT_EQ(block(0).blockFormat().headingLevel(), 3);
   EXPECT_EQ(at(10).fontPointSize(), 12);
 
   const int Second = block(1).position();
   select(Second + 1, Second + 3);
-  Screen->apply_heading(1);
+  Screen->formatting().apply_heading(1);
   EXPECT_EQ(block(1).blockFormat().headingLevel(), 1);
   EXPECT_EQ(at(Second + 2).fontPointSize(), 16);
   EXPECT_NE(at(Second + 5).fontPointSize(), 16);
@@ -124,17 +125,17 @@ TEST_F(FormatCommandsTest, AlignmentAndListsCoverEveryTouchedParagraph) {
   Indented.setLeftMargin(30);
   Caret.mergeBlockFormat(Indented);
   select(1, block(2).position() + 1);
-  Screen->set_alignment(Qt::AlignCenter);
+  Screen->formatting().set_alignment(Qt::AlignCenter);
   for (int I = 0; I < 3; ++I) {
     EXPECT_EQ(block(I).blockFormat().alignment(), Qt::AlignCenter) << I;
     EXPECT_EQ(block(I).blockFormat().leftMargin(), 30) << I;
   }
-  Screen->apply_list(QTextListFormat::ListDecimal);
+  Screen->formatting().apply_list(QTextListFormat::ListDecimal);
   ASSERT_NE(block(0).textList(), nullptr);
   EXPECT_EQ(block(0).textList()->count(), 3);
   EXPECT_EQ(block(0).textList()->format().style(), QTextListFormat::ListDecimal);
   select(1, 1);
-  Screen->apply_list(QTextListFormat::ListDisc);
+  Screen->formatting().apply_list(QTextListFormat::ListDisc);
   EXPECT_EQ(block(0).textList()->count(), 1);
   EXPECT_EQ(block(0).textList()->format().style(), QTextListFormat::ListDisc);
 }
@@ -143,12 +144,12 @@ TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
   const QString Picture = write_file("my pictures/a b.png", "not decoded here");
   select(0, 0);
   const QString Before = Screen->editor->document()->toHtml();
-  Screen->on_insert_image_clicked();
+  Screen->formatting().on_insert_image_clicked();
   EXPECT_EQ(Screen->editor->document()->toHtml(), Before);
   EXPECT_EQ(Answers->Asked.value(0), "Insert Image | Images (*.png *.jpg *.jpeg *.gif)");
 
   Answers->File = Picture;
-  Screen->on_insert_image_clicked();
+  Screen->formatting().on_insert_image_clicked();
   const QString Html = Screen->editor->document()->toHtml();
   EXPECT_TRUE(Html.contains("my%20pictures/a%20b.png")) << Html.toStdString();
   EXPECT_TRUE(Html.contains("width=\"400\""));
@@ -156,7 +157,7 @@ TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
 
   Answers->Asked.clear();
   Answers->Ints = {3, std::nullopt};
-  Screen->on_insert_table_clicked();
+  Screen->formatting().on_insert_table_clicked();
   EXPECT_EQ(Answers->Asked, QStringList({"Insert Table Rows: 3 1..20", "Insert Table Columns: 3 1..10"}));
   QTextCursor Probe(Screen->editor->document());
   Probe.setPosition(1);
@@ -164,7 +165,7 @@ TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
 
   Answers->Ints = {3, 3};
   select(1, 1);
-  Screen->on_insert_table_clicked();
+  Screen->formatting().on_insert_table_clicked();
   QTextTable* Table = nullptr;
   for (QTextFrame* Frame : Screen->editor->document()->rootFrame()->childFrames())
     if (auto* Found = qobject_cast<QTextTable*>(Frame)) Table = Found;
@@ -183,12 +184,12 @@ TEST_F(FormatCommandsTest, NothingChangesWhileTheEditorIsReadOnly) {
   const QString Before = Screen->editor->document()->toHtml();
   Answers->File = write_file("p.png", "x");
   Answers->Ints = {2, 2};
-  Screen->toggle_char_format("bold");
-  Screen->apply_heading(1);
-  Screen->set_alignment(Qt::AlignRight);
-  Screen->apply_list(QTextListFormat::ListDisc);
-  Screen->on_insert_image_clicked();
-  Screen->on_insert_table_clicked();
+  Screen->formatting().toggle_char_format("bold");
+  Screen->formatting().apply_heading(1);
+  Screen->formatting().set_alignment(Qt::AlignRight);
+  Screen->formatting().apply_list(QTextListFormat::ListDisc);
+  Screen->formatting().on_insert_image_clicked();
+  Screen->formatting().on_insert_table_clicked();
   EXPECT_EQ(Screen->editor->document()->toHtml(), Before);
   EXPECT_TRUE(Answers->Asked.isEmpty());
 }

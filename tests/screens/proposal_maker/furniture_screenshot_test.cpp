@@ -12,6 +12,7 @@
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
@@ -84,7 +85,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
                        QString::fromUtf8(Notice.readAll());
   const std::int64_t Id = ProposalRepository().save(Record);
   auto Screen = std::make_unique<ZozozuviVazazScreen>();
-  Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+  Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
   Screen->resize(1400, 900);
   Screen->show();
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));

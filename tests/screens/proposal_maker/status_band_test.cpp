@@ -11,6 +11,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/proposal_sections.h"
 #include "support/temp_dir.h"
@@ -140,10 +141,10 @@ TEST_F(StatusBandTest, ACaretMoveRefreshesTheFormatSummaryToo) {
   EXPECT_TRUE(test::wait_until([&] { return Screen->bold_button->isChecked(); }));
   EXPECT_TRUE(Screen->italic_button->isChecked());
   EXPECT_FALSE(Screen->underline_button->isChecked());
-  EXPECT_EQ(Screen->shown_point_size(), 18.0);
+  EXPECT_EQ(Screen->formatting().shown_point_size(), 18.0);
   move_caret(2);
   EXPECT_TRUE(test::wait_until([&] { return !Screen->bold_button->isChecked(); }));
-  EXPECT_NE(Screen->shown_point_size(), 18.0);
+  EXPECT_NE(Screen->formatting().shown_point_size(), 18.0);
 }
 
 TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {

@@ -9,6 +9,7 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/toast_texts.h"
@@ -72,7 +73,7 @@ class TemplateActionsTest : public test::TempDirTest {
     prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1280, 800);
-    Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+    Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
   }
   void TearDown() override {
     Screen.reset();
@@ -137,7 +138,7 @@ TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
 }
 
 TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
-  Screen->set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
+  Screen->templates().set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
   Ask->TemplateId = u8("T061");
   EXPECT_FALSE(Screen->open_template_picker());
   EXPECT_EQ(Ask->Runs, 0);
@@ -192,7 +193,7 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   QTextDocument& Document = *Screen->editor->document();
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
-  Screen->set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
+  Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
   EXPECT_FALSE(Screen->apply_template_to_current(u8("T001")));
   EXPECT_EQ(Document.toHtml(), Before);
   EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));

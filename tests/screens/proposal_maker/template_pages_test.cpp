@@ -3,6 +3,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "services/visuals/document_visuals.h"
 #include "services/document/print_layout.h"
 #include "services/visuals/store.h"
@@ -45,7 +46,7 @@ class TemplatePagesTest : public test::TempDirTest {
     ProposalRepository().delete_for_organization();
     prompter::set_current(std::make_shared<Prompter>());
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+    Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
   }
   void TearDown() override {
     Screen.reset();

@@ -18,6 +18,7 @@
 #include "core/arrow_icons.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/char_format_state.h"
 
@@ -46,93 +47,101 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-std::pair<QComboBox*, QComboBox*> ZozozuviVazazScreen::build_font_controls() {
-  font_family_combo = new QComboBox();
-  font_family_combo->setToolTip(QStringLiteral("Font"));
-  font_family_combo->setAccessibleName(QStringLiteral("Font family"));
-  font_family_combo->setFixedWidth(RIBBON_FONT_FAMILY_WIDTH_PX);
-  font_family_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  font_family_combo->setMaxVisibleItems(20);
-  for (const QString& Family : QFontDatabase::families())
-    if (!Family.isEmpty() && !Family.startsWith(QLatin1Char('.'))) font_family_combo->addItem(Family);
-  font_family_combo->setCurrentIndex(-1);
-  qz::connect(font_family_combo, &QComboBox::activated, this, &ZozozuviVazazScreen::on_font_family_chosen);
-  compact(font_family_combo, RIBBON_ICON_BUTTON_HEIGHT_PX);
+FormatControls::FormatControls(ZozozuviVazazScreen& Screen) : screen_(Screen) {
+  format_state_timer_ = new QTimer(this);
+  format_state_timer_->setSingleShot(true);
+  qz::connect(format_state_timer_, &QTimer::timeout, this, &FormatControls::refresh_format_controls);
+}
 
-  font_size_combo = new QComboBox();
-  font_size_combo->setEditable(true);
-  font_size_combo->setInsertPolicy(QComboBox::NoInsert);
-  font_size_combo->setToolTip(QStringLiteral("Font size"));
-  font_size_combo->setAccessibleName(QStringLiteral("Font size"));
-  font_size_combo->setFixedWidth(RIBBON_FONT_SIZE_WIDTH_PX);
-  font_size_combo->setStyleSheet(font_size_box_stylesheet());
-  for (const double Size : cfs::STANDARD_POINT_SIZES) font_size_combo->addItem(cfs::format_point_size(Size));
-  auto* Validator = new QDoubleValidator(cfs::MIN_POINT_SIZE, cfs::MAX_POINT_SIZE, 1, font_size_combo);
+std::pair<QComboBox*, QComboBox*> FormatControls::build_font_controls() {
+  auto* FamilyBox = new QComboBox();
+  screen_.font_family_combo = FamilyBox;
+  FamilyBox->setToolTip(QStringLiteral("Font"));
+  FamilyBox->setAccessibleName(QStringLiteral("Font family"));
+  FamilyBox->setFixedWidth(RIBBON_FONT_FAMILY_WIDTH_PX);
+  FamilyBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  FamilyBox->setMaxVisibleItems(20);
+  for (const QString& Family : QFontDatabase::families())
+    if (!Family.isEmpty() && !Family.startsWith(QLatin1Char('.'))) FamilyBox->addItem(Family);
+  FamilyBox->setCurrentIndex(-1);
+  qz::connect(FamilyBox, &QComboBox::activated, this, &FormatControls::on_font_family_chosen);
+  compact(FamilyBox, RIBBON_ICON_BUTTON_HEIGHT_PX);
+
+  auto* SizeBox = new QComboBox();
+  screen_.font_size_combo = SizeBox;
+  SizeBox->setEditable(true);
+  SizeBox->setInsertPolicy(QComboBox::NoInsert);
+  SizeBox->setToolTip(QStringLiteral("Font size"));
+  SizeBox->setAccessibleName(QStringLiteral("Font size"));
+  SizeBox->setFixedWidth(RIBBON_FONT_SIZE_WIDTH_PX);
+  SizeBox->setStyleSheet(font_size_box_stylesheet());
+  for (const double Size : cfs::STANDARD_POINT_SIZES) SizeBox->addItem(cfs::format_point_size(Size));
+  auto* Validator = new QDoubleValidator(cfs::MIN_POINT_SIZE, cfs::MAX_POINT_SIZE, 1, SizeBox);
   Validator->setNotation(QDoubleValidator::StandardNotation);
   // "." is the decimal separator whatever the system's locale.
   Validator->setLocale(QLocale::c());
-  font_size_combo->setValidator(Validator);
-  font_size_combo->setEditText(QString());
-  qz::connect(font_size_combo, &QComboBox::activated, this, [this](int) { on_font_size_entered(); });
-  qz::connect(font_size_combo->lineEdit(), &QLineEdit::returnPressed, this,
-              &ZozozuviVazazScreen::on_font_size_entered);
-  compact(font_size_combo, RIBBON_ICON_BUTTON_HEIGHT_PX);
+  SizeBox->setValidator(Validator);
+  SizeBox->setEditText(QString());
+  qz::connect(SizeBox, &QComboBox::activated, this, [this](int) { on_font_size_entered(); });
+  qz::connect(SizeBox->lineEdit(), &QLineEdit::returnPressed, this, &FormatControls::on_font_size_entered);
+  compact(SizeBox, RIBBON_ICON_BUTTON_HEIGHT_PX);
   shown_point_size_.reset();
-  return {font_family_combo, font_size_combo};
+  return {FamilyBox, SizeBox};
 }
 
-void ZozozuviVazazScreen::schedule_format_controls_refresh() {
+void FormatControls::schedule_format_controls_refresh() {
   if (format_state_timer_ == nullptr) return;
   format_state_timer_->start(FORMAT_STATE_DEBOUNCE_MS);
 }
 
-void ZozozuviVazazScreen::refresh_format_controls() {
-  if (!is_alive() || font_family_combo == nullptr || editor == nullptr) return;
-  const QTextCursor Cursor = editor->textCursor();
-  const CharFormatSummary Summary = cfs::summarize_char_format(*editor->document(), Cursor.charFormat(),
+void FormatControls::refresh_format_controls() {
+  if (!screen_.is_alive() || screen_.font_family_combo == nullptr || screen_.editor == nullptr) return;
+  const QTextCursor Cursor = screen_.editor->textCursor();
+  const CharFormatSummary Summary = cfs::summarize_char_format(*screen_.editor->document(), Cursor.charFormat(),
                                                                Cursor.selectionStart(), Cursor.selectionEnd());
   // Showing a state must never run a command.
   std::vector<std::unique_ptr<QSignalBlocker>> Blockers;
-  for (QObject* Control : {static_cast<QObject*>(font_family_combo), static_cast<QObject*>(font_size_combo),
-                           static_cast<QObject*>(bold_button), static_cast<QObject*>(italic_button),
-                           static_cast<QObject*>(underline_button)})
+  for (QObject* Control :
+       {static_cast<QObject*>(screen_.font_family_combo), static_cast<QObject*>(screen_.font_size_combo),
+        static_cast<QObject*>(screen_.bold_button), static_cast<QObject*>(screen_.italic_button),
+        static_cast<QObject*>(screen_.underline_button)})
     if (Control != nullptr) Blockers.push_back(std::make_unique<QSignalBlocker>(Control));
 
   if (!Summary.FontFamily) {
-    font_family_combo->setCurrentIndex(-1);
+    screen_.font_family_combo->setCurrentIndex(-1);
   } else {
-    int Row = font_family_combo->findText(*Summary.FontFamily, Qt::MatchFixedString);
+    int Row = screen_.font_family_combo->findText(*Summary.FontFamily, Qt::MatchFixedString);
     if (Row < 0) {
-      font_family_combo->insertItem(0, *Summary.FontFamily);
+      screen_.font_family_combo->insertItem(0, *Summary.FontFamily);
       Row = 0;
     }
-    font_family_combo->setCurrentIndex(Row);
+    screen_.font_family_combo->setCurrentIndex(Row);
   }
   shown_point_size_ = Summary.PointSize;
-  font_size_combo->setEditText(Summary.PointSize ? cfs::format_point_size(*Summary.PointSize) : QString());
+  screen_.font_size_combo->setEditText(Summary.PointSize ? cfs::format_point_size(*Summary.PointSize) : QString());
   // Shown from its first digit, should a size ever be wider than the box.
-  if (!font_size_combo->lineEdit()->hasFocus()) font_size_combo->lineEdit()->setCursorPosition(0);
-  if (bold_button != nullptr) bold_button->setChecked(Summary.IsBold);
-  if (italic_button != nullptr) italic_button->setChecked(Summary.IsItalic);
-  if (underline_button != nullptr) underline_button->setChecked(Summary.IsUnderline);
+  if (!screen_.font_size_combo->lineEdit()->hasFocus()) screen_.font_size_combo->lineEdit()->setCursorPosition(0);
+  if (screen_.bold_button != nullptr) screen_.bold_button->setChecked(Summary.IsBold);
+  if (screen_.italic_button != nullptr) screen_.italic_button->setChecked(Summary.IsItalic);
+  if (screen_.underline_button != nullptr) screen_.underline_button->setChecked(Summary.IsUnderline);
 }
 
-void ZozozuviVazazScreen::on_font_family_chosen(int Index) {
-  const QString Family = font_family_combo->itemText(Index);
+void FormatControls::on_font_family_chosen(int Index) {
+  const QString Family = screen_.font_family_combo->itemText(Index);
   if (Family.isEmpty()) return;
   QTextCharFormat Format;
   Format.setFontFamilies({Family});
   merge_char_format_into_selection(Format);
 }
 
-void ZozozuviVazazScreen::on_font_size_entered() {
-  const std::optional<double> Size = cfs::parse_point_size(font_size_combo->currentText());
+void FormatControls::on_font_size_entered() {
+  const std::optional<double> Size = cfs::parse_point_size(screen_.font_size_combo->currentText());
   if (!Size) {
     schedule_format_controls_refresh();
     return;
   }
   if (shown_point_size_ && std::abs(*Size - *shown_point_size_) < 0.05) {
-    editor->setFocus();
+    screen_.editor->setFocus();
     return;
   }
   set_point_size_of_selection(*Size);
@@ -176,9 +185,9 @@ void set_point_size_over(QTextCursor Range, double Size) {
 
 }  // namespace
 
-void ZozozuviVazazScreen::set_point_size_of_selection(double Size) {
-  if (editor == nullptr || editor->isReadOnly()) return;
-  const QTextCursor Cursor = editor->textCursor();
+void FormatControls::set_point_size_of_selection(double Size) {
+  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
+  const QTextCursor Cursor = screen_.editor->textCursor();
   QTextCursor Range(Cursor);
   if (!Range.hasSelection()) Range.select(QTextCursor::WordUnderCursor);
   set_point_size_over(Range, Size);
@@ -186,26 +195,32 @@ void ZozozuviVazazScreen::set_point_size_of_selection(double Size) {
   // apply one run's format over the whole selection); without one, the letters typed next
   // take it too.
   if (!Cursor.hasSelection()) {
-    QTextCharFormat Current = editor->currentCharFormat();
+    QTextCharFormat Current = screen_.editor->currentCharFormat();
     Current.clearProperty(QTextFormat::FontSizeAdjustment);
     Current.setFontPointSize(Size);
-    editor->setCurrentCharFormat(Current);
+    screen_.editor->setCurrentCharFormat(Current);
   }
-  editor->setFocus();
+  screen_.editor->setFocus();
   schedule_format_controls_refresh();
 }
 
-void ZozozuviVazazScreen::merge_char_format_into_selection(const QTextCharFormat& Format) {
-  if (editor == nullptr || editor->isReadOnly()) return;
-  const QTextCursor Cursor = editor->textCursor();
+void FormatControls::merge_char_format_into_selection(const QTextCharFormat& Format) {
+  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
+  const QTextCursor Cursor = screen_.editor->textCursor();
   if (!Cursor.hasSelection()) {
     QTextCursor WordCursor(Cursor);
     WordCursor.select(QTextCursor::WordUnderCursor);
     if (WordCursor.hasSelection()) WordCursor.mergeCharFormat(Format);
   }
-  editor->mergeCurrentCharFormat(Format);
-  editor->setFocus();
+  screen_.editor->mergeCurrentCharFormat(Format);
+  screen_.editor->setFocus();
   schedule_format_controls_refresh();
 }
+
+// ---- The screen's face ---------------------------------------------------------------------
+
+void ZozozuviVazazScreen::schedule_format_controls_refresh() { formatting_->schedule_format_controls_refresh(); }
+
+void ZozozuviVazazScreen::refresh_format_controls() { formatting_->refresh_format_controls(); }
 
 }  // namespace qz

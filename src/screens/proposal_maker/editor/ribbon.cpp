@@ -15,8 +15,10 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
 #include "widgets/ribbon_icons.h"
@@ -87,15 +89,15 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
     Flow->addWidget(widgets::build_toolbar_group(Widgets, Options));
   };
 
-  const auto [FamilyCombo, SizeCombo] = build_font_controls();
+  const auto [FamilyCombo, SizeCombo] = formatting_->build_font_controls();
   AddGroup({FamilyCombo, SizeCombo}, false);
 
   bold_button = IconButton(QStringLiteral("B"), QStringLiteral("Bold"),
-                           [this] { toggle_char_format(QStringLiteral("bold")); }, true);
+                           [this] { formatting_->toggle_char_format(QStringLiteral("bold")); }, true);
   italic_button = IconButton(QStringLiteral("I"), QStringLiteral("Italic"),
-                             [this] { toggle_char_format(QStringLiteral("italic")); }, true);
+                             [this] { formatting_->toggle_char_format(QStringLiteral("italic")); }, true);
   underline_button = IconButton(QStringLiteral("U"), QStringLiteral("Underline"),
-                                [this] { toggle_char_format(QStringLiteral("underline")); }, true);
+                                [this] { formatting_->toggle_char_format(QStringLiteral("underline")); }, true);
   // The letters preview their format; the "B" turns bold only while checked, through the sheet.
   QFont ItalicFont = italic_button->font();
   ItalicFont.setItalic(true);
@@ -103,25 +105,26 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   QFont UnderlineFont = underline_button->font();
   UnderlineFont.setUnderline(true);
   underline_button->setFont(UnderlineFont);
-  QPushButton* Heading1 =
-      IconButton({}, QStringLiteral("Heading 1"), [this] { apply_heading(1); }, false, QStringLiteral("heading-1"));
-  QPushButton* Heading2 =
-      IconButton({}, QStringLiteral("Heading 2"), [this] { apply_heading(2); }, false, QStringLiteral("heading-2"));
-  QPushButton* Heading3 =
-      IconButton({}, QStringLiteral("Heading 3"), [this] { apply_heading(3); }, false, QStringLiteral("heading-3"));
+  QPushButton* Heading1 = IconButton({}, QStringLiteral("Heading 1"), [this] { formatting_->apply_heading(1); },
+                                      false, QStringLiteral("heading-1"));
+  QPushButton* Heading2 = IconButton({}, QStringLiteral("Heading 2"), [this] { formatting_->apply_heading(2); },
+                                      false, QStringLiteral("heading-2"));
+  QPushButton* Heading3 = IconButton({}, QStringLiteral("Heading 3"), [this] { formatting_->apply_heading(3); },
+                                      false, QStringLiteral("heading-3"));
   AddGroup({bold_button, italic_button, underline_button, Heading1, Heading2, Heading3});
 
-  AddGroup({IconButton({}, QStringLiteral("Align left"), [this] { set_alignment(Qt::AlignLeft); }, false,
-                       QStringLiteral("align-left")),
-            IconButton({}, QStringLiteral("Align center"), [this] { set_alignment(Qt::AlignCenter); }, false,
-                       QStringLiteral("align-center")),
-            IconButton({}, QStringLiteral("Align right"), [this] { set_alignment(Qt::AlignRight); }, false,
-                       QStringLiteral("align-right"))});
+  AddGroup({IconButton({}, QStringLiteral("Align left"), [this] { formatting_->set_alignment(Qt::AlignLeft); },
+                       false, QStringLiteral("align-left")),
+            IconButton({}, QStringLiteral("Align center"), [this] { formatting_->set_alignment(Qt::AlignCenter); },
+                       false, QStringLiteral("align-center")),
+            IconButton({}, QStringLiteral("Align right"), [this] { formatting_->set_alignment(Qt::AlignRight); },
+                       false, QStringLiteral("align-right"))});
 
-  AddGroup({IconButton({}, QStringLiteral("Bullet list"), [this] { apply_list(QTextListFormat::ListDisc); }, false,
-                       QStringLiteral("list")),
-            IconButton({}, QStringLiteral("Numbered list"), [this] { apply_list(QTextListFormat::ListDecimal); },
-                       false, QStringLiteral("list-ordered"))});
+  AddGroup({IconButton({}, QStringLiteral("Bullet list"),
+                       [this] { formatting_->apply_list(QTextListFormat::ListDisc); }, false, QStringLiteral("list")),
+            IconButton({}, QStringLiteral("Numbered list"),
+                       [this] { formatting_->apply_list(QTextListFormat::ListDecimal); }, false,
+                       QStringLiteral("list-ordered"))});
 
   // Undo and redo are the editor's own: every editing operation of the editor is one step.
   AddGroup({IconButton({}, QStringLiteral("Undo"), [this] { editor->undo(); }, false, QStringLiteral("undo")),
@@ -130,10 +133,12 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   insert_page_button = GhostButton(QStringLiteral("Insert page ▾"), QStringLiteral("ghost"),
                                    QStringLiteral("Insert a cover, contents, section or annexure page"),
                                    [this] { sheet_->on_insert_page_menu(); }, QStringLiteral("file-plus"));
-  QPushButton* InsertImage = IconButton({}, QStringLiteral("Insert image"), [this] { on_insert_image_clicked(); },
-                                        false, QStringLiteral("image"));
-  QPushButton* InsertTable = IconButton({}, QStringLiteral("Insert table"), [this] { on_insert_table_clicked(); },
-                                        false, QStringLiteral("table"));
+  QPushButton* InsertImage = IconButton({}, QStringLiteral("Insert image"),
+                                        [this] { formatting_->on_insert_image_clicked(); }, false,
+                                        QStringLiteral("image"));
+  QPushButton* InsertTable = IconButton({}, QStringLiteral("Insert table"),
+                                        [this] { formatting_->on_insert_table_clicked(); }, false,
+                                        QStringLiteral("table"));
   AddGroup({InsertImage, InsertTable, insert_page_button});
 
   ai_status_chip = new QLabel();
@@ -159,10 +164,10 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
 
   save_version_button = GhostButton(QStringLiteral("Save version"), QStringLiteral("ghost"),
                                     QStringLiteral("Save a labelled snapshot of this proposal"),
-                                    [this] { on_save_version_clicked(); }, QStringLiteral("bookmark"));
+                                    [this] { versions_->on_save_version_clicked(); }, QStringLiteral("bookmark"));
   history_button = GhostButton(QStringLiteral("History"), QStringLiteral("ghost"),
                                QStringLiteral("Saved versions, and compare two of them"),
-                               [this] { on_history_clicked(); }, QStringLiteral("history"));
+                               [this] { versions_->on_history_clicked(); }, QStringLiteral("history"));
   AddGroup({save_version_button, history_button});
 
   export_button = widgets_common::make_button(QStringLiteral("Export ▾"), QStringLiteral("primary"));
@@ -177,7 +182,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
                                QStringLiteral("; padding:0px 13px;}"));
   add_leading_icon(export_button, QStringLiteral("download"), QStringLiteral("on_accent"));
   compact(export_button, RIBBON_BUTTON_HEIGHT_PX);
-  qz::connect(export_button, &QPushButton::clicked, this, [this] { on_export_menu(); });
+  qz::connect(export_button, &QPushButton::clicked, this, [this] { versions_->on_export_menu(); });
   Row->addWidget(export_button, 0, Qt::AlignTop | Qt::AlignRight);
   return Ribbon;
 }

@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "services/document/proposal_sections.h"
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
@@ -98,20 +99,25 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-bool ZozozuviVazazScreen::open_template_picker() {
+TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen)
+    : screen_(Screen), template_repository_(std::make_unique<ProposalTemplateRepository>()) {}
+
+TemplateActions::~TemplateActions() = default;
+
+bool TemplateActions::open_template_picker() {
   TemplatePlanFunction PlanForCurrent;
-  if (proposal_) {
+  if (screen_.proposal_) {
     PlanForCurrent = [this](const ProposalTemplate& Template) {
-      return template_apply::plan(*editor->document(), Template);
+      return template_apply::plan(*screen_.editor->document(), Template);
     };
   }
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
-    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, this, PlanForCurrent,
-                                                    proposal_ ? proposal_->Title : QString());
+    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, &screen_, PlanForCurrent,
+                                                    screen_.proposal_ ? screen_.proposal_->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
-    feedback::show_toast(this, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
+    feedback::show_toast(&screen_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
                          u8("error"));
     return false;
   }
@@ -124,17 +130,17 @@ bool ZozozuviVazazScreen::open_template_picker() {
   return open_from_template(TemplateId);
 }
 
-bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
+bool TemplateActions::open_from_template(const QString& TemplateId) {
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  const QVariant CallData = grant_call_combo->currentData();
+  const QVariant CallData = screen_.grant_call_combo->currentData();
   std::optional<std::int64_t> GrantCallId;
   std::optional<GrantCall> Call;
   if (CallData.isValid() && !CallData.isNull()) {
     GrantCallId = CallData.toLongLong();
-    Call = grant_call_repository_->get_by_id(*GrantCallId);
+    Call = screen_.grant_call_repository_->get_by_id(*GrantCallId);
   }
-  const NGOProfile Profile = ngo_repository_->get_or_create(selected_organization_id_);
+  const NGOProfile Profile = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
       Call && !Call->Title.isEmpty() ? u8("Proposal \u2014 ") + Call->Title : QString();
@@ -143,10 +149,10 @@ bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
     const WaitCursor Busy;
     Build = template_document::build_template_proposal(*Template, Profile, Call ? &*Call : nullptr, Theme,
                                                        Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
-                                                       visual_store_.get());
+                                                       screen_.visual_store_.get());
   } catch (...) {
     log_failure(u8("build template proposal"), std::current_exception());
-    feedback::show_toast(this, u8("Couldn't build the template. Check there is free disk space, then try again."),
+    feedback::show_toast(&screen_, u8("Couldn't build the template. Check there is free disk space, then try again."),
                          u8("error"));
     return false;
   }
@@ -162,92 +168,95 @@ bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
   Record.FooterText = Build.FooterText;
   Record.ShowPageNumbers = true;
   Record.TemplateId = Template->Id;
-  open_proposal(std::move(Record), Call, true);
+  screen_.open_proposal(std::move(Record), Call, true);
   QString Message = u8("Started from \u201c") + Template->Name +
                     u8("\u201d. Select sections and click \u26a1 Generate to write them.");
   if (Build.SampleVisualCount > 0) {
     Message += u8(" ") + QString::number(Build.SampleVisualCount) +
                u8(" chart(s) show sample figures \u2014 double-click one to enter your own.");
   }
-  feedback::show_toast(this, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
+  feedback::show_toast(&screen_, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
   return true;
 }
 
-bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
-  if (!proposal_) return open_from_template(TemplateId);
+bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
+  if (!screen_.proposal_) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  if (generation_queue() && generation_queue()->is_running()) {
-    feedback::show_toast(this, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
+  if (screen_.generation_queue() != nullptr && screen_.generation_queue()->is_running()) {
+    feedback::show_toast(&screen_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
-  perform_autosave();
-  create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
-                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
+  screen_.perform_autosave();
+  screen_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
+                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
-      proposal_->Title.isEmpty() || proposal_->Title == QLatin1String(UNTITLED) ? u8(NO_GRANT_CALL_TITLE)
-                                                                                 : proposal_->Title;
-  QTextDocument& Document = *editor->document();
+      screen_.proposal_->Title.isEmpty() || screen_.proposal_->Title == QLatin1String(UNTITLED)
+          ? u8(NO_GRANT_CALL_TITLE)
+          : screen_.proposal_->Title;
+  QTextDocument& Document = *screen_.editor->document();
   const int UndoStepsBefore = Document.availableUndoSteps();
   ApplyResult Result;
   try {
     const WaitCursor Busy;
-    Result = template_apply::apply_template(*editor, *Template, ngo_profile_, grant_call_ ? &*grant_call_ : nullptr,
-                                            Theme, Title, visual_store_.get(),
-                                            page_content_size(proposal_as_templated(Theme)));
+    Result = template_apply::apply_template(*screen_.editor, *Template, screen_.ngo_profile_,
+                                            screen_.grant_call_ ? &*screen_.grant_call_ : nullptr, Theme, Title,
+                                            screen_.visual_store_.get(),
+                                            screen_.page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
     // A half-applied document must not stay on screen (nor be autosaved) under a message that
     // says the proposal is unchanged: the application's one undo step is taken back first.
     if (Document.availableUndoSteps() > UndoStepsBefore) Document.undo();
     log_failure(u8("apply template"), std::current_exception());
-    feedback::show_toast(this,
+    feedback::show_toast(&screen_,
                          u8("Couldn't apply the template. Your proposal is unchanged in Version History; check there "
                             "is free disk space, then try again."),
                          u8("error"));
     return false;
   }
-  proposal_->PreserveSourceFormatting = false;
-  proposal_->ThemeName = Theme.Name;
-  copy_group<PageMargins>(*proposal_, Theme);
+  screen_.proposal_->PreserveSourceFormatting = false;
+  screen_.proposal_->ThemeName = Theme.Name;
+  copy_group<PageMargins>(*screen_.proposal_, Theme);
   const auto [Header, Footer] =
-      template_document::default_header_footer(ngo_profile_, grant_call_ ? &*grant_call_ : nullptr);
-  if (proposal_->HeaderText.isEmpty()) proposal_->HeaderText = Header;
-  if (proposal_->FooterText.isEmpty()) proposal_->FooterText = Footer;
-  proposal_->ShowPageNumbers = true;
-  proposal_->TemplateId = Template->Id;
+      template_document::default_header_footer(screen_.ngo_profile_,
+                                                screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
+  if (screen_.proposal_->HeaderText.isEmpty()) screen_.proposal_->HeaderText = Header;
+  if (screen_.proposal_->FooterText.isEmpty()) screen_.proposal_->FooterText = Footer;
+  screen_.proposal_->ShowPageNumbers = true;
+  screen_.proposal_->TemplateId = Template->Id;
   QStringList Kept;
-  for (const QString& Name : proposal_->CustomSectionNames) {
+  for (const QString& Name : screen_.proposal_->CustomSectionNames) {
     bool IsRemoved = false;
     for (const QString& Removed : Result.RemovedSectionNames) {
       IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
     }
     if (!IsRemoved) Kept.append(Name);
   }
-  proposal_->CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
-  adopt_document_sections();
-  apply_document_margins_from_proposal();
-  perform_autosave();
-  refresh_sections_panel();
-  schedule_contents_refresh();
-  feedback::show_toast(this, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
+  screen_.proposal_->CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
+  screen_.adopt_document_sections();
+  screen_.apply_document_margins_from_proposal();
+  screen_.perform_autosave();
+  screen_.refresh_sections_panel();
+  screen_.schedule_contents_refresh();
+  feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
   return true;
 }
 
-QString ZozozuviVazazScreen::template_section_hint(const QString& SectionName) const {
-  if (!proposal_ || proposal_->TemplateId.isEmpty()) return QString();
-  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(proposal_->TemplateId);
+QString TemplateActions::template_section_hint(const QString& SectionName) const {
+  if (!screen_.proposal_ || screen_.proposal_->TemplateId.isEmpty()) return QString();
+  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(screen_.proposal_->TemplateId);
   if (!Template) return QString();
   return template_document::section_guidance(*Template, SectionName);
 }
 
-int ZozozuviVazazScreen::refresh_template_contents() {
-  if (!is_alive() || !proposal_) return 0;
-  QTextDocument& Document = *editor->document();
+int TemplateActions::refresh_template_contents() {
+  if (!screen_.is_alive() || !screen_.proposal_) return 0;
+  QTextDocument& Document = *screen_.editor->document();
   if (!template_document::has_contents_table(Document)) return 0;
-  const int Cover = editor->cover_page_count();
+  const int Cover = screen_.editor->cover_page_count();
   const template_document::PageOfBlock PageOf = [this, Cover](const QTextBlock& Block) {
-    return editor->page_of_block(Block) - Cover;
+    return screen_.editor->page_of_block(Block) - Cover;
   };
   // Page numbers follow from the layout, as the placeholder colours do: they join the edit that
   // moved the pages, so one Ctrl+Z takes back an applied template together with its numbers
@@ -272,21 +281,42 @@ int ZozozuviVazazScreen::refresh_template_contents() {
   return Changed;
 }
 
-void ZozozuviVazazScreen::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
+void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
   template_repository_ = std::move(Repository);
 }
 
-void ZozozuviVazazScreen::set_visual_store(std::unique_ptr<VisualStore> Store) { visual_store_ = std::move(Store); }
+void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
+  screen_.visual_store_ = std::move(Store);
+}
 
-Proposal ZozozuviVazazScreen::proposal_as_templated(const ThemeDefinition& Theme) const {
-  Proposal Copy = *proposal_;
+Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {
+  Proposal Copy = *screen_.proposal_;
   copy_group<PageMargins>(Copy, Theme);
   const auto [Header, Footer] =
-      template_document::default_header_footer(ngo_profile_, grant_call_ ? &*grant_call_ : nullptr);
+      template_document::default_header_footer(screen_.ngo_profile_,
+                                                screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
   if (Copy.HeaderText.isEmpty()) Copy.HeaderText = Header;
   if (Copy.FooterText.isEmpty()) Copy.FooterText = Footer;
   Copy.ShowPageNumbers = true;
   return Copy;
 }
+
+// ---- The screen's face ---------------------------------------------------------------------
+
+bool ZozozuviVazazScreen::open_template_picker() { return templates_->open_template_picker(); }
+
+bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
+  return templates_->open_from_template(TemplateId);
+}
+
+bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
+  return templates_->apply_template_to_current(TemplateId);
+}
+
+QString ZozozuviVazazScreen::template_section_hint(const QString& SectionName) const {
+  return templates_->template_section_hint(SectionName);
+}
+
+int ZozozuviVazazScreen::refresh_template_contents() { return templates_->refresh_template_contents(); }
 
 }  // namespace qz

@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
+#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/visuals/document_visuals.h"
 #include "services/export/exporter.h"
 #include "services/document/proposal_sections.h"
@@ -27,105 +28,112 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
+VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+
 // ---- Version snapshots ----------------------------------------------------------------------
 
-void ZozozuviVazazScreen::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
-  ensure_proposal_saved();
-  proposal_repository_->create_version(*proposal_, Label, Trigger, QString::fromUtf8(CREATED_BY), IsManual, IsPinned);
+void VersionsAndExport::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
+  screen_.ensure_proposal_saved();
+  screen_.proposal_repository_->create_version(*screen_.proposal_, Label, Trigger, QString::fromUtf8(CREATED_BY),
+                                               IsManual, IsPinned);
 }
 
-void ZozozuviVazazScreen::on_save_version_clicked() {
-  if (!require_open_proposal()) return;
+void VersionsAndExport::on_save_version_clicked() {
+  if (!screen_.require_open_proposal()) return;
   const std::optional<QString> Entered = prompter::current().get_text(
-      this, QStringLiteral("Save Version"), QStringLiteral("Short label (e.g. \"Draft for board review\"):"));
+      &screen_, QStringLiteral("Save Version"), QStringLiteral("Short label (e.g. \"Draft for board review\"):"));
   if (!Entered) return;
   QString Label = text::strip(*Entered);
   if (Label.isEmpty()) Label = QStringLiteral("Manual save");
   create_version(Label, QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true, true);
-  feedback::show_toast(this, QStringLiteral("Version pinned — it won't be auto-pruned."), QStringLiteral("success"));
+  feedback::show_toast(&screen_, QStringLiteral("Version pinned — it won't be auto-pruned."), QStringLiteral("success"));
 }
 
-void ZozozuviVazazScreen::on_history_clicked() {
-  if (!require_open_proposal()) return;
-  ensure_proposal_saved();
-  VersionHistoryDialog Dialog(*proposal_repository_, *proposal_, QString::fromUtf8(CREATED_BY), this);
-  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
+void VersionsAndExport::on_history_clicked() {
+  if (!screen_.require_open_proposal()) return;
+  screen_.ensure_proposal_saved();
+  VersionHistoryDialog Dialog(*screen_.proposal_repository_, *screen_.proposal_, QString::fromUtf8(CREATED_BY),
+                              &screen_);
+  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &VersionsAndExport::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
 }
 
-void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
+void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
   {
-    is_loading_proposal_ = true;
+    screen_.is_loading_proposal_ = true;
     struct Reset {
       bool& Flag;
       ~Reset() { Flag = false; }
-    } ClearLoading{is_loading_proposal_};
-    proposal_ = RestoredProposal;
-    editor->setHtml(proposal_->ContentHtml);
-    tidy_first_pages();
-    editor->document()->clearUndoRedoStacks();
+    } ClearLoading{screen_.is_loading_proposal_};
+    screen_.proposal_ = RestoredProposal;
+    screen_.editor->setHtml(screen_.proposal_->ContentHtml);
+    screen_.tidy_first_pages();
+    screen_.editor->document()->clearUndoRedoStacks();
     // The page metrics change formats, which the editor reports as a text change of the load.
-    apply_document_margins_from_proposal();
+    screen_.apply_document_margins_from_proposal();
   }
-  refresh_sections_panel();
-  refresh_status_bar();
+  screen_.refresh_sections_panel();
+  screen_.refresh_status_bar();
 }
 
 // ---- Export ---------------------------------------------------------------------------------
 
-void ZozozuviVazazScreen::on_export_menu() {
-  if (!require_open_proposal()) return;
-  if (!require_ngo_profile()) return;
-  QMenu Menu(this);
+void VersionsAndExport::on_export_menu() {
+  if (!screen_.require_open_proposal()) return;
+  if (!screen_.require_ngo_profile()) return;
+  QMenu Menu(&screen_);
   for (const QString& FormatKey : ExportFactory::available_formats()) {
     const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
-    if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*proposal_)) continue;
+    if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*screen_.proposal_))
+      continue;
     QAction* Entry = Menu.addAction(Format->Label() + QStringLiteral(" — ") + Format->Purpose());
     Entry->setData(FormatKey);
   }
-  QAction* Chosen = prompter::current().exec_menu(&Menu, export_button->mapToGlobal(export_button->rect().bottomLeft()));
+  QPushButton* Button = screen_.export_button;
+  QAction* Chosen = prompter::current().exec_menu(&Menu, Button->mapToGlobal(Button->rect().bottomLeft()));
   // The entry's action runs after the menu has closed, as its triggered signal would.
   if (Chosen != nullptr) on_export_format_selected(Chosen->data().toString());
 }
 
-void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
-  if (!proposal_) return;
+void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
+  if (!screen_.proposal_) return;
   Prompter& Ask = prompter::current();
-  if (refresh_import_contents() + refresh_template_contents() != 0) perform_autosave();
+  if (screen_.refresh_import_contents() + screen_.refresh_template_contents() != 0) screen_.perform_autosave();
 
-  const int WordCount = editor_word_count();
+  const int WordCount = screen_.editor_word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
-    Ask.warning(this, QStringLiteral("Proposal Too Short"),
+    Ask.warning(&screen_, QStringLiteral("Proposal Too Short"),
                 QStringLiteral("Proposal too short: ") + QString::number(WordCount) + QStringLiteral("/") +
                     QString::number(proposal::MINIMUM_EXPORT_WORD_COUNT) + QStringLiteral(" words"));
     return;
   }
   const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
-  const QString Path = Ask.get_save_file_name(this, QStringLiteral("Export as ") + Format->Label(),
-                                              export_file_name(proposal_->Title, Format->FileExtension()),
+  const QString Path = Ask.get_save_file_name(&screen_, QStringLiteral("Export as ") + Format->Label(),
+                                              export_file_name(screen_.proposal_->Title, Format->FileExtension()),
                                               Format->FileFilter());
   if (Path.isEmpty()) return;
 
-  if (grant_call_) {
+  if (screen_.grant_call_) {
     const auto Compliance =
-        proposal_sections::compute_requirement_compliance(editor->toPlainText(), grant_call_->Checklist);
+        proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(),
+                                                          screen_.grant_call_->Checklist);
     int Pending = 0;
     for (const auto& Entry : Compliance) {
       const auto Met = Entry.find("IsMet");
       if (Met == Entry.end() || !Met->is_boolean() || !Met->get<bool>()) ++Pending;
     }
     if (Pending != 0 &&
-        Ask.warning(this, QStringLiteral("Pending Donor Requirements"),
+        Ask.warning(&screen_, QStringLiteral("Pending Donor Requirements"),
                     QString::number(Pending) + QStringLiteral(" donor requirement(s) are not yet met. Export anyway?"),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;
   }
 
-  if (import_plan_) {
+  if (screen_.import_plan()) {
     int Review = 0;
     int Empty = 0;
     bool HasPending = false;
-    for (const PlanItem& Item : import_plan_->Items) {
+    for (const PlanItem& Item : screen_.import_plan()->Items) {
       if (Item.IsChecked) continue;
       if (Item.Marker == QLatin1String(import_plan::MARKER_REVIEW)) {
         ++Review;
@@ -135,35 +143,36 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
         HasPending = true;
       }
     }
-    const int Frames = int(editor->toHtml().count(QStringLiteral("qz-frame:")));
+    const int Frames = int(screen_.editor->toHtml().count(QStringLiteral("qz-frame:")));
     if (HasPending || Frames != 0) {
       QStringList Parts;
       if (HasPending) Parts << QString::number(Review) + QStringLiteral(" section(s) to cross-check");
       if (Empty != 0) Parts << QString::number(Empty) + QStringLiteral(" empty section(s)");
       if (Frames != 0) Parts << QString::number(Frames) + QStringLiteral(" empty image frame(s)");
       const int Clicked = Ask.choose(
-          this, QMessageBox::Warning, QStringLiteral("Imported proposal not fully checked"),
+          &screen_, QMessageBox::Warning, QStringLiteral("Imported proposal not fully checked"),
           Parts.join(QStringLiteral(" · ")) + QStringLiteral(". Export anyway? Markers and frames never print."),
           {{QStringLiteral("Review"), QMessageBox::RejectRole}, {QStringLiteral("Export anyway"), QMessageBox::AcceptRole}});
       if (Clicked == 0) {
-        open_import_report();
+        screen_.open_import_report();
         return;
       }
     }
   }
 
-  const int Samples = document_visuals::count_sample_visuals(*editor->document(), visual_store_.get());
+  const int Samples =
+      document_visuals::count_sample_visuals(*screen_.editor->document(), screen_.visual_store_.get());
   if (Samples != 0 &&
-      Ask.warning(this, QStringLiteral("Sample Figures in Charts"),
+      Ask.warning(&screen_, QStringLiteral("Sample Figures in Charts"),
                   QString::number(Samples) +
                       QStringLiteral(" chart(s) still show the template's SAMPLE figures (marked “Sample data”). "
                                      "Double-click a chart to enter your own. Export anyway?"),
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  const int Placeholders = editor_placeholder_count();
+  const int Placeholders = screen_.editor_placeholder_count();
   if (Placeholders != 0 &&
-      Ask.warning(this, QStringLiteral("Unfilled Placeholders"),
+      Ask.warning(&screen_, QStringLiteral("Unfilled Placeholders"),
                   QString::number(Placeholders) +
                       QStringLiteral(" placeholder(s) like [Your Name] are still unfilled (shown in red in the "
                                      "editor). Export anyway?"),
@@ -178,18 +187,19 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
     create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("proposal export version"), E);
-    proposal_->ContentHtml = editor->toHtml();
+    screen_.proposal_->ContentHtml = screen_.editor->toHtml();
     VersionFailure = store_failure::message(
         QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
             QStringLiteral("\" could not be recorded in"),
-        E, QStringLiteral("The exported file holds your text as it is in the editor."), proposal_repository_->DbPath);
+        E, QStringLiteral("The exported file holds your text as it is in the editor."),
+        screen_.proposal_repository_->DbPath);
   }
 
   try {
-    Format->export_(*proposal_, Path);
+    Format->export_(*screen_.proposal_, Path);
   } catch (const std::exception& E) {
     log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
-    Ask.critical(this, QStringLiteral("Export"),
+    Ask.critical(&screen_, QStringLiteral("Export"),
                  feedback::build_error_details(
                      QStringLiteral("Couldn't export this proposal as ") + Format->Label() + QStringLiteral("."),
                      QStringLiteral("The file could not be written."),
@@ -197,10 +207,16 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
                  QString::fromUtf8(E.what()));
     return;
   }
-  feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
+  feedback::show_toast(&screen_, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
                        QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
                        [Path] { reveal::reveal_in_file_manager(Path); });
-  if (!VersionFailure.isEmpty()) Ask.warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
+  if (!VersionFailure.isEmpty()) Ask.warning(&screen_, QStringLiteral("Version Not Recorded"), VersionFailure);
+}
+
+// ---- The screen's face ---------------------------------------------------------------------
+
+void ZozozuviVazazScreen::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
+  versions_->create_version(Label, Trigger, IsManual, IsPinned);
 }
 
 }  // namespace qz

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <Qt>
+#include <optional>
+#include <utility>
+
+class QComboBox;
+class QTextCharFormat;
+class QTimer;
+
+namespace qz {
+
+class ZozozuviVazazScreen;
+
+// The ribbon's Font group and formatting commands. The font controls follow the caret: they show
+// the format under the caret or selection a moment after it moves, and apply a chosen family or
+// size as one undoable edit. Each command does nothing while the editor is read-only (a selection
+// rewrite holds it so), since a change then would shift the range being replaced.
+class FormatControls : public QObject {
+ public:
+  explicit FormatControls(ZozozuviVazazScreen& Screen);
+
+  // Makes the screen's family list and size field, wired to this object.
+  std::pair<QComboBox*, QComboBox*> build_font_controls();
+  void schedule_format_controls_refresh();
+  void refresh_format_controls();
+  void on_font_family_chosen(int Index);
+  void on_font_size_entered();
+  // The typed size over the selection (or the word under the caret) and what is typed next.
+  void set_point_size_of_selection(double Size);
+  void merge_char_format_into_selection(const QTextCharFormat& Format);
+  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
+  std::optional<double> shown_point_size() const { return shown_point_size_; }
+
+  // The formatting commands.
+  void toggle_char_format(const QString& Kind);
+  void apply_heading(int Level);
+  void set_alignment(Qt::Alignment Alignment);
+  void apply_list(int Style);
+  void on_insert_image_clicked();
+  void on_insert_table_clicked();
+
+ private:
+  ZozozuviVazazScreen& screen_;
+  std::optional<double> shown_point_size_;
+  QTimer* format_state_timer_ = nullptr;
+};
+
+}  // namespace qz

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "models/proposal.h"
+
+namespace qz {
+
+class ProposalTemplateRepository;
+class VisualStore;
+class ZozozuviVazazScreen;
+
+// The proposal maker's catalogue templates: the picker, a new proposal from a template, a
+// template applied to the open proposal, the template's guidance for generation and the page
+// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
+class TemplateActions : public QObject {
+ public:
+  explicit TemplateActions(ZozozuviVazazScreen& Screen);
+  ~TemplateActions() override;
+
+  // The picker, a new proposal from a template, a template applied to the open proposal. Each is
+  // true when it did what was asked.
+  bool open_template_picker();
+  bool open_from_template(const QString& TemplateId);
+  bool apply_template_to_current(const QString& TemplateId);
+  // The guidance of the template the open proposal was built from (or last had applied) for
+  // SectionName; "" without a proposal, a linked template or such a section.
+  QString template_section_hint(const QString& SectionName) const;
+  // The Contents page numbers from the editor's pages, counted after the cover; how many cells
+  // changed (0 while closing, without a proposal or without a template Contents page).
+  int refresh_template_contents();
+  // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
+  // header and footer where the proposal has none, page numbers on.
+  Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
+  // Where new pictures are stored (the screen's store); tests give the screen a store in a
+  // folder of their own.
+  void set_visual_store(std::unique_ptr<VisualStore> Store);
+  // The template catalogue the picker reads; tests give the screen one of their own.
+  void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
+
+ private:
+  ZozozuviVazazScreen& screen_;
+  std::unique_ptr<ProposalTemplateRepository> template_repository_;
+};
+
+}  // namespace qz
