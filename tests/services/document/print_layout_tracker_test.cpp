@@ -1,5 +1,6 @@
 #include "services/document/print_layout_tracker.h"
 
+#include "core/qt_connect.h"
 #include "services/document/clone.h"
 #include "services/visuals/document_visuals.h"
 
@@ -159,8 +160,8 @@ TEST(PageRuleTracker, APassFromTheChangeLeavesWhatAPassOverTheWholeDocumentLeave
     lay_out_pages(*Whole);
 
     int FirstChanged = INT_MAX;
-    QObject::connect(&Document, &QTextDocument::contentsChange,
-                     [&FirstChanged](int From, int, int) { FirstChanged = std::min(FirstChanged, From); });
+    qz::connect(&Document, &QTextDocument::contentsChange, &Document,
+                [&FirstChanged](int From, int, int) { FirstChanged = std::min(FirstChanged, From); });
     Tracker.lay_out_pages(Document);
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
     if (C.IsAtEnd) EXPECT_GE(FirstChanged, End) << C.Name;
@@ -175,7 +176,7 @@ TEST(PageRuleTracker, APassOnAnUnchangedDocumentSetsNoFormat) {
   Tracker.lay_out_pages(Document);
   ASSERT_GE(marks_in(Document), 2);
   int Changes = 0;
-  QObject::connect(&Document, &QTextDocument::contentsChange, [&Changes](int, int, int) { ++Changes; });
+  qz::connect(&Document, &QTextDocument::contentsChange, &Document, [&Changes](int, int, int) { ++Changes; });
   const QStringList Before = layout_state(Document);
   Tracker.lay_out_pages(Document);
   EXPECT_EQ(Changes, 0);
