@@ -49,8 +49,8 @@ void ZozozuviVazazScreen::on_ai_polish_all_clicked() {
   if (!require_ngo_profile()) return;
   if (is_imported_proposal()) {
     bool HasOutline = false;
-    if (import_plan_) {
-      const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+    if (import_plan()) {
+      const json_text::Json* Outline = import_plan()->extra(QStringLiteral("outline"));
       HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
     }
     if (HasOutline)

@@ -81,7 +81,7 @@ bool ZozozuviVazazScreen::is_section_order_locked() const {
   // The import writes into its sections in a first pass and again in the rewrite rounds of its
   // check; between a pass's end and the check that may start the next round its finish is queued,
   // and a section moved then would be written into at the wrong place.
-  return is_import_writing() || (import_finish_timer_ != nullptr && import_finish_timer_->isActive());
+  return is_import_writing() || is_import_finish_queued();
 }
 
 void ZozozuviVazazScreen::refresh_section_reorder() {
@@ -322,7 +322,7 @@ section_move::RowKey ZozozuviVazazScreen::import_contents_row_key() const {
 }
 
 void ZozozuviVazazScreen::reorder_import_plan_to_document() {
-  if (!import_plan_) return;
+  if (!import_plan()) return;
   std::map<QString, int> Order;
   for (const auto& [SourceId, Range] : import_flow::section_ranges(*editor->document())) {
     Q_UNUSED(Range);
@@ -330,14 +330,14 @@ void ZozozuviVazazScreen::reorder_import_plan_to_document() {
   }
   const int Missing = int(Order.size());
   std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < import_plan_->Items.size(); ++I) {
-    const auto Found = Order.find(import_plan_->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, import_plan_->Items[I]});
+  for (std::size_t I = 0; I < import_plan()->Items.size(); ++I) {
+    const auto Found = Order.find(import_plan()->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, import_plan()->Items[I]});
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<PlanItem> Sorted;
   for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  if (Sorted != import_plan_->Items) import_plan_->Items = std::move(Sorted);
+  if (Sorted != import_plan()->Items) import_plan()->Items = std::move(Sorted);
 }
 
 // ---- Donor requirements ---------------------------------------------------------------------

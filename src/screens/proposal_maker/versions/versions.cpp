@@ -121,11 +121,11 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
       return;
   }
 
-  if (import_plan_) {
+  if (import_plan()) {
     int Review = 0;
     int Empty = 0;
     bool HasPending = false;
-    for (const PlanItem& Item : import_plan_->Items) {
+    for (const PlanItem& Item : import_plan()->Items) {
       if (Item.IsChecked) continue;
       if (Item.Marker == QLatin1String(import_plan::MARKER_REVIEW)) {
         ++Review;
