@@ -25,10 +25,12 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/panel.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "services/document/body_typography.h"
@@ -75,25 +77,26 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(ngo_profile_combo, &QComboBox::activated, this, &ZozozuviVazazScreen::on_ngo_profile_selected);
   qz::connect(title_input, &QLineEdit::editingFinished, this, &ZozozuviVazazScreen::on_title_edited);
 
-  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, this,
-              &ZozozuviVazazScreen::on_section_checkbox_clicked);
-  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, this,
-              &ZozozuviVazazScreen::on_custom_section_add_requested);
-  qz::connect(sections_panel, &SectionsPanel::SectionJumpRequested, this, &ZozozuviVazazScreen::on_section_jump_requested);
-  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, this,
-              &ZozozuviVazazScreen::on_section_remove_requested);
-  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, this, &ZozozuviVazazScreen::on_section_move_requested);
+  SidePanelActions* Panels = side_panels_.get();
+  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, Panels,
+              &SidePanelActions::on_section_checkbox_clicked);
+  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, Panels,
+              &SidePanelActions::on_custom_section_add_requested);
+  qz::connect(sections_panel, &SectionsPanel::SectionJumpRequested, Panels, &SidePanelActions::on_section_jump_requested);
+  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, Panels,
+              &SidePanelActions::on_section_remove_requested);
+  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, Panels, &SidePanelActions::on_section_move_requested);
   qz::connect(sections_panel, &SectionsPanel::GenerateRequested, this, &ZozozuviVazazScreen::on_generate_requested);
   qz::connect(sections_panel, &SectionsPanel::PauseRequested, this, &ZozozuviVazazScreen::on_pause_requested);
   qz::connect(sections_panel, &SectionsPanel::ResumeRequested, this, &ZozozuviVazazScreen::on_resume_requested);
   qz::connect(sections_panel, &SectionsPanel::CancelRequested, this, &ZozozuviVazazScreen::on_cancel_requested);
-  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, this, &ZozozuviVazazScreen::on_budget_template_open);
-  qz::connect(budget_panel, &BudgetPanel::TotalEdited, this, &ZozozuviVazazScreen::on_budget_total_edited);
-  qz::connect(budget_panel, &BudgetPanel::InsertRequested, this, &ZozozuviVazazScreen::on_insert_budget_clicked);
-  qz::connect(answer_panel.data(), &AnswerPanel::InsertRequested, this, &ZozozuviVazazScreen::on_answer_insert_requested);
-  qz::connect(answer_panel.data(), &AnswerPanel::EditRequested, this, &ZozozuviVazazScreen::on_answer_edit_requested);
-  qz::connect(answer_panel.data(), &AnswerPanel::ManageRequested, this, &ZozozuviVazazScreen::on_answer_manage_requested);
-  qz::connect(answer_panel.data(), &AnswerPanel::SearchChanged, this, [this] { refresh_answer_panel(); });
+  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, Panels, &SidePanelActions::on_budget_template_open);
+  qz::connect(budget_panel, &BudgetPanel::TotalEdited, Panels, &SidePanelActions::on_budget_total_edited);
+  qz::connect(budget_panel, &BudgetPanel::InsertRequested, Panels, &SidePanelActions::on_insert_budget_clicked);
+  qz::connect(answer_panel.data(), &AnswerPanel::InsertRequested, Panels, &SidePanelActions::on_answer_insert_requested);
+  qz::connect(answer_panel.data(), &AnswerPanel::EditRequested, Panels, &SidePanelActions::on_answer_edit_requested);
+  qz::connect(answer_panel.data(), &AnswerPanel::ManageRequested, Panels, &SidePanelActions::on_answer_manage_requested);
+  qz::connect(answer_panel.data(), &AnswerPanel::SearchChanged, Panels, [Panels] { Panels->refresh_answer_panel(); });
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
@@ -101,9 +104,11 @@ void ZozozuviVazazScreen::connect_signals() {
               &ZozozuviVazazScreen::on_selection_action_requested);
   // The editor reads the header and footer of the open proposal on every repaint of its bands.
   editor->header_footer_source = [this] { return header_footer_proposal(); };
-  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, this, [this] { on_header_footer_clicked(); });
-  qz::connect(editor, &ProposalEditor::VisualEditRequested, this,
-              [this](int Position, const QString& VisualId) { on_visual_edit_requested(Position, VisualId); });
+  SheetControls* Sheet = sheet_.get();
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, Sheet,
+              [Sheet] { Sheet->on_header_footer_clicked(); });
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, Sheet,
+              [Sheet](int Position, const QString& VisualId) { Sheet->on_visual_edit_requested(Position, VisualId); });
 
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);

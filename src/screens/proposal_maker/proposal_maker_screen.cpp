@@ -34,6 +34,9 @@
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
@@ -181,7 +184,10 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
+  right_panel_ = std::make_unique<RightPanelLayout>(*this);
+  sheet_ = std::make_unique<SheetControls>(*this);
 
+  side_panels_ = std::make_unique<SidePanelActions>(*this);
   build_ui();
   connect_signals();
   refresh_grant_call_combo(std::nullopt, true);
@@ -244,7 +250,8 @@ void ZozozuviVazazScreen::build_ui() {
   editor_splitter->hide();
 
   right_panel_rail = new RightPanelRail();
-  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, this, &ZozozuviVazazScreen::on_rail_tab_activated);
+  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, right_panel_.get(),
+              &RightPanelLayout::on_rail_tab_activated);
 
   right_rail_column = new QWidget(body_stack);
   auto* RailColumn = new QVBoxLayout(right_rail_column);
@@ -306,7 +313,7 @@ void ZozozuviVazazScreen::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   guarded(QStringLiteral("proposal maker resize"), [&] {
     if (right_panel_frame != nullptr) apply_tab_elide();
-    if (is_default_split_pending_) apply_default_split();
+    if (right_panel_->is_default_split_pending()) right_panel_->apply_default_split();
   });
 }
 

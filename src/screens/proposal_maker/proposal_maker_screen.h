@@ -49,9 +49,6 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qz {
-namespace insert_page {
-class InsertPositionDialog;
-}
 
 class AiModelManager;
 class AnswerPanel;
@@ -70,7 +67,10 @@ class AiTextProvider;
 class ProposalEditor;
 class ProposalRepository;
 class ProposalTemplateRepository;
+class RightPanelLayout;
 class SectionsPanel;
+class SidePanelActions;
+class SheetControls;
 struct TemplateOpen;
 class VisualStore;
 
@@ -262,43 +262,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void set_visual_store(std::unique_ptr<VisualStore> Store);
   // The template catalogue the picker reads; tests give the screen one of their own.
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
-  bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
-  // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
-  // a dot when it needs attention) and the state in its tooltip, the rail the full label.
-  void set_tab_label(int Index, const QString& Label);
-  // The full labels of the right-panel tabs in index order, state suffixes included.
-  QStringList tab_labels() const;
-  // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
-  int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
-  int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
-  // The width the four names need un-elided once the tabs are drawn closer together in the
-  // small text size, as they are while the panel is narrower than the strip width; 0 when that
-  // would not make them narrower.
-  int right_panel_compact_strip_width() const { return right_panel_compact_strip_width_.value_or(0); }
-  bool are_side_tabs_compact() const { return are_side_tabs_compact_; }
-  // Editor and panel widths of the opening split for a splitter Total px wide (handle
-  // excluded): the larger of 30 % and the un-elided strip, kept within the editor's 640 px and
-  // never below the floor.
-  QList<int> default_split_sizes(int Total) const;
-  // Replaces the measured strip and floor, as a larger text size would, without re-measuring.
-  void set_right_panel_measurements(int StripWidth, int DragFloor) {
-    right_panel_strip_width_ = StripWidth;
-    right_panel_drag_floor_ = DragFloor;
-  }
-  int default_right_panel_width() const;
-  int right_panel_floor() const;
-  // Width fitted into the window: at least the floor, at most what the editor's minimum leaves
-  // (the floor winning); no ceiling while the splitter has no usable width.
-  int clamped_panel_width(std::optional<int> Width) const;
-  bool is_default_split_pending() const { return is_default_split_pending_; }
   // The size the last refresh showed in the size field; absent while mixed or never refreshed.
   std::optional<double> shown_point_size() const { return shown_point_size_; }
-  // Rail to panel, on TabIndex when it names a tab, at the remembered width fitted to the window.
-  void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
-  // Panel to rail. A collapse the program makes on its own passes IsRemembered false, leaving
-  // the writer's stored choice as it was.
-  void collapse_right_panel(bool IsRemembered = true);
-  void toggle_right_panel();
 
   // Read access for the checks the tests make.
   const std::optional<Proposal>& proposal() const { return proposal_; }
@@ -311,9 +276,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
-  // What the opening tidy keeps one Contents page with (empty: the standard rule); tests put a
-  // failing one in its place.
-  void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
   // Where section generation and the selection actions get their writing provider.
   void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
   GenerationQueueController* generation_queue() const;
@@ -429,9 +391,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void set_point_size_of_selection(double Size);
   void merge_char_format_into_selection(const QTextCharFormat& Format);
   QHBoxLayout* build_zoom_control();
-  void on_zoom_slider_changed(int Percent);
-  void on_editor_zoom_changed(int Percent);
-  void step_zoom(int Delta);
 
  public:
   // The ribbon's formatting commands. Each does nothing while the editor is read-only (a
@@ -440,50 +399,20 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip = {});
   // Switches the editor's ghost text and says on the button which way it now is.
   void on_ghost_toggle_clicked();
-  // Zoom, always through the editor: the controls follow its ZoomChanged and nothing else.
-  void zoom_in();
-  void zoom_out();
-  void reset_zoom();
   void toggle_char_format(const QString& Kind);
   void apply_heading(int Level);
   void set_alignment(Qt::Alignment Alignment);
   void apply_list(int Style);
   void on_insert_image_clicked();
   void on_insert_table_clicked();
-  // The document tools of the ribbon; each first requires an open proposal.
-  void on_insert_page_menu();
-  void on_header_footer_clicked();
-  void on_theme_clicked();
-  void on_preview_clicked();
   void on_clear_ai_labels_clicked();
   void on_ai_polish_all_clicked();
-  // Whether a generation batch (or an import's rewriting) is writing into the document.
-  bool is_section_order_locked() const;
-  // Switches dragging in the Sections list off while the order is locked, on otherwise.
-  void refresh_section_reorder();
   // The status band's refreshes: word count and caret page, and the tone of the caret's section.
   void refresh_status_bar();
   void refresh_tone_label();
-  // The sections of the open document (none while no proposal is open) and the caret's one.
-  std::vector<SectionStatus> current_sections() const;
-  QString current_section_name(const std::vector<SectionStatus>& Sections) const;
 
  private:
   void bind_shortcuts();
-  void restore_right_panel_state();
-  void on_rail_tab_activated(int TabIndex);
-  void on_right_tab_changed(int TabIndex);
-  void on_splitter_moved();
-  void apply_right_panel_mode();
-  void schedule_default_split();
-  void apply_default_split();
-  void apply_tab_elide(std::optional<int> Width = std::nullopt);
-  int panel_width() const;
-  int measure_right_panel_strip() const;
-  int measure_compressed_right_panel_strip() const;
-  void apply_right_panel_floor();
-  void set_side_tabs_compact(bool IsCompact);
-  int right_panel_comfortable_width() const;
   void show_empty_state();
   // The empty state's card with the three ways to start, or, with a message, the card saying
   // that the saved proposals could not be read (no buttons: nothing could be saved either).
@@ -538,37 +467,18 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
   void clear_ai_action_label();
-  void refresh_donor_reqs_panel();
-  void load_budget();
-  void refresh_budget_panel();
   void refresh_polish_button_tooltip();
   void refresh_ai_status_chip();
   void start_ai_status_check();
   void on_ai_status_checked();
   void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
-  void apply_document_margins_from_proposal();
-  void apply_page_metrics_from_proposal();
 
  public:
-  // First pages and page breaks (proposal_maker_first_pages.cpp).
-  // One printed page's text area in layout pixels for ProposalModel (the open proposal when
-  // none): A4 less its margins and both strips.
-  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
-  // Whether a section inserted at Position gets a page break before it: the printed page it would
-  // start on is already 85 % full. False without an open proposal or once the screen is going.
-  bool new_section_starts_page(int Position);
-  // Isolates the Contents page and fits it and the cover to one page each on the editor's
-  // document. Null without an open proposal or when the pass failed (logged, never shown); with
-  // IsAnnounced a Contents page too long to fit is announced by a toast.
-  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
-  // True when the open proposal was imported as a proposal (not as a template or an outline).
-  bool is_imported_proposal() const;
   // The guidance of the template the open proposal was built from (or last had applied) for
   // SectionName; "" without a proposal, a linked template or such a section.
   QString template_section_hint(const QString& SectionName) const;
 
  private:
-  void tidy_first_pages();
   void schedule_contents_refresh();
   void cancel_generation_queue();
   int editor_word_count() const;
@@ -599,64 +509,17 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   void release_worker_threads();
 
  public:
-  // ---- Side panels (proposal_maker_side_panels.cpp): the Sections checklist's requests, the
-  // donor requirements, the Budget and Answers tabs. Reached from the panels' signals; public so
-  // checks can drive them.
-  int heading_level_for(const QString& Name) const;
-  // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
-  void refresh_sections_panel();
-  void on_section_checkbox_clicked(const QString& SectionName);
-  void on_custom_section_add_requested(const QString& SectionName);
-  void on_section_jump_requested(const QString& SectionName);
-  void focus_heading(int HeadingStartPosition);
-  void flash_heading_highlight(int HeadingStartPosition);
-  void on_section_remove_requested(const QString& SectionName);
-  // Adds the document's own top-level headings that have no checklist row to the custom names.
-  bool adopt_document_sections();
-  void on_section_move_requested(const QString& Name, const QString& BeforeName);
-  section_move::RowKey import_contents_row_key() const;
-  void reorder_import_plan_to_document();
-  QSet<QString> draggable_section_names(const std::vector<SectionStatus>& Sections) const;
-  int currency_decimals() const;
-  void save_budget();
-  void on_budget_total_edited(double Total);
-  void on_budget_template_open(const TemplateOpen& Choice);
-  bool is_template_already_applied(const TemplateOpen& Choice) const;
-  void open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate);
-  void on_insert_budget_clicked();
-  void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
-  void insert_answer_html(const QString& Html);
-  void on_answer_insert_requested(int SnippetId);
-  void on_answer_edit_requested(int SnippetId);
-  void on_answer_manage_requested();
-  void on_save_snippet_requested();
-  void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
+  // ---- What the side panels read: the budget, the import plan and the repositories.
   const std::optional<ProposalBudget>& budget() const { return budget_; }
   BudgetRepository* budget_repository() const { return budget_repository_.get(); }
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
 
  private:
-  void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
-  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
-  // how many were drawn.
-  int update_budget_visuals();
   // ---- End of the side panels.
 
  public:
-  // ---- Page furniture (proposal_maker_page_furniture.cpp): inserted pages.
-  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
-  // page is refused and the existing one shown.
-  void on_insert_page(const QString& PageKey);
-  // The accepted dialog's answer as a document position (not yet clamped).
-  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
-                              const std::vector<SectionStatus>& Sections) const;
-  // Caret to Position, clamped to the document, scrolled into view, editor focused.
-  void show_position(int Position);
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const { return proposal_; }
-  // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
-  void on_visual_edit_requested(int Position, const QString& VisualId);
-  // ---- End of the page furniture.
 
  private:
 
@@ -699,23 +562,15 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   std::vector<QPointer<QThread>> worker_threads_;
 
   // Right panel and lifecycle.
-  bool is_right_panel_collapsed_ = false;
-  QMap<int, QString> tab_state_labels_;
-  std::optional<int> right_panel_strip_width_;
-  std::optional<int> right_panel_drag_floor_;
-  std::optional<int> right_panel_compact_strip_width_;
-  bool are_side_tabs_compact_ = false;
   std::optional<double> shown_point_size_;
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
-  bool is_default_split_pending_ = false;
   // The save banner shows a failure: set by a failed save, cleared by the next one that works.
   bool is_save_failure_shown_ = false;
   // What the banner says; a failure is logged when this changes, not on every retry.
   QString shown_save_failure_;
   QPointer<ZozozuviVazazScreen> self_;
   std::function<QDateTime()> clock_;
-  std::function<int(QTextDocument&)> contents_dedupe_;
 
   // Timers, all parented to the screen.
   QTimer* contents_refresh_timer_ = nullptr;
@@ -728,6 +583,61 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   QTimer* autosave_label_timer_ = nullptr;
 
   QPointer<AiStatusCheckWorker> ai_check_worker_;
+
+  // ---- Side panels (panels/side_panel_actions.h)
+ public:
+  SidePanelActions& side_panels() const { return *side_panels_; }
+  std::vector<SectionStatus> current_sections() const;
+  QString current_section_name(const std::vector<SectionStatus>& Sections) const;
+  bool is_section_order_locked() const;
+  void refresh_section_reorder();
+  void refresh_sections_panel();
+  bool adopt_document_sections();
+  int currency_decimals() const;
+  void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
+  void on_save_snippet_requested();
+
+ private:
+  void refresh_donor_reqs_panel();
+  void load_budget();
+  void refresh_budget_panel();
+  friend class SidePanelActions;
+  std::unique_ptr<SidePanelActions> side_panels_;
+
+  // ---- The right panel's layout (panels/right_panel_layout.h)
+ public:
+  RightPanelLayout& right_panel() const { return *right_panel_; }
+  bool is_right_panel_collapsed() const;
+  void set_tab_label(int Index, const QString& Label);
+  QStringList tab_labels() const;
+  QList<int> default_split_sizes(int Total) const;
+  void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
+  void collapse_right_panel(bool IsRemembered = true);
+  void toggle_right_panel();
+ private:
+  void restore_right_panel_state();
+  void apply_right_panel_mode();
+  void apply_tab_elide(std::optional<int> Width = std::nullopt);
+  void schedule_default_split();
+  friend class RightPanelLayout;
+  std::unique_ptr<RightPanelLayout> right_panel_;
+
+  // ---- The sheet: page furniture, first pages and zoom (editor/sheet_controls.h)
+ public:
+  SheetControls& sheet() const { return *sheet_; }
+  void zoom_in();
+  void zoom_out();
+  void reset_zoom();
+  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
+  bool new_section_starts_page(int Position);
+  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
+  bool is_imported_proposal() const;
+ private:
+  void apply_document_margins_from_proposal();
+  void tidy_first_pages();
+  int update_budget_visuals();
+  friend class SheetControls;
+  std::unique_ptr<SheetControls> sheet_;
 
   // ---- The import flow (import/workflow.h)
  public:

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -138,38 +139,40 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   Splitter->setCollapsible(0, false);
 
   splitter_gestures = new SplitterHandleGestures(Splitter->handle(1), 0, std::nullopt, this);
+  RightPanelLayout* Layout = right_panel_.get();
   // The click's checked flag must not reach the collapse's "remembered" argument.
-  qz::connect(collapse_panel_button, &QPushButton::clicked, this, [this] { collapse_right_panel(); });
+  qz::connect(collapse_panel_button, &QPushButton::clicked, Layout, [Layout] { Layout->collapse_right_panel(); });
   // Dragging the panel past its floor collapses it to the rail; a double-click toggles it.
-  qz::connect(splitter_gestures, &SplitterHandleGestures::DraggedPastThreshold, this,
-              [this] { collapse_right_panel(); });
-  qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, this, [this] { toggle_right_panel(); });
-  qz::connect(Splitter, &QSplitter::splitterMoved, this, [this] { on_splitter_moved(); });
-  qz::connect(right_tabs, &QTabWidget::currentChanged, this, &ZozozuviVazazScreen::on_right_tab_changed);
-  apply_right_panel_floor();
+  qz::connect(splitter_gestures, &SplitterHandleGestures::DraggedPastThreshold, Layout,
+              [Layout] { Layout->collapse_right_panel(); });
+  qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, Layout,
+              [Layout] { Layout->toggle_right_panel(); });
+  qz::connect(Splitter, &QSplitter::splitterMoved, Layout, [Layout] { Layout->on_splitter_moved(); });
+  qz::connect(right_tabs, &QTabWidget::currentChanged, Layout, &RightPanelLayout::on_right_tab_changed);
+  Layout->apply_right_panel_floor();
   return Splitter;
 }
 
-void ZozozuviVazazScreen::set_tab_label(int Index, const QString& Label) {
-  if (!is_alive() || right_tabs == nullptr || Index < 0 || Index >= right_tabs->count()) return;
+void RightPanelLayout::set_tab_label(int Index, const QString& Label) {
+  if (!screen_.is_alive() || screen_.right_tabs == nullptr || Index < 0 || Index >= screen_.right_tabs->count()) return;
   // Restated after every refresh: an unchanged label leaves the tabs and the panel's floor as they
   // are, so the strip is not measured again.
   if (tab_state_labels_.contains(Index) && tab_state_labels_.value(Index) == Label) return;
   tab_state_labels_[Index] = Label;
   const auto [Name, NeedsAttention, StateText] = split_tab_state_label(Label);
-  right_tabs->setTabText(Index, NeedsAttention ? Name + QStringLiteral(" ") + QString::fromUtf8(TAB_ATTENTION_DOT)
-                                               : Name);
-  right_tabs->setTabToolTip(Index, StateText.isEmpty() ? Name : Name + QStringLiteral(" — ") + StateText);
-  if (right_panel_rail != nullptr) right_panel_rail->set_labels(tab_labels());
+  screen_.right_tabs->setTabText(
+      Index, NeedsAttention ? Name + QStringLiteral(" ") + QString::fromUtf8(TAB_ATTENTION_DOT) : Name);
+  screen_.right_tabs->setTabToolTip(Index, StateText.isEmpty() ? Name : Name + QStringLiteral(" — ") + StateText);
+  if (screen_.right_panel_rail != nullptr) screen_.right_panel_rail->set_labels(tab_labels());
   apply_right_panel_floor();
 }
 
-QStringList ZozozuviVazazScreen::tab_labels() const {
+QStringList RightPanelLayout::tab_labels() const {
   QStringList Labels;
-  if (right_tabs == nullptr) return Labels;
-  for (int I = 0; I < right_tabs->count(); ++I) {
+  if (screen_.right_tabs == nullptr) return Labels;
+  for (int I = 0; I < screen_.right_tabs->count(); ++I) {
     const QString Stored = tab_state_labels_.value(I);
-    Labels << (Stored.isEmpty() ? right_tabs->tabText(I) : Stored);
+    Labels << (Stored.isEmpty() ? screen_.right_tabs->tabText(I) : Stored);
   }
   return Labels;
 }
@@ -191,22 +194,24 @@ int measure_strip(QTabBar* Bar, const QMargins& Margins, Qt::TextElideMode Mode,
 
 }  // namespace
 
-int ZozozuviVazazScreen::measure_right_panel_strip() const {
-  return measure_strip(right_tabs->tabBar(), right_panel_frame->layout()->contentsMargins(), Qt::ElideNone, false);
+int RightPanelLayout::measure_right_panel_strip() const {
+  return measure_strip(screen_.right_tabs->tabBar(), screen_.right_panel_frame->layout()->contentsMargins(),
+                       Qt::ElideNone, false);
 }
 
-int ZozozuviVazazScreen::measure_compressed_right_panel_strip() const {
-  return measure_strip(right_tabs->tabBar(), right_panel_frame->layout()->contentsMargins(), Qt::ElideRight, true);
+int RightPanelLayout::measure_compressed_right_panel_strip() const {
+  return measure_strip(screen_.right_tabs->tabBar(), screen_.right_panel_frame->layout()->contentsMargins(),
+                       Qt::ElideRight, true);
 }
 
-void ZozozuviVazazScreen::set_side_tabs_compact(bool IsCompact) {
-  if (right_tabs == nullptr || are_side_tabs_compact_ == IsCompact) return;
+void RightPanelLayout::set_side_tabs_compact(bool IsCompact) {
+  if (screen_.right_tabs == nullptr || are_side_tabs_compact_ == IsCompact) return;
   are_side_tabs_compact_ = IsCompact;
-  right_tabs->tabBar()->setStyleSheet(IsCompact ? compact_side_tab_bar_stylesheet() : QString());
+  screen_.right_tabs->tabBar()->setStyleSheet(IsCompact ? compact_side_tab_bar_stylesheet() : QString());
 }
 
-void ZozozuviVazazScreen::apply_right_panel_floor() {
-  if (right_tabs == nullptr || right_panel_frame == nullptr) return;
+void RightPanelLayout::apply_right_panel_floor() {
+  if (screen_.right_tabs == nullptr || screen_.right_panel_frame == nullptr) return;
   // The strip and the floor are those of the tabs as designed; the compact strip is measured
   // with the compact sheet on.
   const bool WasCompact = are_side_tabs_compact_;
@@ -218,22 +223,22 @@ void ZozozuviVazazScreen::apply_right_panel_floor() {
   set_side_tabs_compact(WasCompact);
   // A look whose own tabs are already tighter gains nothing from the compact sheet.
   if (*right_panel_compact_strip_width_ >= *right_panel_strip_width_) right_panel_compact_strip_width_.reset();
-  right_panel_frame->setMinimumWidth(*right_panel_drag_floor_);
+  screen_.right_panel_frame->setMinimumWidth(*right_panel_drag_floor_);
   apply_tab_elide();
 }
 
-int ZozozuviVazazScreen::right_panel_comfortable_width() const {
+int RightPanelLayout::right_panel_comfortable_width() const {
   return std::max(RIGHT_PANEL_MIN_WIDTH, right_panel_strip_width_.value_or(0));
 }
 
-int ZozozuviVazazScreen::panel_width() const {
-  if (editor_splitter == nullptr) return 0;
-  const QList<int> Sizes = editor_splitter->sizes();
+int RightPanelLayout::panel_width() const {
+  if (screen_.editor_splitter == nullptr) return 0;
+  const QList<int> Sizes = screen_.editor_splitter->sizes();
   return Sizes.size() > 1 ? Sizes[1] : 0;
 }
 
-void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
-  if (right_tabs == nullptr) return;
+void RightPanelLayout::apply_tab_elide(std::optional<int> Width) {
+  if (screen_.right_tabs == nullptr) return;
   int Judged = Width.value_or(panel_width());
   if (!Width && Judged == 0) Judged = right_panel_comfortable_width();
   // Below the width the names need as designed, they first move closer together in the small
@@ -243,29 +248,30 @@ void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) {
   set_side_tabs_compact(IsCompact);
   const int Needed = IsCompact ? right_panel_compact_strip_width_.value_or(Strip) : Strip;
   const Qt::TextElideMode Wanted = Judged >= Needed ? Qt::ElideNone : Qt::ElideRight;
-  if (right_tabs->tabBar()->elideMode() != Wanted) right_tabs->tabBar()->setElideMode(Wanted);
+  if (screen_.right_tabs->tabBar()->elideMode() != Wanted) screen_.right_tabs->tabBar()->setElideMode(Wanted);
 }
 
 // ---- Widths and the opening split ------------------------------------------------------
 
-int ZozozuviVazazScreen::default_right_panel_width() const {
+int RightPanelLayout::default_right_panel_width() const {
   return std::max(RIGHT_PANEL_DEFAULT_WIDTH, right_panel_comfortable_width());
 }
 
-int ZozozuviVazazScreen::right_panel_floor() const {
+int RightPanelLayout::right_panel_floor() const {
   return std::max(RIGHT_PANEL_DRAG_MIN_WIDTH, right_panel_drag_floor_.value_or(0));
 }
 
-int ZozozuviVazazScreen::clamped_panel_width(std::optional<int> Width) const {
+int RightPanelLayout::clamped_panel_width(std::optional<int> Width) const {
   const int Floor = right_panel_floor();
   int Result = std::max(Floor, Width.value_or(0));
-  if (editor_splitter == nullptr) return Result;
-  const int Available = editor_splitter->width() - EDITOR_PANE_MIN_WIDTH - editor_splitter->handleWidth();
+  if (screen_.editor_splitter == nullptr) return Result;
+  const int Available =
+      screen_.editor_splitter->width() - EDITOR_PANE_MIN_WIDTH - screen_.editor_splitter->handleWidth();
   if (Available > 0) Result = std::min(Result, std::max(Available, Floor));
   return Result;
 }
 
-QList<int> ZozozuviVazazScreen::default_split_sizes(int Total) const {
+QList<int> RightPanelLayout::default_split_sizes(int Total) const {
   Total = std::max(0, Total);
   const int Share = static_cast<int>(numbers::round_to_int(Total * RIGHT_PANEL_SHARE_PERCENT / 100.0));
   const int Floor = right_panel_floor();
@@ -274,25 +280,25 @@ QList<int> ZozozuviVazazScreen::default_split_sizes(int Total) const {
   return {std::max(Total - Panel, 0), Panel};
 }
 
-void ZozozuviVazazScreen::schedule_default_split() {
+void RightPanelLayout::schedule_default_split() {
   is_default_split_pending_ = true;
   // At show time the splitter may not have its final width yet: the split is computed on a
   // later turn of the event loop.
   QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("default split"), [this] { apply_default_split(); }); });
 }
 
-void ZozozuviVazazScreen::apply_default_split() {
-  if (!is_alive()) return;
-  if (editor_splitter == nullptr || !editor_splitter->isVisibleTo(this)) return;
+void RightPanelLayout::apply_default_split() {
+  if (!screen_.is_alive()) return;
+  if (screen_.editor_splitter == nullptr || !screen_.editor_splitter->isVisibleTo(&screen_)) return;
   if (is_right_panel_collapsed_) {
     is_default_split_pending_ = false;
     return;
   }
-  const int Total = editor_splitter->width() - editor_splitter->handleWidth();
+  const int Total = screen_.editor_splitter->width() - screen_.editor_splitter->handleWidth();
   if (Total <= 0) return;
   is_default_split_pending_ = false;
   const QList<int> Sizes = default_split_sizes(Total);
-  editor_splitter->setSizes(Sizes);
+  screen_.editor_splitter->setSizes(Sizes);
   apply_tab_elide(Sizes[1]);
 }
 

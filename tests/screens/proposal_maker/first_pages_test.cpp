@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "services/document/contents_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/templates/document.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
@@ -139,7 +140,7 @@ TEST_F(FirstPagesTest, AFailingContentsDedupeIsLoggedAndTheSectionsAreStillMerge
                                       "<h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>Second</p>");
   const std::int64_t Id = ProposalRepository().save(Record);
   int Calls = 0;
-  Screen->set_contents_dedupe([&Calls](QTextDocument&) -> int {
+  Screen->sheet().set_contents_dedupe([&Calls](QTextDocument&) -> int {
     ++Calls;
     throw std::runtime_error("contents walk broke");
   });

@@ -27,6 +27,7 @@
 #include "screens/proposal_maker/budget/panel.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/versions/dialogs.h"
@@ -155,7 +156,7 @@ TEST_F(FitAndFillsScreenshot, DISABLED_ToastsOverTheBudgetTab) {
   test::spin(100);
   Screen->budget_panel->template_list->setCurrentRow(0);
   Screen->budget_panel->insert_button->setFocus();
-  Screen->on_insert_budget_clicked();
+  Screen->side_panels().on_insert_budget_clicked();
   feedback::show_toast(Screen.get(),
                        QStringLiteral("Imported call.docx as a Word document \u2014 16 sections, 3 to check."),
                        QStringLiteral("success"), QStringLiteral("View report"), [] {}, 0);

@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
@@ -105,18 +106,18 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     HeaderFooter.header_input->setText(u8("{title} \u2014 funding notice"));
     return int(QDialog::Accepted);
   };
-  Screen->on_header_footer_clicked();
+  Screen->sheet().on_header_footer_clicked();
   Snap("header");
 
   Ask->Act = nullptr;
-  Screen->on_insert_page(u8("ngo_cover"));
-  Screen->on_insert_page(u8("ngo_cover"));  // refused
+  Screen->sheet().on_insert_page(u8("ngo_cover"));
+  Screen->sheet().on_insert_page(u8("ngo_cover"));  // refused
   Snap("cover");
   Ask->Act = [](QDialog&) { return int(QDialog::Accepted); };
   QTextCursor Start = Screen->editor->textCursor();
   Start.setPosition(Screen->editor->document()->find(u8("Need")).selectionStart());
   Screen->editor->setTextCursor(Start);
-  Screen->on_insert_page(u8("index_toc"));
+  Screen->sheet().on_insert_page(u8("index_toc"));
   Snap("contents");
 
   const QString PlainBefore = Screen->editor->toPlainText();
@@ -124,7 +125,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     dynamic_cast<ThemePickerDialog&>(Dialog).on_apply_clicked(u8("Modern Blue"));
     return int(QDialog::Accepted);
   };
-  Screen->on_theme_clicked();
+  Screen->sheet().on_theme_clicked();
   std::printf("plain text identical after the theme: %s\n", Screen->editor->toPlainText() == PlainBefore ? "yes" : "no");
   Snap("theme");
 
@@ -137,7 +138,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     PreviewPages = Preview.page_count();
     return int(QDialog::Rejected);
   };
-  Screen->on_preview_clicked();
+  Screen->sheet().on_preview_clicked();
   // The PDF export's own pagination: its writer, page and margins, and its print document.
   Proposal Printed = *Screen->proposal();
   Printed.ContentHtml = Screen->editor->toHtml();
@@ -166,7 +167,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     Editor.on_save();
     return Editor.result();
   };
-  Screen->on_visual_edit_requested(ChartAt, ChartId);
+  Screen->sheet().on_visual_edit_requested(ChartAt, ChartId);
   Snap("chart_edited");
   Screen->editor->undo();
   // The Contents numbers are written outside the undo history, so only the pictures are compared.

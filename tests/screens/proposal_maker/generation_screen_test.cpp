@@ -29,6 +29,7 @@
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -331,7 +332,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_TRUE(S.is_section_order_locked());
   EXPECT_EQ(S.sections_panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
   const QString Locked = S.editor->toHtml();
-  S.on_section_move_requested("Annexures", "Budget");
+  S.side_panels().on_section_move_requested("Annexures", "Budget");
   EXPECT_EQ(S.editor->toHtml(), Locked);
   bool IsToastShown = false;
   for (QLabel* Label : S.findChildren<QLabel*>())

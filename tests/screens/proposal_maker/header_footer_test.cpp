@@ -2,6 +2,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 
@@ -72,7 +73,7 @@ class HeaderFooterCommandTest : public test::TempDirTest {
 };
 
 TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
-  Screen->on_header_footer_clicked();
+  Screen->sheet().on_header_footer_clicked();
   EXPECT_EQ(Ask->Runs, 0);
   EXPECT_EQ(Ask->Informed, QStringList{u8("No Proposal Open | Open or start a proposal first.")});
   ASSERT_TRUE(Screen->open_blank_proposal());
@@ -82,7 +83,7 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
     Dialog.header_input->setText(u8("changed"));
     return int(QDialog::Rejected);
   };
-  Screen->on_header_footer_clicked();
+  Screen->sheet().on_header_footer_clicked();
   EXPECT_EQ(Screen->proposal()->HeaderText, Before.HeaderText);
 
   struct Case {
@@ -104,7 +105,7 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
       Dialog.page_numbers_checkbox->setChecked(C.IsNumbered);
       return int(QDialog::Accepted);
     };
-    Screen->on_header_footer_clicked();
+    Screen->sheet().on_header_footer_clicked();
     EXPECT_EQ(Screen->proposal()->HeaderText, u8(C.Header).trimmed()) << C.Header;  // plain ASCII blanks here
     EXPECT_EQ(Screen->proposal()->ShowPageNumbers, C.IsNumbered);
     EXPECT_NEAR(Screen->page_content_size().height(), C.HeightPx, 0.5) << C.Header << "|" << C.Footer;

@@ -12,6 +12,7 @@
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/toast_texts.h"
@@ -306,7 +307,7 @@ TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   EXPECT_TRUE(S.is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   const QString Before = S.editor->toHtml();
-  S.on_section_move_requested("Heading d", "Heading a");
+  S.side_panels().on_section_move_requested("Heading d", "Heading a");
   EXPECT_EQ(S.editor->toHtml(), Before);
   EXPECT_TRUE(test::toast_texts_over(S).contains("Sections can be moved once the writing has finished."));
   settle(S);

@@ -2,6 +2,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
@@ -116,7 +117,7 @@ class InsertPageCommandTest : public test::TempDirTest {
   QStringList toasts() const { return test::toast_texts_over(*Screen, 21); }
   void insert(const char* Key) {
     Ask->MenuKey = u8(Key);
-    Screen->on_insert_page_menu();
+    Screen->sheet().on_insert_page_menu();
   }
   std::shared_ptr<PagePrompter> Ask;
   std::unique_ptr<ZozozuviVazazScreen> Screen;

@@ -3,6 +3,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/export/exporter.h"
 #include "services/import/pdf_document.h"
 #include "services/document/print_layout.h"
@@ -209,12 +210,12 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
     Screen.resize(1400, 900);
     Screen.show();
     ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
-    Screen.on_insert_page(u8("ngo_cover"));
+    Screen.sheet().on_insert_page(u8("ngo_cover"));
     QTextCursor AtNeed(Screen.editor->document()->find(u8("Need")));
     AtNeed.setPosition(AtNeed.selectionStart());
     Screen.editor->setTextCursor(AtNeed);
-    Screen.on_insert_page(u8("index_toc"));
-    Screen.on_preview_clicked();
+    Screen.sheet().on_insert_page(u8("index_toc"));
+    Screen.sheet().on_preview_clicked();
   }
   prompter::set_current(nullptr);
   // The record as the inserted pages saved it, exported as the Export command does.

@@ -16,6 +16,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "services/ai/proposal_ai.h"
 #include "services/import/proposal_import.h"
@@ -149,7 +150,7 @@ TEST_F(PrintedPagesTest, TheStatusBandCountsTheSheetsAfterEveryInsertion) {
   ASSERT_TRUE(test::wait_until([&] { return Editor.page_count() > 2; }, test::GENEROUS_WAIT_MS));
   EXPECT_TRUE(band_follows_sheets()) << Screen.word_count_label->text().toStdString();
   const int Pages = Editor.page_count();
-  Screen.on_insert_page(u8("ngo_cover"));
+  Screen.sheet().on_insert_page(u8("ngo_cover"));
   ASSERT_TRUE(test::wait_until([&] { return Editor.cover_page_count() == 1 && Editor.page_count() != Pages; },
                                test::GENEROUS_WAIT_MS));
   EXPECT_TRUE(band_follows_sheets()) << Screen.word_count_label->text().toStdString();

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "support/temp_dir.h"
 #include "widgets/hover_bold_tab_widget.h"
@@ -82,9 +83,9 @@ TEST_F(RightPanelTabsTest, TheSplitterHoldsTheEditorAndAPanelOfFourTabsAtItsFloo
   EXPECT_FALSE(Bar->usesScrollButtons());
   EXPECT_FALSE(Bar->drawBase());
   // The floor is the squeezed strip: every tab still on screen, never below the built minimum.
-  EXPECT_GE(Screen.right_panel_drag_floor(), pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
-  EXPECT_EQ(Screen.right_panel_frame->minimumWidth(), Screen.right_panel_drag_floor());
-  EXPECT_GT(Screen.right_panel_strip_width(), Screen.right_panel_drag_floor());
+  EXPECT_GE(Screen.right_panel().right_panel_drag_floor(), pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
+  EXPECT_EQ(Screen.right_panel_frame->minimumWidth(), Screen.right_panel().right_panel_drag_floor());
+  EXPECT_GT(Screen.right_panel().right_panel_strip_width(), Screen.right_panel().right_panel_drag_floor());
   EXPECT_EQ(Screen.right_panel_rail->count(), 4);
 }
 
@@ -130,7 +131,7 @@ TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCo
   Screen.show();
   QCoreApplication::processEvents();
   QTabBar* Bar = Screen.right_tabs->tabBar();
-  const int Strip = Screen.right_panel_strip_width();
+  const int Strip = Screen.right_panel().right_panel_strip_width();
   ASSERT_GT(Strip, pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
   const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
   const auto MoveTo = [&](int Panel) {
@@ -139,15 +140,15 @@ TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCo
   };
   // Just below the strip width the names move closer together in the small size, whole, when
   // that makes them narrower in this look; below the width they need then, they are elided.
-  const int Compact = Screen.right_panel_compact_strip_width();
+  const int Compact = Screen.right_panel().right_panel_compact_strip_width();
   ASSERT_LT(Compact, Strip);
   MoveTo(Strip - 20);
-  EXPECT_EQ(Screen.are_side_tabs_compact(), Compact > 0);
+  EXPECT_EQ(Screen.right_panel().are_side_tabs_compact(), Compact > 0);
   EXPECT_EQ(Bar->elideMode(), Compact > 0 && Compact <= Strip - 20 ? Qt::ElideNone : Qt::ElideRight);
   MoveTo((Compact > 0 ? Compact : Strip) - 20);
   EXPECT_EQ(Bar->elideMode(), Qt::ElideRight);
   MoveTo(Strip);
-  EXPECT_FALSE(Screen.are_side_tabs_compact());
+  EXPECT_FALSE(Screen.right_panel().are_side_tabs_compact());
   EXPECT_EQ(Bar->elideMode(), Qt::ElideNone);
 }
 
@@ -162,28 +163,28 @@ class RightPanelWidthsTest : public RightPanelTabsTest {};
 TEST_F(RightPanelWidthsTest, OpeningSplitWithinTheEditorsMinimumAndThePanelsFloor) {
   ZozozuviVazazScreen Screen;
   using Sizes = QList<int>;
-  Screen.set_right_panel_measurements(350, 160);
-  EXPECT_EQ(Screen.default_right_panel_width(), 420);
-  EXPECT_EQ(Screen.right_panel_floor(), 160);
+  Screen.right_panel().set_right_panel_measurements(350, 160);
+  EXPECT_EQ(Screen.right_panel().default_right_panel_width(), 420);
+  EXPECT_EQ(Screen.right_panel().right_panel_floor(), 160);
   const std::vector<std::pair<int, Sizes>> Narrow{
       {1600, {1120, 480}}, {1200, {820, 380}}, {900, {640, 260}}, {700, {540, 160}}, {100, {0, 160}},
       {0, {0, 160}},       {-5, {0, 160}},     {1295, {907, 388}}, {1305, {913, 392}},
   };
   for (const auto& [Total, Expected] : Narrow) EXPECT_EQ(Screen.default_split_sizes(Total), Expected) << Total;
-  Screen.set_right_panel_measurements(450, 200);
-  EXPECT_EQ(Screen.default_right_panel_width(), 450);
+  Screen.right_panel().set_right_panel_measurements(450, 200);
+  EXPECT_EQ(Screen.right_panel().default_right_panel_width(), 450);
   const std::vector<std::pair<int, Sizes>> Wide{
       {1600, {1120, 480}}, {1200, {750, 450}}, {900, {640, 260}}, {700, {500, 200}}, {100, {0, 200}},
   };
   for (const auto& [Total, Expected] : Wide) EXPECT_EQ(Screen.default_split_sizes(Total), Expected) << Total;
-  Screen.set_right_panel_measurements(0, 0);
-  EXPECT_EQ(Screen.default_right_panel_width(), 420);
-  EXPECT_EQ(Screen.right_panel_floor(), 100);
+  Screen.right_panel().set_right_panel_measurements(0, 0);
+  EXPECT_EQ(Screen.right_panel().default_right_panel_width(), 420);
+  EXPECT_EQ(Screen.right_panel().right_panel_floor(), 100);
 }
 
 TEST_F(RightPanelWidthsTest, ARememberedWidthIsFittedIntoTheWindow) {
   ZozozuviVazazScreen Screen;
-  Screen.set_right_panel_measurements(350, 160);
+  Screen.right_panel().set_right_panel_measurements(350, 160);
   ASSERT_EQ(Screen.editor_splitter->handleWidth(), 8);
   struct Case {
     int SplitterWidth;
@@ -197,7 +198,8 @@ TEST_F(RightPanelWidthsTest, ARememberedWidthIsFittedIntoTheWindow) {
   };
   for (const Case& C : Cases) {
     Screen.editor_splitter->resize(C.SplitterWidth, 400);
-    EXPECT_EQ(Screen.clamped_panel_width(C.Width), C.Expected) << C.SplitterWidth << " " << C.Width.value_or(-1);
+    EXPECT_EQ(Screen.right_panel().clamped_panel_width(C.Width), C.Expected)
+        << C.SplitterWidth << " " << C.Width.value_or(-1);
   }
 }
 
@@ -207,10 +209,10 @@ TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedP
     Screen.resize(1400, 800);
     Screen.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Screen.is_default_split_pending());
+    EXPECT_TRUE(Screen.right_panel().is_default_split_pending());
     Screen.open_blank_proposal();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Screen.is_default_split_pending());
+    EXPECT_FALSE(Screen.right_panel().is_default_split_pending());
     const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
     EXPECT_EQ(Screen.editor_splitter->sizes(), Screen.default_split_sizes(Total));
     Screen.editor_splitter->setSizes({Total - 500, 500});
@@ -228,7 +230,7 @@ TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedP
     Screen.collapse_right_panel();
     Screen.show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Screen.is_default_split_pending());
+    EXPECT_FALSE(Screen.right_panel().is_default_split_pending());
     EXPECT_EQ(Screen.editor_splitter->sizes()[1], 0);
   }
 }
@@ -312,7 +314,7 @@ TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStor
   Screen.collapse_right_panel(false);
   QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));
   Screen.expand_right_panel();
-  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.default_right_panel_width());
+  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.right_panel().default_right_panel_width());
 
   // A width from a larger display leaves the editor its 640 px; one that does not convert
   // counts as missing.
@@ -323,7 +325,7 @@ TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStor
   Screen.collapse_right_panel(false);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), "wide");
   Screen.expand_right_panel();
-  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.default_right_panel_width());
+  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.right_panel().default_right_panel_width());
 
   // A writer's drag stores the width; the program's own sizes do not count until one.
   QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));

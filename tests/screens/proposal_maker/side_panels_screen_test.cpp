@@ -23,6 +23,7 @@
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/toast_texts.h"
@@ -104,21 +105,21 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   QTextDocument* Doc = S.editor->document();
   caret_at(position_of("lack"));
   const QString Before = Doc->toHtml();
-  S.on_section_checkbox_clicked("Timeline");
+  S.side_panels().on_section_checkbox_clicked("Timeline");
   EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Timeline", "1 3. Objectives"}))
       << "goes after the caret's paragraph, never inside it";
   EXPECT_EQ(S.origin_hints().value("Timeline"), "manual");
   EXPECT_TRUE(Proposals.get_by_id(*S.proposal()->Id)->ContentHtml.contains("Timeline")) << "saved at once";
-  S.on_section_checkbox_clicked("Timeline");
-  S.on_section_checkbox_clicked("Objectives");  // already there as "3. Objectives"
+  S.side_panels().on_section_checkbox_clicked("Timeline");
+  S.side_panels().on_section_checkbox_clicked("Objectives");  // already there as "3. Objectives"
   EXPECT_EQ(headings().size(), 3);
   EXPECT_EQ(S.editor->textCursor().block().text(), "Forty villages.") << "the jump puts the caret in the body";
   Doc->undo();
   EXPECT_EQ(Doc->toHtml(), Before);
 
-  S.on_section_checkbox_clicked("Specific Objectives");
+  S.side_panels().on_section_checkbox_clicked("Specific Objectives");
   EXPECT_TRUE(headings().contains("2 Specific Objectives"));
-  S.on_custom_section_add_requested("Our Team");
+  S.side_panels().on_custom_section_add_requested("Our Team");
   EXPECT_TRUE(headings().contains("1 Our Team"));
   EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"Our Team"}));
 
@@ -139,7 +140,7 @@ TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   }
   ASSERT_TRUE(S.new_section_starts_page(Doc->characterCount() - 1));
   caret_at(Doc->characterCount() - 1);
-  S.on_section_checkbox_clicked("Timeline");
+  S.side_panels().on_section_checkbox_clicked("Timeline");
   const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
   EXPECT_TRUE(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
 }
@@ -150,7 +151,7 @@ TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHist
   Doc->setModified(false);
   const QString Html = Doc->toHtml();
   const int Steps = Doc->availableUndoSteps();
-  S.on_section_jump_requested("Timeline");
+  S.side_panels().on_section_jump_requested("Timeline");
   EXPECT_EQ(S.editor->textCursor().block().text(), "Two years.");
   ASSERT_EQ(S.editor->extraSelections().size(), 1) << "the heading is flashed";
   EXPECT_EQ(S.editor->extraSelections()[0].cursor.selectedText(), "3. Timeline");
@@ -160,13 +161,13 @@ TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHist
   EXPECT_EQ(Doc->availableUndoSteps(), Steps);
   // A heading that is the document's last block keeps the caret at its start.
   S.editor->setHtml("<p>Intro</p><h1>Budget</h1>");
-  S.on_section_jump_requested("Budget");
+  S.side_panels().on_section_jump_requested("Budget");
   EXPECT_EQ(S.editor->textCursor().position(), position_of("Budget"));
 }
 
 TEST_F(SidePanelsScreenTest, ADuplicateCustomNameIsRefusedNamingTheExistingSection) {
   auto& S = open(NUMBERED);
-  S.on_custom_section_add_requested("objectives");
+  S.side_panels().on_custom_section_add_requested("objectives");
   ASSERT_EQ(Ask->Asked.size(), 1);
   EXPECT_EQ(Ask->Asked[0], "Section Already Exists | \"objectives\" is the same section as \"Objectives\", which is "
                            "already in this proposal.");
@@ -179,17 +180,17 @@ TEST_F(SidePanelsScreenTest, RemovalAsksOnlyForWrittenTextAndOneUndoBringsItBack
   QTextDocument* Doc = S.editor->document();
   const QString Before = Doc->toPlainText();
   Ask->Answer = QMessageBox::No;
-  S.on_section_remove_requested("Timeline");
+  S.side_panels().on_section_remove_requested("Timeline");
   EXPECT_EQ(Ask->Asked.last(), "Remove Section | \"Timeline\" has content. Remove the heading and its text?");
   EXPECT_EQ(Doc->toPlainText(), Before);
   Ask->Answer = QMessageBox::Yes;
-  S.on_section_remove_requested("Timeline");
+  S.side_panels().on_section_remove_requested("Timeline");
   EXPECT_FALSE(Doc->toPlainText().contains("Two years."));
   EXPECT_FALSE(headings().contains("1 3. Timeline"));
   Doc->undo();
   EXPECT_EQ(Doc->toPlainText(), Before);
   const qsizetype Questions = Ask->Asked.size();
-  S.on_section_remove_requested("Sustainability");
+  S.side_panels().on_section_remove_requested("Sustainability");
   EXPECT_EQ(Ask->Asked.size(), Questions) << "a heading alone goes without asking";
   EXPECT_FALSE(Doc->toPlainText().contains("Sustainability"));
 }
@@ -198,26 +199,26 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   auto& S = open(NUMBERED);
   QTextDocument* Doc = S.editor->document();
   const QString Before = Doc->toHtml();
-  EXPECT_EQ(S.draggable_section_names(S.current_sections()),
+  EXPECT_EQ(S.side_panels().draggable_section_names(S.current_sections()),
             QSet<QString>({"Problem Statement", "Objectives", "Timeline", "Budget"}));
-  S.on_section_move_requested("Budget", "Timeline");
+  S.side_panels().on_section_move_requested("Budget", "Timeline");
   EXPECT_EQ(headings(), QStringList({"1 1. Problem Statement", "1 2. Objectives", "1 3. Budget", "1 4. Timeline"}));
   EXPECT_TRUE(Doc->toPlainText().contains("3. Budget\nCosts in brief.\n4. Timeline\nTwo years."));
   EXPECT_TRUE(toasts().contains("Moved Budget before Timeline · Ctrl+Z to undo"));
   Doc->undo();
   EXPECT_EQ(Doc->toHtml(), Before);
-  S.on_section_move_requested("Problem Statement", "");
+  S.side_panels().on_section_move_requested("Problem Statement", "");
   EXPECT_TRUE(toasts().contains("Moved Problem Statement to the end · Ctrl+Z to undo"));
   const QString Moved = Doc->toHtml();
-  S.on_section_move_requested("Timeline", "Budget");  // already in front of Budget
-  S.on_section_move_requested("Nowhere", "");
+  S.side_panels().on_section_move_requested("Timeline", "Budget");  // already in front of Budget
+  S.side_panels().on_section_move_requested("Nowhere", "");
   EXPECT_EQ(Doc->toHtml(), Moved);
 
   ImportPlan Plan;
   Plan.Items = {{"b", "", false, "B"}, {"gone", "", false, "Gone"}, {"a", "", false, "A"}};
   S.set_import_plan(Plan);
   S.editor->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>");
-  S.reorder_import_plan_to_document();
+  S.side_panels().reorder_import_plan_to_document();
   QStringList Ids;
   for (const PlanItem& Item : S.import_plan()->Items) Ids << Item.SourceId;
   EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
@@ -252,7 +253,7 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
     Model.setData(Model.index(Wells, budget_dialog::COLUMN_AMOUNT), 44000.0);
     return int(QDialog::Accepted);
   };
-  S.on_budget_template_open(TemplateOpen::keep_current());
+  S.side_panels().on_budget_template_open(TemplateOpen::keep_current());
   EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget (100%)");
   EXPECT_EQ(S.tab_labels()[S.donor_reqs_tab_index], "Donor Reqs (1/3)");
   EXPECT_TRUE(S.donor_reqs_panel->list_widget->item(1)->text().endsWith("— Admin 12.0% — over the cap in Budget (cap 10%)"));
@@ -266,7 +267,7 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
 
 TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondInsertReplacesIt) {
   auto& S = open("<h1>Problem Statement</h1><p>Text.</p><h1>Timeline</h1><p>Two years.</p>");
-  S.on_insert_budget_clicked();
+  S.side_panels().on_insert_budget_clicked();
   EXPECT_TRUE(toasts().contains("Add at least one budget category first."));
   ProposalBudget B = *S.budget();
   B.TotalAmount = Money::from_double(1000);
@@ -279,8 +280,8 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   S.budget_repository()->save_budget(B);
   S.open_saved_proposal(int(*S.proposal()->Id));
   caret_at(position_of("Text."));
-  S.on_insert_budget_clicked();
-  S.on_insert_budget_clicked();
+  S.side_panels().on_insert_budget_clicked();
+  S.side_panels().on_insert_budget_clicked();
   QStringList Tables;
   int Count = 0;
   for (QTextFrame* Frame : S.editor->document()->rootFrame()->childFrames())
@@ -313,7 +314,7 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   EXPECT_EQ(Heading.next().blockFormat().headingLevel(), 0);
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
   EXPECT_EQ(S.ai_action_label->text(), "Inserted \"M&E approach\"");
-  S.on_answer_insert_requested(4242);  // deleted meanwhile: nothing happens
+  S.side_panels().on_answer_insert_requested(4242);  // deleted meanwhile: nothing happens
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
 }
 
@@ -378,24 +379,24 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
                          {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
   S.budget_repository()->save_template(Template);
-  S.on_budget_total_edited(5000);
+  S.side_panels().on_budget_total_edited(5000);
   const ProposalBudget Before = *S.budget();
   std::optional<ProposalBudget> Offered;
   Ask->OnDialog = [&](QDialog* Dialog) {
     Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
     return int(QDialog::Rejected);
   };
-  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
   ASSERT_TRUE(Offered);
   EXPECT_EQ(Offered->SourceTemplateName, "Standard");
   EXPECT_EQ(Offered->Lines.size(), 2u);
   EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3000));
   EXPECT_EQ(*S.budget(), Before) << "Cancel keeps the budget as it was";
-  EXPECT_FALSE(S.is_template_already_applied(TemplateOpen::of(*Template.Id)));
-  EXPECT_TRUE(S.is_template_already_applied(TemplateOpen{}));
+  EXPECT_FALSE(S.side_panels().is_template_already_applied(TemplateOpen::of(*Template.Id)));
+  EXPECT_TRUE(S.side_panels().is_template_already_applied(TemplateOpen{}));
 
   Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
-  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
   EXPECT_EQ(S.budget()->SourceTemplateName, "Standard");
   EXPECT_FALSE(S.budget_repository()->get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
   EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->Lines.size(), 2u);
@@ -406,8 +407,8 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
     Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
     return int(QDialog::Rejected);
   };
-  S.on_budget_total_edited(6000);
-  S.on_budget_template_open(TemplateOpen::of(*Template.Id));
+  S.side_panels().on_budget_total_edited(6000);
+  S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
   EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3600));
 }
 

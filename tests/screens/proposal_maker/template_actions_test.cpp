@@ -6,6 +6,7 @@
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/apply.h"
@@ -222,7 +223,7 @@ TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrde
   const QStringList Before = row_texts();
   ASSERT_GE(Before.size(), 3);
   ASSERT_TRUE(Before[0].contains(u8("Executive Summary"))) << Before.join(u8(" | ")).toStdString();
-  Screen->on_section_move_requested(u8("Executive Summary"), QString());
+  Screen->side_panels().on_section_move_requested(u8("Executive Summary"), QString());
   const QStringList After = row_texts();
   ASSERT_EQ(After.size(), Before.size());
   EXPECT_FALSE(After[0].contains(u8("Executive Summary"))) << After.join(u8(" | ")).toStdString();

@@ -1,6 +1,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "core/theme.h"
 #include "support/screenshots.h"
@@ -127,7 +128,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
       Themes.on_apply_clicked(u8("Formal Tender"));
       return Themes.result();
     };
-    Screen->on_theme_clicked();
+    Screen->sheet().on_theme_clicked();
     const Proposal& After = *Screen->proposal();
     EXPECT_EQ(After.ThemeName, u8("Formal Tender")) << C.ImportedFrom;
     EXPECT_EQ(After.PreserveSourceFormatting, C.IsKeptAfter) << C.ImportedFrom << C.IsKept;
@@ -151,7 +152,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
     dynamic_cast<ThemePickerDialog&>(Dialog).keep_source_checkbox()->setChecked(true);
     return int(QDialog::Rejected);
   };
-  Screen->on_theme_clicked();
+  Screen->sheet().on_theme_clicked();
   EXPECT_FALSE(Screen->proposal()->PreserveSourceFormatting);
   EXPECT_EQ(Screen->proposal()->MarginTopCm, 1.0);
 }
@@ -165,7 +166,7 @@ TEST_F(ThemeCommandTest, TheFontBoxesShowTheThemesTypeWithoutACaretMove) {
     Themes.on_apply_clicked(u8("Formal Tender"));
     return Themes.result();
   };
-  Screen->on_theme_clicked();
+  Screen->sheet().on_theme_clicked();
   EXPECT_EQ(red_format().fontFamilies().toStringList().value(0), u8("Times New Roman"));
   EXPECT_EQ(Screen->font_family_combo->currentText(), u8("Times New Roman"));
   EXPECT_EQ(Screen->font_size_combo->currentText(), u8("12"));

@@ -2,7 +2,9 @@
 #include "repositories/budget_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
 #include "services/visuals/document_visuals.h"
@@ -93,7 +95,7 @@ class VisualEditingTest : public test::TempDirTest {
 TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   const QStringList Ids = open_with({chart("donut")});
   const auto [Position, Before] = pictures().front();
-  Screen->on_visual_edit_requested(Position, Ids[0]);  // cancelled
+  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);  // cancelled
   EXPECT_EQ(pictures().front().second, Before);
   EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
 
@@ -103,7 +105,7 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
     Editor.on_save();
     return Editor.result();
   };
-  Screen->on_visual_edit_requested(Position, Ids[0]);
+  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
   const QString After = pictures().front().second;
   EXPECT_NE(After, Before);
   EXPECT_EQ(document_visuals::parse_visual_source(After)->second, document_visuals::parse_visual_source(Before)->second + 1);
@@ -116,7 +118,7 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   // The record's data file is gone: a warning, no dialog.
   QFile::remove(Store->sidecar_path(Ids[0]));
   const int Runs = Ask->Runs;
-  Screen->on_visual_edit_requested(Position, Ids[0]);
+  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
   EXPECT_EQ(Ask->Runs, Runs);
   EXPECT_TRUE(toasts().contains(u8("This chart's data file is missing, so it can't be edited. Delete the picture and "
                                    "insert the section's chart again.")));
@@ -134,7 +136,7 @@ TEST_F(VisualEditingTest, ARedrawTheDiskRefusesLeavesTheChartAndItsFiguresAsThey
   };
   {
     const test::FileSizeLimit DiskFull(64);
-    Screen->on_visual_edit_requested(Position, Ids[0]);
+    Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
   }
   EXPECT_TRUE(toasts().contains(u8("Couldn't redraw the chart. Check there is free disk space, then try again.")));
   EXPECT_EQ(pictures().front().second, Before);
@@ -147,7 +149,7 @@ TEST_F(VisualEditingTest, ARedrawTheDiskRefusesLeavesTheChartAndItsFiguresAsThey
   EXPECT_EQ(QDir(path(u8("visuals"))).entryList({u8("*.png")}, QDir::Files).size(), 1);
   EXPECT_EQ(Proposals.get_by_id(ProposalId)->ContentHtml, SavedHtml);
   // With room again the same edit goes through.
-  Screen->on_visual_edit_requested(Position, Ids[0]);
+  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
   EXPECT_NE(pictures().front().second, Before);
   EXPECT_EQ(Store->load(Ids[0])->Rows, (QList<QStringList>{{u8("Sample"), u8("250")}}));
 }
@@ -163,7 +165,7 @@ TEST_F(VisualEditingTest, TheBudgetRedrawsEveryDonutFromItsTopLevelLinesInOneUnd
   BudgetRepository().save_budget(Budget);
   ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
   Ask->OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
-  Screen->on_insert_budget_clicked();
+  Screen->side_panels().on_insert_budget_clicked();
   EXPECT_TRUE(toasts().contains(
       u8("Budget table written into the Budget section. The budget chart now shows these figures.")));
   for (int I : {0, 2}) {

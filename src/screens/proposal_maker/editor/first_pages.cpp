@@ -3,6 +3,7 @@
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/import/template.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "services/document/contents_page.h"
@@ -35,58 +36,60 @@ void run_tidy_step(const QString& Context, Step&& Body) {
 
 }  // namespace
 
-void ZozozuviVazazScreen::apply_document_margins_from_proposal() {
-  if (!proposal_ || editor == nullptr) return;
-  editor->apply_document_margins_cm(proposal_->MarginTopCm, proposal_->MarginBottomCm, proposal_->MarginLeftCm,
-                                    proposal_->MarginRightCm);
+void SheetControls::apply_document_margins_from_proposal() {
+  if (!screen_.proposal_ || screen_.editor == nullptr) return;
+  screen_.editor->apply_document_margins_cm(screen_.proposal_->MarginTopCm, screen_.proposal_->MarginBottomCm,
+                                            screen_.proposal_->MarginLeftCm, screen_.proposal_->MarginRightCm);
   // Body text shows as it prints: the theme's body family at the printed size. Text carrying a
   // font of its own (headings, the cover, imported runs) keeps it.
-  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
-  editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
+  const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
+  screen_.editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
   apply_page_metrics_from_proposal();
-  editor->refresh_placeholder_highlights();
+  screen_.editor->refresh_placeholder_highlights();
 }
 
-void ZozozuviVazazScreen::apply_page_metrics_from_proposal() {
-  if (!proposal_ || editor == nullptr) return;
+void SheetControls::apply_page_metrics_from_proposal() {
+  if (!screen_.proposal_ || screen_.editor == nullptr) return;
   // The editor's sheets are the exporters' pages: A4, the proposal's margins and the header and
   // footer strips taken out of every sheet.
-  editor->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, proposal_->MarginTopCm,
-                           proposal_->MarginBottomCm, print_layout::header_footer_height_cm(*proposal_),
-                           print_layout::header_height_cm(*proposal_));
+  screen_.editor->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM,
+                                   screen_.proposal_->MarginTopCm, screen_.proposal_->MarginBottomCm,
+                                   print_layout::header_footer_height_cm(*screen_.proposal_),
+                                   print_layout::header_height_cm(*screen_.proposal_));
 }
 
-void ZozozuviVazazScreen::tidy_first_pages() {
-  if (!proposal_ || editor == nullptr) return;
+void SheetControls::tidy_first_pages() {
+  if (!screen_.proposal_ || screen_.editor == nullptr) return;
   run_tidy_step(QStringLiteral("dedupe contents"), [this] {
-    QTextDocument& Document = *editor->document();
+    QTextDocument& Document = *screen_.editor->document();
     if (contents_dedupe_) {
       contents_dedupe_(Document);
     } else {
       contents_page::keep_one_contents_page(Document);
     }
   });
-  run_tidy_step(QStringLiteral("merge duplicate sections"), [this] { template_apply::merge_duplicate_sections(*editor); });
+  run_tidy_step(QStringLiteral("merge duplicate sections"),
+                [this] { template_apply::merge_duplicate_sections(*screen_.editor); });
   settle_first_pages();
 }
 
-QSizeF ZozozuviVazazScreen::page_content_size(const std::optional<Proposal>& ProposalModel) const {
-  const Proposal& Model = ProposalModel ? *ProposalModel : *proposal_;
+QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalModel) const {
+  const Proposal& Model = ProposalModel ? *ProposalModel : *screen_.proposal_;
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));
 }
 
-bool ZozozuviVazazScreen::new_section_starts_page(int Position) {
-  if (!proposal_ || !is_alive() || editor == nullptr) return false;
-  return section_page_break::should_start_new_page(*editor->document(), Position, page_content_size());
+bool SheetControls::new_section_starts_page(int Position) {
+  if (!screen_.proposal_ || !screen_.is_alive() || screen_.editor == nullptr) return false;
+  return section_page_break::should_start_new_page(*screen_.editor->document(), Position, page_content_size());
 }
 
-std::optional<FirstPagesResult> ZozozuviVazazScreen::settle_first_pages(bool IsAnnounced) {
-  if (!proposal_ || editor == nullptr) return std::nullopt;
+std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounced) {
+  if (!screen_.proposal_ || screen_.editor == nullptr) return std::nullopt;
   std::optional<FirstPagesResult> Result;
   try {
-    Result = contents_fit::settle_first_pages(*editor->document(), page_content_size());
+    Result = contents_fit::settle_first_pages(*screen_.editor->document(), page_content_size());
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("settle first pages"), Error);
     return std::nullopt;
@@ -95,7 +98,7 @@ std::optional<FirstPagesResult> ZozozuviVazazScreen::settle_first_pages(bool IsA
     return std::nullopt;
   }
   if (Result->IsContentsTooLong && IsAnnounced) {
-    feedback::show_toast(this,
+    feedback::show_toast(&screen_,
                          QStringLiteral("The Contents page lists too many headings to fit one page at a readable size "
                                         "— remove sub-headings from it to keep it on one page."),
                          QStringLiteral("info"));
@@ -103,12 +106,25 @@ std::optional<FirstPagesResult> ZozozuviVazazScreen::settle_first_pages(bool IsA
   return Result;
 }
 
-bool ZozozuviVazazScreen::is_imported_proposal() const {
-  if (!proposal_ || proposal_->ImportedFrom.isEmpty()) return false;
+bool SheetControls::is_imported_proposal() const {
+  if (!screen_.proposal_ || screen_.proposal_->ImportedFrom.isEmpty()) return false;
   // An import made before kinds were recorded has none and was a proposal.
-  const QString Kind = proposal_->ImportKind.isEmpty() ? QString::fromLatin1(import_template::KIND_PROPOSAL)
-                                                       : proposal_->ImportKind;
+  const QString Kind = screen_.proposal_->ImportKind.isEmpty() ? QString::fromLatin1(import_template::KIND_PROPOSAL)
+                                                               : screen_.proposal_->ImportKind;
   return Kind == QLatin1String(import_template::KIND_PROPOSAL);
 }
+
+// ---- The screen's forwarders --------------------------------------------------------------
+
+QSizeF ZozozuviVazazScreen::page_content_size(const std::optional<Proposal>& ProposalModel) const {
+  return sheet_->page_content_size(ProposalModel);
+}
+bool ZozozuviVazazScreen::new_section_starts_page(int Position) { return sheet_->new_section_starts_page(Position); }
+std::optional<FirstPagesResult> ZozozuviVazazScreen::settle_first_pages(bool IsAnnounced) {
+  return sheet_->settle_first_pages(IsAnnounced);
+}
+bool ZozozuviVazazScreen::is_imported_proposal() const { return sheet_->is_imported_proposal(); }
+void ZozozuviVazazScreen::apply_document_margins_from_proposal() { sheet_->apply_document_margins_from_proposal(); }
+void ZozozuviVazazScreen::tidy_first_pages() { sheet_->tidy_first_pages(); }
 
 }  // namespace qz

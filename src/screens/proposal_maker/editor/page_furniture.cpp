@@ -21,6 +21,7 @@
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
 #include "services/document/proposal_document.h"
@@ -37,9 +38,11 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 
 }  // namespace
 
-void ZozozuviVazazScreen::on_insert_page_menu() {
-  if (!require_open_proposal()) return;
-  QMenu Menu(this);
+SheetControls::SheetControls(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+
+void SheetControls::on_insert_page_menu() {
+  if (!screen_.require_open_proposal()) return;
+  QMenu Menu(&screen_);
   Menu.setToolTipsVisible(true);
   bool IsTriggered = false;
   for (const insert_page::PageType& Type : insert_page::PAGE_TYPES()) {
@@ -52,40 +55,41 @@ void ZozozuviVazazScreen::on_insert_page_menu() {
       on_insert_page(Key);
     });
   }
-  QAction* Chosen =
-      prompter::current().exec_menu(&Menu, insert_page_button->mapToGlobal(insert_page_button->rect().bottomLeft()));
+  QAction* Chosen = prompter::current().exec_menu(
+      &Menu, screen_.insert_page_button->mapToGlobal(screen_.insert_page_button->rect().bottomLeft()));
   // A menu run by a stand-in hands the choice back without triggering it.
   if (Chosen != nullptr && !IsTriggered) Chosen->trigger();
 }
 
-void ZozozuviVazazScreen::on_insert_page(const QString& PageKey) {
-  if (!proposal_ || editor == nullptr || editor->isReadOnly()) return;
-  QTextDocument& Document = *editor->document();
+void SheetControls::on_insert_page(const QString& PageKey) {
+  if (!screen_.proposal_ || screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
+  QTextDocument& Document = *screen_.editor->document();
   // At most one cover, always on page 1: a second one shows the first.
   if (PageKey == QLatin1String("ngo_cover")) {
     if (print_layout::cover_page_count(Document) != 0) {
       show_position(0);
-      feedback::show_toast(this, QStringLiteral("This proposal already has a cover page \u2014 showing it."),
+      feedback::show_toast(&screen_, QStringLiteral("This proposal already has a cover page \u2014 showing it."),
                            QStringLiteral("info"));
       return;
     }
-    editor->insert_page_html(0, insert_page::build_ngo_cover_page_html(ngo_profile_, proposal_->Title,
-                                                                       proposal_->DonorName));
+    screen_.editor->insert_page_html(
+        0, insert_page::build_ngo_cover_page_html(screen_.ngo_profile_, screen_.proposal_->Title,
+                                                  screen_.proposal_->DonorName));
     const std::optional<FirstPagesResult> Settled = settle_first_pages();
     if (Settled && Settled->IsCoverFitted) {
-      feedback::show_toast(this, QStringLiteral("Cover page added and sized to fill page 1."),
+      feedback::show_toast(&screen_, QStringLiteral("Cover page added and sized to fill page 1."),
                            QStringLiteral("success"));
     }
-    perform_autosave();
+    screen_.perform_autosave();
     return;
   }
   const bool IsContents = PageKey == QLatin1String("index_toc");
   if (IsContents) {
     const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
     if (!Pages.empty()) {
-      refresh_template_contents();
+      screen_.refresh_template_contents();
       show_position(Pages.front().HeadingPosition >= 0 ? Pages.front().HeadingPosition : Pages.front().Start);
-      feedback::show_toast(this, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
+      feedback::show_toast(&screen_, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
                            QStringLiteral("info"));
       return;
     }
@@ -93,7 +97,7 @@ void ZozozuviVazazScreen::on_insert_page(const QString& PageKey) {
   const QString PageBreak = QString::fromLatin1(insert_page::PAGE_BREAK_HTML);
   QString Html;
   if (PageKey == QLatin1String("gallery")) {
-    Html = insert_page::build_gallery_page_html(ngo_profile_);
+    Html = insert_page::build_gallery_page_html(screen_.ngo_profile_);
   } else if (PageKey == QLatin1String("blank")) {
     Html = insert_page::build_blank_page_html();
   } else if (IsContents) {
@@ -108,124 +112,127 @@ void ZozozuviVazazScreen::on_insert_page(const QString& PageKey) {
   } else if (PageKey == QLatin1String("section_break")) {
     Html = insert_page::build_section_break_html();
   } else if (PageKey == QLatin1String("annexure")) {
-    Html = insert_page::build_annexure_page_html(ngo_profile_);
+    Html = insert_page::build_annexure_page_html(screen_.ngo_profile_);
   } else {
     return;
   }
-  const std::vector<SectionStatus> Sections = current_sections();
+  const std::vector<SectionStatus> Sections = screen_.current_sections();
   QStringList SectionNames;
   for (const SectionStatus& Row : Sections) {
     if (Row.IsPresent) SectionNames << Row.Name;
   }
-  insert_page::InsertPositionDialog Dialog(SectionNames, this);
+  insert_page::InsertPositionDialog Dialog(SectionNames, &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
-  editor->insert_page_html(Position, Html);
+  screen_.editor->insert_page_html(Position, Html);
   settle_first_pages(IsContents);
-  if (IsContents) schedule_contents_refresh();
-  perform_autosave();
+  if (IsContents) screen_.schedule_contents_refresh();
+  screen_.perform_autosave();
 }
 
-int ZozozuviVazazScreen::resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
-                                                 const std::vector<SectionStatus>& Sections) const {
+int SheetControls::resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                                           const std::vector<SectionStatus>& Sections) const {
   const QString Mode = Dialog.selected_mode();
-  const int End = last_position(*editor->document());
+  const int End = last_position(*screen_.editor->document());
   if (Mode == QLatin1String(insert_page::INSERT_MODE_END)) return End;
   if (Mode == QLatin1String(insert_page::INSERT_MODE_BEFORE_SECTION)) {
     const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, Dialog.selected_section());
     return Target && Target->HeadingBlock ? Target->HeadingBlock->StartPosition : End;
   }
-  return editor->textCursor().position();
+  return screen_.editor->textCursor().position();
 }
 
-void ZozozuviVazazScreen::show_position(int Position) {
-  QTextCursor Cursor = editor->textCursor();
-  Cursor.setPosition(std::clamp(Position, 0, last_position(*editor->document())));
-  editor->setTextCursor(Cursor);
-  editor->ensureCursorVisible();
-  editor->setFocus();
+void SheetControls::show_position(int Position) {
+  QTextCursor Cursor = screen_.editor->textCursor();
+  Cursor.setPosition(std::clamp(Position, 0, last_position(*screen_.editor->document())));
+  screen_.editor->setTextCursor(Cursor);
+  screen_.editor->ensureCursorVisible();
+  screen_.editor->setFocus();
 }
 
-void ZozozuviVazazScreen::on_header_footer_clicked() {
-  if (!require_open_proposal()) return;
-  HeaderFooterDialog Dialog(*proposal_, this);
+void SheetControls::on_header_footer_clicked() {
+  if (!screen_.require_open_proposal()) return;
+  HeaderFooterDialog Dialog(*screen_.proposal_, &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
-  proposal_->HeaderText = Dialog.header_text();
-  proposal_->FooterText = Dialog.footer_text();
-  proposal_->ShowPageNumbers = Dialog.show_page_numbers();
+  screen_.proposal_->HeaderText = Dialog.header_text();
+  screen_.proposal_->FooterText = Dialog.footer_text();
+  screen_.proposal_->ShowPageNumbers = Dialog.show_page_numbers();
   // The strips' heights follow the texts, so the pages break anew before anything is measured.
   apply_page_metrics_from_proposal();
   settle_first_pages();
-  editor->viewport()->update();
-  refresh_import_contents();
-  perform_autosave();
+  screen_.editor->viewport()->update();
+  screen_.refresh_import_contents();
+  screen_.perform_autosave();
 }
 
-void ZozozuviVazazScreen::on_theme_clicked() {
-  if (!require_open_proposal()) return;
-  ThemePickerDialog Dialog(proposal_->ThemeName, this, proposal_->PreserveSourceFormatting, proposal_->ImportedFrom);
+void SheetControls::on_theme_clicked() {
+  if (!screen_.require_open_proposal()) return;
+  ThemePickerDialog Dialog(screen_.proposal_->ThemeName, &screen_, screen_.proposal_->PreserveSourceFormatting,
+                           screen_.proposal_->ImportedFrom);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   const QString Name = Dialog.selected_theme_name();
   const ThemeDefinition& Theme = proposal::lookup_theme(Name);
   // No answer (the question was not asked) leaves the stored flag as it is.
-  if (const std::optional<bool> Keep = Dialog.keep_source_formatting()) proposal_->PreserveSourceFormatting = *Keep;
+  if (const std::optional<bool> Keep = Dialog.keep_source_formatting())
+    screen_.proposal_->PreserveSourceFormatting = *Keep;
   // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
-  if (!proposal_->PreserveSourceFormatting) apply_theme_to_document(*editor->document(), Theme);
-  proposal_->ThemeName = Name;
-  document_visuals::rerender_document_visuals(*editor->document(), Theme, visual_store_.get());
-  copy_group<PageMargins>(*proposal_, Theme);
+  if (!screen_.proposal_->PreserveSourceFormatting) apply_theme_to_document(*screen_.editor->document(), Theme);
+  screen_.proposal_->ThemeName = Name;
+  document_visuals::rerender_document_visuals(*screen_.editor->document(), Theme, screen_.visual_store_.get());
+  copy_group<PageMargins>(*screen_.proposal_, Theme);
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.
-  refresh_format_controls();
-  perform_autosave();
+  screen_.refresh_format_controls();
+  screen_.perform_autosave();
 }
 
-void ZozozuviVazazScreen::on_preview_clicked() {
-  if (!require_open_proposal()) return;
-  PreviewDialog Dialog(*proposal_, *editor->document(), this);
+void SheetControls::on_preview_clicked() {
+  if (!screen_.require_open_proposal()) return;
+  PreviewDialog Dialog(*screen_.proposal_, *screen_.editor->document(), &screen_);
   prompter::current().exec_dialog(Dialog);
 }
 
-void ZozozuviVazazScreen::on_visual_edit_requested(int Position, const QString& VisualId) {
-  if (!proposal_ || editor == nullptr) return;
-  const std::optional<VisualSpec> Spec = visual_store_->load(VisualId);
+void SheetControls::on_visual_edit_requested(int Position, const QString& VisualId) {
+  if (!screen_.proposal_ || screen_.editor == nullptr) return;
+  const std::optional<VisualSpec> Spec = screen_.visual_store_->load(VisualId);
   if (!Spec) {
-    feedback::show_toast(this,
+    feedback::show_toast(&screen_,
                          QStringLiteral("This chart's data file is missing, so it can't be edited. Delete the picture "
                                         "and insert the section's chart again."),
                          QStringLiteral("warning"));
     return;
   }
-  VisualEditorDialog Dialog(*Spec, this);
+  VisualEditorDialog Dialog(*Spec, &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted || !Dialog.result_spec) return;
-  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
+  const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
   QString NewPath;
   try {
-    NewPath = visual_store_->render(*Dialog.result_spec, Theme, VisualId).second;
+    NewPath = screen_.visual_store_->render(*Dialog.result_spec, Theme, VisualId).second;
   } catch (const OsError& Error) {
     log_exception(QStringLiteral("redraw edited visual"), Error);
-    feedback::show_toast(this, QStringLiteral("Couldn't redraw the chart. Check there is free disk space, then try again."),
+    feedback::show_toast(&screen_,
+                         QStringLiteral("Couldn't redraw the chart. Check there is free disk space, then try again."),
                          QStringLiteral("error"));
     return;
   }
   // One undo step of its own: one Ctrl+Z shows the previous picture again.
-  document_visuals::replace_visual_image(*editor->document(), Position, NewPath, *Dialog.result_spec);
-  perform_autosave();
+  document_visuals::replace_visual_image(*screen_.editor->document(), Position, NewPath, *Dialog.result_spec);
+  screen_.perform_autosave();
   // A taller or shorter picture can move later headings to other pages.
-  schedule_contents_refresh();
+  screen_.schedule_contents_refresh();
 }
 
-int ZozozuviVazazScreen::update_budget_visuals() {
-  if (!budget_ || !proposal_ || editor == nullptr) return 0;
+int SheetControls::update_budget_visuals() {
+  if (!screen_.budget_ || !screen_.proposal_ || screen_.editor == nullptr) return 0;
   QList<QStringList> Rows;
-  for (const BudgetLinePtr& Line : budget_->top_level_lines()) {
+  for (const BudgetLinePtr& Line : screen_.budget_->top_level_lines()) {
     if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
     Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
   }
   if (Rows.isEmpty()) return 0;
-  const ThemeDefinition& Theme = proposal::lookup_theme(proposal_->ThemeName);
-  QTextDocument& Document = *editor->document();
+  const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
+  QTextDocument& Document = *screen_.editor->document();
   int Count = 0;
   QTextCursor Cursor(&Document);
   Cursor.beginEditBlock();
@@ -237,15 +244,19 @@ int ZozozuviVazazScreen::update_budget_visuals() {
   for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
     const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
     if (!Parsed) continue;
-    std::optional<VisualSpec> Spec = visual_store_->load(Parsed->first);
+    std::optional<VisualSpec> Spec = screen_.visual_store_->load(Parsed->first);
     if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
     Spec->Rows = Rows;
     Spec->IsSample = false;
-    const QString NewPath = visual_store_->render(*Spec, Theme, Parsed->first).second;
+    const QString NewPath = screen_.visual_store_->render(*Spec, Theme, Parsed->first).second;
     document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
     ++Count;
   }
   return Count;
 }
+
+// ---- The screen's forwarder -------------------------------------------------------------
+
+int ZozozuviVazazScreen::update_budget_visuals() { return sheet_->update_budget_visuals(); }
 
 }  // namespace qz

@@ -15,6 +15,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
@@ -128,7 +129,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
 
   insert_page_button = GhostButton(QStringLiteral("Insert page ▾"), QStringLiteral("ghost"),
                                    QStringLiteral("Insert a cover, contents, section or annexure page"),
-                                   [this] { on_insert_page_menu(); }, QStringLiteral("file-plus"));
+                                   [this] { sheet_->on_insert_page_menu(); }, QStringLiteral("file-plus"));
   QPushButton* InsertImage = IconButton({}, QStringLiteral("Insert image"), [this] { on_insert_image_clicked(); },
                                         false, QStringLiteral("image"));
   QPushButton* InsertTable = IconButton({}, QStringLiteral("Insert table"), [this] { on_insert_table_clicked(); },
@@ -147,12 +148,13 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   header_footer_button =
       GhostButton(QStringLiteral("Header && footer"), QStringLiteral("ghost"),
                   QStringLiteral("Text printed at the top and bottom of every exported page"),
-                  [this] { on_header_footer_clicked(); });
+                  [this] { sheet_->on_header_footer_clicked(); });
   theme_button = GhostButton(QStringLiteral("Theme ▾"), QStringLiteral("ghost"),
-                             QStringLiteral("Colours and type for this proposal"), [this] { on_theme_clicked(); });
+                             QStringLiteral("Colours and type for this proposal"),
+                             [this] { sheet_->on_theme_clicked(); });
   preview_button = GhostButton(QStringLiteral("Preview"), QStringLiteral("ghost"),
-                               QStringLiteral("Read the proposal as printed pages"), [this] { on_preview_clicked(); },
-                               QStringLiteral("eye"));
+                               QStringLiteral("Read the proposal as printed pages"),
+                               [this] { sheet_->on_preview_clicked(); }, QStringLiteral("eye"));
   AddGroup({header_footer_button, theme_button, preview_button});
 
   save_version_button = GhostButton(QStringLiteral("Save version"), QStringLiteral("ghost"),

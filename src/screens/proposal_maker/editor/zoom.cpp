@@ -12,6 +12,7 @@
 #include "core/theme.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "widgets/stable_width.h"
 
 namespace qz {
@@ -42,7 +43,8 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
                      "border-radius:6px; background:") +
       C("surface") + QStringLiteral("; border:1px solid ") + C("accent") +
       QStringLiteral(";}QSlider::handle:horizontal:hover{background:") + C("accent_soft") + QStringLiteral(";}"));
-  qz::connect(zoom_slider, &QSlider::valueChanged, this, &ZozozuviVazazScreen::on_zoom_slider_changed);
+  SheetControls* Sheet = sheet_.get();
+  qz::connect(zoom_slider, &QSlider::valueChanged, Sheet, &SheetControls::on_zoom_slider_changed);
 
   zoom_reset_button = new QPushButton(QString::number(editor::ZOOM_DEFAULT_PERCENT) + QStringLiteral("%"));
   zoom_reset_button->setCursor(Qt::PointingHandCursor);
@@ -59,47 +61,53 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
   stable_width::make_stable_number_widget(
       zoom_reset_button, {QString::number(editor::ZOOM_MIN_PERCENT) + QStringLiteral("%"),
                           QString::number(editor::ZOOM_MAX_PERCENT) + QStringLiteral("%"), QStringLiteral("888%")});
-  qz::connect(zoom_reset_button, &QPushButton::clicked, this, [this] { reset_zoom(); });
+  qz::connect(zoom_reset_button, &QPushButton::clicked, Sheet, [Sheet] { Sheet->reset_zoom(); });
   Row->addWidget(zoom_slider);
   Row->addWidget(zoom_reset_button);
 
   if (editor != nullptr)
-    qz::connect(editor, &ProposalEditor::ZoomChanged, this, &ZozozuviVazazScreen::on_editor_zoom_changed);
+    qz::connect(editor, &ProposalEditor::ZoomChanged, Sheet, &SheetControls::on_editor_zoom_changed);
 
-  const auto Bind = [this](const QKeySequence& Sequence, void (ZozozuviVazazScreen::*Handler)()) {
+  const auto Bind = [this, Sheet](const QKeySequence& Sequence, void (SheetControls::*Handler)()) {
     auto* Shortcut = new QShortcut(Sequence, this);
     Shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    qz::connect(Shortcut, &QShortcut::activated, this, Handler);
+    qz::connect(Shortcut, &QShortcut::activated, Sheet, Handler);
   };
-  Bind(QKeySequence(QKeySequence::ZoomIn), &ZozozuviVazazScreen::zoom_in);
-  Bind(QKeySequence(QStringLiteral("Ctrl+=")), &ZozozuviVazazScreen::zoom_in);
-  Bind(QKeySequence(QKeySequence::ZoomOut), &ZozozuviVazazScreen::zoom_out);
-  Bind(QKeySequence(QStringLiteral("Ctrl+0")), &ZozozuviVazazScreen::reset_zoom);
+  Bind(QKeySequence(QKeySequence::ZoomIn), &SheetControls::zoom_in);
+  Bind(QKeySequence(QStringLiteral("Ctrl+=")), &SheetControls::zoom_in);
+  Bind(QKeySequence(QKeySequence::ZoomOut), &SheetControls::zoom_out);
+  Bind(QKeySequence(QStringLiteral("Ctrl+0")), &SheetControls::reset_zoom);
   return Row;
 }
 
-void ZozozuviVazazScreen::on_zoom_slider_changed(int Percent) {
-  if (editor != nullptr) editor->set_zoom_percent(Percent);
+void SheetControls::on_zoom_slider_changed(int Percent) {
+  if (screen_.editor != nullptr) screen_.editor->set_zoom_percent(Percent);
 }
 
-void ZozozuviVazazScreen::on_editor_zoom_changed(int Percent) {
-  if (zoom_slider->value() != Percent) {
-    const QSignalBlocker Blocker(zoom_slider);
-    zoom_slider->setValue(Percent);
+void SheetControls::on_editor_zoom_changed(int Percent) {
+  if (screen_.zoom_slider->value() != Percent) {
+    const QSignalBlocker Blocker(screen_.zoom_slider);
+    screen_.zoom_slider->setValue(Percent);
   }
-  zoom_reset_button->setText(QString::number(Percent) + QStringLiteral("%"));
+  screen_.zoom_reset_button->setText(QString::number(Percent) + QStringLiteral("%"));
 }
 
-void ZozozuviVazazScreen::step_zoom(int Delta) {
-  if (editor != nullptr) editor->set_zoom_percent(editor->zoom_percent() + Delta);
+void SheetControls::step_zoom(int Delta) {
+  if (screen_.editor != nullptr) screen_.editor->set_zoom_percent(screen_.editor->zoom_percent() + Delta);
 }
 
-void ZozozuviVazazScreen::zoom_in() { step_zoom(editor::ZOOM_STEP_PERCENT); }
+void SheetControls::zoom_in() { step_zoom(editor::ZOOM_STEP_PERCENT); }
 
-void ZozozuviVazazScreen::zoom_out() { step_zoom(-editor::ZOOM_STEP_PERCENT); }
+void SheetControls::zoom_out() { step_zoom(-editor::ZOOM_STEP_PERCENT); }
 
-void ZozozuviVazazScreen::reset_zoom() {
-  if (editor != nullptr) editor->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
+void SheetControls::reset_zoom() {
+  if (screen_.editor != nullptr) screen_.editor->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
 }
+
+// ---- The screen's forwarders --------------------------------------------------------------
+
+void ZozozuviVazazScreen::zoom_in() { sheet_->zoom_in(); }
+void ZozozuviVazazScreen::zoom_out() { sheet_->zoom_out(); }
+void ZozozuviVazazScreen::reset_zoom() { sheet_->reset_zoom(); }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "utils/text.h"
 #include "widgets/hover_bold_tab_widget.h"
@@ -39,77 +40,100 @@ bool stored_collapsed(const QSettings& Settings) {
 
 }  // namespace
 
-void ZozozuviVazazScreen::collapse_right_panel(bool IsRemembered) {
+RightPanelLayout::RightPanelLayout(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+
+void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
   if (is_right_panel_collapsed_) return;
   QSettings Settings;
   const int Width = panel_width();
   if (Width >= right_panel_floor()) Settings.setValue(key(RIGHT_PANEL_WIDTH_SETTINGS_KEY), Width);
   is_right_panel_collapsed_ = true;
-  right_panel_rail->set_labels(tab_labels());
-  right_panel_rail->setCurrentIndex(right_tabs->currentIndex());
+  screen_.right_panel_rail->set_labels(tab_labels());
+  screen_.right_panel_rail->setCurrentIndex(screen_.right_tabs->currentIndex());
   apply_right_panel_mode();
   if (IsRemembered) Settings.setValue(key(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
 }
 
-void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
+void RightPanelLayout::expand_right_panel(std::optional<int> TabIndex) {
   is_right_panel_collapsed_ = false;
   apply_right_panel_mode();
-  if (TabIndex && *TabIndex >= 0 && *TabIndex < right_tabs->count()) right_tabs->setCurrentIndex(*TabIndex);
+  if (TabIndex && *TabIndex >= 0 && *TabIndex < screen_.right_tabs->count())
+    screen_.right_tabs->setCurrentIndex(*TabIndex);
   QSettings Settings;
   const std::optional<int> Stored = stored_int(Settings, RIGHT_PANEL_WIDTH_SETTINGS_KEY);
   const int Width = clamped_panel_width(Stored ? *Stored : default_right_panel_width());
   // The handle takes its own width out of the splitter: sizes that sum to the whole width would be
   // scaled down and open the panel a few px narrower than remembered.
-  int Total = editor_splitter->width() > 0 ? editor_splitter->width() - editor_splitter->handleWidth() : 0;
+  int Total = screen_.editor_splitter->width() > 0
+                  ? screen_.editor_splitter->width() - screen_.editor_splitter->handleWidth()
+                  : 0;
   if (Total <= 0) Total = EDITOR_PANE_MIN_WIDTH + Width;
-  editor_splitter->setSizes({std::max(Total - Width, EDITOR_PANE_MIN_WIDTH), Width});
+  screen_.editor_splitter->setSizes({std::max(Total - Width, EDITOR_PANE_MIN_WIDTH), Width});
   apply_tab_elide(Width);
   Settings.setValue(key(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false);
-  if (QWidget* Page = right_tabs->currentWidget()) Page->setFocus(Qt::OtherFocusReason);
+  if (QWidget* Page = screen_.right_tabs->currentWidget()) Page->setFocus(Qt::OtherFocusReason);
 }
 
-void ZozozuviVazazScreen::toggle_right_panel() {
+void RightPanelLayout::toggle_right_panel() {
   if (is_right_panel_collapsed_)
     expand_right_panel();
   else
     collapse_right_panel();
 }
 
-void ZozozuviVazazScreen::on_rail_tab_activated(int TabIndex) { expand_right_panel(TabIndex); }
+void RightPanelLayout::on_rail_tab_activated(int TabIndex) { expand_right_panel(TabIndex); }
 
-void ZozozuviVazazScreen::on_right_tab_changed(int TabIndex) {
+void RightPanelLayout::on_right_tab_changed(int TabIndex) {
   QSettings().setValue(key(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), TabIndex);
   // The templates are edited on another screen: the list is read again each time it is shown.
-  if (TabIndex == budget_tab_index && proposal_) refresh_budget_panel();
-  if (TabIndex == answers_tab_index) refresh_answer_panel();
-  if (right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < right_panel_rail->count())
-    right_panel_rail->setCurrentIndex(TabIndex);
+  if (TabIndex == screen_.budget_tab_index && screen_.proposal_) screen_.refresh_budget_panel();
+  if (TabIndex == screen_.answers_tab_index) screen_.refresh_answer_panel();
+  if (screen_.right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < screen_.right_panel_rail->count())
+    screen_.right_panel_rail->setCurrentIndex(TabIndex);
 }
 
-void ZozozuviVazazScreen::on_splitter_moved() {
+void RightPanelLayout::on_splitter_moved() {
   if (is_right_panel_collapsed_) return;
   const int Width = panel_width();
   apply_tab_elide(Width);
   if (Width >= right_panel_floor()) QSettings().setValue(key(RIGHT_PANEL_WIDTH_SETTINGS_KEY), Width);
 }
 
-void ZozozuviVazazScreen::restore_right_panel_state() {
+void RightPanelLayout::restore_right_panel_state() {
   QSettings Settings;
-  right_panel_rail->set_labels(tab_labels());
+  screen_.right_panel_rail->set_labels(tab_labels());
   const int SavedTab = stored_int(Settings, RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).value_or(0);
-  if (SavedTab >= 0 && SavedTab < right_tabs->count()) {
-    right_tabs->setCurrentIndex(SavedTab);
-    right_panel_rail->setCurrentIndex(SavedTab);
+  if (SavedTab >= 0 && SavedTab < screen_.right_tabs->count()) {
+    screen_.right_tabs->setCurrentIndex(SavedTab);
+    screen_.right_panel_rail->setCurrentIndex(SavedTab);
   }
   is_right_panel_collapsed_ = stored_collapsed(Settings);
   apply_right_panel_mode();
 }
 
-void ZozozuviVazazScreen::apply_right_panel_mode() {
-  const bool HasProposalOpen = editor_splitter != nullptr && editor_splitter->isVisibleTo(this);
-  right_panel_frame->setVisible(HasProposalOpen && !is_right_panel_collapsed_);
-  right_panel_rail->setVisible(HasProposalOpen && is_right_panel_collapsed_);
-  right_rail_column->setVisible(HasProposalOpen && is_right_panel_collapsed_);
+void RightPanelLayout::apply_right_panel_mode() {
+  const bool HasProposalOpen = screen_.editor_splitter != nullptr && screen_.editor_splitter->isVisibleTo(&screen_);
+  screen_.right_panel_frame->setVisible(HasProposalOpen && !is_right_panel_collapsed_);
+  screen_.right_panel_rail->setVisible(HasProposalOpen && is_right_panel_collapsed_);
+  screen_.right_rail_column->setVisible(HasProposalOpen && is_right_panel_collapsed_);
 }
+
+// ---- The screen's forwarders --------------------------------------------------------------
+
+bool ZozozuviVazazScreen::is_right_panel_collapsed() const { return right_panel_->is_right_panel_collapsed(); }
+void ZozozuviVazazScreen::set_tab_label(int Index, const QString& Label) { right_panel_->set_tab_label(Index, Label); }
+QStringList ZozozuviVazazScreen::tab_labels() const { return right_panel_->tab_labels(); }
+QList<int> ZozozuviVazazScreen::default_split_sizes(int Total) const {
+  return right_panel_->default_split_sizes(Total);
+}
+void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
+  right_panel_->expand_right_panel(TabIndex);
+}
+void ZozozuviVazazScreen::collapse_right_panel(bool IsRemembered) { right_panel_->collapse_right_panel(IsRemembered); }
+void ZozozuviVazazScreen::toggle_right_panel() { right_panel_->toggle_right_panel(); }
+void ZozozuviVazazScreen::restore_right_panel_state() { right_panel_->restore_right_panel_state(); }
+void ZozozuviVazazScreen::apply_right_panel_mode() { right_panel_->apply_right_panel_mode(); }
+void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) { right_panel_->apply_tab_elide(Width); }
+void ZozozuviVazazScreen::schedule_default_split() { right_panel_->schedule_default_split(); }
 
 }  // namespace qz

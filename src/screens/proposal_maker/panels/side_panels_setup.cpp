@@ -26,6 +26,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "services/document/answer_keys.h"
@@ -62,36 +63,40 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
 
 }  // namespace
 
+SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+
 // ---- Sections of the open document ----------------------------------------------------------
 
-std::vector<SectionStatus> ZozozuviVazazScreen::current_sections() const {
-  if (!proposal_ || editor == nullptr) return {};
+std::vector<SectionStatus> SidePanelActions::current_sections() const {
+  if (!screen_.proposal_ || screen_.editor == nullptr) return {};
   QHash<QString, QString> Hints;
-  for (auto It = origin_hints_.cbegin(); It != origin_hints_.cend(); ++It) Hints.insert(It.key(), It.value());
-  return proposal_sections::detect_sections(*editor->document(), proposal_->CustomSectionNames, Hints);
+  for (auto It = screen_.origin_hints_.cbegin(); It != screen_.origin_hints_.cend(); ++It)
+    Hints.insert(It.key(), It.value());
+  return proposal_sections::detect_sections(*screen_.editor->document(), screen_.proposal_->CustomSectionNames, Hints);
 }
 
-QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatus>& Sections) const {
-  if (editor == nullptr) return {};
-  return section_name_at(Sections, editor->textCursor().position());
+QString SidePanelActions::current_section_name(const std::vector<SectionStatus>& Sections) const {
+  if (screen_.editor == nullptr) return {};
+  return section_name_at(Sections, screen_.editor->textCursor().position());
 }
 
-bool ZozozuviVazazScreen::is_section_order_locked() const {
-  if (generation_queue_ && generation_queue_->is_running()) return true;
+bool SidePanelActions::is_section_order_locked() const {
+  if (screen_.generation_queue_ && screen_.generation_queue_->is_running()) return true;
   // The import writes into its sections in a first pass and again in the rewrite rounds of its
   // check; between a pass's end and the check that may start the next round its finish is queued,
   // and a section moved then would be written into at the wrong place.
-  return is_import_writing() || is_import_finish_queued();
+  return screen_.is_import_writing() || screen_.is_import_finish_queued();
 }
 
-void ZozozuviVazazScreen::refresh_section_reorder() {
-  if (!is_alive() || sections_panel == nullptr) return;
-  sections_panel->set_reorder_enabled(!is_section_order_locked());
+void SidePanelActions::refresh_section_reorder() {
+  if (!screen_.is_alive() || screen_.sections_panel == nullptr) return;
+  screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
 }
 
-QSet<QString> ZozozuviVazazScreen::draggable_section_names(const std::vector<SectionStatus>& Sections) const {
+QSet<QString> SidePanelActions::draggable_section_names(const std::vector<SectionStatus>& Sections) const {
   QSet<int> Starts;
-  for (const QTextBlock& Block : section_move::top_level_section_blocks(*editor->document())) Starts.insert(Block.position());
+  for (const QTextBlock& Block : section_move::top_level_section_blocks(*screen_.editor->document()))
+    Starts.insert(Block.position());
   QSet<QString> Names;
   for (const SectionStatus& Row : Sections)
     if (Row.IsPresent && Row.HeadingBlock && Starts.contains(Row.HeadingBlock->StartPosition)) Names.insert(Row.Name);
@@ -100,7 +105,7 @@ QSet<QString> ZozozuviVazazScreen::draggable_section_names(const std::vector<Sec
 
 // ---- Panel refresh, insert, jump and removal -----------------------------------------------
 
-int ZozozuviVazazScreen::heading_level_for(const QString& Name) const {
+int SidePanelActions::heading_level_for(const QString& Name) const {
   for (const SectionDefinition& Entry : proposal::STANDARD_SECTIONS()) {
     if (Entry.Name == Name) return 1;
     if (Entry.SubSections.contains(Name)) return 2;
@@ -108,22 +113,23 @@ int ZozozuviVazazScreen::heading_level_for(const QString& Name) const {
   return 1;
 }
 
-void ZozozuviVazazScreen::refresh_sections_panel() {
-  if (!is_alive()) return;
+void SidePanelActions::refresh_sections_panel() {
+  if (!screen_.is_alive()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const QString CurrentName = current_section_name(Sections);
-  sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName, generation_badges_,
-                                  draggable_section_names(Sections));
-  if (!is_alive()) return;
-  sections_panel->set_reorder_enabled(!is_section_order_locked());
+  screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
+                                          screen_.generation_badges_, draggable_section_names(Sections));
+  if (!screen_.is_alive()) return;
+  screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
   // The Answers tab reads the snippet store: only while it is the tab shown, and again when it
   // is chosen.
-  if (right_tabs != nullptr && right_tabs->currentIndex() == answers_tab_index) refresh_answer_panel(CurrentName);
+  if (screen_.right_tabs != nullptr && screen_.right_tabs->currentIndex() == screen_.answers_tab_index)
+    refresh_answer_panel(CurrentName);
 }
 
-void ZozozuviVazazScreen::on_section_checkbox_clicked(const QString& SectionName) {
-  if (!is_alive() || !require_open_proposal()) return;
+void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
+  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   if (Found && Found->IsPresent) {
@@ -133,41 +139,41 @@ void ZozozuviVazazScreen::on_section_checkbox_clicked(const QString& SectionName
   insert_new_section(SectionName, heading_level_for(SectionName), Sections);
 }
 
-void ZozozuviVazazScreen::insert_new_section(const QString& SectionName, int Level,
-                                             const std::vector<SectionStatus>& Sections) {
-  const int Position = proposal_sections::insertion_position_at_cursor(*editor->document(), editor->textCursor().position(),
-                                                                       SectionName, Sections);
-  const bool IsPageBreak = new_section_starts_page(Position);
-  const int HeadingStart = editor->insert_heading_and_body(Position, SectionName, Level, QString(), false, QString(),
-                                                           IsPageBreak);
-  origin_hints_.insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
-  settle_first_pages(true);
+void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
+                                          const std::vector<SectionStatus>& Sections) {
+  const int Position = proposal_sections::insertion_position_at_cursor(
+      *screen_.editor->document(), screen_.editor->textCursor().position(), SectionName, Sections);
+  const bool IsPageBreak = screen_.new_section_starts_page(Position);
+  const int HeadingStart = screen_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
+                                                                   QString(), IsPageBreak);
+  screen_.origin_hints_.insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  screen_.settle_first_pages(true);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
-  perform_autosave();
+  screen_.perform_autosave();
 }
 
-void ZozozuviVazazScreen::on_custom_section_add_requested(const QString& SectionName) {
-  if (!is_alive() || !require_open_proposal()) return;
+void SidePanelActions::on_custom_section_add_requested(const QString& SectionName) {
+  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   const bool IsStoredCustom =
-      std::any_of(proposal_->CustomSectionNames.begin(), proposal_->CustomSectionNames.end(),
+      std::any_of(screen_.proposal_->CustomSectionNames.begin(), screen_.proposal_->CustomSectionNames.end(),
                   [&SectionName](const QString& Name) { return proposal_sections::is_same_section(Name, SectionName); });
   if (Found || IsStoredCustom) {
     const QString Existing = Found ? Found->Name : SectionName;
-    prompter::current().information(this, QStringLiteral("Section Already Exists"),
+    prompter::current().information(&screen_, QStringLiteral("Section Already Exists"),
                                     quoted(SectionName) + QStringLiteral(" is the same section as ") + quoted(Existing) +
                                         QStringLiteral(", which is already in this proposal."));
     if (Found && Found->IsPresent) on_section_jump_requested(Found->Name);
     return;
   }
-  proposal_->CustomSectionNames << SectionName;
+  screen_.proposal_->CustomSectionNames << SectionName;
   insert_new_section(SectionName, 1, Sections);
 }
 
-void ZozozuviVazazScreen::on_section_jump_requested(const QString& SectionName) {
-  if (!is_alive()) return;
+void SidePanelActions::on_section_jump_requested(const QString& SectionName) {
+  if (!screen_.is_alive()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target) Target = proposal_sections::find_status_by_key(Sections, SectionName);
@@ -175,24 +181,24 @@ void ZozozuviVazazScreen::on_section_jump_requested(const QString& SectionName) 
   focus_heading(Target->HeadingBlock->StartPosition);
 }
 
-void ZozozuviVazazScreen::focus_heading(int HeadingStartPosition) {
-  QTextDocument* Document = editor->document();
+void SidePanelActions::focus_heading(int HeadingStartPosition) {
+  QTextDocument* Document = screen_.editor->document();
   const QTextBlock Heading = Document->findBlock(HeadingStartPosition);
   int BodyStart = HeadingStartPosition;
   if (Heading.isValid() && Heading.next().isValid()) BodyStart = Heading.next().position();
   QTextCursor Cursor(Document);
   Cursor.setPosition(std::clamp(BodyStart, 0, std::max(Document->characterCount() - 1, 0)));
-  editor->setTextCursor(Cursor);
-  editor->ensureCursorVisible();
+  screen_.editor->setTextCursor(Cursor);
+  screen_.editor->ensureCursorVisible();
   flash_heading_highlight(HeadingStartPosition);
-  editor->setFocus(Qt::OtherFocusReason);
+  screen_.editor->setFocus(Qt::OtherFocusReason);
   refresh_sections_panel();
 }
 
-void ZozozuviVazazScreen::flash_heading_highlight(int HeadingStartPosition) {
+void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
   // An overlay, not a format change: the flash must leave the document, its modified flag and
   // its undo history exactly as they were.
-  QTextDocument* Document = editor->document();
+  QTextDocument* Document = screen_.editor->document();
   const QTextBlock Block = Document->findBlock(HeadingStartPosition);
   if (!Block.isValid()) return;
   QTextEdit::ExtraSelection Flash;
@@ -201,12 +207,12 @@ void ZozozuviVazazScreen::flash_heading_highlight(int HeadingStartPosition) {
   Flash.cursor.setPosition(std::min(Block.position() + Block.length() - 1, Document->characterCount() - 1),
                            QTextCursor::KeepAnchor);
   Flash.format.setBackground(QColor(widgets_common::PALETTE().at(QStringLiteral("accent_soft"))));
-  QList<QTextEdit::ExtraSelection> Selections = editor->extraSelections();
+  QList<QTextEdit::ExtraSelection> Selections = screen_.editor->extraSelections();
   Selections << Flash;
-  editor->setExtraSelections(Selections);
-  QPointer<ProposalEditor> Editor(editor);
+  screen_.editor->setExtraSelections(Selections);
+  QPointer<ProposalEditor> Editor(screen_.editor);
   const QTextCursor Mark = Flash.cursor;
-  QTimer::singleShot(FLASH_MS, editor, [Editor, Mark] {
+  QTimer::singleShot(FLASH_MS, screen_.editor, [Editor, Mark] {
     guarded(QStringLiteral("clearing a heading flash"), [&] {
       if (!Editor) return;
       QList<QTextEdit::ExtraSelection> Kept;
@@ -217,15 +223,15 @@ void ZozozuviVazazScreen::flash_heading_highlight(int HeadingStartPosition) {
   });
 }
 
-void ZozozuviVazazScreen::on_section_remove_requested(const QString& SectionName) {
-  if (!is_alive() || !require_open_proposal()) return;
+void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
+  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target || !Target->IsPresent) return;
-  QTextDocument* Document = editor->document();
+  QTextDocument* Document = screen_.editor->document();
   if (proposal_sections::section_has_body_content(*Document, *Target, Sections)) {
     const QMessageBox::StandardButton Answer = prompter::current().warning(
-        this, QStringLiteral("Remove Section"),
+        &screen_, QStringLiteral("Remove Section"),
         quoted(SectionName) + QStringLiteral(" has content. Remove the heading and its text?"),
         QMessageBox::Yes | QMessageBox::No);
     if (Answer != QMessageBox::Yes) return;
@@ -238,30 +244,31 @@ void ZozozuviVazazScreen::on_section_remove_requested(const QString& SectionName
   Cursor.beginEditBlock();
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
-  origin_hints_.remove(SectionName);
-  perform_autosave();
+  screen_.origin_hints_.remove(SectionName);
+  screen_.perform_autosave();
 }
 
-bool ZozozuviVazazScreen::adopt_document_sections() {
-  if (!proposal_) return false;
+bool SidePanelActions::adopt_document_sections() {
+  if (!screen_.proposal_) return false;
   QStringList Found;
   try {
-    Found = proposal_sections::document_custom_names(*editor->document(), proposal_->CustomSectionNames);
+    Found =
+        proposal_sections::document_custom_names(*screen_.editor->document(), screen_.proposal_->CustomSectionNames);
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("adopt document sections"), Error);
     return false;
   }
   if (Found.isEmpty()) return false;
-  proposal_->CustomSectionNames = merged_custom_names(proposal_->CustomSectionNames, Found);
+  screen_.proposal_->CustomSectionNames = merged_custom_names(screen_.proposal_->CustomSectionNames, Found);
   return true;
 }
 
 // ---- Reordering ---------------------------------------------------------------------------
 
-void ZozozuviVazazScreen::on_section_move_requested(const QString& Name, const QString& BeforeName) {
-  if (!is_alive() || !proposal_) return;
+void SidePanelActions::on_section_move_requested(const QString& Name, const QString& BeforeName) {
+  if (!screen_.is_alive() || !screen_.proposal_) return;
   if (is_section_order_locked()) {
-    feedback::show_toast(this, QStringLiteral("Sections can be moved once the writing has finished."),
+    feedback::show_toast(&screen_, QStringLiteral("Sections can be moved once the writing has finished."),
                          QStringLiteral("info"));
     return;
   }
@@ -275,7 +282,7 @@ void ZozozuviVazazScreen::on_section_move_requested(const QString& Name, const Q
     if (Target == ByName.end() || !Target->second.HeadingBlock) return;
     BeforePosition = Target->second.HeadingBlock->StartPosition;
   }
-  QTextDocument* Document = editor->document();
+  QTextDocument* Document = screen_.editor->document();
   bool IsMoved = false;
   QTextCursor Block(Document);
   Block.beginEditBlock();
@@ -283,11 +290,11 @@ void ZozozuviVazazScreen::on_section_move_requested(const QString& Name, const Q
     IsMoved = section_move::move_section(*Document, Moving->second.HeadingBlock->StartPosition, BeforePosition);
     if (IsMoved) {
       section_move::renumber_sections(*Document);
-      template_apply::refill_template_contents(*editor);
+      template_apply::refill_template_contents(*screen_.editor);
       section_move::reorder_contents_rows(*Document, import_contents_row_key());
-      settle_first_pages();
-      refresh_import_contents();
-      refresh_template_contents();
+      screen_.settle_first_pages();
+      screen_.refresh_import_contents();
+      screen_.refresh_template_contents();
     }
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("move section"), Error);
@@ -296,19 +303,19 @@ void ZozozuviVazazScreen::on_section_move_requested(const QString& Name, const Q
   Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
-  schedule_contents_refresh();
+  screen_.schedule_contents_refresh();
   refresh_sections_panel();
-  perform_autosave();
-  feedback::show_toast(this,
+  screen_.perform_autosave();
+  feedback::show_toast(&screen_,
                        QStringLiteral("Moved ") + Name + QStringLiteral(" ") +
                            (BeforeName.isEmpty() ? QStringLiteral("to the end") : QStringLiteral("before ") + BeforeName) +
                            QStringLiteral(" · Ctrl+Z to undo"),
                        QStringLiteral("success"));
 }
 
-section_move::RowKey ZozozuviVazazScreen::import_contents_row_key() const {
+section_move::RowKey SidePanelActions::import_contents_row_key() const {
   std::map<QString, int> FirstBlock;
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*editor->document()))
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document()))
     FirstBlock.emplace(SourceId, Range.Start);
   const QString Prefix = QString::fromUtf8(import_document_builder::TOC_ANCHOR_PREFIX);
   return [FirstBlock = std::move(FirstBlock), Prefix](const QTextBlock& Row) -> std::optional<int> {
@@ -321,104 +328,108 @@ section_move::RowKey ZozozuviVazazScreen::import_contents_row_key() const {
   };
 }
 
-void ZozozuviVazazScreen::reorder_import_plan_to_document() {
-  if (!import_plan()) return;
+void SidePanelActions::reorder_import_plan_to_document() {
+  if (!screen_.import_plan()) return;
   std::map<QString, int> Order;
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*editor->document())) {
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document())) {
     Q_UNUSED(Range);
     Order.emplace(SourceId, int(Order.size()));
   }
   const int Missing = int(Order.size());
   std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < import_plan()->Items.size(); ++I) {
-    const auto Found = Order.find(import_plan()->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, import_plan()->Items[I]});
+  for (std::size_t I = 0; I < screen_.import_plan()->Items.size(); ++I) {
+    const auto Found = Order.find(screen_.import_plan()->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, screen_.import_plan()->Items[I]});
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<PlanItem> Sorted;
   for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  if (Sorted != import_plan()->Items) import_plan()->Items = std::move(Sorted);
+  if (Sorted != screen_.import_plan()->Items) screen_.import_plan()->Items = std::move(Sorted);
 }
 
 // ---- Donor requirements ---------------------------------------------------------------------
 
-void ZozozuviVazazScreen::refresh_donor_reqs_panel() {
-  if (!is_alive()) return;
-  if (!grant_call_) {
-    donor_reqs_panel->set_requirements({});
-    set_tab_label(donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
-    donor_reqs_warning_label->setText(QString());
+void SidePanelActions::refresh_donor_reqs_panel() {
+  if (!screen_.is_alive()) return;
+  if (!screen_.grant_call_) {
+    screen_.donor_reqs_panel->set_requirements({});
+    screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+    screen_.donor_reqs_warning_label->setText(QString());
     return;
   }
   const std::vector<nlohmann::ordered_json> Compliance = budget_compliance::evaluate_budget_caps(
-      proposal_sections::compute_requirement_compliance(editor->toPlainText(), grant_call_->Checklist), budget_);
-  donor_reqs_panel->set_requirements(Compliance);
+      proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(), screen_.grant_call_->Checklist),
+      screen_.budget_);
+  screen_.donor_reqs_panel->set_requirements(Compliance);
   const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
-  set_tab_label(donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
+  screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
                                           QString::number(Met) + QStringLiteral("/") + QString::number(Total) +
                                           QStringLiteral(")"));
   const int Pending = Total - Met;
-  donor_reqs_warning_label->setText(
+  screen_.donor_reqs_warning_label->setText(
       Pending != 0 ? QStringLiteral("⚠ ") + QString::number(Pending) + QStringLiteral(" donor requirement(s) pending")
                    : QString());
 }
 
 // ---- Budget tab ---------------------------------------------------------------------------
 
-int ZozozuviVazazScreen::currency_decimals() const { return config_ ? std::max(config_->currency_decimals, 0) : 2; }
+int SidePanelActions::currency_decimals() const {
+  return screen_.config_ ? std::max(screen_.config_->currency_decimals, 0) : 2;
+}
 
-void ZozozuviVazazScreen::load_budget() {
-  if (!proposal_ || !proposal_->Id) {
-    budget_.reset();
+void SidePanelActions::load_budget() {
+  if (!screen_.proposal_ || !screen_.proposal_->Id) {
+    screen_.budget_.reset();
     refresh_budget_panel();
     return;
   }
-  budget_ = budget_repository_->get_budget_for_proposal(*proposal_->Id);
-  if (!budget_) {
+  screen_.budget_ = screen_.budget_repository_->get_budget_for_proposal(*screen_.proposal_->Id);
+  if (!screen_.budget_) {
     std::optional<double> Seed;
-    if (grant_call_) Seed = budget_panel::parse_first_amount(grant_call_->MaxFunding);
+    if (screen_.grant_call_) Seed = budget_panel::parse_first_amount(screen_.grant_call_->MaxFunding);
     ProposalBudget Fresh;
-    Fresh.ProposalId = *proposal_->Id;
+    Fresh.ProposalId = *screen_.proposal_->Id;
     Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
-    Fresh.CurrencyCode = config_ ? config_->currency_code : QString();
-    budget_ = Fresh;
+    Fresh.CurrencyCode = screen_.config_ ? screen_.config_->currency_code : QString();
+    screen_.budget_ = Fresh;
   }
   refresh_budget_panel();
 }
 
-void ZozozuviVazazScreen::refresh_budget_panel() {
-  if (!is_alive()) return;
-  budget_panel->set_templates(budget_repository_->list_templates(selected_organization_id_),
-                              budget_ ? budget_->SourceTemplateName : QString());
-  budget_panel->set_budget(budget_, [this](double Amount) { return locale_->format_currency(Amount); });
-  set_tab_label(budget_tab_index, tab_label_for(budget_));
+void SidePanelActions::refresh_budget_panel() {
+  if (!screen_.is_alive()) return;
+  screen_.budget_panel->set_templates(screen_.budget_repository_->list_templates(screen_.selected_organization_id_),
+                              screen_.budget_ ? screen_.budget_->SourceTemplateName : QString());
+  screen_.budget_panel->set_budget(
+      screen_.budget_, [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
+  screen_.set_tab_label(screen_.budget_tab_index, tab_label_for(screen_.budget_));
   refresh_donor_reqs_panel();
 }
 
-void ZozozuviVazazScreen::save_budget() {
-  if (!budget_ || !proposal_ || !proposal_->Id) return;
-  budget_->ProposalId = *proposal_->Id;
-  budget_repository_->save_budget(*budget_);
+void SidePanelActions::save_budget() {
+  if (!screen_.budget_ || !screen_.proposal_ || !screen_.proposal_->Id) return;
+  screen_.budget_->ProposalId = *screen_.proposal_->Id;
+  screen_.budget_repository_->save_budget(*screen_.budget_);
 }
 
-void ZozozuviVazazScreen::on_budget_total_edited(double Total) {
-  if (!budget_) return;
-  budget::rescale_to_total(*budget_, Total, currency_decimals());
+void SidePanelActions::on_budget_total_edited(double Total) {
+  if (!screen_.budget_) return;
+  budget::rescale_to_total(*screen_.budget_, Total, currency_decimals());
   save_budget();
   refresh_budget_panel();
 }
 
-bool ZozozuviVazazScreen::is_template_already_applied(const TemplateOpen& Choice) const {
-  const QString AppliedName = budget_ ? budget_->SourceTemplateName : QString();
+bool SidePanelActions::is_template_already_applied(const TemplateOpen& Choice) const {
+  const QString AppliedName = screen_.budget_ ? screen_.budget_->SourceTemplateName : QString();
   if (Choice.Choice == TemplateOpen::Kind::NoTemplate) return AppliedName.isEmpty();
   if (AppliedName.isEmpty()) return false;
-  const std::optional<BudgetTemplate> Template = budget_repository_->get_template(Choice.TemplateId);
+  const std::optional<BudgetTemplate> Template = screen_.budget_repository_->get_template(Choice.TemplateId);
   return Template && Template->Name == AppliedName;
 }
 
-void ZozozuviVazazScreen::on_budget_template_open(const TemplateOpen& Choice) {
-  if (!budget_ || !require_open_proposal()) return;
-  ProposalBudget Working = *budget_;
+void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
+  if (!screen_.budget_ || !screen_.require_open_proposal()) return;
+  ProposalBudget Working = *screen_.budget_;
   std::optional<BudgetTemplate> AppliedTemplate;
   const bool IsKeepCurrent = Choice.Choice == TemplateOpen::Kind::KeepCurrent;
   const bool IsAlreadyApplied = !IsKeepCurrent && is_template_already_applied(Choice);
@@ -426,31 +437,33 @@ void ZozozuviVazazScreen::on_budget_template_open(const TemplateOpen& Choice) {
     if (Choice.Choice == TemplateOpen::Kind::NoTemplate) {
       budget::apply_template_to_budget(Working, std::nullopt, currency_decimals());
     } else {
-      AppliedTemplate = budget_repository_->get_template(Choice.TemplateId);
+      AppliedTemplate = screen_.budget_repository_->get_template(Choice.TemplateId);
       if (AppliedTemplate) budget::apply_template_to_budget(Working, AppliedTemplate, currency_decimals());
     }
   }
   open_budget_editor(std::move(Working), AppliedTemplate);
 }
 
-void ZozozuviVazazScreen::open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate) {
-  BudgetEditorDialog Dialog(std::move(Working), budget_repository_->list_templates(selected_organization_id_),
-                            currency_decimals(), this);
+void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate) {
+  BudgetEditorDialog Dialog(std::move(Working),
+                            screen_.budget_repository_->list_templates(screen_.selected_organization_id_),
+                            currency_decimals(), &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) {
     refresh_budget_panel();
     return;
   }
-  budget_ = Dialog.budget();
-  if (AppliedTemplate && AppliedTemplate->Id && budget_->SourceTemplateName == AppliedTemplate->Name)
-    budget_repository_->mark_template_used(*AppliedTemplate->Id);
+  screen_.budget_ = Dialog.budget();
+  if (AppliedTemplate && AppliedTemplate->Id && screen_.budget_->SourceTemplateName == AppliedTemplate->Name)
+    screen_.budget_repository_->mark_template_used(*AppliedTemplate->Id);
   save_budget();
   refresh_budget_panel();
 }
 
-void ZozozuviVazazScreen::on_insert_budget_clicked() {
-  if (!require_open_proposal() || !budget_) return;
-  if (budget_->top_level_lines().empty()) {
-    feedback::show_toast(this, QStringLiteral("Add at least one budget category first."), QStringLiteral("warning"));
+void SidePanelActions::on_insert_budget_clicked() {
+  if (!screen_.require_open_proposal() || !screen_.budget_) return;
+  if (screen_.budget_->top_level_lines().empty()) {
+    feedback::show_toast(&screen_, QStringLiteral("Add at least one budget category first."),
+                         QStringLiteral("warning"));
     return;
   }
   const QString BudgetName = QString::fromUtf8(BUDGET_SECTION_NAME);
@@ -462,18 +475,19 @@ void ZozozuviVazazScreen::on_insert_budget_clicked() {
     Row = proposal_sections::find_status_by_key(Sections, BudgetName);
   }
   if (!Row || !Row->IsPresent) {
-    feedback::show_toast(this, QStringLiteral("Could not find a Budget section to write into."),
+    feedback::show_toast(&screen_, QStringLiteral("Could not find a Budget section to write into."),
                          QStringLiteral("warning"));
     return;
   }
-  const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(*editor->document(), *Row, Sections);
+  const std::optional<std::pair<int, int>> Range =
+      proposal_sections::section_range(*screen_.editor->document(), *Row, Sections);
   if (!Range) return;
   const QString Html = budget_document::build_budget_table_html(
-      *budget_, [this](double Amount) { return locale_->format_currency(Amount); });
-  editor->insert_budget_table(Range->first, Range->second, Html);
-  const int Redrawn = update_budget_visuals();
-  ensure_proposal_saved();
-  feedback::show_toast(this,
+      *screen_.budget_, [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
+  screen_.editor->insert_budget_table(Range->first, Range->second, Html);
+  const int Redrawn = screen_.update_budget_visuals();
+  screen_.ensure_proposal_saved();
+  feedback::show_toast(&screen_,
                        QStringLiteral("Budget table written into the Budget section.") +
                            (Redrawn > 0 ? QStringLiteral(" The budget chart now shows these figures.") : QString()),
                        QStringLiteral("success"));
@@ -481,55 +495,55 @@ void ZozozuviVazazScreen::on_insert_budget_clicked() {
 
 // ---- Answers tab ----------------------------------------------------------------------------
 
-void ZozozuviVazazScreen::refresh_answer_panel(std::optional<QString> SectionName) {
-  if (!is_alive() || answer_panel.isNull()) return;
-  if (!proposal_) {
-    answer_panel->render_snippets({}, {}, QString());
+void SidePanelActions::refresh_answer_panel(std::optional<QString> SectionName) {
+  if (!screen_.is_alive() || screen_.answer_panel.isNull()) return;
+  if (!screen_.proposal_) {
+    screen_.answer_panel->render_snippets({}, {}, QString());
     return;
   }
   const QString Name = SectionName ? *SectionName : current_section_name(current_sections());
-  const QString Search = answer_panel->search_text();
-  auto [Matching, Others] = answer_repository_->snippets_for_section(
-      selected_organization_id_, answer_snippet::section_key_for(Name),
+  const QString Search = screen_.answer_panel->search_text();
+  auto [Matching, Others] = screen_.answer_repository_->snippets_for_section(
+      screen_.selected_organization_id_, answer_snippet::section_key_for(Name),
       Search.isEmpty() ? std::nullopt : std::optional<QString>(Search));
-  answer_panel->render_snippets(Matching, Others, Name);
+  screen_.answer_panel->render_snippets(Matching, Others, Name);
 }
 
-void ZozozuviVazazScreen::insert_answer_html(const QString& Html) {
-  QTextCursor Cursor = editor->textCursor();
+void SidePanelActions::insert_answer_html(const QString& Html) {
+  QTextCursor Cursor = screen_.editor->textCursor();
   if (Cursor.block().blockFormat().headingLevel() > 0) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
     Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   }
   Cursor.insertHtml(Html);
-  editor->setTextCursor(Cursor);
-  editor->setFocus(Qt::OtherFocusReason);
+  screen_.editor->setTextCursor(Cursor);
+  screen_.editor->setFocus(Qt::OtherFocusReason);
 }
 
-void ZozozuviVazazScreen::on_answer_insert_requested(int SnippetId) {
-  const std::optional<AnswerSnippet> Snippet = answer_repository_->get(SnippetId);
+void SidePanelActions::on_answer_insert_requested(int SnippetId) {
+  const std::optional<AnswerSnippet> Snippet = screen_.answer_repository_->get(SnippetId);
   if (!Snippet) return;
   insert_answer_html(Snippet->BodyHtml);
-  answer_repository_->record_use(SnippetId);
+  screen_.answer_repository_->record_use(SnippetId);
   refresh_answer_panel();
-  show_ai_action_message(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
+  screen_.show_ai_action_message(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
 }
 
-void ZozozuviVazazScreen::on_answer_edit_requested(int SnippetId) { open_answer_library(QString(), SnippetId); }
+void SidePanelActions::on_answer_edit_requested(int SnippetId) { open_answer_library(QString(), SnippetId); }
 
-void ZozozuviVazazScreen::on_answer_manage_requested() { open_answer_library(); }
+void SidePanelActions::on_answer_manage_requested() { open_answer_library(); }
 
-void ZozozuviVazazScreen::on_save_snippet_requested() {
-  const QTextCursor Cursor = editor->textCursor();
+void SidePanelActions::on_save_snippet_requested() {
+  const QTextCursor Cursor = screen_.editor->textCursor();
   if (!Cursor.hasSelection()) return;
   if (text::strip(Cursor.selection().toPlainText()).isEmpty()) return;
   open_answer_library(Cursor.selection().toHtml());
 }
 
-void ZozozuviVazazScreen::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
-  const QString SectionName = proposal_ ? current_section_name(current_sections()) : QString();
-  AnswerLibraryDialog Dialog(*answer_repository_, selected_organization_id_, this, proposal_.has_value(), SectionName,
-                             CreateWithHtml, SelectSnippetId);
+void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
+  const QString SectionName = screen_.proposal_ ? current_section_name(current_sections()) : QString();
+  AnswerLibraryDialog Dialog(*screen_.answer_repository_, screen_.selected_organization_id_, &screen_,
+                             screen_.proposal_.has_value(), SectionName, CreateWithHtml, SelectSnippetId);
   qz::connect(&Dialog, &AnswerLibraryDialog::SnippetsChanged, this, [this] { refresh_answer_panel(); });
   const bool IsAccepted = prompter::current().exec_dialog(Dialog) == QDialog::Accepted;
   if (IsAccepted && Dialog.inserted_snippet && Dialog.inserted_snippet->Id)
@@ -537,5 +551,24 @@ void ZozozuviVazazScreen::open_answer_library(const QString& CreateWithHtml, std
   else
     refresh_answer_panel();
 }
+
+// ---- The screen's forwarders --------------------------------------------------------------
+
+std::vector<SectionStatus> ZozozuviVazazScreen::current_sections() const { return side_panels_->current_sections(); }
+QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatus>& Sections) const {
+  return side_panels_->current_section_name(Sections);
+}
+bool ZozozuviVazazScreen::is_section_order_locked() const { return side_panels_->is_section_order_locked(); }
+void ZozozuviVazazScreen::refresh_section_reorder() { side_panels_->refresh_section_reorder(); }
+void ZozozuviVazazScreen::refresh_sections_panel() { side_panels_->refresh_sections_panel(); }
+bool ZozozuviVazazScreen::adopt_document_sections() { return side_panels_->adopt_document_sections(); }
+int ZozozuviVazazScreen::currency_decimals() const { return side_panels_->currency_decimals(); }
+void ZozozuviVazazScreen::refresh_answer_panel(std::optional<QString> SectionName) {
+  side_panels_->refresh_answer_panel(std::move(SectionName));
+}
+void ZozozuviVazazScreen::on_save_snippet_requested() { side_panels_->on_save_snippet_requested(); }
+void ZozozuviVazazScreen::refresh_donor_reqs_panel() { side_panels_->refresh_donor_reqs_panel(); }
+void ZozozuviVazazScreen::load_budget() { side_panels_->load_budget(); }
+void ZozozuviVazazScreen::refresh_budget_panel() { side_panels_->refresh_budget_panel(); }
 
 }  // namespace qz

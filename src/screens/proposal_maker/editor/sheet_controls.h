@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/proposal.h"
+#include "services/document/contents_fit.h"
+#include "services/document/proposal_sections.h"
+
+class QTextDocument;
+
+namespace qz {
+namespace insert_page {
+class InsertPositionDialog;
+}
+
+class ZozozuviVazazScreen;
+
+// The sheet the proposal is written on: the page furniture commands (inserted pages, header and
+// footer, theme, preview, edited visuals), the first pages and the page geometry taken from the
+// open proposal, and the zoom. Owned by the screen, whose editor and open proposal it works on.
+class SheetControls : public QObject {
+ public:
+  explicit SheetControls(ZozozuviVazazScreen& Screen);
+
+  // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
+  // only once it was accepted, the first pages settled, then a save.
+  // The document tools of the ribbon; each first requires an open proposal.
+  void on_insert_page_menu();
+  void on_header_footer_clicked();
+  void on_theme_clicked();
+  void on_preview_clicked();
+  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
+  // page is refused and the existing one shown.
+  void on_insert_page(const QString& PageKey);
+  // The accepted dialog's answer as a document position (not yet clamped).
+  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                              const std::vector<SectionStatus>& Sections) const;
+  // Caret to Position, clamped to the document, scrolled into view, editor focused.
+  void show_position(int Position);
+  // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
+  void on_visual_edit_requested(int Position, const QString& VisualId);
+  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
+  // how many were drawn.
+  int update_budget_visuals();
+
+  // ---- First pages and page breaks.
+  void apply_document_margins_from_proposal();
+  void apply_page_metrics_from_proposal();
+  void tidy_first_pages();
+  // One printed page's text area in layout pixels for ProposalModel (the open proposal when
+  // none): A4 less its margins and both strips.
+  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
+  // Whether a section inserted at Position gets a page break before it: the printed page it would
+  // start on is already 85 % full. False without an open proposal or once the screen is going.
+  bool new_section_starts_page(int Position);
+  // Isolates the Contents page and fits it and the cover to one page each on the editor's
+  // document. Null without an open proposal or when the pass failed (logged, never shown); with
+  // IsAnnounced a Contents page too long to fit is announced by a toast.
+  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
+  // True when the open proposal was imported as a proposal (not as a template or an outline).
+  bool is_imported_proposal() const;
+  // What the opening tidy keeps one Contents page with (empty: the standard rule); tests put a
+  // failing one in its place.
+  void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
+
+  // ---- Zoom, always through the editor: the controls follow its ZoomChanged and nothing else.
+  void zoom_in();
+  void zoom_out();
+  void reset_zoom();
+  void on_zoom_slider_changed(int Percent);
+  void on_editor_zoom_changed(int Percent);
+
+ private:
+  void step_zoom(int Delta);
+
+  ZozozuviVazazScreen& screen_;
+  std::function<int(QTextDocument&)> contents_dedupe_;
+};
+
+}  // namespace qz

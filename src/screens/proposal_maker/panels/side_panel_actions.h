@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "models/budget.h"
+#include "services/document/proposal_sections.h"
+#include "services/document/section_move.h"
+
+namespace qz {
+
+class ZozozuviVazazScreen;
+struct TemplateOpen;
+
+// The screen's side of the right panel: the Sections checklist's requests (insert once, add a
+// custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
+// the questions they ask of the open document. It keeps no state of its own: the open proposal,
+// its budget, the repositories and the panels are the screen's. Reached from the panels'
+// signals; public so checks can drive it.
+class SidePanelActions : public QObject {
+ public:
+  explicit SidePanelActions(ZozozuviVazazScreen& Screen);
+
+  // ---- Sections of the open document.
+  // The sections of the open document (none while no proposal is open) and the caret's one.
+  std::vector<SectionStatus> current_sections() const;
+  QString current_section_name(const std::vector<SectionStatus>& Sections) const;
+  // Whether a generation batch (or an import's rewriting) is writing into the document.
+  bool is_section_order_locked() const;
+  // Switches dragging in the Sections list off while the order is locked, on otherwise.
+  void refresh_section_reorder();
+  QSet<QString> draggable_section_names(const std::vector<SectionStatus>& Sections) const;
+
+  // ---- The Sections checklist's requests.
+  int heading_level_for(const QString& Name) const;
+  // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
+  void refresh_sections_panel();
+  void on_section_checkbox_clicked(const QString& SectionName);
+  void on_custom_section_add_requested(const QString& SectionName);
+  void on_section_jump_requested(const QString& SectionName);
+  void focus_heading(int HeadingStartPosition);
+  void flash_heading_highlight(int HeadingStartPosition);
+  void on_section_remove_requested(const QString& SectionName);
+  // Adds the document's own top-level headings that have no checklist row to the custom names.
+  bool adopt_document_sections();
+  void on_section_move_requested(const QString& Name, const QString& BeforeName);
+  section_move::RowKey import_contents_row_key() const;
+  void reorder_import_plan_to_document();
+
+  // ---- Donor requirements.
+  void refresh_donor_reqs_panel();
+
+  // ---- The Budget tab.
+  int currency_decimals() const;
+  void load_budget();
+  void refresh_budget_panel();
+  void save_budget();
+  void on_budget_total_edited(double Total);
+  void on_budget_template_open(const TemplateOpen& Choice);
+  bool is_template_already_applied(const TemplateOpen& Choice) const;
+  void open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate);
+  void on_insert_budget_clicked();
+
+  // ---- The Answers tab.
+  void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
+  void insert_answer_html(const QString& Html);
+  void on_answer_insert_requested(int SnippetId);
+  void on_answer_edit_requested(int SnippetId);
+  void on_answer_manage_requested();
+  void on_save_snippet_requested();
+  void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
+
+ private:
+  void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
+
+  ZozozuviVazazScreen& screen_;
+};
+
+}  // namespace qz
