@@ -21,6 +21,7 @@
 #include "services/import/pdf_layout_reader.h"
 #include "services/import/proposal_import.h"
 #include "repositories/ngo_profile_repository.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/prompter.h"
 
@@ -191,9 +192,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     for (int Run = 0; Run < bench::RUNS; ++Run) {
       if (!Screen.import_existing_proposal()) return 1;
-      Screen.import_worker()->wait();
+      Screen.import_workflow().import_worker()->wait();
       const auto Start = std::chrono::steady_clock::now();
-      while (Screen.import_worker() != nullptr) QApplication::processEvents();
+      while (Screen.import_workflow().import_worker() != nullptr) QApplication::processEvents();
       Ready.push_back(bench::ms_since(Start));
     }
   }

@@ -28,6 +28,7 @@
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
@@ -179,7 +180,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   set_import_plan(load_plan(proposal_->ImportPlanJson));
   retire_import_generation();
   stop_import_progress();
-  if (!waiting_import_sections().isEmpty()) import_resume_timer_->start(0);
+  if (!waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
   {
     FlagGuard Loading(is_loading_proposal_);
     editor->setHtml(proposal_->ContentHtml);
@@ -208,10 +209,10 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_autosave_label();
   refresh_polish_button_tooltip();
   schedule_contents_refresh();
-  if (import_plan_)
+  if (import_plan())
     ensure_review_markers();
-  else if (!review_markers_.isNull())
-    review_markers_->clear();
+  else if (ReviewMarkerPainter* Markers = import_workflow_->review_markers())
+    Markers->clear();
   Q_EMIT ProposalOpened();
   return true;
 }
@@ -502,51 +503,15 @@ int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count()
 
 int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
 
-void ZozozuviVazazScreen::set_import_busy(bool IsBusy, const QString& FileName) {
-  for (const QPointer<QPushButton>& Button : {QPointer<QPushButton>(import_button),
-                                              QPointer<QPushButton>(empty_state_import_button)}) {
-    if (!Button.isNull()) Button->setEnabled(!IsBusy);
-  }
-  if (IsBusy) {
-    show_ai_action_message(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
-    import_progress_overlay()->show_reading(FileName);
-    return;
-  }
-  show_ai_action_message(QString());
-  // A writing or checking phase that is under way keeps running.
-  if (!import_progress_.isNull() && import_progress_->phase() == ImportProgressOverlay::PHASE_READING)
-    import_progress_->finish();
-}
-
 void ZozozuviVazazScreen::clear_ai_action_label() {
   if (ai_action_label == nullptr) return;
-  const bool WereWarningsShown = !held_import_warnings_.isEmpty() && ai_action_label->text() == held_import_warnings_;
-  const QString Waiting = WereWarningsShown ? pending_import_progress_line_ : QString();
-  held_import_warnings_.clear();
-  pending_import_progress_line_.clear();
+  const QString Waiting = import_workflow_->release_held_warnings(ai_action_label->text());
   if (!Waiting.isEmpty()) {
     show_ai_action_message(Waiting, 0);
     return;
   }
   ai_action_label->clear();
   ai_action_label->setToolTip(QString());
-}
-
-void ZozozuviVazazScreen::show_import_warnings(const QString& Message) {
-  show_ai_action_message(Message, IMPORT_WARNINGS_HOLD_MS);
-  held_import_warnings_ = Message;
-  pending_import_progress_line_.clear();
-}
-
-void ZozozuviVazazScreen::show_import_progress_line(const QString& Message) {
-  if (!is_alive()) return;
-  const bool AreWarningsShown = !held_import_warnings_.isEmpty() && ai_action_label->text() == held_import_warnings_ &&
-                                ai_action_label_timer_->isActive();
-  if (AreWarningsShown) {
-    pending_import_progress_line_ = Message;
-    return;
-  }
-  show_ai_action_message(Message, 0);
 }
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
@@ -556,13 +521,6 @@ void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   ghost_toggle_button->setText(QStringLiteral("Ghost text ") + State);
   ghost_toggle_button->setToolTip(QStringLiteral("Inline AI suggestions as you type. Tab accepts, Esc dismisses."));
   ghost_toggle_button->setAccessibleName(QStringLiteral("Ghost text suggestions, currently ") + State);
-}
-
-void ZozozuviVazazScreen::on_ai_state_changed_for_import(const QString& State) {
-  if (!is_alive()) return;
-  // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
-  refresh_ai_status_chip();
-  if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
 }
 
 void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int HoldMs) {

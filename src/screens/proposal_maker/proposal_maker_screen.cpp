@@ -34,6 +34,7 @@
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
@@ -170,26 +171,13 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   locale_ = &LocaleService::instance();
   ai_writing_ = std::make_unique<AiWriting>(*this);
   ai_manager_ = AiModelManager::instance();
-  qz::connect(ai_manager_, &AiModelManager::StateChanged, this, &ZozozuviVazazScreen::on_ai_state_changed_for_import);
+  import_workflow_ = std::make_unique<ImportWorkflow>(*this);
+  qz::connect(ai_manager_, &AiModelManager::StateChanged, import_workflow_.get(),
+              &ImportWorkflow::on_ai_state_changed_for_import);
 
-  auto SingleShot = [this] {
-    auto* Timer = new QTimer(this);
-    Timer->setSingleShot(true);
-    return Timer;
-  };
-  // The import's own timers fire nothing until the import is built; they exist so its slots
-  // have their timers from the start.
-  import_finish_timer_ = SingleShot();
-  import_check_watchdog_ = SingleShot();
-  import_resume_timer_ = SingleShot();
-  qz::connect(import_finish_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::finish_import_generation);
-  qz::connect(import_check_watchdog_, &QTimer::timeout, this, &ZozozuviVazazScreen::on_import_check_overdue);
-  qz::connect(import_resume_timer_, &QTimer::timeout, this, [this] { resume_import_if_model_ready(false); });
   config_ = AppConfig::load();
 
   selected_organization_id_ = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);
-  import_visuals_timer_ = SingleShot();
-  qz::connect(import_visuals_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::insert_pending_import_visuals);
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;

@@ -5,6 +5,7 @@
 
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/proposal_import.h"
@@ -50,12 +51,12 @@ TEST(ImportedPageFurniture, TakesOnlyWhatTheSourceDetermined) {
     E.ShowPageNumbers = true;
     E.MarginRightCm = 2.25;
     Proposal Record = Start;
-    ZozozuviVazazScreen::apply_imported_page_furniture(Record, I);
+    ImportWorkflow::apply_imported_page_furniture(Record, I);
     EXPECT_EQ(Record, E) << "an empty header keeps the proposal's";
   }
   for (const Case& C : Cases) {
     Proposal Record = Defaults;
-    ZozozuviVazazScreen::apply_imported_page_furniture(Record, C.Imported);
+    ImportWorkflow::apply_imported_page_furniture(Record, C.Imported);
     EXPECT_EQ(Record, C.Expected) << C.Name;
   }
 }
@@ -78,17 +79,17 @@ TEST_F(ImportStartTest, EmbeddedFacesResolveToTheirRegisteredFamilyOrFallBack) {
   Imported.EmbeddedFontSamples = {{"QuillSerif", "Hello world"}, {"Gone Face", "Gone"}};
   const QString Built = QStringLiteral("<h1 style=\"font-family:%1, serif\">Built</h1>").arg(Missing);
   for (const QString& Html :
-       {ZozozuviVazazScreen::resolve_imported_fonts(Imported), ZozozuviVazazScreen::resolve_fonts_in(Built, Imported)})
+       {ImportWorkflow::resolve_imported_fonts(Imported), ImportWorkflow::resolve_fonts_in(Built, Imported)})
     EXPECT_FALSE(Html.contains(QStringLiteral("~pdffont~"))) << Html.toStdString();
-  const QString Untouched = ZozozuviVazazScreen::resolve_imported_fonts(Imported);
+  const QString Untouched = ImportWorkflow::resolve_imported_fonts(Imported);
   EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:'DejaVu Serif', serif"))) << Untouched.toStdString();
   EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:sans-serif"))) << Untouched.toStdString();
 
   // No embedded faces: the importer's HTML as it is, the built HTML still cleared of placeholders.
   ImportedProposal Plain;
   Plain.ContentHtml = Built;
-  EXPECT_EQ(ZozozuviVazazScreen::resolve_imported_fonts(Plain), Built);
-  EXPECT_EQ(ZozozuviVazazScreen::resolve_fonts_in(Built, Plain),
+  EXPECT_EQ(ImportWorkflow::resolve_imported_fonts(Plain), Built);
+  EXPECT_EQ(ImportWorkflow::resolve_fonts_in(Built, Plain),
             QStringLiteral("<h1 style=\"font-family:serif\">Built</h1>"));
 }
 
@@ -96,10 +97,10 @@ TEST_F(ImportStartTest, ReadingAgainNeedsAKindAndTheKeptCopy) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
   ASSERT_TRUE(Screen->proposal());
   const Proposal Before = *Proposals.get_by_id(*Screen->proposal()->Id);
-  EXPECT_FALSE(Screen->reread_import_as(QStringLiteral("letter")));
+  EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("letter")));
   EXPECT_FALSE(Screen->is_importing());
   QDir(donor_template_exporter::sources_dir()).removeRecursively();
-  EXPECT_FALSE(Screen->reread_import_as(QStringLiteral("outline")));
+  EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
   EXPECT_EQ(status(), QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."));
   EXPECT_FALSE(Screen->is_importing());
   EXPECT_EQ(*Proposals.get_by_id(*Before.Id), Before);
@@ -107,13 +108,13 @@ TEST_F(ImportStartTest, ReadingAgainNeedsAKindAndTheKeptCopy) {
 
 TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  if (!Screen->import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
   const Proposal Before = *Screen->proposal();
-  ASSERT_TRUE(Screen->reread_import_as(QStringLiteral("outline")));
+  ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
   EXPECT_TRUE(Screen->is_importing());
   EXPECT_EQ(status(), QStringLiteral("Importing ") + Before.ImportedFrom + QStringLiteral("…"));
-  EXPECT_FALSE(Screen->reread_import_as(QStringLiteral("template")));
-  ASSERT_TRUE(test::wait_until([this] { return Screen->import_worker() == nullptr; }, 120000));
+  EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("template")));
+  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
   EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
   const Proposal After = *Proposals.get_by_id(*Before.Id);
   EXPECT_EQ(After.ImportKind, QStringLiteral("outline"));
@@ -130,17 +131,17 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
 // A proposal opened while the kept copy of another is read is never rebuilt from that file.
 TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  if (!Screen->import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
   const std::int64_t FirstId = *Screen->proposal()->Id;
   const QString FirstKind = Screen->proposal()->ImportKind;
   Proposal Other;
   Other.Title = QStringLiteral("Another proposal");
   Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
   const std::int64_t OtherId = Proposals.save(Other);
-  ASSERT_TRUE(Screen->reread_import_as(QStringLiteral("outline")));
+  ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
   ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
   const QString Shown = Screen->editor->toPlainText();
-  ASSERT_TRUE(test::wait_until([this] { return Screen->import_worker() == nullptr; }, 120000));
+  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
   EXPECT_EQ(Screen->proposal()->Id, OtherId);
   EXPECT_EQ(Screen->editor->toPlainText(), Shown);
   EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());

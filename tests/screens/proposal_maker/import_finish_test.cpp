@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
@@ -117,10 +118,10 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     auto& S = open(C.Sections);
-    if (S.can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
+    if (S.import_workflow().can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
     // Twice: the same problems found again add no second note.
-    S.finish_import_generation();
-    S.finish_import_generation();
+    S.import_workflow().finish_import_generation();
+    S.import_workflow().finish_import_generation();
     const ImportPlan& Plan = *S.import_plan();
     for (const auto& [ItemId, Marker, Reason] : C.Items) {
       const PlanItem* Item = Plan.item(ItemId);
@@ -129,15 +130,15 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
       EXPECT_EQ(Item->Notes, Reason.isEmpty() ? QStringList() : QStringList{Reason}) << qPrintable(ItemId);
     }
     EXPECT_EQ(Plan.Notes, C.PlanNotes);
-    EXPECT_EQ(S.import_recheck_round(), 0);
+    EXPECT_EQ(S.import_workflow().import_recheck_round(), 0);
     EXPECT_TRUE(score_line(Plan).startsWith("Proposal strength ")) << qPrintable(score_line(Plan));
     EXPECT_TRUE(score_line(Plan).contains(regex::make(QStringLiteral(R"(^Proposal strength \d\.\d / 5)"))));
     const std::optional<ImportPlan> Stored = stored_plan();
     ASSERT_TRUE(Stored);
     EXPECT_EQ(Stored->to_json(), Plan.to_json());
-    EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
-    EXPECT_FALSE(S.import_check_watchdog()->isActive());
-    EXPECT_EQ(S.import_check_watchdog()->interval(), 15000);
+    EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_FALSE(S.import_workflow().import_check_watchdog()->isActive());
+    EXPECT_EQ(S.import_workflow().import_check_watchdog()->interval(), 15000);
     const QString Toast = QStringLiteral(u"Import written — ") + Plan.summary_text() +
                           QStringLiteral(u". Check the ⚠ sections before you send it.");
     const QStringList Toasts = test::toast_texts_over(S);
@@ -149,39 +150,39 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
 TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
   auto& S = open({{"a", "", "EMPTY"}});
   S.import_plan()->set_extra("score_line", "Proposal strength 3.0 / 5");
-  S.finish_import_generation();
+  S.import_workflow().finish_import_generation();
   EXPECT_EQ(score_line(*S.import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
   auto& T = open({{"a", "", "EMPTY"}});
-  T.finish_import_generation();
+  T.import_workflow().finish_import_generation();
   EXPECT_EQ(T.import_plan()->extra("score_line"), nullptr);
   // The empty section still asks for a look.
   EXPECT_EQ(test::toast_actions_over(T, "View report").size(), 1);
   test::toast_actions_over(T, "View report").value(0)->click();
-  ASSERT_NE(T.import_report_dialog(), nullptr);
-  EXPECT_EQ(T.import_report_dialog()->plan(), T.import_plan());
+  ASSERT_NE(T.import_workflow().import_report_dialog(), nullptr);
+  EXPECT_EQ(T.import_workflow().import_report_dialog()->plan(), T.import_plan());
 }
 
 TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
   auto& S = open({{"a", GOOD}});
   S.import_plan()->set_extra("slots", "not slot lists");
-  S.finish_import_generation();
+  S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_plan()->Notes,
             QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
   EXPECT_TRUE(score_line(*S.import_plan()).startsWith("Proposal strength "));
   EXPECT_EQ(stored_plan()->Notes, S.import_plan()->Notes);
   EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
-  EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
 }
 
 TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   auto& S = open({{"a", GOOD}, {"b", META}});
-  S.set_import_check_limit_s(-1.0);
+  S.import_workflow().set_import_check_limit_s(-1.0);
   const import_output_check::DocumentCheck Check = S.check_import_output();
   EXPECT_TRUE(Check.IsTimedOut);
   EXPECT_TRUE(Check.IsPassed());
   EXPECT_EQ(S.import_plan()->Notes, QStringList{DEADLINE_NOTE});
   S.import_plan()->Notes.clear();
-  S.finish_import_generation();
+  S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_plan()->Notes, QStringList{DEADLINE_NOTE});
   EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(S.import_plan()->item("b")->Reason.isEmpty());
@@ -191,9 +192,9 @@ TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
   const QString Overdue =
       QStringLiteral(u"The automatic check took too long and was stopped — the sections are kept as written.");
   auto& S = open({{"a", GOOD}});
-  ImportProgressOverlay* Overlay = S.import_progress_overlay();
+  ImportProgressOverlay* Overlay = S.import_workflow().import_progress_overlay();
   const auto fire = [&] {
-    S.import_check_watchdog()->start(0);
+    S.import_workflow().import_check_watchdog()->start(0);
     test::spin(30);
   };
   Overlay->show_writing_many({"a"}, 0, 1, {"Heading a"});
@@ -241,7 +242,12 @@ class ImportFinishWithModelTest : public ImportFinishTest {
   // Lets the rounds run until the import has ended.
   void settle(ZozozuviVazazScreen& S) {
     ASSERT_TRUE(test::wait_until(
-        [&] { return !(S.import_generation() != nullptr && S.import_generation()->is_running()) && S.import_progress_overlay()->phase() == QStringLiteral("idle"); }, 30000));
+        [&] {
+          return !(S.import_workflow().import_generation() != nullptr &&
+                   S.import_workflow().import_generation()->is_running()) &&
+                 S.import_workflow().import_progress_overlay()->phase() == QStringLiteral("idle");
+        },
+        30000));
     test::spin(50);
   }
 
@@ -251,15 +257,15 @@ class ImportFinishWithModelTest : public ImportFinishTest {
 
 TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersionAndWrittenAgain) {
   auto& S = open_ready({{"a", META}, {"b", "", "FILLED", "FILL_AI", false}, {"c", MARKDOWN}, {"d", GOOD}});
-  ASSERT_TRUE(S.can_rewrite_automatically());
-  S.finish_import_generation();
-  EXPECT_EQ(S.import_recheck_round(), 1);
+  ASSERT_TRUE(S.import_workflow().can_rewrite_automatically());
+  S.import_workflow().finish_import_generation();
+  EXPECT_EQ(S.import_workflow().import_recheck_round(), 1);
   {
-    std::lock_guard<std::mutex> Lock(S.import_retries()->Lock);
-    EXPECT_EQ(S.import_retries()->Used.value("a"), 1);
-    EXPECT_EQ(S.import_retries()->Used.value("c"), 1);
-    EXPECT_FALSE(S.import_retries()->Used.contains("b"));
-    EXPECT_FALSE(S.import_retries()->Used.contains("d"));
+    std::lock_guard<std::mutex> Lock(S.import_workflow().import_retries()->Lock);
+    EXPECT_EQ(S.import_workflow().import_retries()->Used.value("a"), 1);
+    EXPECT_EQ(S.import_workflow().import_retries()->Used.value("c"), 1);
+    EXPECT_FALSE(S.import_workflow().import_retries()->Used.contains("b"));
+    EXPECT_FALSE(S.import_workflow().import_retries()->Used.contains("d"));
   }
   EXPECT_EQ(S.ai_action_label->text(),
             QStringLiteral(u"Checking the result — 2 section(s) did not pass; writing them again…"));
@@ -273,7 +279,8 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-c-0"), QStringLiteral("\u200B"));
   EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-d-0"), GOOD);
   // The round is on its way: nothing is scored, marked or told yet.
-  EXPECT_TRUE(S.import_generation() != nullptr && S.import_generation()->is_running());
+  EXPECT_TRUE(S.import_workflow().import_generation() != nullptr &&
+              S.import_workflow().import_generation()->is_running());
   EXPECT_EQ(S.import_plan()->extra("score_line"), nullptr);
   EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
@@ -294,8 +301,9 @@ TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   auto& S = open_ready({{"a", META}, {"d", GOOD}});
   const auto DragMode = [&] { return S.sections_panel->list_widget->dragDropMode(); };
   EXPECT_FALSE(S.is_section_order_locked());
-  S.finish_import_generation();
-  ASSERT_TRUE(S.import_generation() != nullptr && S.import_generation()->is_running());
+  S.import_workflow().finish_import_generation();
+  ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
+              S.import_workflow().import_generation()->is_running());
   EXPECT_TRUE(S.is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   const QString Before = S.editor->toHtml();
@@ -307,8 +315,9 @@ TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 
   // Writing a section again locks the order; cancelling that writing unlocks it.
-  S.regenerate_import_section("a", true);
-  ASSERT_TRUE(S.import_generation() != nullptr && S.import_generation()->is_running());
+  S.import_workflow().regenerate_import_section("a", true);
+  ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
+              S.import_workflow().import_generation()->is_running());
   EXPECT_TRUE(S.is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   S.retire_import_generation();
@@ -320,8 +329,8 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   // A section kept from the source has nothing for the model to write, so every round ends at
   // once in the next finish: the rounds stop at five.
   auto& S = open_ready({{"a", META, "FILLED", "KEEP"}});
-  S.finish_import_generation();
-  EXPECT_EQ(S.import_recheck_round(), import_output_check::MAX_RECHECK_ROUNDS);
+  S.import_workflow().finish_import_generation();
+  EXPECT_EQ(S.import_workflow().import_recheck_round(), import_output_check::MAX_RECHECK_ROUNDS);
   EXPECT_EQ(Proposals.list_versions(Id).size(), std::size_t(import_output_check::MAX_RECHECK_ROUNDS));
   EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
   EXPECT_EQ(S.import_plan()->item("a")->Reason, MISSING_LINE);
@@ -330,11 +339,11 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   // A section that has used its rewrites, the writer's own retries included, is left out.
   auto& T = open_ready({{"a", META}});
   {
-    std::lock_guard<std::mutex> Lock(T.import_retries()->Lock);
-    T.import_retries()->Used.insert("a", import_output_check::MAX_RETRIES);
+    std::lock_guard<std::mutex> Lock(T.import_workflow().import_retries()->Lock);
+    T.import_workflow().import_retries()->Used.insert("a", import_output_check::MAX_RETRIES);
   }
-  T.finish_import_generation();
-  EXPECT_EQ(T.import_recheck_round(), 0);
+  T.import_workflow().finish_import_generation();
+  EXPECT_EQ(T.import_workflow().import_recheck_round(), 0);
   EXPECT_TRUE(Proposals.list_versions(Id).empty());
   EXPECT_EQ(T.import_plan()->item("a")->Reason, META_LINE);
   EXPECT_EQ(slot_text(*T.editor->document(), "qz-slot-a-0"), META);

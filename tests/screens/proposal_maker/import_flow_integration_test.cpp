@@ -17,6 +17,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/queue.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/text_provider.h"
 #include "services/import/flow.h"
@@ -185,8 +186,8 @@ class ImportFlowIntegration : public test::TempDirTest {
   }
 
   void start(ZozozuviVazazScreen& S) {
-    S.start_import_generation(import_flow::slots_from_plan(*S.import_plan()), &Requirements, &OutlineJson,
-                              ForeignNames, Hashes);
+    S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_plan()), &Requirements,
+                                                &OutlineJson, ForeignNames, Hashes);
   }
 
   // Each job's slots with the look their block has before anything is written.
@@ -227,7 +228,7 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
     const auto Looks = slot_looks(S);
     ASSERT_FALSE(Looks.empty());
     start(S);
-    ImportGenerationController* Queue = S.import_generation();
+    ImportGenerationController* Queue = S.import_workflow().import_generation();
     ASSERT_NE(Queue, nullptr);
     ASSERT_TRUE(test::wait_until([&] { return !Queue->is_running(); }, 120000));
     EXPECT_LE(Server.server().most_open(), 3);
@@ -263,9 +264,9 @@ TEST_F(ImportFlowIntegration, WithoutAModelEverySectionWaits) {
   for (const Source& From : SOURCES) {
     SCOPED_TRACE(From.Name);
     ZozozuviVazazScreen& S = install(From);
-    ASSERT_FALSE(S.can_rewrite_automatically());
+    ASSERT_FALSE(S.import_workflow().can_rewrite_automatically());
     start(S);
-    EXPECT_EQ(S.import_generation(), nullptr);
+    EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
     int Waiting = 0;
     for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_plan())) {
       const PlanItem* Item = S.import_plan()->item(SourceId);
@@ -286,7 +287,7 @@ TEST_F(ImportFlowIntegration, AFailingSectionIsWrittenAgainWithItsFeedbackAndThe
   model_ready();
   ZozozuviVazazScreen& S = install(SOURCES.front());
   start(S);
-  ImportGenerationController* First = S.import_generation();
+  ImportGenerationController* First = S.import_workflow().import_generation();
   ASSERT_NE(First, nullptr);
   // The same paragraph in every section: the check finds the later ones repeating an earlier one.
   ASSERT_TRUE(test::wait_until(

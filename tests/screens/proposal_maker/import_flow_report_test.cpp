@@ -11,6 +11,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/flow.h"
 #include "support/screenshots.h"
@@ -194,17 +195,17 @@ class ImportReportScreenTest : public test::ImportedScreenTest {
 TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {
   auto& Plain = open(false);
   Plain.open_import_report();
-  EXPECT_EQ(Plain.import_report_dialog(), nullptr);
+  EXPECT_EQ(Plain.import_workflow().import_report_dialog(), nullptr);
 
   auto& S = open(true);
   S.open_import_report();
-  QPointer<ImportReportDialog> First = S.import_report_dialog();
+  QPointer<ImportReportDialog> First = S.import_workflow().import_report_dialog();
   ASSERT_TRUE(First);
   EXPECT_EQ(First->parentWidget(), &S);
   EXPECT_EQ(First->plan(), S.import_plan());
   EXPECT_TRUE(First->summary_label->text().endsWith("<br>Proposal strength 2.5 / 5"));
   S.open_import_report();
-  EXPECT_NE(S.import_report_dialog(), First.data());
+  EXPECT_NE(S.import_workflow().import_report_dialog(), First.data());
   EXPECT_EQ(shown_reports(), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(First.isNull());
@@ -214,27 +215,27 @@ TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
   auto& S = open(true);
   S.show();
   S.ensure_review_markers();
-  ASSERT_TRUE(test::wait_until([&] { return !S.review_markers()->is_repaint_pending(); }));
-  const int Repaints = S.review_markers()->repaint_count();
+  ASSERT_TRUE(test::wait_until([&] { return !S.import_workflow().review_markers()->is_repaint_pending(); }));
+  const int Repaints = S.import_workflow().review_markers()->repaint_count();
   const QString Stored = Proposals.get_by_id(Id)->ImportPlanJson;
-  S.mark_import_section_checked("missing");
-  EXPECT_FALSE(S.review_markers()->is_repaint_pending());
+  S.import_workflow().mark_import_section_checked("missing");
+  EXPECT_FALSE(S.import_workflow().review_markers()->is_repaint_pending());
   EXPECT_EQ(Proposals.get_by_id(Id)->ImportPlanJson, Stored);
 
-  S.mark_import_section_checked("a");
+  S.import_workflow().mark_import_section_checked("a");
   EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
   EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
   EXPECT_TRUE(load_plan(Proposals.get_by_id(Id)->ImportPlanJson)->item("a")->IsChecked);
-  EXPECT_TRUE(S.review_markers()->is_repaint_pending());
-  ASSERT_TRUE(test::wait_until([&] { return !S.review_markers()->is_repaint_pending(); }));
+  EXPECT_TRUE(S.import_workflow().review_markers()->is_repaint_pending());
+  ASSERT_TRUE(test::wait_until([&] { return !S.import_workflow().review_markers()->is_repaint_pending(); }));
   test::spin(200);
-  EXPECT_EQ(S.review_markers()->repaint_count(), Repaints + 1);
+  EXPECT_EQ(S.import_workflow().review_markers()->repaint_count(), Repaints + 1);
 }
 
 TEST_F(ImportReportScreenTest, AReportWhosePlanIsReplacedClosesAndReachesNoOtherPlan) {
   auto& S = open(true);
   S.open_import_report();
-  QPointer<ImportReportDialog> Report = S.import_report_dialog();
+  QPointer<ImportReportDialog> Report = S.import_workflow().import_report_dialog();
   ASSERT_TRUE(Report);
   ImportPlan Next;
   Next.Items = {item("a", "Problem", "REVIEW")};

@@ -9,6 +9,7 @@
 
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/flow.h"
@@ -138,7 +139,7 @@ class ImportMenuTest : public test::TempDirTest {
 
   QStringList menu_at(const QString& Target) const {
     QMenu Menu;
-    Screen->extend_editor_context_menu(&Menu, point_of(Target));
+    Screen->import_workflow().extend_editor_context_menu(&Menu, point_of(Target));
     return entries(Menu);
   }
 
@@ -191,7 +192,7 @@ TEST_F(ImportMenuTest, EntriesFollowTheSectionUnderTheMouseThePlanAndTheKeptCopy
 TEST_F(ImportMenuTest, WriteAgainAsksAboutTheSectionTheMenuWasOpenedOn) {
   auto& S = open("", false);
   QMenu Menu;
-  S.extend_editor_context_menu(&Menu, point_of("a"));
+  S.import_workflow().extend_editor_context_menu(&Menu, point_of("a"));
   // The mouse moves on before the entry is chosen: the entry still means section a.
   S.editor->moveCursor(QTextCursor::End);
   for (QAction* Action : Menu.actions())
@@ -222,14 +223,14 @@ TEST_F(ImportMenuTest, TheKeptCopyCountsOnlyUnderAKeptCopysNameAndWhileItExists)
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name.value_or("(none)").toStdString());
     auto& S = open("proposal", false, C.Name);
-    const std::optional<QString> Copy = S.import_source_copy();
+    const std::optional<QString> Copy = S.import_workflow().import_source_copy();
     EXPECT_EQ(Copy.has_value(), C.IsFound);
     if (Copy) {
       EXPECT_EQ(*Copy, copy_path());
     }
   }
   open("proposal", false, COPY_NAME, false);
-  EXPECT_FALSE(Screen->import_source_copy());
+  EXPECT_FALSE(Screen->import_workflow().import_source_copy());
   QFile::remove(Outside.fileName());
   QFile::remove(QDir(donor_template_exporter::sources_dir()).filePath(Upper));
 }

@@ -6,6 +6,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/flow.h"
 #include "support/temp_dir.h"
@@ -109,33 +110,33 @@ TEST_F(ImportResetTest, ClearingASectionEmptiesItsSlotsAndStopsWhereTheWrittenTe
     QTextDocument& Document = *S.editor->document();
     const QString Before = blocks(Document);
     const QHash<QString, QTextBlock> AnchorsBefore = import_flow::anchor_map(Document);
-    ASSERT_TRUE(S.reset_import_section("a"));
+    ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
     EXPECT_EQ(blocks(Document), C.Expected);
     Document.undo();
     EXPECT_EQ(blocks(Document), Before);
     // A cleared slot keeps its anchor, so clearing again finds it and changes nothing more.
-    ASSERT_TRUE(S.reset_import_section("a"));
+    ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
     const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
     for (const SlotInfo& Slot : C.Slots)
       EXPECT_EQ(Anchors.contains(Slot.Anchor), AnchorsBefore.contains(Slot.Anchor)) << qPrintable(Slot.Anchor);
-    ASSERT_TRUE(S.reset_import_section("a"));
+    ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
     EXPECT_EQ(blocks(Document), C.Expected);
   }
 }
 
 TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
   auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {});
-  EXPECT_FALSE(S.reset_import_section("a"));
+  EXPECT_FALSE(S.import_workflow().reset_import_section("a"));
   auto& T = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
   T.editor->setHtml(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"));
-  EXPECT_FALSE(T.reset_import_section("a"));
+  EXPECT_FALSE(T.import_workflow().reset_import_section("a"));
   EXPECT_EQ(blocks(*T.editor->document()), QStringLiteral("Written"));
   // Jumping to a section whose heading is gone leaves the cursor where it was.
   QTextCursor Cursor = T.editor->textCursor();
   Cursor.setPosition(3);
   T.editor->setTextCursor(Cursor);
   const int Before = T.editor->textCursor().position();
-  T.jump_to_import_section("a");
+  T.import_workflow().jump_to_import_section("a");
   EXPECT_EQ(T.editor->textCursor().position(), Before);
 }
 
@@ -165,7 +166,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     Answers->Asked.clear();
     Answers->IsYes = C.IsYes;
     auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)}, {A});
-    S.regenerate_import_section("a");
+    S.import_workflow().regenerate_import_section("a");
     ASSERT_EQ(Answers->Asked.size(), 1u);
     EXPECT_EQ(Answers->Asked[0].Title, QStringLiteral("Write this section again"));
     EXPECT_EQ(Answers->Asked[0].Text, C.Question);
@@ -187,7 +188,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
   // Confirmed beforehand: nothing is asked.
   Answers->Asked.clear();
   auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
-  S.regenerate_import_section("a", true);
+  S.import_workflow().regenerate_import_section("a", true);
   EXPECT_TRUE(Answers->Asked.empty());
   EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·"));
 }

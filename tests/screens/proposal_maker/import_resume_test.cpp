@@ -15,6 +15,7 @@
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/text_provider.h"
 #include "services/import/flow.h"
@@ -144,10 +145,10 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   EXPECT_EQ(S.ai_action_label->text(), QString());
   EXPECT_FALSE(S.resume_import_if_model_ready(false));
   EXPECT_EQ(S.ai_action_label->text(), QString());
-  S.import_progress_overlay()->show_waiting();
+  S.import_workflow().import_progress_overlay()->show_waiting();
   EXPECT_FALSE(S.resume_import_if_model_ready(true));
   EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
-  EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
   EXPECT_EQ(Provided, 0);
   EXPECT_EQ(S.waiting_import_sections(), QStringList{"a"});
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
@@ -162,11 +163,11 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   open();
   const QString C = state_of("c");
   const QString Kept = S.editor->toPlainText();
-  ASSERT_TRUE(test::wait_until([&] { return S.import_generation() != nullptr; }, 3000));
-  ImportGenerationController* Run = S.import_generation();
+  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }, 3000));
+  ImportGenerationController* Run = S.import_workflow().import_generation();
   // While the run writes, a further attempt starts nothing.
   EXPECT_FALSE(S.resume_import_if_model_ready(true));
-  EXPECT_EQ(S.import_generation(), Run);
+  EXPECT_EQ(S.import_workflow().import_generation(), Run);
   ASSERT_TRUE(test::wait_until([&] { return !Run->is_running(); }, 20000));
   test::spin(50);
   EXPECT_FALSE(state_of("a").startsWith("EMPTY ")) << qPrintable(state_of("a"));
@@ -209,8 +210,8 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
   EXPECT_EQ(Provided, 2);
   EXPECT_EQ(StateReports, 3);
   EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
-  EXPECT_EQ(S.import_progress_overlay()->phase(), QStringLiteral("idle"));
-  EXPECT_EQ(S.import_generation(), nullptr);
+  EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
   EXPECT_EQ(state_of("d"), "FILLED ");
 }

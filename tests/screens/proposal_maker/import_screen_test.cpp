@@ -7,6 +7,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/flow.h"
 #include "support/temp_dir.h"
@@ -53,10 +54,11 @@ class ImportScreenTest : public test::ImportedScreenTest {
 
 TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverLetter) {
   auto& S = open();
-  auto Writer = S.import_writer({}, nullptr);
+  auto Writer = S.import_workflow().import_writer({}, nullptr);
   auto ids = [&](const std::optional<QSet<QString>>& Only) {
     QStringList Ids;
-    for (const ImportJob& Job : S.import_jobs(*S.import_plan(), Slots, nullptr, nullptr, Writer, Only))
+    for (const ImportJob& Job :
+         S.import_workflow().import_jobs(*S.import_plan(), Slots, nullptr, nullptr, Writer, Only))
       Ids << Job.Item.SourceId + ":" + QString::number(Job.Slots.size());
     return Ids;
   };
@@ -64,14 +66,15 @@ TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverL
   EXPECT_EQ(ids(QSet<QString>{"c", "d"}), QStringList{"c:2"});
   EXPECT_TRUE(ids(QSet<QString>{}).isEmpty());
   EXPECT_EQ(import_flow::slots_from_plan(*S.import_plan()), Slots);
-  EXPECT_GE(S.import_parallelism(), 1);
+  EXPECT_GE(S.import_workflow().import_parallelism(), 1);
 }
 
 TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   auto& S = open();
-  if (S.can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
-  S.start_import_generation(import_flow::slots_from_plan(*S.import_plan()), nullptr, nullptr, {}, nullptr);
-  EXPECT_EQ(S.import_generation(), nullptr);
+  if (S.import_workflow().can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
+  S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_plan()), nullptr, nullptr, {},
+                                              nullptr);
+  EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_FALSE(S.is_importing());
   for (const char* Waiting : {"a", "c"}) {
     const PlanItem* Item = S.import_plan()->item(Waiting);
@@ -84,16 +87,16 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   ASSERT_TRUE(Stored);
   EXPECT_EQ(Stored->item("a")->Reason, S.import_plan()->item("a")->Reason);
   EXPECT_NE(Stored->extra("slots"), nullptr);
-  ImportProgressOverlay* Overlay = S.import_progress_overlay();
+  ImportProgressOverlay* Overlay = S.import_workflow().import_progress_overlay();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
   EXPECT_EQ(Overlay->total(), 0);
   EXPECT_EQ(S.ai_action_label->text(), QStringLiteral("Starting the AI model to write the sections…"));
   EXPECT_EQ(Overlay->parentWidget(), S.editor);
   // Progress with nothing active changes nothing; with sections it shows them by heading.
-  S.on_import_progress({}, 0, 2);
+  S.import_workflow().on_import_progress({}, 0, 2);
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
-  S.on_import_progress({"a"}, 0, 2);
+  S.import_workflow().on_import_progress({"a"}, 0, 2);
   EXPECT_EQ(Overlay->title(), QStringLiteral("Writing 1 of 2"));
   EXPECT_EQ(Overlay->detail(), QStringLiteral("Heading a"));
   S.stop_import_progress();
@@ -106,9 +109,9 @@ TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
   auto& S = open();
   const QString Warning =
       QStringLiteral("No grant call selected — donor name, amount asked and donor alignment are left as ⚠ blanks.");
-  S.show_import_warnings(Warning);
-  S.on_import_progress({"a"}, 0, 2);
-  S.on_import_progress({"a"}, 1, 2);
+  S.import_workflow().show_import_warnings(Warning);
+  S.import_workflow().on_import_progress({"a"}, 0, 2);
+  S.import_workflow().on_import_progress({"a"}, 1, 2);
   EXPECT_EQ(S.ai_action_label->text(), Warning);
   ASSERT_TRUE(S.ai_action_label_timer()->isActive());
   EXPECT_GT(S.ai_action_label_timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
@@ -117,9 +120,9 @@ TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
   EXPECT_TRUE(S.ai_action_label->text().startsWith("Writing a section from")) << qPrintable(S.ai_action_label->text());
   EXPECT_TRUE(S.ai_action_label->text().endsWith("1 of 2 done…"));
   // Once another message has replaced the warning, progress shows at once again.
-  S.show_import_warnings(Warning);
+  S.import_workflow().show_import_warnings(Warning);
   S.ai_action_label->setText(QStringLiteral("Checking the result"));
-  S.on_import_progress({"a"}, 2, 2);
+  S.import_workflow().on_import_progress({"a"}, 2, 2);
   EXPECT_TRUE(S.ai_action_label->text().endsWith("2 of 2 done…"));
 }
 

@@ -14,6 +14,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -62,7 +63,7 @@ class ImportStartTest : public TempDirTest {
     Screen->resize(1400, 900);
   }
   void TearDown() override {
-    if (Screen && Screen->import_worker()) Screen->import_worker()->wait();
+    if (Screen && Screen->import_workflow().import_worker()) Screen->import_workflow().import_worker()->wait();
     Screen.reset();
     prompter::set_current(nullptr);
   }
@@ -70,7 +71,7 @@ class ImportStartTest : public TempDirTest {
   bool import(const QString& Path) {
     Ask->Paths.push_back(Path);
     if (!Screen->import_existing_proposal()) return false;
-    return wait_until([this] { return Screen->import_worker() == nullptr; }, 120000);
+    return wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000);
   }
   QString status() const { return Screen->ai_action_label->text(); }
   QStringList version_labels(std::int64_t Id) const {

@@ -12,6 +12,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/flow.h"
@@ -52,14 +53,14 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_FALSE(Screen->import_button->isEnabled());
     EXPECT_FALSE(Screen->empty_state_import_button->isEnabled());
     EXPECT_EQ(status(), QStringLiteral("Importing ") + FileName + QStringLiteral("…"));
-    EXPECT_EQ(Screen->import_progress_overlay()->phase(), QStringLiteral("reading"));
+    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
     EXPECT_FALSE(Screen->import_existing_proposal());
     // The overlay lies over the editor: shown once a proposal is open.
     if (!IsShot && Screen->proposal()) {
       test::grab_for_review(*Screen, "import_start_", "reading");
       IsShot = true;
     }
-    ASSERT_TRUE(test::wait_until([this] { return Screen->import_worker() == nullptr; }, 120000));
+    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     ASSERT_TRUE(Screen->proposal() && Screen->proposal()->Id);
     const Proposal Stored = *Proposals.get_by_id(*Screen->proposal()->Id);
@@ -77,7 +78,7 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_GT(Document->characterCount(), Length / 2);
     EXPECT_TRUE(buttons_enabled());
     EXPECT_FALSE(Screen->is_importing());
-    EXPECT_NE(Screen->import_progress_overlay()->phase(), QStringLiteral("reading"));
+    EXPECT_NE(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
 
     const std::optional<ImportPlan> Plan = ImportPlan::from_json(Stored.ImportPlanJson);
     ASSERT_TRUE(Plan);
@@ -122,7 +123,7 @@ TEST_F(ImportStartTest, UnreadableFilesEndInTheImportWarning) {
     EXPECT_TRUE(Proposals.list_all().empty());
     EXPECT_TRUE(buttons_enabled());
     EXPECT_TRUE(status().isEmpty());
-    EXPECT_EQ(Screen->import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
   }
 }
 
@@ -170,8 +171,8 @@ TEST(ImportedTitle, FollowsTheFirstRuleThatApplies) {
       {"outline", false, "X", "/a/.pdf", std::nullopt, "Asha", "Imported Proposal"},
   };
   for (const Case& C : Cases)
-    EXPECT_EQ(ZozozuviVazazScreen::imported_title(C.Kind, C.IsReread, "Open title", C.Imported, C.Path, C.Call,
-                                                  QString::fromUtf8(C.NgoName)),
+    EXPECT_EQ(ImportWorkflow::imported_title(C.Kind, C.IsReread, "Open title", C.Imported, C.Path, C.Call,
+                                             QString::fromUtf8(C.NgoName)),
               QString::fromUtf8(C.Expected))
         << C.Kind << " " << C.Path << " " << C.NgoName;
 }
@@ -182,7 +183,7 @@ TEST(ImportedDateOrder, DayFirstUnlessTheMonthComesFirst) {
       {"2026-03-04", false}, {"Mar 2026", true},   {"", true},
   };
   for (const auto& [Text, IsDayFirst] : Cases)
-    EXPECT_EQ(ZozozuviVazazScreen::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
+    EXPECT_EQ(ImportWorkflow::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
 }
 
 TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
@@ -194,13 +195,13 @@ TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
   // The import's no-call warning holds the status line for its own time; the progress lines read
   // here are the ones that follow it.
   Screen->ai_action_label_timer()->stop();
-  Screen->on_import_progress({First}, 1, 4);
+  Screen->import_workflow().on_import_progress({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
-  EXPECT_EQ(Screen->import_progress_overlay()->phase(), QStringLiteral("writing"));
-  Screen->on_import_progress({First, Second, "unknown"}, 0, 4);
+  EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("writing"));
+  Screen->import_workflow().on_import_progress({First, Second, "unknown"}, 0, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing 3 sections at once from \"Riverbank Trust\" — 0 of 4 done…"));
   // An empty report changes nothing.
-  Screen->on_import_progress({}, 3, 4);
+  Screen->import_workflow().on_import_progress({}, 3, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing 3 sections at once from \"Riverbank Trust\" — 0 of 4 done…"));
 }
 

@@ -9,6 +9,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/body_typography.h"
 #include "services/import/flow.h"
@@ -142,7 +143,7 @@ TEST_F(ImportTidyTest, VisualsAreNamedByHeadingThenByProfileKey) {
       {"an unknown heading without a key", item("a", "Zebra crossings"), ""},
       {"an empty key", item("a", "Zebra crossings", QString()), ""},
   };
-  for (const Case& C : Cases) EXPECT_EQ(S.import_visuals_name(C.Item), C.Expected) << C.Name;
+  for (const Case& C : Cases) EXPECT_EQ(S.import_workflow().import_visuals_name(C.Item), C.Expected) << C.Name;
 }
 
 TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
@@ -156,9 +157,9 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
                   item("e", "Zebra crossings", QString::fromLatin1(import_section_map::UNMATCHED_KEY))});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
   S.set_clock([&] { return Now; });
-  for (const char* Id : {"b", "a", "b", "c", "d", "e"}) S.queue_import_section_visuals(Id);
-  EXPECT_EQ(S.pending_import_visuals(), (QStringList{"b", "a", "c", "d", "e"}));
-  ASSERT_TRUE(test::wait_until([&] { return S.pending_import_visuals().isEmpty(); }));
+  for (const char* Id : {"b", "a", "b", "c", "d", "e"}) S.import_workflow().queue_import_section_visuals(Id);
+  EXPECT_EQ(S.import_workflow().pending_import_visuals(), (QStringList{"b", "a", "c", "d", "e"}));
+  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));
   std::map<QString, bool> Has;
   for (const char* Id : {"a", "b", "c", "d", "e"}) Has[Id] = import_flow::section_has_visuals(document(), Id);
   EXPECT_EQ(Has, (std::map<QString, bool>{{"a", true}, {"b", true}, {"c", false}, {"d", false}, {"e", false}}));
@@ -171,8 +172,8 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
   const int Blocks = document().blockCount();
   const QDateTime Before = Now;
   Now = Now.addSecs(60);
-  S.queue_import_section_visuals("a");
-  ASSERT_TRUE(test::wait_until([&] { return S.pending_import_visuals().isEmpty(); }));
+  S.import_workflow().queue_import_section_visuals("a");
+  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));
   test::spin(20);
   EXPECT_EQ(document().blockCount(), Blocks);
   EXPECT_EQ(S.last_autosave_at(), Before);
@@ -184,7 +185,7 @@ TEST_F(ImportTidyTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves)
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
   S.set_clock([&] { return Now; });
   S.import_plan()->item("a")->Reason = QStringLiteral("Written just now");
-  S.on_import_section_written();
+  S.import_workflow().on_import_section_written();
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
   EXPECT_EQ(S.last_autosave_at(), Now);
   const auto Stored = Proposals.get_by_id(Id);
@@ -210,7 +211,7 @@ TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) 
     auto& S = open(Html);
     const auto cover_size = [&] { return document().firstBlock().begin().fragment().charFormat().fontPointSize(); };
     const double CoverSize = cover_size();
-    EXPECT_EQ(S.unify_import_body_size(C.Size), C.Expected);
+    EXPECT_EQ(S.import_workflow().unify_import_body_size(C.Size), C.Expected);
     const QTextBlock Last = document().lastBlock();
     EXPECT_EQ(Last.begin().fragment().charFormat().fontPointSize(), C.Expected);
     EXPECT_EQ(cover_size(), CoverSize);
@@ -219,7 +220,7 @@ TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) 
   }
   // Without a section at or after the body start, the whole body after the cover takes the size.
   auto& S = open(QStringLiteral("<p>Cover title</p><p style=\"page-break-before:always\"><span style=\"font-size:9pt\">Body</span></p>"));
-  EXPECT_EQ(S.unify_import_body_size(12.0), 12.0);
+  EXPECT_EQ(S.import_workflow().unify_import_body_size(12.0), 12.0);
   EXPECT_EQ(document().lastBlock().begin().fragment().charFormat().fontPointSize(), 12.0);
 }
 

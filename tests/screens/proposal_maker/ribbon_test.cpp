@@ -24,6 +24,7 @@
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/editor/insert_page.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -359,10 +360,10 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
 }
 
 TEST_F(RibbonTest, ImportBusyDisablesBothImportButtons) {
-  Screen->set_import_busy(true, "plan.docx");
+  Screen->import_workflow().set_import_busy(true, "plan.docx");
   EXPECT_FALSE(Screen->import_button->isEnabled());
   EXPECT_FALSE(Screen->empty_state_import_button->isEnabled());
-  Screen->set_import_busy(false);
+  Screen->import_workflow().set_import_busy(false);
   EXPECT_TRUE(Screen->import_button->isEnabled());
   EXPECT_TRUE(Screen->empty_state_import_button->isEnabled());
 }

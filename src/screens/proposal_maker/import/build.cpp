@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/flow.h"
@@ -40,9 +41,9 @@ QString logo_uri(const NGOProfile& Profile) {
 
 }  // namespace
 
-QString ZozozuviVazazScreen::imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
-                                            const QString& ImportedTitle, const QString& SourcePath,
-                                            const std::optional<GrantCall>& Call, const QString& NgoName) {
+QString ImportWorkflow::imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
+                                       const QString& ImportedTitle, const QString& SourcePath,
+                                       const std::optional<GrantCall>& Call, const QString& NgoName) {
   const QString BaseName = QFileInfo(SourcePath).completeBaseName();
   QString Title;
   if (IsReread)
@@ -58,17 +59,17 @@ QString ZozozuviVazazScreen::imported_title(const QString& Kind, bool IsReread, 
   return Title.isEmpty() ? QStringLiteral("Imported Proposal") : Title;
 }
 
-bool ZozozuviVazazScreen::is_day_first_format(const QString& FormattedMarch4) {
+bool ImportWorkflow::is_day_first_format(const QString& FormattedMarch4) {
   const qsizetype Four = FormattedMarch4.indexOf(u'4');
   const qsizetype Three = FormattedMarch4.indexOf(u'3');
   if (Four < 0 || Three < 0) return true;
   return Four < Three;
 }
 
-void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
-                                          const QString& ForcedKind, bool IsReread,
-                                          std::optional<std::int64_t> RereadProposalId) {
-  if (!is_alive()) return;
+void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
+                                     const QString& ForcedKind, bool IsReread,
+                                     std::optional<std::int64_t> RereadProposalId) {
+  if (!screen_.is_alive()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
   if (!import_context_) return;
@@ -76,7 +77,7 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
   import_context_.reset();
   if (!Analysis) return;
   // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
-  if (IsReread && RereadProposalId && (!proposal_ || proposal_->Id.value_or(0) != *RereadProposalId)) {
+  if (IsReread && RereadProposalId && (!screen_.proposal_ || screen_.proposal_->Id.value_or(0) != *RereadProposalId)) {
     log_exception(QStringLiteral("import re-read"),
                   QStringLiteral("the proposal read again is no longer open; the result was dropped"));
     return;
@@ -88,11 +89,11 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
   if (scenario_short_label(Kind).isEmpty()) Kind = QString::fromLatin1(import_template::KIND_PROPOSAL);
   if (!scenario_short_label(ForcedKind).isEmpty()) Kind = ForcedKind;
   const QString ShortLabel = scenario_short_label(Kind);
-  IsReread = IsReread && proposal_.has_value();
-  const QString FileName =
-      IsReread && !proposal_->ImportedFrom.isEmpty() ? proposal_->ImportedFrom : QFileInfo(SourcePath).fileName();
+  IsReread = IsReread && screen_.proposal_.has_value();
+  const QString FileName = IsReread && !screen_.proposal_->ImportedFrom.isEmpty() ? screen_.proposal_->ImportedFrom
+                                                                                  : QFileInfo(SourcePath).fileName();
   const NGOProfile Profile = Frozen->Context.NgoProfile.value_or(NGOProfile{});
-  const QString Title = imported_title(Kind, IsReread, IsReread ? proposal_->Title : QString(), Imported.Title,
+  const QString Title = imported_title(Kind, IsReread, IsReread ? screen_.proposal_->Title : QString(), Imported.Title,
                                        SourcePath, Call, Profile.NGOName);
   const QString DonorName = Call ? Call->DonorName : QString();
   QString Cover;
@@ -102,7 +103,7 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
     if (Cover.startsWith(Break)) Cover = Cover.mid(Break.size());
   }
   const bool IsDayFirst =
-      locale_ == nullptr || is_day_first_format(locale_->format_configured_date(QDate(2026, 3, 4)));
+      screen_.locale_ == nullptr || is_day_first_format(screen_.locale_->format_configured_date(QDate(2026, 3, 4)));
 
   PreparedImport Prepared;
   try {
@@ -112,7 +113,7 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
     on_import_failed(E.message());
     return;
   }
-  Q_EMIT ImportDocumentStarted();
+  Q_EMIT screen_.ImportDocumentStarted();
 
   ImportPlan& Plan = Prepared.Plan;
   const json_text::Json OutlineJson = Analysis->Outline.to_json();
@@ -146,10 +147,10 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
   const QString BuiltHtml = resolve_fonts_in(Prepared.Build.Html, Imported);
 
   if (IsReread) {
-    create_version(QStringLiteral("Before reading as ") + ShortLabel,
-                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-    proposal_->ImportKind = Kind;
-    proposal_->ImportPlanJson = Plan.to_json();
+    screen_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
+                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+    screen_.proposal_->ImportKind = Kind;
+    screen_.proposal_->ImportPlanJson = Plan.to_json();
   } else {
     Proposal Record;
     Record.GrantCallId = Frozen->GrantCallId;
@@ -162,9 +163,9 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
     Record.ImportKind = Kind;
     Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
-    if (!open_proposal(std::move(Record), Call, true)) return;
-    create_version(QStringLiteral("Imported original · ") + FileName,
-                   QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+    if (!screen_.open_proposal(std::move(Record), Call, true)) return;
+    screen_.create_version(QStringLiteral("Imported original · ") + FileName,
+                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   }
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
@@ -179,27 +180,28 @@ void ZozozuviVazazScreen::on_import_ready(std::shared_ptr<ImportAnalysis> Analys
   }
 }
 
-void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared,
-                                                  const QString& BuiltHtml, const QString& FileName,
-                                                  const QString& ShortLabel, bool HasGrantCall) {
+void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared,
+                                             const QString& BuiltHtml, const QString& FileName,
+                                             const QString& ShortLabel, bool HasGrantCall) {
   ImportPlan& Plan = Prepared.Plan;
   {
-    FlagGuard Loading(is_loading_proposal_);
-    editor->setHtml(BuiltHtml);
-    if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+    FlagGuard Loading(screen_.is_loading_proposal_);
+    screen_.editor->setHtml(BuiltHtml);
+    if (screen_.proposal_->PreserveSourceFormatting)
+      print_layout::clear_heading_size_adjustments(*screen_.editor->document());
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
-    tidy_first_pages();
-    adopt_document_sections();
+    screen_.tidy_first_pages();
+    screen_.adopt_document_sections();
     // The import is not undone step by step: History holds the untouched import.
-    editor->document()->clearUndoRedoStacks();
+    screen_.editor->document()->clearUndoRedoStacks();
   }
   set_import_plan(Plan);
   refresh_import_contents();
   // The autosave stores the plan with the built content, body size included.
-  proposal_->ImportPlanJson = import_plan_->to_json();
-  perform_autosave();
-  refresh_sections_panel();
-  refresh_polish_button_tooltip();
+  screen_.proposal_->ImportPlanJson = import_plan_->to_json();
+  screen_.perform_autosave();
+  screen_.refresh_sections_panel();
+  screen_.refresh_polish_button_tooltip();
   ensure_review_markers();
 
   const QString Toast = import_pipeline::plan_summary_toast(*import_plan_, FileName, ShortLabel);
@@ -207,8 +209,8 @@ void ZozozuviVazazScreen::build_imported_document(ImportAnalysis& Analysis, Prep
   if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
   if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
   feedback::show_toast(
-      this, Toast, QStringLiteral("success"), QStringLiteral("View report"),
-      [Self = QPointer<ZozozuviVazazScreen>(this)] {
+      &screen_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
+      [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->open_import_report();
       },
       9000);

@@ -4,14 +4,16 @@
 #include <memory>
 #include <optional>
 
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "models/grant_call.h"
+#include "models/ngo_profile.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "services/import/section_map.h"
 
 namespace qz {
 
 // What an import click froze: the organisation context (profile, grant call, no budget), the
 // outline built from it, and the selected grant call's id (none without one).
-struct ZozozuviVazazScreen::ImportContext {
+struct ImportWorkflow::ImportContext {
   OrgContext Context;
   OrgOutline Outline;
   std::optional<std::int64_t> GrantCallId;

@@ -12,6 +12,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/rules/grantsmanship.h"
 #include "services/import/document_builder.h"
@@ -61,10 +62,10 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 
 }  // namespace
 
-void ZozozuviVazazScreen::finish_import_generation() {
-  if (!is_alive()) return;
+void ImportWorkflow::finish_import_generation() {
+  if (!screen_.is_alive()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
-  refresh_section_reorder();
+  screen_.refresh_section_reorder();
   if (!import_plan_) return;
   const std::shared_ptr<ImportPlan> Plan = import_plan_;
   import_progress_overlay()->show_checking();
@@ -89,28 +90,28 @@ void ZozozuviVazazScreen::finish_import_generation() {
   refresh_import_contents();
   score_imported_proposal(*Plan);
   save_import_plan();
-  perform_autosave();
-  show_ai_action_message(QString());
+  screen_.perform_autosave();
+  screen_.show_ai_action_message(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
   if (!has_sections_to_check(*Plan)) return;
   feedback::show_toast(
-      this,
+      &screen_,
       QStringLiteral(u"Import written — ") + Plan->summary_text() +
           QStringLiteral(u". Check the ⚠ sections before you send it."),
       QStringLiteral("info"), QStringLiteral("View report"),
-      [Self = QPointer<ZozozuviVazazScreen>(this)] {
+      [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->open_import_report();
       },
       9000);
 }
 
-void ZozozuviVazazScreen::score_imported_proposal(ImportPlan& Plan) {
-  const QTextDocument& Document = *editor->document();
+void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
+  const QTextDocument& Document = *screen_.editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
-  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
   grantsmanship::FactMap Facts;
   for (const auto& [Field, Fact] : Outline.AllFacts) Facts.insert(Field, Fact);
-  const QStringList Terms = grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr);
+  const QStringList Terms = grantsmanship::grant_call_terms(screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
   QList<grantsmanship::SectionScore> Scores;
   for (const PlanItem& Item : Plan.Items) {
     const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
@@ -119,7 +120,7 @@ void ZozozuviVazazScreen::score_imported_proposal(ImportPlan& Plan) {
     if (Text.isEmpty()) continue;
     const QString Key = Item.OrgKey.value_or(QString());
     const QList<grantsmanship::LintIssue> Issues =
-        grantsmanship::grantsmanship_lint(Text, Key, &ngo_profile_.AIPreferences, Terms, Facts);
+        grantsmanship::grantsmanship_lint(Text, Key, &screen_.ngo_profile_.AIPreferences, Terms, Facts);
     Scores << grantsmanship::score_section(Item.SourceId, Item.Heading, Key, Text, Facts, Issues, Terms);
   }
   const auto [Average, Raise] = grantsmanship::score_proposal(Scores);
@@ -129,14 +130,14 @@ void ZozozuviVazazScreen::score_imported_proposal(ImportPlan& Plan) {
   Plan.set_extra(QStringLiteral("score_line"), Line.toStdString());
 }
 
-oc::DocumentCheck ZozozuviVazazScreen::check_import_output() {
+oc::DocumentCheck ImportWorkflow::check_import_output() {
   if (!import_plan_) return {};
   ImportPlan& Plan = *import_plan_;
   // The deadline covers the reading of the written paragraphs too.
   const double Deadline = oc::monotonic_s() + import_check_limit_s_;
   const import_flow::SlotLists Slots = import_flow::slots_from_plan(Plan);
-  const QTextDocument& Document = *editor->document();
-  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  const QTextDocument& Document = *screen_.editor->document();
+  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
   const AllowedFacts Allowed = import_fact_check::build_allowed_facts(FactTexts);
@@ -148,7 +149,7 @@ oc::DocumentCheck ZozozuviVazazScreen::check_import_output() {
   if (import_source_hashes_) Inputs.SourceHashes = *import_source_hashes_;
   Inputs.Allowed = &Allowed;
   Inputs.Deadline = Deadline;
-  Inputs.OrgName = ngo_profile_.NGOName;
+  Inputs.OrgName = screen_.ngo_profile_.NGOName;
   Inputs.Meaning = import_meaning_;
   oc::DocumentCheck Result = oc::check_written_document(
       import_flow::written_slot_texts(Document, Slots, Deadline),
@@ -161,7 +162,7 @@ oc::DocumentCheck ZozozuviVazazScreen::check_import_output() {
   return Result;
 }
 
-bool ZozozuviVazazScreen::recheck_import_output() {
+bool ImportWorkflow::recheck_import_output() {
   if (!import_plan_) return false;
   const oc::DocumentCheck Check = check_import_output();
   if (Check.IsPassed()) return false;
@@ -176,16 +177,16 @@ bool ZozozuviVazazScreen::recheck_import_output() {
   if (!Failing.isEmpty() && import_recheck_round_ < oc::MAX_RECHECK_ROUNDS && can_rewrite_automatically()) {
     ++import_recheck_round_;
     // Emptying the sections replaces whatever the writer typed into them meanwhile: keep it.
-    if (proposal_)
-      create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+    if (screen_.proposal_)
+      screen_.create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
     {
       std::lock_guard<std::mutex> Lock(import_retries_->Lock);
       for (const QString& Id : Failing) ++import_retries_->Used[Id];
     }
     for (const QString& Id : Failing) reset_import_section(Id);
-    show_ai_action_message(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
-                               QStringLiteral(u" section(s) did not pass; writing them again…"),
-                           0);
+    screen_.show_ai_action_message(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
+                                       QStringLiteral(u" section(s) did not pass; writing them again…"),
+                                   0);
     oc::SectionLines Feedback;
     for (const QString& Id : Failing)
       if (const QStringList* Problems = oc::find_lines(Check.Problems, Id))
@@ -209,12 +210,12 @@ bool ZozozuviVazazScreen::recheck_import_output() {
   return false;
 }
 
-void ZozozuviVazazScreen::on_import_check_overdue() {
-  if (!is_alive()) return;
+void ImportWorkflow::on_import_check_overdue() {
+  if (!screen_.is_alive()) return;
   if (import_progress_.isNull() || import_progress_->phase() != QLatin1String(ImportProgressOverlay::PHASE_CHECKING))
     return;
   import_progress_->finish();
-  show_ai_action_message(QString());
+  screen_.show_ai_action_message(QString());
   if (!import_plan_) return;
   import_plan_->Notes << CHECK_OVERDUE_NOTE;
   save_import_plan();

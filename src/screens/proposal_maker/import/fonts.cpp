@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "core/crash_logger.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/proposal_import.h"
@@ -34,16 +35,16 @@ QString resolve_with_faces(const QString& Html, const ImportedProposal& Imported
 
 }  // namespace
 
-void ZozozuviVazazScreen::apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported) {
+void ImportWorkflow::apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported) {
   apply_source_page_setup(NewProposal, Imported);
 }
 
-QString ZozozuviVazazScreen::resolve_imported_fonts(const ImportedProposal& Imported) {
+QString ImportWorkflow::resolve_imported_fonts(const ImportedProposal& Imported) {
   if (Imported.EmbeddedFontFamilies.empty()) return Imported.ContentHtml;
   return resolve_with_faces(Imported.ContentHtml, Imported);
 }
 
-QString ZozozuviVazazScreen::resolve_fonts_in(const QString& Html, const ImportedProposal& Imported) {
+QString ImportWorkflow::resolve_fonts_in(const QString& Html, const ImportedProposal& Imported) {
   if (Imported.EmbeddedFontFamilies.empty()) return imported_fonts::resolve_font_placeholders(Html, {});
   return resolve_with_faces(Html, Imported);
 }

@@ -1,5 +1,6 @@
-// The writing of an imported proposal's sections from the screen: the jobs and their queue, the
-// wait for the model, the progress layer and the plan's saving.
+// The import flow's own state and the writing of an imported proposal's sections: the jobs and
+// their queue, the wait for the model, the progress layer, the status line and the plan's saving;
+// and the screen's import operations, each handed to the flow.
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/skills.h"
 #include "services/ai/text_provider.h"
@@ -30,15 +32,44 @@
 
 namespace qz {
 
-bool ZozozuviVazazScreen::is_importing() const { return is_import_worker_running(); }
+using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportProgressOverlay* ZozozuviVazazScreen::import_progress_overlay() {
-  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(editor);
+ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen) : screen_(Screen) {
+  auto SingleShot = [this] {
+    auto* Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    return Timer;
+  };
+  // The import's own timers fire nothing until the import is built; they exist so its slots
+  // have their timers from the start.
+  import_finish_timer_ = SingleShot();
+  import_check_watchdog_ = SingleShot();
+  import_resume_timer_ = SingleShot();
+  qz::connect(import_finish_timer_, &QTimer::timeout, this, &ImportWorkflow::finish_import_generation);
+  qz::connect(import_check_watchdog_, &QTimer::timeout, this, &ImportWorkflow::on_import_check_overdue);
+  qz::connect(import_resume_timer_, &QTimer::timeout, this, [this] { resume_import_if_model_ready(false); });
+  import_visuals_timer_ = SingleShot();
+  qz::connect(import_visuals_timer_, &QTimer::timeout, this, &ImportWorkflow::insert_pending_import_visuals);
+}
+
+void ImportWorkflow::set_import_plan(std::optional<ImportPlan> Plan) {
+  close_import_report();
+  import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+}
+
+void ImportWorkflow::schedule_resume() { import_resume_timer_->start(0); }
+
+bool ImportWorkflow::is_finish_queued() const {
+  return import_finish_timer_ != nullptr && import_finish_timer_->isActive();
+}
+
+ImportProgressOverlay* ImportWorkflow::import_progress_overlay() {
+  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(screen_.editor);
   return import_progress_.data();
 }
 
-void ZozozuviVazazScreen::on_import_progress(const QStringList& ActiveIds, int Done, int Total) {
-  if (!is_alive() || ActiveIds.isEmpty()) return;
+void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, int Total) {
+  if (!screen_.is_alive() || ActiveIds.isEmpty()) return;
   QStringList Headings;
   for (const QString& Id : ActiveIds) {
     const PlanItem* Item = import_plan_ ? import_plan_->item(Id) : nullptr;
@@ -49,45 +80,72 @@ void ZozozuviVazazScreen::on_import_progress(const QStringList& ActiveIds, int D
   const QString Sections = ActiveIds.size() == 1 ? QStringLiteral("a section")
                                                  : QString::number(ActiveIds.size()) + QStringLiteral(" sections at once");
   show_import_progress_line((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
-                            QStringLiteral(" from \"") + ngo_profile_.NGOName + QStringLiteral("\" — ") +
+                            QStringLiteral(" from \"") + screen_.ngo_profile_.NGOName + QStringLiteral("\" — ") +
                             QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
                             QStringLiteral(" done…"));
 }
 
-void ZozozuviVazazScreen::stop_import_progress() {
+void ImportWorkflow::stop_import_progress() {
   if (!import_progress_.isNull()) import_progress_->finish();
 }
 
-void ZozozuviVazazScreen::ensure_review_markers() {
+void ImportWorkflow::show_import_warnings(const QString& Message) {
+  screen_.show_ai_action_message(Message, IMPORT_WARNINGS_HOLD_MS);
+  held_import_warnings_ = Message;
+  pending_import_progress_line_.clear();
+}
+
+void ImportWorkflow::show_import_progress_line(const QString& Message) {
+  if (!screen_.is_alive()) return;
+  const bool AreWarningsShown = !held_import_warnings_.isEmpty() &&
+                                screen_.ai_action_label->text() == held_import_warnings_ &&
+                                screen_.ai_action_label_timer_->isActive();
+  if (AreWarningsShown) {
+    pending_import_progress_line_ = Message;
+    return;
+  }
+  screen_.show_ai_action_message(Message, 0);
+}
+
+QString ImportWorkflow::release_held_warnings(const QString& ShownText) {
+  const bool WereWarningsShown = !held_import_warnings_.isEmpty() && ShownText == held_import_warnings_;
+  const QString Waiting = WereWarningsShown ? pending_import_progress_line_ : QString();
+  held_import_warnings_.clear();
+  pending_import_progress_line_.clear();
+  return Waiting;
+}
+
+void ImportWorkflow::ensure_review_markers() {
   if (review_markers_.isNull()) {
-    review_markers_ = new ReviewMarkerPainter(editor, [Self = QPointer<ZozozuviVazazScreen>(this)] {
+    review_markers_ = new ReviewMarkerPainter(screen_.editor, [Self = QPointer<ImportWorkflow>(this)] {
       return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan_) : nullptr;
     });
-    editor->context_menu_extender = [Self = QPointer<ZozozuviVazazScreen>(this)](QMenu* Menu, const QPoint& At) {
+    screen_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
       if (Self) Self->extend_editor_context_menu(Menu, At);
     };
   }
   review_markers_->schedule_repaint();
 }
 
-void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
+void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
-  if (import_frames::import_image_into_frame(editor, Cursor, Folder, this)) perform_autosave();
+  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) screen_.perform_autosave();
 }
 
-void ZozozuviVazazScreen::save_import_plan() {
-  if (!proposal_ || !import_plan_) return;
-  proposal_->ImportPlanJson = import_plan_->to_json();
-  if (proposal_->Id) proposal_repository_->update_import_plan(*proposal_->Id, proposal_->ImportPlanJson);
+void ImportWorkflow::save_import_plan() {
+  if (!screen_.proposal_ || !import_plan_) return;
+  screen_.proposal_->ImportPlanJson = import_plan_->to_json();
+  if (screen_.proposal_->Id)
+    screen_.proposal_repository_->update_import_plan(*screen_.proposal_->Id, screen_.proposal_->ImportPlanJson);
 }
 
-std::shared_ptr<import_generation::ImportSectionWriter> ZozozuviVazazScreen::import_writer(
+std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
-  refresh_ai_context();
+  screen_.refresh_ai_context();
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
-  if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
-    Provider = provider_source() ? provider_source()() : nullptr;
+  if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY) {
+    Provider = screen_.provider_source() ? screen_.provider_source()() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
         return Provider->complete(System, User, NumPredict, Temperature);
@@ -101,23 +159,24 @@ std::shared_ptr<import_generation::ImportSectionWriter> ZozozuviVazazScreen::imp
     if (CompleteFn) Embed = [Provider](const QStringList& Texts) { return Provider->embed(Texts); };
     import_meaning_ = MeaningCheckerFactory::create(Embed);
   }
-  const OrgOutline Outline = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
   const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
   return std::make_shared<import_generation::ImportSectionWriter>(
       CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
-      std::move(SourceHashes), ngo_profile_.AIPreferences, grantsmanship::grant_call_terms(grant_call_ ? &*grant_call_ : nullptr),
+      std::move(SourceHashes), screen_.ngo_profile_.AIPreferences,
+      grantsmanship::grant_call_terms(screen_.grant_call_ ? &*screen_.grant_call_ : nullptr),
       Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
 }
 
-std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
+std::vector<ImportJob> ImportWorkflow::import_jobs(
     const ImportPlan& Plan, const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
     const json_text::Json* OutlineJson, const std::shared_ptr<import_generation::ImportSectionWriter>& Writer,
     const std::optional<QSet<QString>>& OnlyIds) const {
   using import_template::Requirement;
   const import_outline::NodeMap Nodes = import_outline::nodes_by_id(OutlineJson);
-  const AIWritingPreferences& Prefs = ngo_profile_.AIPreferences;
+  const AIWritingPreferences& Prefs = screen_.ngo_profile_.AIPreferences;
   const int TargetWords = Prefs.TargetWords > 0 ? Prefs.TargetWords : 300;
   const int Paragraphs = std::clamp(Prefs.MinParagraphs > 0 ? Prefs.MinParagraphs : 3, 2, 4);
   std::vector<ImportJob> Jobs;
@@ -159,29 +218,28 @@ std::vector<ImportJob> ZozozuviVazazScreen::import_jobs(
   return Jobs;
 }
 
-int ZozozuviVazazScreen::import_parallelism() const {
+int ImportWorkflow::import_parallelism() const {
   try {
-    return ai_manager_ != nullptr ? std::max(1, ai_manager_->parallel_slots()) : 1;
+    return screen_.ai_manager_ != nullptr ? std::max(1, screen_.ai_manager_->parallel_slots()) : 1;
   } catch (...) {
-    log_current_exception(QStringLiteral("ZozozuviVazazScreen::import_parallelism"));
+    log_current_exception(QStringLiteral("ImportWorkflow::import_parallelism"));
     return 1;
   }
 }
 
-bool ZozozuviVazazScreen::is_import_writing() const {
+bool ImportWorkflow::is_import_writing() const {
   return !import_generation_.isNull() && import_generation_->is_running();
 }
 
-bool ZozozuviVazazScreen::can_rewrite_automatically() const {
-  return ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY;
+bool ImportWorkflow::can_rewrite_automatically() const {
+  return screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY;
 }
 
-void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& Slots,
-                                                  const json_text::Json* Requirements,
-                                                  const json_text::Json* OutlineJson, const QStringList& ForeignNames,
-                                                  std::shared_ptr<const QSet<quint64>> SourceHashes,
-                                                  const std::optional<QSet<QString>>& OnlyIds,
-                                                  const std::optional<import_output_check::SectionLines>& Feedback) {
+void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
+                                             const json_text::Json* OutlineJson, const QStringList& ForeignNames,
+                                             std::shared_ptr<const QSet<quint64>> SourceHashes,
+                                             const std::optional<QSet<QString>>& OnlyIds,
+                                             const std::optional<import_output_check::SectionLines>& Feedback) {
   if (!import_plan_) return;
   if (is_import_writing()) return;
   if (!SourceHashes || SourceHashes->isEmpty()) SourceHashes = import_source_hashes_;
@@ -200,38 +258,42 @@ void ZozozuviVazazScreen::start_import_generation(const import_flow::SlotLists& 
         Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
     save_import_plan();
     ensure_review_markers();
-    if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
-      show_ai_action_message(
+    if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::DOWNLOADING) {
+      screen_.show_ai_action_message(
           QStringLiteral("The AI model is downloading — the sections will be written as soon as it is ready."), 12000);
       return;
     }
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
-    if (ai_check_worker() == nullptr || !ai_check_worker()->isRunning()) start_ai_status_check();
+    if (screen_.ai_check_worker() == nullptr || !screen_.ai_check_worker()->isRunning()) screen_.start_ai_status_check();
     return;
   }
   retire_import_generation();
   auto* Queue = new ImportGenerationController(
-      editor, import_plan_, std::move(Jobs), [this] { on_import_section_written(); }, this, import_parallelism());
+      screen_.editor, import_plan_, std::move(Jobs),
+      [Self = QPointer<ImportWorkflow>(this)] {
+        if (Self) Self->on_import_section_written();
+      },
+      &screen_, import_parallelism());
   import_generation_ = Queue;
-  qz::connect(Queue, &ImportGenerationController::ProgressChanged, this, &ZozozuviVazazScreen::on_import_progress);
-  qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ZozozuviVazazScreen::queue_import_section_visuals);
-  qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ZozozuviVazazScreen::schedule_import_finish);
+  qz::connect(Queue, &ImportGenerationController::ProgressChanged, this, &ImportWorkflow::on_import_progress);
+  qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ImportWorkflow::queue_import_section_visuals);
+  qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ImportWorkflow::schedule_import_finish);
   Queue->start();
-  refresh_section_reorder();
+  screen_.refresh_section_reorder();
 }
 
-void ZozozuviVazazScreen::schedule_import_finish() {
-  if (is_alive()) import_finish_timer_->start(0);
+void ImportWorkflow::schedule_import_finish() {
+  if (screen_.is_alive()) import_finish_timer_->start(0);
 }
 
-void ZozozuviVazazScreen::retire_import_generation() {
+void ImportWorkflow::retire_import_generation() {
   QPointer<ImportGenerationController> Queue = import_generation_;
   import_generation_ = nullptr;
   if (Queue.isNull()) return;
   Queue->cancel();
-  refresh_section_reorder();
+  screen_.refresh_section_reorder();
   const std::vector<QThread*> Running = Queue->running_workers();
   if (Running.empty()) {
     Queue->deleteLater();
@@ -239,11 +301,11 @@ void ZozozuviVazazScreen::retire_import_generation() {
   }
   retired_import_generations_.emplace_back(Queue);
   for (QThread* Worker : Running)
-    qz::connect(Worker, &QThread::finished, this, &ZozozuviVazazScreen::release_retired_import_generations,
+    qz::connect(Worker, &QThread::finished, this, &ImportWorkflow::release_retired_import_generations,
                 Qt::QueuedConnection);
 }
 
-void ZozozuviVazazScreen::release_retired_import_generations() {
+void ImportWorkflow::release_retired_import_generations() {
   std::vector<QPointer<ImportGenerationController>> Kept;
   for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_) {
     if (Queue.isNull()) continue;
@@ -255,7 +317,7 @@ void ZozozuviVazazScreen::release_retired_import_generations() {
   retired_import_generations_ = std::move(Kept);
 }
 
-void ZozozuviVazazScreen::quit_import_generation() {
+void ImportWorkflow::quit_import_generation() {
   std::vector<QPointer<QThread>> Workers;
   if (ImportGenerationController* Queue = import_generation_.data()) {
     Queue->cancel();
@@ -266,5 +328,34 @@ void ZozozuviVazazScreen::quit_import_generation() {
       for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
   generation_queue::wait_for_workers(Workers);
 }
+
+// ---- The screen's import operations -------------------------------------------------------
+
+bool ZozozuviVazazScreen::import_existing_proposal() { return import_workflow_->import_existing_proposal(); }
+bool ZozozuviVazazScreen::is_importing() const { return import_workflow_->is_importing(); }
+import_output_check::DocumentCheck ZozozuviVazazScreen::check_import_output() {
+  return import_workflow_->check_import_output();
+}
+void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
+  import_workflow_->import_image_into_frame(Cursor);
+}
+const std::shared_ptr<ImportPlan>& ZozozuviVazazScreen::import_plan() const { return import_workflow_->import_plan(); }
+void ZozozuviVazazScreen::set_import_plan(std::optional<ImportPlan> Plan) {
+  import_workflow_->set_import_plan(std::move(Plan));
+}
+bool ZozozuviVazazScreen::is_import_writing() const { return import_workflow_->is_import_writing(); }
+bool ZozozuviVazazScreen::is_import_finish_queued() const { return import_workflow_->is_finish_queued(); }
+void ZozozuviVazazScreen::stop_import_progress() { import_workflow_->stop_import_progress(); }
+void ZozozuviVazazScreen::retire_import_generation() { import_workflow_->retire_import_generation(); }
+void ZozozuviVazazScreen::quit_import_generation() { import_workflow_->quit_import_generation(); }
+void ZozozuviVazazScreen::ensure_review_markers() { import_workflow_->ensure_review_markers(); }
+QStringList ZozozuviVazazScreen::waiting_import_sections() const { return import_workflow_->waiting_import_sections(); }
+bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
+  return import_workflow_->resume_import_if_model_ready(IsAfterCheck);
+}
+int ZozozuviVazazScreen::refresh_import_contents() { return import_workflow_->refresh_import_contents(); }
+void ZozozuviVazazScreen::open_import_report() { import_workflow_->open_import_report(); }
+void ZozozuviVazazScreen::regenerate_all_import_sections() { import_workflow_->regenerate_all_import_sections(); }
+void ZozozuviVazazScreen::regenerate_imported_proposal() { import_workflow_->regenerate_imported_proposal(); }
 
 }  // namespace qz

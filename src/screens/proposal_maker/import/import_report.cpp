@@ -2,50 +2,51 @@
 // the screen's plan only while that is still the plan it shows.
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/report.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 
 namespace qz {
 
-void ZozozuviVazazScreen::open_import_report() {
-  if (!is_alive() || !import_plan_) return;
+void ImportWorkflow::open_import_report() {
+  if (!screen_.is_alive() || !import_plan_) return;
   close_import_report();
   QString ScoreLine;
   if (const json_text::Json* Stored = import_plan_->extra(QStringLiteral("score_line")); Stored && !Stored->is_null())
     ScoreLine = Stored->is_string() ? QString::fromStdString(Stored->get<std::string>())
                                     : QString::fromStdString(Stored->dump());
   const std::weak_ptr<ImportPlan> Shown = import_plan_;
-  const QPointer<ZozozuviVazazScreen> Self(this);
-  // The screen, while it is alive and still holds the plan the report shows; else null.
-  const auto owner = [Self, Shown]() -> ZozozuviVazazScreen* {
+  const QPointer<ImportWorkflow> Self(this);
+  // The flow, while it is alive and still holds the plan the report shows; else null.
+  const auto owner = [Self, Shown]() -> ImportWorkflow* {
     const std::shared_ptr<ImportPlan> Plan = Shown.lock();
     return Self && Plan && Self->import_plan_ == Plan ? Self.data() : nullptr;
   };
   auto* Dialog = new ImportReportDialog(
       import_plan_, ScoreLine,
       [owner](const QString& SourceId) {
-        if (ZozozuviVazazScreen* Screen = owner()) Screen->mark_import_section_checked(SourceId);
+        if (ImportWorkflow* Flow = owner()) Flow->mark_import_section_checked(SourceId);
       },
       [owner](const QString& SourceId, const QString& Key) {
-        if (ZozozuviVazazScreen* Screen = owner()) Screen->change_import_match(SourceId, Key);
+        if (ImportWorkflow* Flow = owner()) Flow->change_import_match(SourceId, Key);
       },
       [owner](const QString& SourceId) {
-        if (ZozozuviVazazScreen* Screen = owner()) Screen->regenerate_import_section(SourceId);
+        if (ImportWorkflow* Flow = owner()) Flow->regenerate_import_section(SourceId);
       },
       [owner](const QString& SourceId) {
-        if (ZozozuviVazazScreen* Screen = owner()) Screen->jump_to_import_section(SourceId);
+        if (ImportWorkflow* Flow = owner()) Flow->jump_to_import_section(SourceId);
       },
-      this);
+      &screen_);
   // A closed report is never shown again, so it goes at once.
   Dialog->setAttribute(Qt::WA_DeleteOnClose);
   import_report_dialog_ = Dialog;
   Dialog->show();
 }
 
-void ZozozuviVazazScreen::close_import_report() {
+void ImportWorkflow::close_import_report() {
   if (!import_report_dialog_.isNull()) import_report_dialog_->close();
 }
 
-void ZozozuviVazazScreen::mark_import_section_checked(const QString& SourceId) {
+void ImportWorkflow::mark_import_section_checked(const QString& SourceId) {
   PlanItem* Item = import_plan_ ? import_plan_->item(SourceId) : nullptr;
   if (Item == nullptr) return;
   Item->IsChecked = true;

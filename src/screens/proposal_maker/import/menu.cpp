@@ -9,6 +9,7 @@
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/frames.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/document_builder.h"
 #include "services/import/flow.h"
@@ -28,16 +29,16 @@ bool has_rebuilt_contents(const QTextDocument& Document) {
 
 }  // namespace
 
-QString ZozozuviVazazScreen::import_section_at(const QPoint& ViewportPoint) const {
-  const int Block = editor->cursorForPosition(ViewportPoint).blockNumber();
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*editor->document()))
+QString ImportWorkflow::import_section_at(const QPoint& ViewportPoint) const {
+  const int Block = screen_.editor->cursorForPosition(ViewportPoint).blockNumber();
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document()))
     if (Range.Start <= Block && Block <= Range.End) return SourceId;
   return {};
 }
 
-void ZozozuviVazazScreen::extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint) {
+void ImportWorkflow::extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint) {
   if (Menu == nullptr || !import_plan_) return;
-  if (const std::optional<QTextCursor> Frame = import_frames::frame_image_at(editor, ViewportPoint)) {
+  if (const std::optional<QTextCursor> Frame = import_frames::frame_image_at(screen_.editor, ViewportPoint)) {
     Menu->addSeparator();
     QAction* Action = Menu->addAction(QStringLiteral(u"📥 Import image…"));
     qz::connect(Action, &QAction::triggered, this, [this, Cursor = *Frame] { import_image_into_frame(Cursor); });
@@ -56,11 +57,11 @@ void ZozozuviVazazScreen::extend_editor_context_menu(QMenu* Menu, const QPoint& 
   }
   QAction* Report = Menu->addAction(QStringLiteral(u"📋 Import report…"));
   qz::connect(Report, &QAction::triggered, this, [this] { open_import_report(); });
-  if (has_rebuilt_contents(*editor->document())) {
+  if (has_rebuilt_contents(*screen_.editor->document())) {
     QAction* Action = Menu->addAction(QStringLiteral(u"↻ Update page numbers in Contents"));
     qz::connect(Action, &QAction::triggered, this, [this] { refresh_import_contents(); });
   }
-  const QString CurrentKind = proposal_ ? proposal_->ImportKind : QString();
+  const QString CurrentKind = screen_.proposal_ ? screen_.proposal_->ImportKind : QString();
   if (import_template::scenario_short_label(CurrentKind).isEmpty() || !import_source_copy()) return;
   QMenu* ReadAs = Menu->addMenu(QStringLiteral(u"📄 Read as something else"));
   for (const auto& [Kind, Label] : import_template::SCENARIO_LABELS()) {

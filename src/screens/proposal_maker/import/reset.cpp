@@ -5,6 +5,7 @@
 
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/edit_block.h"
 #include "services/import/document_builder.h"
@@ -36,32 +37,32 @@ bool is_yes(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const
 
 }  // namespace
 
-void ZozozuviVazazScreen::jump_to_import_section(const QString& SourceId) {
-  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(*editor->document());
+void ImportWorkflow::jump_to_import_section(const QString& SourceId) {
+  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(*screen_.editor->document());
   const auto Found = Anchors.constFind(import_document_builder::section_anchor(SourceId));
   if (Found == Anchors.constEnd()) return;
-  editor->setTextCursor(QTextCursor(*Found));
-  editor->ensureCursorVisible();
+  screen_.editor->setTextCursor(QTextCursor(*Found));
+  screen_.editor->ensureCursorVisible();
 }
 
-void ZozozuviVazazScreen::change_import_match(const QString& SourceId, const QString& Key) {
+void ImportWorkflow::change_import_match(const QString& SourceId, const QString& Key) {
   if (!import_plan_) return;
   const import_outline::NodeMap Nodes = import_outline::nodes_by_id(import_plan_->extra(QStringLiteral("outline")));
   const OutlineNode* Node = import_outline::find_node(Nodes, SourceId);
   if (Node == nullptr) return;
-  const OrgOutline Org = build_org_outline(OrgContext{ngo_profile_, grant_call_, std::nullopt});
+  const OrgOutline Org = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
   if (!import_plan::accept_match(*import_plan_, SourceId, Key, *Node, Org)) return;
   save_import_plan();
   regenerate_import_section(SourceId, true);
 }
 
-bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
+bool ImportWorkflow::reset_import_section(const QString& SourceId) {
   if (!import_plan_) return false;
   const import_flow::SlotLists AllSlots = import_flow::slots_from_plan(*import_plan_);
   const std::vector<SlotInfo>* Listed = import_flow::find_entry(AllSlots, SourceId);
   if (Listed == nullptr || Listed->empty()) return false;
   const std::vector<SlotInfo>& Slots = *Listed;
-  QTextDocument& Document = *editor->document();
+  QTextDocument& Document = *screen_.editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
   const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
   if (Range == nullptr) return false;
@@ -93,8 +94,8 @@ bool ZozozuviVazazScreen::reset_import_section(const QString& SourceId) {
   return true;
 }
 
-void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
-                                                  const std::optional<import_output_check::SectionLines>& Feedback) {
+void ImportWorkflow::rewrite_import_sections(const QSet<QString>& Ids,
+                                             const std::optional<import_output_check::SectionLines>& Feedback) {
   const json_text::Json* Requirements = import_plan_->extra(QStringLiteral("requirements"));
   const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
   const json_text::Json EmptyMap = json_text::Json::object();
@@ -103,7 +104,7 @@ void ZozozuviVazazScreen::rewrite_import_sections(const QSet<QString>& Ids,
                           nullptr, Ids, Feedback);
 }
 
-void ZozozuviVazazScreen::forget_import_retries(const std::optional<QString>& SourceId) {
+void ImportWorkflow::forget_import_retries(const std::optional<QString>& SourceId) {
   import_recheck_round_ = 0;
   std::lock_guard<std::mutex> Lock(import_retries_->Lock);
   if (SourceId)
@@ -112,39 +113,39 @@ void ZozozuviVazazScreen::forget_import_retries(const std::optional<QString>& So
     import_retries_->Used.clear();
 }
 
-void ZozozuviVazazScreen::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
+void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
   if (!import_plan_ || is_import_writing()) return;
   const PlanItem* Item = import_plan_->item(SourceId);
   if (Item == nullptr) return;
   const QString Heading = Item->Heading;
   if (!IsConfirmed &&
-      !is_yes(this, QMessageBox::Question, QStringLiteral("Write this section again"),
+      !is_yes(&screen_, QMessageBox::Question, QStringLiteral("Write this section again"),
               QStringLiteral(u"Write “") + (Heading.isEmpty() ? QStringLiteral("this section") : Heading) +
                   QStringLiteral(u"” again from your Profile? Your edits to it will be replaced (a version is saved "
                                  u"first)."),
               QMessageBox::No))
     return;
-  create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
-                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+  screen_.create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
+                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   forget_import_retries(SourceId);
   reset_import_section(SourceId);
   if (PlanItem* Current = import_plan_->item(SourceId)) Current->IsChecked = false;
   rewrite_import_sections({SourceId});
 }
 
-void ZozozuviVazazScreen::regenerate_all_import_sections() {
-  if (!import_plan_ || is_import_writing() || !proposal_) return;
-  const QString From = proposal_->ImportedFrom;
-  const QString Text = feedback::build_error_details(
-      QStringLiteral("Write every section of this imported proposal again?"),
-      QStringLiteral("Each section is rewritten from \"") + ngo_profile_.NGOName +
-          QStringLiteral("\" in the structure and tone of ") + From + QStringLiteral("."),
-      QStringLiteral(u"A version is saved first — 🕒 History restores the current text."));
-  if (!is_yes(this, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
+void ImportWorkflow::regenerate_all_import_sections() {
+  if (!import_plan_ || is_import_writing() || !screen_.proposal_) return;
+  const QString From = screen_.proposal_->ImportedFrom;
+  const QString Text =
+      feedback::build_error_details(QStringLiteral("Write every section of this imported proposal again?"),
+                                    QStringLiteral("Each section is rewritten from \"") + screen_.ngo_profile_.NGOName +
+                                        QStringLiteral("\" in the structure and tone of ") + From + QStringLiteral("."),
+                                    QStringLiteral(u"A version is saved first — 🕒 History restores the current text."));
+  if (!is_yes(&screen_, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
               QMessageBox::Cancel))
     return;
-  create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
-                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
+                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   QSet<QString> Ids;
   for (const PlanItem& Item : import_plan_->Items)
     if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);

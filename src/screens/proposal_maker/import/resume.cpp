@@ -1,11 +1,15 @@
 // After an import: the kept copy of its file, "✨ AI Polish All" on an imported proposal without
 // an outline (the ordinary section queue writes every recognised section again), and the sections
-// that waited for the model, written once it is ready without the writer doing anything.
+// that waited for the model, written once it is ready (or the model manager says it is) without
+// the writer doing anything.
+#include <QTimer>
+
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
 #include "core/flag_guard.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/flow.h"
@@ -42,34 +46,34 @@ int ask_plain(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, con
 
 }  // namespace
 
-std::optional<QString> ZozozuviVazazScreen::import_source_copy() const {
+std::optional<QString> ImportWorkflow::import_source_copy() const {
   if (!import_plan_) return std::nullopt;
   return donor_template_exporter::detail::kept_copy_of(*import_plan_);
 }
 
 // ---- Regenerating an imported proposal -------------------------------------------------------
 
-QStringList ZozozuviVazazScreen::recognised_imported_section_names() const {
+QStringList ImportWorkflow::recognised_imported_section_names() const {
   QStringList Names;
-  for (const SectionStatus& Row : proposal_sections::flatten_sections(current_sections()))
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(screen_.current_sections()))
     if (Row.IsPresent && Row.HeadingBlock) Names << Row.Name;
   return Names;
 }
 
-void ZozozuviVazazScreen::run_imported_regenerate(const QStringList& SectionNames) {
-  if (!proposal_) return;
-  create_version(QStringLiteral(u"Before AI regenerate · imported ") + proposal_->ImportedFrom,
-                 QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  if (proposal_->Id) regenerate_warned_proposal_ids().insert(*proposal_->Id);
-  start_generation_queue(SectionNames);
+void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
+  if (!screen_.proposal_) return;
+  screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + screen_.proposal_->ImportedFrom,
+                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  if (screen_.proposal_->Id) screen_.regenerate_warned_proposal_ids().insert(*screen_.proposal_->Id);
+  screen_.start_generation_queue(SectionNames);
 }
 
-void ZozozuviVazazScreen::regenerate_imported_proposal() {
-  if (!proposal_) return;
+void ImportWorkflow::regenerate_imported_proposal() {
+  if (!screen_.proposal_) return;
   const QStringList Names = recognised_imported_section_names();
-  const QString& From = proposal_->ImportedFrom;
+  const QString& From = screen_.proposal_->ImportedFrom;
   if (Names.isEmpty()) {
-    ask_plain(this, QMessageBox::Information, QStringLiteral("AI Polish All"),
+    ask_plain(&screen_, QMessageBox::Information, QStringLiteral("AI Polish All"),
               feedback::build_error_details(
                   QStringLiteral("There are no recognised sections to regenerate yet."),
                   QStringLiteral("Nothing in ") + From +
@@ -80,17 +84,18 @@ void ZozozuviVazazScreen::regenerate_imported_proposal() {
               {Prompter::BoxButton{{}, QMessageBox::AcceptRole, QMessageBox::Ok}});
     return;
   }
-  if (generation_queue() != nullptr && generation_queue()->is_running()) return;
+  if (screen_.generation_queue() != nullptr && screen_.generation_queue()->is_running()) return;
   const QString Source =
-      QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") + ngo_profile_.NGOName +
-      QStringLiteral("\"") +
-      (grant_call_ ? QStringLiteral(" and the linked grant call \"") + grant_call_->Title + QStringLiteral("\".")
-                   : QStringLiteral(". No grant call is linked, so donor-specific detail will be generic."));
+      QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") +
+      screen_.ngo_profile_.NGOName + QStringLiteral("\"") +
+      (screen_.grant_call_
+           ? QStringLiteral(" and the linked grant call \"") + screen_.grant_call_->Title + QStringLiteral("\".")
+           : QStringLiteral(". No grant call is linked, so donor-specific detail will be generic."));
   const QString Text = feedback::build_error_details(
       QStringLiteral("Rewrite all %1 section(s) of this imported proposal?").arg(Names.size()), Source,
       QStringLiteral(u"A version is saved first — 🕒 History restores the imported text, and Ctrl+Z undoes one "
                      u"section at a time."));
-  const int Answer = ask_plain(this, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
+  const int Answer = ask_plain(&screen_, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
                                {Prompter::BoxButton{{}, QMessageBox::YesRole, QMessageBox::Yes},
                                 Prompter::BoxButton{{}, QMessageBox::RejectRole, QMessageBox::Cancel}});
   if (Answer != 0) return;
@@ -99,7 +104,7 @@ void ZozozuviVazazScreen::regenerate_imported_proposal() {
 
 // ---- Resuming the sections that wait for the model ----------------------------------------------
 
-QStringList ZozozuviVazazScreen::waiting_import_sections() const {
+QStringList ImportWorkflow::waiting_import_sections() const {
   if (!import_plan_) return {};
   import_flow::SlotLists Slots;
   try {
@@ -118,15 +123,15 @@ QStringList ZozozuviVazazScreen::waiting_import_sections() const {
   return Waiting;
 }
 
-bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
+bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
   if (is_resuming_import_) return false;
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
   if (is_import_writing()) return false;
-  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) {
+  if (screen_.ai_manager_ == nullptr || screen_.ai_manager_->state() != AiModelState::READY) {
     if (IsAfterCheck) {
       stop_import_progress();
-      show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+      screen_.show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
     }
     return false;
   }
@@ -137,9 +142,16 @@ bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
   return true;
 }
 
-bool ZozozuviVazazScreen::rest_import_until_state_changes() {
-  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) return false;
-  show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+void ImportWorkflow::on_ai_state_changed_for_import(const QString& State) {
+  if (!screen_.is_alive()) return;
+  // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
+  screen_.refresh_ai_status_chip();
+  if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
+}
+
+bool ImportWorkflow::rest_import_until_state_changes() {
+  if (screen_.ai_manager_ == nullptr || screen_.ai_manager_->state() != AiModelState::READY) return false;
+  screen_.show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
   return true;
 }
 

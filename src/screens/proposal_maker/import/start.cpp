@@ -1,6 +1,8 @@
-// Starting an import: the Import command, the frozen organisation context, the reading worker
-// and the warning a failed reading ends in; reading a kept copy again as another kind.
+// Starting an import: the Import command, the frozen organisation context, the import buttons
+// while a file is read, the reading worker and the warning a failed reading ends in; reading a
+// kept copy again as another kind.
 #include <QComboBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QThread>
 
@@ -11,6 +13,8 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/file_types.h"
 #include "services/import/pipeline.h"
@@ -70,7 +74,7 @@ class ProposalImportWorker : public QThread {
 
 }  // namespace
 
-std::shared_ptr<ZozozuviVazazScreen::ImportContext> ZozozuviVazazScreen::ImportContext::frozen(
+std::shared_ptr<ImportWorkflow::ImportContext> ImportWorkflow::ImportContext::frozen(
     const NGOProfile& Profile, std::optional<GrantCall> Call, std::optional<std::int64_t> GrantCallId) {
   auto Frozen = std::make_shared<ImportContext>();
   Frozen->Context = OrgContext{Profile, std::move(Call), std::nullopt};
@@ -79,32 +83,33 @@ std::shared_ptr<ZozozuviVazazScreen::ImportContext> ZozozuviVazazScreen::ImportC
   return Frozen;
 }
 
-bool ZozozuviVazazScreen::is_import_worker_running() const {
+bool ImportWorkflow::is_import_worker_running() const {
   return !import_worker_.isNull() && import_worker_->isRunning();
 }
 
-bool ZozozuviVazazScreen::import_existing_proposal() {
+bool ImportWorkflow::import_existing_proposal() {
   if (is_import_worker_running()) return false;
-  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
-  if (!require_ngo_profile()) return false;
-  const QString Path = prompter::current().get_open_file_name(this, QStringLiteral("Import Existing Proposal"), QString(),
-                                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
+  screen_.ngo_profile_ = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
+  if (!screen_.require_ngo_profile()) return false;
+  const QString Path =
+      prompter::current().get_open_file_name(&screen_, QStringLiteral("Import Existing Proposal"), QString(),
+                                             import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
   if (Path.isEmpty()) return false;
   std::optional<std::int64_t> CallId;
-  if (grant_call_combo != nullptr) {
+  if (screen_.grant_call_combo != nullptr) {
     bool IsNumber = false;
-    const QVariant Data = grant_call_combo->currentData();
+    const QVariant Data = screen_.grant_call_combo->currentData();
     const qlonglong Value = Data.toLongLong(&IsNumber);
     if (Data.isValid() && !Data.isNull() && IsNumber) CallId = Value;
   }
-  std::optional<GrantCall> Call = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
-  import_context_ = ImportContext::frozen(ngo_profile_, std::move(Call), CallId);
+  std::optional<GrantCall> Call = CallId ? screen_.grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  import_context_ = ImportContext::frozen(screen_.ngo_profile_, std::move(Call), CallId);
   start_import_reading(Path, QFileInfo(Path).fileName(), QString(), std::nullopt);
   return true;
 }
 
-void ZozozuviVazazScreen::start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
-                                               std::optional<std::int64_t> RereadProposalId) {
+void ImportWorkflow::start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
+                                          std::optional<std::int64_t> RereadProposalId) {
   set_import_busy(true, FileName);
   // Parentless and kept in the screen's registry until it finishes, so closing the screen never
   // destroys a running thread.
@@ -116,18 +121,33 @@ void ZozozuviVazazScreen::start_import_reading(const QString& Path, const QStrin
         on_import_ready(std::move(Analysis), Path, ForcedKind, IsReread, RereadProposalId);
       },
       Qt::QueuedConnection);
-  qz::connect(Worker, &ProposalImportWorker::Failed, this, &ZozozuviVazazScreen::on_import_failed,
-              Qt::QueuedConnection);
+  qz::connect(Worker, &ProposalImportWorker::Failed, this, &ImportWorkflow::on_import_failed, Qt::QueuedConnection);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  worker_threads_.emplace_back(Worker);
+  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  screen_.worker_threads_.emplace_back(Worker);
   background::track(Worker);
   import_worker_ = Worker;
   Worker->start();
 }
 
-void ZozozuviVazazScreen::on_import_failed(const QString& Message) {
-  if (!is_alive()) return;
+void ImportWorkflow::set_import_busy(bool IsBusy, const QString& FileName) {
+  for (const QPointer<QPushButton>& Button :
+       {QPointer<QPushButton>(screen_.import_button), QPointer<QPushButton>(screen_.empty_state_import_button)}) {
+    if (!Button.isNull()) Button->setEnabled(!IsBusy);
+  }
+  if (IsBusy) {
+    screen_.show_ai_action_message(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
+    import_progress_overlay()->show_reading(FileName);
+    return;
+  }
+  screen_.show_ai_action_message(QString());
+  // A writing or checking phase that is under way keeps running.
+  if (!import_progress_.isNull() && import_progress_->phase() == ImportProgressOverlay::PHASE_READING)
+    import_progress_->finish();
+}
+
+void ImportWorkflow::on_import_failed(const QString& Message) {
+  if (!screen_.is_alive()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
   Prompter::Box Warning;
@@ -137,29 +157,31 @@ void ZozozuviVazazScreen::on_import_failed(const QString& Message) {
   Warning.Buttons = {Prompter::BoxButton{QStringLiteral("OK"), QMessageBox::AcceptRole, QMessageBox::Ok}};
   // The message may quote the file's own words or its name: never read as markup.
   Warning.IsPlainText = true;
-  prompter::current().ask(this, Warning);
+  prompter::current().ask(&screen_, Warning);
 }
 
-bool ZozozuviVazazScreen::reread_import_as(const QString& Kind) {
-  if (!proposal_ || import_template::scenario_short_label(Kind).isEmpty()) return false;
+bool ImportWorkflow::reread_import_as(const QString& Kind) {
+  if (!screen_.proposal_ || import_template::scenario_short_label(Kind).isEmpty()) return false;
   if (is_import_worker_running()) return false;
   const std::optional<QString> Copy = import_source_copy();
   if (!Copy) {
-    show_ai_action_message(QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."),
-                           8000);
+    screen_.show_ai_action_message(
+        QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."), 8000);
     return false;
   }
   retire_import_generation();
   stop_import_progress();
-  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
+  screen_.ngo_profile_ = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
   // The grant call of a re-read is the one linked to the proposal, not the selector's.
-  const std::optional<std::int64_t> CallId =
-      proposal_->GrantCallId && *proposal_->GrantCallId != 0 ? proposal_->GrantCallId : std::nullopt;
-  std::optional<GrantCall> Call = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
-  import_context_ = ImportContext::frozen(ngo_profile_, std::move(Call), CallId);
-  const QString Shown = proposal_->ImportedFrom.isEmpty() ? QFileInfo(*Copy).fileName() : proposal_->ImportedFrom;
+  const std::optional<std::int64_t> CallId = screen_.proposal_->GrantCallId && *screen_.proposal_->GrantCallId != 0
+                                                 ? screen_.proposal_->GrantCallId
+                                                 : std::nullopt;
+  std::optional<GrantCall> Call = CallId ? screen_.grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  import_context_ = ImportContext::frozen(screen_.ngo_profile_, std::move(Call), CallId);
+  const QString Shown =
+      screen_.proposal_->ImportedFrom.isEmpty() ? QFileInfo(*Copy).fileName() : screen_.proposal_->ImportedFrom;
   // The id is bound now: a proposal opened while the copy is read is never rebuilt from it.
-  start_import_reading(*Copy, Shown, Kind, proposal_->Id.value_or(0));
+  start_import_reading(*Copy, Shown, Kind, screen_.proposal_->Id.value_or(0));
   return true;
 }
 

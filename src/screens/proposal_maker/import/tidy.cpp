@@ -12,6 +12,7 @@
 
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/body_typography.h"
 #include "services/import/section_map.h"
@@ -48,21 +49,21 @@ class LazyEditBlock {
 
 }  // namespace
 
-void ZozozuviVazazScreen::on_import_section_written() {
-  if (!is_alive()) return;
+void ImportWorkflow::on_import_section_written() {
+  if (!screen_.is_alive()) return;
   refresh_import_contents();
   save_import_plan();
-  perform_autosave();
+  screen_.perform_autosave();
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 
-void ZozozuviVazazScreen::queue_import_section_visuals(const QString& SourceId) {
+void ImportWorkflow::queue_import_section_visuals(const QString& SourceId) {
   if (!pending_import_visuals_.contains(SourceId)) pending_import_visuals_ << SourceId;
   // A running timer starts again: every section queued before it fires is handled in one run.
   import_visuals_timer_->start(0);
 }
 
-QString ZozozuviVazazScreen::import_visuals_name(const PlanItem& Item) const {
+QString ImportWorkflow::import_visuals_name(const PlanItem& Item) const {
   if (Item.OrgKey && *Item.OrgKey == COVER_LETTER_KEY) return {};
   if (SectionVisualPlanFactory::create(Item.Heading) != nullptr) return Item.Heading;
   if (Item.OrgKey && !Item.OrgKey->isEmpty() && *Item.OrgKey != QLatin1String(import_section_map::UNMATCHED_KEY) &&
@@ -71,15 +72,15 @@ QString ZozozuviVazazScreen::import_visuals_name(const PlanItem& Item) const {
   return {};
 }
 
-void ZozozuviVazazScreen::insert_pending_import_visuals() {
-  if (!is_alive()) return;
-  if (!import_plan_ || !proposal_) {
+void ImportWorkflow::insert_pending_import_visuals() {
+  if (!screen_.is_alive()) return;
+  if (!import_plan_ || !screen_.proposal_) {
     pending_import_visuals_.clear();
     return;
   }
   // Sections queued while this run works wait for the next one.
   const QStringList Pending = std::exchange(pending_import_visuals_, {});
-  QTextDocument& Document = *editor->document();
+  QTextDocument& Document = *screen_.editor->document();
   bool IsInserted = false;
   for (const QString& SourceId : Pending) {
     const PlanItem* Item = import_plan_->item(SourceId);
@@ -87,7 +88,7 @@ void ZozozuviVazazScreen::insert_pending_import_visuals() {
     const QString Name = import_visuals_name(*Item);
     if (Name.isEmpty()) continue;
     try {
-      const QString Html = build_generated_section_extras(Name);
+      const QString Html = screen_.build_generated_section_extras(Name);
       if (import_flow::insert_section_visuals(Document, SourceId, Html)) IsInserted = true;
     } catch (const std::exception& Error) {
       log_exception(QStringLiteral("import section visuals"), Error);
@@ -97,12 +98,12 @@ void ZozozuviVazazScreen::insert_pending_import_visuals() {
   }
   if (!IsInserted) return;
   refresh_import_contents();
-  perform_autosave();
+  screen_.perform_autosave();
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 
-int ZozozuviVazazScreen::refresh_import_contents() {
-  QTextDocument& Document = *editor->document();
+int ImportWorkflow::refresh_import_contents() {
+  QTextDocument& Document = *screen_.editor->document();
   const QString Prefix = QString::fromLatin1(import_document_builder::TOC_ANCHOR_PREFIX);
   std::vector<std::pair<QString, QTextBlock>> Rows;
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
@@ -114,7 +115,7 @@ int ZozozuviVazazScreen::refresh_import_contents() {
     return std::pair(A.second.blockNumber(), A.first) < std::pair(B.second.blockNumber(), B.first);
   });
   const auto Ranges = import_flow::section_ranges(Document);
-  const int Cover = editor->cover_page_count();
+  const int Cover = screen_.editor->cover_page_count();
   // Every page is read from the layout before the first cell changes: inside the edit block the
   // layout would not follow the edits yet.
   std::vector<std::pair<QTextBlock, QString>> Numbers;
@@ -122,7 +123,7 @@ int ZozozuviVazazScreen::refresh_import_contents() {
     const QString SourceId = Name.mid(Prefix.size());
     const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
     if (Range == nullptr) continue;  // its heading is gone: the row keeps its number
-    const int Page = std::max(1, editor->page_of_block(Document.findBlockByNumber(Range->Start)) - Cover);
+    const int Page = std::max(1, screen_.editor->page_of_block(Document.findBlockByNumber(Range->Start)) - Cover);
     Numbers.emplace_back(Block, QString::number(Page));
   }
   int Changed = 0;
@@ -145,9 +146,9 @@ int ZozozuviVazazScreen::refresh_import_contents() {
   return Changed;
 }
 
-double ZozozuviVazazScreen::unify_import_body_size(std::optional<double> SizePt) {
+double ImportWorkflow::unify_import_body_size(std::optional<double> SizePt) {
   try {
-    QTextDocument& Document = *editor->document();
+    QTextDocument& Document = *screen_.editor->document();
     const auto Ranges = import_flow::section_ranges(Document);
     const int BodyStart = Document.findBlock(body_typography::body_start_position(Document)).blockNumber();
     std::optional<int> Start;

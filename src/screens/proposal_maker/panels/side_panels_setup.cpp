@@ -85,8 +85,7 @@ bool SidePanelActions::is_section_order_locked() const {
   // The import writes into its sections in a first pass and again in the rewrite rounds of its
   // check; between a pass's end and the check that may start the next round its finish is queued,
   // and a section moved then would be written into at the wrong place.
-  return screen_.is_import_writing() ||
-         (screen_.import_finish_timer_ != nullptr && screen_.import_finish_timer_->isActive());
+  return screen_.is_import_writing() || screen_.is_import_finish_queued();
 }
 
 void SidePanelActions::refresh_section_reorder() {
@@ -330,7 +329,7 @@ section_move::RowKey SidePanelActions::import_contents_row_key() const {
 }
 
 void SidePanelActions::reorder_import_plan_to_document() {
-  if (!screen_.import_plan_) return;
+  if (!screen_.import_plan()) return;
   std::map<QString, int> Order;
   for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document())) {
     Q_UNUSED(Range);
@@ -338,14 +337,14 @@ void SidePanelActions::reorder_import_plan_to_document() {
   }
   const int Missing = int(Order.size());
   std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < screen_.import_plan_->Items.size(); ++I) {
-    const auto Found = Order.find(screen_.import_plan_->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, screen_.import_plan_->Items[I]});
+  for (std::size_t I = 0; I < screen_.import_plan()->Items.size(); ++I) {
+    const auto Found = Order.find(screen_.import_plan()->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, screen_.import_plan()->Items[I]});
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<PlanItem> Sorted;
   for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  if (Sorted != screen_.import_plan_->Items) screen_.import_plan_->Items = std::move(Sorted);
+  if (Sorted != screen_.import_plan()->Items) screen_.import_plan()->Items = std::move(Sorted);
 }
 
 // ---- Donor requirements ---------------------------------------------------------------------

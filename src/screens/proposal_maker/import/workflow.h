@@ -1,0 +1,276 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "models/grant_call.h"
+#include "models/proposal.h"
+#include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/queue.h"
+#include "screens/proposal_maker/import/report.h"
+#include "services/import/flow.h"
+#include "services/import/generation.h"
+#include "services/import/output_check.h"
+#include "services/import/plan.h"
+
+class QMenu;
+class QPoint;
+class QTextCursor;
+class QThread;
+class QTimer;
+
+namespace qz {
+
+struct ImportAnalysis;
+struct ImportedProposal;
+struct PreparedImport;
+class MeaningChecker;
+class ZozozuviVazazScreen;
+
+// The import flow of the proposal maker screen: reading a file into a new proposal, writing its
+// sections on the import queue, tidying the document while they are written, checking the result
+// and rewriting what fails, the report, the context menu, and resuming the sections that wait for
+// the model. Owned by the screen; it reaches the open proposal, the editor and the repositories
+// through it.
+class ImportWorkflow : public QObject {
+ public:
+  explicit ImportWorkflow(ZozozuviVazazScreen& Screen);
+
+  // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
+  // reading started.
+  bool import_existing_proposal();
+  // True while a file is being read for an import (not while its sections are written).
+  bool is_importing() const { return is_import_worker_running(); }
+  const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
+  void set_import_plan(std::optional<ImportPlan> Plan);
+  // Disables (or enables again) both import buttons while an import runs.
+  void set_import_busy(bool IsBusy, const QString& FileName = {});
+  // The model manager's state changed: the chip follows, and a ready model resumes the waiting
+  // sections.
+  void on_ai_state_changed_for_import(const QString& State);
+  // Resumes the waiting sections on the next turn of the event loop.
+  void schedule_resume();
+  // Whether a finished pass's check is queued and has not run yet.
+  bool is_finish_queued() const;
+  // Forgets the held import warnings and gives back the progress line that waited behind them,
+  // when ShownText (the status line) still shows them; "" otherwise.
+  QString release_held_warnings(const QString& ShownText);
+
+  // ---- The import's section writing.
+  // The progress layer over the editor, made on first use and again when it was destroyed.
+  ImportProgressOverlay* import_progress_overlay();
+  // The queue's progress: the sections being written now, how many are done, of how many.
+  void on_import_progress(const QStringList& ActiveIds, int Done, int Total);
+  // What an import leaves for the writer to know (a missing grant call among it): held in the
+  // status line for its whole time, the writing's progress line waiting behind it.
+  void show_import_warnings(const QString& Message);
+  // The import writing's progress line: shown at once, or once the import's warnings have had
+  // their time.
+  void show_import_progress_line(const QString& Message);
+  void stop_import_progress();
+  // Writes the plan into the open proposal and, once it has an id, into its row.
+  void save_import_plan();
+  // Writes the plan's sections (OnlyIds, or all) on the queue, or marks them waiting for the
+  // model when it cannot write yet. Dropped while a run is going on.
+  void start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
+                               const json_text::Json* OutlineJson, const QStringList& ForeignNames,
+                               std::shared_ptr<const QSet<quint64>> SourceHashes,
+                               const std::optional<QSet<QString>>& OnlyIds = std::nullopt,
+                               const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
+  std::vector<ImportJob> import_jobs(const ImportPlan& Plan, const import_flow::SlotLists& Slots,
+                                     const json_text::Json* Requirements, const json_text::Json* OutlineJson,
+                                     const std::shared_ptr<import_generation::ImportSectionWriter>& Writer,
+                                     const std::optional<QSet<QString>>& OnlyIds = std::nullopt) const;
+  std::shared_ptr<import_generation::ImportSectionWriter> import_writer(
+      const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes);
+  int import_parallelism() const;
+  bool can_rewrite_automatically() const;
+  // Whether the import's writing queue is writing sections now.
+  bool is_import_writing() const;
+  ImportGenerationController* import_generation() const { return import_generation_.data(); }
+  const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
+    return retired_import_generations_;
+  }
+  void retire_import_generation();
+  // Cancels every writing run and joins their workers.
+  void quit_import_generation();
+  // Makes the review markers over the editor on first use, then asks them to repaint.
+  void ensure_review_markers();
+  ReviewMarkerPainter* review_markers() const { return review_markers_.data(); }
+  // The import entries of the editor's context menu.
+  void extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint);
+  // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
+  void import_image_into_frame(const QTextCursor& Cursor);
+
+  // ---- Actions on an imported proposal's sections.
+  // Puts the cursor on the section's heading and scrolls to it; nothing when it is gone.
+  void jump_to_import_section(const QString& SourceId);
+  // Reads the source heading as the section Key, stores the choice and writes the section again.
+  void change_import_match(const QString& SourceId, const QString& Key);
+  // Empties every slot of the section back to its placeholder in one undo step; false when the
+  // plan keeps no slots for it or its heading is gone.
+  bool reset_import_section(const QString& SourceId);
+  // Saves a version, empties the section and writes it again; asks first unless IsConfirmed.
+  void regenerate_import_section(const QString& SourceId, bool IsConfirmed = false);
+  // Saves a version, empties every section the model writes and writes them all again, after a
+  // warning. Nothing while a writing run is going on.
+  void regenerate_all_import_sections();
+
+  // ---- Tidying the imported document while it is written.
+  // Writes each section's page number into the rebuilt Contents table; how many cells changed.
+  int refresh_import_contents();
+  // Gives the body text after the cover one size (the dominant one when none); 0.0 on failure.
+  double unify_import_body_size(std::optional<double> SizePt = std::nullopt);
+  // After each section the queue wrote: the Contents numbers, the plan and the proposal saved,
+  // the review markers repainted.
+  void on_import_section_written();
+  // Keeps the section for the next run of the visuals timer and (re)starts it at 0 ms.
+  void queue_import_section_visuals(const QString& SourceId);
+  // The name the section's visuals are planned by: its heading or its profile key; "" for none.
+  QString import_visuals_name(const PlanItem& Item) const;
+  // Appends the visuals of every section queued before the timer fired, in queue order.
+  void insert_pending_import_visuals();
+  const QStringList& pending_import_visuals() const { return pending_import_visuals_; }
+
+  // ---- The end of an import: check and rewrite rounds. The steps of the finish are public so
+  // checks can drive them one at a time.
+  // Checks the written document, writes the failing sections again or records what remains,
+  // then scores, saves and tells the writer. The finish timer's slot.
+  void finish_import_generation();
+  // One time-limited check of the document as it now stands; notes a deadline that passed.
+  import_output_check::DocumentCheck check_import_output();
+  // True when a rewrite round was started; otherwise the problems are on the plan.
+  bool recheck_import_output();
+  // The watchdog's slot: ends a checking display that is still showing.
+  void on_import_check_overdue();
+  int import_recheck_round() const { return import_recheck_round_; }
+  const std::shared_ptr<import_generation::RetryBudget>& import_retries() const { return import_retries_; }
+  QTimer* import_check_watchdog() const { return import_check_watchdog_; }
+  // Seconds one check may take; checks shorten it to reach the deadline.
+  void set_import_check_limit_s(double Seconds) { import_check_limit_s_ = Seconds; }
+
+  // ---- The import report.
+  // Closes the report that is open and shows a new one over the plan; nothing without a plan.
+  void open_import_report();
+  void mark_import_section_checked(const QString& SourceId);
+  ImportReportDialog* import_report_dialog() const { return import_report_dialog_.data(); }
+
+  // ---- Reading a file and building the imported proposal.
+  // The kept copy of the imported file, or none.
+  std::optional<QString> import_source_copy() const;
+  // Reads the kept copy again as Kind and rebuilds the open proposal; true when the read started.
+  bool reread_import_as(const QString& Kind);
+  // Turns a finished reading into the proposal the writer works on: a new one, or with IsReread
+  // the open one rebuilt as ForcedKind. A re-read whose proposal (RereadProposalId) is no longer
+  // open is dropped. Public so the timing program can drive it.
+  void on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
+                       const QString& ForcedKind = {}, bool IsReread = false,
+                       std::optional<std::int64_t> RereadProposalId = std::nullopt);
+  // Ends the reading and shows Message in the "Import Proposal" warning.
+  void on_import_failed(const QString& Message);
+  // The reading worker while a file is being read; null otherwise.
+  QThread* import_worker() const { return import_worker_.data(); }
+  bool is_import_worker_running() const;
+
+  // The new proposal's title: the open one for a re-read; a template's own title (or the file's
+  // name without its extension); the grant call's title; "<NGO> — proposal" for a proposal; the
+  // file's name without its extension; "Imported Proposal" when the rule gives nothing.
+  static QString imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
+                                const QString& ImportedTitle, const QString& SourcePath,
+                                const std::optional<GrantCall>& Call, const QString& NgoName);
+  // Whether a date written as FormattedMarch4 (4 March 2026 in the configured format) puts the
+  // day first: the first "4" before the first "3"; true when either digit is missing.
+  static bool is_day_first_format(const QString& FormattedMarch4);
+  // The source's running header, footer, page-number setting and margins where it determined
+  // them (a margin of 0 counts as undetermined); the rest keeps the proposal's defaults.
+  static void apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported);
+  // The importer's HTML with its font placeholders resolved to the faces that register; a face
+  // that does not register falls back to its stack.
+  static QString resolve_imported_fonts(const ImportedProposal& Imported);
+  // Html (the built document) resolved with Imported's face data.
+  static QString resolve_fonts_in(const QString& Html, const ImportedProposal& Imported);
+
+  // ---- The context menu, regenerating and resuming.
+  // Writes the sections that wait for the model once it is ready; true when a run was started.
+  bool resume_import_if_model_ready(bool IsAfterCheck = false);
+  // The source ids of the plan's waiting sections, in plan order.
+  QStringList waiting_import_sections() const;
+  // Asks first; tells when no section is recognised; nothing while a section queue runs.
+  void regenerate_imported_proposal();
+
+ private:
+  // The organisation context frozen at the click: the profile and grant call, the outline
+  // built from them, and the selected grant call's id (empty without one).
+  struct ImportContext;
+
+  void schedule_import_finish();
+  void release_retired_import_generations();
+  void rewrite_import_sections(const QSet<QString>& Ids,
+                               const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
+  // Starts the automatic rewrite rounds over: no round counted, and the retries used by SourceId
+  // (by every section without one) forgotten.
+  void forget_import_retries(const std::optional<QString>& SourceId = std::nullopt);
+  // The plan's "score_line" from the sections' scores; left as it was when nothing scores.
+  void score_imported_proposal(ImportPlan& Plan);
+  // Closes the open report; its plan is about to stop being the screen's.
+  void close_import_report();
+  // Shows FileName as being read and reads Path on a new worker; the result goes to
+  // on_import_ready with ForcedKind and, for a re-read, the open proposal's id.
+  void start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
+                            std::optional<std::int64_t> RereadProposalId);
+  // Installs the built document in the opened proposal, stores the plan, tells the writer and
+  // starts the sections' writing.
+  void build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared, const QString& BuiltHtml,
+                               const QString& FileName, const QString& ShortLabel, bool HasGrantCall);
+  // The source id of the imported section whose range holds the block under ViewportPoint, or "".
+  QString import_section_at(const QPoint& ViewportPoint) const;
+  // The names of the present checklist rows that have a heading, each row followed by its
+  // sub-rows: what "✨ AI Polish All" rewrites on an imported proposal without an outline.
+  QStringList recognised_imported_section_names() const;
+  // Saves a version, keeps the regenerate warning from showing again for this proposal and
+  // writes the named sections again on the ordinary section queue.
+  void run_imported_regenerate(const QStringList& SectionNames);
+  // When the model is ready but the writer was handed no model to write with (the offline
+  // drafter), the sections rest until the model manager reports again: the Settings → AI message
+  // shows and no status check is started, since it would only end the same way. True when so.
+  bool rest_import_until_state_changes();
+
+  ZozozuviVazazScreen& screen_;
+
+  std::shared_ptr<ImportPlan> import_plan_;
+  bool is_resuming_import_ = false;
+  QPointer<ImportGenerationController> import_generation_;
+  std::vector<QPointer<ImportGenerationController>> retired_import_generations_;
+  int import_recheck_round_ = 0;
+  // Shared with every run's writer; its own mutex guards the screen's changes too.
+  std::shared_ptr<import_generation::RetryBudget> import_retries_ = std::make_shared<import_generation::RetryBudget>();
+  std::shared_ptr<const QSet<quint64>> import_source_hashes_;
+  std::shared_ptr<MeaningChecker> import_meaning_;
+  QPointer<ImportProgressOverlay> import_progress_;
+  QPointer<ReviewMarkerPainter> review_markers_;
+  // What the status line holds for the writer to know, and the progress line waiting behind it.
+  QString held_import_warnings_;
+  QString pending_import_progress_line_;
+  // Sections waiting for their visuals, each once, in the order they were written.
+  QStringList pending_import_visuals_;
+  double import_check_limit_s_ = import_output_check::CHECK_TIME_LIMIT_S;
+  QPointer<ImportReportDialog> import_report_dialog_;
+  QPointer<QThread> import_worker_;
+  std::shared_ptr<ImportContext> import_context_;
+
+  // Timers, all parented to this object; they fire nothing until an import is built.
+  QTimer* import_finish_timer_ = nullptr;
+  QTimer* import_check_watchdog_ = nullptr;
+  QTimer* import_resume_timer_ = nullptr;
+  QTimer* import_visuals_timer_ = nullptr;
+};
+
+}  // namespace qz
