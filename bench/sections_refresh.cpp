@@ -42,6 +42,8 @@
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace {
 
@@ -119,7 +121,7 @@ void time_batch(TimedApplication& App) {
     Record.Title = QStringLiteral("Batch %1").arg(Run);
     const std::int64_t Id = qz::ProposalRepository().save(Record);
     qz::ZozozuviVazazScreen Screen;
-    Screen.set_provider_source([] { return std::make_shared<qz::OfflineTextProvider>(); });
+    Screen.ai_writing().set_provider_source([] { return std::make_shared<qz::OfflineTextProvider>(); });
     Screen.resize(1400, 900);
     Screen.show();
     Screen.open_saved_proposal(int(Id));
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
     QTextCursor Caret(Document.findBlockByNumber(Document.blockCount() * (Run + 1) / (qz::bench::RUNS + 1)));
     Screen.editor->setTextCursor(Caret);
     const auto Start = std::chrono::steady_clock::now();
-    Screen.refresh_sections_panel();
+    Screen.side_panels().refresh_sections_panel();
     Times.push_back(qz::bench::ms_since(Start));
     QApplication::processEvents();
   }

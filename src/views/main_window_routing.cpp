@@ -2,6 +2,7 @@
 // the window performs the request on the target screen and, only when that succeeds, checks
 // the target's rail row, whose toggle shows the page. The rail's highlight therefore always
 // matches the page, and a request for the page already shown changes nothing.
+#include "widgets/hover_bold_tab_widget.h"
 #include "views/main_window.h"
 
 #include "core/crash_logger.h"

@@ -2,6 +2,7 @@
 // whose title, grant call, organisation and requirements are long: every text the chrome and the
 // side panel show reads whole or is shortened with "…" and a tooltip; nothing is cut at its start,
 // squeezed under its box or pushed sideways out of its list.
+#include "widgets/hover_bold_tab_widget.h"
 #include "core/font_manager.h"
 #include "migrations/upgrade.h"
 #include "core/stylesheet.h"

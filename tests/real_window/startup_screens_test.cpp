@@ -1,5 +1,6 @@
 // The real main window right after it shows, before it has made its later screens: a switch to
 // one of them at once shows it whole, as a switch after every screen was made does.
+#include "widgets/hover_bold_tab_widget.h"
 #include "core/font_manager.h"
 #include "migrations/upgrade.h"
 #include "core/stylesheet.h"

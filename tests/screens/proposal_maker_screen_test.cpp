@@ -48,6 +48,7 @@
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 namespace {

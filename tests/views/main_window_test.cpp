@@ -1,3 +1,4 @@
+#include "widgets/hover_bold_tab_widget.h"
 #include "views/main_window.h"
 
 #include "../widgets/event_wait.h"

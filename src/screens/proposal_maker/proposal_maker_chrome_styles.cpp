@@ -6,6 +6,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/hover_icon.h"
 #include "widgets/ribbon_icons.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz::proposal_maker_screen {
 

@@ -11,6 +11,8 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 

@@ -20,6 +20,8 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 

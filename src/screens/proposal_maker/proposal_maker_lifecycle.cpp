@@ -48,6 +48,8 @@
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "core/flag_guard.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 
 namespace qz {
 
@@ -119,7 +121,7 @@ void ZozozuviVazazScreen::connect_signals() {
   };
   contents_refresh_timer_ = SingleShot();
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
-    if (is_alive()) refresh_template_contents();
+    if (is_alive()) templates_->refresh_template_contents();
   });
   autosave_timer_ = SingleShot();
   // A save that fails on its timer is shown on the save banner, not in a box: the next tick
@@ -173,20 +175,20 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   grant_call_ = std::move(GrantCallModel);
   ai_writing_->origin_hints().clear();
   ai_writing_->generation_badges().clear();
-  cancel_generation_queue();
+  ai_writing_->cancel_generation_queue();
   proposal_ = std::move(ProposalModel);
   // A stored proposal was last saved when its row was: the label tells its age from there.
   last_autosave_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(proposal_->UpdatedAt);
-  set_import_plan(load_plan(proposal_->ImportPlanJson));
-  retire_import_generation();
-  stop_import_progress();
-  if (!waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
+  import_workflow_->set_import_plan(load_plan(proposal_->ImportPlanJson));
+  import_workflow_->retire_import_generation();
+  import_workflow_->stop_import_progress();
+  if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
   {
     FlagGuard Loading(is_loading_proposal_);
     editor->setHtml(proposal_->ContentHtml);
     if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
-    tidy_first_pages();
-    adopt_document_sections();
+    sheet_->tidy_first_pages();
+    side_panels_->adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
   if (IsNew) proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
@@ -201,16 +203,16 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     // Page metrics and the body font change the document's formats, which the editor reports as
     // a text change; they are part of the load, not an edit to save.
     FlagGuard Loading(is_loading_proposal_);
-    apply_document_margins_from_proposal();
+    sheet_->apply_document_margins_from_proposal();
   }
-  refresh_sections_panel();
-  load_budget();
+  side_panels_->refresh_sections_panel();
+  side_panels_->load_budget();
   refresh_status_bar();
   refresh_autosave_label();
-  refresh_polish_button_tooltip();
+  ai_writing_->refresh_polish_button_tooltip();
   schedule_contents_refresh();
-  if (import_plan())
-    ensure_review_markers();
+  if (import_workflow_->import_plan())
+    import_workflow_->ensure_review_markers();
   else if (ReviewMarkerPainter* Markers = import_workflow_->review_markers())
     Markers->clear();
   Q_EMIT ProposalOpened();
@@ -281,9 +283,9 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 
 void ZozozuviVazazScreen::close_after_reset() {
   autosave_timer_->stop();
-  cancel_generation_queue();
-  retire_import_generation();
-  stop_import_progress();
+  ai_writing_->cancel_generation_queue();
+  import_workflow_->retire_import_generation();
+  import_workflow_->stop_import_progress();
   proposal_.reset();
   grant_call_.reset();
   last_autosave_at_.reset();
@@ -373,8 +375,8 @@ void ZozozuviVazazScreen::on_grant_call_selected(int Index) {
     if (grant_call_ && !grant_call_->DonorName.isEmpty()) proposal_->DonorName = grant_call_->DonorName;
     perform_autosave();
   }
-  refresh_donor_reqs_panel();
-  if (budget_ && budget_->is_empty()) load_budget();
+  side_panels_->refresh_donor_reqs_panel();
+  if (budget_ && budget_->is_empty()) side_panels_->load_budget();
 }
 
 void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
@@ -382,7 +384,7 @@ void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
   if (OrganizationId.isEmpty()) return;
   selected_organization_id_ = OrganizationId;
   ngo_profile_ = ngo_repository_->get_or_create(OrganizationId);
-  refresh_budget_panel();
+  side_panels_->refresh_budget_panel();
 }
 
 void ZozozuviVazazScreen::refresh_ai_context() {

@@ -52,6 +52,8 @@
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/panel_toggle_icons.h"
 #include "widgets/stable_width.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz::proposal_maker_screen {
 
@@ -193,7 +195,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
   refresh_grant_call_combo(std::nullopt, true);
   refresh_ngo_profile_combo();
   refresh_open_proposal_combo(std::nullopt, true);
-  start_ai_status_check();
+  ai_writing_->start_ai_status_check();
   show_empty_state();
 }
 
@@ -277,7 +279,7 @@ void ZozozuviVazazScreen::build_ui() {
 
   OuterLayout->addWidget(build_save_failure_banner());
   OuterLayout->addWidget(build_status_bar());
-  restore_right_panel_state();
+  right_panel_->restore_right_panel_state();
 }
 
 // ---- First show, resize, empty state --------------------------------------------------------
@@ -285,9 +287,9 @@ void ZozozuviVazazScreen::build_ui() {
 void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   guarded(QStringLiteral("proposal maker first show"), [&] {
-    if (!Event->spontaneous()) schedule_default_split();
+    if (!Event->spontaneous()) right_panel_->schedule_default_split();
     // Budget templates may have changed on their own screen while this one was hidden.
-    if (!Event->spontaneous() && proposal_) refresh_budget_panel();
+    if (!Event->spontaneous() && proposal_) side_panels_->refresh_budget_panel();
     if (has_auto_opened_ || proposal_) return;
     has_auto_opened_ = true;
     std::vector<Proposal> All;
@@ -312,27 +314,27 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
 void ZozozuviVazazScreen::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   guarded(QStringLiteral("proposal maker resize"), [&] {
-    if (right_panel_frame != nullptr) apply_tab_elide();
+    if (right_panel_frame != nullptr) right_panel_->apply_tab_elide();
     if (right_panel_->is_default_split_pending()) right_panel_->apply_default_split();
   });
 }
 
 void ZozozuviVazazScreen::show_empty_state() {
   set_empty_state_failure(std::nullopt);
-  refresh_polish_button_tooltip();
+  ai_writing_->refresh_polish_button_tooltip();
   editor_splitter->hide();
   empty_state_widget->show();
   budget_panel->set_enabled_for_proposal(false);
-  apply_right_panel_mode();
+  right_panel_->apply_right_panel_mode();
 }
 
 void ZozozuviVazazScreen::show_editor() {
   const bool WasHidden = editor_splitter->isHidden();
   empty_state_widget->hide();
   editor_splitter->show();
-  if (WasHidden) schedule_default_split();
+  if (WasHidden) right_panel_->schedule_default_split();
   budget_panel->set_enabled_for_proposal(true);
-  apply_right_panel_mode();
+  right_panel_->apply_right_panel_mode();
 }
 
 }  // namespace qz

@@ -24,6 +24,8 @@
 #include "widgets/hairline_splitter.h"
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/panel_toggle_icons.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz::proposal_maker_screen {
 

@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

@@ -15,6 +15,7 @@
 #include "support/budget_rows.h"
 #include "support/screenshots.h"
 #include "utils/numbers.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "core/font_manager.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "support/db_path_setting.h"
 #include "support/screenshots.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

@@ -34,30 +34,30 @@ class FirstPagesTest : public test::TempDirTest {
 };
 
 TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
-  EXPECT_EQ(Screen->settle_first_pages(), std::nullopt);
-  EXPECT_FALSE(Screen->new_section_starts_page(10));
-  EXPECT_FALSE(Screen->is_imported_proposal());
+  EXPECT_EQ(Screen->sheet().settle_first_pages(), std::nullopt);
+  EXPECT_FALSE(Screen->sheet().new_section_starts_page(10));
+  EXPECT_FALSE(Screen->sheet().is_imported_proposal());
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_FALSE(Screen->is_imported_proposal());
-  EXPECT_EQ(Screen->template_section_hint(QStringLiteral("Budget")), QString());
+  EXPECT_FALSE(Screen->sheet().is_imported_proposal());
+  EXPECT_EQ(Screen->templates().template_section_hint(QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
   Proposal Margins = *Screen->proposal();
   Margins.HeaderText = QStringLiteral("{title}");
   Margins.ShowPageNumbers = true;
-  const QSizeF Size = Screen->page_content_size(Margins);
+  const QSizeF Size = Screen->sheet().page_content_size(Margins);
   EXPECT_NEAR(Size.width(), 604.72, 0.01);
   EXPECT_NEAR(Size.height(), 861.54, 0.01);
 
   // A cover of several paragraphs reaches the band in one pass (its free height is spread).
   Screen->editor->setHtml(QStringLiteral("<p>Cover title</p><p>Asha Trust</p><p>March 2026</p><h1>Contents</h1>"
                                          "<p>Aims</p><h1>Aims</h1><p>Text</p>"));
-  const auto First = Screen->settle_first_pages();
+  const auto First = Screen->sheet().settle_first_pages();
   ASSERT_TRUE(First.has_value());
   EXPECT_TRUE(First->IsContentsIsolated);
-  const auto Second = Screen->settle_first_pages();
+  const auto Second = Screen->sheet().settle_first_pages();
   ASSERT_TRUE(Second.has_value());
   EXPECT_FALSE(Second->IsChanged());
-  EXPECT_FALSE(Screen->new_section_starts_page(0));
+  EXPECT_FALSE(Screen->sheet().new_section_starts_page(0));
 }
 
 TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenAsked) {
@@ -67,11 +67,11 @@ TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenAsked) {
   Screen->editor->setHtml(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(Headings) +
                           QStringLiteral("<h1>Aims</h1>"));
   const int Before = toasts();
-  const auto Quiet = Screen->settle_first_pages();
+  const auto Quiet = Screen->sheet().settle_first_pages();
   ASSERT_TRUE(Quiet.has_value());
   EXPECT_TRUE(Quiet->IsContentsTooLong);
   EXPECT_EQ(toasts(), Before);
-  const auto Announced = Screen->settle_first_pages(true);
+  const auto Announced = Screen->sheet().settle_first_pages(true);
   ASSERT_TRUE(Announced.has_value());
   EXPECT_TRUE(Announced->IsContentsTooLong);
   EXPECT_EQ(toasts(), Before + 1);
@@ -90,7 +90,7 @@ TEST_F(FirstPagesTest, MeasuresTheGivenRecordAndNeverLessThanOneCentimetre) {
     Model.HeaderText.clear();
     Model.FooterText.clear();
     Model.ShowPageNumbers = false;
-    const QSizeF Size = Screen->page_content_size(Model);
+    const QSizeF Size = Screen->sheet().page_content_size(Model);
     EXPECT_NEAR(Size.width(), C.Width, 0.01) << C.Side;
     EXPECT_NEAR(Size.height(), C.Height, 0.01) << C.Side;
   }

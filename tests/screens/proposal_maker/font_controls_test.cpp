@@ -14,6 +14,8 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 namespace {

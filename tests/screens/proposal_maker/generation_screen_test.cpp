@@ -41,6 +41,7 @@
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
     S.sections_panel->list_widget->clearSelection();
     const std::string Kept = test::describe_rows(*S.sections_panel);
     S.sections_panel->list_widget->clear();
-    S.refresh_sections_panel();
+    S.side_panels().refresh_sections_panel();
     EXPECT_EQ(Kept, test::describe_rows(*S.sections_panel)) << "rows kept look as if built afresh";
 
     static const QRegularExpression Picture("file://[^\"]*/qzv-[0-9a-f]{12}-\\d+\\.png");
@@ -330,7 +331,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   Q_EMIT S.sections_panel->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.ai_writing().generation_queue(), First);
   // While the batch writes, the section order is locked: a drop changes nothing and says why.
-  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_TRUE(S.side_panels().is_section_order_locked());
   EXPECT_EQ(S.sections_panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
   const QString Locked = S.editor->toHtml();
   S.side_panels().on_section_move_requested("Annexures", "Budget");

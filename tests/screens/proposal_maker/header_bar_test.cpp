@@ -10,6 +10,8 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "core/theme.h"
 #include "support/temp_dir.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

@@ -108,7 +108,7 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
     Screen->sheet().on_header_footer_clicked();
     EXPECT_EQ(Screen->proposal()->HeaderText, u8(C.Header).trimmed()) << C.Header;  // plain ASCII blanks here
     EXPECT_EQ(Screen->proposal()->ShowPageNumbers, C.IsNumbered);
-    EXPECT_NEAR(Screen->page_content_size().height(), C.HeightPx, 0.5) << C.Header << "|" << C.Footer;
+    EXPECT_NEAR(Screen->sheet().page_content_size().height(), C.HeightPx, 0.5) << C.Header << "|" << C.Footer;
     const std::optional<Proposal> Stored = ProposalRepository().get_by_id(*Screen->proposal()->Id);
     ASSERT_TRUE(Stored.has_value());
     EXPECT_EQ(Stored->FooterText, u8(C.Footer));

@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "utils/regex.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
     // Twice: the same problems found again add no second note.
     S.import_workflow().finish_import_generation();
     S.import_workflow().finish_import_generation();
-    const ImportPlan& Plan = *S.import_plan();
+    const ImportPlan& Plan = *S.import_workflow().import_plan();
     for (const auto& [ItemId, Marker, Reason] : C.Items) {
       const PlanItem* Item = Plan.item(ItemId);
       EXPECT_EQ(Item->Marker, Marker) << qPrintable(ItemId);
@@ -149,28 +150,28 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
 
 TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
   auto& S = open({{"a", "", "EMPTY"}});
-  S.import_plan()->set_extra("score_line", "Proposal strength 3.0 / 5");
+  S.import_workflow().import_plan()->set_extra("score_line", "Proposal strength 3.0 / 5");
   S.import_workflow().finish_import_generation();
-  EXPECT_EQ(score_line(*S.import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
+  EXPECT_EQ(score_line(*S.import_workflow().import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
   auto& T = open({{"a", "", "EMPTY"}});
   T.import_workflow().finish_import_generation();
-  EXPECT_EQ(T.import_plan()->extra("score_line"), nullptr);
+  EXPECT_EQ(T.import_workflow().import_plan()->extra("score_line"), nullptr);
   // The empty section still asks for a look.
   EXPECT_EQ(test::toast_actions_over(T, "View report").size(), 1);
   test::toast_actions_over(T, "View report").value(0)->click();
   ASSERT_NE(T.import_workflow().import_report_dialog(), nullptr);
-  EXPECT_EQ(T.import_workflow().import_report_dialog()->plan(), T.import_plan());
+  EXPECT_EQ(T.import_workflow().import_report_dialog()->plan(), T.import_workflow().import_plan());
 }
 
 TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
   auto& S = open({{"a", GOOD}});
-  S.import_plan()->set_extra("slots", "not slot lists");
+  S.import_workflow().import_plan()->set_extra("slots", "not slot lists");
   S.import_workflow().finish_import_generation();
-  EXPECT_EQ(S.import_plan()->Notes,
+  EXPECT_EQ(S.import_workflow().import_plan()->Notes,
             QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
-  EXPECT_TRUE(score_line(*S.import_plan()).startsWith("Proposal strength "));
-  EXPECT_EQ(stored_plan()->Notes, S.import_plan()->Notes);
-  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(score_line(*S.import_workflow().import_plan()).startsWith("Proposal strength "));
+  EXPECT_EQ(stored_plan()->Notes, S.import_workflow().import_plan()->Notes);
+  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
   EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
 }
 
@@ -180,12 +181,12 @@ TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   const import_output_check::DocumentCheck Check = S.check_import_output();
   EXPECT_TRUE(Check.IsTimedOut);
   EXPECT_TRUE(Check.IsPassed());
-  EXPECT_EQ(S.import_plan()->Notes, QStringList{DEADLINE_NOTE});
-  S.import_plan()->Notes.clear();
+  EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  S.import_workflow().import_plan()->Notes.clear();
   S.import_workflow().finish_import_generation();
-  EXPECT_EQ(S.import_plan()->Notes, QStringList{DEADLINE_NOTE});
-  EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
-  EXPECT_TRUE(S.import_plan()->item("b")->Reason.isEmpty());
+  EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(S.import_workflow().import_plan()->item("b")->Reason.isEmpty());
 }
 
 TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
@@ -201,16 +202,16 @@ TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
   S.ai_action_label->setText("Writing sections: 0 of 1 done");
   fire();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
-  EXPECT_TRUE(S.import_plan()->Notes.isEmpty());
+  EXPECT_TRUE(S.import_workflow().import_plan()->Notes.isEmpty());
   EXPECT_EQ(S.ai_action_label->text(), QStringLiteral("Writing sections: 0 of 1 done"));
 
   Overlay->show_checking();
   fire();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
   EXPECT_TRUE(S.ai_action_label->text().isEmpty());
-  EXPECT_EQ(S.import_plan()->Notes, QStringList{Overdue});
+  EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{Overdue});
   EXPECT_EQ(stored_plan()->Notes, QStringList{Overdue});
-  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
 }
 
@@ -234,7 +235,7 @@ class ImportFinishWithModelTest : public ImportFinishTest {
   }
   ZozozuviVazazScreen& open_ready(const std::vector<Section>& Sections) {
     auto& S = open(Sections);
-    S.set_provider_source([] {
+    S.ai_writing().set_provider_source([] {
       return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE));
     });
     return S;
@@ -281,8 +282,8 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   // The round is on its way: nothing is scored, marked or told yet.
   EXPECT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
-  EXPECT_EQ(S.import_plan()->extra("score_line"), nullptr);
-  EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.import_workflow().import_plan()->extra("score_line"), nullptr);
+  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
   settle(S);
   // The chats asked for the two sections carry what to fix.
@@ -290,9 +291,9 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   for (const std::string& Body : Server.bodies()) IsFeedbackSent |= Body.find("talks about the task") != std::string::npos;
   EXPECT_TRUE(IsFeedbackSent);
   // The section without slots never enters a round; once none starts it is marked.
-  EXPECT_EQ(S.import_plan()->item("b")->Marker, QStringLiteral("REVIEW"));
-  EXPECT_EQ(S.import_plan()->item("b")->Reason, MISSING_LINE);
-  EXPECT_FALSE(score_line(*S.import_plan()).isEmpty());
+  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Reason, MISSING_LINE);
+  EXPECT_FALSE(score_line(*S.import_workflow().import_plan()).isEmpty());
 }
 
 // While the import writes into its sections, in a rewrite round as in the first pass, the
@@ -300,28 +301,28 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
 TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   auto& S = open_ready({{"a", META}, {"d", GOOD}});
   const auto DragMode = [&] { return S.sections_panel->list_widget->dragDropMode(); };
-  EXPECT_FALSE(S.is_section_order_locked());
+  EXPECT_FALSE(S.side_panels().is_section_order_locked());
   S.import_workflow().finish_import_generation();
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
-  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_TRUE(S.side_panels().is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   const QString Before = S.editor->toHtml();
   S.side_panels().on_section_move_requested("Heading d", "Heading a");
   EXPECT_EQ(S.editor->toHtml(), Before);
   EXPECT_TRUE(test::toast_texts_over(S).contains("Sections can be moved once the writing has finished."));
   settle(S);
-  EXPECT_FALSE(S.is_section_order_locked());
+  EXPECT_FALSE(S.side_panels().is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 
   // Writing a section again locks the order; cancelling that writing unlocks it.
   S.import_workflow().regenerate_import_section("a", true);
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
-  EXPECT_TRUE(S.is_section_order_locked());
+  EXPECT_TRUE(S.side_panels().is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
-  S.retire_import_generation();
-  EXPECT_FALSE(S.is_section_order_locked());
+  S.import_workflow().retire_import_generation();
+  EXPECT_FALSE(S.side_panels().is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 }
 
@@ -332,8 +333,8 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_workflow().import_recheck_round(), import_output_check::MAX_RECHECK_ROUNDS);
   EXPECT_EQ(Proposals.list_versions(Id).size(), std::size_t(import_output_check::MAX_RECHECK_ROUNDS));
-  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
-  EXPECT_EQ(S.import_plan()->item("a")->Reason, MISSING_LINE);
+  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Reason, MISSING_LINE);
   EXPECT_EQ(test::toast_actions_over(S, "View report").size(), 1);
 
   // A section that has used its rewrites, the writer's own retries included, is left out.
@@ -345,7 +346,7 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   T.import_workflow().finish_import_generation();
   EXPECT_EQ(T.import_workflow().import_recheck_round(), 0);
   EXPECT_TRUE(Proposals.list_versions(Id).empty());
-  EXPECT_EQ(T.import_plan()->item("a")->Reason, META_LINE);
+  EXPECT_EQ(T.import_workflow().import_plan()->item("a")->Reason, META_LINE);
   EXPECT_EQ(slot_text(*T.editor->document(), "qz-slot-a-0"), META);
 }
 

@@ -28,6 +28,7 @@
 #include "support/proposal_ai_fixture.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 namespace {
@@ -179,14 +180,14 @@ class ImportFlowIntegration : public test::TempDirTest {
     Record.ImportPlanJson = Plan.to_json();
     Id = Proposals.save(Record);
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->set_provider_source(
+    Screen->ai_writing().set_provider_source(
         [] { return std::make_shared<QwenTextProvider>(AiModelManager::instance()->model_tag()); });
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     return *Screen;
   }
 
   void start(ZozozuviVazazScreen& S) {
-    S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_plan()), &Requirements,
+    S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_workflow().import_plan()), &Requirements,
                                                 &OutlineJson, ForeignNames, Hashes);
   }
 
@@ -194,7 +195,7 @@ class ImportFlowIntegration : public test::TempDirTest {
   std::map<QString, QString> slot_looks(ZozozuviVazazScreen& S) {
     std::map<QString, QString> Looks;
     const auto Anchors = import_flow::anchor_map(*S.editor->document());
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_plan()))
+    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan()))
       for (const SlotInfo& Slot : Slots)
         if (Anchors.contains(Slot.Anchor)) Looks[Slot.Anchor] = look_of(first_format(Anchors.value(Slot.Anchor)));
     return Looks;
@@ -235,8 +236,8 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
 
     const auto Anchors = import_flow::anchor_map(*S.editor->document());
     int Written = 0;
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_plan())) {
-      const PlanItem* Item = S.import_plan()->item(SourceId);
+    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan())) {
+      const PlanItem* Item = S.import_workflow().import_plan()->item(SourceId);
       ASSERT_NE(Item, nullptr);
       EXPECT_FALSE(Item->Reason.startsWith(QStringLiteral("Waiting for the AI model"))) << SourceId.toStdString();
       for (const SlotInfo& Slot : Slots) {
@@ -268,8 +269,8 @@ TEST_F(ImportFlowIntegration, WithoutAModelEverySectionWaits) {
     start(S);
     EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
     int Waiting = 0;
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_plan())) {
-      const PlanItem* Item = S.import_plan()->item(SourceId);
+    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan())) {
+      const PlanItem* Item = S.import_workflow().import_plan()->item(SourceId);
       if (Item == nullptr || !Item->Reason.startsWith(QStringLiteral("Waiting for the AI model"))) continue;
       ++Waiting;
       EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));

@@ -194,17 +194,17 @@ class ImportReportScreenTest : public test::ImportedScreenTest {
 
 TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {
   auto& Plain = open(false);
-  Plain.open_import_report();
+  Plain.import_workflow().open_import_report();
   EXPECT_EQ(Plain.import_workflow().import_report_dialog(), nullptr);
 
   auto& S = open(true);
-  S.open_import_report();
+  S.import_workflow().open_import_report();
   QPointer<ImportReportDialog> First = S.import_workflow().import_report_dialog();
   ASSERT_TRUE(First);
   EXPECT_EQ(First->parentWidget(), &S);
-  EXPECT_EQ(First->plan(), S.import_plan());
+  EXPECT_EQ(First->plan(), S.import_workflow().import_plan());
   EXPECT_TRUE(First->summary_label->text().endsWith("<br>Proposal strength 2.5 / 5"));
-  S.open_import_report();
+  S.import_workflow().open_import_report();
   EXPECT_NE(S.import_workflow().import_report_dialog(), First.data());
   EXPECT_EQ(shown_reports(), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -214,7 +214,7 @@ TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {
 TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
   auto& S = open(true);
   S.show();
-  S.ensure_review_markers();
+  S.import_workflow().ensure_review_markers();
   ASSERT_TRUE(test::wait_until([&] { return !S.import_workflow().review_markers()->is_repaint_pending(); }));
   const int Repaints = S.import_workflow().review_markers()->repaint_count();
   const QString Stored = Proposals.get_by_id(Id)->ImportPlanJson;
@@ -223,8 +223,8 @@ TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
   EXPECT_EQ(Proposals.get_by_id(Id)->ImportPlanJson, Stored);
 
   S.import_workflow().mark_import_section_checked("a");
-  EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
-  EXPECT_EQ(S.import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
+  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
   EXPECT_TRUE(load_plan(Proposals.get_by_id(Id)->ImportPlanJson)->item("a")->IsChecked);
   EXPECT_TRUE(S.import_workflow().review_markers()->is_repaint_pending());
   ASSERT_TRUE(test::wait_until([&] { return !S.import_workflow().review_markers()->is_repaint_pending(); }));
@@ -234,17 +234,17 @@ TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
 
 TEST_F(ImportReportScreenTest, AReportWhosePlanIsReplacedClosesAndReachesNoOtherPlan) {
   auto& S = open(true);
-  S.open_import_report();
+  S.import_workflow().open_import_report();
   QPointer<ImportReportDialog> Report = S.import_workflow().import_report_dialog();
   ASSERT_TRUE(Report);
   ImportPlan Next;
   Next.Items = {item("a", "Problem", "REVIEW")};
-  S.set_import_plan(Next);
+  S.import_workflow().set_import_plan(Next);
   EXPECT_FALSE(Report->isVisible());
   // Its buttons still work until it goes, but they no longer reach the screen's plan.
   Report->table->selectRow(0);
   Report->mark_button->click();
-  EXPECT_FALSE(S.import_plan()->item("a")->IsChecked);
+  EXPECT_FALSE(S.import_workflow().import_plan()->item("a")->IsChecked);
   EXPECT_TRUE(Report->plan()->item("a") != nullptr && !Report->plan()->item("a")->IsChecked);
 }
 

@@ -11,6 +11,7 @@
 #include "services/import/flow.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     if (C.Version.isEmpty()) {
       EXPECT_TRUE(Versions.empty());
       EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|Written"));
-      EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
+      EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
       continue;
     }
     ASSERT_EQ(Versions.size(), 1u);
@@ -183,7 +184,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-regenerate"));
     EXPECT_TRUE(Versions[0].ContentHtml.contains("Written"));
     EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·"));
-    EXPECT_FALSE(S.import_plan()->item("a")->IsChecked);
+    EXPECT_FALSE(S.import_workflow().import_plan()->item("a")->IsChecked);
   }
   // Confirmed beforehand: nothing is asked.
   Answers->Asked.clear();
@@ -206,9 +207,9 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
                                 "<h1><a name=\"qz-sec-b\"></a>Data</h1><p><a name=\"qz-slot-b-0\">Figures</a></p>"),
                  {slot(0)}, {A, B}, QStringLiteral("<i>Donor</i> report.docx"));
   import_flow::SlotLists Both{{"a", {slot(0)}}, {"b", {SlotInfo{"qz-slot-b-0", "b", 0, "paragraph"}}}};
-  import_flow::store_plan_extras(*S.import_plan(), std::nullopt, std::nullopt, Both);
+  import_flow::store_plan_extras(*S.import_workflow().import_plan(), std::nullopt, std::nullopt, Both);
   Answers->IsYes = false;
-  S.regenerate_all_import_sections();
+  S.import_workflow().regenerate_all_import_sections();
   ASSERT_EQ(Answers->Asked.size(), 1u);
   const Prompter::Box& Warning = Answers->Asked[0];
   EXPECT_EQ(Warning.Icon, QMessageBox::Warning);
@@ -222,13 +223,13 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
   EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|Written|Data|Figures"));
 
   Answers->IsYes = true;
-  S.regenerate_all_import_sections();
+  S.import_workflow().regenerate_all_import_sections();
   const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
   ASSERT_EQ(Versions.size(), 1u);
   EXPECT_EQ(Versions[0].Label, QStringLiteral(u"Before AI regenerate · imported <i>Donor</i> report.docx"));
   EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-polish"));
   EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·|Data|Figures"));
-  EXPECT_TRUE(S.import_plan()->item("a")->IsChecked);
+  EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
 }
 
 TEST_F(ImportResetTest, OnlyAProposalImportCountsAsAnImportedProposal) {
@@ -238,7 +239,7 @@ TEST_F(ImportResetTest, OnlyAProposalImportCountsAsAnImportedProposal) {
   };
   for (const auto& [From, Kind, Expected] : Cases) {
     auto& S = open({}, {}, {}, From, Kind);
-    EXPECT_EQ(S.is_imported_proposal(), Expected) << qPrintable(From + "/" + Kind);
+    EXPECT_EQ(S.sheet().is_imported_proposal(), Expected) << qPrintable(From + "/" + Kind);
   }
 }
 

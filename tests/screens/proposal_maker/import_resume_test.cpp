@@ -24,6 +24,8 @@
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 namespace {
@@ -67,7 +69,7 @@ class ImportResumeTest : public test::TempDirTest {
   ZozozuviVazazScreen& screen(ProviderSource Source) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1400, 900);
-    Screen->set_provider_source(std::move(Source));
+    Screen->ai_writing().set_provider_source(std::move(Source));
     EXPECT_TRUE(test::wait_until([&] { return !Screen->ai_status_chip->text().endsWith(QStringLiteral(u"Checking AI…")); },
                                  10000));
     test::spin(100);
@@ -96,7 +98,7 @@ class ImportResumeTest : public test::TempDirTest {
     EXPECT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
   }
   QString state_of(const char* Id) const {
-    const PlanItem* Item = Screen->import_plan()->item(QString::fromLatin1(Id));
+    const PlanItem* Item = Screen->import_workflow().import_plan()->item(QString::fromLatin1(Id));
     return Item->Marker + " " + Item->Reason;
   }
 
@@ -125,10 +127,10 @@ TEST_F(ImportResumeTest, WaitingSectionsAreThoseEmptyWithTheWaitingReasonAndSlot
                                                         {"review", one_slot("review")},
                                                         {"filled", one_slot("filled")},
                                                         {"no-slots", {}}});
-  S.set_import_plan(Plan);
-  EXPECT_EQ(S.waiting_import_sections(), (QStringList{"full", "prefix"}));
-  S.set_import_plan(std::nullopt);
-  EXPECT_TRUE(S.waiting_import_sections().isEmpty());
+  S.import_workflow().set_import_plan(Plan);
+  EXPECT_EQ(S.import_workflow().waiting_import_sections(), (QStringList{"full", "prefix"}));
+  S.import_workflow().set_import_plan(std::nullopt);
+  EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
 }
 
 TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterACheckSaysSo) {
@@ -143,14 +145,14 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   Q_EMIT Manager->StateChanged(QStringLiteral("downloading"));
   test::spin(50);
   EXPECT_EQ(S.ai_action_label->text(), QString());
-  EXPECT_FALSE(S.resume_import_if_model_ready(false));
+  EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(false));
   EXPECT_EQ(S.ai_action_label->text(), QString());
   S.import_workflow().import_progress_overlay()->show_waiting();
-  EXPECT_FALSE(S.resume_import_if_model_ready(true));
+  EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(true));
   EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
   EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
   EXPECT_EQ(Provided, 0);
-  EXPECT_EQ(S.waiting_import_sections(), QStringList{"a"});
+  EXPECT_EQ(S.import_workflow().waiting_import_sections(), QStringList{"a"});
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
 }
 
@@ -166,12 +168,12 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }, 3000));
   ImportGenerationController* Run = S.import_workflow().import_generation();
   // While the run writes, a further attempt starts nothing.
-  EXPECT_FALSE(S.resume_import_if_model_ready(true));
+  EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(true));
   EXPECT_EQ(S.import_workflow().import_generation(), Run);
   ASSERT_TRUE(test::wait_until([&] { return !Run->is_running(); }, 20000));
   test::spin(50);
   EXPECT_FALSE(state_of("a").startsWith("EMPTY ")) << qPrintable(state_of("a"));
-  EXPECT_TRUE(S.waiting_import_sections().isEmpty());
+  EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
   EXPECT_EQ(state_of("b"), "EMPTY " + WAITING);
   EXPECT_EQ(state_of("c"), C);
   EXPECT_EQ(state_of("d"), "FILLED ");
@@ -253,7 +255,7 @@ class ImportRegenerateTest : public test::TempDirTest {
   ZozozuviVazazScreen& open(const QString& Html, std::optional<std::int64_t> GrantCallId = std::nullopt) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     std::weak_ptr<test::FakeProvider> Weak = Provider;
-    Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
     Proposal Record;
     Record.Title = QStringLiteral("Water for Kheri");
     Record.ContentHtml = Html;
@@ -282,14 +284,14 @@ const QString SECTIONS_HTML = QStringLiteral(
 
 TEST_F(ImportRegenerateTest, NoRecognisedSectionTellsWhyAndStartsNothing) {
   auto& S = open("<p>Only a paragraph of the imported file.</p>");
-  S.on_ai_polish_all_clicked();
+  S.ai_writing().on_ai_polish_all_clicked();
   EXPECT_EQ(Ask->Asked,
             QStringList{QStringLiteral(u"AI Polish All | There are no recognised sections to regenerate yet.\n\nNothing "
                                        u"in kheri <b>2023</b>.docx was detected as a proposal section heading, so "
                                        u"there is nothing to rewrite section by section.\n\nTick the sections you "
                                        u"want in the 📋 Sections tab (or select a heading and apply H1), then click "
                                        u"✨ AI Polish All again.")});
-  EXPECT_EQ(S.generation_queue(), nullptr);
+  EXPECT_EQ(S.ai_writing().generation_queue(), nullptr);
   EXPECT_TRUE(versions().isEmpty());
 }
 
@@ -314,7 +316,7 @@ TEST_F(ImportRegenerateTest, TheWarningNamesTheSourceAndTheCallAndOnlyYesRewrite
     Ask->IsYes = C.IsYes;
     Provider->hold();
     auto& S = open(SECTIONS_HTML, C.CallId);
-    S.on_ai_polish_all_clicked();
+    S.ai_writing().on_ai_polish_all_clicked();
     ASSERT_EQ(Ask->Asked.size(), 1);
     EXPECT_EQ(Ask->Asked[0],
               QStringLiteral(u"Regenerate Imported Proposal | Rewrite all 3 section(s) of this imported proposal?\n\n"
@@ -323,7 +325,7 @@ TEST_F(ImportRegenerateTest, TheWarningNamesTheSourceAndTheCallAndOnlyYesRewrite
                   QStringLiteral(u"\n\nA version is saved first — 🕒 History restores the imported text, and Ctrl+Z "
                                  u"undoes one section at a time."));
     if (!C.IsYes) {
-      EXPECT_EQ(S.generation_queue(), nullptr);
+      EXPECT_EQ(S.ai_writing().generation_queue(), nullptr);
       EXPECT_TRUE(versions().isEmpty());
       Provider->release();
       continue;
@@ -332,7 +334,7 @@ TEST_F(ImportRegenerateTest, TheWarningNamesTheSourceAndTheCallAndOnlyYesRewrite
                                                      u"auto-before-polish")});
     ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
     // A second click while the queue writes asks nothing.
-    S.on_ai_polish_all_clicked();
+    S.ai_writing().on_ai_polish_all_clicked();
     EXPECT_EQ(Ask->Asked.size(), 1);
     Provider->release();
     ASSERT_TRUE(test::wait_until([&] { return !S.sections_panel->is_generating(); }, 6000));

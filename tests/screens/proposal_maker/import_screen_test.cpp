@@ -12,6 +12,7 @@
 #include "services/import/flow.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 namespace {
@@ -58,34 +59,34 @@ TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverL
   auto ids = [&](const std::optional<QSet<QString>>& Only) {
     QStringList Ids;
     for (const ImportJob& Job :
-         S.import_workflow().import_jobs(*S.import_plan(), Slots, nullptr, nullptr, Writer, Only))
+         S.import_workflow().import_jobs(*S.import_workflow().import_plan(), Slots, nullptr, nullptr, Writer, Only))
       Ids << Job.Item.SourceId + ":" + QString::number(Job.Slots.size());
     return Ids;
   };
   EXPECT_EQ(ids(std::nullopt), (QStringList{"a:1", "c:2"}));
   EXPECT_EQ(ids(QSet<QString>{"c", "d"}), QStringList{"c:2"});
   EXPECT_TRUE(ids(QSet<QString>{}).isEmpty());
-  EXPECT_EQ(import_flow::slots_from_plan(*S.import_plan()), Slots);
+  EXPECT_EQ(import_flow::slots_from_plan(*S.import_workflow().import_plan()), Slots);
   EXPECT_GE(S.import_workflow().import_parallelism(), 1);
 }
 
 TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   auto& S = open();
   if (S.import_workflow().can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
-  S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_plan()), nullptr, nullptr, {},
+  S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_workflow().import_plan()), nullptr, nullptr, {},
                                               nullptr);
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_FALSE(S.is_importing());
   for (const char* Waiting : {"a", "c"}) {
-    const PlanItem* Item = S.import_plan()->item(Waiting);
+    const PlanItem* Item = S.import_workflow().import_plan()->item(Waiting);
     EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));
     EXPECT_EQ(Item->Icon(), QStringLiteral("⚪"));
     EXPECT_TRUE(Item->Reason.startsWith("Waiting for the AI model")) << qPrintable(Item->Reason);
   }
-  EXPECT_EQ(S.import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.import_workflow().import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
   const auto Stored = load_plan(Proposals.get_by_id(Id)->ImportPlanJson);
   ASSERT_TRUE(Stored);
-  EXPECT_EQ(Stored->item("a")->Reason, S.import_plan()->item("a")->Reason);
+  EXPECT_EQ(Stored->item("a")->Reason, S.import_workflow().import_plan()->item("a")->Reason);
   EXPECT_NE(Stored->extra("slots"), nullptr);
   ImportProgressOverlay* Overlay = S.import_workflow().import_progress_overlay();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
@@ -99,7 +100,7 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   S.import_workflow().on_import_progress({"a"}, 0, 2);
   EXPECT_EQ(Overlay->title(), QStringLiteral("Writing 1 of 2"));
   EXPECT_EQ(Overlay->detail(), QStringLiteral("Heading a"));
-  S.stop_import_progress();
+  S.import_workflow().stop_import_progress();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
 }
 

@@ -77,13 +77,13 @@ TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {
   auto& S = open(Contents + heading("a", "A", true) + QStringLiteral("<p>Body a</p>") + heading("b", "B", true) +
                  QStringLiteral("<p>Body b</p>") + heading("c", "C"));
   ASSERT_EQ(S.editor->cover_page_count(), 1);
-  EXPECT_EQ(S.refresh_import_contents(), 1);
+  EXPECT_EQ(S.import_workflow().refresh_import_contents(), 1);
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
   EXPECT_EQ(number_beside(document(), "b"), QStringLiteral("3\u200B "));  // right already: left alone
   EXPECT_EQ(number_beside(document(), "gone"), QStringLiteral("7"));      // its heading was deleted
   EXPECT_EQ(number_beside(document(), "c"), QStringLiteral("Entry c"));   // a single column takes no number
   const int Revision = document().revision();
-  EXPECT_EQ(S.refresh_import_contents(), 0);
+  EXPECT_EQ(S.import_workflow().refresh_import_contents(), 0);
   EXPECT_EQ(document().revision(), Revision);
   // Two wrong numbers are put right in one undo step.
   for (const QString& Number : {QStringLiteral("3\u200B "), QStringLiteral("2")}) {
@@ -92,7 +92,7 @@ TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {
     Wrong.insertText(QStringLiteral("5"));
   }
   document().clearUndoRedoStacks();
-  EXPECT_EQ(S.refresh_import_contents(), 2);
+  EXPECT_EQ(S.import_workflow().refresh_import_contents(), 2);
   EXPECT_EQ(number_beside(document(), "a") + number_beside(document(), "b"), QStringLiteral("23"));
   document().undo();
   EXPECT_EQ(number_beside(document(), "a") + number_beside(document(), "b"), QStringLiteral("55"));
@@ -117,7 +117,7 @@ TEST_F(ImportTidyTest, ContentsNumbersOnACoverPageAndWithoutAnyContents) {
     SCOPED_TRACE(C.Name);
     auto& S = open(C.Html);
     const int Revision = document().revision();
-    EXPECT_EQ(S.refresh_import_contents(), C.Changed);
+    EXPECT_EQ(S.import_workflow().refresh_import_contents(), C.Changed);
     EXPECT_EQ(number_beside(document(), "a"), C.NumberOfA);
     if (C.Changed == 0) {
       EXPECT_EQ(document().revision(), Revision);
@@ -184,7 +184,7 @@ TEST_F(ImportTidyTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves)
                  {item("a", "A")});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
   S.set_clock([&] { return Now; });
-  S.import_plan()->item("a")->Reason = QStringLiteral("Written just now");
+  S.import_workflow().import_plan()->item("a")->Reason = QStringLiteral("Written just now");
   S.import_workflow().on_import_section_written();
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
   EXPECT_EQ(S.last_autosave_at(), Now);

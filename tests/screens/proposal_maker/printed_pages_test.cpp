@@ -28,6 +28,7 @@
 #include "support/test_paths.h"
 #include "support/wait.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 namespace {
@@ -52,7 +53,7 @@ class PrintedPagesTest : public test::TempDirTest {
     Screen.resize(Window);
     Screen.show();
     std::weak_ptr<test::FakeProvider> Weak = Provider;
-    Screen.set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Screen.ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
     EXPECT_TRUE(Screen.open_saved_proposal(int(Id)));
     if (Prepare) Prepare(Screen);
     QApplication::processEvents();

@@ -30,6 +30,8 @@
 #include "widgets/event_wait.h"
 #include "widgets/flow_layout.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

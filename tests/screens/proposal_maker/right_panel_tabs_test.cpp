@@ -13,6 +13,8 @@
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "support/temp_dir.h"
 #include "widgets/hover_bold_tab_widget.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 namespace {

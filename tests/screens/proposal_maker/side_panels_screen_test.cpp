@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 
+#include "widgets/hover_bold_tab_widget.h"
 #include "repositories/answer_repository.h"
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
@@ -31,6 +32,10 @@
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "services/import/plan.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 namespace {
@@ -108,7 +113,7 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   S.side_panels().on_section_checkbox_clicked("Timeline");
   EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Timeline", "1 3. Objectives"}))
       << "goes after the caret's paragraph, never inside it";
-  EXPECT_EQ(S.origin_hints().value("Timeline"), "manual");
+  EXPECT_EQ(S.ai_writing().origin_hints().value("Timeline"), "manual");
   EXPECT_TRUE(Proposals.get_by_id(*S.proposal()->Id)->ContentHtml.contains("Timeline")) << "saved at once";
   S.side_panels().on_section_checkbox_clicked("Timeline");
   S.side_panels().on_section_checkbox_clicked("Objectives");  // already there as "3. Objectives"
@@ -132,13 +137,13 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
 TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
   QTextDocument* Doc = S.editor->document();
-  for (int I = 0; I < 200 && !S.new_section_starts_page(Doc->characterCount() - 1); ++I) {
+  for (int I = 0; I < 200 && !S.sheet().new_section_starts_page(Doc->characterCount() - 1); ++I) {
     QTextCursor End(Doc);
     End.movePosition(QTextCursor::End);
     End.insertBlock();
     End.insertText(QStringLiteral("Another line of the problem statement, written out."));
   }
-  ASSERT_TRUE(S.new_section_starts_page(Doc->characterCount() - 1));
+  ASSERT_TRUE(S.sheet().new_section_starts_page(Doc->characterCount() - 1));
   caret_at(Doc->characterCount() - 1);
   S.side_panels().on_section_checkbox_clicked("Timeline");
   const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
@@ -199,7 +204,7 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   auto& S = open(NUMBERED);
   QTextDocument* Doc = S.editor->document();
   const QString Before = Doc->toHtml();
-  EXPECT_EQ(S.side_panels().draggable_section_names(S.current_sections()),
+  EXPECT_EQ(S.side_panels().draggable_section_names(S.side_panels().current_sections()),
             QSet<QString>({"Problem Statement", "Objectives", "Timeline", "Budget"}));
   S.side_panels().on_section_move_requested("Budget", "Timeline");
   EXPECT_EQ(headings(), QStringList({"1 1. Problem Statement", "1 2. Objectives", "1 3. Budget", "1 4. Timeline"}));
@@ -216,11 +221,11 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
 
   ImportPlan Plan;
   Plan.Items = {{"b", "", false, "B"}, {"gone", "", false, "Gone"}, {"a", "", false, "A"}};
-  S.set_import_plan(Plan);
+  S.import_workflow().set_import_plan(Plan);
   S.editor->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>");
   S.side_panels().reorder_import_plan_to_document();
   QStringList Ids;
-  for (const PlanItem& Item : S.import_plan()->Items) Ids << Item.SourceId;
+  for (const PlanItem& Item : S.import_workflow().import_plan()->Items) Ids << Item.SourceId;
   EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
 }
 
@@ -303,7 +308,7 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   Snippet.SectionKey = "methodology";
   S.answer_repository()->save(Snippet);
   caret_at(2);
-  S.refresh_answer_panel();
+  S.side_panels().refresh_answer_panel();
   const auto Rows = S.answer_panel->list_container->findChildren<answer_panel::SnippetRow*>();
   ASSERT_EQ(Rows.size(), 1);
   Rows[0]->insert_button->click();
@@ -334,12 +339,12 @@ TEST_F(SidePanelsScreenTest, TheAnswersTabReadsTheStoreOnlyWhileItIsShown) {
   S.right_tabs->setCurrentIndex(0);
   caret_at(2);
   save("M&E approach");
-  S.refresh_sections_panel();
+  S.side_panels().refresh_sections_panel();
   EXPECT_EQ(rows(), 0) << "read while another tab is shown";
   S.right_tabs->setCurrentIndex(S.answers_tab_index);
   EXPECT_EQ(rows(), 1) << "choosing the tab reads the store";
   save("Field visits");
-  S.refresh_sections_panel();
+  S.side_panels().refresh_sections_panel();
   EXPECT_TRUE(test::wait_until([&] { return rows() == 2; }, 10000)) << "read while shown";
 }
 
@@ -425,7 +430,7 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
     Library->on_save();
     return int(QDialog::Rejected);
   };
-  S.on_save_snippet_requested();
+  S.side_panels().on_save_snippet_requested();
   ASSERT_TRUE(Draft);
   EXPECT_TRUE(Draft->BodyHtml.contains("font-weight:700") || Draft->BodyHtml.contains("<b>"));
   EXPECT_EQ(Draft->SectionKey, "methodology");
@@ -435,14 +440,14 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
   Draft.reset();
   QTextCursor Blank(S.editor->document());
   S.editor->setTextCursor(Blank);
-  S.on_save_snippet_requested();
+  S.side_panels().on_save_snippet_requested();
   EXPECT_FALSE(Draft);
 }
 
 TEST_F(SidePanelsScreenTest, TheDocumentsOwnTopLevelHeadingsBecomeCustomSections) {
   auto& S = open("<h1>About Us</h1><p>x</p><h1>Problem Statement</h1><p>y</p><h1>Our Team</h1><p>z</p>");
   EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"About Us", "Our Team"}));
-  EXPECT_FALSE(S.adopt_document_sections());
+  EXPECT_FALSE(S.side_panels().adopt_document_sections());
 }
 
 }  // namespace

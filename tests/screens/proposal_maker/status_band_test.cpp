@@ -16,6 +16,9 @@
 #include "services/document/proposal_sections.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 namespace {
@@ -159,17 +162,17 @@ TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
       "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
   const QString Plain = Screen->editor->toPlainText();
   move_caret(Plain.indexOf("Furthermore"));
-  const std::vector<SectionStatus> Sections = Screen->current_sections();
-  EXPECT_EQ(Screen->current_section_name(Sections), "Executive Summary");
+  const std::vector<SectionStatus> Sections = Screen->side_panels().current_sections();
+  EXPECT_EQ(Screen->side_panels().current_section_name(Sections), "Executive Summary");
   Screen->refresh_tone_label();
   const QString SummaryTone = Screen->tone_label->text();
   move_caret(Plain.indexOf("gonna"));
-  EXPECT_EQ(Screen->current_section_name(Screen->current_sections()), "Budget");
+  EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "Budget");
   Screen->refresh_tone_label();
   EXPECT_EQ(Screen->tone_label->text(), "Tone Informal");
   EXPECT_NE(SummaryTone, Screen->tone_label->text());
   move_caret(2);
-  EXPECT_EQ(Screen->current_section_name(Screen->current_sections()), "");
+  EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "");
 }
 
 // A section's text runs from its heading to the next present heading, sub-sections included,

@@ -20,6 +20,7 @@
 #include "support/text_documents.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ class TemplateActionsTest : public test::TempDirTest {
     Profiles.save(Profile);
     auto Provider = std::make_shared<test::FakeProvider>();
     std::weak_ptr<test::FakeProvider> Weak = Provider;
-    Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
     return Provider;
   }
 
@@ -124,9 +125,9 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_TRUE(toasts().constLast().startsWith(u8("Started from \u201cWASH Proposal\u201d. Select sections and click "
                                                  "\u26a1 Generate to write them.")));
   EXPECT_TRUE(toasts().constLast().contains(u8("chart(s) show sample figures")));
-  EXPECT_EQ(Screen->template_section_hint(u8("Executive Summary")).left(44),
+  EXPECT_EQ(Screen->templates().template_section_hint(u8("Executive Summary")).left(44),
             u8("This proposal follows the \"WASH Proposal\" fo"));
-  EXPECT_EQ(Screen->template_section_hint(u8("Not a section")), QString());
+  EXPECT_EQ(Screen->templates().template_section_hint(u8("Not a section")), QString());
   EXPECT_FALSE(Screen->open_from_template(u8("T999")));
 }
 
@@ -172,7 +173,7 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   // The page numbers written after the application join its undo step.
   Screen->show();
   Screen->editor->recompute_page_breaks();
-  EXPECT_GT(Screen->refresh_template_contents(), 0);
+  EXPECT_GT(Screen->templates().refresh_template_contents(), 0);
   Document.undo();
   EXPECT_EQ(Document.toPlainText(), Before);
   EXPECT_FALSE(Document.isUndoAvailable());
@@ -202,15 +203,15 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
 }
 
 TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
-  EXPECT_EQ(Screen->refresh_template_contents(), 0);
+  EXPECT_EQ(Screen->templates().refresh_template_contents(), 0);
   ASSERT_TRUE(pick("T061", "new"));
   Screen->show();
   Screen->editor->recompute_page_breaks();
-  EXPECT_GT(Screen->refresh_template_contents(), 0);
+  EXPECT_GT(Screen->templates().refresh_template_contents(), 0);
   EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());  // a new proposal keeps an empty history
   const auto Rows = template_document::contents_rows(*Screen->editor->document());
   ASSERT_FALSE(Rows.empty());
-  EXPECT_EQ(Screen->refresh_template_contents(), 0);  // nothing moved, nothing rewritten
+  EXPECT_EQ(Screen->templates().refresh_template_contents(), 0);  // nothing moved, nothing rewritten
 }
 
 TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrder) {
@@ -284,7 +285,7 @@ TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
   Profiles.save(Profile);
   auto Provider = std::make_shared<test::FakeProvider>();
   std::weak_ptr<test::FakeProvider> Weak = Provider;
-  Screen->set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+  Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
   ASSERT_TRUE(Screen->open_blank_proposal());
   Screen->sections_panel->select_sections({u8("M&E")});
   Screen->sections_panel->generate_button->click();

@@ -116,15 +116,5 @@ bool SheetControls::is_imported_proposal() const {
 
 // ---- The screen's forwarders --------------------------------------------------------------
 
-QSizeF ZozozuviVazazScreen::page_content_size(const std::optional<Proposal>& ProposalModel) const {
-  return sheet_->page_content_size(ProposalModel);
-}
-bool ZozozuviVazazScreen::new_section_starts_page(int Position) { return sheet_->new_section_starts_page(Position); }
-std::optional<FirstPagesResult> ZozozuviVazazScreen::settle_first_pages(bool IsAnnounced) {
-  return sheet_->settle_first_pages(IsAnnounced);
-}
-bool ZozozuviVazazScreen::is_imported_proposal() const { return sheet_->is_imported_proposal(); }
-void ZozozuviVazazScreen::apply_document_margins_from_proposal() { sheet_->apply_document_margins_from_proposal(); }
-void ZozozuviVazazScreen::tidy_first_pages() { sheet_->tidy_first_pages(); }
 
 }  // namespace qz

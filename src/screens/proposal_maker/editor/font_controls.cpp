@@ -21,6 +21,8 @@
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/char_format_state.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 
@@ -219,8 +221,6 @@ void FormatControls::merge_char_format_into_selection(const QTextCharFormat& For
 
 // ---- The screen's face ---------------------------------------------------------------------
 
-void ZozozuviVazazScreen::schedule_format_controls_refresh() { formatting_->schedule_format_controls_refresh(); }
 
-void ZozozuviVazazScreen::refresh_format_controls() { formatting_->refresh_format_controls(); }
 
 }  // namespace qz

@@ -29,6 +29,10 @@
 #include "services/templates/document.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 
 namespace qz {
 
@@ -87,7 +91,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   if (IsContents) {
     const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
     if (!Pages.empty()) {
-      screen_.refresh_template_contents();
+      screen_.templates().refresh_template_contents();
       show_position(Pages.front().HeadingPosition >= 0 ? Pages.front().HeadingPosition : Pages.front().Start);
       feedback::show_toast(&screen_, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
                            QStringLiteral("info"));
@@ -116,7 +120,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   } else {
     return;
   }
-  const std::vector<SectionStatus> Sections = screen_.current_sections();
+  const std::vector<SectionStatus> Sections = screen_.side_panels().current_sections();
   QStringList SectionNames;
   for (const SectionStatus& Row : Sections) {
     if (Row.IsPresent) SectionNames << Row.Name;
@@ -161,7 +165,7 @@ void SheetControls::on_header_footer_clicked() {
   apply_page_metrics_from_proposal();
   settle_first_pages();
   screen_.editor->viewport()->update();
-  screen_.refresh_import_contents();
+  screen_.import_workflow().refresh_import_contents();
   screen_.perform_autosave();
 }
 
@@ -183,7 +187,7 @@ void SheetControls::on_theme_clicked() {
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.
-  screen_.refresh_format_controls();
+  screen_.formatting().refresh_format_controls();
   screen_.perform_autosave();
 }
 
@@ -257,6 +261,5 @@ int SheetControls::update_budget_visuals() {
 
 // ---- The screen's forwarder -------------------------------------------------------------
 
-int ZozozuviVazazScreen::update_budget_visuals() { return sheet_->update_budget_visuals(); }
 
 }  // namespace qz

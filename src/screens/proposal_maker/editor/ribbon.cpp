@@ -22,6 +22,9 @@
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
 #include "widgets/ribbon_icons.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
@@ -142,12 +145,12 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   AddGroup({InsertImage, InsertTable, insert_page_button});
 
   ai_status_chip = new QLabel();
-  style_ai_status_chip(QStringLiteral("Checking AI…"), false);
+  ai_writing_->style_ai_status_chip(QStringLiteral("Checking AI…"), false);
   ai_polish_all_button = GhostButton(QStringLiteral("AI Polish All"), QStringLiteral("secondary"), {},
-                                     [this] { on_ai_polish_all_clicked(); }, QStringLiteral("sparkles"));
+                                     [this] { ai_writing_->on_ai_polish_all_clicked(); }, QStringLiteral("sparkles"));
   clear_ai_labels_button =
       GhostButton(QString::fromUtf8(CLEAR_AI_LABELS_LABEL), QStringLiteral("ghost"),
-                  QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP), [this] { on_clear_ai_labels_clicked(); });
+                  QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP), [this] { ai_writing_->on_clear_ai_labels_clicked(); });
   AddGroup({ai_status_chip, ai_polish_all_button, clear_ai_labels_button});
 
   header_footer_button =

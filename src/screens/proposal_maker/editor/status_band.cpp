@@ -23,6 +23,10 @@
 #include "services/document/proposal_sections.h"
 #include "utils/numbers.h"
 #include "widgets/stable_width.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/editor/format_controls.h"
 
 namespace qz {
 
@@ -180,20 +184,20 @@ void ZozozuviVazazScreen::refresh_status_bar() {
 
 void ZozozuviVazazScreen::refresh_tone_label() {
   if (!is_alive()) return;
-  const std::vector<SectionStatus> Sections = current_sections();
-  const QString CurrentName = current_section_name(Sections);
+  const std::vector<SectionStatus> Sections = side_panels_->current_sections();
+  const QString CurrentName = side_panels_->current_section_name(Sections);
   const QString SectionText = CurrentName.isEmpty() ? editor->toPlainText() : section_body_text(CurrentName);
   tone_label->setText(QStringLiteral("Tone ") + proposal_ai::detect_tone(SectionText));
 }
 
 QString ZozozuviVazazScreen::section_body_text(const QString& SectionName) {
-  return section_text_between_headings(editor->toPlainText(), current_sections(), SectionName);
+  return section_text_between_headings(editor->toPlainText(), side_panels_->current_sections(), SectionName);
 }
 
 void ZozozuviVazazScreen::on_cursor_moved() {
   if (!is_alive()) return;
   schedule_panel_refresh();
-  schedule_format_controls_refresh();
+  formatting_->schedule_format_controls_refresh();
 }
 
 void ZozozuviVazazScreen::schedule_panel_refresh() { panel_refresh_timer_->start(PANEL_REFRESH_DEBOUNCE_MS); }
@@ -203,7 +207,7 @@ void ZozozuviVazazScreen::perform_panel_refresh() {
   // C++ has no error for a widget used after its destruction: the liveness check between the
   // two steps stands for it, and any error of the first step skips the second and goes on to
   // the guard of the timer slot, which logs it.
-  refresh_sections_panel();
+  side_panels_->refresh_sections_panel();
   if (!is_alive()) return;
   refresh_status_bar();
 }

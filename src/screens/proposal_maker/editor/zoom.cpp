@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "widgets/stable_width.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 namespace qz {
 

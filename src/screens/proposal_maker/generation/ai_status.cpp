@@ -9,6 +9,9 @@
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "utils/html.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
+#include "screens/proposal_maker/import/workflow.h"
 
 namespace qz {
 
@@ -70,14 +73,14 @@ void AiWriting::start_ai_status_check() {
 void AiWriting::on_ai_status_checked() {
   if (!screen_.is_alive()) return;
   refresh_ai_status_chip();
-  screen_.resume_import_if_model_ready(true);
+  screen_.import_workflow().resume_import_if_model_ready(true);
 }
 
 // ---- The screen's worker threads ------------------------------------------------------------
 
 void ZozozuviVazazScreen::on_app_about_to_quit() {
   is_closing_ = true;
-  quit_import_generation();
+  import_workflow_->quit_import_generation();
   generation_queue::wait_for_workers(worker_threads_);
 }
 

@@ -66,6 +66,12 @@ class AiWriting : public QObject {
   // The document tools of the ribbon; each first requires an open proposal.
   void on_clear_ai_labels_clicked();
   void on_ai_polish_all_clicked();
+  // What the import flow and the screen start or refresh here.
+  void start_generation_queue(const QStringList& SectionNames);
+  QString build_generated_section_extras(const QString& SectionName);
+  void refresh_polish_button_tooltip();
+  void refresh_ai_status_chip();
+  void start_ai_status_check();
 
  private:
   friend class ZozozuviVazazScreen;
@@ -74,9 +80,7 @@ class AiWriting : public QObject {
 
   // Section generation from the Sections panel.
   void on_generate_requested(const QStringList& SectionNames);
-  void start_generation_queue(const QStringList& SectionNames);
   bool confirm_regenerate_if_needed(bool HasExistingText);
-  QString build_generated_section_extras(const QString& SectionName);
   void on_queue_section_inserted(const QString& SectionName);
   void on_queue_warming_up();
   void on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName);
@@ -95,9 +99,6 @@ class AiWriting : public QObject {
   // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
   void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
 
-  void refresh_polish_button_tooltip();
-  void refresh_ai_status_chip();
-  void start_ai_status_check();
   void on_ai_status_checked();
 
   ZozozuviVazazScreen& screen_;

@@ -19,6 +19,10 @@
 #include "utils/text.h"
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -48,16 +52,16 @@ void AiWriting::on_ai_polish_all_clicked() {
   if (!screen_.require_open_proposal()) return;
   screen_.refresh_ai_context();
   if (!screen_.require_ngo_profile()) return;
-  if (screen_.is_imported_proposal()) {
+  if (screen_.sheet().is_imported_proposal()) {
     bool HasOutline = false;
-    if (const std::shared_ptr<ImportPlan>& Plan = screen_.import_plan()) {
+    if (const std::shared_ptr<ImportPlan>& Plan = screen_.import_workflow().import_plan()) {
       const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
       HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
     }
     if (HasOutline)
-      screen_.regenerate_all_import_sections();
+      screen_.import_workflow().regenerate_all_import_sections();
     else
-      screen_.regenerate_imported_proposal();
+      screen_.import_workflow().regenerate_imported_proposal();
     return;
   }
   screen_.create_version(QStringLiteral("Before AI Polish All"),
@@ -84,7 +88,7 @@ void AiWriting::on_ai_polish_all_clicked() {
 void AiWriting::refresh_polish_button_tooltip() {
   if (!screen_.is_alive() || screen_.ai_polish_all_button == nullptr) return;
   QPushButton* Button = screen_.ai_polish_all_button;
-  const bool IsImported = screen_.is_imported_proposal();
+  const bool IsImported = screen_.sheet().is_imported_proposal();
   Button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
   accessibility::name_control(Button, IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
                                                  : QStringLiteral("Improve the wording of the whole proposal"));
@@ -92,7 +96,7 @@ void AiWriting::refresh_polish_button_tooltip() {
 
 void AiWriting::on_clear_ai_labels_clicked() {
   if (!screen_.require_open_proposal()) return;
-  if (screen_.is_section_order_locked()) {
+  if (screen_.side_panels().is_section_order_locked()) {
     feedback::show_toast(&screen_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
     return;

@@ -16,6 +16,9 @@
 #include "services/visuals/section_visuals.h"
 #include "services/visuals/store.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -35,7 +38,7 @@ void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   screen_.refresh_ai_context();
   if (!screen_.require_ngo_profile()) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
-  const std::vector<SectionStatus> Rows = screen_.current_sections();
+  const std::vector<SectionStatus> Rows = screen_.side_panels().current_sections();
   bool HasExistingText = false;
   for (const QString& Name : SectionNames) {
     const std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Rows, Name);
@@ -76,14 +79,14 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   offline_drafted_sections_.clear();
   for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
   screen_.sections_panel->set_generating(true);
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
   const QString SkillText = ai_skills::skill_text_for_proposal(screen_.proposal_);
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
       new GenerationQueueController(screen_.editor, screen_.ngo_profile_, screen_.grant_call_, SkillText, this);
   Queue->provider_source = provider_source_;
-  Queue->get_sections = [this] { return screen_.current_sections(); };
-  Queue->get_section_hint = [this](const QString& Name) { return screen_.template_section_hint(Name); };
+  Queue->get_sections = [this] { return screen_.side_panels().current_sections(); };
+  Queue->get_section_hint = [this](const QString& Name) { return screen_.templates().template_section_hint(Name); };
   Queue->build_section_extras = [this](const QString& Name) { return build_generated_section_extras(Name); };
   // The same visuals drawn on a worker from copies of what they show; placement takes them only
   // while those copies still match the screen.
@@ -112,7 +115,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                             [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
   };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
-  Queue->decide_page_break_before = [this](int Position) { return screen_.new_section_starts_page(Position); };
+  Queue->decide_page_break_before = [this](int Position) { return screen_.sheet().new_section_starts_page(Position); };
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
     if (!screen_.proposal_) return std::nullopt;
     return screen_.proposal_->Id.value_or(0);
@@ -153,27 +156,27 @@ void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QSt
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
   screen_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
   screen_.perform_autosave();
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
   screen_.perform_autosave();
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_failed(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
@@ -193,9 +196,9 @@ void AiWriting::on_queue_finished() {
   if (!screen_.is_alive()) return;
   screen_.sections_panel->set_generating(false);
   generation_badges_.clear();
-  screen_.settle_first_pages();
+  screen_.sheet().settle_first_pages();
   screen_.perform_autosave();
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
   screen_.schedule_contents_refresh();
 }
 
@@ -217,37 +220,5 @@ void AiWriting::cancel_generation_queue() {
 }
 
 GenerationQueueController* AiWriting::generation_queue() const { return generation_queue_.data(); }
-
-// ---- The screen's forwarders ----------------------------------------------------------------
-
-void ZozozuviVazazScreen::set_provider_source(ProviderSource Source) {
-  ai_writing_->set_provider_source(std::move(Source));
-}
-const ProviderSource& ZozozuviVazazScreen::provider_source() const { return ai_writing_->provider_source(); }
-GenerationQueueController* ZozozuviVazazScreen::generation_queue() const { return ai_writing_->generation_queue(); }
-const QMap<QString, QString>& ZozozuviVazazScreen::generation_badges() const {
-  return ai_writing_->generation_badges();
-}
-const QMap<QString, QString>& ZozozuviVazazScreen::origin_hints() const { return ai_writing_->origin_hints(); }
-QMap<QString, QString>& ZozozuviVazazScreen::origin_hints() { return ai_writing_->origin_hints(); }
-QSet<std::int64_t>& ZozozuviVazazScreen::regenerate_warned_proposal_ids() {
-  return ai_writing_->regenerate_warned_proposal_ids();
-}
-QThread* ZozozuviVazazScreen::ai_check_worker() const { return ai_writing_->ai_check_worker(); }
-void ZozozuviVazazScreen::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
-  ai_writing_->style_ai_status_chip(Text, IsReady, ToolTip);
-}
-void ZozozuviVazazScreen::on_clear_ai_labels_clicked() { ai_writing_->on_clear_ai_labels_clicked(); }
-void ZozozuviVazazScreen::on_ai_polish_all_clicked() { ai_writing_->on_ai_polish_all_clicked(); }
-void ZozozuviVazazScreen::start_generation_queue(const QStringList& SectionNames) {
-  ai_writing_->start_generation_queue(SectionNames);
-}
-QString ZozozuviVazazScreen::build_generated_section_extras(const QString& SectionName) {
-  return ai_writing_->build_generated_section_extras(SectionName);
-}
-void ZozozuviVazazScreen::cancel_generation_queue() { ai_writing_->cancel_generation_queue(); }
-void ZozozuviVazazScreen::refresh_polish_button_tooltip() { ai_writing_->refresh_polish_button_tooltip(); }
-void ZozozuviVazazScreen::refresh_ai_status_chip() { ai_writing_->refresh_ai_status_chip(); }
-void ZozozuviVazazScreen::start_ai_status_check() { ai_writing_->start_ai_status_check(); }
 
 }  // namespace qz

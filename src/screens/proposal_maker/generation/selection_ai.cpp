@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/generation/selection_rewrite.h"
 #include "services/ai/selection_expand.h"
 #include "utils/text.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -101,7 +102,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   const QString SelectedText = plain_selection(Cursor);
   if (text::strip(SelectedText).isEmpty()) return;
   if (ActionKey == QLatin1String("save_snippet")) {
-    screen_.on_save_snippet_requested();
+    screen_.side_panels().on_save_snippet_requested();
     return;
   }
   if (ActionKey == QLatin1String("shorten")) {

@@ -20,6 +20,9 @@
 #include "services/document/print_layout.h"
 #include "utils/text.h"
 #include "widgets/feedback.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -190,8 +193,8 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
     if (screen_.proposal_->PreserveSourceFormatting)
       print_layout::clear_heading_size_adjustments(*screen_.editor->document());
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
-    screen_.tidy_first_pages();
-    screen_.adopt_document_sections();
+    screen_.sheet().tidy_first_pages();
+    screen_.side_panels().adopt_document_sections();
     // The import is not undone step by step: History holds the untouched import.
     screen_.editor->document()->clearUndoRedoStacks();
   }
@@ -200,8 +203,8 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   // The autosave stores the plan with the built content, body size included.
   screen_.proposal_->ImportPlanJson = import_plan_->to_json();
   screen_.perform_autosave();
-  screen_.refresh_sections_panel();
-  screen_.refresh_polish_button_tooltip();
+  screen_.side_panels().refresh_sections_panel();
+  screen_.ai_writing().refresh_polish_button_tooltip();
   ensure_review_markers();
 
   const QString Toast = import_pipeline::plan_summary_toast(*import_plan_, FileName, ShortLabel);

@@ -24,6 +24,8 @@
 #include "utils/numbers.h"
 #include "utils/text.h"
 #include "widgets/feedback.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -65,7 +67,7 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 void ImportWorkflow::finish_import_generation() {
   if (!screen_.is_alive()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
-  screen_.refresh_section_reorder();
+  screen_.side_panels().refresh_section_reorder();
   if (!import_plan_) return;
   const std::shared_ptr<ImportPlan> Plan = import_plan_;
   import_progress_overlay()->show_checking();

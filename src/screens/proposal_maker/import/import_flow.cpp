@@ -29,6 +29,9 @@
 #include "services/import/section_map.h"
 #include "services/import/template.h"
 #include "services/rules/sentence_meaning.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
@@ -145,7 +148,7 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
   if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY) {
-    Provider = screen_.provider_source() ? screen_.provider_source()() : nullptr;
+    Provider = screen_.ai_writing().provider_source() ? screen_.ai_writing().provider_source()() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
         return Provider->complete(System, User, NumPredict, Temperature);
@@ -266,7 +269,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
-    if (screen_.ai_check_worker() == nullptr || !screen_.ai_check_worker()->isRunning()) screen_.start_ai_status_check();
+    if (screen_.ai_writing().ai_check_worker() == nullptr || !screen_.ai_writing().ai_check_worker()->isRunning()) screen_.ai_writing().start_ai_status_check();
     return;
   }
   retire_import_generation();
@@ -281,7 +284,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ImportWorkflow::queue_import_section_visuals);
   qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ImportWorkflow::schedule_import_finish);
   Queue->start();
-  screen_.refresh_section_reorder();
+  screen_.side_panels().refresh_section_reorder();
 }
 
 void ImportWorkflow::schedule_import_finish() {
@@ -293,7 +296,7 @@ void ImportWorkflow::retire_import_generation() {
   import_generation_ = nullptr;
   if (Queue.isNull()) return;
   Queue->cancel();
-  screen_.refresh_section_reorder();
+  screen_.side_panels().refresh_section_reorder();
   const std::vector<QThread*> Running = Queue->running_workers();
   if (Running.empty()) {
     Queue->deleteLater();
@@ -339,23 +342,5 @@ import_output_check::DocumentCheck ZozozuviVazazScreen::check_import_output() {
 void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
   import_workflow_->import_image_into_frame(Cursor);
 }
-const std::shared_ptr<ImportPlan>& ZozozuviVazazScreen::import_plan() const { return import_workflow_->import_plan(); }
-void ZozozuviVazazScreen::set_import_plan(std::optional<ImportPlan> Plan) {
-  import_workflow_->set_import_plan(std::move(Plan));
-}
-bool ZozozuviVazazScreen::is_import_writing() const { return import_workflow_->is_import_writing(); }
-bool ZozozuviVazazScreen::is_import_finish_queued() const { return import_workflow_->is_finish_queued(); }
-void ZozozuviVazazScreen::stop_import_progress() { import_workflow_->stop_import_progress(); }
-void ZozozuviVazazScreen::retire_import_generation() { import_workflow_->retire_import_generation(); }
-void ZozozuviVazazScreen::quit_import_generation() { import_workflow_->quit_import_generation(); }
-void ZozozuviVazazScreen::ensure_review_markers() { import_workflow_->ensure_review_markers(); }
-QStringList ZozozuviVazazScreen::waiting_import_sections() const { return import_workflow_->waiting_import_sections(); }
-bool ZozozuviVazazScreen::resume_import_if_model_ready(bool IsAfterCheck) {
-  return import_workflow_->resume_import_if_model_ready(IsAfterCheck);
-}
-int ZozozuviVazazScreen::refresh_import_contents() { return import_workflow_->refresh_import_contents(); }
-void ZozozuviVazazScreen::open_import_report() { import_workflow_->open_import_report(); }
-void ZozozuviVazazScreen::regenerate_all_import_sections() { import_workflow_->regenerate_all_import_sections(); }
-void ZozozuviVazazScreen::regenerate_imported_proposal() { import_workflow_->regenerate_imported_proposal(); }
 
 }  // namespace qz

@@ -17,6 +17,8 @@
 #include "services/document/proposal_sections.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
@@ -55,7 +57,7 @@ std::optional<QString> ImportWorkflow::import_source_copy() const {
 
 QStringList ImportWorkflow::recognised_imported_section_names() const {
   QStringList Names;
-  for (const SectionStatus& Row : proposal_sections::flatten_sections(screen_.current_sections()))
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(screen_.side_panels().current_sections()))
     if (Row.IsPresent && Row.HeadingBlock) Names << Row.Name;
   return Names;
 }
@@ -64,8 +66,8 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
   if (!screen_.proposal_) return;
   screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + screen_.proposal_->ImportedFrom,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  if (screen_.proposal_->Id) screen_.regenerate_warned_proposal_ids().insert(*screen_.proposal_->Id);
-  screen_.start_generation_queue(SectionNames);
+  if (screen_.proposal_->Id) screen_.ai_writing().regenerate_warned_proposal_ids().insert(*screen_.proposal_->Id);
+  screen_.ai_writing().start_generation_queue(SectionNames);
 }
 
 void ImportWorkflow::regenerate_imported_proposal() {
@@ -84,7 +86,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
               {Prompter::BoxButton{{}, QMessageBox::AcceptRole, QMessageBox::Ok}});
     return;
   }
-  if (screen_.generation_queue() != nullptr && screen_.generation_queue()->is_running()) return;
+  if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) return;
   const QString Source =
       QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") +
       screen_.ngo_profile_.NGOName + QStringLiteral("\"") +
@@ -145,7 +147,7 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
 void ImportWorkflow::on_ai_state_changed_for_import(const QString& State) {
   if (!screen_.is_alive()) return;
   // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
-  screen_.refresh_ai_status_chip();
+  screen_.ai_writing().refresh_ai_status_chip();
   if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
 }
 

@@ -18,6 +18,7 @@
 #include "services/import/section_map.h"
 #include "services/visuals/section_visuals.h"
 #include "utils/text.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
@@ -88,7 +89,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
     const QString Name = import_visuals_name(*Item);
     if (Name.isEmpty()) continue;
     try {
-      const QString Html = screen_.build_generated_section_extras(Name);
+      const QString Html = screen_.ai_writing().build_generated_section_extras(Name);
       if (import_flow::insert_section_visuals(Document, SourceId, Html)) IsInserted = true;
     } catch (const std::exception& Error) {
       log_exception(QStringLiteral("import section visuals"), Error);

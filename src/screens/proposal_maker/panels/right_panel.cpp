@@ -11,6 +11,9 @@
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "utils/text.h"
 #include "widgets/hover_bold_tab_widget.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -86,8 +89,8 @@ void RightPanelLayout::on_rail_tab_activated(int TabIndex) { expand_right_panel(
 void RightPanelLayout::on_right_tab_changed(int TabIndex) {
   QSettings().setValue(key(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), TabIndex);
   // The templates are edited on another screen: the list is read again each time it is shown.
-  if (TabIndex == screen_.budget_tab_index && screen_.proposal_) screen_.refresh_budget_panel();
-  if (TabIndex == screen_.answers_tab_index) screen_.refresh_answer_panel();
+  if (TabIndex == screen_.budget_tab_index && screen_.proposal_) screen_.side_panels().refresh_budget_panel();
+  if (TabIndex == screen_.answers_tab_index) screen_.side_panels().refresh_answer_panel();
   if (screen_.right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < screen_.right_panel_rail->count())
     screen_.right_panel_rail->setCurrentIndex(TabIndex);
 }
@@ -131,9 +134,5 @@ void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
 }
 void ZozozuviVazazScreen::collapse_right_panel(bool IsRemembered) { right_panel_->collapse_right_panel(IsRemembered); }
 void ZozozuviVazazScreen::toggle_right_panel() { right_panel_->toggle_right_panel(); }
-void ZozozuviVazazScreen::restore_right_panel_state() { right_panel_->restore_right_panel_state(); }
-void ZozozuviVazazScreen::apply_right_panel_mode() { right_panel_->apply_right_panel_mode(); }
-void ZozozuviVazazScreen::apply_tab_elide(std::optional<int> Width) { right_panel_->apply_tab_elide(Width); }
-void ZozozuviVazazScreen::schedule_default_split() { right_panel_->schedule_default_split(); }
 
 }  // namespace qz

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 
+#include "widgets/hover_bold_tab_widget.h"
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/locale_service.h"
@@ -39,6 +40,11 @@
 #include "widgets/feedback.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -70,7 +76,7 @@ SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen) : screen_(Screen
 std::vector<SectionStatus> SidePanelActions::current_sections() const {
   if (!screen_.proposal_ || screen_.editor == nullptr) return {};
   QHash<QString, QString> Hints;
-  for (auto It = screen_.origin_hints().cbegin(); It != screen_.origin_hints().cend(); ++It)
+  for (auto It = screen_.ai_writing().origin_hints().cbegin(); It != screen_.ai_writing().origin_hints().cend(); ++It)
     Hints.insert(It.key(), It.value());
   return proposal_sections::detect_sections(*screen_.editor->document(), screen_.proposal_->CustomSectionNames, Hints);
 }
@@ -81,11 +87,11 @@ QString SidePanelActions::current_section_name(const std::vector<SectionStatus>&
 }
 
 bool SidePanelActions::is_section_order_locked() const {
-  if (screen_.generation_queue() && screen_.generation_queue()->is_running()) return true;
+  if (screen_.ai_writing().generation_queue() && screen_.ai_writing().generation_queue()->is_running()) return true;
   // The import writes into its sections in a first pass and again in the rewrite rounds of its
   // check; between a pass's end and the check that may start the next round its finish is queued,
   // and a section moved then would be written into at the wrong place.
-  return screen_.is_import_writing() || screen_.is_import_finish_queued();
+  return screen_.import_workflow().is_import_writing() || screen_.import_workflow().is_finish_queued();
 }
 
 void SidePanelActions::refresh_section_reorder() {
@@ -118,7 +124,7 @@ void SidePanelActions::refresh_sections_panel() {
   const std::vector<SectionStatus> Sections = current_sections();
   const QString CurrentName = current_section_name(Sections);
   screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
-                                          screen_.generation_badges(), draggable_section_names(Sections));
+                                          screen_.ai_writing().generation_badges(), draggable_section_names(Sections));
   if (!screen_.is_alive()) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
@@ -143,11 +149,11 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
                                           const std::vector<SectionStatus>& Sections) {
   const int Position = proposal_sections::insertion_position_at_cursor(
       *screen_.editor->document(), screen_.editor->textCursor().position(), SectionName, Sections);
-  const bool IsPageBreak = screen_.new_section_starts_page(Position);
+  const bool IsPageBreak = screen_.sheet().new_section_starts_page(Position);
   const int HeadingStart = screen_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
                                                                    QString(), IsPageBreak);
-  screen_.origin_hints().insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
-  screen_.settle_first_pages(true);
+  screen_.ai_writing().origin_hints().insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  screen_.sheet().settle_first_pages(true);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
   screen_.perform_autosave();
@@ -244,7 +250,7 @@ void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   Cursor.beginEditBlock();
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
-  screen_.origin_hints().remove(SectionName);
+  screen_.ai_writing().origin_hints().remove(SectionName);
   screen_.perform_autosave();
 }
 
@@ -292,9 +298,9 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
       section_move::renumber_sections(*Document);
       template_apply::refill_template_contents(*screen_.editor);
       section_move::reorder_contents_rows(*Document, import_contents_row_key());
-      screen_.settle_first_pages();
-      screen_.refresh_import_contents();
-      screen_.refresh_template_contents();
+      screen_.sheet().settle_first_pages();
+      screen_.import_workflow().refresh_import_contents();
+      screen_.templates().refresh_template_contents();
     }
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("move section"), Error);
@@ -329,7 +335,7 @@ section_move::RowKey SidePanelActions::import_contents_row_key() const {
 }
 
 void SidePanelActions::reorder_import_plan_to_document() {
-  if (!screen_.import_plan()) return;
+  if (!screen_.import_workflow().import_plan()) return;
   std::map<QString, int> Order;
   for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document())) {
     Q_UNUSED(Range);
@@ -337,14 +343,14 @@ void SidePanelActions::reorder_import_plan_to_document() {
   }
   const int Missing = int(Order.size());
   std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < screen_.import_plan()->Items.size(); ++I) {
-    const auto Found = Order.find(screen_.import_plan()->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, screen_.import_plan()->Items[I]});
+  for (std::size_t I = 0; I < screen_.import_workflow().import_plan()->Items.size(); ++I) {
+    const auto Found = Order.find(screen_.import_workflow().import_plan()->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, screen_.import_workflow().import_plan()->Items[I]});
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<PlanItem> Sorted;
   for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  if (Sorted != screen_.import_plan()->Items) screen_.import_plan()->Items = std::move(Sorted);
+  if (Sorted != screen_.import_workflow().import_plan()->Items) screen_.import_workflow().import_plan()->Items = std::move(Sorted);
 }
 
 // ---- Donor requirements ---------------------------------------------------------------------
@@ -485,7 +491,7 @@ void SidePanelActions::on_insert_budget_clicked() {
   const QString Html = budget_document::build_budget_table_html(
       *screen_.budget_, [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
   screen_.editor->insert_budget_table(Range->first, Range->second, Html);
-  const int Redrawn = screen_.update_budget_visuals();
+  const int Redrawn = screen_.sheet().update_budget_visuals();
   screen_.ensure_proposal_saved();
   feedback::show_toast(&screen_,
                        QStringLiteral("Budget table written into the Budget section.") +
@@ -554,21 +560,6 @@ void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::o
 
 // ---- The screen's forwarders --------------------------------------------------------------
 
-std::vector<SectionStatus> ZozozuviVazazScreen::current_sections() const { return side_panels_->current_sections(); }
-QString ZozozuviVazazScreen::current_section_name(const std::vector<SectionStatus>& Sections) const {
-  return side_panels_->current_section_name(Sections);
-}
-bool ZozozuviVazazScreen::is_section_order_locked() const { return side_panels_->is_section_order_locked(); }
-void ZozozuviVazazScreen::refresh_section_reorder() { side_panels_->refresh_section_reorder(); }
-void ZozozuviVazazScreen::refresh_sections_panel() { side_panels_->refresh_sections_panel(); }
-bool ZozozuviVazazScreen::adopt_document_sections() { return side_panels_->adopt_document_sections(); }
 int ZozozuviVazazScreen::currency_decimals() const { return side_panels_->currency_decimals(); }
-void ZozozuviVazazScreen::refresh_answer_panel(std::optional<QString> SectionName) {
-  side_panels_->refresh_answer_panel(std::move(SectionName));
-}
-void ZozozuviVazazScreen::on_save_snippet_requested() { side_panels_->on_save_snippet_requested(); }
-void ZozozuviVazazScreen::refresh_donor_reqs_panel() { side_panels_->refresh_donor_reqs_panel(); }
-void ZozozuviVazazScreen::load_budget() { side_panels_->load_budget(); }
-void ZozozuviVazazScreen::refresh_budget_panel() { side_panels_->refresh_budget_panel(); }
 
 }  // namespace qz

@@ -17,6 +17,10 @@
 #include "utils/numbers.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -183,7 +187,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   if (!screen_.proposal_) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  if (screen_.generation_queue() != nullptr && screen_.generation_queue()->is_running()) {
+  if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) {
     feedback::show_toast(&screen_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
@@ -203,7 +207,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     Result = template_apply::apply_template(*screen_.editor, *Template, screen_.ngo_profile_,
                                             screen_.grant_call_ ? &*screen_.grant_call_ : nullptr, Theme, Title,
                                             screen_.visual_store_.get(),
-                                            screen_.page_content_size(proposal_as_templated(Theme)));
+                                            screen_.sheet().page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
     // A half-applied document must not stay on screen (nor be autosaved) under a message that
     // says the proposal is unchanged: the application's one undo step is taken back first.
@@ -234,10 +238,10 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     if (!IsRemoved) Kept.append(Name);
   }
   screen_.proposal_->CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
-  screen_.adopt_document_sections();
-  screen_.apply_document_margins_from_proposal();
+  screen_.side_panels().adopt_document_sections();
+  screen_.sheet().apply_document_margins_from_proposal();
   screen_.perform_autosave();
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
   screen_.schedule_contents_refresh();
   feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
   return true;
@@ -313,10 +317,6 @@ bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
   return templates_->apply_template_to_current(TemplateId);
 }
 
-QString ZozozuviVazazScreen::template_section_hint(const QString& SectionName) const {
-  return templates_->template_section_hint(SectionName);
-}
 
-int ZozozuviVazazScreen::refresh_template_contents() { return templates_->refresh_template_contents(); }
 
 }  // namespace qz

@@ -23,6 +23,11 @@
 #include "utils/text.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -67,12 +72,12 @@ void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
     } ClearLoading{screen_.is_loading_proposal_};
     screen_.proposal_ = RestoredProposal;
     screen_.editor->setHtml(screen_.proposal_->ContentHtml);
-    screen_.tidy_first_pages();
+    screen_.sheet().tidy_first_pages();
     screen_.editor->document()->clearUndoRedoStacks();
     // The page metrics change formats, which the editor reports as a text change of the load.
-    screen_.apply_document_margins_from_proposal();
+    screen_.sheet().apply_document_margins_from_proposal();
   }
-  screen_.refresh_sections_panel();
+  screen_.side_panels().refresh_sections_panel();
   screen_.refresh_status_bar();
 }
 
@@ -98,7 +103,7 @@ void VersionsAndExport::on_export_menu() {
 void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
   if (!screen_.proposal_) return;
   Prompter& Ask = prompter::current();
-  if (screen_.refresh_import_contents() + screen_.refresh_template_contents() != 0) screen_.perform_autosave();
+  if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) screen_.perform_autosave();
 
   const int WordCount = screen_.editor_word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
@@ -129,11 +134,11 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
       return;
   }
 
-  if (screen_.import_plan()) {
+  if (screen_.import_workflow().import_plan()) {
     int Review = 0;
     int Empty = 0;
     bool HasPending = false;
-    for (const PlanItem& Item : screen_.import_plan()->Items) {
+    for (const PlanItem& Item : screen_.import_workflow().import_plan()->Items) {
       if (Item.IsChecked) continue;
       if (Item.Marker == QLatin1String(import_plan::MARKER_REVIEW)) {
         ++Review;
@@ -154,7 +159,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
           Parts.join(QStringLiteral(" · ")) + QStringLiteral(". Export anyway? Markers and frames never print."),
           {{QStringLiteral("Review"), QMessageBox::RejectRole}, {QStringLiteral("Export anyway"), QMessageBox::AcceptRole}});
       if (Clicked == 0) {
-        screen_.open_import_report();
+        screen_.import_workflow().open_import_report();
         return;
       }
     }
