@@ -198,15 +198,15 @@ AppConfig AppConfig::load() {
   FileState File = read_config_file(Dir);
   if (File.State == FileState::Readable) {
     AppConfig Config = std::move(*File.Config);
-    Config.Synced = values_of(Config);
+    Config.synced_ = values_of(Config);
     // Recorded as the file has it, so the next save writes the resolved path.
-    (*Config.Synced)["db_path"] = File.StoredDbPath;
+    (*Config.synced_)["db_path"] = File.StoredDbPath;
     return Config;
   }
   // Nothing of an unreadable file is used, a custom database path included; save() keeps a
   // copy of it before replacing it.
   AppConfig Config(default_db_path(Dir), default_resources_path());
-  Config.Synced = values_of(Config);
+  Config.synced_ = values_of(Config);
   if (File.State == FileState::Missing) Config.save();
   return Config;
 }
@@ -218,10 +218,10 @@ void AppConfig::save() {
   const FileState Current = read_config_file(Dir);
   const Json Mine = values_of(*this);
   Json Out = Mine;
-  if (Current.State == FileState::Readable && Synced) {
+  if (Current.State == FileState::Readable && synced_) {
     const Json Theirs = values_of(*Current.Config);
     for (auto It = Out.begin(); It != Out.end(); ++It) {
-      if (Mine[It.key()] == (*Synced)[It.key()]) It.value() = Theirs[It.key()];
+      if (Mine[It.key()] == (*synced_)[It.key()]) It.value() = Theirs[It.key()];
     }
   }
   if (Current.State == FileState::Unreadable) {
@@ -234,7 +234,7 @@ void AppConfig::save() {
     atomic_file::write(Copy, *Current.Bytes);
   }
   atomic_file::write(Path, file_text(Out).toUtf8());
-  Synced = Mine;
+  synced_ = Mine;
 }
 
 }  // namespace qz

@@ -106,7 +106,7 @@ struct AppConfig {
  private:
   // The fields' values as this record last had them in common with the file (after load or
   // save); save() writes only the fields that differ from these.
-  std::optional<json_text::Json> Synced;
+  std::optional<json_text::Json> synced_;
 };
 
 }  // namespace qz

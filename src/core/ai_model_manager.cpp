@@ -127,16 +127,16 @@ void AiModelManager::shutdown_shared_instance() noexcept {
 }
 
 void AiModelManager::shutdown() noexcept {
-  if (IsShutDown.exchange(true)) return;
+  if (is_shut_down_.exchange(true)) return;
   try {
-    if (DownloadWorker != nullptr && DownloadWorker->isRunning()) {
+    if (download_worker_ != nullptr && download_worker_->isRunning()) {
       // The cancel ends the transfer within a fraction of a second; its late outcome starts
       // nothing. Joined, so no pull outlives the quit.
-      DownloadWorker->cancel();
-      DownloadWorker->wait();
+      download_worker_->cancel();
+      download_worker_->wait();
     }
     if (ai_model_manager::is_server_responding()) unload_model();
-    std::lock_guard Lock(ServerMutex);
+    std::lock_guard Lock(server_mutex_);
     if (Server) Server->stop();
   } catch (const std::bad_alloc&) {
     ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:out_of_memory"));
@@ -155,29 +155,29 @@ AiModelManager::AiModelManager(const QString& ModelTag)
 
 AiModelManager::~AiModelManager() {
   // A worker still running reports to this manager: it is cancelled and joined first.
-  IsShutDown.store(true);
-  if (DownloadWorker != nullptr && DownloadWorker->isRunning()) {
-    DownloadWorker->cancel();
-    DownloadWorker->wait();
+  is_shut_down_.store(true);
+  if (download_worker_ != nullptr && download_worker_->isRunning()) {
+    download_worker_->cancel();
+    download_worker_->wait();
   }
-  delete DownloadWorker;
+  delete download_worker_;
 }
 
 QString AiModelManager::model_tag() const {
-  std::lock_guard Lock(DataMutex);
+  std::lock_guard Lock(data_mutex_);
   return ModelTag;
 }
 
 ai_model_manager::ModelProfile AiModelManager::profile() const { return ai_model_manager::model_profile(model_tag()); }
 
 AiDiagnosis AiModelManager::diagnosis() const {
-  std::lock_guard Lock(DataMutex);
+  std::lock_guard Lock(data_mutex_);
   return *Diagnosis;
 }
 
 void AiModelManager::set_diagnosis(AiDiagnosis NewDiagnosis) {
   auto Stored = std::make_shared<const AiDiagnosis>(std::move(NewDiagnosis));
-  std::lock_guard Lock(DataMutex);
+  std::lock_guard Lock(data_mutex_);
   Diagnosis = std::move(Stored);
 }
 
@@ -194,7 +194,7 @@ void AiModelManager::fail(AiModelState NewState, AiDiagnosis NewDiagnosis) {
 void AiModelManager::set_model_tag(const QString& Tag) {
   const auto& Profiles = ai_model_manager::MODEL_PROFILES();
   const bool IsKnown = std::any_of(Profiles.begin(), Profiles.end(), [&Tag](const auto& P) { return P.Tag == Tag; });
-  std::lock_guard Lock(DataMutex);
+  std::lock_guard Lock(data_mutex_);
   if (!IsKnown || Tag == ModelTag) return;
   ModelTag = Tag;
   State.store(AiModelState::NOT_CHECKED);
@@ -214,7 +214,7 @@ int AiModelManager::parallel_slots() const {
 }
 
 void AiModelManager::adopt_orphaned_server_once() {
-  if (HasCheckedOrphan.exchange(true)) return;
+  if (has_checked_orphan_.exchange(true)) return;
   Server->adopt_orphan();
 }
 
@@ -291,15 +291,15 @@ std::optional<QString> AiModelManager::installed_fallback_tag() const {
 AiModelState AiModelManager::ensure_ready() noexcept {
   using namespace ai_model_manager;
   try {
-    if (IsShutDown.load()) return State.load();
+    if (is_shut_down_.load()) return State.load();
     set_diagnosis({});
     if (QStandardPaths::findExecutable(QStringLiteral("ollama")).isEmpty()) {
       fail(AiModelState::OLLAMA_NOT_INSTALLED, ollama_not_installed_diagnosis());
       return State.load();
     }
     {
-      std::lock_guard Lock(ServerMutex);
-      if (IsShutDown.load()) return State.load();
+      std::lock_guard Lock(server_mutex_);
+      if (is_shut_down_.load()) return State.load();
       adopt_orphaned_server_once();
       if (!is_server_responding()) {
         if (!spawn_server() || !wait_for_server()) {
@@ -320,7 +320,7 @@ AiModelState AiModelManager::ensure_ready() noexcept {
     if (const auto Fallback = installed_fallback_tag()) {
       log_ai_error(QStringLiteral("model_fallback:") + *Fallback);
       {
-        std::lock_guard Lock(DataMutex);
+        std::lock_guard Lock(data_mutex_);
         ModelTag = *Fallback;
       }
       set_state(AiModelState::READY);
@@ -350,10 +350,10 @@ AiModelState AiModelManager::ensure_ready() noexcept {
 }
 
 bool AiModelManager::try_restart_server() noexcept {
-  if (RestartAttempted.exchange(true)) return false;
+  if (restart_attempted_.exchange(true)) return false;
   try {
-    std::lock_guard Lock(ServerMutex);
-    if (IsShutDown.load()) return false;
+    std::lock_guard Lock(server_mutex_);
+    if (is_shut_down_.load()) return false;
     return spawn_server() && wait_for_server();
   } catch (...) {
     log_current_exception(QStringLiteral("AiModelManager::try_restart_server"));

@@ -244,8 +244,8 @@ class ModelDownloadWorker : public QThread {
   explicit ModelDownloadWorker(const QString& ModelTag, const QString& BaseUrl, QObject* Parent = nullptr);
   // Any thread; returns at once. Even a stalled transfer ends soon after. The thread's stop
   // request (the quit, its owner's end) counts as a cancel too.
-  void cancel() { IsCancelled.store(true); }
-  bool is_cancelled() const { return IsCancelled.load() || isInterruptionRequested(); }
+  void cancel() { is_cancelled_.store(true); }
+  bool is_cancelled() const { return is_cancelled_.load() || isInterruptionRequested(); }
   // One parsed progress object to one ProgressChanged, over the layers announced so far.
   void emit_progress(const QVariantMap& Chunk);
   // The stream's lines as they arrive; false ends the pull.
@@ -260,10 +260,10 @@ class ModelDownloadWorker : public QThread {
 
  private:
   QString ModelTag;
-  QString BaseUrl;
-  std::atomic<bool> IsCancelled{false};
-  std::map<QString, std::pair<qint64, qint64>> Layers;  // digest -> (completed, total) bytes
-  bool HasEnded = false;
+  QString base_url_;
+  std::atomic<bool> is_cancelled_{false};
+  std::map<QString, std::pair<qint64, qint64>> layers_;  // digest -> (completed, total) bytes
+  bool has_ended_ = false;
 };
 
 // The one process-wide object that knows whether the local writing model can be used and
@@ -282,7 +282,7 @@ class AiModelManager : public QObject {
   // Cancels a running download, unloads the model and stops a server the application started
   // itself. The second call does nothing; never throws.
   void shutdown() noexcept;
-  bool is_shut_down() const { return IsShutDown.load(); }
+  bool is_shut_down() const { return is_shut_down_.load(); }
 
   AiModelState state() const { return State.load(); }
   QString model_tag() const;
@@ -346,18 +346,18 @@ class AiModelManager : public QObject {
   void on_download_finished(bool Success, const QString& ErrorMessage);
   void delete_model_blobs();
 
-  std::atomic<bool> IsShutDown{false};
+  std::atomic<bool> is_shut_down_{false};
   std::atomic<AiModelState> State{AiModelState::NOT_CHECKED};
-  std::atomic<bool> RestartAttempted{false};
-  std::atomic<bool> HasCheckedOrphan{false};
+  std::atomic<bool> restart_attempted_{false};
+  std::atomic<bool> has_checked_orphan_{false};
   // Serialises every step that starts, adopts, removes or stops: two checks on two threads
   // must never start two servers.
-  std::mutex ServerMutex;
+  std::mutex server_mutex_;
   std::unique_ptr<OllamaServerProcess> Server;
   // The current or last worker. One still running at quit is left, never destroyed under it.
-  ModelDownloadWorker* DownloadWorker = nullptr;
+  ModelDownloadWorker* download_worker_ = nullptr;
   // Guards the tag and the diagnosis, which is replaced whole, never edited in place.
-  mutable std::mutex DataMutex;
+  mutable std::mutex data_mutex_;
   QString ModelTag;
   std::shared_ptr<const AiDiagnosis> Diagnosis;
 };

@@ -79,17 +79,17 @@ qint64 as_bytes(const QVariant& Value) {
 }  // namespace
 
 ModelDownloadWorker::ModelDownloadWorker(const QString& ModelTag, const QString& BaseUrl, QObject* Parent)
-    : QThread(Parent), ModelTag(ModelTag), BaseUrl(BaseUrl) {}
+    : QThread(Parent), ModelTag(ModelTag), base_url_(BaseUrl) {}
 
 void ModelDownloadWorker::emit_progress(const QVariantMap& Chunk) {
   const QString Status = ai_model_manager::hide_vendor_names(text::strip(Chunk.value(QStringLiteral("status")).toString()));
   const QString Digest = Chunk.value(QStringLiteral("digest")).toString();
   const qint64 Total = as_bytes(Chunk.value(QStringLiteral("total")));
   const qint64 Completed = as_bytes(Chunk.value(QStringLiteral("completed")));
-  if (!Digest.isEmpty() && Total != 0) Layers[Digest] = {Completed, Total};
+  if (!Digest.isEmpty() && Total != 0) layers_[Digest] = {Completed, Total};
   qint64 AllTotal = 0;
   qint64 AllDone = 0;
-  for (const auto& [Key, Pair] : Layers) {
+  for (const auto& [Key, Pair] : layers_) {
     AllDone += Pair.first;
     AllTotal += Pair.second;
   }
@@ -99,7 +99,7 @@ void ModelDownloadWorker::emit_progress(const QVariantMap& Chunk) {
 
 bool ModelDownloadWorker::handle_line(const QByteArray& Line) {
   if (is_cancelled()) {
-    HasEnded = true;
+    has_ended_ = true;
     Q_EMIT Finished(false, QStringLiteral("cancelled"));
     return false;
   }
@@ -115,7 +115,7 @@ bool ModelDownloadWorker::handle_line(const QByteArray& Line) {
   const QString ServerError = Chunk.value(QStringLiteral("error")).toString();
   if (!ServerError.isEmpty()) {
     ai_model_manager::log_ai_error(QStringLiteral("download_chunk_error"));
-    HasEnded = true;
+    has_ended_ = true;
     Q_EMIT Finished(false, ServerError);
     return false;
   }
@@ -135,7 +135,7 @@ void ModelDownloadWorker::run() {
     }
     // Members in this order: "name", then "stream".
     const QByteArray Payload = QByteArray("{\"name\":") + json_string(ModelTag) + ",\"stream\":true}";
-    const QByteArray Url = (BaseUrl + QStringLiteral("/api/pull")).toUtf8();
+    const QByteArray Url = (base_url_ + QStringLiteral("/api/pull")).toUtf8();
     PullTransfer T{this, {}, false};
     H.HeaderList = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(E, CURLOPT_URL, Url.constData());
@@ -157,7 +157,7 @@ void ModelDownloadWorker::run() {
     const CURLcode Result = curl_transfer::perform(H);
     long Status = 0;
     curl_easy_getinfo(E, CURLINFO_RESPONSE_CODE, &Status);
-    if (HasEnded) return;
+    if (has_ended_) return;
     if (is_cancelled()) {
       Q_EMIT Finished(false, QStringLiteral("cancelled"));
       return;
@@ -178,9 +178,9 @@ void ModelDownloadWorker::run() {
 }
 
 ModelDownloadWorker* AiModelManager::start_download() {
-  std::lock_guard Lock(ServerMutex);
-  if (DownloadWorker != nullptr && DownloadWorker->isRunning()) return DownloadWorker;
-  if (DownloadWorker != nullptr) DownloadWorker->deleteLater();
+  std::lock_guard Lock(server_mutex_);
+  if (download_worker_ != nullptr && download_worker_->isRunning()) return download_worker_;
+  if (download_worker_ != nullptr) download_worker_->deleteLater();
   set_diagnosis({});
   set_state(AiModelState::DOWNLOADING);
   auto* Worker = new ModelDownloadWorker(model_tag(), ai_model_manager::server_settings().BaseUrl);
@@ -195,7 +195,7 @@ ModelDownloadWorker* AiModelManager::start_download() {
   qz::connect(
       Worker, &ModelDownloadWorker::Finished, this,
       [this](bool Success, const QString& Message) { on_download_finished(Success, Message); }, Qt::DirectConnection);
-  DownloadWorker = Worker;
+  download_worker_ = Worker;
   // The quit cancels and joins it with every other worker.
   background::track(Worker);
   Worker->start();
@@ -203,12 +203,12 @@ ModelDownloadWorker* AiModelManager::start_download() {
 }
 
 void AiModelManager::cancel_download() {
-  if (DownloadWorker != nullptr) DownloadWorker->cancel();
+  if (download_worker_ != nullptr) download_worker_->cancel();
 }
 
 void AiModelManager::on_download_finished(bool Success, const QString& ErrorMessage) {
   // A late outcome after the quit starts nothing.
-  if (IsShutDown.load()) return;
+  if (is_shut_down_.load()) return;
   if (!Success && ErrorMessage == QLatin1String("cancelled")) {
     ensure_ready();
     return;
@@ -226,7 +226,7 @@ void AiModelManager::on_download_finished(bool Success, const QString& ErrorMess
   }
   ai_model_manager::log_ai_error(QStringLiteral("download_verification_failed"));
   {
-    std::lock_guard Lock(ServerMutex);
+    std::lock_guard Lock(server_mutex_);
     delete_model_blobs();
   }
   fail(AiModelState::DOWNLOAD_AVAILABLE, ai_model_manager::download_verification_failed_diagnosis());
@@ -254,7 +254,7 @@ void AiModelManager::delete_model_blobs() {
 void AiModelManager::remove_model() noexcept {
   try {
     {
-      std::lock_guard Lock(ServerMutex);
+      std::lock_guard Lock(server_mutex_);
       delete_model_blobs();
     }
     ensure_ready();

@@ -149,48 +149,48 @@ AuthService& AuthService::instance() {
 void AuthService::set_default_setup(AuthServiceSetup Setup) { default_setup() = std::move(Setup); }
 
 AuthService::AuthService(AuthServiceSetup Setup)
-    : Repo(open_store(Setup)),
-      StateFile(Setup.State ? *Setup.State : auth_state::default_state_file()),
-      State(auth_state::load_state(StateFile)),
-      MachineHash(StateFile.MachineHash),
-      Clock(std::move(Setup.Now)),
-      BcryptCost(Setup.BcryptCost),
-      Client(std::move(Setup.Client)) {}
+    : repo_(open_store(Setup)),
+      state_file_(Setup.State ? *Setup.State : auth_state::default_state_file()),
+      state_(auth_state::load_state(state_file_)),
+      machine_hash_(state_file_.MachineHash),
+      clock_(std::move(Setup.Now)),
+      bcrypt_cost_(Setup.BcryptCost),
+      client_(std::move(Setup.Client)) {}
 
 AuthService::~AuthService() = default;
 
-std::chrono::system_clock::time_point AuthService::now() const { return account_now(Clock); }
+std::chrono::system_clock::time_point AuthService::now() const { return account_now(clock_); }
 
-void AuthService::save() const { auth_state::save_state(State, StateFile); }
+void AuthService::save() const { auth_state::save_state(state_, state_file_); }
 
 bool AuthService::session_valid() const {
-  if (!State.session_token || State.session_token->isEmpty()) return false;
-  if (!State.session_expires_at || State.session_expires_at->isEmpty()) return false;
+  if (!state_.session_token || state_.session_token->isEmpty()) return false;
+  if (!state_.session_expires_at || state_.session_expires_at->isEmpty()) return false;
   // An end that does not read as a time with an offset ends the session.
-  const auto Ends = dates::parse_iso_utc_micro(*State.session_expires_at);
+  const auto Ends = dates::parse_iso_utc_micro(*state_.session_expires_at);
   return Ends && now() < *Ends;
 }
 
 void AuthService::start_session(const QString& Email, bool KeepSignedIn) {
   const int Days = KeepSignedIn ? KEEP_SIGNED_IN_DAYS : SIGNED_OUT_SESSION_DAYS;
-  State.session_email = Email;
-  State.session_token = random_hex(32);
-  State.session_expires_at = dates::iso_utc_micro(now() + std::chrono::hours(24 * Days));
+  state_.session_email = Email;
+  state_.session_token = random_hex(32);
+  state_.session_expires_at = dates::iso_utc_micro(now() + std::chrono::hours(24 * Days));
 }
 
 QString AuthService::resolve_gate() {
-  if (!Repo->has_any_account()) return QString::fromLatin1(GATE_SIGNUP);
+  if (!repo_->has_any_account()) return QString::fromLatin1(GATE_SIGNUP);
   return current_session() ? QString::fromLatin1(GATE_SIGNED_IN) : QString::fromLatin1(GATE_LOGIN);
 }
 
 std::optional<AuthService::SessionMap> AuthService::current_session() {
   QString Email;
   {
-    const std::lock_guard<std::mutex> Lock(StateMutex);
+    const std::lock_guard<std::mutex> Lock(state_mutex_);
     if (!session_valid()) return std::nullopt;
-    Email = State.session_email.value_or(QString());
+    Email = state_.session_email.value_or(QString());
   }
-  const std::optional<UserAccount> User = Repo->get_by_email(Email);
+  const std::optional<UserAccount> User = repo_->get_by_email(Email);
   if (!User) return std::nullopt;
   return SessionMap{{QStringLiteral("email"), User->Email},
                     {QStringLiteral("full_name"), User->FullName},
@@ -204,7 +204,7 @@ AuthService::SignUpResult AuthService::sign_up(const QString& FullName, const QS
                                                const QString& Password) {
   const QString Email = normalized(Email_);
   const SignUpResult Duplicate{false, QStringLiteral("An account with this email already exists."), std::nullopt};
-  if (Repo->get_by_email(Email)) return Duplicate;
+  if (repo_->get_by_email(Email)) return Duplicate;
   const QString RecoveryCode = generate_recovery_code();
   UserAccount User;
   User.FullName = text::strip(FullName);
@@ -212,14 +212,14 @@ AuthService::SignUpResult AuthService::sign_up(const QString& FullName, const QS
   User.Phone = text::strip(Phone);
   User.Country = text::strip(Country);
   User.OrganizationName = text::strip(OrganizationName);
-  User.PasswordHash = hash_secret(Password, BcryptCost);
-  User.RecoveryHash = hash_secret(RecoveryCode, BcryptCost);
+  User.PasswordHash = hash_secret(Password, bcrypt_cost_);
+  User.RecoveryHash = hash_secret(RecoveryCode, bcrypt_cost_);
 
-  const std::lock_guard<std::mutex> Lock(StateMutex);
-  if (Repo->get_by_email(Email)) return Duplicate;
-  User.Role = QString::fromLatin1(Repo->has_any_account() ? ROLE_STAFF : ROLE_OWNER);
+  const std::lock_guard<std::mutex> Lock(state_mutex_);
+  if (repo_->get_by_email(Email)) return Duplicate;
+  User.Role = QString::fromLatin1(repo_->has_any_account() ? ROLE_STAFF : ROLE_OWNER);
   User.CreatedAt = dates::iso_utc_micro(now());
-  Repo->create(User);
+  repo_->create(User);
   start_session(Email, true);
   try {
     save();
@@ -237,40 +237,40 @@ AuthService::SignInResult AuthService::sign_in(const QString& Email_, const QStr
     return SignInResult{QStringLiteral("locked"), {{QStringLiteral("seconds_remaining"), Seconds}}};
   };
   {
-    const std::lock_guard<std::mutex> Lock(StateMutex);
-    if (const int Remaining = auth_state::lockout_seconds_remaining(State, Email, now()); Remaining > 0)
+    const std::lock_guard<std::mutex> Lock(state_mutex_);
+    if (const int Remaining = auth_state::lockout_seconds_remaining(state_, Email, now()); Remaining > 0)
       return Locked(Remaining);
   }
-  const std::optional<UserAccount> User = Repo->get_by_email(Email);
+  const std::optional<UserAccount> User = repo_->get_by_email(Email);
   if (!User) return {QStringLiteral("not_found"), {}};
   const bool IsRight = check_secret(Password, User->PasswordHash);
 
-  const std::lock_guard<std::mutex> Lock(StateMutex);
+  const std::lock_guard<std::mutex> Lock(state_mutex_);
   if (!IsRight) {
-    auth_state::record_failed_attempt(State, Email, now());
+    auth_state::record_failed_attempt(state_, Email, now());
     save();
-    if (const int Remaining = auth_state::lockout_seconds_remaining(State, Email, now()); Remaining > 0)
+    if (const int Remaining = auth_state::lockout_seconds_remaining(state_, Email, now()); Remaining > 0)
       return Locked(Remaining);
     return {QStringLiteral("wrong_password"), {}};
   }
-  auth_state::clear_failed_attempts(State, Email);
-  Repo->record_login(Email);
+  auth_state::clear_failed_attempts(state_, Email);
+  repo_->record_login(Email);
   start_session(Email, KeepSignedIn);
   save();
   return {QStringLiteral("ok"), {}};
 }
 
 void AuthService::sign_out() {
-  const std::lock_guard<std::mutex> Lock(StateMutex);
-  State.session_token.reset();
-  State.session_email.reset();
-  State.session_expires_at.reset();
-  if (StateFile.Secret.isEmpty()) return;
+  const std::lock_guard<std::mutex> Lock(state_mutex_);
+  state_.session_token.reset();
+  state_.session_email.reset();
+  state_.session_expires_at.reset();
+  if (state_file_.Secret.isEmpty()) return;
   save();
 }
 
 QString AuthService::suggested_login_email() {
-  const std::vector<UserAccount> Users = Repo->list_all();
+  const std::vector<UserAccount> Users = repo_->list_all();
   if (Users.empty()) return {};
   const UserAccount* Best = &Users.front();
   for (const UserAccount& User : Users)
@@ -281,26 +281,26 @@ QString AuthService::suggested_login_email() {
 bool AuthService::reset_password_with_recovery_code(const QString& Email_, const QString& RecoveryCode,
                                                     const QString& NewPassword) {
   const QString Email = normalized(Email_);
-  const std::optional<UserAccount> User = Repo->get_by_email(Email);
+  const std::optional<UserAccount> User = repo_->get_by_email(Email);
   if (!User) return false;
   if (!check_secret(normalize_recovery_code(RecoveryCode), User->RecoveryHash)) return false;
-  if (Repo->update_password_hash(Email, hash_secret(NewPassword, BcryptCost)) == 0) return false;
-  const std::lock_guard<std::mutex> Lock(StateMutex);
-  auth_state::clear_failed_attempts(State, Email);
+  if (repo_->update_password_hash(Email, hash_secret(NewPassword, bcrypt_cost_)) == 0) return false;
+  const std::lock_guard<std::mutex> Lock(state_mutex_);
+  auth_state::clear_failed_attempts(state_, Email);
   save();
   return true;
 }
 
 std::optional<Json> AuthService::request_password_reset_otp(const QString& Email) {
-  const std::optional<UserAccount> User = Repo->get_by_email(Email);
+  const std::optional<UserAccount> User = repo_->get_by_email(Email);
   if (!User) return Json{{"status", "not_found"}};
   return request_email_otp(Email, User->Phone, User->OrganizationName, User->Country);
 }
 
 std::optional<Json> AuthService::request_email_otp(const QString& Email, const QString& Phone,
                                                    const QString& OrganizationName, const QString& Country) {
-  if (!Client.RequestOtp) return std::nullopt;
-  return Client.RequestOtp(Email, Phone, OrganizationName, Country, MachineHash,
+  if (!client_.RequestOtp) return std::nullopt;
+  return client_.RequestOtp(Email, Phone, OrganizationName, Country, machine_hash_,
                            QString::fromLatin1(constants::APP_VERSION));
 }
 
@@ -309,8 +309,8 @@ std::optional<Json> AuthService::submit_email_otp(const QString& Email, const QS
 }
 
 std::optional<Json> AuthService::submit_email_otp(const QString& Email, const QString& Code, const QString& Nonce) {
-  if (!Client.VerifyOtp) return std::nullopt;
-  return Client.VerifyOtp(Email, Code, MachineHash, Nonce);
+  if (!client_.VerifyOtp) return std::nullopt;
+  return client_.VerifyOtp(Email, Code, machine_hash_, Nonce);
 }
 
 AuthService::OtpResetResult AuthService::submit_password_reset_otp(const QString& Email_, const QString& Code,
@@ -329,12 +329,12 @@ AuthService::OtpResetResult AuthService::submit_password_reset_otp(const QString
   const Json Receipt = ReceiptMember != Answer->end() && ReceiptMember->is_object() ? *ReceiptMember : Json::object();
   const QString Email = normalized(Email_);
   const OtpResetResult Invalid{false, QStringLiteral("invalid_receipt"), 0};
-  if (normalized(text_member(Receipt, "email")) != Email || text_member(Receipt, "machine_hash") != MachineHash)
+  if (normalized(text_member(Receipt, "email")) != Email || text_member(Receipt, "machine_hash") != machine_hash_)
     return Invalid;
-  if (!verify_receipt(Email, MachineHash, Nonce, text_member(Receipt, "verified_at"),
+  if (!verify_receipt(Email, machine_hash_, Nonce, text_member(Receipt, "verified_at"),
                       text_member(Receipt, "signature"), now()))
     return Invalid;
-  if (Repo->update_password_hash(Email, hash_secret(NewPassword, BcryptCost)) == 0)
+  if (repo_->update_password_hash(Email, hash_secret(NewPassword, bcrypt_cost_)) == 0)
     return {false, QStringLiteral("not_found"), 0};
   return {true, QStringLiteral("ok"), 0};
 }

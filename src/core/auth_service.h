@@ -149,7 +149,7 @@ class AuthService {
                                         const QString& Country);
   std::optional<Json> submit_email_otp(const QString& Email, const QString& Code);
 
-  const QString& machine_hash() const { return MachineHash; }
+  const QString& machine_hash() const { return machine_hash_; }
 
  private:
   std::chrono::system_clock::time_point now() const;
@@ -158,15 +158,15 @@ class AuthService {
   void save() const;
   std::optional<Json> submit_email_otp(const QString& Email, const QString& Code, const QString& Nonce);
 
-  std::unique_ptr<AccountStore> Repo;
-  auth_state::StateFile StateFile;
-  AuthState State;
-  QString MachineHash;
-  AccountClock Clock;
-  int BcryptCost;
-  AccountServerClient Client;
+  std::unique_ptr<AccountStore> repo_;
+  auth_state::StateFile state_file_;
+  AuthState state_;
+  QString machine_hash_;
+  AccountClock clock_;
+  int bcrypt_cost_;
+  AccountServerClient client_;
   // Serialises every use of State; bcrypt work runs outside it.
-  mutable std::mutex StateMutex;
+  mutable std::mutex state_mutex_;
 };
 
 }  // namespace qz

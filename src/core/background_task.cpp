@@ -166,10 +166,10 @@ int running_count(QObject* Owner) {
 namespace detail {
 
 TaskThread::TaskThread(QString Context, std::function<void()> Work)
-    : QThread(nullptr), Context(std::move(Context)), Work(std::move(Work)) {}
+    : QThread(nullptr), context_(std::move(Context)), work_(std::move(Work)) {}
 
 void TaskThread::run() {
-  guarded(Context, Work);
+  guarded(context_, work_);
   if (isInterruptionRequested()) mark_cancelled();
 }
 

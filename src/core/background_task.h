@@ -58,16 +58,16 @@ class TaskThread : public QThread {
  public:
   TaskThread(QString Context, std::function<void()> Work);
   // Set by a cancel; read on the GUI thread before the result is handed over.
-  void mark_cancelled() { IsCancelled.store(true); }
-  bool was_cancelled() const { return IsCancelled.load(); }
+  void mark_cancelled() { is_cancelled_.store(true); }
+  bool was_cancelled() const { return is_cancelled_.load(); }
 
  protected:
   void run() override;
 
  private:
-  QString Context;
-  std::function<void()> Work;
-  std::atomic<bool> IsCancelled{false};
+  QString context_;
+  std::function<void()> work_;
+  std::atomic<bool> is_cancelled_{false};
 };
 
 // A worker, not started yet, whose Deliver runs on the GUI thread once Work has returned, only

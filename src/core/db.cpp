@@ -19,7 +19,7 @@ int system_errno_of(sqlite3* Db) { return Db != nullptr ? sqlite3_system_errno(D
 }  // namespace
 
 Connection::Connection(const QString& DbPath, const OpenOptions& Options)
-    : Path(DbPath), IsWalRequested(Options.Wal) {
+    : Path(DbPath), is_wal_requested_(Options.Wal) {
   int Flags = SQLITE_OPEN_FULLMUTEX;
   if (Options.ReadOnly) {
     Flags |= SQLITE_OPEN_READONLY;
@@ -28,18 +28,18 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
     if (Options.CreateIfMissing) Flags |= SQLITE_OPEN_CREATE;
   }
   const QByteArray Name = QFile::encodeName(DbPath);
-  const int Code = sqlite3_open_v2(Name.constData(), &Db, Flags, nullptr);
+  const int Code = sqlite3_open_v2(Name.constData(), &db_, Flags, nullptr);
   if (Code != SQLITE_OK) {
-    const QString Message = message_of(Db, Code);
-    const int SystemErrno = system_errno_of(Db);
-    sqlite3_close_v2(Db);
-    Db = nullptr;
+    const QString Message = message_of(db_, Code);
+    const int SystemErrno = system_errno_of(db_);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
     throw DbError(QStringLiteral("unable to open database file %1: %2").arg(DbPath, Message), Code, DbPath,
                   SystemErrno);
   }
-  sqlite3_extended_result_codes(Db, 1);
+  sqlite3_extended_result_codes(db_, 1);
   // Before the first statement, so that the PRAGMAs below already wait for a busy file.
-  sqlite3_busy_timeout(Db, Options.BusyTimeoutMs);
+  sqlite3_busy_timeout(db_, Options.BusyTimeoutMs);
   try {
     // Setting the journal mode is the first read of the file, so a file that is no database
     // fails here. A read-only connection cannot change the mode and takes the file as it is.
@@ -47,39 +47,39 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
     exec(Options.ForeignKeys ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
   } catch (...) {
     // The destructor does not run for a constructor that throws: the handle is released here.
-    sqlite3_close_v2(Db);
-    Db = nullptr;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
     throw;
   }
 }
 
 Connection::~Connection() {
-  if (Db != nullptr) sqlite3_close_v2(Db);
+  if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
 Connection::Connection(Connection&& Other) noexcept
-    : Db(Other.Db), Path(std::move(Other.Path)), IsWalRequested(Other.IsWalRequested) {
-  Other.Db = nullptr;
+    : db_(Other.db_), Path(std::move(Other.Path)), is_wal_requested_(Other.is_wal_requested_) {
+  Other.db_ = nullptr;
 }
 
 Connection& Connection::operator=(Connection&& Other) noexcept {
   if (this != &Other) {
-    if (Db != nullptr) sqlite3_close_v2(Db);
-    Db = Other.Db;
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = Other.db_;
     Path = std::move(Other.Path);
-    IsWalRequested = Other.IsWalRequested;
-    Other.Db = nullptr;
+    is_wal_requested_ = Other.is_wal_requested_;
+    Other.db_ = nullptr;
   }
   return *this;
 }
 
 void Connection::exec(const QString& Sql) {
   char* Err = nullptr;
-  const int Code = sqlite3_exec(Db, Sql.toUtf8().constData(), nullptr, nullptr, &Err);
+  const int Code = sqlite3_exec(db_, Sql.toUtf8().constData(), nullptr, nullptr, &Err);
   if (Code != SQLITE_OK) {
-    const QString Message = Err != nullptr ? QString::fromUtf8(Err) : message_of(Db, Code);
+    const QString Message = Err != nullptr ? QString::fromUtf8(Err) : message_of(db_, Code);
     sqlite3_free(Err);
-    throw DbError(Message, Code, Path, system_errno_of(Db));
+    throw DbError(Message, Code, Path, system_errno_of(db_));
   }
 }
 
@@ -91,9 +91,9 @@ void Connection::run(const QString& Sql, const std::vector<Value>& Params) {
   S.run();
 }
 
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(Db); }
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
-int Connection::changes() const { return sqlite3_changes(Db); }
+int Connection::changes() const { return sqlite3_changes(db_); }
 
 std::vector<QString> Connection::column_names(const QString& Table) {
   std::vector<QString> Names;
@@ -108,61 +108,61 @@ bool Connection::table_exists(const QString& Table) {
   return S.step();
 }
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(Db) == 0; }
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-Statement::Statement(Connection& C, const QString& Text) : Conn(&C), Sql(Text) {
+Statement::Statement(Connection& C, const QString& Text) : conn_(&C), sql_(Text) {
   const QByteArray Utf8 = Text.toUtf8();
-  const int Code = sqlite3_prepare_v2(C.handle(), Utf8.constData(), static_cast<int>(Utf8.size()), &Stmt, nullptr);
+  const int Code = sqlite3_prepare_v2(C.handle(), Utf8.constData(), static_cast<int>(Utf8.size()), &stmt_, nullptr);
   if (Code != SQLITE_OK) fail(Code);
-  const int N = sqlite3_column_count(Stmt);
-  for (int I = 0; I < N; ++I) Columns.emplace(sqlite3_column_name(Stmt, I), I);
+  const int N = sqlite3_column_count(stmt_);
+  for (int I = 0; I < N; ++I) Columns.emplace(sqlite3_column_name(stmt_, I), I);
 }
 
 Statement::~Statement() {
-  if (Stmt != nullptr) sqlite3_finalize(Stmt);
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
 Statement::Statement(Statement&& Other) noexcept
-    : Stmt(Other.Stmt), Conn(Other.Conn), Sql(std::move(Other.Sql)), Columns(std::move(Other.Columns)) {
-  Other.Stmt = nullptr;
+    : stmt_(Other.stmt_), conn_(Other.conn_), sql_(std::move(Other.sql_)), Columns(std::move(Other.Columns)) {
+  Other.stmt_ = nullptr;
 }
 
 void Statement::fail(int Code) const {
-  sqlite3* Db = Conn != nullptr ? Conn->handle() : nullptr;
-  throw DbError(message_of(Db, Code), Code, Conn != nullptr ? Conn->path() : QString(), system_errno_of(Db));
+  sqlite3* Db = conn_ != nullptr ? conn_->handle() : nullptr;
+  throw DbError(message_of(Db, Code), Code, conn_ != nullptr ? conn_->path() : QString(), system_errno_of(Db));
 }
 
 Statement& Statement::bind(int Position, const Value& V) {
   int Code = SQLITE_OK;
   if (!V.isValid() || V.isNull()) {
-    Code = sqlite3_bind_null(Stmt, Position);
+    Code = sqlite3_bind_null(stmt_, Position);
   } else {
     switch (V.typeId()) {
       case QMetaType::Bool:
-        Code = sqlite3_bind_int64(Stmt, Position, V.toBool() ? 1 : 0);
+        Code = sqlite3_bind_int64(stmt_, Position, V.toBool() ? 1 : 0);
         break;
       case QMetaType::Int:
       case QMetaType::LongLong:
       case QMetaType::UInt:
       case QMetaType::Long:
-        Code = sqlite3_bind_int64(Stmt, Position, V.toLongLong());
+        Code = sqlite3_bind_int64(stmt_, Position, V.toLongLong());
         break;
       case QMetaType::ULongLong:
-        Code = sqlite3_bind_int64(Stmt, Position, static_cast<sqlite3_int64>(V.toULongLong()));
+        Code = sqlite3_bind_int64(stmt_, Position, static_cast<sqlite3_int64>(V.toULongLong()));
         break;
       case QMetaType::Double:
       case QMetaType::Float:
-        Code = sqlite3_bind_double(Stmt, Position, V.toDouble());
+        Code = sqlite3_bind_double(stmt_, Position, V.toDouble());
         break;
       case QMetaType::QByteArray: {
         const QByteArray Bytes = V.toByteArray();
-        Code = sqlite3_bind_blob64(Stmt, Position, Bytes.constData(), static_cast<sqlite3_uint64>(Bytes.size()),
+        Code = sqlite3_bind_blob64(stmt_, Position, Bytes.constData(), static_cast<sqlite3_uint64>(Bytes.size()),
                                    SQLITE_TRANSIENT);
         break;
       }
       default: {
         const QByteArray Utf8 = V.toString().toUtf8();
-        Code = sqlite3_bind_text64(Stmt, Position, Utf8.constData(), static_cast<sqlite3_uint64>(Utf8.size()),
+        Code = sqlite3_bind_text64(stmt_, Position, Utf8.constData(), static_cast<sqlite3_uint64>(Utf8.size()),
                                    SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
       }
@@ -180,7 +180,7 @@ Statement& Statement::bind_all(const std::vector<Value>& Params) {
 Statement& Statement::bind_null(int Position) { return bind(Position, Value()); }
 
 bool Statement::step() {
-  const int Code = sqlite3_step(Stmt);
+  const int Code = sqlite3_step(stmt_);
   if (Code == SQLITE_ROW) return true;
   if (Code == SQLITE_DONE) return false;
   fail(Code);
@@ -193,8 +193,8 @@ void Statement::run() {
 }
 
 void Statement::reset() {
-  sqlite3_reset(Stmt);
-  sqlite3_clear_bindings(Stmt);
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
 }
 
 int Statement::index_of(const QString& Name) const {
@@ -205,13 +205,13 @@ int Statement::index_of(const QString& Name) const {
 
 bool Statement::has_column(const QString& Name) const { return Columns.count(Name.toStdString()) != 0; }
 
-bool Statement::is_null(const QString& Name) const { return sqlite3_column_type(Stmt, index_of(Name)) == SQLITE_NULL; }
+bool Statement::is_null(const QString& Name) const { return sqlite3_column_type(stmt_, index_of(Name)) == SQLITE_NULL; }
 
 QString Statement::text(const QString& Name) const {
   const int I = index_of(Name);
-  const auto* Data = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, I));
+  const auto* Data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, I));
   if (Data == nullptr) return {};
-  return QString::fromUtf8(Data, sqlite3_column_bytes(Stmt, I));
+  return QString::fromUtf8(Data, sqlite3_column_bytes(stmt_, I));
 }
 
 std::optional<QString> Statement::optional_text(const QString& Name) const {
@@ -219,14 +219,14 @@ std::optional<QString> Statement::optional_text(const QString& Name) const {
   return text(Name);
 }
 
-std::int64_t Statement::integer(const QString& Name) const { return sqlite3_column_int64(Stmt, index_of(Name)); }
+std::int64_t Statement::integer(const QString& Name) const { return sqlite3_column_int64(stmt_, index_of(Name)); }
 
 std::optional<std::int64_t> Statement::optional_integer(const QString& Name) const {
   if (is_null(Name)) return std::nullopt;
   return integer(Name);
 }
 
-double Statement::real(const QString& Name) const { return sqlite3_column_double(Stmt, index_of(Name)); }
+double Statement::real(const QString& Name) const { return sqlite3_column_double(stmt_, index_of(Name)); }
 
 std::optional<double> Statement::optional_real(const QString& Name) const {
   if (is_null(Name)) return std::nullopt;
@@ -235,53 +235,53 @@ std::optional<double> Statement::optional_real(const QString& Name) const {
 
 QByteArray Statement::blob(const QString& Name) const {
   const int I = index_of(Name);
-  const auto* Data = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
-  return QByteArray(Data, sqlite3_column_bytes(Stmt, I));
+  const auto* Data = static_cast<const char*>(sqlite3_column_blob(stmt_, I));
+  return QByteArray(Data, sqlite3_column_bytes(stmt_, I));
 }
 
-int Statement::column_count() const { return sqlite3_column_count(Stmt); }
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
-QString Statement::column_name(int Index) const { return QString::fromUtf8(sqlite3_column_name(Stmt, Index)); }
+QString Statement::column_name(int Index) const { return QString::fromUtf8(sqlite3_column_name(stmt_, Index)); }
 
 Value Statement::value_at(int I) const {
-  switch (sqlite3_column_type(Stmt, I)) {
+  switch (sqlite3_column_type(stmt_, I)) {
     case SQLITE_INTEGER:
-      return QVariant::fromValue<qlonglong>(sqlite3_column_int64(Stmt, I));
+      return QVariant::fromValue<qlonglong>(sqlite3_column_int64(stmt_, I));
     case SQLITE_FLOAT:
-      return QVariant(sqlite3_column_double(Stmt, I));
+      return QVariant(sqlite3_column_double(stmt_, I));
     case SQLITE_BLOB: {
-      const auto* Data = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
-      return QVariant(QByteArray(Data, sqlite3_column_bytes(Stmt, I)));
+      const auto* Data = static_cast<const char*>(sqlite3_column_blob(stmt_, I));
+      return QVariant(QByteArray(Data, sqlite3_column_bytes(stmt_, I)));
     }
     case SQLITE_NULL:
       return {};
     default: {
-      const auto* Data = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, I));
-      return QVariant(QString::fromUtf8(Data, sqlite3_column_bytes(Stmt, I)));
+      const auto* Data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, I));
+      return QVariant(QString::fromUtf8(Data, sqlite3_column_bytes(stmt_, I)));
     }
   }
 }
 
 Value Statement::value(const QString& Name) const { return value_at(index_of(Name)); }
 
-Transaction::Transaction(Connection& C, Mode M) : Conn(C) {
+Transaction::Transaction(Connection& C, Mode M) : conn_(C) {
   switch (M) {
     case Mode::Deferred:
-      Conn.exec(QStringLiteral("BEGIN"));
+      conn_.exec(QStringLiteral("BEGIN"));
       break;
     case Mode::Immediate:
-      Conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+      conn_.exec(QStringLiteral("BEGIN IMMEDIATE"));
       break;
     case Mode::Exclusive:
-      Conn.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+      conn_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
       break;
   }
 }
 
 Transaction::~Transaction() {
-  if (!Done && Conn.in_transaction()) {
+  if (!Done && conn_.in_transaction()) {
     try {
-      Conn.exec(QStringLiteral("ROLLBACK"));
+      conn_.exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
       log_current_exception(QStringLiteral("Transaction::~Transaction"));
       // The connection is closing anyway; SQLite rolls back an open transaction on close.
@@ -290,7 +290,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-  Conn.exec(QStringLiteral("COMMIT"));
+  conn_.exec(QStringLiteral("COMMIT"));
   Done = true;
 }
 

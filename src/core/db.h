@@ -81,15 +81,15 @@ class Connection {
   bool table_exists(const QString& Table);
   bool in_transaction() const;
 
-  sqlite3* handle() const { return Db; }
+  sqlite3* handle() const { return db_; }
   const QString& path() const { return Path; }
   // False for a connection opened with OpenOptions::Wal off.
-  bool is_wal_requested() const { return IsWalRequested; }
+  bool is_wal_requested() const { return is_wal_requested_; }
 
  private:
-  sqlite3* Db = nullptr;
+  sqlite3* db_ = nullptr;
   QString Path;
-  bool IsWalRequested = true;
+  bool is_wal_requested_ = true;
 };
 
 // A prepared statement; rows are read by column name, never by position, because the column
@@ -132,9 +132,9 @@ class Statement {
   int index_of(const QString& Name) const;
   void fail(int Code) const;
 
-  sqlite3_stmt* Stmt = nullptr;
-  Connection* Conn = nullptr;
-  QString Sql;
+  sqlite3_stmt* stmt_ = nullptr;
+  Connection* conn_ = nullptr;
+  QString sql_;
   mutable std::unordered_map<std::string, int> Columns;
 };
 
@@ -151,7 +151,7 @@ class Transaction {
   void commit();
 
  private:
-  Connection& Conn;
+  Connection& conn_;
   bool Done = false;
 };
 

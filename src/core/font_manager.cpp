@@ -12,7 +12,7 @@
 namespace qz {
 
 int FontSizeTable::at(const QString& Tier) const {
-  for (const Entry& E : Entries_) {
+  for (const Entry& E : entries_) {
     if (E.first == Tier) return E.second;
   }
   throw UnknownFontTierError(QStringLiteral("Unknown font size tier '") + Tier +
@@ -20,17 +20,17 @@ int FontSizeTable::at(const QString& Tier) const {
 }
 
 bool FontSizeTable::contains(const QString& Tier) const {
-  return std::any_of(Entries_.begin(), Entries_.end(), [&](const Entry& E) { return E.first == Tier; });
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& E) { return E.first == Tier; });
 }
 
 void FontSizeTable::set(const QString& Tier, int Px) {
-  for (Entry& E : Entries_) {
+  for (Entry& E : entries_) {
     if (E.first == Tier) {
       E.second = Px;
       return;
     }
   }
-  Entries_.emplace_back(Tier, Px);
+  entries_.emplace_back(Tier, Px);
 }
 
 }  // namespace qz

@@ -33,7 +33,7 @@ class FontSizeTable {
   using Entry = std::pair<QString, int>;
 
   FontSizeTable() = default;
-  FontSizeTable(std::initializer_list<Entry> Entries) : Entries_(Entries) {}
+  FontSizeTable(std::initializer_list<Entry> Entries) : entries_(Entries) {}
 
   int at(const QString& Tier) const;
   int operator[](const QString& Tier) const { return at(Tier); }
@@ -41,17 +41,17 @@ class FontSizeTable {
 
   // Replaces the size of an existing tier in place, or appends a new one.
   void set(const QString& Tier, int Px);
-  void clear() { Entries_.clear(); }
+  void clear() { entries_.clear(); }
 
-  qsizetype size() const { return qsizetype(Entries_.size()); }
-  bool empty() const { return Entries_.empty(); }
-  std::vector<Entry>::const_iterator begin() const { return Entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return Entries_.end(); }
+  qsizetype size() const { return qsizetype(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
 
   bool operator==(const FontSizeTable&) const = default;
 
  private:
-  std::vector<Entry> Entries_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace qz

@@ -238,52 +238,52 @@ LocaleService& LocaleService::instance() {
   return *Shared;
 }
 
-LocaleService::LocaleService() : QObject(nullptr), Config(AppConfig::load()) {}
+LocaleService::LocaleService() : QObject(nullptr), config_(AppConfig::load()) {}
 
 LocaleService::~LocaleService() = default;
 
 void LocaleService::reload(std::optional<AppConfig> NewConfig) {
-  const std::lock_guard Writing(WriteMutex);
+  const std::lock_guard Writing(write_mutex_);
   AppConfig Next = NewConfig ? std::move(*NewConfig) : AppConfig::load();
-  const std::lock_guard Lock(Mutex);
-  Config = std::move(Next);
+  const std::lock_guard Lock(mutex_);
+  config_ = std::move(Next);
 }
 
 void LocaleService::save_and_adopt(AppConfig Record) {
   {
-    const std::lock_guard Lock(Mutex);
-    Config = Record;
+    const std::lock_guard Lock(mutex_);
+    config_ = Record;
   }
   Record.save();
-  const std::lock_guard Lock(Mutex);
-  Config = std::move(Record);
+  const std::lock_guard Lock(mutex_);
+  config_ = std::move(Record);
 }
 
 LocaleService::Formats LocaleService::formats() const {
-  const std::lock_guard Lock(Mutex);
-  return Formats{Config.currency_territory, Config.currency_code, Config.currency_symbol_position,
-                 Config.currency_decimals,  Config.currency_show_code, Config.number_format,
-                 Config.date_format};
+  const std::lock_guard Lock(mutex_);
+  return Formats{config_.currency_territory, config_.currency_code, config_.currency_symbol_position,
+                 config_.currency_decimals,  config_.currency_show_code, config_.number_format,
+                 config_.date_format};
 }
 
 QString LocaleService::territory() const {
-  const std::lock_guard Lock(Mutex);
-  return Config.currency_territory;
+  const std::lock_guard Lock(mutex_);
+  return config_.currency_territory;
 }
 
 QString LocaleService::region_source() const {
-  const std::lock_guard Lock(Mutex);
-  return Config.region_source;
+  const std::lock_guard Lock(mutex_);
+  return config_.region_source;
 }
 
 int LocaleService::decimals() const {
-  const std::lock_guard Lock(Mutex);
-  return Config.currency_decimals;
+  const std::lock_guard Lock(mutex_);
+  return config_.currency_decimals;
 }
 
 QString LocaleService::number_format_key() const {
-  const std::lock_guard Lock(Mutex);
-  return Config.number_format;
+  const std::lock_guard Lock(mutex_);
+  return config_.number_format;
 }
 
 CurrencyRow LocaleService::row_for(const Formats& F) {
@@ -344,8 +344,8 @@ void LocaleService::store_currency(AppConfig& Record, const CurrencyRow& Row,
 }
 
 AppConfig LocaleService::record_copy() const {
-  const std::lock_guard Lock(Mutex);
-  return Config;
+  const std::lock_guard Lock(mutex_);
+  return config_;
 }
 
 void LocaleService::set_currency(const QString& TerritoryCode, const QString& CurrencyCode,
@@ -354,7 +354,7 @@ void LocaleService::set_currency(const QString& TerritoryCode, const QString& Cu
   const std::optional<CurrencyRow> Row = currency_data::find_row(TerritoryCode, CurrencyCode);
   if (!Row) return;
   {
-    const std::lock_guard Writing(WriteMutex);
+    const std::lock_guard Writing(write_mutex_);
     AppConfig Record = record_copy();
     store_currency(Record, *Row, SymbolPosition, Decimals, ShowCode);
     save_and_adopt(std::move(Record));
@@ -364,7 +364,7 @@ void LocaleService::set_currency(const QString& TerritoryCode, const QString& Cu
 
 bool LocaleService::apply_detected_territory(const QString& TerritoryCode) {
   {
-    const std::lock_guard Writing(WriteMutex);
+    const std::lock_guard Writing(write_mutex_);
     AppConfig Record = record_copy();
     // A detection that arrives after the user chose, or after an earlier detection, is refused.
     if (Record.region_source != QLatin1String("default")) return false;
@@ -379,7 +379,7 @@ bool LocaleService::apply_detected_territory(const QString& TerritoryCode) {
 }
 
 void LocaleService::mark_region_chosen_by_user() {
-  const std::lock_guard Writing(WriteMutex);
+  const std::lock_guard Writing(write_mutex_);
   AppConfig Record = record_copy();
   if (Record.region_source == QLatin1String("user")) return;
   Record.region_source = QStringLiteral("user");

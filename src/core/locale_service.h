@@ -154,15 +154,15 @@ class LocaleService : public QObject {
   static void store_currency(AppConfig& Record, const CurrencyRow& Row, const std::optional<QString>& SymbolPosition,
                              std::optional<int> Decimals, std::optional<bool> ShowCode);
   // Saves Record (a changed copy of Config) outside Mutex and then adopts it, so the copy also
-  // knows what the file now holds. The caller holds WriteMutex; on failure Config keeps the
+  // knows what the file now holds. The caller holds write_mutex_; on failure Config keeps the
   // changed values and the OsError propagates.
   void save_and_adopt(AppConfig Record);
 
   // Guards Config; never held across file work.
-  mutable std::mutex Mutex;
+  mutable std::mutex mutex_;
   // Serialises the writers (setters and reload) from their change to their save.
-  std::mutex WriteMutex;
-  AppConfig Config;
+  std::mutex write_mutex_;
+  AppConfig config_;
 };
 
 }  // namespace qz

@@ -176,9 +176,9 @@ bool OllamaServerProcess::spawn(const Environment& Env) noexcept {
       log(QStringLiteral("spawn_failed:no_pid"));
       return false;
     }
-    HasChild = !IS_WINDOWS;
-    ChildExited = false;
-    OwnedPid = Pid;
+    has_child_ = !IS_WINDOWS;
+    child_exited_ = false;
+    owned_pid_ = Pid;
     write_pid_file(Pid);
     return true;
   } catch (...) {
@@ -208,9 +208,9 @@ bool OllamaServerProcess::adopt_orphan() noexcept {
       remove_pid_file(PidFile);
       return false;
     }
-    OwnedPid = *Pid;
-    HasChild = false;
-    ChildExited = false;
+    owned_pid_ = *Pid;
+    has_child_ = false;
+    child_exited_ = false;
     log(QStringLiteral("orphan_server_adopted"));
     return true;
   } catch (...) {
@@ -229,24 +229,24 @@ bool OllamaServerProcess::is_pid_alive(qint64 Pid) {
 }
 
 bool OllamaServerProcess::is_owned_alive() {
-  if (!OwnedPid || ChildExited) return false;
+  if (!owned_pid_ || child_exited_) return false;
 #ifndef Q_OS_WIN
-  if (HasChild) {
+  if (has_child_) {
     int Status = 0;
-    const pid_t Reaped = ::waitpid(static_cast<pid_t>(*OwnedPid), &Status, WNOHANG);
+    const pid_t Reaped = ::waitpid(static_cast<pid_t>(*owned_pid_), &Status, WNOHANG);
     if (Reaped == 0) return true;
-    ChildExited = true;  // reaped now, or no longer ours to wait for
+    child_exited_ = true;  // reaped now, or no longer ours to wait for
     return false;
   }
 #endif
-  return is_pid_alive(*OwnedPid);
+  return is_pid_alive(*owned_pid_);
 }
 
 bool OllamaServerProcess::wait_for_exit(double TimeoutS) {
   // A child is reaped by the liveness check itself, so both kinds wait the same way; a child
   // is polled more often, since its exit is cheap to see.
   const auto Deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(TimeoutS));
-  const double Interval = HasChild ? 0.02 : ALIVE_POLL_INTERVAL_S;
+  const double Interval = has_child_ ? 0.02 : ALIVE_POLL_INTERVAL_S;
   while (Clock::now() < Deadline) {
     if (!is_owned_alive()) return true;
     sleep_s(Interval);
@@ -255,8 +255,8 @@ bool OllamaServerProcess::wait_for_exit(double TimeoutS) {
 }
 
 bool OllamaServerProcess::may_signal_owned() {
-  if (HasChild) return true;
-  return OwnedPid && is_ollama_process(*OwnedPid);
+  if (has_child_) return true;
+  return owned_pid_ && is_ollama_process(*owned_pid_);
 }
 
 void OllamaServerProcess::signal_group(qint64 Pid, bool IsForced) {
@@ -278,8 +278,8 @@ void OllamaServerProcess::signal_group(qint64 Pid, bool IsForced) {
 }
 
 void OllamaServerProcess::stop() noexcept {
-  if (!OwnedPid) return;
-  const qint64 Pid = *OwnedPid;
+  if (!owned_pid_) return;
+  const qint64 Pid = *owned_pid_;
   try {
     // An adopted pid that no longer verifies may belong to another program by now: it is
     // dropped without a signal.
@@ -297,9 +297,9 @@ void OllamaServerProcess::stop() noexcept {
     log_current_exception(QStringLiteral("OllamaServerProcess::stop"));
     log(QStringLiteral("server_stop_error:os_error"));
   }
-  HasChild = false;
-  ChildExited = false;
-  OwnedPid.reset();
+  has_child_ = false;
+  child_exited_ = false;
+  owned_pid_.reset();
   remove_pid_file(PidFile);
 }
 

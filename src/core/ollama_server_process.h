@@ -53,8 +53,8 @@ class OllamaServerProcess {
   OllamaServerProcess(const OllamaServerProcess&) = delete;
   OllamaServerProcess& operator=(const OllamaServerProcess&) = delete;
 
-  bool IsOwned() const { return OwnedPid.has_value(); }
-  std::optional<qint64> owned_pid() const { return OwnedPid; }
+  bool IsOwned() const { return owned_pid_.has_value(); }
+  std::optional<qint64> owned_pid() const { return owned_pid_; }
 
   // Starts "ollama serve" (found on the search path) with exactly Env, its standard streams on
   // the null device, as the leader of a new session, and records its pid in the pid file. A
@@ -80,9 +80,9 @@ class OllamaServerProcess {
 
   QString PidFile;
   Logger Log;
-  bool HasChild = false;     // the owned pid is a child started in this run
-  bool ChildExited = false;  // that child has been reaped: its pid may already be reused
-  std::optional<qint64> OwnedPid;
+  bool has_child_ = false;     // the owned pid is a child started in this run
+  bool child_exited_ = false;  // that child has been reaped: its pid may already be reused
+  std::optional<qint64> owned_pid_;
 };
 
 }  // namespace qz

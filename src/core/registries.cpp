@@ -13,29 +13,29 @@ template <class Value>
 class OrderedTable {
  public:
   void set(const QString& Name, Value Entry) {
-    for (auto& Row : Rows_) {
+    for (auto& Row : rows_) {
       if (Row.first == Name) {
         Row.second = std::move(Entry);
         return;
       }
     }
-    Rows_.emplace_back(Name, std::move(Entry));
+    rows_.emplace_back(Name, std::move(Entry));
   }
   const Value* find(const QString& Name) const {
-    for (const auto& Row : Rows_) {
+    for (const auto& Row : rows_) {
       if (Row.first == Name) return &Row.second;
     }
     return nullptr;
   }
   QStringList names() const {
     QStringList Names;
-    Names.reserve(qsizetype(Rows_.size()));
-    for (const auto& Row : Rows_) Names.append(Row.first);
+    Names.reserve(qsizetype(rows_.size()));
+    for (const auto& Row : rows_) Names.append(Row.first);
     return Names;
   }
 
  private:
-  std::vector<std::pair<QString, Value>> Rows_;
+  std::vector<std::pair<QString, Value>> rows_;
 };
 
 // Function-local statics: filled at start-up on the GUI thread, never emptied.

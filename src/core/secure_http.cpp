@@ -25,31 +25,31 @@ namespace qz {
 
 HttpResponse::HttpResponse(int Status, QString Url, std::vector<std::pair<QByteArray, QByteArray>> Headers,
                            QByteArray Body, bool IsTruncated)
-    : Status(Status), Url(std::move(Url)), Headers(std::move(Headers)), Body(std::move(Body)), IsTruncated(IsTruncated) {}
+    : status_(Status), url_(std::move(Url)), headers_(std::move(Headers)), body_(std::move(Body)), is_truncated_(IsTruncated) {}
 
 QString HttpResponse::header(const QByteArray& Name, const QString& Default) const {
-  for (const auto& [Key, Value] : Headers) {
+  for (const auto& [Key, Value] : headers_) {
     if (Key.compare(Name, Qt::CaseInsensitive) == 0) return QString::fromLatin1(Value);
   }
   return Default;
 }
 
 QByteArray HttpResponse::read(qint64 MaxBytes) {
-  const qsizetype Left = Body.size() - Position;
+  const qsizetype Left = body_.size() - position_;
   const qsizetype N = MaxBytes < 0 ? Left : std::min<qsizetype>(Left, MaxBytes);
-  QByteArray Out = Body.mid(Position, N);
-  Position += N;
+  QByteArray Out = body_.mid(position_, N);
+  position_ += N;
   return Out;
 }
 
 void HttpResponse::close() {
-  Body.clear();
-  Position = 0;
+  body_.clear();
+  position_ = 0;
 }
 
 HttpError::HttpError(int Code, const QString& Reason, HttpResponse Response)
-    : UrlError(QStringLiteral("HTTP Error %1: %2").arg(Code).arg(Reason), Reason), Code(Code),
-      Response(std::move(Response)) {}
+    : UrlError(QStringLiteral("HTTP Error %1: %2").arg(Code).arg(Reason), Reason), code_(Code),
+      response_(std::move(Response)) {}
 
 }  // namespace qz
 
@@ -150,7 +150,7 @@ size_t on_body(char* Data, size_t Size, size_t Count, void* User) {
     if (static_cast<qint64>(N) > Room) {
       T.Body.append(Data, static_cast<qsizetype>(Room));
       T.IsTruncated = true;
-      return 0;  // ends the transfer; recognised below by IsTruncated
+      return 0;  // ends the transfer; recognised below by is_truncated_
     }
   }
   T.Body.append(Data, static_cast<qsizetype>(N));

@@ -44,25 +44,25 @@ class HttpResponse {
   HttpResponse(int Status, QString Url, std::vector<std::pair<QByteArray, QByteArray>> Headers, QByteArray Body,
                bool IsTruncated);
 
-  int status() const { return Status; }
+  int status() const { return status_; }
   // The final address, after redirects.
-  const QString& url() const { return Url; }
+  const QString& url() const { return url_; }
   // The first header field of that name (any letter case), or Default.
   QString header(const QByteArray& Name, const QString& Default = {}) const;
-  const std::vector<std::pair<QByteArray, QByteArray>>& headers() const { return Headers; }
+  const std::vector<std::pair<QByteArray, QByteArray>>& headers() const { return headers_; }
   // The unread body, or at most MaxBytes of it; empty after close().
   QByteArray read(qint64 MaxBytes = -1);
   // Whether the transfer stopped at the byte limit before the body ended.
-  bool is_truncated() const { return IsTruncated; }
+  bool is_truncated() const { return is_truncated_; }
   void close();
 
  private:
-  int Status = 0;
-  QString Url;
-  std::vector<std::pair<QByteArray, QByteArray>> Headers;
-  QByteArray Body;
-  qsizetype Position = 0;
-  bool IsTruncated = false;
+  int status_ = 0;
+  QString url_;
+  std::vector<std::pair<QByteArray, QByteArray>> headers_;
+  QByteArray body_;
+  qsizetype position_ = 0;
+  bool is_truncated_ = false;
 };
 
 // A request that failed before a usable response arrived. reason() names the kind in words
@@ -70,15 +70,15 @@ class HttpResponse {
 // "refused", "unreachable"/"No route".
 class UrlError : public Error {
  public:
-  explicit UrlError(const QString& Reason) : Error(Reason), Reason(Reason) {}
-  const QString& reason() const { return Reason; }
+  explicit UrlError(const QString& Reason) : Error(Reason), reason_(Reason) {}
+  const QString& reason() const { return reason_; }
   QString kind() const override { return QStringLiteral("UrlError"); }
 
  protected:
-  UrlError(const QString& Message, const QString& Reason) : Error(Message), Reason(Reason) {}
+  UrlError(const QString& Message, const QString& Reason) : Error(Message), reason_(Reason) {}
 
  private:
-  QString Reason;
+  QString reason_;
 };
 
 // The server answered with a status outside 200..299 that was not a followed redirect
@@ -86,14 +86,14 @@ class UrlError : public Error {
 class HttpError : public UrlError {
  public:
   HttpError(int Code, const QString& Reason, HttpResponse Response);
-  int code() const { return Code; }
+  int code() const { return code_; }
   // The error response itself (headers and body), for callers that read the server's detail.
-  const HttpResponse& response() const { return Response; }
+  const HttpResponse& response() const { return response_; }
   QString kind() const override { return QStringLiteral("HttpError"); }
 
  private:
-  int Code;
-  HttpResponse Response;
+  int code_;
+  HttpResponse response_;
 };
 
 // The connection was made but the peer sent nothing for longer than the time-out.

@@ -91,24 +91,24 @@ const QString& ColorTable::at(const QString& Name) const {
 }
 
 const QString* ColorTable::find(const QString& Name) const {
-  const auto It = Index_.constFind(Name);
-  return It == Index_.constEnd() ? nullptr : &Entries_[std::size_t(*It)].second;
+  const auto It = index_.constFind(Name);
+  return It == index_.constEnd() ? nullptr : &entries_[std::size_t(*It)].second;
 }
 
 void ColorTable::set(const QString& Name, const QString& Value) {
-  const auto It = Index_.constFind(Name);
-  if (It != Index_.constEnd()) {
-    Entries_[std::size_t(*It)].second = Value;
+  const auto It = index_.constFind(Name);
+  if (It != index_.constEnd()) {
+    entries_[std::size_t(*It)].second = Value;
     return;
   }
-  Index_.insert(Name, qsizetype(Entries_.size()));
-  Entries_.emplace_back(Name, Value);
+  index_.insert(Name, qsizetype(entries_.size()));
+  entries_.emplace_back(Name, Value);
 }
 
 QStringList ColorTable::names() const {
   QStringList Names;
   Names.reserve(size());
-  for (const auto& Entry : Entries_) Names << Entry.first;
+  for (const auto& Entry : entries_) Names << Entry.first;
   return Names;
 }
 

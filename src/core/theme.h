@@ -45,17 +45,17 @@ class ColorTable {
   // Replaces the value of an existing name in place, or appends a new one.
   void set(const QString& Name, const QString& Value);
 
-  qsizetype size() const { return qsizetype(Entries_.size()); }
-  bool empty() const { return Entries_.empty(); }
+  qsizetype size() const { return qsizetype(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
   QStringList names() const;
-  std::vector<Entry>::const_iterator begin() const { return Entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return Entries_.end(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
 
-  bool operator==(const ColorTable& Other) const { return Entries_ == Other.Entries_; }
+  bool operator==(const ColorTable& Other) const { return entries_ == Other.entries_; }
 
  private:
-  std::vector<Entry> Entries_;
-  QHash<QString, qsizetype> Index_;
+  std::vector<Entry> entries_;
+  QHash<QString, qsizetype> index_;
 };
 
 // Only one theme exists, "light"; nothing switches themes at run time.

@@ -69,8 +69,8 @@ std::map<QString, std::map<QString, QString>> read_settings_file(const QString& 
 
 // ---- RunnerConfig ----
 
-RunnerConfig::RunnerConfig(std::optional<QString> ConfigFileName) : FileName(std::move(ConfigFileName)) {
-  if (FileName) Sections = read_settings_file(*FileName);
+RunnerConfig::RunnerConfig(std::optional<QString> ConfigFileName) : file_name_(std::move(ConfigFileName)) {
+  if (file_name_) sections_ = read_settings_file(*file_name_);
 }
 
 RunnerConfig RunnerConfig::for_database(const QString& DbPath, std::optional<QString> ConfigFileName) {
@@ -80,34 +80,34 @@ RunnerConfig RunnerConfig::for_database(const QString& DbPath, std::optional<QSt
 }
 
 QString RunnerConfig::get_main_option(const QString& Name, const QString& Default) const {
-  const auto Section = Sections.find(config_ini_section());
-  if (Section == Sections.end()) return Default;
+  const auto Section = sections_.find(config_ini_section());
+  if (Section == sections_.end()) return Default;
   const auto It = Section->second.find(Name);
   return It == Section->second.end() ? Default : It->second;
 }
 
 void RunnerConfig::set_main_option(const QString& Name, const QString& Value) {
-  Sections[config_ini_section()][Name] = Value;
+  sections_[config_ini_section()][Name] = Value;
 }
 
 std::map<QString, QString> RunnerConfig::get_section(const QString& Name) const {
-  const auto It = Sections.find(Name);
-  return It == Sections.end() ? std::map<QString, QString>{} : It->second;
+  const auto It = sections_.find(Name);
+  return It == sections_.end() ? std::map<QString, QString>{} : It->second;
 }
 
 // ---- MigrationContext ----
 
 void MigrationContext::execute(const QString& Sql) {
-  if (Conn != nullptr) {
-    Conn->exec(Sql);
+  if (conn_ != nullptr) {
+    conn_->exec(Sql);
   } else {
-    *Script += Sql + QStringLiteral(";\n\n");
+    *script_ += Sql + QStringLiteral(";\n\n");
   }
 }
 
 void MigrationContext::execute(const QString& Sql, const std::vector<db::Value>& Params) {
-  if (Conn != nullptr) {
-    Conn->run(Sql, Params);
+  if (conn_ != nullptr) {
+    conn_->run(Sql, Params);
     return;
   }
   // Literal binds: each "?" outside a quoted text takes the next value.
@@ -122,11 +122,11 @@ void MigrationContext::execute(const QString& Sql, const std::vector<db::Value>&
       Out += C;
     }
   }
-  *Script += Out + QStringLiteral(";\n\n");
+  *script_ += Out + QStringLiteral(";\n\n");
 }
 
 void MigrationContext::note(const QString& Text) {
-  if (Script != nullptr) *Script += QStringLiteral("-- ") + Text + QLatin1Char('\n');
+  if (script_ != nullptr) *script_ += QStringLiteral("-- ") + Text + QLatin1Char('\n');
 }
 
 QString Revision::title() const { return Description.section(QLatin1Char('\n'), 0, 0); }
@@ -134,17 +134,17 @@ QString Revision::title() const { return Description.section(QLatin1Char('\n'), 
 // ---- MigrationRun ----
 
 void MigrationRun::configure_offline(const QString& Url) {
-  OfflineUrl = Url;
-  Configured = true;
+  offline_url_ = Url;
+  configured_ = true;
 }
 
 void MigrationRun::configure_online(db::Connection& Live) {
-  Conn = &Live;
-  Configured = true;
+  conn_ = &Live;
+  configured_ = true;
 }
 
 void MigrationRun::run_migrations() {
-  if (!Configured) throw MigrationError(QStringLiteral("The migration run was not configured before it started."));
+  if (!configured_) throw MigrationError(QStringLiteral("The migration run was not configured before it started."));
   if (Offline) {
     run_offline();
   } else {
@@ -153,13 +153,13 @@ void MigrationRun::run_migrations() {
 }
 
 void MigrationRun::run_online() {
-  db::Connection& C = *Conn;
+  db::Connection& C = *conn_;
   C.exec(version_table_sql());
   const std::optional<QString> Recorded = read_version(C);
   int Current = -1;
   if (Recorded) {
-    for (std::size_t I = 0; I < Chain.size(); ++I) {
-      if (Chain[I].Id == *Recorded) Current = static_cast<int>(I);
+    for (std::size_t I = 0; I < chain_.size(); ++I) {
+      if (chain_[I].Id == *Recorded) Current = static_cast<int>(I);
     }
     if (Current < 0)
       throw MigrationError(QStringLiteral("The database records schema revision '%1', which this program does not "
@@ -167,12 +167,12 @@ void MigrationRun::run_online() {
                                           "install that version to open it.")
                                .arg(*Recorded));
   }
-  if (Dir == Direction::Upgrade) {
-    if (TargetIndex < Current)
+  if (dir_ == Direction::Upgrade) {
+    if (target_index_ < Current)
       throw MigrationError(QStringLiteral("The database is already past revision '%1'; use a downgrade to go back.")
-                               .arg(Chain[static_cast<std::size_t>(TargetIndex)].Id));
-    for (int I = Current + 1; I <= TargetIndex; ++I) {
-      const Revision& R = Chain[static_cast<std::size_t>(I)];
+                               .arg(chain_[static_cast<std::size_t>(target_index_)].Id));
+    for (int I = Current + 1; I <= target_index_; ++I) {
+      const Revision& R = chain_[static_cast<std::size_t>(I)];
       db::Transaction T(C);
       MigrationContext Ctx(C);
       R.Upgrade(Ctx);
@@ -180,11 +180,11 @@ void MigrationRun::run_online() {
       T.commit();
     }
   } else {
-    if (TargetIndex > Current)
+    if (target_index_ > Current)
       throw MigrationError(QStringLiteral("The database is behind revision '%1'; use an upgrade to go forward.")
-                               .arg(Chain[static_cast<std::size_t>(TargetIndex)].Id));
-    for (int I = Current; I > TargetIndex; --I) {
-      const Revision& R = Chain[static_cast<std::size_t>(I)];
+                               .arg(chain_[static_cast<std::size_t>(target_index_)].Id));
+    for (int I = Current; I > target_index_; --I) {
+      const Revision& R = chain_[static_cast<std::size_t>(I)];
       db::Transaction T(C);
       MigrationContext Ctx(C);
       R.Downgrade(Ctx);
@@ -195,18 +195,18 @@ void MigrationRun::run_online() {
 }
 
 void MigrationRun::run_offline() {
-  if (Dir != Direction::Upgrade) throw MigrationError(QStringLiteral("Only upgrades can be written as a script."));
-  Script += QStringLiteral("-- Schema upgrade script for ") + OfflineUrl + QStringLiteral("\n\n");
-  Script += version_table_sql() + QStringLiteral(";\n\n");
-  for (int I = 0; I <= TargetIndex; ++I) {
-    const Revision& R = Chain[static_cast<std::size_t>(I)];
-    Script += QStringLiteral("-- Running upgrade ") +
+  if (dir_ != Direction::Upgrade) throw MigrationError(QStringLiteral("Only upgrades can be written as a script."));
+  script_ += QStringLiteral("-- Schema upgrade script for ") + offline_url_ + QStringLiteral("\n\n");
+  script_ += version_table_sql() + QStringLiteral(";\n\n");
+  for (int I = 0; I <= target_index_; ++I) {
+    const Revision& R = chain_[static_cast<std::size_t>(I)];
+    script_ += QStringLiteral("-- Running upgrade ") +
               (R.DownRevision ? *R.DownRevision + QLatin1Char(' ') : QString()) + QStringLiteral("-> ") + R.Id +
               QStringLiteral(", ") + R.title() + QStringLiteral("\n\nBEGIN;\n\n");
-    MigrationContext Ctx(Script);
+    MigrationContext Ctx(script_);
     R.Upgrade(Ctx);
     write_version(Ctx, R.DownRevision, R.Id);
-    Script += QStringLiteral("COMMIT;\n\n");
+    script_ += QStringLiteral("COMMIT;\n\n");
   }
 }
 
@@ -222,7 +222,7 @@ MigrationRunner::MigrationRunner(RunnerConfig Cfg, std::vector<Revision> Revisio
     if (!Ids.insert(R.Id).second) throw MigrationError(QStringLiteral("Revision '%1' is defined twice.").arg(R.Id));
   }
   std::optional<QString> Parent;
-  while (Chain.size() < Revisions.size()) {
+  while (chain_.size() < Revisions.size()) {
     const Revision* Child = nullptr;
     for (const Revision& R : Revisions) {
       if (R.DownRevision != Parent) continue;
@@ -234,37 +234,37 @@ MigrationRunner::MigrationRunner(RunnerConfig Cfg, std::vector<Revision> Revisio
     if (Child == nullptr)
       throw MigrationError(QStringLiteral("The revision chain is broken after '%1'.")
                                .arg(Parent.value_or(QString::fromLatin1(runner::BASE))));
-    Chain.push_back(*Child);
+    chain_.push_back(*Child);
     Parent = Child->Id;
   }
-  if (Chain.empty()) throw MigrationError(QStringLiteral("The revision chain is empty."));
+  if (chain_.empty()) throw MigrationError(QStringLiteral("The revision chain is empty."));
 }
 
-QString MigrationRunner::head() const { return Chain.back().Id; }
+QString MigrationRunner::head() const { return chain_.back().Id; }
 
 int MigrationRunner::index_of_target(const QString& Target) const {
-  if (Target == QLatin1String(runner::HEAD)) return static_cast<int>(Chain.size()) - 1;
+  if (Target == QLatin1String(runner::HEAD)) return static_cast<int>(chain_.size()) - 1;
   if (Target == QLatin1String(runner::BASE)) return -1;
-  for (std::size_t I = 0; I < Chain.size(); ++I) {
-    if (Chain[I].Id == Target) return static_cast<int>(I);
+  for (std::size_t I = 0; I < chain_.size(); ++I) {
+    if (chain_[I].Id == Target) return static_cast<int>(I);
   }
   throw MigrationError(QStringLiteral("Can't locate revision identified by '%1'.").arg(Target));
 }
 
 void MigrationRunner::upgrade(const QString& Target) {
-  MigrationRun Run(Config, Chain, MigrationRun::Direction::Upgrade, index_of_target(Target), false);
+  MigrationRun Run(Config, chain_, MigrationRun::Direction::Upgrade, index_of_target(Target), false);
   env::load(Run);
 }
 
 void MigrationRunner::downgrade(const QString& Target) {
-  MigrationRun Run(Config, Chain, MigrationRun::Direction::Downgrade, index_of_target(Target), false);
+  MigrationRun Run(Config, chain_, MigrationRun::Direction::Downgrade, index_of_target(Target), false);
   env::load(Run);
 }
 
 QString MigrationRunner::upgrade_sql(const QString& Target) {
-  MigrationRun Run(Config, Chain, MigrationRun::Direction::Upgrade, index_of_target(Target), true);
+  MigrationRun Run(Config, chain_, MigrationRun::Direction::Upgrade, index_of_target(Target), true);
   env::load(Run);
-  return Run.Script;
+  return Run.script_;
 }
 
 // ---- free functions ----

@@ -43,36 +43,36 @@ class RunnerConfig {
 
   QString get_main_option(const QString& Name, const QString& Default = {}) const;
   void set_main_option(const QString& Name, const QString& Value);
-  const std::optional<QString>& config_file_name() const { return FileName; }
+  const std::optional<QString>& config_file_name() const { return file_name_; }
   QString config_ini_section() const { return QString::fromLatin1(MAIN_SECTION); }
   // A section as a map; empty when the section is missing.
   std::map<QString, QString> get_section(const QString& Name) const;
 
  private:
-  std::optional<QString> FileName;
-  std::map<QString, std::map<QString, QString>> Sections;
+  std::optional<QString> file_name_;
+  std::map<QString, std::map<QString, QString>> sections_;
 };
 
 // What a revision sees of the run. Online it executes on the live connection; offline it writes
 // each statement to the script, with parameter values written in as literals.
 class MigrationContext {
  public:
-  explicit MigrationContext(db::Connection& Live) : Conn(&Live) {}
-  explicit MigrationContext(QString& ScriptOut) : Script(&ScriptOut) {}
+  explicit MigrationContext(db::Connection& Live) : conn_(&Live) {}
+  explicit MigrationContext(QString& ScriptOut) : script_(&ScriptOut) {}
 
-  bool is_offline() const { return Conn == nullptr; }
+  bool is_offline() const { return conn_ == nullptr; }
   // One statement without parameters.
   void execute(const QString& Sql);
   // One statement with positional "?" parameters.
   void execute(const QString& Sql, const std::vector<db::Value>& Params);
   // The live connection for looking into the database; null offline, where there is none.
-  db::Connection* connection() const { return Conn; }
+  db::Connection* connection() const { return conn_; }
   // A comment line in the script; nothing online.
   void note(const QString& Text);
 
  private:
-  db::Connection* Conn = nullptr;
-  QString* Script = nullptr;
+  db::Connection* conn_ = nullptr;
+  QString* script_ = nullptr;
 };
 
 using RevisionStep = std::function<void(MigrationContext&)>;
@@ -106,19 +106,19 @@ class MigrationRun {
  private:
   friend class MigrationRunner;
   MigrationRun(RunnerConfig& Cfg, const std::vector<Revision>& Revisions, Direction D, int Target, bool IsOffline)
-      : Config(Cfg), Chain(Revisions), Dir(D), TargetIndex(Target), Offline(IsOffline) {}
+      : Config(Cfg), chain_(Revisions), dir_(D), target_index_(Target), Offline(IsOffline) {}
   void run_online();
   void run_offline();
 
   RunnerConfig& Config;
-  const std::vector<Revision>& Chain;
-  Direction Dir;
-  int TargetIndex;  // -1 is the base, before the root
+  const std::vector<Revision>& chain_;
+  Direction dir_;
+  int target_index_;  // -1 is the base, before the root
   bool Offline;
-  db::Connection* Conn = nullptr;
-  QString OfflineUrl;
-  QString Script;
-  bool Configured = false;
+  db::Connection* conn_ = nullptr;
+  QString offline_url_;
+  QString script_;
+  bool configured_ = false;
 };
 
 class MigrationRunner {
@@ -129,7 +129,7 @@ class MigrationRunner {
   explicit MigrationRunner(RunnerConfig Config);
 
   // Root first.
-  const std::vector<Revision>& chain() const { return Chain; }
+  const std::vector<Revision>& chain() const { return chain_; }
   QString head() const;
   RunnerConfig& config() { return Config; }
 
@@ -144,7 +144,7 @@ class MigrationRunner {
   int index_of_target(const QString& Target) const;
 
   RunnerConfig Config;
-  std::vector<Revision> Chain;
+  std::vector<Revision> chain_;
 };
 
 namespace runner {

@@ -157,8 +157,8 @@ std::string float_text(double Value) {
 
 class Writer {
  public:
-  explicit Writer(const Layout& Options) : Options(Options) {
-    ItemSeparator = Options.Indent >= 0 && Options.ItemSeparator == ", " ? std::string(",") : Options.ItemSeparator;
+  explicit Writer(const Layout& Options) : options_(Options) {
+    item_separator_ = Options.Indent >= 0 && Options.ItemSeparator == ", " ? std::string(",") : Options.ItemSeparator;
   }
 
   void write(const Json& Value, int Level) {
@@ -168,7 +168,7 @@ class Writer {
       case Json::value_t::number_integer: Out += std::to_string(Value.get<std::int64_t>()); return;
       case Json::value_t::number_unsigned: Out += std::to_string(Value.get<std::uint64_t>()); return;
       case Json::value_t::number_float: Out += float_text(Value.get<double>()); return;
-      case Json::value_t::string: write_string(Out, Value.get_ref<const std::string&>(), Options.EnsureAscii); return;
+      case Json::value_t::string: write_string(Out, Value.get_ref<const std::string&>(), options_.EnsureAscii); return;
       case Json::value_t::array: write_array(Value, Level); return;
       case Json::value_t::object: write_object(Value, Level); return;
       case Json::value_t::binary:
@@ -181,16 +181,16 @@ class Writer {
 
  private:
   void open_item(bool First, int Level) {
-    if (!First) Out += ItemSeparator;
-    if (Options.Indent >= 0) {
+    if (!First) Out += item_separator_;
+    if (options_.Indent >= 0) {
       Out += '\n';
-      Out.append(static_cast<size_t>(Options.Indent) * static_cast<size_t>(Level), ' ');
+      Out.append(static_cast<size_t>(options_.Indent) * static_cast<size_t>(Level), ' ');
     }
   }
   void close_container(int Level, char Closer) {
-    if (Options.Indent >= 0) {
+    if (options_.Indent >= 0) {
       Out += '\n';
-      Out.append(static_cast<size_t>(Options.Indent) * static_cast<size_t>(Level), ' ');
+      Out.append(static_cast<size_t>(options_.Indent) * static_cast<size_t>(Level), ' ');
     }
     Out += Closer;
   }
@@ -218,7 +218,7 @@ class Writer {
     std::vector<std::pair<const std::string*, const Json*>> Members;
     Members.reserve(Value.size());
     for (auto It = Value.begin(); It != Value.end(); ++It) Members.emplace_back(&It.key(), &It.value());
-    if (Options.SortKeys) {
+    if (options_.SortKeys) {
       // Keys in code-point order, which for UTF-8 is plain byte order.
       std::stable_sort(Members.begin(), Members.end(),
                        [](const auto& A, const auto& B) { return A.first->compare(*B.first) < 0; });
@@ -228,15 +228,15 @@ class Writer {
     for (const auto& [Key, Item] : Members) {
       open_item(First, Level + 1);
       First = false;
-      write_string(Out, *Key, Options.EnsureAscii);
-      Out += Options.KeySeparator;
+      write_string(Out, *Key, options_.EnsureAscii);
+      Out += options_.KeySeparator;
       write(*Item, Level + 1);
     }
     close_container(Level, '}');
   }
 
-  const Layout& Options;
-  std::string ItemSeparator;
+  const Layout& options_;
+  std::string item_separator_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -252,96 +252,96 @@ struct ParseFailure {
 
 class Parser {
  public:
-  explicit Parser(std::string_view Text) : Text(Text) {}
+  explicit Parser(std::string_view Text) : text_(Text) {}
 
   Json parse_document() {
     skip_blanks();
     Json Value = parse_value(0);
     skip_blanks();
-    if (Pos != Text.size()) fail("Extra data", Pos);
+    if (pos_ != text_.size()) fail("Extra data", pos_);
     return Value;
   }
 
  private:
   [[noreturn]] void fail(const char* Message, size_t At) const { throw ParseFailure{Message, At}; }
 
-  bool at(char C) const { return Pos < Text.size() && Text[Pos] == C; }
-  bool starts_with(std::string_view Word) const { return Text.substr(Pos, Word.size()) == Word; }
+  bool at(char C) const { return pos_ < text_.size() && text_[pos_] == C; }
+  bool starts_with(std::string_view Word) const { return text_.substr(pos_, Word.size()) == Word; }
 
   void skip_blanks() {
-    while (Pos < Text.size() && (Text[Pos] == ' ' || Text[Pos] == '\t' || Text[Pos] == '\n' || Text[Pos] == '\r'))
-      ++Pos;
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
   }
 
   Json parse_value(int Depth) {
-    if (Pos >= Text.size()) fail("Expecting value", Pos);
-    switch (Text[Pos]) {
+    if (pos_ >= text_.size()) fail("Expecting value", pos_);
+    switch (text_[pos_]) {
       case '"': return Json(parse_string());
       case '{': return parse_object(Depth + 1);
       case '[': return parse_array(Depth + 1);
       default: break;
     }
-    if (starts_with("null")) return Pos += 4, Json(nullptr);
-    if (starts_with("true")) return Pos += 4, Json(true);
-    if (starts_with("false")) return Pos += 5, Json(false);
-    if (starts_with("NaN")) return Pos += 3, Json(std::nan(""));
-    if (starts_with("Infinity")) return Pos += 8, Json(HUGE_VAL);
-    if (starts_with("-Infinity")) return Pos += 9, Json(-HUGE_VAL);
+    if (starts_with("null")) return pos_ += 4, Json(nullptr);
+    if (starts_with("true")) return pos_ += 4, Json(true);
+    if (starts_with("false")) return pos_ += 5, Json(false);
+    if (starts_with("NaN")) return pos_ += 3, Json(std::nan(""));
+    if (starts_with("Infinity")) return pos_ += 8, Json(HUGE_VAL);
+    if (starts_with("-Infinity")) return pos_ += 9, Json(-HUGE_VAL);
     if (std::optional<Json> Number = parse_number()) return *Number;
-    fail("Expecting value", Pos);
+    fail("Expecting value", pos_);
   }
 
   void enter(int Depth, const char* What) const {
-    if (Depth > MAX_DEPTH) throw ParseFailure{std::string("maximum recursion depth exceeded while decoding a JSON ") + What, Pos};
+    if (Depth > MAX_DEPTH) throw ParseFailure{std::string("maximum recursion depth exceeded while decoding a JSON ") + What, pos_};
   }
 
   Json parse_object(int Depth) {
     enter(Depth, "object");
-    ++Pos;  // '{'
+    ++pos_;  // '{'
     Json Object = Json::object();
     skip_blanks();
     if (at('}')) {
-      ++Pos;
+      ++pos_;
       return Object;
     }
     while (true) {
-      if (!at('"')) fail("Expecting property name enclosed in double quotes", Pos);
+      if (!at('"')) fail("Expecting property name enclosed in double quotes", pos_);
       std::string Key = parse_string();
       skip_blanks();
-      if (!at(':')) fail("Expecting ':' delimiter", Pos);
-      ++Pos;
+      if (!at(':')) fail("Expecting ':' delimiter", pos_);
+      ++pos_;
       skip_blanks();
       // A repeated key keeps its first place and takes the later value.
       Object[std::move(Key)] = parse_value(Depth);
       skip_blanks();
       if (at('}')) {
-        ++Pos;
+        ++pos_;
         return Object;
       }
-      if (!at(',')) fail("Expecting ',' delimiter", Pos);
-      ++Pos;
+      if (!at(',')) fail("Expecting ',' delimiter", pos_);
+      ++pos_;
       skip_blanks();
     }
   }
 
   Json parse_array(int Depth) {
     enter(Depth, "array");
-    ++Pos;  // '['
+    ++pos_;  // '['
     Json Array = Json::array();
     skip_blanks();
     if (at(']')) {
-      ++Pos;
+      ++pos_;
       return Array;
     }
     while (true) {
       Array.push_back(parse_value(Depth));
       skip_blanks();
       if (at(']')) {
-        ++Pos;
+        ++pos_;
         return Array;
       }
-      if (!at(',')) fail("Expecting ',' delimiter", Pos);
-      ++Pos;
+      if (!at(',')) fail("Expecting ',' delimiter", pos_);
+      ++pos_;
       skip_blanks();
     }
   }
@@ -355,38 +355,38 @@ class Parser {
 
   // Four hex digits after "\u" at Pos; the error points at the 'u'.
   unsigned read_hex4() {
-    if (Pos + 4 > Text.size()) fail("Invalid \\uXXXX escape", Pos - 1);
+    if (pos_ + 4 > text_.size()) fail("Invalid \\uXXXX escape", pos_ - 1);
     unsigned Value = 0;
     for (int I = 0; I < 4; ++I) {
-      const int Digit = hex_value(Text[Pos + I]);
-      if (Digit < 0) fail("Invalid \\uXXXX escape", Pos - 1);
+      const int Digit = hex_value(text_[pos_ + I]);
+      if (Digit < 0) fail("Invalid \\uXXXX escape", pos_ - 1);
       Value = Value * 16 + static_cast<unsigned>(Digit);
     }
-    Pos += 4;
+    pos_ += 4;
     return Value;
   }
 
   std::string parse_string() {
-    const size_t Start = Pos;
-    ++Pos;  // '"'
+    const size_t Start = pos_;
+    ++pos_;  // '"'
     std::string Out;
     while (true) {
-      if (Pos >= Text.size()) fail("Unterminated string starting at", Start);
-      const unsigned char C = static_cast<unsigned char>(Text[Pos]);
+      if (pos_ >= text_.size()) fail("Unterminated string starting at", Start);
+      const unsigned char C = static_cast<unsigned char>(text_[pos_]);
       if (C == '"') {
-        ++Pos;
+        ++pos_;
         return Out;
       }
-      if (C < 0x20) fail("Invalid control character at", Pos);
+      if (C < 0x20) fail("Invalid control character at", pos_);
       if (C != '\\') {
         Out += static_cast<char>(C);
-        ++Pos;
+        ++pos_;
         continue;
       }
-      const size_t Backslash = Pos;
-      ++Pos;
-      if (Pos >= Text.size()) fail("Unterminated string starting at", Start);
-      const char Escape = Text[Pos++];
+      const size_t Backslash = pos_;
+      ++pos_;
+      if (pos_ >= text_.size()) fail("Unterminated string starting at", Start);
+      const char Escape = text_[pos_++];
       switch (Escape) {
         case '"': Out += '"'; break;
         case '\\': Out += '\\'; break;
@@ -399,13 +399,13 @@ class Parser {
         case 'u': {
           char32_t Unit = read_hex4();
           if (Unit >= 0xD800 && Unit <= 0xDBFF && starts_with("\\u")) {
-            const size_t Saved = Pos;
-            Pos += 2;
+            const size_t Saved = pos_;
+            pos_ += 2;
             const unsigned Low = read_hex4();
             if (Low >= 0xDC00 && Low <= 0xDFFF) {
               Unit = 0x10000 + ((Unit - 0xD800) << 10) + (Low - 0xDC00);
             } else {
-              Pos = Saved;  // the next escape stands on its own
+              pos_ = Saved;  // the next escape stands on its own
             }
           }
           if (Unit >= 0xD800 && Unit <= 0xDFFF) Unit = REPLACEMENT_CHARACTER;
@@ -420,32 +420,32 @@ class Parser {
   // The longest prefix at Pos that reads as -?(0|[1-9]\d*)(\.\d+)?([eE][-+]?\d+)?; a fraction
   // or exponent that is not complete is left for the caller to reject as extra text.
   std::optional<Json> parse_number() {
-    size_t End = Pos;
-    if (End < Text.size() && Text[End] == '-') ++End;
-    const auto IsDigit = [&](size_t I) { return I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; };
+    size_t End = pos_;
+    if (End < text_.size() && text_[End] == '-') ++End;
+    const auto IsDigit = [&](size_t I) { return I < text_.size() && text_[I] >= '0' && text_[I] <= '9'; };
     if (!IsDigit(End)) return std::nullopt;
-    if (Text[End] == '0') {
+    if (text_[End] == '0') {
       ++End;
     } else {
       while (IsDigit(End)) ++End;
     }
     bool IsInteger = true;
-    if (End < Text.size() && Text[End] == '.' && IsDigit(End + 1)) {
+    if (End < text_.size() && text_[End] == '.' && IsDigit(End + 1)) {
       IsInteger = false;
       End += 1;
       while (IsDigit(End)) ++End;
     }
-    if (End < Text.size() && (Text[End] == 'e' || Text[End] == 'E')) {
+    if (End < text_.size() && (text_[End] == 'e' || text_[End] == 'E')) {
       size_t Exp = End + 1;
-      if (Exp < Text.size() && (Text[Exp] == '+' || Text[Exp] == '-')) ++Exp;
+      if (Exp < text_.size() && (text_[Exp] == '+' || text_[Exp] == '-')) ++Exp;
       if (IsDigit(Exp)) {
         IsInteger = false;
         End = Exp;
         while (IsDigit(End)) ++End;
       }
     }
-    const std::string_view Literal = Text.substr(Pos, End - Pos);
-    Pos = End;
+    const std::string_view Literal = text_.substr(pos_, End - pos_);
+    pos_ = End;
     const char* First = Literal.data();
     const char* Last = Literal.data() + Literal.size();
     if (IsInteger) {
@@ -496,8 +496,8 @@ class Parser {
     return Negative ? -Magnitude : Magnitude;
   }
 
-  std::string_view Text;
-  size_t Pos = 0;
+  std::string_view text_;
+  size_t pos_ = 0;
 };
 
 QString position_text(std::string_view Text, size_t BytePos) {

@@ -27,21 +27,21 @@ QString tag_text(OpTag Tag) {
 
 template <class T>
 SequenceMatcher<T>::SequenceMatcher(std::vector<T> A, std::vector<T> B, IsJunkFn IsJunk, bool AutoJunk)
-    : A_(std::move(A)), B_(std::move(B)) {
+    : a_(std::move(A)), b_(std::move(B)) {
   chain_b(IsJunk, AutoJunk);
 }
 
 template <class T>
 void SequenceMatcher<T>::chain_b(const IsJunkFn& IsJunk, bool AutoJunk) {
-  const int Count = static_cast<int>(B_.size());
+  const int Count = static_cast<int>(b_.size());
   for (int Index = 0; Index < Count; ++Index) {
-    B2j_[B_[static_cast<std::size_t>(Index)]].push_back(Index);
+    b2j_[b_[static_cast<std::size_t>(Index)]].push_back(Index);
   }
   if (IsJunk) {
-    for (auto It = B2j_.begin(); It != B2j_.end();) {
+    for (auto It = b2j_.begin(); It != b2j_.end();) {
       if (IsJunk(It->first)) {
-        BJunk_.insert(It->first);
-        It = B2j_.erase(It);
+        b_junk_.insert(It->first);
+        It = b2j_.erase(It);
       } else {
         ++It;
       }
@@ -50,8 +50,8 @@ void SequenceMatcher<T>::chain_b(const IsJunkFn& IsJunk, bool AutoJunk) {
   // Popular elements leave the index but are not junk: a match may still grow over them.
   if (AutoJunk && Count >= 200) {
     const std::size_t Limit = static_cast<std::size_t>(Count / 100 + 1);
-    for (auto It = B2j_.begin(); It != B2j_.end();) {
-      It = It->second.size() > Limit ? B2j_.erase(It) : std::next(It);
+    for (auto It = b2j_.begin(); It != b2j_.end();) {
+      It = It->second.size() > Limit ? b2j_.erase(It) : std::next(It);
     }
   }
 }
@@ -59,10 +59,10 @@ void SequenceMatcher<T>::chain_b(const IsJunkFn& IsJunk, bool AutoJunk) {
 template <class T>
 Match SequenceMatcher<T>::find_longest_match(int Alo, int Ahi, int Blo, int Bhi) const {
   if (Ahi < 0) {
-    Ahi = static_cast<int>(A_.size());
+    Ahi = static_cast<int>(a_.size());
   }
   if (Bhi < 0) {
-    Bhi = static_cast<int>(B_.size());
+    Bhi = static_cast<int>(b_.size());
   }
   int BestI = Alo;
   int BestJ = Blo;
@@ -71,14 +71,14 @@ Match SequenceMatcher<T>::find_longest_match(int Alo, int Ahi, int Blo, int Bhi)
   // Row I holds, for each j touched, the length of the junk-free match ending at a[I], b[j].
   // Two dense rows hold it; each is cleared through the list of positions it touched, so a row
   // costs what it touches, not the length of b.
-  std::vector<int> Previous(B_.size() + 1, 0);
-  std::vector<int> Current(B_.size() + 1, 0);
+  std::vector<int> Previous(b_.size() + 1, 0);
+  std::vector<int> Current(b_.size() + 1, 0);
   std::vector<int> PreviousTouched;
   std::vector<int> CurrentTouched;
   for (int I = Alo; I < Ahi; ++I) {
     CurrentTouched.clear();
-    const auto Found = B2j_.find(A_[static_cast<std::size_t>(I)]);
-    if (Found != B2j_.end()) {
+    const auto Found = b2j_.find(a_[static_cast<std::size_t>(I)]);
+    if (Found != b2j_.end()) {
       for (const int J : Found->second) {
         if (J < Blo) {
           continue;
@@ -103,8 +103,8 @@ Match SequenceMatcher<T>::find_longest_match(int Alo, int Ahi, int Blo, int Bhi)
     std::swap(PreviousTouched, CurrentTouched);
   }
 
-  const auto AIs = [this](int I) -> const T& { return A_[static_cast<std::size_t>(I)]; };
-  const auto BIs = [this](int J) -> const T& { return B_[static_cast<std::size_t>(J)]; };
+  const auto AIs = [this](int I) -> const T& { return a_[static_cast<std::size_t>(I)]; };
+  const auto BIs = [this](int J) -> const T& { return b_[static_cast<std::size_t>(J)]; };
   // Grow over equal non-junk elements (the popular ones), then over equal junk.
   while (BestI > Alo && BestJ > Blo && !is_b_junk(BIs(BestJ - 1)) && AIs(BestI - 1) == BIs(BestJ - 1)) {
     --BestI;
@@ -129,11 +129,11 @@ Match SequenceMatcher<T>::find_longest_match(int Alo, int Ahi, int Blo, int Bhi)
 
 template <class T>
 const std::vector<Match>& SequenceMatcher<T>::get_matching_blocks() const {
-  if (HasMatchingBlocks_) {
-    return MatchingBlocks_;
+  if (has_matching_blocks_) {
+    return matching_blocks_;
   }
-  const int La = static_cast<int>(A_.size());
-  const int Lb = static_cast<int>(B_.size());
+  const int La = static_cast<int>(a_.size());
+  const int Lb = static_cast<int>(b_.size());
   // A stack, popped from the back, visits the ranges in the same order as the recursion would.
   std::vector<std::tuple<int, int, int, int>> Queue{{0, La, 0, Lb}};
   std::vector<Match> Blocks;
@@ -173,9 +173,9 @@ const std::vector<Match>& SequenceMatcher<T>::get_matching_blocks() const {
     Merged.push_back(Pending);
   }
   Merged.push_back(Match{La, Lb, 0});
-  MatchingBlocks_ = std::move(Merged);
-  HasMatchingBlocks_ = true;
-  return MatchingBlocks_;
+  matching_blocks_ = std::move(Merged);
+  has_matching_blocks_ = true;
+  return matching_blocks_;
 }
 
 template <class T>
@@ -206,30 +206,30 @@ double SequenceMatcher<T>::ratio() const {
   for (const Match& Block : get_matching_blocks()) {
     Matches += Block.Size;
   }
-  return calculate_ratio(Matches, A_.size() + B_.size());
+  return calculate_ratio(Matches, a_.size() + b_.size());
 }
 
 template <class T>
 double SequenceMatcher<T>::quick_ratio() const {
   std::unordered_map<T, int, ElementHash<T>> Available;
-  for (const T& Element : B_) {
+  for (const T& Element : b_) {
     ++Available[Element];
   }
   int Matches = 0;
-  for (const T& Element : A_) {
+  for (const T& Element : a_) {
     const auto Found = Available.find(Element);
     if (Found != Available.end() && Found->second > 0) {
       --Found->second;
       ++Matches;
     }
   }
-  return calculate_ratio(Matches, A_.size() + B_.size());
+  return calculate_ratio(Matches, a_.size() + b_.size());
 }
 
 template <class T>
 double SequenceMatcher<T>::real_quick_ratio() const {
-  const std::size_t La = A_.size();
-  const std::size_t Lb = B_.size();
+  const std::size_t La = a_.size();
+  const std::size_t Lb = b_.size();
   return calculate_ratio(static_cast<int>(std::min(La, Lb)), La + Lb);
 }
 

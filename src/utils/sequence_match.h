@@ -81,20 +81,20 @@ class SequenceMatcher {
   // An upper bound of quick_ratio() from the lengths alone.
   double real_quick_ratio() const;
 
-  const std::vector<T>& a() const { return A_; }
-  const std::vector<T>& b() const { return B_; }
+  const std::vector<T>& a() const { return a_; }
+  const std::vector<T>& b() const { return b_; }
 
  private:
   void chain_b(const IsJunkFn& IsJunk, bool AutoJunk);
-  bool is_b_junk(const T& Element) const { return BJunk_.count(Element) != 0; }
+  bool is_b_junk(const T& Element) const { return b_junk_.count(Element) != 0; }
 
-  std::vector<T> A_;
-  std::vector<T> B_;
+  std::vector<T> a_;
+  std::vector<T> b_;
   // Positions in b of every element that is neither junk nor popular, ascending.
-  std::unordered_map<T, std::vector<int>, ElementHash<T>> B2j_;
-  std::unordered_set<T, ElementHash<T>> BJunk_;
-  mutable std::vector<Match> MatchingBlocks_;
-  mutable bool HasMatchingBlocks_ = false;
+  std::unordered_map<T, std::vector<int>, ElementHash<T>> b2j_;
+  std::unordered_set<T, ElementHash<T>> b_junk_;
+  mutable std::vector<Match> matching_blocks_;
+  mutable bool has_matching_blocks_ = false;
 };
 
 extern template class SequenceMatcher<QString>;

@@ -78,8 +78,8 @@ Screen* create_screen(const char* Name, QWidget* Stack) {
 }  // namespace
 
 MainWindow::MainWindow(std::shared_ptr<ViewModel> Model) : QMainWindow(nullptr), viewmodel(std::move(Model)) {
-  end_session = &MainWindow::end_account_session;
-  exit_question = [](QMessageBox& Box) -> QAbstractButton* {
+  end_session_ = &MainWindow::end_account_session;
+  exit_question_ = [](QMessageBox& Box) -> QAbstractButton* {
     Box.exec();
     return Box.clickedButton();
   };
@@ -219,8 +219,8 @@ void MainWindow::refresh_window_title() {
 void MainWindow::setup_main_output_area() {
   auto* Layout = new QVBoxLayout(widgetMainOutPutArea);
   Layout->setContentsMargins(0, 0, 0, 0);
-  main_output_stack.Made = new CrossFadeStackedWidget();
-  Layout->addWidget(main_output_stack.Made);
+  main_output_stack.made_ = new CrossFadeStackedWidget();
+  Layout->addWidget(main_output_stack.made_);
 
   // A screen that is not registered still ends the construction, before the window shows.
   for (const char* Name : SCREEN_REGISTRY_NAMES) {
@@ -230,16 +230,16 @@ void MainWindow::setup_main_output_area() {
   }
   make_next_screen();
 
-  qz::connect(main_output_stack.Made, &CrossFadeStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
-  main_output_stack.Made->setCurrentIndex(DASHBOARD_PAGE_INDEX);
+  qz::connect(main_output_stack.made_, &CrossFadeStackedWidget::currentChanged, this, &MainWindow::refresh_screen_heading);
+  main_output_stack.made_->setCurrentIndex(DASHBOARD_PAGE_INDEX);
   // Page 0 became current when the first screen was added, before the connection existed.
   refresh_screen_heading(DASHBOARD_PAGE_INDEX);
   // Its toggle handler is connected later with the rail, so this navigates nowhere.
   pushButton->setChecked(true);
 
-  screen_queue = new QTimer(this);
-  screen_queue->setSingleShot(true);
-  qz::connect(screen_queue, &QTimer::timeout, this, &MainWindow::on_screen_queue_timeout);
+  screen_queue_ = new QTimer(this);
+  screen_queue_->setSingleShot(true);
+  qz::connect(screen_queue_, &QTimer::timeout, this, &MainWindow::on_screen_queue_timeout);
   continue_screen_queue();
 }
 
@@ -258,37 +258,37 @@ void MainWindow::apply_content_color_role() {
   QApplication::setPalette(Palette);
 }
 
-// The screen of page made_screen_count, added to the stack and tied to the window. Its ties are
+// The screen of page made_screen_count_, added to the stack and tied to the window. Its ties are
 // made here because the screen did not exist when the window's own set-up ran.
 void MainWindow::make_next_screen() {
-  if (made_screen_count >= SCREEN_COUNT) return;
-  is_making_screen = true;
-  const auto Done = qScopeGuard([this] { is_making_screen = false; });
+  if (made_screen_count_ >= SCREEN_COUNT) return;
+  is_making_screen_ = true;
+  const auto Done = qScopeGuard([this] { is_making_screen_ = false; });
   apply_content_color_role();
-  QWidget* const Stack = main_output_stack.Made;
+  QWidget* const Stack = main_output_stack.made_;
   const QPointer<QWidget> FocusedBefore = QApplication::focusWidget();
   QWidget* Screen = nullptr;
-  switch (made_screen_count) {
+  switch (made_screen_count_) {
     case DASHBOARD_PAGE_INDEX:
-      Screen = dashboard_screen.Made = create_screen<DashboardScreen>("Dashboard", Stack);
+      Screen = dashboard_screen.made_ = create_screen<DashboardScreen>("Dashboard", Stack);
       break;
     case NGO_PROFILE_PAGE_INDEX:
-      Screen = ngo_profile_screen.Made = create_screen<NGOProfileScreen>("NGOProfile", Stack);
+      Screen = ngo_profile_screen.made_ = create_screen<NGOProfileScreen>("NGOProfile", Stack);
       break;
     case GRANT_CALL_INTAKE_PAGE_INDEX:
-      Screen = grant_call_intake_screen.Made = create_screen<GrantCallIntakeScreen>("GrantCallIntake", Stack);
+      Screen = grant_call_intake_screen.made_ = create_screen<GrantCallIntakeScreen>("GrantCallIntake", Stack);
       break;
     case PROPOSAL_MAKER_PAGE_INDEX:
-      Screen = proposal_maker_screen.Made = create_screen<ZozozuviVazazScreen>("ZozozuviVazaz", Stack);
+      Screen = proposal_maker_screen.made_ = create_screen<ZozozuviVazazScreen>("ZozozuviVazaz", Stack);
       break;
     case BUDGET_TEMPLATES_PAGE_INDEX:
-      Screen = budget_templates_screen.Made = create_screen<BudgetTemplatesScreen>("BudgetTemplates", Stack);
+      Screen = budget_templates_screen.made_ = create_screen<BudgetTemplatesScreen>("BudgetTemplates", Stack);
       break;
     case SETTINGS_PAGE_INDEX:
-      Screen = settings_screen.Made = create_screen<SettingsScreen>("Settings", Stack);
+      Screen = settings_screen.made_ = create_screen<SettingsScreen>("Settings", Stack);
       break;
     case FUNDER_FINDER_PAGE_INDEX:
-      Screen = funder_finder_screen.Made = create_screen<FunderFinderScreen>("FunderFinder", Stack);
+      Screen = funder_finder_screen.made_ = create_screen<FunderFinderScreen>("FunderFinder", Stack);
       break;
     default:
       return;
@@ -299,9 +299,9 @@ void MainWindow::make_next_screen() {
   if (QWidget* Focused = Screen->focusWidget()) Focused->clearFocus();
   if (FocusedBefore != nullptr && QApplication::focusWidget() != FocusedBefore)
     FocusedBefore->setFocus(Qt::OtherFocusReason);
-  main_output_stack.Made->addWidget(Screen);
-  ++made_screen_count;
-  switch (made_screen_count - 1) {
+  main_output_stack.made_->addWidget(Screen);
+  ++made_screen_count_;
+  switch (made_screen_count_ - 1) {
     case DASHBOARD_PAGE_INDEX:
       wire_dashboard_actions();
       break;
@@ -324,37 +324,37 @@ void MainWindow::make_next_screen() {
 // making of another (its constructor ran the event loop) cannot be met in page order: it fails,
 // inside the caller's guard, rather than make a screen twice or out of order.
 void MainWindow::make_screens_through(int PageIndex) {
-  if (is_making_screen) {
-    if (made_screen_count > PageIndex) return;
+  if (is_making_screen_) {
+    if (made_screen_count_ > PageIndex) return;
     throw MainWindowFormError(QStringLiteral("The main window is still preparing its screens. Try again in a moment."));
   }
-  while (made_screen_count <= PageIndex && made_screen_count < SCREEN_COUNT) make_next_screen();
-  if (made_screen_count == SCREEN_COUNT && screen_queue != nullptr) screen_queue->stop();
+  while (made_screen_count_ <= PageIndex && made_screen_count_ < SCREEN_COUNT) make_next_screen();
+  if (made_screen_count_ == SCREEN_COUNT && screen_queue_ != nullptr) screen_queue_->stop();
 }
 
 void MainWindow::show_page(int PageIndex) {
   make_screens_through(PageIndex);
-  main_output_stack.Made->setCurrentIndex(PageIndex);
+  main_output_stack.made_->setCurrentIndex(PageIndex);
 }
 
 // One screen per turn, so the window stays responsive while they are made; while the window is
 // shown but its first frame is not yet drawn, the queue waits for it (or, when the display never
 // reports it, for FIRST_FRAME_WAIT_MS).
 void MainWindow::continue_screen_queue() {
-  if (screen_queue == nullptr || made_screen_count >= SCREEN_COUNT) return;
-  screen_queue->start(is_waiting_for_first_frame() ? FIRST_FRAME_WAIT_MS : 0);
+  if (screen_queue_ == nullptr || made_screen_count_ >= SCREEN_COUNT) return;
+  screen_queue_->start(is_waiting_for_first_frame() ? FIRST_FRAME_WAIT_MS : 0);
 }
 
-bool MainWindow::is_waiting_for_first_frame() const { return isVisible() && !is_first_frame_shown; }
+bool MainWindow::is_waiting_for_first_frame() const { return isVisible() && !is_first_frame_shown_; }
 
 void MainWindow::on_screen_queue_timeout() {
   // A failure is reported once; the screens from there on are made when first asked for.
   guarded(QStringLiteral("preparing the screens of the main window"), [this] {
-    if (is_waiting_for_first_frame() && screen_queue->interval() == 0) {
+    if (is_waiting_for_first_frame() && screen_queue_->interval() == 0) {
       continue_screen_queue();
       return;
     }
-    is_first_frame_shown = is_first_frame_shown || isVisible();
+    is_first_frame_shown_ = is_first_frame_shown_ || isVisible();
     make_next_screen();
     continue_screen_queue();
   });

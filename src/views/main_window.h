@@ -206,7 +206,7 @@ class MainWindow;
 template <class T>
 class MadeOnDemand {
  public:
-  MadeOnDemand(MainWindow* Window, int LastNeededPage) : Window(Window), LastNeededPage(LastNeededPage) {}
+  MadeOnDemand(MainWindow* Window, int LastNeededPage) : window_(Window), last_needed_page_(LastNeededPage) {}
   MadeOnDemand(const MadeOnDemand&) = delete;
   MadeOnDemand& operator=(const MadeOnDemand&) = delete;
 
@@ -215,13 +215,13 @@ class MadeOnDemand {
   T* operator->() const { return get(); }
   operator T*() const { return get(); }
   // The part as it is now: nullptr while its screen has not been made.
-  T* made() const { return Made; }
+  T* made() const { return made_; }
 
  private:
   friend class MainWindow;
-  MainWindow* Window;
-  int LastNeededPage;
-  T* Made = nullptr;
+  MainWindow* window_;
+  int last_needed_page_;
+  T* made_ = nullptr;
 };
 
 // The application's one top-level window: the seven content screens in one page stack behind a
@@ -238,18 +238,18 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(std::shared_ptr<ViewModel> Model);
   ~MainWindow() override;
 
-  void set_exit_question(ExitQuestion Question) { exit_question = std::move(Question); }
+  void set_exit_question(ExitQuestion Question) { exit_question_ = std::move(Question); }
   // Shows Warnings (one per line) in a warning banner below the top panel, which the user can
   // dismiss: what the start-up could not do but did not need to stop for (a daily backup that
   // could not be written or failed its check). Nothing for an empty list.
   void show_startup_warnings(const QStringList& Warnings);
-  void set_session_ender(SessionEnder Ender) { end_session = std::move(Ender); }
+  void set_session_ender(SessionEnder Ender) { end_session_ = std::move(Ender); }
 
   // The pairs of NAV_BUTTON_PAIRS as the window holds them, top to bottom.
   std::vector<std::pair<QPushButton*, QToolButton*>> nav_button_pairs() const;
-  bool is_nav_dock_collapsed() const { return IsNavDockCollapsed; }
+  bool is_nav_dock_collapsed() const { return is_nav_dock_collapsed_; }
   // Whether all seven screens exist; asks without making any.
-  bool has_made_every_screen() const { return made_screen_count == SCREEN_COUNT; }
+  bool has_made_every_screen() const { return made_screen_count_ == SCREEN_COUNT; }
 
   std::shared_ptr<ViewModel> viewmodel;
 
@@ -420,35 +420,35 @@ class MainWindow : public QMainWindow {
   void on_sign_out_clicked();
   bool save_pending_work_before_exit(const QString& ActionName);
 
-  QPointer<QScreen> watched_screen;
-  QMetaObject::Connection watched_screen_connection;
-  bool screen_signal_connected = false;
-  bool IsNavDockCollapsed = false;
-  int nav_dock_expanded_width = main_window::NAV_DOCK_MIN_WIDTH;
+  QPointer<QScreen> watched_screen_;
+  QMetaObject::Connection watched_screen_connection_;
+  bool screen_signal_connected_ = false;
+  bool is_nav_dock_collapsed_ = false;
+  int nav_dock_expanded_width_ = main_window::NAV_DOCK_MIN_WIDTH;
   // Set by the collapse set-up; its presence says the set-up has run.
-  std::optional<int> nav_dock_max_width;
+  std::optional<int> nav_dock_max_width_;
   // The dock's own frame, measured once when plausible.
-  std::optional<int> nav_dock_chrome_width;
-  bool IsNavRowCheckedOnPress = false;
-  bool is_pending_work_saved = false;
+  std::optional<int> nav_dock_chrome_width_;
+  bool is_nav_row_checked_on_press_ = false;
+  bool is_pending_work_saved_ = false;
 
-  ConnectivityMonitor* connectivity_monitor = nullptr;
+  ConnectivityMonitor* connectivity_monitor_ = nullptr;
 
   // Screens made so far, in page order; the next one is made at the queue's next turn.
-  int made_screen_count = 0;
-  bool is_making_screen = false;
+  int made_screen_count_ = 0;
+  bool is_making_screen_ = false;
   // The native window has been exposed, so its first frame is drawn.
-  bool is_first_frame_shown = false;
-  QTimer* screen_queue = nullptr;
+  bool is_first_frame_shown_ = false;
+  QTimer* screen_queue_ = nullptr;
 
-  ExitQuestion exit_question;
-  SessionEnder end_session;
+  ExitQuestion exit_question_;
+  SessionEnder end_session_;
 };
 
 template <class T>
 T* MadeOnDemand<T>::get() const {
-  Window->make_screens_through(LastNeededPage);
-  return Made;
+  window_->make_screens_through(last_needed_page_);
+  return made_;
 }
 
 }  // namespace qz

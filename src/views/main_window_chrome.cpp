@@ -14,9 +14,9 @@
 namespace qz {
 
 void MainWindow::setup_connectivity_indicator() {
-  connectivity_monitor = ConnectivityMonitor::instance();
+  connectivity_monitor_ = ConnectivityMonitor::instance();
   connectivity_indicator =
-      main_window_network::setup_connectivity_indicator(widgetTopSearchPanel, layoutWidget, lineEdit, connectivity_monitor);
+      main_window_network::setup_connectivity_indicator(widgetTopSearchPanel, layoutWidget, lineEdit, connectivity_monitor_);
 }
 
 void MainWindow::setup_update_banner() { update_banner = main_window_network::setup_update_banner(verticalLayout_2); }
@@ -35,7 +35,7 @@ void MainWindow::show_startup_warnings(const QStringList& Warnings) {
 
 // Its timers stop, and a probe still in flight is waited for (bounded), so no thread outlives the program.
 void MainWindow::stop_connectivity_monitor() {
-  if (connectivity_monitor != nullptr) connectivity_monitor->stop();
+  if (connectivity_monitor_ != nullptr) connectivity_monitor_->stop();
 }
 
 void MainWindow::apply_left_aligned_title(const QString& Title) { macos_title_bar::set_left_aligned_title(this, Title); }

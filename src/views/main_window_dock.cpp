@@ -25,10 +25,10 @@ namespace qz {
 using namespace main_window;
 
 void MainWindow::setup_nav_dock_collapse() {
-  IsNavDockCollapsed = false;
-  nav_dock_expanded_width = NAV_DOCK_MIN_WIDTH;
-  nav_dock_max_width = dockWidgetIcon->maximumWidth();
-  nav_dock_chrome_width.reset();
+  is_nav_dock_collapsed_ = false;
+  nav_dock_expanded_width_ = NAV_DOCK_MIN_WIDTH;
+  nav_dock_max_width_ = dockWidgetIcon->maximumWidth();
+  nav_dock_chrome_width_.reset();
 
   dockWidgetIcon->setTitleBarWidget(new QWidget(dockWidgetIcon));
   // Minimising does nothing to a docked dock; the width change below takes its place.
@@ -56,11 +56,11 @@ void MainWindow::on_nav_dock_toggled(bool IsCollapsed) { apply_nav_dock_collapse
 
 // The one place where either state is realised.
 void MainWindow::apply_nav_dock_collapsed(bool IsCollapsed) {
-  IsNavDockCollapsed = IsCollapsed;
+  is_nav_dock_collapsed_ = IsCollapsed;
   widgetLeftSideIconsText->setVisible(!IsCollapsed);
-  const int Width = IsCollapsed ? collapsed_nav_dock_width() : nav_dock_expanded_width;
+  const int Width = IsCollapsed ? collapsed_nav_dock_width() : nav_dock_expanded_width_;
   dockWidgetIcon->setMinimumWidth(Width);
-  dockWidgetIcon->setMaximumWidth(IsCollapsed ? Width : nav_dock_max_width.value_or(QWIDGETSIZE_MAX));
+  dockWidgetIcon->setMaximumWidth(IsCollapsed ? Width : nav_dock_max_width_.value_or(QWIDGETSIZE_MAX));
   resizeDocks({dockWidgetIcon}, {Width}, Qt::Horizontal);
   describe_nav_dock_toggle(IsCollapsed);
 }
@@ -84,24 +84,24 @@ int MainWindow::expanded_nav_dock_width() {
 // Measured once, while the dock is visible: measured after a collapse it would fold the width
 // already applied back in and let the collapsed width creep on every toggle.
 int MainWindow::nav_dock_chrome() {
-  if (nav_dock_chrome_width) return *nav_dock_chrome_width;
+  if (nav_dock_chrome_width_) return *nav_dock_chrome_width_;
   const int Measured = dockWidgetIcon->width() - dockWidgetContents->width();
   if (dockWidgetIcon->isVisible() && Measured >= 0 && Measured <= NAV_DOCK_CHROME_MAX_WIDTH) {
-    nav_dock_chrome_width = Measured;
+    nav_dock_chrome_width_ = Measured;
     return Measured;
   }
   return NAV_DOCK_CHROME_FALLBACK_WIDTH;
 }
 
 void MainWindow::refresh_nav_dock_width() {
-  nav_dock_expanded_width = expanded_nav_dock_width();
-  if (!IsNavDockCollapsed) apply_nav_dock_collapsed(false);
+  nav_dock_expanded_width_ = expanded_nav_dock_width();
+  if (!is_nav_dock_collapsed_) apply_nav_dock_collapsed(false);
 }
 
 // The rows work as a toggle for the labels: a second click on the open row hides them, and
 // while collapsed any click on the icon column brings them back.
 void MainWindow::setup_nav_icon_column_expands() {
-  IsNavRowCheckedOnPress = false;
+  is_nav_row_checked_on_press_ = false;
   for (const auto& [Label, Glyph] : nav_button_pairs()) {
     for (QAbstractButton* Button : {static_cast<QAbstractButton*>(Label), static_cast<QAbstractButton*>(Glyph)}) {
       qz::connect(Button, &QAbstractButton::pressed, this, [this, Button] { remember_nav_row_state(Button); });
@@ -112,25 +112,25 @@ void MainWindow::setup_nav_icon_column_expands() {
   label->installEventFilter(this);
 }
 
-void MainWindow::remember_nav_row_state(QAbstractButton* Button) { IsNavRowCheckedOnPress = Button->isChecked(); }
+void MainWindow::remember_nav_row_state(QAbstractButton* Button) { is_nav_row_checked_on_press_ = Button->isChecked(); }
 
 // A press comes before the check change; toggled (page switch, mirror) comes before clicked.
 void MainWindow::on_nav_row_clicked() {
-  if (IsNavDockCollapsed) {
+  if (is_nav_dock_collapsed_) {
     expand_nav_dock();
-  } else if (IsNavRowCheckedOnPress) {
+  } else if (is_nav_row_checked_on_press_) {
     collapse_nav_dock();
   }
-  IsNavRowCheckedOnPress = false;
+  is_nav_row_checked_on_press_ = false;
 }
 
 bool MainWindow::eventFilter(QObject* Object, QEvent* Event) {
   if (Event->type() == QEvent::MouseButtonPress && (Object == widgetLeftSideIcons || Object == label)) {
     guarded(QStringLiteral("expanding the navigation labels"), [this] { expand_nav_dock(); });
   }
-  if (Event->type() == QEvent::Expose && !is_first_frame_shown && Object == windowHandle() && windowHandle()->isExposed()) {
+  if (Event->type() == QEvent::Expose && !is_first_frame_shown_ && Object == windowHandle() && windowHandle()->isExposed()) {
     guarded(QStringLiteral("preparing the screens of the main window"), [this] {
-      is_first_frame_shown = true;
+      is_first_frame_shown_ = true;
       continue_screen_queue();
     });
   }
@@ -138,11 +138,11 @@ bool MainWindow::eventFilter(QObject* Object, QEvent* Event) {
 }
 
 void MainWindow::expand_nav_dock() {
-  if (IsNavDockCollapsed) toolButtonMenuBread->setChecked(false);
+  if (is_nav_dock_collapsed_) toolButtonMenuBread->setChecked(false);
 }
 
 void MainWindow::collapse_nav_dock() {
-  if (!IsNavDockCollapsed) toolButtonMenuBread->setChecked(true);
+  if (!is_nav_dock_collapsed_) toolButtonMenuBread->setChecked(true);
 }
 
 // An import gets the page's full width.

@@ -17,7 +17,7 @@
 namespace qz {
 
 void MainWindow::wire_sign_out_button() {
-  is_pending_work_saved = false;
+  is_pending_work_saved_ = false;
   // An action, not a page: unchecked, a click never takes the highlight from the open screen.
   for (QAbstractButton* Button : {static_cast<QAbstractButton*>(pushButton_9), static_cast<QAbstractButton*>(toolButton_7)}) {
     Button->setCheckable(false);
@@ -29,7 +29,7 @@ void MainWindow::wire_sign_out_button() {
 // Once everything is saved, or the user chose to leave anyway, later calls pass at once: sign-out
 // closes the window, and the close must not save and ask a second time.
 bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
-  if (is_pending_work_saved) return true;
+  if (is_pending_work_saved_) return true;
   // Reached through the member, the stack holds every screen: one not made yet is made first.
   QList<QObject*> Screens;
   for (int Page = 0; Page < main_output_stack->count(); ++Page) Screens.append(main_output_stack->widget(Page));
@@ -45,16 +45,16 @@ bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
     Box.setDefaultButton(Stay);
     Box.setEscapeButton(Stay);
     prompter::style_message_box(Box);
-    if (exit_question(Box) != Leave) return false;
+    if (exit_question_(Box) != Leave) return false;
   }
-  is_pending_work_saved = true;
+  is_pending_work_saved_ = true;
   return true;
 }
 
 void MainWindow::on_sign_out_clicked() {
   if (!save_pending_work_before_exit(QStringLiteral("Sign out"))) return;
   try {
-    if (end_session) end_session();
+    if (end_session_) end_session_();
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("sign_out"), E);
   } catch (...) {

@@ -32,10 +32,10 @@ void MainWindow::apply_screen_geometry(const QRect& Available, bool IsInitial) {
 }
 
 void MainWindow::watch_screen(QScreen* Screen) {
-  if (Screen == watched_screen) return;
-  disconnect(watched_screen_connection);
-  watched_screen = Screen;
-  watched_screen_connection =
+  if (Screen == watched_screen_) return;
+  disconnect(watched_screen_connection_);
+  watched_screen_ = Screen;
+  watched_screen_connection_ =
       qz::connect(Screen, &QScreen::availableGeometryChanged, this, &MainWindow::on_available_geometry_changed);
 }
 
@@ -61,8 +61,8 @@ void MainWindow::showEvent(QShowEvent* Event) {
   guarded(QStringLiteral("showing the main window"), [this] {
     apply_left_aligned_title(windowTitle());
     QWindow* Handle = windowHandle();
-    if (Handle == nullptr || screen_signal_connected) return;
-    screen_signal_connected = true;
+    if (Handle == nullptr || screen_signal_connected_) return;
+    screen_signal_connected_ = true;
     qz::connect(Handle, &QWindow::screenChanged, this, &MainWindow::on_screen_changed);
     if (QScreen* Screen = Handle->screen()) watch_screen(Screen);
     // Its first exposure lets the screens still to be made follow the first frame.

@@ -86,13 +86,13 @@ namespace qz {
 
 using namespace main_window_network;
 
-UpdateCheckThread::UpdateCheckThread(Check Fn) : QThread(nullptr), Fn_(std::move(Fn)) {
+UpdateCheckThread::UpdateCheckThread(Check Fn) : QThread(nullptr), fn_(std::move(Fn)) {
   qRegisterMetaType<UpdateAnswer>();
 }
 
 void UpdateCheckThread::run() {
   UpdateAnswer Answer;
-  guarded(QStringLiteral("update_check"), [&] { Answer = Fn_ ? Fn_() : update_check::check_for_update(); });
+  guarded(QStringLiteral("update_check"), [&] { Answer = fn_ ? fn_() : update_check::check_for_update(); });
   Q_EMIT Result(Answer);
 }
 
@@ -107,22 +107,22 @@ UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {
   Label->setWordWrap(true);
   Layout->addWidget(Label, 1);
 
-  DownloadButton = new QPushButton(QStringLiteral("Download\u2026"), this);
-  DownloadButton->setCursor(Qt::PointingHandCursor);
-  qz::connect(DownloadButton, &QPushButton::clicked, this, &UpdateBanner::on_update_download_clicked,
+  download_button_ = new QPushButton(QStringLiteral("Download\u2026"), this);
+  download_button_->setCursor(Qt::PointingHandCursor);
+  qz::connect(download_button_, &QPushButton::clicked, this, &UpdateBanner::on_update_download_clicked,
               QStringLiteral("update_download"));
-  Layout->addWidget(DownloadButton);
+  Layout->addWidget(download_button_);
 
-  DismissButton = new QPushButton(QStringLiteral("Dismiss"), this);
-  DismissButton->setCursor(Qt::PointingHandCursor);
-  qz::connect(DismissButton, &QPushButton::clicked, this, [this] { hide(); });
-  Layout->addWidget(DismissButton);
+  dismiss_button_ = new QPushButton(QStringLiteral("Dismiss"), this);
+  dismiss_button_->setCursor(Qt::PointingHandCursor);
+  qz::connect(dismiss_button_, &QPushButton::clicked, this, [this] { hide(); });
+  Layout->addWidget(dismiss_button_);
 
   setStyleSheet(QStringLiteral("#UpdateBanner{background-color:") + theme::COLORS().at(QStringLiteral("accent_soft")) +
                 QStringLiteral("; border-bottom:1px solid ") + theme::COLORS().at(QStringLiteral("border")) +
                 QStringLiteral(";}"));
   hide();
-  Opener_ = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+  opener_ = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
 }
 
 void UpdateBanner::on_update_check_result(const UpdateAnswer& Answer) {
@@ -131,17 +131,17 @@ void UpdateBanner::on_update_check_result(const UpdateAnswer& Answer) {
   if (Available == Answer->end() || !Available->is_boolean() || !Available->get<bool>()) return;
 
   const QString Offered = text_of(*Answer, "download_url");
-  DownloadUrl = is_openable_download_url(Offered) ? Offered : QString();
+  download_url_ = is_openable_download_url(Offered) ? Offered : QString();
   Label->setText(QString::fromUtf8(constants::APP_DISPLAY_NAME) + QLatin1Char(' ') + text_of(*Answer, "latest_version") +
                  QStringLiteral(" is available."));
-  DownloadButton->setEnabled(!DownloadUrl.isEmpty());
+  download_button_->setEnabled(!download_url_.isEmpty());
   show();
 }
 
 void UpdateBanner::on_update_download_clicked() {
-  if (DownloadUrl.isEmpty() || !Opener_) return;
+  if (download_url_.isEmpty() || !opener_) return;
   // The browser downloads; this program never does. Whether it opened is not checked.
-  Opener_(QUrl(DownloadUrl, QUrl::StrictMode));
+  opener_(QUrl(download_url_, QUrl::StrictMode));
 }
 
 }  // namespace qz

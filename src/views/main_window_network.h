@@ -76,7 +76,7 @@ class UpdateCheckThread : public QThread {
   void run() override;
 
  private:
-  Check Fn_;
+  Check fn_;
 };
 
 // The banner between the top panel and the content area: hidden until an answer reports an
@@ -90,26 +90,26 @@ class UpdateBanner : public QWidget {
   explicit UpdateBanner(QWidget* Parent = nullptr);
 
   QLabel* label() const { return Label; }
-  QPushButton* download_button() const { return DownloadButton; }
-  QPushButton* dismiss_button() const { return DismissButton; }
+  QPushButton* download_button() const { return download_button_; }
+  QPushButton* dismiss_button() const { return dismiss_button_; }
   // The accepted download address; "" until an answer names one.
-  const QString& download_url() const { return DownloadUrl; }
+  const QString& download_url() const { return download_url_; }
   // The running check's thread while it exists; never used to control it.
-  QThread* update_check_thread() const { return CheckThread.data(); }
-  void set_update_check_thread(QThread* Thread) { CheckThread = Thread; }
+  QThread* update_check_thread() const { return check_thread_.data(); }
+  void set_update_check_thread(QThread* Thread) { check_thread_ = Thread; }
   // What opens the download page; QDesktopServices::openUrl unless replaced.
-  void set_opener(Opener Fn) { Opener_ = std::move(Fn); }
+  void set_opener(Opener Fn) { opener_ = std::move(Fn); }
 
   void on_update_check_result(const main_window_network::UpdateAnswer& Answer);
   void on_update_download_clicked();
 
  private:
   QLabel* Label = nullptr;
-  QPushButton* DownloadButton = nullptr;
-  QPushButton* DismissButton = nullptr;
-  QString DownloadUrl;
-  QPointer<QThread> CheckThread;
-  Opener Opener_;
+  QPushButton* download_button_ = nullptr;
+  QPushButton* dismiss_button_ = nullptr;
+  QString download_url_;
+  QPointer<QThread> check_thread_;
+  Opener opener_;
 };
 
 namespace main_window_network {

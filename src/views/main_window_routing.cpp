@@ -47,7 +47,7 @@ void MainWindow::on_call_intake_count_changed(int Count) {
   reserve_bold_text_width(pushButtonCallIntake);
   pushButtonCallIntake->updateGeometry();
   // A longer label may need a wider rail; before the dock set-up there is nothing to re-measure.
-  if (nav_dock_max_width) refresh_nav_dock_width();
+  if (nav_dock_max_width_) refresh_nav_dock_width();
 }
 
 void MainWindow::on_use_in_proposal_requested(int GrantCallId) {

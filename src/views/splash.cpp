@@ -137,12 +137,12 @@ StartupSplashScreen::StartupSplashScreen() : QSplashScreen(splash::splash_pixmap
   // The logo's rounded corners are transparent; where the desktop composites windows they stay so.
   setAttribute(Qt::WA_TranslucentBackground, true);
   Thread = new QThread();
-  Worker = new StartupPipelineWorker();
-  Worker->moveToThread(Thread);
-  qz::connect(Thread, &QThread::started, Worker, &StartupPipelineWorker::run);
-  qz::connect(Worker, &StartupPipelineWorker::StepStarted, this, &StartupSplashScreen::show_step);
-  qz::connect(Worker, &StartupPipelineWorker::Finished, this, &StartupSplashScreen::on_finished);
-  qz::connect(Worker, &StartupPipelineWorker::Failed, this, &StartupSplashScreen::on_failed);
+  worker_ = new StartupPipelineWorker();
+  worker_->moveToThread(Thread);
+  qz::connect(Thread, &QThread::started, worker_, &StartupPipelineWorker::run);
+  qz::connect(worker_, &StartupPipelineWorker::StepStarted, this, &StartupSplashScreen::show_step);
+  qz::connect(worker_, &StartupPipelineWorker::Finished, this, &StartupSplashScreen::on_finished);
+  qz::connect(worker_, &StartupPipelineWorker::Failed, this, &StartupSplashScreen::on_failed);
   if (QCoreApplication* App = QCoreApplication::instance()) {
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &StartupSplashScreen::stop_thread_at_exit);
   }
@@ -153,7 +153,7 @@ StartupSplashScreen::StartupSplashScreen() : QSplashScreen(splash::splash_pixmap
 
 StartupSplashScreen::~StartupSplashScreen() {
   stop_thread_at_exit();
-  delete Worker;
+  delete worker_;
   delete Thread;
 }
 

@@ -110,7 +110,7 @@ class StartupSplashScreen : public QSplashScreen {
 
   // Parentless and owned here: the thread must never be destroyed while it runs.
   QThread* Thread = nullptr;
-  StartupPipelineWorker* Worker = nullptr;
+  StartupPipelineWorker* worker_ = nullptr;
   QString Status;
 };
 

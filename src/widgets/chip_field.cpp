@@ -73,7 +73,7 @@ void ChipField::remove_chip_widget(QPushButton* ChipButton) {
 }
 
 void ChipField::emit_values_changed() {
-  if (!IsBulkUpdating) Q_EMIT ValuesChanged();
+  if (!is_bulk_updating_) Q_EMIT ValuesChanged();
 }
 
 void ChipField::set_values(const QStringList& Values) {
@@ -83,7 +83,7 @@ void ChipField::set_values(const QStringList& Values) {
     ~BulkScope() { Flag = false; }
   };
   {
-    BulkScope Scope(IsBulkUpdating);
+    BulkScope Scope(is_bulk_updating_);
     QList<QWidget*> Widgets;
     for (int I = 0; I < flow_layout->count(); ++I) Widgets << flow_layout->itemAt(I)->widget();
     for (QWidget* W : Widgets) {

@@ -45,7 +45,7 @@ class ChipField : public QWidget {
   void remove_chip_widget(QPushButton* ChipButton);
   void emit_values_changed();
 
-  bool IsBulkUpdating = false;
+  bool is_bulk_updating_ = false;
   plain_flow::FlowLayout* flow_layout = nullptr;
   QLineEdit* input = nullptr;
 };

@@ -153,8 +153,8 @@ void ChoiceField::build_capsule(QVBoxLayout* Layout, const QString& Current) {
 
   // One group per field: radio buttons' own auto-exclusivity spans their parent widget, and
   // two fields laid out in one container must never uncheck each other.
-  button_group = new QButtonGroup(this);
-  button_group->setExclusive(true);
+  button_group_ = new QButtonGroup(this);
+  button_group_->setExclusive(true);
 
   const int Total = int(values.size());
   for (int Index = 0; Index < Total; ++Index) {
@@ -162,7 +162,7 @@ void ChoiceField::build_capsule(QVBoxLayout* Layout, const QString& Current) {
     auto* Button = new QRadioButton(label_for(Value));
     Button->setCursor(Qt::PointingHandCursor);
     Button->setProperty(choice_field::SEGMENT_PROPERTY, choice_field::segment_position(Index, Total, IsVertical));
-    button_group->addButton(Button, Index);
+    button_group_->addButton(Button, Index);
     bool IsRepeated = false;
     for (auto& Entry : segments) {
       if (Entry.first == Value) {
@@ -179,7 +179,7 @@ void ChoiceField::build_capsule(QVBoxLayout* Layout, const QString& Current) {
   if (Selected == nullptr) Selected = segment_for(values.first());
   Selected->setChecked(true);
 
-  qz::connect(button_group, &QButtonGroup::idToggled, this, &ChoiceField::on_toggled);
+  qz::connect(button_group_, &QButtonGroup::idToggled, this, &ChoiceField::on_toggled);
   Layout->addWidget(Track);
 }
 
@@ -193,7 +193,7 @@ QString ChoiceField::currentText() const {
     const QVariant Data = combo->currentData();
     return Data.isNull() ? combo->currentText() : Data.toString();
   }
-  const int Id = button_group->checkedId();
+  const int Id = button_group_->checkedId();
   return Id >= 0 && Id < values.size() ? values[Id] : QString();
 }
 

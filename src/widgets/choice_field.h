@@ -61,7 +61,7 @@ class ChoiceField : public QWidget {
   // Relabels an entry in place; the shape, orientation and style stay as built.
   void setItemText(int Index, const QString& Text);
 
-  bool is_capsule() const { return button_group != nullptr; }
+  bool is_capsule() const { return button_group_ != nullptr; }
   bool is_vertical() const { return IsVertical; }
   // The capsule's segments in entry order; empty for a dropdown.
   QList<QRadioButton*> buttons() const;
@@ -82,7 +82,7 @@ class ChoiceField : public QWidget {
   QHash<QString, QString> labels;
   QStringList values;
   QComboBox* combo = nullptr;
-  QButtonGroup* button_group = nullptr;
+  QButtonGroup* button_group_ = nullptr;
   // Value to segment, in entry order; a repeated value keeps its later segment.
   std::vector<std::pair<QString, QRadioButton*>> segments;
   bool IsVertical = false;

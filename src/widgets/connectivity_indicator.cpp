@@ -96,53 +96,53 @@ QPixmap ConnectivityIconFactory::render(ConnectivityState State, int SizePx, dou
 }
 
 ConnectivityIndicatorWidget::ConnectivityIndicatorWidget(ConnectivityMonitor* Monitor, QWidget* Parent)
-    : QLabel(Parent), Monitor_(Monitor != nullptr ? Monitor : ConnectivityMonitor::instance()) {
+    : QLabel(Parent), monitor_(Monitor != nullptr ? Monitor : ConnectivityMonitor::instance()) {
   setObjectName(QStringLiteral("ConnectivityIndicator"));
   setFixedSize(ICON_SIZE_PX, ICON_SIZE_PX);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAlignment(Qt::AlignCenter);
   setAccessibleName(QString::fromLatin1(ACCESSIBLE_NAME));
 
-  BlinkTimer = new QTimer(this);
-  BlinkTimer->setInterval(BLINK_INTERVAL_MS);
-  qz::connect(BlinkTimer, &QTimer::timeout, this, [this] { on_blink_tick(); }, QStringLiteral("connectivity_blink"));
-  BlinkStopTimer = new QTimer(this);
-  BlinkStopTimer->setSingleShot(true);
-  BlinkStopTimer->setInterval(BLINK_TIMEOUT_MS);
-  qz::connect(BlinkStopTimer, &QTimer::timeout, this, [this] { stop_blinking(); }, QStringLiteral("connectivity_blink"));
+  blink_timer_ = new QTimer(this);
+  blink_timer_->setInterval(BLINK_INTERVAL_MS);
+  qz::connect(blink_timer_, &QTimer::timeout, this, [this] { on_blink_tick(); }, QStringLiteral("connectivity_blink"));
+  blink_stop_timer_ = new QTimer(this);
+  blink_stop_timer_->setSingleShot(true);
+  blink_stop_timer_->setInterval(BLINK_TIMEOUT_MS);
+  qz::connect(blink_stop_timer_, &QTimer::timeout, this, [this] { stop_blinking(); }, QStringLiteral("connectivity_blink"));
 
-  qz::connect(Monitor_, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState State) { apply_state(State); },
+  qz::connect(monitor_, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState State) { apply_state(State); },
               QStringLiteral("connectivity_indicator"));
-  apply_state(Monitor_->state());
+  apply_state(monitor_->state());
 }
 
-bool ConnectivityIndicatorWidget::IsBlinking() const { return BlinkTimer->isActive(); }
+bool ConnectivityIndicatorWidget::IsBlinking() const { return blink_timer_->isActive(); }
 
 void ConnectivityIndicatorWidget::apply_state(ConnectivityState State) {
-  State_ = State;
-  IsBlinkOn = true;
+  state_ = State;
+  is_blink_on_ = true;
   setPixmap(current_pixmap(State));
   const QString Text = TOOLTIPS(State);
   setToolTip(Text);
   setAccessibleDescription(Text);
   if (connectivity_monitor::state_info(State).IsBlinking) {
-    BlinkTimer->start();
-    BlinkStopTimer->start();
+    blink_timer_->start();
+    blink_stop_timer_->start();
   } else {
-    BlinkTimer->stop();
-    BlinkStopTimer->stop();
+    blink_timer_->stop();
+    blink_stop_timer_->stop();
   }
 }
 
 void ConnectivityIndicatorWidget::on_blink_tick() {
-  IsBlinkOn = !IsBlinkOn;
-  setPixmap(IsBlinkOn ? current_pixmap(State_) : ConnectivityIconFactory::blank_pixmap(ICON_SIZE_PX, devicePixelRatioF()));
+  is_blink_on_ = !is_blink_on_;
+  setPixmap(is_blink_on_ ? current_pixmap(state_) : ConnectivityIconFactory::blank_pixmap(ICON_SIZE_PX, devicePixelRatioF()));
 }
 
 void ConnectivityIndicatorWidget::stop_blinking() {
-  BlinkTimer->stop();
-  IsBlinkOn = true;
-  setPixmap(current_pixmap(State_));
+  blink_timer_->stop();
+  is_blink_on_ = true;
+  setPixmap(current_pixmap(state_));
 }
 
 QPixmap ConnectivityIndicatorWidget::current_pixmap(ConnectivityState State) const {

@@ -47,7 +47,7 @@ class ConnectivityIndicatorWidget : public QLabel {
   explicit ConnectivityIndicatorWidget(ConnectivityMonitor* Monitor = nullptr, QWidget* Parent = nullptr);
 
   bool IsBlinking() const;
-  ConnectivityState state() const { return State_; }
+  ConnectivityState state() const { return state_; }
 
  protected:
   void on_blink_tick();
@@ -57,11 +57,11 @@ class ConnectivityIndicatorWidget : public QLabel {
   void apply_state(ConnectivityState State);
   QPixmap current_pixmap(ConnectivityState State) const;
 
-  ConnectivityMonitor* Monitor_ = nullptr;
-  bool IsBlinkOn = true;
-  QTimer* BlinkTimer = nullptr;
-  QTimer* BlinkStopTimer = nullptr;
-  ConnectivityState State_ = ConnectivityState::TRYING;
+  ConnectivityMonitor* monitor_ = nullptr;
+  bool is_blink_on_ = true;
+  QTimer* blink_timer_ = nullptr;
+  QTimer* blink_stop_timer_ = nullptr;
+  ConnectivityState state_ = ConnectivityState::TRYING;
 };
 
 class ConnectivityIndicatorFactory {

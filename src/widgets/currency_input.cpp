@@ -12,7 +12,7 @@
 namespace qz {
 
 CurrencyInput::CurrencyInput(QWidget* Parent, double SampleAmount)
-    : QLineEdit(Parent), locale(LocaleService::instance()), sample_amount(SampleAmount) {
+    : QLineEdit(Parent), locale(LocaleService::instance()), sample_amount_(SampleAmount) {
   setClearButtonEnabled(true);
   font_manager::apply_tabular_figures(this);
   apply_placeholder();
@@ -24,12 +24,12 @@ CurrencyInput::CurrencyInput(QWidget* Parent, double SampleAmount)
 QString CurrencyInput::currency_code() const { return locale.currency_code(); }
 
 QString CurrencyInput::display_text() const {
-  return Amount ? locale.format_currency(*Amount) : unparsed_text;
+  return Amount ? locale.format_currency(*Amount) : unparsed_text_;
 }
 
 void CurrencyInput::set_amount(std::optional<double> Value) {
   Amount = Value;
-  unparsed_text.clear();
+  unparsed_text_.clear();
   render();
 }
 
@@ -40,24 +40,24 @@ void CurrencyInput::set_text_value(const QString& Text) {
     return;
   }
   Amount = locale.parse_currency(Trimmed);
-  unparsed_text = Amount ? QString() : Trimmed;
+  unparsed_text_ = Amount ? QString() : Trimmed;
   render();
 }
 
 void CurrencyInput::clear_value() {
   Amount.reset();
-  unparsed_text.clear();
+  unparsed_text_.clear();
   render();
 }
 
-void CurrencyInput::apply_placeholder() { setPlaceholderText(locale.sample_amount_hint(sample_amount)); }
+void CurrencyInput::apply_placeholder() { setPlaceholderText(locale.sample_amount_hint(sample_amount_)); }
 
 void CurrencyInput::render() {
   QString Shown;
   if (Amount) {
-    Shown = IsEditing ? locale.format_amount_for_editing(*Amount) : locale.format_currency(*Amount);
+    Shown = is_editing_ ? locale.format_amount_for_editing(*Amount) : locale.format_currency(*Amount);
   } else {
-    Shown = unparsed_text;
+    Shown = unparsed_text_;
   }
   // Written only on a change, so cursor, selection and undo history survive a no-op render.
   if (Shown != text()) setText(Shown);
@@ -68,17 +68,17 @@ void CurrencyInput::commit() {
   const std::optional<double> Previous = Amount;
   if (Text.isEmpty()) {
     Amount.reset();
-    unparsed_text.clear();
+    unparsed_text_.clear();
   } else {
     Amount = locale.parse_currency(Text);
-    unparsed_text = Amount ? QString() : Text;
+    unparsed_text_ = Amount ? QString() : Text;
   }
   if (Amount != Previous) Q_EMIT AmountChanged();
 }
 
 void CurrencyInput::on_editing_finished() {
   commit();
-  if (!hasFocus()) IsEditing = false;
+  if (!hasFocus()) is_editing_ = false;
   render();
 }
 
@@ -88,7 +88,7 @@ void CurrencyInput::on_currency_changed() {
 }
 
 void CurrencyInput::focusInEvent(QFocusEvent* Event) {
-  IsEditing = true;
+  is_editing_ = true;
   guarded(QStringLiteral("amount field focus"), [this] { render(); });
   QLineEdit::focusInEvent(Event);
   selectAll();
@@ -98,10 +98,10 @@ void CurrencyInput::focusOutEvent(QFocusEvent* Event) {
   // A commit that fails leaves the typed text on screen rather than rendering over it.
   guarded(QStringLiteral("amount field focus"), [this] {
     commit();
-    IsEditing = false;
+    is_editing_ = false;
     render();
   });
-  IsEditing = false;
+  is_editing_ = false;
   QLineEdit::focusOutEvent(Event);
 }
 

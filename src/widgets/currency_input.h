@@ -59,10 +59,10 @@ class CurrencyInput : public QLineEdit {
   void on_currency_changed();
 
   LocaleService& locale;
-  double sample_amount;
+  double sample_amount_;
   std::optional<double> Amount;
-  QString unparsed_text;
-  bool IsEditing = false;
+  QString unparsed_text_;
+  bool is_editing_ = false;
 };
 
 }  // namespace qz

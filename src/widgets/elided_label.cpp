@@ -49,12 +49,12 @@ void ElidedLabel::paintEvent(QPaintEvent* /*Event*/) {
 void ElidedLabel::sync_tooltip(bool IsCut) {
   // Titles come from outside: the tooltip shows them as plain text, never as markup.
   const QString FullTooltip = tooltip_text::from_plain(text());
-  if (IsCut && (toolTip().isEmpty() || IsOwnTooltip_)) {
+  if (IsCut && (toolTip().isEmpty() || is_own_tooltip_)) {
     if (toolTip() != FullTooltip) setToolTip(FullTooltip);
-    IsOwnTooltip_ = true;
-  } else if (!IsCut && IsOwnTooltip_) {
+    is_own_tooltip_ = true;
+  } else if (!IsCut && is_own_tooltip_) {
     setToolTip(QString());
-    IsOwnTooltip_ = false;
+    is_own_tooltip_ = false;
   }
 }
 

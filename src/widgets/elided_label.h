@@ -32,7 +32,7 @@ class ElidedLabel : public QLabel {
   // text fits; a tooltip the owner set is never touched.
   void sync_tooltip(bool IsCut);
 
-  bool IsOwnTooltip_ = false;
+  bool is_own_tooltip_ = false;
 };
 
 }  // namespace qz

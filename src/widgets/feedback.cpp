@@ -247,9 +247,9 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
   Glyph->setAccessibleName(Kind + QStringLiteral(" notification"));
   Layout->addWidget(Glyph);
 
-  message_label = message_label_for(Message);
-  message_label->setAccessibleName(Message);
-  Layout->addWidget(message_label, 1);
+  message_label_ = message_label_for(Message);
+  message_label_->setAccessibleName(Message);
+  Layout->addWidget(message_label_, 1);
 
   QPushButton* Action = nullptr;
   if (!ActionText.isEmpty() && OnAction) {
@@ -274,9 +274,9 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
   if (Action != nullptr) Chrome += 8 + Action->sizeHint().width();
   int LongestLine = 0;
   for (const QString& Line : Message.split(QLatin1Char('\n'))) {
-    LongestLine = std::max(LongestLine, message_label->fontMetrics().horizontalAdvance(Line) + 1);
+    LongestLine = std::max(LongestLine, message_label_->fontMetrics().horizontalAdvance(Line) + 1);
   }
-  message_label->setMinimumWidth(std::max(0, std::min(LongestLine, TOAST_MAX_WIDTH_PX - Chrome)));
+  message_label_->setMinimumWidth(std::max(0, std::min(LongestLine, TOAST_MAX_WIDTH_PX - Chrome)));
 
   timer = new QTimer(this);
   timer->setSingleShot(true);
@@ -284,7 +284,7 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
   if (DurationMs > 0) timer->start(DurationMs);
 
   Parent->installEventFilter(this);
-  IsDismissing = false;
+  is_dismissing_ = false;
 
   adjustSize();
   reposition();
@@ -294,14 +294,14 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
 }
 
 void Toast::dismiss() {
-  if (IsDismissing) return;
-  IsDismissing = true;
+  if (is_dismissing_) return;
+  is_dismissing_ = true;
   timer->stop();
   if (QWidget* Parent = parentWidget()) Parent->removeEventFilter(this);
   Q_EMIT Dismissed();
   MotionFactory::fade_out(this, [Self = QPointer<Toast>(this)] {
     if (!Self) return;
-    Self->IsGone = true;
+    Self->is_gone_ = true;
     Self->hide();
     // The toasts above it settle into the place it leaves.
     if (QWidget* Parent = Self->parentWidget())
@@ -328,8 +328,8 @@ void Toast::lay_out_toasts(QWidget* Parent) {
   std::vector<Toast*> Arriving;
   std::vector<QRect> Taken;
   for (Toast* Each : Parent->findChildren<Toast*>(Qt::FindDirectChildrenOnly)) {
-    if (Each->IsGone) continue;
-    if (Each->IsDismissing)
+    if (Each->is_gone_) continue;
+    if (Each->is_dismissing_)
       Taken.push_back(Each->geometry());
     else
       Arriving.push_back(Each);
@@ -366,14 +366,14 @@ Banner::Banner(QWidget* Parent, const QString& Message, const QString& Kind, con
 
   Layout->addWidget(glyph_label(Kind, Accent));
 
-  message_label = message_label_for(Message);
-  Layout->addWidget(message_label, 1);
+  message_label_ = message_label_for(Message);
+  Layout->addWidget(message_label_, 1);
 
   if (!ActionText.isEmpty()) {
-    action_button = new QPushButton(ActionText);
-    action_button->setAccessibleName(ActionText);
-    qz::connect(action_button, &QPushButton::clicked, this, &Banner::ActionTriggered);
-    Layout->addWidget(action_button);
+    action_button_ = new QPushButton(ActionText);
+    action_button_->setAccessibleName(ActionText);
+    qz::connect(action_button_, &QPushButton::clicked, this, &Banner::ActionTriggered);
+    Layout->addWidget(action_button_);
   }
 
   if (IsDismissible) {
@@ -391,8 +391,8 @@ Banner::Banner(QWidget* Parent, const QString& Message, const QString& Kind, con
 }
 
 void Banner::set_message(const QString& Message) {
-  message_label->setText(Message);
-  message_label->setAccessibleName(Message);
+  message_label_->setText(Message);
+  message_label_->setAccessibleName(Message);
 }
 
 void Banner::on_dismiss() {
@@ -418,7 +418,7 @@ void FieldError::show_for(const QString& Message, bool MoveFocus) {
   if (!field) return;
   // Remembered only on the first marking: a second show_for would otherwise remember the
   // marking sheet itself.
-  if (!FieldOwnStyleSheet) FieldOwnStyleSheet = field->styleSheet();
+  if (!field_own_style_sheet_) field_own_style_sheet_ = field->styleSheet();
   mark_field_invalid(field, true, {});
   field->setAccessibleDescription(Message);
   if (MoveFocus) field->setFocus(Qt::OtherFocusReason);
@@ -429,8 +429,8 @@ void FieldError::clear_error() {
   hide();
   if (!field) return;
   // A field that was never marked keeps whatever sheet it has.
-  mark_field_invalid(field, false, FieldOwnStyleSheet.value_or(field->styleSheet()));
-  FieldOwnStyleSheet.reset();
+  mark_field_invalid(field, false, field_own_style_sheet_.value_or(field->styleSheet()));
+  field_own_style_sheet_.reset();
   field->setAccessibleDescription(QString());
 }
 

@@ -78,11 +78,11 @@ class Toast : public QFrame {
   // and the places above it in the order they were shown.
   static void lay_out_toasts(QWidget* Parent);
 
-  QLabel* message_label = nullptr;
+  QLabel* message_label_ = nullptr;
   QTimer* timer = nullptr;
-  bool IsDismissing = false;
+  bool is_dismissing_ = false;
   // Faded out and waiting for its deletion: it no longer takes a place.
-  bool IsGone = false;
+  bool is_gone_ = false;
 };
 
 // A persistent condition bar, placed in a layout by its owner and shown or hidden as the
@@ -105,8 +105,8 @@ class Banner : public QFrame {
  private:
   void on_dismiss();
 
-  QLabel* message_label = nullptr;
-  QPushButton* action_button = nullptr;
+  QLabel* message_label_ = nullptr;
+  QPushButton* action_button_ = nullptr;
 };
 
 // The validation message under one input. Built once beside its field and left hidden;
@@ -123,7 +123,7 @@ class FieldError : public QLabel {
   // Not owned; a field destroyed meanwhile counts as none.
   QPointer<QWidget> field;
   // The field's own style sheet from before it was marked, given back when it is cleared.
-  std::optional<QString> FieldOwnStyleSheet;
+  std::optional<QString> field_own_style_sheet_;
 };
 
 }  // namespace qz

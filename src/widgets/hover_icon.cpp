@@ -9,8 +9,8 @@
 namespace qz {
 
 HoverIconSwap::HoverIconSwap(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon)
-    : QObject(Source), source(Source), target_(Target), rest_icon(RestIcon), hover_icon(HoverIcon) {
-  if (target_) target_->setIcon(rest_icon);
+    : QObject(Source), source(Source), target_(Target), rest_icon_(RestIcon), hover_icon_(HoverIcon) {
+  if (target_) target_->setIcon(rest_icon_);
   Source->installEventFilter(this);
 }
 
@@ -37,9 +37,9 @@ bool HoverIconSwap::eventFilter(QObject* /*Watched*/, QEvent* Event) {
 
 // The icon is set only on a change of state.
 void HoverIconSwap::show(bool IsHover) {
-  if (IsHover == is_showing_hover) return;
-  is_showing_hover = IsHover;
-  if (target_) target_->setIcon(IsHover ? hover_icon : rest_icon);
+  if (IsHover == is_showing_hover_) return;
+  is_showing_hover_ = IsHover;
+  if (target_) target_->setIcon(IsHover ? hover_icon_ : rest_icon_);
 }
 
 namespace hover_icon {

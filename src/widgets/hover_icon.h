@@ -25,9 +25,9 @@ class HoverIconSwap : public QObject {
   QWidget* source;
   // Not owned; a Target destroyed before its Source is left alone.
   QPointer<QAbstractButton> target_;
-  QIcon rest_icon;
-  QIcon hover_icon;
-  bool is_showing_hover = false;
+  QIcon rest_icon_;
+  QIcon hover_icon_;
+  bool is_showing_hover_ = false;
 };
 
 namespace hover_icon {

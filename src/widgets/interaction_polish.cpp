@@ -126,12 +126,12 @@ QSize HoverBoldItemDelegate::sizeHint(const QStyleOptionViewItem& Option, const 
   return Hint;
 }
 
-BoldRowListView::BoldRowListView(QWidget* Parent) : QListView(Parent), bold_row_delegate(new HoverBoldItemDelegate(this)) {
+BoldRowListView::BoldRowListView(QWidget* Parent) : QListView(Parent), bold_row_delegate_(new HoverBoldItemDelegate(this)) {
   setMouseTracking(true);
   viewport()->setCursor(Qt::PointingHandCursor);
 }
 
-QAbstractItemDelegate* BoldRowListView::itemDelegateForIndex(const QModelIndex& /*Index*/) const { return bold_row_delegate; }
+QAbstractItemDelegate* BoldRowListView::itemDelegateForIndex(const QModelIndex& /*Index*/) const { return bold_row_delegate_; }
 
 BoldHoverMenu::BoldHoverMenu(QMenu* Menu) : QObject(Menu), menu(Menu) {
   qz::connect(Menu, &QMenu::hovered, this, &BoldHoverMenu::on_action_hovered);

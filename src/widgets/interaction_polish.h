@@ -81,7 +81,7 @@ class BoldRowListView : public QListView {
   QAbstractItemDelegate* itemDelegateForIndex(const QModelIndex& Index) const override;
 
  private:
-  HoverBoldItemDelegate* bold_row_delegate = nullptr;
+  HoverBoldItemDelegate* bold_row_delegate_ = nullptr;
 };
 
 // Attached to one menu (its parent): bolds the hovered enabled action through the action's own

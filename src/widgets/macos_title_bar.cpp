@@ -25,7 +25,7 @@ Rect title_label_frame(const Rect& ZoomFrame, double FittedWidth, double LabelHe
 
 bool is_cocoa_platform(const QString& PlatformName) { return PlatformName == QLatin1String("cocoa"); }
 
-TitleLabels::TitleLabels(Release Fn) : Release_(std::move(Fn)), Guard(std::make_unique<QObject>()) {}
+TitleLabels::TitleLabels(Release Fn) : release_(std::move(Fn)), guard_(std::make_unique<QObject>()) {}
 
 TitleLabels::~TitleLabels() = default;
 
@@ -39,7 +39,7 @@ void TitleLabels::store(QObject* Window, void* Label) {
   remove(Window);
   Entries.push_back(Entry{Window, Label});
   const void* Key = Window;
-  qz::connect(Window, &QObject::destroyed, Guard.get(), [this, Key] { remove(Key); });
+  qz::connect(Window, &QObject::destroyed, guard_.get(), [this, Key] { remove(Key); });
 }
 
 void TitleLabels::remove(const void* Key) {
@@ -47,7 +47,7 @@ void TitleLabels::remove(const void* Key) {
     if (It->Key != Key) continue;
     void* Label = It->Label;
     Entries.erase(It);
-    if (Release_) Release_(Label);
+    if (release_) release_(Label);
     return;
   }
 }

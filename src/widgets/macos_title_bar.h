@@ -79,10 +79,10 @@ class TitleLabels {
     const void* Key;
     void* Label;
   };
-  Release Release_;
+  Release release_;
   std::vector<Entry> Entries;
   // The receiver of the windows' destroyed signals: they stop reaching this registry with it.
-  std::unique_ptr<QObject> Guard;
+  std::unique_ptr<QObject> guard_;
 };
 
 }  // namespace detail

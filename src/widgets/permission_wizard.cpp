@@ -121,7 +121,7 @@ using permission_wizard::make_wrapped;
 
 PermissionPage::PermissionPage(const QString& Title, const QString& Explanation, permission_wizard::RequestFn RequestFn,
                                const QString& ButtonText, QWidget* parent)
-    : QWidget(parent), Request(std::move(RequestFn)) {
+    : QWidget(parent), request_(std::move(RequestFn)) {
   auto* Layout = new QVBoxLayout(this);
   Layout->setSpacing(10);
   Layout->addWidget(make_title(Title, this));
@@ -129,21 +129,21 @@ PermissionPage::PermissionPage(const QString& Title, const QString& Explanation,
   // "&" is a plain character in these captions, not a keyboard mnemonic.
   QString Caption = ButtonText;
   Caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  RequestButton = new QPushButton(Caption, this);
-  RequestButton->setCursor(Qt::PointingHandCursor);
-  Layout->addWidget(RequestButton);
-  ResultLabel = make_wrapped(QString(), this);
-  Layout->addWidget(ResultLabel);
+  request_button_ = new QPushButton(Caption, this);
+  request_button_->setCursor(Qt::PointingHandCursor);
+  Layout->addWidget(request_button_);
+  result_label_ = make_wrapped(QString(), this);
+  Layout->addWidget(result_label_);
   Layout->addStretch(1);
-  qz::connect(RequestButton, &QPushButton::clicked, this, [this] { on_request_clicked(); },
+  qz::connect(request_button_, &QPushButton::clicked, this, [this] { on_request_clicked(); },
               QStringLiteral("Unhandled exception"));
 }
 
 void PermissionPage::on_request_clicked() {
-  RequestButton->setEnabled(false);
-  const auto [WasGranted, Message] = Request();
-  ResultLabel->setText((WasGranted ? QStringLiteral("\u2713") : QStringLiteral("\u2717")) + QLatin1Char(' ') + Message);
-  ResultLabel->setStyleSheet(QStringLiteral("color:") +
+  request_button_->setEnabled(false);
+  const auto [WasGranted, Message] = request_();
+  result_label_->setText((WasGranted ? QStringLiteral("\u2713") : QStringLiteral("\u2717")) + QLatin1Char(' ') + Message);
+  result_label_->setStyleSheet(QStringLiteral("color:") +
                              theme::COLORS().at(WasGranted ? QStringLiteral("success") : QStringLiteral("danger")) +
                              QLatin1Char(';'));
 }
@@ -164,18 +164,18 @@ PermissionWizardDialog::PermissionWizardDialog(WizardPlatform Platform, QWidget*
   setMinimumSize(480, 360);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* Layout = new QVBoxLayout(this);
-  Stack = new QStackedWidget(this);
-  Layout->addWidget(Stack, 1);
-  for (QWidget* Page : build_pages(Platform)) Stack->addWidget(Page);
+  stack_ = new QStackedWidget(this);
+  Layout->addWidget(stack_, 1);
+  for (QWidget* Page : build_pages(Platform)) stack_->addWidget(Page);
   auto* Row = new QHBoxLayout();
-  SkipButton = new QPushButton(QStringLiteral("Skip Setup"), this);
-  NextButton = new QPushButton(QStringLiteral("Next"), this);
-  Row->addWidget(SkipButton);
+  skip_button_ = new QPushButton(QStringLiteral("Skip Setup"), this);
+  next_button_ = new QPushButton(QStringLiteral("Next"), this);
+  Row->addWidget(skip_button_);
   Row->addStretch(1);
-  Row->addWidget(NextButton);
+  Row->addWidget(next_button_);
   Layout->addLayout(Row);
-  qz::connect(SkipButton, &QPushButton::clicked, this, [this] { finish(); }, QStringLiteral("Unhandled exception"));
-  qz::connect(NextButton, &QPushButton::clicked, this, [this] { on_next_clicked(); },
+  qz::connect(skip_button_, &QPushButton::clicked, this, [this] { finish(); }, QStringLiteral("Unhandled exception"));
+  qz::connect(next_button_, &QPushButton::clicked, this, [this] { on_next_clicked(); },
               QStringLiteral("Unhandled exception"));
   update_next_button_text();
 }
@@ -215,10 +215,10 @@ std::vector<QWidget*> PermissionWizardDialog::build_pages(WizardPlatform Platfor
   return Pages;
 }
 
-bool PermissionWizardDialog::is_last_page() const { return Stack->currentIndex() == Stack->count() - 1; }
+bool PermissionWizardDialog::is_last_page() const { return stack_->currentIndex() == stack_->count() - 1; }
 
 void PermissionWizardDialog::update_next_button_text() {
-  NextButton->setText(is_last_page() ? QStringLiteral("Finish") : QStringLiteral("Next"));
+  next_button_->setText(is_last_page() ? QStringLiteral("Finish") : QStringLiteral("Next"));
 }
 
 void PermissionWizardDialog::on_next_clicked() {
@@ -226,7 +226,7 @@ void PermissionWizardDialog::on_next_clicked() {
     finish();
     return;
   }
-  Stack->setCurrentIndex(Stack->currentIndex() + 1);
+  stack_->setCurrentIndex(stack_->currentIndex() + 1);
   update_next_button_text();
 }
 

@@ -62,16 +62,16 @@ class PermissionPage : public QWidget {
   PermissionPage(const QString& Title, const QString& Explanation, permission_wizard::RequestFn RequestFn,
                  const QString& ButtonText, QWidget* parent = nullptr);
 
-  QPushButton* request_button() const { return RequestButton; }
-  QLabel* result_label() const { return ResultLabel; }
+  QPushButton* request_button() const { return request_button_; }
+  QLabel* result_label() const { return result_label_; }
 
  private:
   // Runs the request once per showing of the wizard and shows its tick or cross.
   void on_request_clicked();
 
-  permission_wizard::RequestFn Request;
-  QPushButton* RequestButton = nullptr;
-  QLabel* ResultLabel = nullptr;
+  permission_wizard::RequestFn request_;
+  QPushButton* request_button_ = nullptr;
+  QLabel* result_label_ = nullptr;
 };
 
 // A page without a request: a title and a list of bullet points.
@@ -87,9 +87,9 @@ class PermissionWizardDialog : public QDialog {
   // The pages of Platform, so every variant can be built and looked at anywhere.
   explicit PermissionWizardDialog(permission_wizard::WizardPlatform Platform, QWidget* parent = nullptr);
 
-  QStackedWidget* stack() const { return Stack; }
-  QPushButton* skip_button() const { return SkipButton; }
-  QPushButton* next_button() const { return NextButton; }
+  QStackedWidget* stack() const { return stack_; }
+  QPushButton* skip_button() const { return skip_button_; }
+  QPushButton* next_button() const { return next_button_; }
 
  private:
   std::vector<QWidget*> build_pages(permission_wizard::WizardPlatform Platform);
@@ -99,9 +99,9 @@ class PermissionWizardDialog : public QDialog {
   // Stores that the set-up was completed (re-reading the preferences first) and accepts.
   void finish();
 
-  QStackedWidget* Stack = nullptr;
-  QPushButton* SkipButton = nullptr;
-  QPushButton* NextButton = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QPushButton* skip_button_ = nullptr;
+  QPushButton* next_button_ = nullptr;
 };
 
 }  // namespace qz

@@ -17,16 +17,16 @@ FlowLayout::~FlowLayout() {
   while (QLayoutItem* Item = takeAt(0)) delete Item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { item_list.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) { item_list_.append(item); }
 
-int FlowLayout::count() const { return int(item_list.size()); }
+int FlowLayout::count() const { return int(item_list_.size()); }
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
-  return index >= 0 && index < item_list.size() ? item_list.at(index) : nullptr;
+  return index >= 0 && index < item_list_.size() ? item_list_.at(index) : nullptr;
 }
 
 QLayoutItem* FlowLayout::takeAt(int index) {
-  return index >= 0 && index < item_list.size() ? item_list.takeAt(index) : nullptr;
+  return index >= 0 && index < item_list_.size() ? item_list_.takeAt(index) : nullptr;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const { return {}; }
@@ -50,7 +50,7 @@ QSize FlowLayout::sizeHint() const {
 // sum: the height the rows really need comes from heightForWidth.
 QSize FlowLayout::minimumSize() const {
   QSize Size;
-  for (const QLayoutItem* Item : item_list) Size = Size.expandedTo(Item->minimumSize());
+  for (const QLayoutItem* Item : item_list_) Size = Size.expandedTo(Item->minimumSize());
   const QMargins Margins = contentsMargins();
   return Size + QSize(Margins.left() + Margins.right(), Margins.top() + Margins.bottom());
 }
@@ -60,7 +60,7 @@ int FlowLayout::do_layout(const QRect& rect, bool TestOnly) const {
   int Y = rect.y();
   int LineHeight = 0;
   const int Spacing = spacing();
-  for (QLayoutItem* Item : item_list) {
+  for (QLayoutItem* Item : item_list_) {
     const QSize Hint = Item->sizeHint();
     int NextX = X + Hint.width() + Spacing;
     // right() is the last pixel column inside the rectangle, and an item ending on it wraps.

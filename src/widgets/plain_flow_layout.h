@@ -45,7 +45,7 @@ class FlowLayout : public QLayout {
   // height the rows take below rect's top.
   int do_layout(const QRect& rect, bool TestOnly) const;
 
-  QList<QLayoutItem*> item_list;
+  QList<QLayoutItem*> item_list_;
 };
 
 }  // namespace qz::plain_flow

@@ -186,24 +186,24 @@ class SearchableComboBox::RowDelegate : public QStyledItemDelegate {
 };
 
 SearchableComboBox::SearchableComboBox(const QString& NoMatchTemplate, QWidget* Parent)
-    : QComboBox(Parent), no_match_template(NoMatchTemplate) {
+    : QComboBox(Parent), no_match_template_(NoMatchTemplate) {
   setEditable(false);
   setInsertPolicy(QComboBox::NoInsert);
   // The application-wide interaction polish then gives the box only the hand cursor and leaves
   // its own popup alone.
   setProperty(interaction_polish::CUSTOM_DROPDOWN_POPUP_PROPERTY, true);
-  source_model = new QStandardItemModel(this);
-  setModel(source_model);
+  source_model_ = new QStandardItemModel(this);
+  setModel(source_model_);
   qz::connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT CurrentValueChanged(current_value()); });
 }
 
 SearchableComboBox::~SearchableComboBox() {
   // While shown the model owns the no-match row; otherwise the box does.
-  if (no_match_item != nullptr && no_match_item->model() == nullptr) delete no_match_item;
+  if (no_match_item_ != nullptr && no_match_item_->model() == nullptr) delete no_match_item_;
 }
 
 bool SearchableComboBox::is_no_match_row_shown() const {
-  return no_match_item != nullptr && no_match_item->model() == source_model;
+  return no_match_item_ != nullptr && no_match_item_->model() == source_model_;
 }
 
 void SearchableComboBox::add_item(const QString& Label, const QVariant& Value, const QString& SecondaryText,
@@ -219,21 +219,21 @@ void SearchableComboBox::add_item(const QString& Label, const QVariant& Value, c
   Item->setData(Parts.join(u' '), ROLE_SEARCH_TEXT);
   // The no-match row, when a closed popup left it in the model, stays the last row.
   if (is_no_match_row_shown()) {
-    source_model->insertRow(no_match_item->row(), Item);
+    source_model_->insertRow(no_match_item_->row(), Item);
   } else {
-    source_model->appendRow(Item);
+    source_model_->appendRow(Item);
   }
 }
 
 QVariant SearchableComboBox::current_value() const {
   const int Index = currentIndex();
   if (Index < 0) return {};
-  return source_model->index(Index, 0).data(ROLE_VALUE);
+  return source_model_->index(Index, 0).data(ROLE_VALUE);
 }
 
 bool SearchableComboBox::set_current_value(const QVariant& Value) {
-  for (int Row = 0; Row < source_model->rowCount(); ++Row) {
-    const QModelIndex Index = source_model->index(Row, 0);
+  for (int Row = 0; Row < source_model_->rowCount(); ++Row) {
+    const QModelIndex Index = source_model_->index(Row, 0);
     // The no-match row carries no value, so a null Value would otherwise select it.
     if (!is_enabled_row(Index)) continue;
     if (Index.data(ROLE_VALUE) == Value) {
@@ -246,13 +246,13 @@ bool SearchableComboBox::set_current_value(const QVariant& Value) {
 
 void SearchableComboBox::showPopup() {
   guarded(QStringLiteral("opening a searchable list"), [this] {
-    if (source_model->rowCount() == 0) return;
+    if (source_model_->rowCount() == 0) return;
     ensure_popup_built();
-    search_edit->clear();
-    proxy_model->set_filter_text(QString());
+    search_edit_->clear();
+    proxy_model_->set_filter_text(QString());
     sync_list_selection_to_current();
     position_and_show_popup();
-    search_edit->setFocus(Qt::PopupFocusReason);
+    search_edit_->setFocus(Qt::PopupFocusReason);
   });
 }
 
@@ -266,59 +266,59 @@ void SearchableComboBox::ensure_popup_built() {
   Layout->setContentsMargins(4, 4, 4, 4);
   Layout->setSpacing(4);
 
-  search_edit = new QLineEdit(popup);
-  search_edit->setPlaceholderText(QStringLiteral("Type to search\u2026"));
-  qz::connect(search_edit, &QLineEdit::textChanged, this, &SearchableComboBox::on_search_text_changed);
-  search_edit->installEventFilter(this);
-  Layout->addWidget(search_edit);
+  search_edit_ = new QLineEdit(popup);
+  search_edit_->setPlaceholderText(QStringLiteral("Type to search\u2026"));
+  qz::connect(search_edit_, &QLineEdit::textChanged, this, &SearchableComboBox::on_search_text_changed);
+  search_edit_->installEventFilter(this);
+  Layout->addWidget(search_edit_);
 
-  proxy_model = new FilterProxyModel(popup);
-  proxy_model->setSourceModel(source_model);
+  proxy_model_ = new FilterProxyModel(popup);
+  proxy_model_->setSourceModel(source_model_);
   delegate = new RowDelegate(popup);
 
-  list_view = new QListView(popup);
-  list_view->setModel(proxy_model);
-  list_view->setItemDelegate(delegate);
-  list_view->setUniformItemSizes(true);
-  list_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_view->setMouseTracking(true);
-  list_view->viewport()->setCursor(Qt::PointingHandCursor);
-  qz::connect(list_view, &QListView::clicked, this, &SearchableComboBox::on_row_activated);
-  list_view->installEventFilter(this);
-  Layout->addWidget(list_view, 1);
+  list_view_ = new QListView(popup);
+  list_view_->setModel(proxy_model_);
+  list_view_->setItemDelegate(delegate);
+  list_view_->setUniformItemSizes(true);
+  list_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_view_->setMouseTracking(true);
+  list_view_->viewport()->setCursor(Qt::PointingHandCursor);
+  qz::connect(list_view_, &QListView::clicked, this, &SearchableComboBox::on_row_activated);
+  list_view_->installEventFilter(this);
+  Layout->addWidget(list_view_, 1);
 
-  no_match_item = new QStandardItem();
-  no_match_item->setFlags(Qt::NoItemFlags);
+  no_match_item_ = new QStandardItem();
+  no_match_item_->setFlags(Qt::NoItemFlags);
 }
 
 void SearchableComboBox::on_search_text_changed(const QString& Text) {
   delegate->HighlightText = Text;
-  proxy_model->set_filter_text(Text);
+  proxy_model_->set_filter_text(Text);
   int Matches = 0;
-  for (int Row = 0; Row < proxy_model->rowCount(); ++Row) {
-    if (is_enabled_row(proxy_model->mapToSource(proxy_model->index(Row, 0)))) ++Matches;
+  for (int Row = 0; Row < proxy_model_->rowCount(); ++Row) {
+    if (is_enabled_row(proxy_model_->mapToSource(proxy_model_->index(Row, 0)))) ++Matches;
   }
   if (Matches == 0 && !Text.isEmpty()) {
-    no_match_item->setText(QString(no_match_template).replace(QStringLiteral("{}"), Text));
-    if (!is_no_match_row_shown()) source_model->appendRow(no_match_item);
+    no_match_item_->setText(QString(no_match_template_).replace(QStringLiteral("{}"), Text));
+    if (!is_no_match_row_shown()) source_model_->appendRow(no_match_item_);
   } else if (is_no_match_row_shown()) {
-    source_model->takeRow(no_match_item->row());
+    source_model_->takeRow(no_match_item_->row());
   }
-  list_view->viewport()->update();
+  list_view_->viewport()->update();
   // A row that is not enabled is refused, so the no-match row alone leaves no current row.
-  if (proxy_model->rowCount() > 0) list_view->setCurrentIndex(proxy_model->index(0, 0));
+  if (proxy_model_->rowCount() > 0) list_view_->setCurrentIndex(proxy_model_->index(0, 0));
 }
 
 void SearchableComboBox::sync_list_selection_to_current() {
-  const QModelIndex Mapped = proxy_model->mapFromSource(source_model->index(currentIndex(), 0));
-  if (Mapped.isValid()) list_view->setCurrentIndex(Mapped);
+  const QModelIndex Mapped = proxy_model_->mapFromSource(source_model_->index(currentIndex(), 0));
+  if (Mapped.isValid()) list_view_->setCurrentIndex(Mapped);
 }
 
 void SearchableComboBox::position_and_show_popup() {
   popup->ensurePolished();
   const int Width = std::max(width(), POPUP_MIN_WIDTH_PX);
   const int Height =
-      std::min(POPUP_MAX_HEIGHT_PX, POPUP_CHROME_HEIGHT_PX + POPUP_VISIBLE_ROWS * list_view->sizeHintForRow(0));
+      std::min(POPUP_MAX_HEIGHT_PX, POPUP_CHROME_HEIGHT_PX + POPUP_VISIBLE_ROWS * list_view_->sizeHintForRow(0));
   popup->setFixedSize(Width, Height);
 
   // Below the box; above it when there is no room below; always inside the screen's work area.
@@ -346,7 +346,7 @@ void SearchableComboBox::on_row_activated(const QModelIndex& ProxyIndex) { commi
 
 void SearchableComboBox::commit_proxy_index(const QModelIndex& ProxyIndex) {
   if (!ProxyIndex.isValid()) return;
-  const QModelIndex Source = proxy_model->mapToSource(ProxyIndex);
+  const QModelIndex Source = proxy_model_->mapToSource(ProxyIndex);
   if (!Source.isValid() || !is_enabled_row(Source)) return;
   setCurrentIndex(Source.row());
   close_popup();
@@ -357,7 +357,7 @@ void SearchableComboBox::close_popup() {
 }
 
 bool SearchableComboBox::eventFilter(QObject* Watched, QEvent* Event) {
-  const bool IsOurs = popup != nullptr && (Watched == search_edit || Watched == list_view);
+  const bool IsOurs = popup != nullptr && (Watched == search_edit_ || Watched == list_view_);
   if (!IsOurs || Event->type() != QEvent::KeyPress) return QComboBox::eventFilter(Watched, Event);
   const auto HandleKey = [&] {
     switch (static_cast<QKeyEvent*>(Event)->key()) {
@@ -366,15 +366,15 @@ bool SearchableComboBox::eventFilter(QObject* Watched, QEvent* Event) {
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        commit_proxy_index(list_view->currentIndex());
+        commit_proxy_index(list_view_->currentIndex());
         return true;
       case Qt::Key_Down:
       case Qt::Key_Up: {
-        if (Watched != search_edit) break;
+        if (Watched != search_edit_) break;
         const int Step = static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Down ? 1 : -1;
-        const int Current = list_view->currentIndex().isValid() ? list_view->currentIndex().row() : -1;
-        const int Row = std::max(std::min(Current + Step, proxy_model->rowCount() - 1), 0);
-        list_view->setCurrentIndex(proxy_model->index(Row, 0));
+        const int Current = list_view_->currentIndex().isValid() ? list_view_->currentIndex().row() : -1;
+        const int Row = std::max(std::min(Current + Step, proxy_model_->rowCount() - 1), 0);
+        list_view_->setCurrentIndex(proxy_model_->index(Row, 0));
         return true;
       }
       default:

@@ -68,15 +68,15 @@ class SearchableComboBox : public QComboBox {
   void close_popup();
   bool is_no_match_row_shown() const;
 
-  QString no_match_template;
-  QStandardItemModel* source_model = nullptr;
+  QString no_match_template_;
+  QStandardItemModel* source_model_ = nullptr;
   QFrame* popup = nullptr;
-  QLineEdit* search_edit = nullptr;
-  FilterProxyModel* proxy_model = nullptr;
+  QLineEdit* search_edit_ = nullptr;
+  FilterProxyModel* proxy_model_ = nullptr;
   RowDelegate* delegate = nullptr;
-  QListView* list_view = nullptr;
+  QListView* list_view_ = nullptr;
   // Owned by the box; in the model only while a search matches nothing (and after that close).
-  QStandardItem* no_match_item = nullptr;
+  QStandardItem* no_match_item_ = nullptr;
 };
 
 }  // namespace qz

@@ -99,17 +99,17 @@ AuthWindow::AuthWindow(QWidget* Parent) : QDialog(Parent) {
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
   Layout->addWidget(make_brand_panel(this), 2);
-  Stack = new QStackedWidget(this);
-  Layout->addWidget(Stack, 3);
-  SignupPage = qobject_cast<SignUpScreen*>(ScreenFactory::create(QStringLiteral("SignUp")));
-  LoginPage = qobject_cast<LoginScreen*>(ScreenFactory::create(QStringLiteral("Login")));
-  Stack->addWidget(SignupPage);
-  Stack->addWidget(LoginPage);
-  qz::connect(SignupPage, &SignUpScreen::SignedUp, this, [this] { on_authenticated(); }, QStringLiteral("auth_signed_up"));
-  qz::connect(SignupPage, &SignUpScreen::SwitchToLoginRequested, this, [this] { show_login(); },
+  stack_ = new QStackedWidget(this);
+  Layout->addWidget(stack_, 3);
+  signup_page_ = qobject_cast<SignUpScreen*>(ScreenFactory::create(QStringLiteral("SignUp")));
+  login_page_ = qobject_cast<LoginScreen*>(ScreenFactory::create(QStringLiteral("Login")));
+  stack_->addWidget(signup_page_);
+  stack_->addWidget(login_page_);
+  qz::connect(signup_page_, &SignUpScreen::SignedUp, this, [this] { on_authenticated(); }, QStringLiteral("auth_signed_up"));
+  qz::connect(signup_page_, &SignUpScreen::SwitchToLoginRequested, this, [this] { show_login(); },
               QStringLiteral("auth_to_login"));
-  qz::connect(LoginPage, &LoginScreen::SignedIn, this, [this] { on_authenticated(); }, QStringLiteral("auth_signed_in"));
-  qz::connect(LoginPage, &LoginScreen::CreateAccountRequested, this, [this] { show_signup(); },
+  qz::connect(login_page_, &LoginScreen::SignedIn, this, [this] { on_authenticated(); }, QStringLiteral("auth_signed_in"));
+  qz::connect(login_page_, &LoginScreen::CreateAccountRequested, this, [this] { show_signup(); },
               QStringLiteral("auth_to_signup"));
   show_initial_page();
   center_on_screen();
@@ -127,13 +127,13 @@ void AuthWindow::show_initial_page() {
 }
 
 void AuthWindow::show_signup() {
-  SignupPage->reset();
-  Stack->setCurrentWidget(SignupPage);
+  signup_page_->reset();
+  stack_->setCurrentWidget(signup_page_);
 }
 
 void AuthWindow::show_login() {
-  LoginPage->reset();
-  Stack->setCurrentWidget(LoginPage);
+  login_page_->reset();
+  stack_->setCurrentWidget(login_page_);
 }
 
 void AuthWindow::keyPressEvent(QKeyEvent* Event) {
@@ -161,17 +161,17 @@ bool AuthWindow::is_quit_confirmed() {
 }
 
 QString AuthWindow::quit_consequence() const {
-  if (Stack->currentWidget() == SignupPage) {
-    return SignupPage->has_typed_anything() ? QStringLiteral("What you've typed on this page won't be kept.")
+  if (stack_->currentWidget() == signup_page_) {
+    return signup_page_->has_typed_anything() ? QStringLiteral("What you've typed on this page won't be kept.")
                                             : QStringLiteral("You can create your account the next time you open it.");
   }
   return QStringLiteral("You can sign in again the next time you open it.");
 }
 
 void AuthWindow::on_authenticated() {
-  Session = QVariantMap();
+  session_ = QVariantMap();
   if (const auto Current = auth_widgets::account_service().current_session()) {
-    for (auto It = Current->cbegin(); It != Current->cend(); ++It) Session.insert(It.key(), It.value());
+    for (auto It = Current->cbegin(); It != Current->cend(); ++It) session_.insert(It.key(), It.value());
   }
   accept();
 }

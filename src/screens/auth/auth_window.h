@@ -38,10 +38,10 @@ class AuthWindow : public QDialog {
 
   // The session captured when the window accepted; empty before, after a rejection, or when
   // there is none.
-  QVariantMap current_session() const { return Session; }
-  SignUpScreen* signup_screen() const { return SignupPage; }
-  LoginScreen* login_screen() const { return LoginPage; }
-  QStackedWidget* stack() const { return Stack; }
+  QVariantMap current_session() const { return session_; }
+  SignUpScreen* signup_screen() const { return signup_page_; }
+  LoginScreen* login_screen() const { return login_page_; }
+  QStackedWidget* stack() const { return stack_; }
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
@@ -56,10 +56,10 @@ class AuthWindow : public QDialog {
   void show_initial_page();
   void center_on_screen();
 
-  QVariantMap Session;
-  QStackedWidget* Stack = nullptr;
-  SignUpScreen* SignupPage = nullptr;
-  LoginScreen* LoginPage = nullptr;
+  QVariantMap session_;
+  QStackedWidget* stack_ = nullptr;
+  SignUpScreen* signup_page_ = nullptr;
+  LoginScreen* login_page_ = nullptr;
 };
 
 }  // namespace qz

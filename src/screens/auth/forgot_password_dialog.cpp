@@ -57,7 +57,7 @@ QVBoxLayout* tab_layout(QWidget* Owner, const QString& Intro) {
 }
 
 ResetTab::ResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone, QWidget* Parent)
-    : QWidget(Parent), Service(Service), OnDone(std::move(OnDone)) {
+    : QWidget(Parent), service_(Service), on_done_(std::move(OnDone)) {
   email_input = make_line_edit(QStringLiteral("Email"), QString::fromLatin1(EMAIL_PLACEHOLDER));
   email_input->setText(Email);
   email_error = new FieldError(email_input);
@@ -121,7 +121,7 @@ std::optional<QString> ResetTab::checked_password() {
 
 void ResetTab::finish(const QString& Email) {
   reset_email = Email;
-  OnDone();
+  on_done_();
 }
 
 // ---- by e-mailed code ----
@@ -155,11 +155,11 @@ void OnlineResetTab::on_send_clicked() {
   clear_all_errors();
   const std::optional<QString> Email = checked_email();
   if (!Email) return;
-  SendingTo = *Email;
+  sending_to_ = *Email;
   send_button->setEnabled(false);
   set_status(QStringLiteral("Sending a code\u2026"));
-  AuthService* Account = &Service;
-  Threads << run_in_background<std::optional<AuthService::Json>>(
+  AuthService* Account = &service_;
+  threads_ << run_in_background<std::optional<AuthService::Json>>(
       this, [Account, Email = *Email] { return Account->request_password_reset_otp(Email); },
       [this](std::optional<std::optional<AuthService::Json>> Response) {
         on_send_response(Response ? *Response : std::nullopt);
@@ -180,7 +180,7 @@ void OnlineResetTab::on_send_response(const std::optional<AuthService::Json>& Re
   }
   if (Status == QLatin1String("sent")) {
     send_button->setText(QStringLiteral("Send new code"));
-    set_status(code_sent_message(SendingTo));
+    set_status(code_sent_message(sending_to_));
     code_input->setFocus();
   } else if (Status == QLatin1String("not_found")) {
     email_error->show_for(QString::fromUtf8(MESSAGE_NOT_FOUND));
@@ -205,11 +205,11 @@ void OnlineResetTab::on_reset_clicked() {
   }
   const std::optional<QString> Password = checked_password();
   if (!Password) return;
-  ResettingEmail = *Email;
+  resetting_email_ = *Email;
   reset_button->setEnabled(false);
   set_status(QStringLiteral("Checking the code\u2026"));
-  AuthService* Account = &Service;
-  Threads << run_in_background<AuthService::OtpResetResult>(
+  AuthService* Account = &service_;
+  threads_ << run_in_background<AuthService::OtpResetResult>(
       this,
       [Account, Email = *Email, Code, Password = *Password] {
         return Account->submit_password_reset_otp(Email, Code, Password);
@@ -222,7 +222,7 @@ void OnlineResetTab::on_reset_response(const std::optional<AuthService::OtpReset
   set_status(QString());
   const AuthService::OtpResetResult Answer = Result.value_or(AuthService::OtpResetResult{false, QStringLiteral("offline"), 0});
   if (Answer.Reset) {
-    finish(ResettingEmail);
+    finish(resetting_email_);
     return;
   }
   if (Answer.Status == QLatin1String("offline")) {
@@ -262,7 +262,7 @@ RecoveryCodeResetTab::RecoveryCodeResetTab(const QString& Email, AuthService& Se
 
 // A tab that goes while its call runs gets no result: the wait cursor goes with it.
 RecoveryCodeResetTab::~RecoveryCodeResetTab() {
-  if (IsBusy) QApplication::restoreOverrideCursor();
+  if (is_busy_) QApplication::restoreOverrideCursor();
 }
 
 QList<FieldError*> RecoveryCodeResetTab::errors() const {
@@ -270,7 +270,7 @@ QList<FieldError*> RecoveryCodeResetTab::errors() const {
 }
 
 void RecoveryCodeResetTab::on_reset_clicked() {
-  if (IsBusy) return;
+  if (is_busy_) return;
   clear_all_errors();
   const std::optional<QString> Email = checked_email();
   if (!Email) return;
@@ -282,11 +282,11 @@ void RecoveryCodeResetTab::on_reset_clicked() {
   const std::optional<QString> Password = checked_password();
   if (!Password) return;
   // Two bcrypt hashes: off the GUI thread, under the wait cursor, one at a time.
-  IsBusy = true;
+  is_busy_ = true;
   reset_button->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  AuthService* Account = &Service;
-  Threads << run_in_background<bool>(
+  AuthService* Account = &service_;
+  threads_ << run_in_background<bool>(
       this,
       [Account, Email = *Email, Code, Password = *Password] {
         try {
@@ -298,7 +298,7 @@ void RecoveryCodeResetTab::on_reset_clicked() {
       },
       [this, Email = *Email](std::optional<bool> IsReset) {
         QApplication::restoreOverrideCursor();
-        IsBusy = false;
+        is_busy_ = false;
         reset_button->setEnabled(true);
         if (!IsReset) {
           report_unexpected_error(QStringLiteral("Resetting a password with the recovery code"),
@@ -327,25 +327,25 @@ ForgotPasswordDialog::ForgotPasswordDialog(const QString& Email, QWidget* Parent
   Layout->setContentsMargins(auth_widgets::GROUP_SPACING_PX, auth_widgets::GROUP_SPACING_PX,
                              auth_widgets::GROUP_SPACING_PX, auth_widgets::GROUP_SPACING_PX);
   Layout->setSpacing(16);
-  Tabs = new QTabWidget(this);
-  OnlineTab = new OnlineResetTab(Email, Service, [this] { on_tab_done(OnlineTab); }, this);
-  Tabs->addTab(OnlineTab, QString::fromUtf8(TAB_EMAIL_CODE));
-  RecoveryTab = new RecoveryCodeResetTab(Email, Service, [this] { on_tab_done(RecoveryTab); }, this);
-  Tabs->addTab(RecoveryTab, QString::fromUtf8(TAB_RECOVERY_CODE));
-  qz::connect(Tabs, &QTabWidget::currentChanged, this, [this](int Index) { on_tab_changed(Index); },
+  tabs_ = new QTabWidget(this);
+  online_tab_ = new OnlineResetTab(Email, Service, [this] { on_tab_done(online_tab_); }, this);
+  tabs_->addTab(online_tab_, QString::fromUtf8(TAB_EMAIL_CODE));
+  recovery_tab_ = new RecoveryCodeResetTab(Email, Service, [this] { on_tab_done(recovery_tab_); }, this);
+  tabs_->addTab(recovery_tab_, QString::fromUtf8(TAB_RECOVERY_CODE));
+  qz::connect(tabs_, &QTabWidget::currentChanged, this, [this](int Index) { on_tab_changed(Index); },
               QStringLiteral("forgot_tab_changed"));
-  Layout->addWidget(Tabs);
+  Layout->addWidget(tabs_);
   auto* Box = new QDialogButtonBox(QDialogButtonBox::NoButton, this);
   Box->addButton(widgets_common::make_button(QStringLiteral("Close"), QStringLiteral("ghost")),
                  QDialogButtonBox::RejectRole);
   qz::connect(Box, &QDialogButtonBox::rejected, this, [this] { reject(); }, QStringLiteral("forgot_close"));
   Layout->addWidget(Box);
-  on_tab_changed(Tabs->currentIndex());
+  on_tab_changed(tabs_->currentIndex());
 }
 
 void ForgotPasswordDialog::on_tab_changed(int Index) {
-  for (int I = 0; I < Tabs->count(); ++I) {
-    auto* Tab = static_cast<ResetTab*>(Tabs->widget(I));
+  for (int I = 0; I < tabs_->count(); ++I) {
+    auto* Tab = static_cast<ResetTab*>(tabs_->widget(I));
     const bool IsCurrent = I == Index;
     Tab->reset_button->setDefault(IsCurrent);
     Tab->reset_button->setAutoDefault(IsCurrent);
@@ -355,14 +355,14 @@ void ForgotPasswordDialog::on_tab_changed(int Index) {
 void ForgotPasswordDialog::on_tab_done(ResetTab* Tab) {
   // A reset may finish on the tab that is not on screen (the e-mailed code is checked in the
   // background): the dialog names the account of the tab that finished.
-  FinishedEmail = Tab->reset_email;
+  finished_email_ = Tab->reset_email;
   accept();
 }
 
 QString ForgotPasswordDialog::reset_email() const {
-  auto* Current = static_cast<ResetTab*>(Tabs->currentWidget());
+  auto* Current = static_cast<ResetTab*>(tabs_->currentWidget());
   if (Current != nullptr && !Current->reset_email.isEmpty()) return Current->reset_email;
-  return FinishedEmail;
+  return finished_email_;
 }
 
 }  // namespace qz

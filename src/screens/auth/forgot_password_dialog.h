@@ -78,8 +78,8 @@ class ResetTab : public QWidget {
   std::optional<QString> checked_password();
   void finish(const QString& Email);
 
-  AuthService& Service;
-  std::function<void()> OnDone;
+  AuthService& service_;
+  std::function<void()> on_done_;
 };
 
 QVBoxLayout* tab_layout(QWidget* Owner, const QString& Intro);
@@ -103,9 +103,9 @@ class OnlineResetTab : public ResetTab {
   void on_send_response(const std::optional<AuthService::Json>& Response);
   void on_reset_response(const std::optional<AuthService::OtpResetResult>& Result);
 
-  QList<auth_widgets::BackgroundCall> Threads;
-  QString SendingTo;
-  QString ResettingEmail;
+  QList<auth_widgets::BackgroundCall> threads_;
+  QString sending_to_;
+  QString resetting_email_;
 };
 
 class RecoveryCodeResetTab : public ResetTab {
@@ -119,14 +119,14 @@ class RecoveryCodeResetTab : public ResetTab {
   FieldError* recovery_code_error = nullptr;
 
   void on_reset_clicked() override;
-  bool is_busy() const { return IsBusy; }
+  bool is_busy() const { return is_busy_; }
 
  protected:
   QList<FieldError*> errors() const override;
 
  private:
-  QList<auth_widgets::BackgroundCall> Threads;
-  bool IsBusy = false;
+  QList<auth_widgets::BackgroundCall> threads_;
+  bool is_busy_ = false;
 };
 
 }  // namespace qz::forgot_password_dialog
@@ -142,18 +142,18 @@ class ForgotPasswordDialog : public QDialog {
 
   // The account the finished tab reset (whichever tab is on screen), "" before.
   QString reset_email() const;
-  QTabWidget* tabs() const { return Tabs; }
-  forgot_password_dialog::OnlineResetTab* online_tab() const { return OnlineTab; }
-  forgot_password_dialog::RecoveryCodeResetTab* recovery_tab() const { return RecoveryTab; }
+  QTabWidget* tabs() const { return tabs_; }
+  forgot_password_dialog::OnlineResetTab* online_tab() const { return online_tab_; }
+  forgot_password_dialog::RecoveryCodeResetTab* recovery_tab() const { return recovery_tab_; }
 
  private:
   void on_tab_changed(int Index);
   void on_tab_done(forgot_password_dialog::ResetTab* Tab);
 
-  QTabWidget* Tabs = nullptr;
-  forgot_password_dialog::OnlineResetTab* OnlineTab = nullptr;
-  forgot_password_dialog::RecoveryCodeResetTab* RecoveryTab = nullptr;
-  QString FinishedEmail;
+  QTabWidget* tabs_ = nullptr;
+  forgot_password_dialog::OnlineResetTab* online_tab_ = nullptr;
+  forgot_password_dialog::RecoveryCodeResetTab* recovery_tab_ = nullptr;
+  QString finished_email_;
 };
 
 }  // namespace qz

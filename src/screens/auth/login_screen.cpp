@@ -34,7 +34,7 @@ namespace qz {
 using namespace auth_widgets;
 using namespace login_screen;
 
-LoginScreen::LoginScreen(QWidget* Parent) : QWidget(Parent), Service(account_service()) {
+LoginScreen::LoginScreen(QWidget* Parent) : QWidget(Parent), service_(account_service()) {
   lockout_timer = new QTimer(this);
   lockout_timer->setInterval(1000);
   qz::connect(lockout_timer, &QTimer::timeout, this, [this] { on_lockout_tick(); }, QStringLiteral("login_tick"));
@@ -124,7 +124,7 @@ void LoginScreen::reset() {
   password_input->clear();
   password_toggle_button->setChecked(false);
   clear_errors();
-  if (email_input->text().isEmpty()) email_input->setText(Service.suggested_login_email());
+  if (email_input->text().isEmpty()) email_input->setText(service_.suggested_login_email());
   apply_lockout_state();
   if (!email_input->text().isEmpty()) {
     password_input->setFocus();
@@ -136,7 +136,7 @@ void LoginScreen::reset() {
 void LoginScreen::on_sign_in_clicked() {
   // One attempt at a time: the Return of the password field and the window's default button
   // both arrive here for one key press, and a wrong password must be counted once.
-  if (LockoutSecondsLeft > 0 || IsBusy) return;
+  if (lockout_seconds_left_ > 0 || IsBusy) return;
   clear_errors();
   show_notice(QString());
   const QString Email = text::strip(email_input->text()).toLower();
@@ -152,7 +152,7 @@ void LoginScreen::on_sign_in_clicked() {
   IsBusy = true;
   sign_in_button->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  AuthService* Account = &Service;
+  AuthService* Account = &service_;
   const bool KeepSignedIn = keep_signed_in_checkbox->isChecked();
   Threads << run_in_background<AuthService::SignInResult>(
       this,
@@ -190,22 +190,22 @@ void LoginScreen::on_answer(const std::optional<AuthService::SignInResult>& Answ
 }
 
 void LoginScreen::begin_lockout(int SecondsRemaining) {
-  LockoutSecondsLeft = std::max(1, SecondsRemaining);
+  lockout_seconds_left_ = std::max(1, SecondsRemaining);
   apply_lockout_state();
   lockout_timer->start();
 }
 
 void LoginScreen::apply_lockout_state() {
-  const bool IsLocked = LockoutSecondsLeft > 0;
+  const bool IsLocked = lockout_seconds_left_ > 0;
   sign_in_button->setEnabled(!IsLocked && !IsBusy);
-  sign_in_button->setToolTip(IsLocked ? lockout_message(LockoutSecondsLeft) : QString());
-  if (IsLocked) form_error->show_for(lockout_message(LockoutSecondsLeft), false);
+  sign_in_button->setToolTip(IsLocked ? lockout_message(lockout_seconds_left_) : QString());
+  if (IsLocked) form_error->show_for(lockout_message(lockout_seconds_left_), false);
 }
 
 void LoginScreen::on_lockout_tick() {
-  --LockoutSecondsLeft;
-  if (LockoutSecondsLeft <= 0) {
-    LockoutSecondsLeft = 0;
+  --lockout_seconds_left_;
+  if (lockout_seconds_left_ <= 0) {
+    lockout_seconds_left_ = 0;
     lockout_timer->stop();
     form_error->clear_error();
   }
@@ -215,7 +215,7 @@ void LoginScreen::on_lockout_tick() {
 void LoginScreen::clear_errors() {
   email_error->clear_error();
   password_error->clear_error();
-  if (LockoutSecondsLeft <= 0) form_error->clear_error();
+  if (lockout_seconds_left_ <= 0) form_error->clear_error();
 }
 
 void LoginScreen::on_toggle_password_visibility(bool IsChecked) {

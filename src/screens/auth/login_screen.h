@@ -42,7 +42,7 @@ class LoginScreen : public QWidget {
   void reset();
   void on_sign_in_clicked();
   bool is_busy() const { return IsBusy; }
-  int lockout_seconds_left() const { return LockoutSecondsLeft; }
+  int lockout_seconds_left() const { return lockout_seconds_left_; }
   void on_lockout_tick();
 
   QLabel* notice_label = nullptr;
@@ -71,8 +71,8 @@ class LoginScreen : public QWidget {
   void begin_lockout(int SecondsRemaining);
   void apply_lockout_state();
 
-  AuthService& Service;
-  int LockoutSecondsLeft = 0;
+  AuthService& service_;
+  int lockout_seconds_left_ = 0;
   bool IsBusy = false;
   QList<auth_widgets::BackgroundCall> Threads;
 };

@@ -63,7 +63,7 @@ namespace qz {
 using namespace recovery_code_dialog;
 
 RecoveryCodeDialog::RecoveryCodeDialog(const QString& Code, QWidget* Parent)
-    : QDialog(Parent), RecoveryCode(Code), DisplayCode(group_recovery_code(Code)) {
+    : QDialog(Parent), RecoveryCode(Code), display_code_(group_recovery_code(Code)) {
   setWindowTitle(QStringLiteral("Save your recovery code"));
   setMinimumWidth(420);
   setModal(true);
@@ -77,80 +77,80 @@ RecoveryCodeDialog::RecoveryCodeDialog(const QString& Code, QWidget* Parent)
   Warning->setStyleSheet(QStringLiteral("color:") + Palette.at(QStringLiteral("danger")) + u';');
   Layout->addWidget(Warning);
 
-  CodeLabel = new QLabel(recovery_code_rows(Code));
+  code_label_ = new QLabel(recovery_code_rows(Code));
   QFont CodeFont = FontManager::create_font(QStringLiteral("large"), true);
   CodeFont.setLetterSpacing(QFont::PercentageSpacing, RECOVERY_CODE_LETTER_SPACING_PERCENT);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
   CodeFont.setFeature(QFont::Tag("tnum"), 1);
 #endif
-  CodeLabel->setFont(CodeFont);
-  CodeLabel->setStyleSheet(QStringLiteral("background:") + Palette.at(QStringLiteral("panel")) +
+  code_label_->setFont(CodeFont);
+  code_label_->setStyleSheet(QStringLiteral("background:") + Palette.at(QStringLiteral("panel")) +
                            QStringLiteral("; border:1px solid ") + Palette.at(QStringLiteral("border")) +
                            QStringLiteral("; border-radius:6px; padding:14px;"));
-  CodeLabel->setAlignment(Qt::AlignCenter);
-  CodeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  CodeLabel->setAccessibleName(QStringLiteral("Recovery code"));
+  code_label_->setAlignment(Qt::AlignCenter);
+  code_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  code_label_->setAccessibleName(QStringLiteral("Recovery code"));
   QStringList Spelled;
   for (const char32_t C : QStringView(Code).toUcs4()) Spelled << QString::fromUcs4(&C, 1);
-  CodeLabel->setAccessibleDescription(Spelled.join(u' '));
-  Layout->addWidget(CodeLabel);
+  code_label_->setAccessibleDescription(Spelled.join(u' '));
+  Layout->addWidget(code_label_);
 
   auto* Buttons = new QHBoxLayout;
-  CopyButton = new QPushButton(QString::fromUtf8(COPY_LABEL));
-  CopyButton->setAccessibleName(QStringLiteral("Copy the recovery code"));
-  stable_width::reserve_width_for(CopyButton, {QString::fromUtf8(COPY_LABEL), QString::fromUtf8(COPIED_LABEL)});
-  qz::connect(CopyButton, &QPushButton::clicked, this, [this] { on_copy_clicked(); }, QStringLiteral("recovery_copy"));
-  SaveButton = new QPushButton(QStringLiteral("Save as .txt"));
-  SaveButton->setAccessibleName(QStringLiteral("Save the recovery code as a text file"));
-  qz::connect(SaveButton, &QPushButton::clicked, this, [this] { on_save_clicked(); }, QStringLiteral("recovery_save"));
-  Buttons->addWidget(CopyButton);
-  Buttons->addWidget(SaveButton);
+  copy_button_ = new QPushButton(QString::fromUtf8(COPY_LABEL));
+  copy_button_->setAccessibleName(QStringLiteral("Copy the recovery code"));
+  stable_width::reserve_width_for(copy_button_, {QString::fromUtf8(COPY_LABEL), QString::fromUtf8(COPIED_LABEL)});
+  qz::connect(copy_button_, &QPushButton::clicked, this, [this] { on_copy_clicked(); }, QStringLiteral("recovery_copy"));
+  save_button_ = new QPushButton(QStringLiteral("Save as .txt"));
+  save_button_->setAccessibleName(QStringLiteral("Save the recovery code as a text file"));
+  qz::connect(save_button_, &QPushButton::clicked, this, [this] { on_save_clicked(); }, QStringLiteral("recovery_save"));
+  Buttons->addWidget(copy_button_);
+  Buttons->addWidget(save_button_);
   Buttons->addStretch(1);
   Layout->addLayout(Buttons);
 
-  ResultLabel = new QLabel;
-  ResultLabel->setFont(FontManager::create_font(QStringLiteral("small")));
-  ResultLabel->setWordWrap(true);
-  ResultLabel->setStyleSheet(QStringLiteral("color:") + Palette.at(QStringLiteral("muted")) + u';');
-  ResultLabel->hide();
-  Layout->addWidget(ResultLabel);
+  result_label_ = new QLabel;
+  result_label_->setFont(FontManager::create_font(QStringLiteral("small")));
+  result_label_->setWordWrap(true);
+  result_label_->setStyleSheet(QStringLiteral("color:") + Palette.at(QStringLiteral("muted")) + u';');
+  result_label_->hide();
+  Layout->addWidget(result_label_);
 
-  ContinueButton = new QPushButton(QStringLiteral("I've saved it \u2014 Continue"));
-  qz::connect(ContinueButton, &QPushButton::clicked, this, [this] { accept(); }, QStringLiteral("recovery_continue"));
-  Layout->addWidget(ContinueButton);
+  continue_button_ = new QPushButton(QStringLiteral("I've saved it \u2014 Continue"));
+  qz::connect(continue_button_, &QPushButton::clicked, this, [this] { accept(); }, QStringLiteral("recovery_continue"));
+  Layout->addWidget(continue_button_);
 
-  CopyResetTimer = new QTimer(this);
-  CopyResetTimer->setSingleShot(true);
-  CopyResetTimer->setInterval(COPIED_FEEDBACK_MS);
-  qz::connect(CopyResetTimer, &QTimer::timeout, this, [this] { restore_copy_label(); },
+  copy_reset_timer_ = new QTimer(this);
+  copy_reset_timer_->setSingleShot(true);
+  copy_reset_timer_->setInterval(COPIED_FEEDBACK_MS);
+  qz::connect(copy_reset_timer_, &QTimer::timeout, this, [this] { restore_copy_label(); },
               QStringLiteral("recovery_copy_restore"));
 }
 
 void RecoveryCodeDialog::done(int Result) {
-  CopyResetTimer->stop();
+  copy_reset_timer_->stop();
   QDialog::done(Result);
 }
 
 void RecoveryCodeDialog::reject() {
-  if (IsCodeKept || is_leaving_without_saving_confirmed()) QDialog::reject();
+  if (is_code_kept_ || is_leaving_without_saving_confirmed()) QDialog::reject();
 }
 
 void RecoveryCodeDialog::on_copy_clicked() {
-  QApplication::clipboard()->setText(DisplayCode);
-  IsCodeKept = true;
-  CopyButton->setText(QString::fromUtf8(COPIED_LABEL));
-  CopyResetTimer->start();
+  QApplication::clipboard()->setText(display_code_);
+  is_code_kept_ = true;
+  copy_button_->setText(QString::fromUtf8(COPIED_LABEL));
+  copy_reset_timer_->start();
   show_result(QStringLiteral("Copied. Paste it somewhere safe, like a password manager."));
 }
 
 void RecoveryCodeDialog::restore_copy_label() {
-  if (CopyButton != nullptr) CopyButton->setText(QString::fromUtf8(COPY_LABEL));
+  if (copy_button_ != nullptr) copy_button_->setText(QString::fromUtf8(COPY_LABEL));
 }
 
 void RecoveryCodeDialog::show_result(const QString& Message) {
-  ResultLabel->setText(Message);
-  ResultLabel->setAccessibleName(Message);
-  ResultLabel->show();
+  result_label_->setText(Message);
+  result_label_->setAccessibleName(Message);
+  result_label_->show();
   // The wrapped texts ask for height by width, which a top-level layout does not pass on by
   // itself: grow the dialog so the new line takes no room from the code.
   if (QLayout* Layout = layout()) {
@@ -171,7 +171,7 @@ void RecoveryCodeDialog::on_save_clicked() {
     Problem = File.errorString();
   } else {
     File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray Bytes = file_text(DisplayCode);
+    const QByteArray Bytes = file_text(display_code_);
     if (File.write(Bytes) != Bytes.size() || !File.commit()) Problem = File.errorString();
   }
   if (!Problem.isEmpty()) {
@@ -187,7 +187,7 @@ void RecoveryCodeDialog::on_save_clicked() {
     return;
   }
   QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  IsCodeKept = true;
+  is_code_kept_ = true;
   show_result(QStringLiteral("Saved to ") + Path);
 }
 

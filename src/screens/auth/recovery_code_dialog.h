@@ -40,13 +40,13 @@ class RecoveryCodeDialog : public QDialog {
   void done(int Result) override;
   void reject() override;
 
-  bool is_code_kept() const { return IsCodeKept; }
-  QPushButton* copy_button() const { return CopyButton; }
-  QPushButton* save_button() const { return SaveButton; }
-  QPushButton* continue_button() const { return ContinueButton; }
-  QLabel* result_label() const { return ResultLabel; }
-  QLabel* code_label() const { return CodeLabel; }
-  QTimer* copy_reset_timer() const { return CopyResetTimer; }
+  bool is_code_kept() const { return is_code_kept_; }
+  QPushButton* copy_button() const { return copy_button_; }
+  QPushButton* save_button() const { return save_button_; }
+  QPushButton* continue_button() const { return continue_button_; }
+  QLabel* result_label() const { return result_label_; }
+  QLabel* code_label() const { return code_label_; }
+  QTimer* copy_reset_timer() const { return copy_reset_timer_; }
 
  private:
   void on_copy_clicked();
@@ -56,14 +56,14 @@ class RecoveryCodeDialog : public QDialog {
   bool is_leaving_without_saving_confirmed();
 
   QString RecoveryCode;
-  QString DisplayCode;
-  bool IsCodeKept = false;
-  QPushButton* CopyButton = nullptr;
-  QPushButton* SaveButton = nullptr;
-  QPushButton* ContinueButton = nullptr;
-  QLabel* ResultLabel = nullptr;
-  QLabel* CodeLabel = nullptr;
-  QTimer* CopyResetTimer = nullptr;
+  QString display_code_;
+  bool is_code_kept_ = false;
+  QPushButton* copy_button_ = nullptr;
+  QPushButton* save_button_ = nullptr;
+  QPushButton* continue_button_ = nullptr;
+  QLabel* result_label_ = nullptr;
+  QLabel* code_label_ = nullptr;
+  QTimer* copy_reset_timer_ = nullptr;
 };
 
 }  // namespace qz

@@ -49,7 +49,7 @@ namespace qz {
 using namespace auth_widgets;
 using namespace signup_screen;
 
-SignUpScreen::SignUpScreen(QWidget* Parent) : QWidget(Parent), Service(account_service()) {
+SignUpScreen::SignUpScreen(QWidget* Parent) : QWidget(Parent), service_(account_service()) {
   QVBoxLayout* Layout = build_auth_page(this, QStringLiteral("SignUpCanvas"), WIDE_FORM_MAX_WIDTH_PX);
   build_header(Layout);
   build_fields(Layout);
@@ -62,7 +62,7 @@ SignUpScreen::SignUpScreen(QWidget* Parent) : QWidget(Parent), Service(account_s
 
 // A page that goes while its call runs gets no result: the wait cursor goes with it.
 SignUpScreen::~SignUpScreen() {
-  if (IsCreating) QApplication::restoreOverrideCursor();
+  if (is_creating_) QApplication::restoreOverrideCursor();
 }
 
 void SignUpScreen::build_header(QVBoxLayout* Layout) {
@@ -254,25 +254,25 @@ void SignUpScreen::apply_dial_code_for_country() {
   const QVariant Country = country_combo->current_value();
   QString DialCode = country_data::dial_code_for(Country.isNull() ? QString() : Country.toString());
   if (DialCode.isEmpty()) DialCode = QString::fromLatin1(DEFAULT_DIAL_CODE);
-  IsSettingDialCode = true;
+  is_setting_dial_code_ = true;
   try {
     dial_code_combo->set_current_value(DialCode);
   } catch (...) {
-    IsSettingDialCode = false;
+    is_setting_dial_code_ = false;
     throw;
   }
-  IsSettingDialCode = false;
+  is_setting_dial_code_ = false;
 }
 
 void SignUpScreen::on_country_changed() {
   country_error->clear_error();
   const QVariant Country = country_combo->current_value();
-  if (!IsDialCodeUserChosen && !country_data::dial_code_for(Country.isNull() ? QString() : Country.toString()).isEmpty())
+  if (!is_dial_code_user_chosen_ && !country_data::dial_code_for(Country.isNull() ? QString() : Country.toString()).isEmpty())
     apply_dial_code_for_country();
 }
 
 void SignUpScreen::on_dial_code_changed() {
-  if (!IsSettingDialCode) IsDialCodeUserChosen = true;
+  if (!is_setting_dial_code_) is_dial_code_user_chosen_ = true;
 }
 
 void SignUpScreen::on_password_changed(const QString& Text) {
@@ -299,7 +299,7 @@ void SignUpScreen::on_toggle_password_visibility(bool IsChecked) {
 }
 
 void SignUpScreen::set_busy(bool Busy, const QString& Text) {
-  IsBusy = Busy;
+  is_busy_ = Busy;
   submit_button->setEnabled(!Busy);
   submit_button->setText(Text);
   submit_button->setToolTip(Busy ? QStringLiteral("Creating your account. This takes a moment") : QString());
@@ -330,7 +330,7 @@ bool SignUpScreen::has_typed_anything() const {
 }
 
 void SignUpScreen::on_submit_clicked() {
-  if (IsBusy) return;
+  if (is_busy_) return;
   form_error->clear_error();
   if (!validate_all()) return;
   const QString FullName = text::strip(full_name_input->text());
@@ -343,9 +343,9 @@ void SignUpScreen::on_submit_clicked() {
   const QString Password = password_input->text();
   set_busy(true, QStringLiteral("Creating account\u2026"));
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  IsCreating = true;
-  AuthService* Account = &Service;
-  Threads << run_in_background<AuthService::SignUpResult>(
+  is_creating_ = true;
+  AuthService* Account = &service_;
+  threads_ << run_in_background<AuthService::SignUpResult>(
       this,
       [Account, FullName, Email, Phone, Country, OrganizationName, Password] {
         try {
@@ -357,7 +357,7 @@ void SignUpScreen::on_submit_clicked() {
       },
       [this, Email](std::optional<AuthService::SignUpResult> Result) {
         QApplication::restoreOverrideCursor();
-        IsCreating = false;
+        is_creating_ = false;
         on_created(Email, Result);
       });
 }
@@ -394,7 +394,7 @@ void SignUpScreen::reset() {
   for (const FieldRule& Rule : field_rules()) Rule.Error->clear_error();
   form_error->clear_error();
   sync_password_hint();
-  IsDialCodeUserChosen = false;
+  is_dial_code_user_chosen_ = false;
   apply_dial_code_for_country();
   set_busy(false);
   full_name_input->setFocus();

@@ -62,7 +62,7 @@ class SignUpScreen : public QWidget {
   std::vector<FieldRule> field_rules() const;
   bool validate_all();
   void on_submit_clicked();
-  bool is_busy() const { return IsBusy; }
+  bool is_busy() const { return is_busy_; }
   static void validate_on_leave(QLineEdit* Edit, FieldError* Error, const std::function<QString()>& Check);
 
   QLineEdit* full_name_input = nullptr;
@@ -108,12 +108,12 @@ class SignUpScreen : public QWidget {
   void set_busy(bool Busy, const QString& Text = QStringLiteral("Create account"));
   void on_created(const QString& Email, const std::optional<AuthService::SignUpResult>& Result);
 
-  AuthService& Service;
-  bool IsSettingDialCode = false;
-  bool IsDialCodeUserChosen = false;
-  bool IsBusy = false;
-  bool IsCreating = false;  // the account call runs, under the wait cursor
-  QList<auth_widgets::BackgroundCall> Threads;
+  AuthService& service_;
+  bool is_setting_dial_code_ = false;
+  bool is_dial_code_user_chosen_ = false;
+  bool is_busy_ = false;
+  bool is_creating_ = false;  // the account call runs, under the wait cursor
+  QList<auth_widgets::BackgroundCall> threads_;
 };
 
 }  // namespace qz

@@ -23,7 +23,7 @@ void FunderFinderScreen::add_to_call_intake(const QString& FundId) {
     Q_EMIT OpenCallIntakeRequested(int(*Row->GrantCallId));
     return;
   }
-  if (reading_threads.count(FundId) > 0) return;
+  if (reading_threads_.count(FundId) > 0) return;
   const json_text::Json Saved = cache.load(FundId).value_or(json_text::Json::object());
   const auto Kind = Saved.find("source_kind");
   if (Kind != Saved.end() && Kind->is_string() && !Kind->get<std::string>().empty()) {
@@ -33,21 +33,21 @@ void FunderFinderScreen::add_to_call_intake(const QString& FundId) {
   }
   Row->IsReading = true;
   Row->FailedReason.clear();
-  auto* Thread = new FundScrapeThread(read_generation, {Row->Fund}, fetch_page);
+  auto* Thread = new FundScrapeThread(read_generation_, {Row->Fund}, fetch_page);
   qz::connect(
       Thread, &FundScrapeThread::Finished, this,
       [this](int Generation, const PageReadResults& Results) { on_page_read(Generation, Results); },
       Qt::QueuedConnection);
-  reading_threads[FundId] = Thread;
+  reading_threads_[FundId] = Thread;
   keep_alive(Thread);
   Thread->start();
   render();
 }
 
 void FunderFinderScreen::on_page_read(int Generation, const PageReadResults& Results) {
-  if (Generation != read_generation) return;
+  if (Generation != read_generation_) return;
   for (const PageReadResult& Result : Results) {
-    reading_threads.erase(Result.FundId);
+    reading_threads_.erase(Result.FundId);
     FundIntake* Row = row_for(Result.FundId);
     if (Row == nullptr) continue;
     Row->IsReading = false;
@@ -63,7 +63,7 @@ void FunderFinderScreen::on_page_read(int Generation, const PageReadResults& Res
     } else {
       Row->FailedReason = Result.Reason.isEmpty() ? fund_scrape::UNREADABLE : Result.Reason;
     }
-    read_note = IsRead ? QString() : note_for_failure(*Row);
+    read_note_ = IsRead ? QString() : note_for_failure(*Row);
     create_and_open(*Row);
   }
 }
@@ -75,7 +75,7 @@ void FunderFinderScreen::create_and_open(FundIntake& Row) {
                                            organization_id_, &calls, true, false);
   } catch (...) {
     log_current_exception(QStringLiteral("FunderFinderScreen::create_and_open"));
-    read_note = tr("Couldn't add this call to Call Intake. Try again.");
+    read_note_ = tr("Couldn't add this call to Call Intake. Try again.");
     render();
     return;
   }
@@ -104,8 +104,8 @@ QString FunderFinderScreen::note_for_failure(const FundIntake& Row) const {
 void FunderFinderScreen::remember_created(const std::vector<FundIntake>& Made) {
   for (const FundIntake& Item : Made) {
     if (!Item.WasCreated || !Item.GrantCallId) continue;
-    if (std::find(created_ids.begin(), created_ids.end(), *Item.GrantCallId) == created_ids.end()) {
-      created_ids.push_back(*Item.GrantCallId);
+    if (std::find(created_ids_.begin(), created_ids_.end(), *Item.GrantCallId) == created_ids_.end()) {
+      created_ids_.push_back(*Item.GrantCallId);
     }
   }
 }

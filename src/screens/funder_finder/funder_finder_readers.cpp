@@ -11,13 +11,13 @@ using funder_finder_screen::fill;
 // --- the workers -----------------------------------------------------------------------------
 
 TerritoryDetectThread::TerritoryDetectThread(std::function<std::optional<QString>()> Detect)
-    : QThread(nullptr), detect(std::move(Detect)) {}
+    : QThread(nullptr), detect_(std::move(Detect)) {}
 
 void TerritoryDetectThread::run() {
   guarded(QStringLiteral("TerritoryDetectThread.run"), [this] {
     DetectedTerritory Result;
     try {
-      Result.Code = detect();
+      Result.Code = detect_();
     } catch (...) {
       log_current_exception(QStringLiteral("TerritoryDetectThread::run"));
       Result.Code.reset();
@@ -27,31 +27,31 @@ void TerritoryDetectThread::run() {
 }
 
 FundFeedThread::FundFeedThread(int Generation, std::vector<FeedSource> Sources, Fetch FetchPage)
-    : QThread(nullptr), generation(Generation), sources(std::move(Sources)), fetch(std::move(FetchPage)) {}
+    : QThread(nullptr), generation_(Generation), sources_(std::move(Sources)), fetch_(std::move(FetchPage)) {}
 
 void FundFeedThread::run() {
   guarded(QStringLiteral("FundFeedThread.run"), [this] {
     FeedResult Result;
     try {
-      Result = fund_feed::fetch_feed_funds(sources, fetch);
+      Result = fund_feed::fetch_feed_funds(sources_, fetch_);
     } catch (...) {
       log_current_exception(QStringLiteral("FundFeedThread::run"));
       Result = FeedResult();
-      for (const FeedSource& Source : sources) Result.FailedSources.append(Source.Name());
+      for (const FeedSource& Source : sources_) Result.FailedSources.append(Source.Name());
     }
-    Q_EMIT Finished(generation, Result);
+    Q_EMIT Finished(generation_, Result);
   });
 }
 
 FundScrapeThread::FundScrapeThread(int Generation, std::vector<FundCall> Funds, Fetch FetchPage)
-    : QThread(nullptr), generation(Generation), funds(std::move(Funds)), fetch(std::move(FetchPage)) {}
+    : QThread(nullptr), generation_(Generation), funds_(std::move(Funds)), fetch_(std::move(FetchPage)) {}
 
 void FundScrapeThread::run() {
   guarded(QStringLiteral("FundScrapeThread.run"), [this] {
     PageReadResults Results;
-    for (const FundCall& Fund : funds) {
+    for (const FundCall& Fund : funds_) {
       try {
-        Results.push_back({Fund.Id(), fund_scrape::scrape_fund(Fund, fetch), QString()});
+        Results.push_back({Fund.Id(), fund_scrape::scrape_fund(Fund, fetch_), QString()});
       } catch (const FundPageError& Failure) {
         Results.push_back({Fund.Id(), std::nullopt, Failure.Reason});
       } catch (...) {
@@ -59,69 +59,69 @@ void FundScrapeThread::run() {
         Results.push_back({Fund.Id(), std::nullopt, fund_scrape::UNREADABLE});
       }
     }
-    Q_EMIT Finished(generation, Results);
+    Q_EMIT Finished(generation_, Results);
   });
 }
 
 // --- the screen's side -----------------------------------------------------------------------
 
 void FunderFinderScreen::start_detection() {
-  if (IsDetecting) return;
-  IsDetecting = true;
-  const int Generation = ++detect_generation;
+  if (is_detecting_) return;
+  is_detecting_ = true;
+  const int Generation = ++detect_generation_;
   auto* Thread = new TerritoryDetectThread(detect_territory);
   qz::connect(
       Thread, &TerritoryDetectThread::Detected, this,
       [this, Generation](const DetectedTerritory& Answer) { on_territory_detected(Generation, Answer.Code); },
       Qt::QueuedConnection);
-  detect_thread = Thread;
+  detect_thread_ = Thread;
   keep_alive(Thread);
   Thread->start();
 }
 
 void FunderFinderScreen::on_territory_detected(int Generation, const std::optional<QString>& Code) {
-  if (Generation != detect_generation) return;
-  IsDetecting = false;
-  HasFinishedDetection = true;
-  detected_territory = Code ? text::strip(*Code).toUpper() : QString();
+  if (Generation != detect_generation_) return;
+  is_detecting_ = false;
+  has_finished_detection_ = true;
+  detected_territory_ = Code ? text::strip(*Code).toUpper() : QString();
   refresh();
 }
 
 void FunderFinderScreen::maybe_start_feed() {
-  if (IsLoadingFeed || HasTriedFeed) return;
-  if (feed_sources.empty() || !fetch_page) return;
-  if (!IsFeedForced && !feed_cache.is_stale()) return;
-  HasTriedFeed = true;
-  IsFeedForced = false;
-  IsLoadingFeed = true;
-  const int Generation = ++feed_generation;
-  auto* Thread = new FundFeedThread(Generation, feed_sources, fetch_page);
+  if (is_loading_feed_ || has_tried_feed_) return;
+  if (feed_sources_.empty() || !fetch_page) return;
+  if (!is_feed_forced_ && !feed_cache_.is_stale()) return;
+  has_tried_feed_ = true;
+  is_feed_forced_ = false;
+  is_loading_feed_ = true;
+  const int Generation = ++feed_generation_;
+  auto* Thread = new FundFeedThread(Generation, feed_sources_, fetch_page);
   qz::connect(
       Thread, &FundFeedThread::Finished, this,
       [this](int Reported, const FeedResult& Result) { on_feed_finished(Reported, Result); }, Qt::QueuedConnection);
-  feed_thread = Thread;
+  feed_thread_ = Thread;
   keep_alive(Thread);
   Thread->start();
 }
 
 void FunderFinderScreen::on_feed_finished(int Generation, const FeedResult& Result) {
-  if (Generation != feed_generation) return;
-  IsLoadingFeed = false;
+  if (Generation != feed_generation_) return;
+  is_loading_feed_ = false;
   if (Result.HasAnySource()) {
     try {
-      feed_cache.save(Result.Funds);
+      feed_cache_.save(Result.Funds);
     } catch (const OsError&) {
       // The rows saved before stay listed.
     }
   }
-  feed_note = feed_note_for(Result);
+  feed_note_ = feed_note_for(Result);
   refresh();
 }
 
 QString FunderFinderScreen::feed_note_for(const FeedResult& Result) const {
   if (Result.HasAnySource() && Result.FailedSources.isEmpty()) return {};
   if (Result.HasAnySource()) return tr("Some fund listings could not be read this time.");
-  const auto Saved = feed_cache.load().second;
+  const auto Saved = feed_cache_.load().second;
   if (Saved) {
     const std::vector<std::pair<QString, QString>> Date{
         {QStringLiteral("{date}"), funder_match::format_call_date(Saved->date().toString(Qt::ISODate))}};

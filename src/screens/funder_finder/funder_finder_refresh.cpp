@@ -9,7 +9,7 @@ namespace qz {
 using funder_finder_screen::fill;
 
 void FunderFinderScreen::refresh() {
-  HasBuilt = true;
+  has_built_ = true;
   try {
     refresh_body();
   } catch (...) {
@@ -20,8 +20,8 @@ void FunderFinderScreen::refresh() {
 
 void FunderFinderScreen::refresh_body() {
   const QString ProfileCountry = profile_country();
-  const auto [TerritoryCode, RegionSource] = settings_reader();
-  if (funder_match::needs_network_country(ProfileCountry, RegionSource) && !HasFinishedDetection) {
+  const auto [TerritoryCode, RegionSource] = settings_reader_();
+  if (funder_match::needs_network_country(ProfileCountry, RegionSource) && !has_finished_detection_) {
     show_message(tr("Checking this computer's location…"), false, true);
     start_detection();
     // The message went up before the lookup began: the button follows the busy state now.
@@ -29,7 +29,7 @@ void FunderFinderScreen::refresh_body() {
     return;
   }
   const std::optional<QString> Detected =
-      HasFinishedDetection ? std::optional<QString>(detected_territory) : std::nullopt;
+      has_finished_detection_ ? std::optional<QString>(detected_territory_) : std::nullopt;
   const ResolvedCountry Resolved = funder_match::resolve_country(ProfileCountry, TerritoryCode, RegionSource, Detected);
   resolved = Resolved;
   if (Resolved.TerritoryCode().isEmpty()) {
@@ -42,22 +42,22 @@ void FunderFinderScreen::refresh_body() {
   if (Funds.empty()) {
     rows.clear();
     const std::vector<std::pair<QString, QString>> Country{{QStringLiteral("{country}"), Resolved.CountryName()}};
-    QString Text = IsLoadingFeed ? fill(tr("Looking for open funds for {country} online…"), Country)
+    QString Text = is_loading_feed_ ? fill(tr("Looking for open funds for {country} online…"), Country)
                                  : fill(tr("No open funds are listed for {country} right now."), Country);
-    if (!IsLoadingFeed && !feed_note.isEmpty()) Text += QLatin1Char(' ') + feed_note;
-    show_message(Text, false, IsLoadingFeed);
+    if (!is_loading_feed_ && !feed_note_.isEmpty()) Text += QLatin1Char(' ') + feed_note_;
+    show_message(Text, false, is_loading_feed_);
     return;
   }
   std::map<QString, json_text::Json> Records;
   for (const FundCall& Fund : Funds) Records.emplace(Fund.Id(), funder_match::merged_record(Fund, saved_page(Fund.Id())));
   rows = funder_match::ensure_fund_calls(Funds, Records, organization_id_, &calls, false);
-  for (FundIntake& Row : rows) Row.IsReading = reading_threads.count(Row.Fund.Id()) > 0;
+  for (FundIntake& Row : rows) Row.IsReading = reading_threads_.count(Row.Fund.Id()) > 0;
   render();
 }
 
 std::vector<FundCall> FunderFinderScreen::all_funds() const {
   const std::vector<FundCall>& Shipped = catalog ? *catalog : fund_catalog::catalog();
-  return funder_match::merge_fund_lists(Shipped, feed_cache.load().first);
+  return funder_match::merge_fund_lists(Shipped, feed_cache_.load().first);
 }
 
 std::optional<json_text::Json> FunderFinderScreen::saved_page(const QString& FundId) {
@@ -67,33 +67,33 @@ std::optional<json_text::Json> FunderFinderScreen::saved_page(const QString& Fun
   const std::uintmax_t Size = Error ? 0 : std::filesystem::file_size(File, Error);
   if (Error) {
     // No file (or none that can be looked at): the cache says what that means.
-    saved_pages.erase(FundId);
+    saved_pages_.erase(FundId);
     return cache.load(FundId);
   }
-  if (const auto Found = saved_pages.find(FundId);
-      Found != saved_pages.end() && Found->second.Time == Time && Found->second.Size == Size) {
+  if (const auto Found = saved_pages_.find(FundId);
+      Found != saved_pages_.end() && Found->second.Time == Time && Found->second.Size == Size) {
     return Found->second.Record;
   }
   std::optional<json_text::Json> Record = cache.load(FundId);
-  saved_pages.insert_or_assign(FundId, SavedPage{Time, Size, Record});
+  saved_pages_.insert_or_assign(FundId, SavedPage{Time, Size, Record});
   return Record;
 }
 
 void FunderFinderScreen::invalidate_work() {
   // The work under way is dropped: its workers are asked to stop rather than read on.
   background::cancel(this);
-  ++detect_generation;
-  ++feed_generation;
-  ++read_generation;
-  IsDetecting = false;
-  IsLoadingFeed = false;
-  HasFinishedDetection = false;
-  reading_threads.clear();
+  ++detect_generation_;
+  ++feed_generation_;
+  ++read_generation_;
+  is_detecting_ = false;
+  is_loading_feed_ = false;
+  has_finished_detection_ = false;
+  reading_threads_.clear();
 }
 
 void FunderFinderScreen::restart_reading() {
-  IsFeedForced = true;
-  HasTriedFeed = false;
+  is_feed_forced_ = true;
+  has_tried_feed_ = false;
   invalidate_work();
 }
 

@@ -80,28 +80,28 @@ void FunderFinderScreen::render_rows(bool IsArriving) {
     if (IsArriving) drop_changed_cards();
   }
   if (rows.empty()) return;
-  const QString Query = text::casefold(text::strip(filter_input->text()));
-  const std::vector<FundIntake> Ordered = funder_match::sort_funds(rows, sort->currentData().toString());
+  const QString Query = text::casefold(text::strip(filter_input_->text()));
+  const std::vector<FundIntake> Ordered = funder_match::sort_funds(rows, sort_->currentData().toString());
   std::vector<const FundIntake*> Visible;
   for (const FundIntake& Row : Ordered) {
     if (passes(Row, Query)) Visible.push_back(&Row);
   }
   const QString Total = QString::number(rows.size());
   if (!Query.isEmpty()) {
-    count_label->setText(fill(tr("{shown} of {total} funds"),
+    count_label_->setText(fill(tr("{shown} of {total} funds"),
                               {{QStringLiteral("{shown}"), QString::number(Visible.size())}, {QStringLiteral("{total}"), Total}}));
   } else if (rows.size() == 1) {
-    count_label->setText(tr("1 fund"));
+    count_label_->setText(tr("1 fund"));
   } else {
-    count_label->setText(fill(tr("{count} funds"), {{QStringLiteral("{count}"), Total}}));
+    count_label_->setText(fill(tr("{count} funds"), {{QStringLiteral("{count}"), Total}}));
   }
   if (Visible.empty()) {
-    auto* None = new QLabel(fill(tr("No funds match \"{text}\"."), {{QStringLiteral("{text}"), text::strip(filter_input->text())}}));
+    auto* None = new QLabel(fill(tr("No funds match \"{text}\"."), {{QStringLiteral("{text}"), text::strip(filter_input_->text())}}));
     None->setTextFormat(Qt::PlainText);
     None->setWordWrap(true);
     None->setFont(FontManager::create_font(QStringLiteral("medium")));
     None->setStyleSheet(QStringLiteral("color:") + color("text") + QStringLiteral(";"));
-    list_layout->insertWidget(0, None);
+    list_layout_->insertWidget(0, None);
     hide_unplaced_cards();
     return;
   }
@@ -111,17 +111,17 @@ void FunderFinderScreen::render_rows(bool IsArriving) {
 
 void FunderFinderScreen::place_cards(const std::vector<const FundIntake*>& Visible, bool IsArriving) {
   // One repaint for the whole list, not one per card.
-  list_host->setUpdatesEnabled(false);
-  const std::unique_ptr<QWidget, void (*)(QWidget*)> Resume(list_host, [](QWidget* Host) { Host->setUpdatesEnabled(true); });
+  list_host_->setUpdatesEnabled(false);
+  const std::unique_ptr<QWidget, void (*)(QWidget*)> Resume(list_host_, [](QWidget* Host) { Host->setUpdatesEnabled(true); });
   std::optional<int> RowHeight;
   std::vector<QWidget*> Cards;
   Cards.reserve(Visible.size());
   for (size_t P = 0; P < Visible.size(); ++P) {
     const bool IsAlternate = P % 2 == 1;
-    QPointer<QFrame>& Kept = row_cards[Visible[P]->Fund.Id()];
+    QPointer<QFrame>& Kept = row_cards_[Visible[P]->Fund.Id()];
     QFrame* Card = Kept.data();
     // A second row with the same id gets a card of its own, one the next redraw drops.
-    const bool IsPlaced = Card != nullptr && list_layout->indexOf(Card) >= 0;
+    const bool IsPlaced = Card != nullptr && list_layout_->indexOf(Card) >= 0;
     if (Card == nullptr || IsPlaced) {
       if (!RowHeight) RowHeight = row_height();
       Card = make_row(*Visible[P], IsAlternate);
@@ -137,29 +137,29 @@ void FunderFinderScreen::place_cards(const std::vector<const FundIntake*>& Visib
       }
       if (Card->isHidden()) Card->show();
     }
-    list_layout->insertWidget(list_layout->count() - 1, Card);
+    list_layout_->insertWidget(list_layout_->count() - 1, Card);
     Cards.push_back(Card);
   }
   if (IsArriving) MotionFactory::stagger_in(Cards);
 }
 
 void FunderFinderScreen::clear_rows() {
-  while (list_layout->count() > 1) {
-    QLayoutItem* Item = list_layout->takeAt(0);
+  while (list_layout_->count() > 1) {
+    QLayoutItem* Item = list_layout_->takeAt(0);
     if (QWidget* Widget = Item->widget()) retire(Widget);
     delete Item;
   }
   // The cards the filter had hidden go the same way.
-  for (auto& [Id, Card] : row_cards) {
+  for (auto& [Id, Card] : row_cards_) {
     if (Card) retire(Card);
   }
-  row_cards.clear();
+  row_cards_.clear();
 }
 
 void FunderFinderScreen::hide_unplaced_cards() {
   QSet<const QWidget*> Placed;
-  for (int I = 0; I < list_layout->count(); ++I) Placed.insert(list_layout->itemAt(I)->widget());
-  for (const auto& [Id, Card] : row_cards) {
+  for (int I = 0; I < list_layout_->count(); ++I) Placed.insert(list_layout_->itemAt(I)->widget());
+  for (const auto& [Id, Card] : row_cards_) {
     if (Card && !Placed.contains(Card.data()) && !Card->isHidden()) Card->hide();
   }
 }
@@ -171,7 +171,7 @@ QString FunderFinderScreen::card_signature(const FundIntake& Row) const {
 void FunderFinderScreen::drop_changed_cards() {
   std::map<QString, QString> Signatures;
   for (const FundIntake& Row : rows) Signatures.try_emplace(Row.Fund.Id(), card_signature(Row));
-  for (auto It = row_cards.begin(); It != row_cards.end();) {
+  for (auto It = row_cards_.begin(); It != row_cards_.end();) {
     const auto Now = Signatures.find(It->first);
     QFrame* Card = It->second.data();
     if (Card != nullptr && Now != Signatures.end() && Card->property("signature").toString() == Now->second) {
@@ -179,15 +179,15 @@ void FunderFinderScreen::drop_changed_cards() {
       continue;
     }
     if (Card != nullptr) retire(Card);
-    It = row_cards.erase(It);
+    It = row_cards_.erase(It);
   }
 }
 
 void FunderFinderScreen::take_rows_out() {
   QSet<const QWidget*> Kept;
-  for (const auto& [Id, Card] : row_cards) Kept.insert(Card.data());
-  while (list_layout->count() > 1) {
-    QLayoutItem* Item = list_layout->takeAt(0);
+  for (const auto& [Id, Card] : row_cards_) Kept.insert(Card.data());
+  while (list_layout_->count() > 1) {
+    QLayoutItem* Item = list_layout_->takeAt(0);
     QWidget* Widget = Item->widget();
     delete Item;
     // A card stays for the next placing; anything else (the no-match line) goes.
@@ -309,7 +309,7 @@ QFrame* FunderFinderScreen::make_row(const FundIntake& Row, bool IsAlternate) {
 }
 
 void FunderFinderScreen::on_website_clicked(const QString& Url) {
-  if (funder_finder_screen::is_http_url(Url)) open_url(Url);
+  if (funder_finder_screen::is_http_url(Url)) open_url_(Url);
 }
 
 }  // namespace qz

@@ -43,18 +43,18 @@ FunderFinderScreen::FunderFinderScreen(QWidget* Parent, FunderFinderOptions Opti
       calls(Options.DbPath),
       organization_id_(Options.OrganizationId && !Options.OrganizationId->isEmpty() ? *Options.OrganizationId
                                                                                     : default_organization()),
-      settings_reader(Options.SettingsReader ? *Options.SettingsReader : &FunderFinderScreen::read_live_settings),
-      open_url(Options.OpenUrl ? *Options.OpenUrl : &funder_finder_screen::default_open_url),
+      settings_reader_(Options.SettingsReader ? *Options.SettingsReader : &FunderFinderScreen::read_live_settings),
+      open_url_(Options.OpenUrl ? *Options.OpenUrl : &funder_finder_screen::default_open_url),
       catalog(Options.Catalog),
       detect_territory(Options.DetectTerritory ? *Options.DetectTerritory
                                                : [] { return region_detect::detect_territory(); }),
       fetch_page(Options.FetchPage ? *Options.FetchPage
                                    : Fetch([](const QString& Url) -> FetchResult { return fund_scrape::fetch_page(Url); })),
-      feed_sources(Options.FeedSources ? *Options.FeedSources : fund_feed::default_feed_sources()),
+      feed_sources_(Options.FeedSources ? *Options.FeedSources : fund_feed::default_feed_sources()),
       cache(cache_folder(Options)),
-      feed_cache(cache_folder(Options)),
+      feed_cache_(cache_folder(Options)),
       reset(Options.Reset && *Options.Reset ? *Options.Reset : default_reset(Options.DbPath, calls, cache)),
-      confirm_reset(Options.ConfirmReset ? *Options.ConfirmReset
+      confirm_reset_(Options.ConfirmReset ? *Options.ConfirmReset
                                          : std::function<bool(const ResetPlan&)>(
                                                [this](const ResetPlan& Plan) { return ask_to_reset(Plan); })),
       reset_preflight_([] { return QString(); }) {
@@ -84,9 +84,9 @@ QString FunderFinderScreen::profile_country() const {
   return text::strip(Profile->Country);
 }
 
-QString FunderFinderScreen::status_text() const { return status_label->text(); }
+QString FunderFinderScreen::status_text() const { return status_label_->text(); }
 
-bool FunderFinderScreen::IsBusy() const { return IsDetecting || IsLoadingFeed || IsScraping(); }
+bool FunderFinderScreen::IsBusy() const { return is_detecting_ || is_loading_feed_ || IsScraping(); }
 
 void FunderFinderScreen::set_reset_preflight(ResetPreflight Preflight) {
   reset_preflight_ = Preflight ? std::move(Preflight) : ResetPreflight([] { return QString(); });
@@ -97,7 +97,7 @@ void FunderFinderScreen::set_organization(const QString& OrganizationId) {
   if (Id == organization_id_) return;
   organization_id_ = Id;
   invalidate_work();
-  if (HasBuilt) refresh();
+  if (has_built_) refresh();
 }
 
 void FunderFinderScreen::showEvent(QShowEvent* Event) {

@@ -69,7 +69,7 @@ class TerritoryDetectThread : public QThread {
   void run() override;
 
  private:
-  std::function<std::optional<QString>()> detect;
+  std::function<std::optional<QString>()> detect_;
 };
 
 class FundFeedThread : public QThread {
@@ -83,9 +83,9 @@ class FundFeedThread : public QThread {
   void run() override;
 
  private:
-  int generation;
-  const std::vector<FeedSource> sources;
-  Fetch fetch;
+  int generation_;
+  const std::vector<FeedSource> sources_;
+  Fetch fetch_;
 };
 
 class FundScrapeThread : public QThread {
@@ -99,9 +99,9 @@ class FundScrapeThread : public QThread {
   void run() override;
 
  private:
-  int generation;
-  const std::vector<FundCall> funds;
-  Fetch fetch;
+  int generation_;
+  const std::vector<FundCall> funds_;
+  Fetch fetch_;
 };
 
 // What can be handed to the screen in place of its defaults. Absent and given-empty differ:
@@ -171,7 +171,7 @@ class FunderFinderScreen : public QWidget {
   friend struct FunderFinderProbe;
 
   // Construction and settings.
-  bool IsScraping() const { return !reading_threads.empty(); }
+  bool IsScraping() const { return !reading_threads_.empty(); }
   QString profile_country() const;
   // Refresh and work generations.
   void refresh_body();
@@ -225,16 +225,16 @@ class FunderFinderScreen : public QWidget {
   NGOProfileRepository profiles;
   GrantCallRepository calls;
   QString organization_id_;
-  std::function<std::pair<QString, QString>()> settings_reader;
-  std::function<void(const QString&)> open_url;
+  std::function<std::pair<QString, QString>()> settings_reader_;
+  std::function<void(const QString&)> open_url_;
   std::optional<std::vector<FundCall>> catalog;
   std::function<std::optional<QString>()> detect_territory;
   Fetch fetch_page;
-  std::vector<FeedSource> feed_sources;
+  std::vector<FeedSource> feed_sources_;
   FundCallCache cache;
-  FundFeedCache feed_cache;
+  FundFeedCache feed_cache_;
   std::shared_ptr<const Reset> reset;
-  std::function<bool(const ResetPlan&)> confirm_reset;
+  std::function<bool(const ResetPlan&)> confirm_reset_;
   ResetPreflight reset_preflight_;
 
   // State.
@@ -243,7 +243,7 @@ class FunderFinderScreen : public QWidget {
   // The cards drawn for the rows, by fund id, shown or not: a redraw shows, hides and reorders
   // them instead of building them again, and a fresh list (render) first drops every card whose
   // row reads differently now. Emptied with the list.
-  std::map<QString, QPointer<QFrame>> row_cards;
+  std::map<QString, QPointer<QFrame>> row_cards_;
   // Each fund's saved page record as last read, with the time and size its file had then: a
   // refresh reads again only the files that changed since.
   struct SavedPage {
@@ -251,37 +251,37 @@ class FunderFinderScreen : public QWidget {
     std::uintmax_t Size = 0;
     std::optional<json_text::Json> Record;
   };
-  std::map<QString, SavedPage> saved_pages;
-  QString detected_territory;
-  bool HasFinishedDetection = false;
-  bool IsDetecting = false;
-  bool IsLoadingFeed = false;
-  bool HasTriedFeed = false;
-  bool IsFeedForced = false;
-  QString feed_note;
-  int detect_generation = 0;
-  int feed_generation = 0;
-  int read_generation = 0;
-  QPointer<TerritoryDetectThread> detect_thread;
-  QPointer<FundFeedThread> feed_thread;
-  std::map<QString, QPointer<FundScrapeThread>> reading_threads;
-  std::vector<std::int64_t> created_ids;
-  QString read_note;
-  bool HasBuilt = false;
+  std::map<QString, SavedPage> saved_pages_;
+  QString detected_territory_;
+  bool has_finished_detection_ = false;
+  bool is_detecting_ = false;
+  bool is_loading_feed_ = false;
+  bool has_tried_feed_ = false;
+  bool is_feed_forced_ = false;
+  QString feed_note_;
+  int detect_generation_ = 0;
+  int feed_generation_ = 0;
+  int read_generation_ = 0;
+  QPointer<TerritoryDetectThread> detect_thread_;
+  QPointer<FundFeedThread> feed_thread_;
+  std::map<QString, QPointer<FundScrapeThread>> reading_threads_;
+  std::vector<std::int64_t> created_ids_;
+  QString read_note_;
+  bool has_built_ = false;
 
   // Widgets.
-  QLabel* status_label = nullptr;
-  QPushButton* open_profile_button = nullptr;
-  QPushButton* open_settings_button = nullptr;
-  QPushButton* find_again_button = nullptr;
-  QPushButton* start_fresh_button = nullptr;
-  QFrame* list_header = nullptr;
-  QLineEdit* filter_input = nullptr;
-  QLabel* sort_label = nullptr;
-  QComboBox* sort = nullptr;
-  QLabel* count_label = nullptr;
-  QWidget* list_host = nullptr;
-  QVBoxLayout* list_layout = nullptr;
+  QLabel* status_label_ = nullptr;
+  QPushButton* open_profile_button_ = nullptr;
+  QPushButton* open_settings_button_ = nullptr;
+  QPushButton* find_again_button_ = nullptr;
+  QPushButton* start_fresh_button_ = nullptr;
+  QFrame* list_header_ = nullptr;
+  QLineEdit* filter_input_ = nullptr;
+  QLabel* sort_label_ = nullptr;
+  QComboBox* sort_ = nullptr;
+  QLabel* count_label_ = nullptr;
+  QWidget* list_host_ = nullptr;
+  QVBoxLayout* list_layout_ = nullptr;
 };
 
 }  // namespace qz

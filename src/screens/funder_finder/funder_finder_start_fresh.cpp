@@ -39,7 +39,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
     feedback::show_toast(this, tr("Nothing to clear. There are no proposals or Funders data yet."), QStringLiteral("info"));
     return std::nullopt;
   }
-  if (!confirm_reset(Plan)) return std::nullopt;
+  if (!confirm_reset_(Plan)) return std::nullopt;
   ResetResult Result;
   try {
     Result = reset->run(Plan);
@@ -54,9 +54,9 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
     refresh();
     return std::nullopt;
   }
-  created_ids.clear();
-  read_note.clear();
-  feed_note.clear();
+  created_ids_.clear();
+  read_note_.clear();
+  feed_note_.clear();
   restart_reading();
   QList<int> CallIds;
   for (const std::int64_t Id : Result.DeletedCallIds) CallIds.append(int(Id));

@@ -17,28 +17,28 @@ void FunderFinderScreen::render() {
     show_message(unknown_country_text(Resolved), Resolved.TerritoryCode().isEmpty());
     return;
   }
-  find_again_button->setEnabled(!IsLoadingFeed);
+  find_again_button_->setEnabled(!is_loading_feed_);
   sync_start_fresh_button();
-  open_profile_button->hide();
-  open_settings_button->hide();
-  list_header->show();
-  status_label->setText(status_sentence(Resolved));
+  open_profile_button_->hide();
+  open_settings_button_->hide();
+  list_header_->show();
+  status_label_->setText(status_sentence(Resolved));
   render_rows(true);
 }
 
 void FunderFinderScreen::show_message(const QString& Text, bool IsProfileAction, bool IsBusy) {
   rows.clear();
-  status_label->setText(Text);
-  open_profile_button->setVisible(IsProfileAction);
-  open_settings_button->setVisible(IsProfileAction);
-  find_again_button->setEnabled(!IsBusy);
+  status_label_->setText(Text);
+  open_profile_button_->setVisible(IsProfileAction);
+  open_settings_button_->setVisible(IsProfileAction);
+  find_again_button_->setEnabled(!IsBusy);
   sync_start_fresh_button();
-  list_header->hide();
-  count_label->setText(QString());
+  list_header_->hide();
+  count_label_->setText(QString());
   clear_rows();
 }
 
-void FunderFinderScreen::sync_start_fresh_button() { start_fresh_button->setEnabled(!IsBusy()); }
+void FunderFinderScreen::sync_start_fresh_button() { start_fresh_button_->setEnabled(!IsBusy()); }
 
 QString FunderFinderScreen::unknown_country_text(const ResolvedCountry& Resolved) const {
   const std::vector<std::pair<QString, QString>> Country{{QStringLiteral("{country}"), Resolved.CountryName()}};
@@ -63,26 +63,26 @@ QString FunderFinderScreen::status_sentence(const ResolvedCountry& Resolved) con
   Parts << (rows.size() == 1 ? fill(tr("1 open fund for {country}, {where}."), Lead)
                              : fill(tr("{count} open funds for {country}, {where}."), Lead));
   if (Resolved.IsNetworkUnavailable()) Parts << tr("This computer's location could not be read, so the region in Settings was used.");
-  if (IsLoadingFeed) {
+  if (is_loading_feed_) {
     Parts << tr("Looking for more open funds online…");
-  } else if (!feed_note.isEmpty()) {
-    Parts << feed_note;
+  } else if (!feed_note_.isEmpty()) {
+    Parts << feed_note_;
   }
   if (IsScraping()) Parts << tr("Reading the call page…");
-  if (created_ids.size() == 1) {
+  if (created_ids_.size() == 1) {
     Parts << tr("1 new Call Intake tab was added.");
-  } else if (created_ids.size() > 1) {
+  } else if (created_ids_.size() > 1) {
     Parts << fill(tr("{count} new Call Intake tabs were added."),
-                  {{QStringLiteral("{count}"), QString::number(created_ids.size())}});
+                  {{QStringLiteral("{count}"), QString::number(created_ids_.size())}});
   }
-  if (!read_note.isEmpty()) Parts << read_note;
+  if (!read_note_.isEmpty()) Parts << read_note_;
   return Parts.join(QLatin1Char(' '));
 }
 
 void FunderFinderScreen::on_sort_changed(int /*Index*/) {
-  if (sort->currentData().toString() == funder_match::SORT_ALL && !filter_input->text().isEmpty()) {
-    const QSignalBlocker Blocker(filter_input);
-    filter_input->clear();
+  if (sort_->currentData().toString() == funder_match::SORT_ALL && !filter_input_->text().isEmpty()) {
+    const QSignalBlocker Blocker(filter_input_);
+    filter_input_->clear();
   }
   render_rows();
 }

@@ -529,7 +529,7 @@ void GrantCallForm::set_dirty(bool Dirty) {
 void GrantCallForm::load(const GrantCall& Record) {
   is_loading_ = true;
   try {
-    current_grant_call_id = Record.Id;
+    current_grant_call_id_ = Record.Id;
     if (!Record.OrganizationId.isEmpty()) organization_id_ = Record.OrganizationId;
     title_input->setText(Record.Title);
     title_input->setCursorPosition(0);
@@ -601,7 +601,7 @@ void GrantCallForm::reset_form() {
   last_raw_text_.reset();
   imported_file_name_.reset();
   confirmed_keys_.clear();
-  current_grant_call_id.reset();
+  current_grant_call_id_.reset();
   authored_currency_code_ = locale_.currency_code();
   refresh_currency_banner();
   refresh_checklist();
@@ -626,7 +626,7 @@ void GrantCallForm::on_cancel_clicked() {
 
 GrantCall GrantCallForm::collect_grant_call(const QString& Status) const {
   GrantCall Call;
-  Call.Id = current_grant_call_id;
+  Call.Id = current_grant_call_id_;
   Call.Title = text::strip(title_input->text());
   Call.DonorName = text::strip(donor_combo->currentText());
   Call.FocusAreas = focus_areas_chip_field->values();
@@ -663,10 +663,10 @@ bool GrantCallForm::save(const QString& Status, bool ShowToast) {
   if (DonorMissing) donor_error->show_for(QStringLiteral("Name the donor this call comes from."), !TitleMissing);
   if (TitleMissing) title_error->show_for(QStringLiteral("Give this call a title so you can find it later."));
   if (TitleMissing || DonorMissing) return false;
-  current_grant_call_id = repository_->save(collect_grant_call(Status));
+  current_grant_call_id_ = repository_->save(collect_grant_call(Status));
   refresh_donor_suggestions();
   reset_baseline();
-  Q_EMIT Saved(int(*current_grant_call_id));
+  Q_EMIT Saved(int(*current_grant_call_id_));
   if (ShowToast)
     feedback::show_toast(this, Status == u"draft" ? QStringLiteral("Saved as draft.") : QStringLiteral("Saved."),
                          QStringLiteral("success"));
@@ -691,7 +691,7 @@ void GrantCallForm::on_save_draft_clicked() { save_from_footer(QStringLiteral("d
 
 void GrantCallForm::on_save_and_use_clicked() {
   QPointer<GrantCallForm> Self(this);
-  if (save_from_footer(QStringLiteral("saved"), false) && Self) Q_EMIT UseInProposalRequested(int(*current_grant_call_id));
+  if (save_from_footer(QStringLiteral("saved"), false) && Self) Q_EMIT UseInProposalRequested(int(*current_grant_call_id_));
 }
 
 }  // namespace qz

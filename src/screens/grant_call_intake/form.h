@@ -92,11 +92,11 @@ class GrantCallForm : public QWidget {
                 QWidget* Parent = nullptr, std::shared_ptr<NGOProfileRepository> ProfileRepository = nullptr);
   ~GrantCallForm() override;
 
-  std::optional<std::int64_t> grant_call_id() const { return current_grant_call_id; }
+  std::optional<std::int64_t> grant_call_id() const { return current_grant_call_id_; }
   QString tab_title() const;
   bool is_dirty() const { return IsDirty; }
   bool has_unsaved_changes();
-  bool is_empty() const { return !current_grant_call_id && !IsDirty; }
+  bool is_empty() const { return !current_grant_call_id_ && !IsDirty; }
   QString organization_id() const { return organization_id_; }
   void load(const GrantCall& GrantCallModel);
   // False when validation stopped it; a store failure propagates.
@@ -222,7 +222,7 @@ class GrantCallForm : public QWidget {
   std::shared_ptr<GrantCallRepository> repository_;
   QString organization_id_;
   LocaleService& locale_;
-  std::optional<std::int64_t> current_grant_call_id;
+  std::optional<std::int64_t> current_grant_call_id_;
   QString authored_currency_code_;
   std::optional<QString> last_raw_text_;
   std::optional<QString> imported_file_name_;

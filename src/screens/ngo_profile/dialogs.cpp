@@ -76,10 +76,10 @@ WrappingRowWidget::WrappingRowWidget(QWidget* Parent) : QWidget(Parent) {
   Lines->setSpacing(4);
   // The row's narrowest is its wrapped form (minimumSizeHint), not one line of everything.
   Lines->setSizeConstraint(QLayout::SetNoConstraint);
-  first_line = new QHBoxLayout();
-  second_line = new QHBoxLayout();
-  Lines->addLayout(first_line);
-  Lines->addLayout(second_line);
+  first_line_ = new QHBoxLayout();
+  second_line_ = new QHBoxLayout();
+  Lines->addLayout(first_line_);
+  Lines->addLayout(second_line_);
 }
 
 void WrappingRowWidget::resizeEvent(QResizeEvent* Event) {

@@ -185,12 +185,12 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   qz::connect(save_button, &QPushButton::clicked, this, [this] { on_save_clicked(); },
               QStringLiteral("AIPreferencesDialog.save"));
 
-  preview_timer = new QTimer(this);
-  preview_timer->setSingleShot(true);
-  preview_timer->setInterval(PREVIEW_DEBOUNCE_MS);
-  qz::connect(preview_timer, &QTimer::timeout, this, [this] { refresh_preview_logged(); },
+  preview_timer_ = new QTimer(this);
+  preview_timer_->setSingleShot(true);
+  preview_timer_->setInterval(PREVIEW_DEBOUNCE_MS);
+  qz::connect(preview_timer_, &QTimer::timeout, this, [this] { refresh_preview_logged(); },
               QStringLiteral("AIPreferencesDialog.preview_timer"));
-  for (const ChangeSignal& Each : change_signals()) Each.Connect(this, [this] { preview_timer->start(); });
+  for (const ChangeSignal& Each : change_signals()) Each.Connect(this, [this] { preview_timer_->start(); });
 
   refresh_preview();
 }
@@ -479,7 +479,7 @@ void AIPreferencesDialog::resizeEvent(QResizeEvent* Event) {
   QDialog::resizeEvent(Event);
   guarded(QStringLiteral("AIPreferencesDialog.resizeEvent"), [&] {
     rail->setFixedWidth(Event->size().width() < RAIL_COLLAPSE_WIDTH ? RAIL_COLLAPSED_WIDTH : RAIL_EXPANDED_WIDTH);
-    if (preview_timer != nullptr) preview_timer->start();
+    if (preview_timer_ != nullptr) preview_timer_->start();
   });
 }
 

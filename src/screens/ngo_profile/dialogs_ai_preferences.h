@@ -257,7 +257,7 @@ class AIPreferencesDialog : public QDialog, public CardDialogValues {
   void on_save_clicked();
 
   NGOProfile profile_;
-  QTimer* preview_timer = nullptr;
+  QTimer* preview_timer_ = nullptr;
 };
 
 }  // namespace qz

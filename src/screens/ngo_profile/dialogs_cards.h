@@ -73,8 +73,8 @@ class WrappingRowWidget : public QWidget {
   // Moves the controls for the new state; called only when the state changes.
   virtual void rearrange(bool IsWrapped) = 0;
   // The row's two lines, one above the other; the second is empty while the row is not wrapped.
-  QHBoxLayout* first_line = nullptr;
-  QHBoxLayout* second_line = nullptr;
+  QHBoxLayout* first_line_ = nullptr;
+  QHBoxLayout* second_line_ = nullptr;
 
  private:
   bool is_wrapped_ = false;
@@ -114,7 +114,7 @@ class CertificateRowWidget : public WrappingRowWidget {
   void rearrange(bool IsWrapped) override;
 
  private:
-  QWidget* second_line_indent = nullptr;
+  QWidget* second_line_indent_ = nullptr;
   QString file_button_text() const;
   void on_pick_file();
   void refresh_status();
@@ -134,9 +134,9 @@ class LegalComplianceDialog : public BaseCardDialog {
 
  private:
   void add_row(const LegalCertificate& Certificate);
-  QWidget* header_row = nullptr;
+  QWidget* header_row_ = nullptr;
   // The column captions of the controls a wrapped row moves to its second line.
-  QList<QWidget*> second_line_captions;
+  QList<QWidget*> second_line_captions_;
 };
 
 // ---- contact and identity ----

@@ -40,7 +40,7 @@ QLabel* caption_label(const QString& Text) {
 
 CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent, bool IsFixedType)
     : WrappingRowWidget(Parent), is_fixed_type(IsFixedType), cert_type(Certificate.CertType), FilePath(Certificate.FilePath) {
-  QHBoxLayout* Layout = first_line;
+  QHBoxLayout* Layout = first_line_;
   if (is_fixed_type) {
     auto* Label = new QLabel(Certificate.CertType);
     Label->setTextFormat(Qt::PlainText);
@@ -68,9 +68,9 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
   status_label = new QLabel();
   status_label->setFixedWidth(90);
   Layout->addWidget(status_label);
-  second_line_indent = new QWidget();
-  second_line_indent->setFixedWidth(type_label->width());
-  second_line_indent->hide();
+  second_line_indent_ = new QWidget();
+  second_line_indent_->setFixedWidth(type_label->width());
+  second_line_indent_->hide();
 
   qz::connect(permanent_checkbox, &QCheckBox::toggled, this,
               [this](bool IsTicked) { expiry_date_edit->setEnabled(!IsTicked); },
@@ -89,7 +89,7 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
 }
 
 int CertificateRowWidget::one_line_width() const {
-  const int Spacing = std::max(0, first_line->spacing());
+  const int Spacing = std::max(0, first_line_->spacing());
   int Width = type_label->width() + NUMBER_READABLE_WIDTH_PX + 5 * Spacing;
   for (const QWidget* Each : {static_cast<QWidget*>(permanent_checkbox), static_cast<QWidget*>(expiry_date_edit),
                               static_cast<QWidget*>(file_button), static_cast<QWidget*>(status_label)}) {
@@ -102,7 +102,7 @@ QSize CertificateRowWidget::minimumSizeHint() const {
   return guarded(QStringLiteral("CertificateRow.minimumSizeHint"), [&] {
            // Wrapped, the widest line is the second: the indent under the type, then Permanent,
            // the date and the file button.
-           const int Spacing = std::max(0, first_line->spacing());
+           const int Spacing = std::max(0, first_line_->spacing());
            int Second = type_label->width() + 3 * Spacing;
            for (const QWidget* Each : {static_cast<QWidget*>(permanent_checkbox),
                                        static_cast<QWidget*>(expiry_date_edit), static_cast<QWidget*>(file_button)}) {
@@ -117,19 +117,19 @@ QSize CertificateRowWidget::minimumSizeHint() const {
 void CertificateRowWidget::rearrange(bool IsWrapped) {
   if (on_wrapped_changed) on_wrapped_changed(IsWrapped);
   QWidget* const Moved[] = {permanent_checkbox, expiry_date_edit, file_button};
-  for (QWidget* Each : Moved) (IsWrapped ? first_line : second_line)->removeWidget(Each);
+  for (QWidget* Each : Moved) (IsWrapped ? first_line_ : second_line_)->removeWidget(Each);
   if (IsWrapped) {
-    second_line->addWidget(second_line_indent);
-    for (QWidget* Each : Moved) second_line->addWidget(Each);
-    second_line->addStretch(1);
-    second_line_indent->show();
+    second_line_->addWidget(second_line_indent_);
+    for (QWidget* Each : Moved) second_line_->addWidget(Each);
+    second_line_->addStretch(1);
+    second_line_indent_->show();
   } else {
-    second_line->removeWidget(second_line_indent);
-    second_line_indent->hide();
-    while (QLayoutItem* Rest = second_line->takeAt(0)) delete Rest;  // the stretch
+    second_line_->removeWidget(second_line_indent_);
+    second_line_indent_->hide();
+    while (QLayoutItem* Rest = second_line_->takeAt(0)) delete Rest;  // the stretch
     // Back between the number and the status, in their one-line order.
-    int At = first_line->indexOf(status_label);
-    for (QWidget* Each : Moved) first_line->insertWidget(At++, Each);
+    int At = first_line_->indexOf(status_label);
+    for (QWidget* Each : Moved) first_line_->insertWidget(At++, Each);
   }
 }
 
@@ -194,8 +194,8 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
   std::map<QString, const LegalCertificate*> ByType;
   for (const LegalCertificate& Certificate : Profile.LegalCertificates) ByType[Certificate.CertType] = &Certificate;
 
-  header_row = new QWidget();
-  auto* HeaderLayout = new QHBoxLayout(header_row);
+  header_row_ = new QWidget();
+  auto* HeaderLayout = new QHBoxLayout(header_row_);
   HeaderLayout->setContentsMargins(0, 0, 0, 0);
   const auto add_caption = [HeaderLayout](const QString& Text, int Width, int Stretch) {
     QLabel* Caption = caption_label(Text);
@@ -205,10 +205,10 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
   };
   add_caption(QStringLiteral("Cert"), 60, 0);
   add_caption(QStringLiteral("Number"), 0, 2);
-  second_line_captions << add_caption(QStringLiteral("Expiry"), 190, 0);
-  second_line_captions << add_caption(QStringLiteral("File"), 90, 0);
+  second_line_captions_ << add_caption(QStringLiteral("Expiry"), 190, 0);
+  second_line_captions_ << add_caption(QStringLiteral("File"), 90, 0);
   add_caption(QStringLiteral("Status"), 90, 0);
-  form_layout->addWidget(header_row);
+  form_layout->addWidget(header_row_);
 
   const QStringList Types = LocaleService::instance().region().CertificateTypes;
   is_fixed_set = !Types.isEmpty();
@@ -244,9 +244,9 @@ void LegalComplianceDialog::add_row(const LegalCertificate& Certificate) {
   auto* Row = new CertificateRowWidget(Certificate, nullptr, is_fixed_set);
   // Over wrapped rows the captions of the second line's controls would stand over other ones.
   Row->on_wrapped_changed = [this](bool IsWrapped) {
-    for (QWidget* Caption : second_line_captions) Caption->setVisible(!IsWrapped);
+    for (QWidget* Caption : second_line_captions_) Caption->setVisible(!IsWrapped);
   };
-  QWidget* Above = rows.isEmpty() ? header_row : rows.back();
+  QWidget* Above = rows.isEmpty() ? header_row_ : rows.back();
   rows << Row;
   form_layout->insertWidget(form_layout->indexOf(Above) + 1, Row);
 }

@@ -53,7 +53,7 @@ void tip_follows_text(QLineEdit* Edit, QObject* Context) {
 
 TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Parent)
     : WrappingRowWidget(Parent), PhotoPath(Member.PhotoPath) {
-  QHBoxLayout* Layout = first_line;
+  QHBoxLayout* Layout = first_line_;
   name_input = line_edit(Member.Name, QStringLiteral("Name"));
   role_input = line_edit(Member.Role, QStringLiteral("Role"));
   type_combo = choice(ngo_profile::TEAM_MEMBER_TYPES(), Member.MemberType);
@@ -77,13 +77,13 @@ TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Pare
 }
 
 int TeamMemberRowWidget::one_line_width() const {
-  return minimumSizeHint().width() + std::max(0, first_line->spacing()) + text_room(bio_input, BIO_ROOM_SAMPLE);
+  return minimumSizeHint().width() + std::max(0, first_line_->spacing()) + text_room(bio_input, BIO_ROOM_SAMPLE);
 }
 
 QSize TeamMemberRowWidget::minimumSizeHint() const {
   return guarded(QStringLiteral("TeamMemberRow.minimumSizeHint"), [&] {
            // Wrapped, the first line holds everything but the bio.
-           const int Spacing = std::max(0, first_line->spacing());
+           const int Spacing = std::max(0, first_line_->spacing());
            const int Width = name_input->minimumWidth() + role_input->minimumWidth() + type_combo->sizeHint().width() +
                              photo_button->width() + 3 * Spacing;
            return QSize(Width, QWidget::minimumSizeHint().height());
@@ -93,11 +93,11 @@ QSize TeamMemberRowWidget::minimumSizeHint() const {
 
 void TeamMemberRowWidget::rearrange(bool IsWrapped) {
   if (IsWrapped) {
-    first_line->removeWidget(bio_input);
-    second_line->addWidget(bio_input);
+    first_line_->removeWidget(bio_input);
+    second_line_->addWidget(bio_input);
   } else {
-    second_line->removeWidget(bio_input);
-    first_line->insertWidget(first_line->indexOf(photo_button), bio_input, 3);
+    second_line_->removeWidget(bio_input);
+    first_line_->insertWidget(first_line_->indexOf(photo_button), bio_input, 3);
   }
 }
 

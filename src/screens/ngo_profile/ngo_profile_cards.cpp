@@ -37,7 +37,7 @@ void NGOProfileScreen::rebuild_cards() {
       {&NGOProfileScreen::build_gallery_card, QString(completeness::CARD_GALLERY)},
       {&NGOProfileScreen::build_contact_card, QString(completeness::CARD_CONTACT)},
   };
-  const CompletenessResult Completeness = completeness::compute_completeness(profile);
+  const CompletenessResult Completeness = completeness::compute_completeness(profile_);
   QList<QWidget*> Cards;
   try {
     for (const auto& [Builder, CardKey] : CardBuilders) {
@@ -45,7 +45,7 @@ void NGOProfileScreen::rebuild_cards() {
       Cards << Card;
       Card->setMinimumWidth(widgets_common::CARD_MIN_WIDTH);
       if (CardKey) Card->set_completeness_gain(Completeness.gain_for(*CardKey), Completeness.missing_for(*CardKey));
-      Card->set_collapsed(collapsed_card_keys.contains(Card->key()));
+      Card->set_collapsed(collapsed_card_keys_.contains(Card->key()));
       qz::connect(Card, &ProfileCard::CollapsedChanged, this,
                   [this](const QString& Key, bool IsCollapsed) { on_card_collapsed_changed(Key, IsCollapsed); });
     }
@@ -56,16 +56,16 @@ void NGOProfileScreen::rebuild_cards() {
   }
   // Focus leaving a given-up card would make the scroll area jump to whichever widget takes it
   // next; the screen holds it instead, so the page stays where the user was.
-  if (QWidget* Focused = QApplication::focusWidget(); Focused != nullptr && cards_container->isAncestorOf(Focused)) {
+  if (QWidget* Focused = QApplication::focusWidget(); Focused != nullptr && cards_container_->isAncestorOf(Focused)) {
     setFocus(Qt::OtherFocusReason);
   }
-  cards_container->set_cards(Cards);
+  cards_container_->set_cards(Cards);
   apply_card_filter();
 }
 
 QList<ProfileCard*> NGOProfileScreen::profile_cards() const {
   QList<ProfileCard*> Cards;
-  for (QWidget* Widget : cards_container->cards()) {
+  for (QWidget* Widget : cards_container_->cards()) {
     if (auto* Card = qobject_cast<ProfileCard*>(Widget)) Cards << Card;
   }
   return Cards;
@@ -73,7 +73,7 @@ QList<ProfileCard*> NGOProfileScreen::profile_cards() const {
 
 QList<ProfileCard*> NGOProfileScreen::shown_cards() const {
   QList<ProfileCard*> Cards;
-  for (QWidget* Widget : cards_container->visible_cards()) {
+  for (QWidget* Widget : cards_container_->visible_cards()) {
     if (auto* Card = qobject_cast<ProfileCard*>(Widget)) Cards << Card;
   }
   return Cards;
@@ -117,26 +117,26 @@ void NGOProfileScreen::expand_unfilled_only() {
 }
 
 void NGOProfileScreen::on_card_collapsed_changed(const QString& Key, bool IsCollapsed) {
-  if (IsCollapsed) collapsed_card_keys.insert(Key);
-  else collapsed_card_keys.remove(Key);
+  if (IsCollapsed) collapsed_card_keys_.insert(Key);
+  else collapsed_card_keys_.remove(Key);
   sync_card_toolbar();
 }
 
 void NGOProfileScreen::on_unfilled_only_toggled(bool IsChecked) {
-  IsShowingUnfilledOnly = IsChecked;
+  is_showing_unfilled_only_ = IsChecked;
   apply_card_filter();
 }
 
 void NGOProfileScreen::apply_card_filter() {
-  if (IsShowingUnfilledOnly) {
-    cards_container->set_card_filter([](QWidget* Widget) {
+  if (is_showing_unfilled_only_) {
+    cards_container_->set_card_filter([](QWidget* Widget) {
       const auto* Card = qobject_cast<ProfileCard*>(Widget);
       return Card != nullptr && !Card->is_filled();
     });
   } else {
-    cards_container->set_card_filter(nullptr);
+    cards_container_->set_card_filter(nullptr);
   }
-  cards_empty_label->setVisible(IsShowingUnfilledOnly && shown_cards().isEmpty());
+  cards_empty_label_->setVisible(is_showing_unfilled_only_ && shown_cards().isEmpty());
   sync_card_toolbar();
 }
 
@@ -155,12 +155,12 @@ void NGOProfileScreen::sync_card_toolbar() {
   collapse_all_button->setEnabled(!Shown.isEmpty());
 
   const bool WasBlocked = unfilled_only_button->blockSignals(true);
-  unfilled_only_button->setChecked(IsShowingUnfilledOnly);
+  unfilled_only_button->setChecked(is_showing_unfilled_only_);
   unfilled_only_button->blockSignals(WasBlocked);
-  unfilled_only_button->setText(IsShowingUnfilledOnly ? QStringLiteral("Show all cards")
+  unfilled_only_button->setText(is_showing_unfilled_only_ ? QStringLiteral("Show all cards")
                                                       : QStringLiteral("Show unfilled only"));
   unfilled_only_button->setAccessibleName(unfilled_only_button->text());
-  unfilled_only_button->setEnabled(HasUnfilled || IsShowingUnfilledOnly);
+  unfilled_only_button->setEnabled(HasUnfilled || is_showing_unfilled_only_);
 
   expand_unfilled_button->setEnabled(HasUnfilled);
   if (HasUnfilled) {

@@ -77,13 +77,13 @@ void NGOProfileScreen::add_dialog_edit_button(ProfileCard* Card, CardDialog Dial
 }
 
 void NGOProfileScreen::open_dialog_card(CardDialog DialogClass) {
-  std::unique_ptr<QDialog> Dialog = ngo_profile_dialogs::make_card_dialog(DialogClass, profile, this);
+  std::unique_ptr<QDialog> Dialog = ngo_profile_dialogs::make_card_dialog(DialogClass, profile_, this);
   if (!Dialog) return;
   if (prompter::current().exec_dialog(*Dialog) != QDialog::Accepted) return;
   const json_text::Json Values = ngo_profile_dialogs::card_dialog_values(*Dialog);
   Dialog.reset();
   // A value that names no profile field, or does not fit it, saves nothing.
-  NGOProfile Changed = profile;
+  NGOProfile Changed = profile_;
   try {
     record_json::assign_fields(Changed, Values);
   } catch (const std::exception& Error) {
@@ -95,7 +95,7 @@ void NGOProfileScreen::open_dialog_card(CardDialog DialogClass) {
             .arg(ngo_profile_dialogs::dialog_class_name(DialogClass)));
     return;
   }
-  profile = std::move(Changed);
+  profile_ = std::move(Changed);
   persist_and_refresh();
 }
 
@@ -106,11 +106,11 @@ ProfileCard* NGOProfileScreen::build_focus_sdgs_card() {
   auto* Body = new QWidget();
   auto* BodyLayout = new QVBoxLayout(Body);
   BodyLayout->setContentsMargins(0, 0, 0, 0);
-  BodyLayout->addWidget(chips_row(profile.FocusAreas, QStringLiteral("on")));
-  const QList<SdgReason> Reasons = sdg_mapping::explain_sdgs(profile.FocusAreas);
+  BodyLayout->addWidget(chips_row(profile_.FocusAreas, QStringLiteral("on")));
+  const QList<SdgReason> Reasons = sdg_mapping::explain_sdgs(profile_.FocusAreas);
   auto* GoalRow = new QWidget();
   auto* GoalLayout = new plain_flow::FlowLayout(GoalRow, 0, 4);
-  QStringList Goals = profile.Sdgs;
+  QStringList Goals = profile_.Sdgs;
   std::stable_sort(Goals.begin(), Goals.end(), [](const QString& A, const QString& B) {
     return sdg_mapping::sdg_sort_key(A) < sdg_mapping::sdg_sort_key(B);
   });
@@ -118,20 +118,20 @@ ProfileCard* NGOProfileScreen::build_focus_sdgs_card() {
   BodyLayout->addWidget(GoalRow);
   Card->set_body({Body});
   add_dialog_edit_button(Card, CardDialog::FocusSdgs);
-  if (!profile.FocusAreas.isEmpty() || !profile.Sdgs.isEmpty()) {
+  if (!profile_.FocusAreas.isEmpty() || !profile_.Sdgs.isEmpty()) {
     Card->set_footer(QStringLiteral("✨ used in: About the Organization, donor focus-matching"));
   }
-  Card->set_complete(!profile.FocusAreas.isEmpty() && !profile.Sdgs.isEmpty());
+  Card->set_complete(!profile_.FocusAreas.isEmpty() && !profile_.Sdgs.isEmpty());
   return Card;
 }
 
 ProfileCard* NGOProfileScreen::build_legal_card() {
   auto* Card = new ProfileCard(QStringLiteral("Legal & Compliance"));
   std::map<QString, const LegalCertificate*> ByType;
-  for (const LegalCertificate& Certificate : profile.LegalCertificates) ByType[Certificate.CertType] = &Certificate;
+  for (const LegalCertificate& Certificate : profile_.LegalCertificates) ByType[Certificate.CertType] = &Certificate;
   QStringList Types = LocaleService::instance().region().CertificateTypes;
   if (Types.isEmpty()) {
-    for (const LegalCertificate& Certificate : profile.LegalCertificates) {
+    for (const LegalCertificate& Certificate : profile_.LegalCertificates) {
       if (!is_blank(Certificate.CertType)) Types << Certificate.CertType;
     }
   }
@@ -172,21 +172,21 @@ ProfileCard* NGOProfileScreen::build_legal_card() {
 ProfileCard* NGOProfileScreen::build_contact_card() {
   auto* Card = new ProfileCard(QStringLiteral("Contact & Identity"));
   QStringList Contact;
-  for (const QString* Field : {&profile.Address, &profile.Email, &profile.Phone, &profile.Website}) {
+  for (const QString* Field : {&profile_.Address, &profile_.Email, &profile_.Phone, &profile_.Website}) {
     if (!Field->isEmpty()) Contact << *Field;
   }
   QLabel* ContactLine = summary_label(Contact.isEmpty() ? QStringLiteral("Not set.") : Contact.join(DOT));
   const auto mark = [](bool IsSet) { return IsSet ? QStringLiteral("✔") : QStringLiteral("✖"); };
-  QLabel* Assets = summary_label(QStringLiteral("Logo ") + mark(!profile.LogoPath.isEmpty()) +
-                                     QStringLiteral(" · Cover photo ") + mark(!profile.CoverPage.CoverPhotoPath.isEmpty()) +
+  QLabel* Assets = summary_label(QStringLiteral("Logo ") + mark(!profile_.LogoPath.isEmpty()) +
+                                     QStringLiteral(" · Cover photo ") + mark(!profile_.CoverPage.CoverPhotoPath.isEmpty()) +
                                      QStringLiteral(" (used on proposal cover page)"),
                                  false);
   Assets->setStyleSheet(QStringLiteral("color:%1; font-size:%2px;").arg(kit_colour("muted")).arg(small_px()));
   Card->set_body({ContactLine, Assets});
   add_dialog_edit_button(Card, CardDialog::ContactIdentity);
-  Card->set_complete(!is_blank(profile.Address) && !is_blank(profile.Email) && !is_blank(profile.Phone) &&
-                     !is_blank(profile.Website) && !is_blank(profile.RegistrationNumber) &&
-                     !profile.LogoPath.isEmpty() && profile.RegistrationDate.has_value());
+  Card->set_complete(!is_blank(profile_.Address) && !is_blank(profile_.Email) && !is_blank(profile_.Phone) &&
+                     !is_blank(profile_.Website) && !is_blank(profile_.RegistrationNumber) &&
+                     !profile_.LogoPath.isEmpty() && profile_.RegistrationDate.has_value());
   return Card;
 }
 
@@ -195,15 +195,15 @@ ProfileCard* NGOProfileScreen::build_contact_card() {
 ProfileCard* NGOProfileScreen::build_geography_card() {
   auto* Card = new ProfileCard(QStringLiteral("Geography"));
   QStringList Parts;
-  if (!profile.State.isEmpty()) Parts << profile.State;
-  if (!profile.Districts.isEmpty()) Parts << profile.Districts.join(u", ");
+  if (!profile_.State.isEmpty()) Parts << profile_.State;
+  if (!profile_.Districts.isEmpty()) Parts << profile_.Districts.join(u", ");
   QString Summary = Parts.isEmpty() ? QStringLiteral("Not set.") : Parts.join(u": ");
-  if (!profile.Villages.isEmpty()) Summary += DOT + text::count_of(profile.Villages.size(), QStringLiteral("village"));
-  if (profile.IsAspirationalDistrict) Summary += QStringLiteral(" · Aspirational District");
+  if (!profile_.Villages.isEmpty()) Summary += DOT + text::count_of(profile_.Villages.size(), QStringLiteral("village"));
+  if (profile_.IsAspirationalDistrict) Summary += QStringLiteral(" · Aspirational District");
   Card->set_body({summary_label(Summary)});
   add_dialog_edit_button(Card, CardDialog::Geography);
-  if (!profile.State.isEmpty()) Card->set_footer(QStringLiteral("✨ used in proposals + donor matching"));
-  Card->set_complete(!is_blank(profile.State) && !profile.Districts.isEmpty());
+  if (!profile_.State.isEmpty()) Card->set_footer(QStringLiteral("✨ used in proposals + donor matching"));
+  Card->set_complete(!is_blank(profile_.State) && !profile_.Districts.isEmpty());
   return Card;
 }
 
@@ -214,7 +214,7 @@ ProfileCard* NGOProfileScreen::build_team_card() {
   int StaffCount = 0;
   int BoardCount = 0;
   int MissingBioCount = 0;
-  for (const TeamMember& Member : profile.TeamMembers) {
+  for (const TeamMember& Member : profile_.TeamMembers) {
     StaffCount += Member.MemberType == QLatin1String("Staff") ? 1 : 0;
     BoardCount += Member.MemberType == QLatin1String("Board") ? 1 : 0;
     MissingBioCount += is_blank(Member.Bio) ? 1 : 0;
@@ -222,7 +222,7 @@ ProfileCard* NGOProfileScreen::build_team_card() {
   auto* AvatarsRow = new QWidget();
   auto* AvatarsLayout = new QHBoxLayout(AvatarsRow);
   AvatarsLayout->setContentsMargins(0, 0, 0, 0);
-  for (const TeamMember& Member : profile.TeamMembers.mid(0, 3)) {
+  for (const TeamMember& Member : profile_.TeamMembers.mid(0, 3)) {
     QLabel* Avatar = summary_label(initials_of(Member.Name), false);
     Avatar->setFixedSize(24, 24);
     Avatar->setAlignment(Qt::AlignCenter);
@@ -230,13 +230,13 @@ ProfileCard* NGOProfileScreen::build_team_card() {
         QStringLiteral("background:%1; border-radius:12px; font-size:%2px;").arg(colour("border")).arg(small_px()));
     AvatarsLayout->addWidget(Avatar);
   }
-  if (profile.TeamMembers.size() > 3) {
-    QLabel* More = summary_label(QStringLiteral("+%1").arg(profile.TeamMembers.size() - 3), false);
+  if (profile_.TeamMembers.size() > 3) {
+    QLabel* More = summary_label(QStringLiteral("+%1").arg(profile_.TeamMembers.size() - 3), false);
     More->setStyleSheet(QStringLiteral("color:%1; font-size:%2px;").arg(kit_colour("muted")).arg(small_px()));
     AvatarsLayout->addWidget(More);
   }
   AvatarsLayout->addStretch(1);
-  QLabel* Summary = summary_label(profile.TeamMembers.isEmpty()
+  QLabel* Summary = summary_label(profile_.TeamMembers.isEmpty()
                                       ? QStringLiteral("No team members added yet.")
                                       : QString::number(StaffCount) + QStringLiteral(" staff · ") +
                                             text::count_of(BoardCount, QStringLiteral("board member")),
@@ -246,47 +246,47 @@ ProfileCard* NGOProfileScreen::build_team_card() {
   if (MissingBioCount > 0) {
     Card->set_footer(text::count_of(MissingBioCount, QStringLiteral("bio")) +
                          QStringLiteral(" missing — affects Team section in proposals"), true);
-  } else if (!profile.TeamMembers.isEmpty()) {
+  } else if (!profile_.TeamMembers.isEmpty()) {
     Card->set_footer(QStringLiteral("✨ used in Team section"));
   }
-  Card->set_complete(!profile.TeamMembers.isEmpty() && MissingBioCount == 0);
+  Card->set_complete(!profile_.TeamMembers.isEmpty() && MissingBioCount == 0);
   return Card;
 }
 
 ProfileCard* NGOProfileScreen::build_financials_card() {
   auto* Card = new ProfileCard(QStringLiteral("Financials"));
   QStringList Bits;
-  if (!profile.AuditReports.isEmpty()) {
-    const AuditReport& LatestAudit = profile.AuditReports.back();
+  if (!profile_.AuditReports.isEmpty()) {
+    const AuditReport& LatestAudit = profile_.AuditReports.back();
     Bits << QStringLiteral("Audit ") + LatestAudit.FinancialYear + u' ' +
                 (LatestAudit.FilePath.isEmpty() ? QStringLiteral("✖") : QStringLiteral("✔"));
   }
-  if (!profile.AnnualBudget.isEmpty()) Bits << QStringLiteral("Annual budget ") + profile.AnnualBudget;
-  Bits << QStringLiteral("Funding history: ") + text::count_of(profile.FundingHistory.size(), QStringLiteral("grant"));
+  if (!profile_.AnnualBudget.isEmpty()) Bits << QStringLiteral("Annual budget ") + profile_.AnnualBudget;
+  Bits << QStringLiteral("Funding history: ") + text::count_of(profile_.FundingHistory.size(), QStringLiteral("grant"));
   Card->set_body({summary_label(Bits.join(DOT))});
   add_dialog_edit_button(Card, CardDialog::Financials);
-  if (profile.AuditReports.isEmpty()) Card->set_footer(QStringLiteral("Audit report missing"), true);
+  if (profile_.AuditReports.isEmpty()) Card->set_footer(QStringLiteral("Audit report missing"), true);
   else Card->set_footer(QStringLiteral("✨ used in Track Record, budget credibility"));
-  Card->set_complete(!is_blank(profile.AnnualBudget) && !is_blank(profile.BankAccountNumber) &&
-                     !is_blank(profile.BankIfsc) && !profile.AuditReports.isEmpty() &&
-                     !profile.FundingHistory.isEmpty());
+  Card->set_complete(!is_blank(profile_.AnnualBudget) && !is_blank(profile_.BankAccountNumber) &&
+                     !is_blank(profile_.BankIfsc) && !profile_.AuditReports.isEmpty() &&
+                     !profile_.FundingHistory.isEmpty());
   return Card;
 }
 
 ProfileCard* NGOProfileScreen::build_impact_card() {
   auto* Card = new ProfileCard(QStringLiteral("Impact & Success Stories"));
   QStringList Metrics;
-  for (const ImpactMetric& Metric : profile.ImpactMetrics) Metrics << text::strip(Metric.Value + u' ' + Metric.Label);
+  for (const ImpactMetric& Metric : profile_.ImpactMetrics) Metrics << text::strip(Metric.Value + u' ' + Metric.Label);
   QStringList Bits;
   const QString MetricsText = Metrics.join(DOT);
   if (!MetricsText.isEmpty()) Bits << MetricsText;
-  Bits << text::count_of(profile.SuccessStories.size(), QStringLiteral("success story"), QStringLiteral("success stories"));
+  Bits << text::count_of(profile_.SuccessStories.size(), QStringLiteral("success story"), QStringLiteral("success stories"));
   Card->set_body({summary_label(Bits.join(DOT))});
   add_dialog_edit_button(Card, CardDialog::ImpactStories);
-  if (!profile.ImpactMetrics.isEmpty() || !profile.SuccessStories.isEmpty()) {
+  if (!profile_.ImpactMetrics.isEmpty() || !profile_.SuccessStories.isEmpty()) {
     Card->set_footer(QStringLiteral("✨ auto-inserted in Executive Summary & Track Record"));
   }
-  Card->set_complete(!profile.ImpactMetrics.isEmpty() && !profile.SuccessStories.isEmpty());
+  Card->set_complete(!profile_.ImpactMetrics.isEmpty() && !profile_.SuccessStories.isEmpty());
   return Card;
 }
 
@@ -294,19 +294,19 @@ ProfileCard* NGOProfileScreen::build_impact_card() {
 
 ProfileCard* NGOProfileScreen::build_gallery_card() {
   auto* Card = new ProfileCard(QStringLiteral("🖼 Gallery"));
-  Card->set_body({summary_label(profile.GalleryPhotos.isEmpty()
+  Card->set_body({summary_label(profile_.GalleryPhotos.isEmpty()
                                     ? QStringLiteral("No photos added yet.")
-                                    : text::count_of(profile.GalleryPhotos.size(), QStringLiteral("photo")),
+                                    : text::count_of(profile_.GalleryPhotos.size(), QStringLiteral("photo")),
                                 false)});
   add_dialog_edit_button(Card, CardDialog::Gallery);
-  if (!profile.GalleryPhotos.isEmpty()) Card->set_footer(QStringLiteral("✨ feeds the Gallery page in Proposal Maker"));
-  Card->set_complete(!profile.GalleryPhotos.isEmpty());
+  if (!profile_.GalleryPhotos.isEmpty()) Card->set_footer(QStringLiteral("✨ feeds the Gallery page in Proposal Maker"));
+  Card->set_complete(!profile_.GalleryPhotos.isEmpty());
   return Card;
 }
 
 ProfileCard* NGOProfileScreen::build_cover_page_card() {
   auto* Card = new ProfileCard(QStringLiteral("📕 Proposal Cover Page"));
-  const CoverPageConfig& Config = profile.CoverPage;
+  const CoverPageConfig& Config = profile_.CoverPage;
   QStringList ElementsOn;
   if (Config.ShowLogo) ElementsOn << QStringLiteral("logo");
   if (Config.ShowCoverPhoto) ElementsOn << QStringLiteral("cover photo");
@@ -323,33 +323,33 @@ ProfileCard* NGOProfileScreen::build_cover_page_card() {
 ProfileCard* NGOProfileScreen::build_history_card() {
   auto* Card = new ProfileCard(QStringLiteral("📜 History & Approach"));
   QStringList Bits;
-  if (!profile.EstablishedYear.isEmpty()) Bits << QStringLiteral("Founded ") + profile.EstablishedYear;
-  Bits << text::count_of(profile.Milestones.size(), QStringLiteral("milestone"));
-  if (!profile.ApproachDescription.isEmpty()) {
-    Bits << QStringLiteral("Approach: ") + text::cut(profile.ApproachDescription, 60);
+  if (!profile_.EstablishedYear.isEmpty()) Bits << QStringLiteral("Founded ") + profile_.EstablishedYear;
+  Bits << text::count_of(profile_.Milestones.size(), QStringLiteral("milestone"));
+  if (!profile_.ApproachDescription.isEmpty()) {
+    Bits << QStringLiteral("Approach: ") + text::cut(profile_.ApproachDescription, 60);
   }
   Card->set_body({summary_label(Bits.join(DOT))});
   add_dialog_edit_button(Card, CardDialog::HistoryApproach);
-  if (!profile.FoundingStory.isEmpty() || !profile.Milestones.isEmpty()) {
+  if (!profile_.FoundingStory.isEmpty() || !profile_.Milestones.isEmpty()) {
     Card->set_footer(QStringLiteral("✨ feeds About the Organization & Methodology (AI context)"));
   }
-  Card->set_complete(!is_blank(profile.FoundingStory) && !profile.Milestones.isEmpty() &&
-                     !is_blank(profile.ApproachDescription));
+  Card->set_complete(!is_blank(profile_.FoundingStory) && !profile_.Milestones.isEmpty() &&
+                     !is_blank(profile_.ApproachDescription));
   return Card;
 }
 
 ProfileCard* NGOProfileScreen::build_recognition_card() {
   auto* Card = new ProfileCard(QStringLiteral("🏅 Recognition & Partnerships"));
   const QString Bits = QStringLiteral("Darpan ID ") +
-                       (profile.DarpanId.isEmpty() ? QStringLiteral("✖") : QStringLiteral("✔")) + DOT +
-                       text::count_of(profile.Awards.size(), QStringLiteral("award")) + DOT +
-                       text::count_of(profile.Partnerships.size(), QStringLiteral("partnership"));
+                       (profile_.DarpanId.isEmpty() ? QStringLiteral("✖") : QStringLiteral("✔")) + DOT +
+                       text::count_of(profile_.Awards.size(), QStringLiteral("award")) + DOT +
+                       text::count_of(profile_.Partnerships.size(), QStringLiteral("partnership"));
   Card->set_body({summary_label(Bits)});
   add_dialog_edit_button(Card, CardDialog::Recognition);
-  if (!profile.DarpanId.isEmpty() || !profile.Awards.isEmpty() || !profile.Partnerships.isEmpty()) {
+  if (!profile_.DarpanId.isEmpty() || !profile_.Awards.isEmpty() || !profile_.Partnerships.isEmpty()) {
     Card->set_footer(QStringLiteral("✨ credibility content in Track Record (AI context)"));
   }
-  Card->set_complete(!is_blank(profile.DarpanId) && !profile.Awards.isEmpty() && !profile.Partnerships.isEmpty());
+  Card->set_complete(!is_blank(profile_.DarpanId) && !profile_.Awards.isEmpty() && !profile_.Partnerships.isEmpty());
   return Card;
 }
 
@@ -358,7 +358,7 @@ ProfileCard* NGOProfileScreen::build_recognition_card() {
 ProfileCard* NGOProfileScreen::build_ai_preferences_card() {
   auto* Card = new ProfileCard(QStringLiteral("🤖 AI Writing Preferences"));
   Card->set_highlight_border();
-  const AIWritingPreferences& Preferences = profile.AIPreferences;
+  const AIWritingPreferences& Preferences = profile_.AIPreferences;
   const int GroundingCount = int(!Preferences.Programmes.isEmpty()) + int(!Preferences.ProofPoints.isEmpty()) +
                              int(!Preferences.NameablePartners.isEmpty()) + int(!is_blank(Preferences.ExtraFacts)) +
                              int(!is_blank(Preferences.StyleExemplar));

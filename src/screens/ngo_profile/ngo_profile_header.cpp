@@ -80,8 +80,8 @@ void CompletenessRingWidget::paintEvent(QPaintEvent*) {
 // ---- header ----
 
 void NGOProfileScreen::rebuild_header() {
-  widgets_common::clear_layout(header_layout);
-  const CompletenessResult Completeness = ngo_profile_completeness::compute_completeness(profile);
+  widgets_common::clear_layout(header_layout_);
+  const CompletenessResult Completeness = ngo_profile_completeness::compute_completeness(profile_);
 
   auto* TopRow = new QHBoxLayout();
   TopRow->addWidget(build_logo_widget());
@@ -90,27 +90,27 @@ void NGOProfileScreen::rebuild_header() {
   InfoColumn->setSpacing(2);
   auto* NameRow = new QHBoxLayout();
   QLabel* NameLabel = plain_label(
-      profile.NGOName.isEmpty()
+      profile_.NGOName.isEmpty()
           ? QStringLiteral("Unnamed Organization — click ✏️ Edit on Contact & Identity (the last card)")
-          : profile.NGOName);
+          : profile_.NGOName);
   NameLabel->setObjectName(QStringLiteral("ProfileNameLabel"));
   NameLabel->setStyleSheet(QStringLiteral("font-size:%1px; font-weight:700;").arg(font_px("large")));
   // A long name (or the placeholder) wraps instead of widening the page past the window.
   NameLabel->setWordWrap(true);
   NameRow->addWidget(NameLabel);
-  QLabel* TypeChip = make_chip_label(profile.RegistrationType, QStringLiteral("on"));
+  QLabel* TypeChip = make_chip_label(profile_.RegistrationType, QStringLiteral("on"));
   TypeChip->setTextFormat(Qt::PlainText);
   NameRow->addWidget(TypeChip);
   NameRow->addStretch(1);
   InfoColumn->addLayout(NameRow);
 
   QStringList MetaBits;
-  if (!profile.Tagline.isEmpty()) MetaBits << u'"' + profile.Tagline + u'"';
-  if (!profile.EstablishedYear.isEmpty()) MetaBits << QStringLiteral("Est. ") + profile.EstablishedYear;
-  QString Location = profile.Districts.join(u", ");
-  if (Location.isEmpty()) Location = profile.State;
+  if (!profile_.Tagline.isEmpty()) MetaBits << u'"' + profile_.Tagline + u'"';
+  if (!profile_.EstablishedYear.isEmpty()) MetaBits << QStringLiteral("Est. ") + profile_.EstablishedYear;
+  QString Location = profile_.Districts.join(u", ");
+  if (Location.isEmpty()) Location = profile_.State;
   if (!Location.isEmpty()) MetaBits << Location;
-  MetaBits << text::count_of(profile.ProposalsGeneratedCount, QStringLiteral("proposal")) +
+  MetaBits << text::count_of(profile_.ProposalsGeneratedCount, QStringLiteral("proposal")) +
               QStringLiteral(" generated from this profile");
   QLabel* MetaLabel = plain_label(MetaBits.join(QStringLiteral(" · ")));
   MetaLabel->setObjectName(QStringLiteral("ProfileMetaLabel"));
@@ -147,10 +147,10 @@ void NGOProfileScreen::rebuild_header() {
   QPushButton* PreviewButton = make_button(QStringLiteral("👁 Preview as proposal section"), QStringLiteral("secondary"));
   qz::connect(PreviewButton, &QPushButton::clicked, this, [this] { on_preview_clicked(); });
   TopRow->addWidget(PreviewButton);
-  header_layout->addLayout(TopRow);
+  header_layout_->addLayout(TopRow);
 
   const QList<const LegalCertificate*> Expiring = ngo_profile_completeness::expiring_certificates(
-      profile, ngo_profile_dialogs::EXPIRY_WARNING_DAYS, ngo_profile_dialogs::today());
+      profile_, ngo_profile_dialogs::EXPIRY_WARNING_DAYS, ngo_profile_dialogs::today());
   if (!Expiring.isEmpty()) {
     QStringList Names;
     for (const LegalCertificate* Certificate : Expiring) Names << Certificate->CertType;
@@ -158,7 +158,7 @@ void NGOProfileScreen::rebuild_header() {
         plain_label(QStringLiteral("⚠ Expiring soon: ") + Names.join(u", ") + QStringLiteral(" — see Legal & Compliance"));
     WarningLabel->setObjectName(QStringLiteral("ProfileExpiryLabel"));
     WarningLabel->setStyleSheet(small_text_sheet("warn"));
-    header_layout->addWidget(WarningLabel);
+    header_layout_->addWidget(WarningLabel);
   }
 
   auto* BottomRow = new QHBoxLayout();
@@ -166,7 +166,7 @@ void NGOProfileScreen::rebuild_header() {
   QPushButton* DeleteButton = make_button(QStringLiteral("🗑 Delete profile"), QStringLiteral("danger"));
   qz::connect(DeleteButton, &QPushButton::clicked, this, [this] { on_delete_profile_clicked(); });
   BottomRow->addWidget(DeleteButton);
-  header_layout->addLayout(BottomRow);
+  header_layout_->addLayout(BottomRow);
 }
 
 QWidget* NGOProfileScreen::build_logo_widget() {
@@ -174,8 +174,8 @@ QWidget* NGOProfileScreen::build_logo_widget() {
   LogoLabel->setObjectName(QStringLiteral("ProfileLogoLabel"));
   LogoLabel->setFixedSize(54, 54);
   LogoLabel->setAlignment(Qt::AlignCenter);
-  if (!profile.LogoPath.isEmpty()) {
-    const QPixmap Pixmap(profile.LogoPath);
+  if (!profile_.LogoPath.isEmpty()) {
+    const QPixmap Pixmap(profile_.LogoPath);
     if (!Pixmap.isNull()) {
       LogoLabel->setPixmap(Pixmap.scaled(54, 54, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
       LogoLabel->setStyleSheet(QStringLiteral("border-radius:8px;"));
@@ -193,7 +193,7 @@ QWidget* NGOProfileScreen::build_logo_widget() {
 // ---- preview and deletion ----
 
 void NGOProfileScreen::on_preview_clicked() {
-  const QString SectionHtml = ngo_profile_ai::compose_about_the_organization_html(profile);
+  const QString SectionHtml = ngo_profile_ai::compose_about_the_organization_html(profile_);
   QDialog Dialog(this);
   Dialog.setObjectName(QStringLiteral("ProfilePreviewDialog"));
   Dialog.setWindowTitle(QStringLiteral("Preview: About the Organization"));
@@ -214,7 +214,7 @@ void NGOProfileScreen::on_preview_clicked() {
   qz::connect(CopyButton, &QPushButton::clicked, &Dialog, [this, CopyButton, SectionHtml] {
     auto* Data = new QMimeData();
     Data->setHtml(SectionHtml);
-    Data->setText(ngo_profile_ai::compose_about_the_organization(profile));
+    Data->setText(ngo_profile_ai::compose_about_the_organization(profile_));
     QGuiApplication::clipboard()->setMimeData(Data);
     CopyButton->setText(QStringLiteral("✔ Copied"));
   });
@@ -229,7 +229,7 @@ void NGOProfileScreen::on_preview_clicked() {
 }
 
 void NGOProfileScreen::on_delete_profile_clicked() {
-  if (text::strip(profile.NGOName).isEmpty()) {
+  if (text::strip(profile_.NGOName).isEmpty()) {
     prompter::current().information(this, QStringLiteral("Nothing to Delete"), QStringLiteral("This profile is still empty."));
     return;
   }
@@ -237,10 +237,10 @@ void NGOProfileScreen::on_delete_profile_clicked() {
   Dialog.setObjectName(QStringLiteral("ProfileDeleteDialog"));
   Dialog.setWindowTitle(QStringLiteral("Delete Profile"));
   auto* Layout = new QVBoxLayout(&Dialog);
-  auto* Warning = new QLabel(QStringLiteral("This permanently deletes ALL data for \"") + profile.NGOName +
+  auto* Warning = new QLabel(QStringLiteral("This permanently deletes ALL data for \"") + profile_.NGOName +
                                  QStringLiteral("\" (certificates, team, financials, gallery, everything).\n\n"
                                                 "Type the organization name to confirm: ") +
-                                 profile.NGOName,
+                                 profile_.NGOName,
                              &Dialog);
   Warning->setTextFormat(Qt::PlainText);
   Warning->setWordWrap(true);
@@ -260,7 +260,7 @@ void NGOProfileScreen::on_delete_profile_clicked() {
 
   bool IsDeleted = false;
   try {
-    IsDeleted = repository.delete_(organization_id, NameEdit->text());
+    IsDeleted = repository_.delete_(organization_id_, NameEdit->text());
   } catch (const OrganizationNameMismatchError& Mismatch) {
     prompter::current().warning(this, QStringLiteral("Name Doesn't Match"), Mismatch.message());
     return;
@@ -270,7 +270,7 @@ void NGOProfileScreen::on_delete_profile_clicked() {
   }
   if (!IsDeleted) return;
   try {
-    profile = repository.get_or_create(organization_id);
+    profile_ = repository_.get_or_create(organization_id_);
   } catch (const std::exception& Error) {
     show_store_failure(QStringLiteral("loaded"), Error);
     return;

@@ -19,9 +19,9 @@ namespace qz {
 using widgets_common::PALETTE;
 
 NGOProfileScreen::NGOProfileScreen(QWidget* Parent)
-    : QWidget(Parent), organization_id(QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) {
+    : QWidget(Parent), organization_id_(QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  profile = repository.get_or_create(organization_id);
+  profile_ = repository_.get_or_create(organization_id_);
   build_ui();
   refresh();
 }
@@ -34,28 +34,28 @@ void NGOProfileScreen::build_ui() {
   ScrollArea->setWidgetResizable(true);
   ScrollArea->setFrameShape(QFrame::NoFrame);
   auto* ScrollContent = new QWidget();
-  scroll_layout = new QVBoxLayout(ScrollContent);
-  scroll_layout->setSpacing(12);
+  scroll_layout_ = new QVBoxLayout(ScrollContent);
+  scroll_layout_->setSpacing(12);
 
-  header_frame = new QFrame();
-  header_frame->setStyleSheet(QStringLiteral("QFrame{background-color:%1; border:1px solid %2; border-radius:8px;}")
+  header_frame_ = new QFrame();
+  header_frame_->setStyleSheet(QStringLiteral("QFrame{background-color:%1; border:1px solid %2; border-radius:8px;}")
                                   .arg(PALETTE().at(QStringLiteral("panel")), PALETTE().at(QStringLiteral("border"))));
-  header_layout = new QVBoxLayout(header_frame);
-  header_layout->setContentsMargins(14, 14, 14, 14);
-  header_layout->setSpacing(10);
+  header_layout_ = new QVBoxLayout(header_frame_);
+  header_layout_->setContentsMargins(14, 14, 14, 14);
+  header_layout_->setSpacing(10);
 
-  cards_container = new ResponsiveCardGrid();
-  cards_empty_label = new QLabel(QStringLiteral("Every card is filled in. Nothing left to complete."));
-  cards_empty_label->setStyleSheet(QStringLiteral("color:%1; font-size:%2px;")
+  cards_container_ = new ResponsiveCardGrid();
+  cards_empty_label_ = new QLabel(QStringLiteral("Every card is filled in. Nothing left to complete."));
+  cards_empty_label_->setStyleSheet(QStringLiteral("color:%1; font-size:%2px;")
                                        .arg(PALETTE().at(QStringLiteral("muted")))
                                        .arg(font_manager::FONTS().at(QStringLiteral("medium"))));
-  cards_empty_label->hide();
+  cards_empty_label_->hide();
 
-  scroll_layout->addWidget(header_frame);
-  scroll_layout->addLayout(build_card_toolbar());
-  scroll_layout->addWidget(cards_empty_label);
-  scroll_layout->addWidget(cards_container, 1);
-  scroll_layout->addStretch(1);
+  scroll_layout_->addWidget(header_frame_);
+  scroll_layout_->addLayout(build_card_toolbar());
+  scroll_layout_->addWidget(cards_empty_label_);
+  scroll_layout_->addWidget(cards_container_, 1);
+  scroll_layout_->addStretch(1);
 
   ScrollArea->setWidget(ScrollContent);
   OuterLayout->addWidget(ScrollArea);
@@ -70,8 +70,8 @@ bool NGOProfileScreen::persist_and_refresh(std::optional<TextCard> EndingEdit) {
   // Whatever the other text card holds survives the redraw below.
   keep_editor_drafts();
   try {
-    repository.save(profile);
-    if (std::optional<NGOProfile> Stored = repository.get_by_organization(organization_id)) profile = *Stored;
+    repository_.save(profile_);
+    if (std::optional<NGOProfile> Stored = repository_.get_by_organization(organization_id_)) profile_ = *Stored;
   } catch (const std::exception& Error) {
     show_store_failure(QStringLiteral("saved"), Error);
     return false;
@@ -91,7 +91,7 @@ void NGOProfileScreen::show_store_failure(const QString& What, const std::except
       QStringLiteral("The organisation profile could not be %1 (database %2). What you entered is still on "
                      "screen. Check that the data folder exists, is not full and can be written to, then try "
                      "again.")
-          .arg(What, shown_path(repository.DbPath)));
+          .arg(What, shown_path(repository_.DbPath)));
 }
 
 QStringList NGOProfileScreen::save_pending_changes() {
@@ -108,7 +108,7 @@ QStringList NGOProfileScreen::save_pending_changes() {
       IsChanged = true;
     }
   }
-  if (IsChanged) repository.save(profile);
+  if (IsChanged) repository_.save(profile_);
   return {};
 }
 

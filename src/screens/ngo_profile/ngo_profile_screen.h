@@ -128,24 +128,24 @@ class NGOProfileScreen : public QWidget, public SavesPendingWork {
   // what was typed.
   void keep_editor_drafts();
 
-  NGOProfileRepository repository;
-  QString organization_id;
-  NGOProfile profile;
-  bool is_editing_mission = false;
-  bool is_editing_vision = false;
-  QSet<QString> collapsed_card_keys;
-  bool IsShowingUnfilledOnly = false;
-  QPointer<QTextEdit> mission_editor;
-  QPointer<QTextEdit> vision_editor;
+  NGOProfileRepository repository_;
+  QString organization_id_;
+  NGOProfile profile_;
+  bool is_editing_mission_ = false;
+  bool is_editing_vision_ = false;
+  QSet<QString> collapsed_card_keys_;
+  bool is_showing_unfilled_only_ = false;
+  QPointer<QTextEdit> mission_editor_;
+  QPointer<QTextEdit> vision_editor_;
   // Unsaved editor text carried across rebuilds while its card stays in edit mode.
-  std::optional<QString> mission_draft;
-  std::optional<QString> vision_draft;
+  std::optional<QString> mission_draft_;
+  std::optional<QString> vision_draft_;
 
-  QVBoxLayout* scroll_layout = nullptr;
-  QFrame* header_frame = nullptr;
-  QVBoxLayout* header_layout = nullptr;
-  ResponsiveCardGrid* cards_container = nullptr;
-  QLabel* cards_empty_label = nullptr;
+  QVBoxLayout* scroll_layout_ = nullptr;
+  QFrame* header_frame_ = nullptr;
+  QVBoxLayout* header_layout_ = nullptr;
+  ResponsiveCardGrid* cards_container_ = nullptr;
+  QLabel* cards_empty_label_ = nullptr;
 };
 
 }  // namespace qz

@@ -15,16 +15,16 @@ namespace qz {
 using widgets_common::make_button;
 
 bool& NGOProfileScreen::editing_flag(TextCard Which) {
-  return Which == TextCard::Mission ? is_editing_mission : is_editing_vision;
+  return Which == TextCard::Mission ? is_editing_mission_ : is_editing_vision_;
 }
 QPointer<QTextEdit>& NGOProfileScreen::editor_of(TextCard Which) {
-  return Which == TextCard::Mission ? mission_editor : vision_editor;
+  return Which == TextCard::Mission ? mission_editor_ : vision_editor_;
 }
 std::optional<QString>& NGOProfileScreen::draft_of(TextCard Which) {
-  return Which == TextCard::Mission ? mission_draft : vision_draft;
+  return Which == TextCard::Mission ? mission_draft_ : vision_draft_;
 }
 QString& NGOProfileScreen::field_of(TextCard Which) {
-  return Which == TextCard::Mission ? profile.Mission : profile.VisionValues;
+  return Which == TextCard::Mission ? profile_.Mission : profile_.VisionValues;
 }
 
 void NGOProfileScreen::keep_editor_drafts() {
@@ -59,7 +59,7 @@ ProfileCard* NGOProfileScreen::build_text_card(TextCard Which) {
     if (IsMission) {
       QPushButton* Polish = make_button(QStringLiteral("✨ Polish wording (offline AI)"), QStringLiteral("secondary"));
       qz::connect(Polish, &QPushButton::clicked, this, [this, Guard] {
-        if (Guard) Guard->setPlainText(ngo_profile_ai::polish_wording(Guard->toPlainText(), profile.AIPreferences));
+        if (Guard) Guard->setPlainText(ngo_profile_ai::polish_wording(Guard->toPlainText(), profile_.AIPreferences));
       });
       Body << Polish;
     }
@@ -93,7 +93,7 @@ ProfileCard* NGOProfileScreen::build_text_card(TextCard Which) {
     Card->set_header_actions({Edit});
   }
   if (!Stored.isEmpty()) {
-    Card->set_footer(IsMission ? QStringLiteral("✨ auto-used in ") + text::count_of(profile.ProposalsGeneratedCount, QStringLiteral("proposal"))
+    Card->set_footer(IsMission ? QStringLiteral("✨ auto-used in ") + text::count_of(profile_.ProposalsGeneratedCount, QStringLiteral("proposal"))
                                : QStringLiteral("✨ used in About the Organization"));
   }
   Card->set_complete(!text::strip(Stored).isEmpty());

@@ -95,7 +95,7 @@ class ProfileCard : public QFrame {
 
   QString key() const { return key_; }
   bool is_collapsed() const { return IsCollapsed; }
-  bool is_filled() const { return is_complete || is_badge_complete; }
+  bool is_filled() const { return is_complete_ || is_badge_complete_; }
 
   // A card being edited in place never folds: a request to fold it is a request to unfold it.
   // Emits CollapsedChanged only when the state really changes.
@@ -137,17 +137,17 @@ class ProfileCard : public QFrame {
   static void replace_widgets(QLayout* Layout, const QList<QWidget*>& Widgets);
 
   QString key_;
-  bool is_editing = false;
-  bool is_complete = false;
-  bool is_badge_complete = false;
-  bool has_highlight_border = false;
+  bool is_editing_ = false;
+  bool is_complete_ = false;
+  bool is_badge_complete_ = false;
+  bool has_highlight_border_ = false;
   bool IsCollapsed = false;
 
-  QVBoxLayout* root_layout = nullptr;
-  QFrame* header_frame = nullptr;
-  QHBoxLayout* header_action_layout = nullptr;
+  QVBoxLayout* root_layout_ = nullptr;
+  QFrame* header_frame_ = nullptr;
+  QHBoxLayout* header_action_layout_ = nullptr;
   QWidget* content = nullptr;
-  QVBoxLayout* body_container = nullptr;
+  QVBoxLayout* body_container_ = nullptr;
 
 };
 
@@ -180,10 +180,10 @@ class ResponsiveCardGrid : public QWidget {
   void on_card_collapsed_changed();
   void relayout();
 
-  QGridLayout* grid_layout = nullptr;
+  QGridLayout* grid_layout_ = nullptr;
   QList<QWidget*> cards_;
-  int column_count = 0;
-  CardFilter card_filter;
+  int column_count_ = 0;
+  CardFilter card_filter_;
 };
 
 // One toggle chip per Sustainable Development Goal, in UN order, wrapping as the width needs.
@@ -242,7 +242,7 @@ class DynamicRowsTable : public QWidget {
     return Models;
   }
   void clear();
-  bool is_empty() const { return row_entries.isEmpty(); }
+  bool is_empty() const { return row_entries_.isEmpty(); }
 
  Q_SIGNALS:
   void RowRemoved();
@@ -250,8 +250,8 @@ class DynamicRowsTable : public QWidget {
  private:
   void remove_row(QWidget* RowContainer);
 
-  QVBoxLayout* rows_layout = nullptr;
-  QList<std::pair<QWidget*, QWidget*>> row_entries;
+  QVBoxLayout* rows_layout_ = nullptr;
+  QList<std::pair<QWidget*, QWidget*>> row_entries_;
 };
 
 // One chosen goal as a compact chip ("SDG 4") with an "i" button that says why it is there.

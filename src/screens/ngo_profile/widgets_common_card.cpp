@@ -75,22 +75,22 @@ using namespace qz::widgets_common;
 ProfileCard::ProfileCard(const QString& Title, QWidget* Parent) : QFrame(Parent), key_(Title) {
   setMinimumWidth(CARD_MIN_WIDTH);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  root_layout = new QVBoxLayout(this);
-  root_layout->setContentsMargins(0, 0, 0, CARD_BOTTOM_PADDING_PX);
-  root_layout->setSpacing(6);
+  root_layout_ = new QVBoxLayout(this);
+  root_layout_->setContentsMargins(0, 0, 0, CARD_BOTTOM_PADDING_PX);
+  root_layout_->setSpacing(6);
 
-  header_frame = new QFrame(this);
-  header_frame->setObjectName(QStringLiteral("ProfileCardHeader"));
-  header_frame->setAttribute(Qt::WA_StyledBackground, true);
-  header_frame->setStyleSheet(
+  header_frame_ = new QFrame(this);
+  header_frame_->setObjectName(QStringLiteral("ProfileCardHeader"));
+  header_frame_->setAttribute(Qt::WA_StyledBackground, true);
+  header_frame_->setStyleSheet(
       stylesheet::accent_band_stylesheet(QStringLiteral("ProfileCardHeader"), stylesheet::RADIUS_POPUP + 1));
-  header_frame->setCursor(Qt::PointingHandCursor);
-  header_frame->installEventFilter(this);
-  auto* HeaderRow = new QHBoxLayout(header_frame);
+  header_frame_->setCursor(Qt::PointingHandCursor);
+  header_frame_->installEventFilter(this);
+  auto* HeaderRow = new QHBoxLayout(header_frame_);
   HeaderRow->setContentsMargins(6, 8, 12, 8);
   HeaderRow->setSpacing(4);
 
-  collapse_button = new QToolButton(header_frame);
+  collapse_button = new QToolButton(header_frame_);
   collapse_button->setCursor(Qt::PointingHandCursor);
   collapse_button->setFixedSize(COLLAPSE_BUTTON_PX, COLLAPSE_BUTTON_PX);
   collapse_button->setStyleSheet(
@@ -102,61 +102,61 @@ ProfileCard::ProfileCard(const QString& Title, QWidget* Parent) : QFrame(Parent)
           .arg(colour("accent"), colour("focus_ring")));
   qz::connect(collapse_button, &QToolButton::clicked, this, [this] { toggle_collapsed(); });
 
-  title_label = new QLabel(Title, header_frame);
+  title_label = new QLabel(Title, header_frame_);
   title_label->setTextFormat(Qt::PlainText);
   title_label->setStyleSheet(
       QStringLiteral("color:%1; font-size:%2px; font-weight:600;").arg(kit_colour("muted")).arg(font_px("small")));
   font_manager::apply_small_caps_label(title_label);
 
-  gain_label = new QLabel(header_frame);
+  gain_label = new QLabel(header_frame_);
   gain_label->setStyleSheet(QStringLiteral("QLabel{background-color:%1; border:1px solid %2; color:%2; "
                                            "border-radius:8px; padding:0px 6px; font-size:%3px; font-weight:700;}")
                                 .arg(colour("success_soft"), kit_colour("ok"))
                                 .arg(font_px("small")));
   gain_label->hide();
 
-  badge_label = new QLabel(header_frame);
+  badge_label = new QLabel(header_frame_);
   badge_label->setStyleSheet(
       QStringLiteral("color:%1; font-weight:700; font-size:%2px;").arg(kit_colour("ok")).arg(font_px("small")));
   badge_label->hide();
 
-  header_action_layout = new QHBoxLayout();
-  header_action_layout->setSpacing(6);
+  header_action_layout_ = new QHBoxLayout();
+  header_action_layout_->setSpacing(6);
   HeaderRow->addWidget(collapse_button);
   HeaderRow->addWidget(title_label);
   HeaderRow->addWidget(gain_label);
   HeaderRow->addWidget(badge_label);
   HeaderRow->addStretch(1);
-  HeaderRow->addLayout(header_action_layout);
+  HeaderRow->addLayout(header_action_layout_);
 
   content = new QWidget(this);
   auto* ContentLayout = new QVBoxLayout(content);
   ContentLayout->setContentsMargins(0, 0, 0, 0);
   ContentLayout->setSpacing(6);
-  body_container = new QVBoxLayout();
-  body_container->setContentsMargins(12, 0, 12, 0);
-  body_container->setSpacing(4);
-  ContentLayout->addLayout(body_container);
+  body_container_ = new QVBoxLayout();
+  body_container_->setContentsMargins(12, 0, 12, 0);
+  body_container_->setSpacing(4);
+  ContentLayout->addLayout(body_container_);
   footer_label = new QLabel(content);
   footer_label->setContentsMargins(12, 0, 12, 0);
   footer_label->setWordWrap(true);
   footer_label->hide();
   ContentLayout->addWidget(footer_label);
 
-  root_layout->addWidget(header_frame);
-  root_layout->addWidget(content);
-  root_layout->addStretch(1);
+  root_layout_->addWidget(header_frame_);
+  root_layout_->addWidget(content);
+  root_layout_->addStretch(1);
 
   apply_border();
   sync_collapse_button();
 }
 
 void ProfileCard::set_collapsed(bool Requested) {
-  const bool State = Requested && !is_editing;
+  const bool State = Requested && !is_editing_;
   if (State == IsCollapsed) return;
   IsCollapsed = State;
   content->setVisible(!State);
-  root_layout->setContentsMargins(0, 0, 0, State ? 0 : CARD_BOTTOM_PADDING_PX);
+  root_layout_->setContentsMargins(0, 0, 0, State ? 0 : CARD_BOTTOM_PADDING_PX);
   setSizePolicy(QSizePolicy::Expanding, State ? QSizePolicy::Maximum : QSizePolicy::Preferred);
   sync_collapse_button();
   updateGeometry();
@@ -166,23 +166,23 @@ void ProfileCard::set_collapsed(bool Requested) {
 void ProfileCard::toggle_collapsed() { set_collapsed(!IsCollapsed); }
 
 void ProfileCard::set_editing_style(bool IsEditing) {
-  is_editing = IsEditing;
+  is_editing_ = IsEditing;
   if (IsEditing) set_collapsed(false);
   apply_border();
 }
 
 void ProfileCard::set_complete(bool IsComplete) {
-  is_complete = IsComplete;
+  is_complete_ = IsComplete;
   apply_border();
 }
 
 void ProfileCard::set_highlight_border() {
-  has_highlight_border = true;
+  has_highlight_border_ = true;
   apply_border();
 }
 
 void ProfileCard::set_complete_badge(bool IsComplete) {
-  is_badge_complete = IsComplete;
+  is_badge_complete_ = IsComplete;
   badge_label->setText(IsComplete ? QStringLiteral("✔") : QString());
   badge_label->setVisible(IsComplete);
 }
@@ -213,14 +213,14 @@ void ProfileCard::replace_widgets(QLayout* Layout, const QList<QWidget*>& Widget
 void ProfileCard::set_header_actions(std::initializer_list<QWidget*> Widgets) {
   set_header_actions(QList<QWidget*>(Widgets));
 }
-void ProfileCard::set_header_actions(const QList<QWidget*>& Widgets) { replace_widgets(header_action_layout, Widgets); }
+void ProfileCard::set_header_actions(const QList<QWidget*>& Widgets) { replace_widgets(header_action_layout_, Widgets); }
 void ProfileCard::set_body(std::initializer_list<QWidget*> Widgets) { set_body(QList<QWidget*>(Widgets)); }
-void ProfileCard::set_body(const QList<QWidget*>& Widgets) { replace_widgets(body_container, Widgets); }
+void ProfileCard::set_body(const QList<QWidget*>& Widgets) { replace_widgets(body_container_, Widgets); }
 
 QList<QWidget*> ProfileCard::body_widgets() const {
   QList<QWidget*> Widgets;
-  for (int I = 0; I < body_container->count(); ++I) {
-    if (QWidget* W = body_container->itemAt(I)->widget()) Widgets.append(W);
+  for (int I = 0; I < body_container_->count(); ++I) {
+    if (QWidget* W = body_container_->itemAt(I)->widget()) Widgets.append(W);
   }
   return Widgets;
 }
@@ -237,7 +237,7 @@ void ProfileCard::set_footer(const QString& Text, bool IsWarning) {
 }
 
 bool ProfileCard::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == header_frame && Event->type() == QEvent::MouseButtonRelease &&
+  if (Watched == header_frame_ && Event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
     guarded(QStringLiteral("ProfileCard header click"), [this] { toggle_collapsed(); });
     return true;
@@ -248,13 +248,13 @@ bool ProfileCard::eventFilter(QObject* Watched, QEvent* Event) {
 void ProfileCard::apply_border() {
   QString Colour = kit_colour("border");
   int Width = 1;
-  if (has_highlight_border) {
+  if (has_highlight_border_) {
     Colour = colour("accent_alt");
     Width = 2;
-  } else if (is_editing) {
+  } else if (is_editing_) {
     Colour = kit_colour("accent");
     Width = 2;
-  } else if (is_complete) {
+  } else if (is_complete_) {
     Colour = colour("success");
     Width = 2;
   }

@@ -9,9 +9,9 @@
 namespace qz {
 
 ResponsiveCardGrid::ResponsiveCardGrid(QWidget* Parent) : QWidget(Parent) {
-  grid_layout = new QGridLayout(this);
-  grid_layout->setContentsMargins(0, 0, 0, 0);
-  grid_layout->setSpacing(10);
+  grid_layout_ = new QGridLayout(this);
+  grid_layout_->setContentsMargins(0, 0, 0, 0);
+  grid_layout_->setSpacing(10);
 }
 
 int ResponsiveCardGrid::columns_for_width(int Width) {
@@ -22,7 +22,7 @@ int ResponsiveCardGrid::columns_for_width(int Width) {
 
 void ResponsiveCardGrid::set_cards(const QList<QWidget*>& Cards) {
   for (QWidget* Card : cards_) {
-    grid_layout->removeWidget(Card);
+    grid_layout_->removeWidget(Card);
     QObject::disconnect(Card, nullptr, this, nullptr);
     widgets_common::release_widget(Card);
   }
@@ -34,21 +34,21 @@ void ResponsiveCardGrid::set_cards(const QList<QWidget*>& Cards) {
       qz::connect(Collapsible, &ProfileCard::CollapsedChanged, this, [this] { on_card_collapsed_changed(); });
     }
   }
-  column_count = 0;
+  column_count_ = 0;
   relayout();
 }
 
 void ResponsiveCardGrid::set_card_filter(CardFilter Predicate) {
-  card_filter = std::move(Predicate);
-  column_count = 0;
+  card_filter_ = std::move(Predicate);
+  column_count_ = 0;
   relayout();
 }
 
 QList<QWidget*> ResponsiveCardGrid::visible_cards() const {
-  if (!card_filter) return cards_;
+  if (!card_filter_) return cards_;
   QList<QWidget*> Shown;
   for (QWidget* Card : cards_) {
-    if (card_filter(Card)) Shown << Card;
+    if (card_filter_(Card)) Shown << Card;
   }
   return Shown;
 }
@@ -61,17 +61,17 @@ void ResponsiveCardGrid::resizeEvent(QResizeEvent* Event) {
 }
 
 void ResponsiveCardGrid::on_card_collapsed_changed() {
-  column_count = 0;
+  column_count_ = 0;
   relayout();
 }
 
 void ResponsiveCardGrid::relayout() {
   const int Columns = columns_for_width(width());
-  if (Columns == column_count) return;
-  column_count = Columns;
-  while (QLayoutItem* Item = grid_layout->takeAt(0)) delete Item;
-  for (int Column = 0; Column < std::max(Columns, grid_layout->columnCount()); ++Column) {
-    grid_layout->setColumnStretch(Column, 0);
+  if (Columns == column_count_) return;
+  column_count_ = Columns;
+  while (QLayoutItem* Item = grid_layout_->takeAt(0)) delete Item;
+  for (int Column = 0; Column < std::max(Columns, grid_layout_->columnCount()); ++Column) {
+    grid_layout_->setColumnStretch(Column, 0);
   }
   const QList<QWidget*> Shown = visible_cards();
   for (QWidget* Card : cards_) Card->setVisible(Shown.contains(Card));
@@ -79,9 +79,9 @@ void ResponsiveCardGrid::relayout() {
     QWidget* Card = Shown[Index];
     const auto* Collapsible = qobject_cast<ProfileCard*>(Card);
     const bool IsFolded = Collapsible != nullptr && Collapsible->is_collapsed();
-    grid_layout->addWidget(Card, int(Index / Columns), int(Index % Columns), IsFolded ? Qt::AlignTop : Qt::Alignment());
+    grid_layout_->addWidget(Card, int(Index / Columns), int(Index % Columns), IsFolded ? Qt::AlignTop : Qt::Alignment());
   }
-  for (int Column = 0; Column < Columns; ++Column) grid_layout->setColumnStretch(Column, 1);
+  for (int Column = 0; Column < Columns; ++Column) grid_layout_->setColumnStretch(Column, 1);
 }
 
 }  // namespace qz

@@ -10,9 +10,9 @@
 namespace qz {
 
 DynamicRowsTable::DynamicRowsTable(QWidget* Parent) : QWidget(Parent) {
-  rows_layout = new QVBoxLayout(this);
-  rows_layout->setContentsMargins(0, 0, 0, 0);
-  rows_layout->setSpacing(4);
+  rows_layout_ = new QVBoxLayout(this);
+  rows_layout_->setContentsMargins(0, 0, 0, 0);
+  rows_layout_->setSpacing(4);
 }
 
 QWidget* DynamicRowsTable::add_row(QWidget* RowWidget) {
@@ -29,28 +29,28 @@ QWidget* DynamicRowsTable::add_row(QWidget* RowWidget) {
   RowLayout->addWidget(RemoveButton);
   qz::connect(RemoveButton, &QPushButton::clicked, this, [this, RowContainer] { remove_row(RowContainer); },
               QStringLiteral("DynamicRowsTable.remove"));
-  rows_layout->addWidget(RowContainer);
-  row_entries.push_back({RowContainer, RowWidget});
+  rows_layout_->addWidget(RowContainer);
+  row_entries_.push_back({RowContainer, RowWidget});
   return RowWidget;
 }
 
 QList<QWidget*> DynamicRowsTable::row_widgets() const {
   QList<QWidget*> Rows;
-  for (const auto& Entry : row_entries) Rows << Entry.second;
+  for (const auto& Entry : row_entries_) Rows << Entry.second;
   return Rows;
 }
 
 void DynamicRowsTable::clear() {
-  const auto Entries = row_entries;
+  const auto Entries = row_entries_;
   for (const auto& Entry : Entries) remove_row(Entry.first);
 }
 
 void DynamicRowsTable::remove_row(QWidget* RowContainer) {
   QList<std::pair<QWidget*, QWidget*>> Kept;
-  for (const auto& Entry : row_entries) {
+  for (const auto& Entry : row_entries_) {
     if (Entry.first != RowContainer) Kept << Entry;
   }
-  row_entries = Kept;
+  row_entries_ = Kept;
   RowContainer->hide();
   RowContainer->setParent(nullptr);
   // The row's own button may be the sender still on the stack: delete only at the loop's return.

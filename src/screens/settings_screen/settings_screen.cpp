@@ -93,15 +93,15 @@ using widgets_common::PALETTE;
 
 SettingsScreen::SettingsScreen(QWidget* Parent)
     : QWidget(Parent),
-      ai_manager(settings_screen::seams().Manager ? settings_screen::seams().Manager : AiModelManager::instance()),
-      locale_service(&LocaleService::instance()),
+      ai_manager_(settings_screen::seams().Manager ? settings_screen::seams().Manager : AiModelManager::instance()),
+      locale_service_(&LocaleService::instance()),
       Config(AppConfig::load()) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // Both signals come from whichever thread does the work; the screen as context brings them to
   // the interface thread, and ends them with the screen.
-  qz::connect(ai_manager, &AiModelManager::StateChanged, this, [this] { on_ai_state_changed(); },
+  qz::connect(ai_manager_, &AiModelManager::StateChanged, this, [this] { on_ai_state_changed(); },
               QStringLiteral("settings_ai_state_changed"));
-  qz::connect(ai_manager, &AiModelManager::DownloadProgressChanged, this,
+  qz::connect(ai_manager_, &AiModelManager::DownloadProgressChanged, this,
               [this](int Percent, double MbDone, double MbTotal, const QString& Phase) {
                 on_ai_download_progress(Percent, MbDone, MbTotal, Phase);
               },
@@ -135,15 +135,15 @@ void SettingsScreen::build_ui() {
       QStringLiteral("font-size:%1px; font-weight:700;").arg(font_manager::FONTS().at(QStringLiteral("large"))));
   ContentLayout->addWidget(Title);
   cards_container_ = new QWidget(Content);
-  cards_flow_layout = new plain_flow::FlowLayout(cards_container_, 0, 10);
+  cards_flow_layout_ = new plain_flow::FlowLayout(cards_container_, 0, 10);
   ContentLayout->addWidget(cards_container_, 1);
   ContentLayout->addStretch(1);
-  Card** Fields[] = {&ai_card, &font_card, &region_card, &about_card, &about_us_card};
+  Card** Fields[] = {&ai_card_, &font_card_, &region_card_, &about_card_, &about_us_card_};
   const char* Titles[] = {"AI writing assistant", "Font", "Region and currency", "About and data", "About us"};
   for (int I = 0; I < 5; ++I) {
     *Fields[I] = new Card(QString::fromUtf8(Titles[I]), cards_container_);
     (*Fields[I])->setMinimumWidth(SETTINGS_CARD_MIN_WIDTH);
-    cards_flow_layout->addWidget(*Fields[I]);
+    cards_flow_layout_->addWidget(*Fields[I]);
   }
 }
 
@@ -164,7 +164,7 @@ void SettingsScreen::showEvent(QShowEvent* Event) {
 // and hands it to the locale service, which keeps a copy of its own.
 void SettingsScreen::save_config() {
   Config.save();
-  locale_service->reload(Config);
+  locale_service_->reload(Config);
 }
 
 // ---- About and data, About us ----
@@ -213,7 +213,7 @@ void SettingsScreen::refresh_about_card() {
                 QStringLiteral("settings_rerun_permission_wizard"));
     Layout->addWidget(RerunWizardButton);
   }
-  about_card->set_body({Body});
+  about_card_->set_body({Body});
 }
 
 void SettingsScreen::refresh_about_us_card() {
@@ -231,7 +231,7 @@ void SettingsScreen::refresh_about_us_card() {
                                QStringLiteral("Open the contact page")));
   Layout->addWidget(link_label(QStringLiteral("Email"), QStringLiteral("mailto:") + Email, Email, QStringLiteral("Write an email")));
   Layout->addWidget(link_label(QStringLiteral("Phone"), settings_screen::phone_link_target(Phone), Phone, QStringLiteral("Call")));
-  about_us_card->set_body({Body});
+  about_us_card_->set_body({Body});
 }
 
 void SettingsScreen::on_open_data_folder_clicked() {

@@ -90,16 +90,16 @@ class SettingsScreen : public QWidget {
   // The parts a caller may look at (tests); widget pointers are valid until their card's next
   // rebuild.
   const AppConfig& config() const { return Config; }
-  QList<Card*> cards() const { return {ai_card, font_card, region_card, about_card, about_us_card}; }
+  QList<Card*> cards() const { return {ai_card_, font_card_, region_card_, about_card_, about_us_card_}; }
   QWidget* cards_container() const { return cards_container_; }
   QCheckBox* ai_enable_checkbox() const { return ai_enable_checkbox_; }
   ChoiceField* model_choice_field() const { return model_choice_field_; }
   QProgressBar* ai_progress_bar() const { return ai_progress_bar_; }
   QLabel* ai_status_label() const { return ai_status_label_; }
   QPushButton* remove_model_button() const { return remove_model_button_; }
-  bool is_ai_check_running() const { return IsCheckRunning; }
-  bool is_ai_removal_running() const { return IsRemovalRunning; }
-  QThread* ai_removal_thread() const { return ai_remove_model_thread.data(); }
+  bool is_ai_check_running() const { return is_check_running_; }
+  bool is_ai_removal_running() const { return is_removal_running_; }
+  QThread* ai_removal_thread() const { return ai_remove_model_thread_.data(); }
   ChoiceField* font_size_combo() const { return font_size_combo_; }
   QComboBox* font_style_combo() const { return font_style_combo_; }
   SearchableComboBox* currency_combo() const { return currency_combo_; }
@@ -168,28 +168,28 @@ class SettingsScreen : public QWidget {
   void on_open_data_folder_clicked();
   void on_rerun_permission_wizard_clicked();
 
-  AiModelManager* ai_manager = nullptr;
-  LocaleService* locale_service = nullptr;
+  AiModelManager* ai_manager_ = nullptr;
+  LocaleService* locale_service_ = nullptr;
   AppConfig Config;
   // The readiness check belongs to the screen; the removal, which must not be cut short, to the
   // application. Both run through background::run.
-  QPointer<QThread> ai_readiness_thread;
-  QPointer<QThread> ai_remove_model_thread;
+  QPointer<QThread> ai_readiness_thread_;
+  QPointer<QThread> ai_remove_model_thread_;
   // Set when a worker starts and cleared when its Finished arrives, so "running" means what
   // the card shows, not the few instructions between Finished and the thread's real end.
-  bool IsCheckRunning = false;
-  bool IsRemovalRunning = false;
-  QString ai_busy_text;
-  bool ai_download_after_check = false;
-  std::optional<Progress> ai_progress;
+  bool is_check_running_ = false;
+  bool is_removal_running_ = false;
+  QString ai_busy_text_;
+  bool ai_download_after_check_ = false;
+  std::optional<Progress> ai_progress_;
 
   QWidget* cards_container_ = nullptr;
-  plain_flow::FlowLayout* cards_flow_layout = nullptr;
-  Card* ai_card = nullptr;
-  Card* font_card = nullptr;
-  Card* region_card = nullptr;
-  Card* about_card = nullptr;
-  Card* about_us_card = nullptr;
+  plain_flow::FlowLayout* cards_flow_layout_ = nullptr;
+  Card* ai_card_ = nullptr;
+  Card* font_card_ = nullptr;
+  Card* region_card_ = nullptr;
+  Card* about_card_ = nullptr;
+  Card* about_us_card_ = nullptr;
 
   // Widgets inside card bodies: a state signal can rebuild the AI card while a question box
   // runs its own loop, so every one of them is checked before use.

@@ -82,7 +82,7 @@ QString ram_amount_text(std::optional<qint64> TotalMb) {
 void SettingsScreen::refresh_ai_card() {
   const auto [Body, Layout] = settings_screen::new_body();
 
-  ai_enable_checkbox_ = new QCheckBox(qs("Enable AI-assisted writing (") + public_model_name(ai_manager->model_tag()) +
+  ai_enable_checkbox_ = new QCheckBox(qs("Enable AI-assisted writing (") + public_model_name(ai_manager_->model_tag()) +
                                       qs(", runs on this computer)"));
   ai_enable_checkbox_->setChecked(Config.use_slm);
   qz::connect(ai_enable_checkbox_.data(), &QCheckBox::toggled, this, [this](bool IsChecked) { on_enable_ai_toggled(IsChecked); },
@@ -90,13 +90,13 @@ void SettingsScreen::refresh_ai_card() {
   Layout->addWidget(ai_enable_checkbox_);
   Layout->addWidget(build_model_choice_row());
 
-  const AiModelState State = ai_manager->state();
-  const AiDiagnosis Diagnosis = ai_manager->diagnosis();
-  const bool IsBusy = !ai_busy_text.isEmpty();
+  const AiModelState State = ai_manager_->state();
+  const AiDiagnosis Diagnosis = ai_manager_->diagnosis();
+  const bool IsBusy = !ai_busy_text_.isEmpty();
   const bool IsDownloading = State == AiModelState::DOWNLOADING;
-  const QString Headline = IsBusy                         ? ai_busy_text
+  const QString Headline = IsBusy                         ? ai_busy_text_
                            : !Diagnosis.Headline.isEmpty() ? Diagnosis.Headline
-                                                           : settings_screen::ai_state_message(State, *ai_manager);
+                                                           : settings_screen::ai_state_message(State, *ai_manager_);
 
   ai_status_label_ = new QLabel(Headline);
   ai_status_label_->setTextFormat(Qt::PlainText);
@@ -115,7 +115,7 @@ void SettingsScreen::refresh_ai_card() {
   }
   ai_progress_bar_->setVisible(IsBusy || IsDownloading);
   Layout->addWidget(ai_progress_bar_);
-  if (IsDownloading && ai_progress) apply_ai_progress(*ai_progress);
+  if (IsDownloading && ai_progress_) apply_ai_progress(*ai_progress_);
 
   const bool ShowDiagnosis = !IsBusy && !IsDownloading && State != AiModelState::READY && Diagnosis.IsProblem();
   if (ShowDiagnosis) Layout->addWidget(ai_detail_label(Diagnosis));
@@ -138,18 +138,18 @@ void SettingsScreen::refresh_ai_card() {
       add_retry(false);
     } else if (State == AiModelState::DOWNLOAD_AVAILABLE) {
       QPushButton* Download = make_button(
-          qs("Download AI Model (~") + QString::number(ai_manager->profile().DownloadMb) + qs(" MB)"), qs("primary"));
+          qs("Download AI Model (~") + QString::number(ai_manager_->profile().DownloadMb) + qs(" MB)"), qs("primary"));
       qz::connect(Download, &QPushButton::clicked, this, [this] { on_download_model_clicked(); },
                   qs("settings_download_model"));
       Buttons->addWidget(Download);
     } else if (IsDownloading) {
       QPushButton* Cancel = make_button(qs("Cancel Download"), qs("ghost"));
-      qz::connect(Cancel, &QPushButton::clicked, this, [this] { ai_manager->cancel_download(); },
+      qz::connect(Cancel, &QPushButton::clicked, this, [this] { ai_manager_->cancel_download(); },
                   qs("settings_cancel_download"));
       Buttons->addWidget(Cancel);
     } else if (State == AiModelState::READY) {
       remove_model_button_ = make_button(qs("Remove AI Model"), qs("danger"));
-      remove_model_button_->setEnabled(!IsRemovalRunning);
+      remove_model_button_->setEnabled(!is_removal_running_);
       qz::connect(remove_model_button_.data(), &QPushButton::clicked, this, [this] { on_remove_model_clicked(); },
                   qs("settings_remove_model"));
       Buttons->addWidget(remove_model_button_);
@@ -166,7 +166,7 @@ void SettingsScreen::refresh_ai_card() {
   }
   Buttons->addStretch(1);
   Layout->addLayout(Buttons);
-  ai_card->set_body({Body});
+  ai_card_->set_body({Body});
 }
 
 QLabel* SettingsScreen::ai_detail_label(const AiDiagnosis& Diagnosis) {
@@ -187,16 +187,16 @@ QLabel* SettingsScreen::ai_detail_label(const AiDiagnosis& Diagnosis) {
 }
 
 void SettingsScreen::on_copy_ai_details_clicked() {
-  const AiDiagnosis Diagnosis = ai_manager->diagnosis();
+  const AiDiagnosis Diagnosis = ai_manager_->diagnosis();
   QClipboard* Clipboard = QGuiApplication::clipboard();
   if (Clipboard == nullptr) return;
   Clipboard->setText(Diagnosis.as_text() + qs("\nLog: ") + LOG_FILE());
 }
 
 void SettingsScreen::on_ai_retry_clicked() {
-  if (IsCheckRunning) return;
-  ai_download_after_check = true;
-  ai_busy_text = BUSY_TEXT;
+  if (is_check_running_) return;
+  ai_download_after_check_ = true;
+  ai_busy_text_ = BUSY_TEXT;
   refresh_ai_card();
   start_ai_readiness_check();
 }
@@ -207,24 +207,24 @@ void SettingsScreen::on_enable_ai_toggled(bool IsChecked) {
 }
 
 void SettingsScreen::start_ai_readiness_check() {
-  if (IsCheckRunning) return;
-  IsCheckRunning = true;
-  AiModelManager* Manager = ai_manager;
+  if (is_check_running_) return;
+  is_check_running_ = true;
+  AiModelManager* Manager = ai_manager_;
   // Always ends in on_ai_readiness_finished, also after an error the check logged.
-  ai_readiness_thread = background::run<bool>(
+  ai_readiness_thread_ = background::run<bool>(
       this, qs("settings_ai_readiness_finished"),
       [Manager] { return guarded(qs("settings readiness check"), [Manager] { Manager->ensure_ready(); }); },
       [this](bool) { on_ai_readiness_finished(); });
 }
 
 void SettingsScreen::on_ai_readiness_finished() {
-  IsCheckRunning = false;
-  ai_busy_text.clear();
-  const bool ShouldDownload = ai_download_after_check;
-  ai_download_after_check = false;
-  if (ShouldDownload && ai_manager->state() == AiModelState::DOWNLOAD_AVAILABLE) {
-    ai_progress.reset();
-    ai_manager->start_download();
+  is_check_running_ = false;
+  ai_busy_text_.clear();
+  const bool ShouldDownload = ai_download_after_check_;
+  ai_download_after_check_ = false;
+  if (ShouldDownload && ai_manager_->state() == AiModelState::DOWNLOAD_AVAILABLE) {
+    ai_progress_.reset();
+    ai_manager_->start_download();
     return;
   }
   refresh_ai_card();
@@ -245,7 +245,7 @@ QWidget* SettingsScreen::build_model_choice_row() {
   QString Tag = resolve_model_tag(Stored, TotalMb);
   // On "auto" the manager moves to the installed smaller model when the larger one is missing
   // (removed here, say); the row shows the model in use, which the status above names too.
-  if (Stored == qs(MODEL_CHOICE_AUTO) && ai_manager->model_tag() == qs(MODEL_TAG_SMALL)) Tag = qs(MODEL_TAG_SMALL);
+  if (Stored == qs(MODEL_CHOICE_AUTO) && ai_manager_->model_tag() == qs(MODEL_TAG_SMALL)) Tag = qs(MODEL_TAG_SMALL);
   const QString Selected = Tag == qs(MODEL_TAG_LARGE) ? qs(MODEL_CHOICE_LARGE) : qs(MODEL_CHOICE_SMALL);
   model_choice_field_ = choice_field::make_choice_field(
       {qs(MODEL_CHOICE_LARGE), qs(MODEL_CHOICE_SMALL)}, Selected,
@@ -255,7 +255,7 @@ QWidget* SettingsScreen::build_model_choice_row() {
     model_choice_field_->setEnabled(false);
     model_choice_field_->setToolTip(qs("Better quality needs 6 GB of RAM \u2014 this computer has ") +
                                     settings_screen::ram_amount_text(TotalMb) + qs("."));
-  } else if (ai_manager->state() == AiModelState::DOWNLOADING) {
+  } else if (ai_manager_->state() == AiModelState::DOWNLOADING) {
     // A switch now would leave the running download fetching the model no longer chosen.
     model_choice_field_->setEnabled(false);
   }
@@ -275,7 +275,7 @@ void SettingsScreen::on_model_choice_changed() {
   const QString Value = model_choice_field_->currentData();
   if (Value.isEmpty() || Value == Config.ai_model_choice) return;
   const QString NewTag = resolve_model_tag(Value, total_ram_mb());
-  if (NewTag == ai_manager->model_tag()) {
+  if (NewTag == ai_manager_->model_tag()) {
     Config.ai_model_choice = Value;
     save_config();
     return;
@@ -292,19 +292,19 @@ void SettingsScreen::on_model_choice_changed() {
   }
   Config.ai_model_choice = Value;
   save_config();
-  ai_manager->set_model_tag(NewTag);
+  ai_manager_->set_model_tag(NewTag);
   on_ai_retry_clicked();
 }
 
 void SettingsScreen::on_download_model_clicked() {
-  ai_progress.reset();
-  ai_manager->start_download();
+  ai_progress_.reset();
+  ai_manager_->start_download();
   refresh_ai_card();
 }
 
 void SettingsScreen::on_ai_download_progress(int Percent, double MbDone, double MbTotal, const QString& Phase) {
-  ai_progress = Progress{Percent, MbDone, MbTotal, Phase};
-  apply_ai_progress(*ai_progress);
+  ai_progress_ = Progress{Percent, MbDone, MbTotal, Phase};
+  apply_ai_progress(*ai_progress_);
 }
 
 void SettingsScreen::apply_ai_progress(const Progress& Report) {
@@ -317,25 +317,25 @@ void SettingsScreen::apply_ai_progress(const Progress& Report) {
 }
 
 void SettingsScreen::on_remove_model_clicked() {
-  if (IsRemovalRunning) return;
+  if (is_removal_running_) return;
   const auto Answer = prompter::current().question(
       this, qs("Remove AI Model"),
-      qs("This deletes the downloaded ") + public_model_name(ai_manager->model_tag()) + qs(" model (~") +
-          QString::number(ai_manager->profile().DownloadMb) + qs(" MB) from disk. You can download it again later. Continue?"),
+      qs("This deletes the downloaded ") + public_model_name(ai_manager_->model_tag()) + qs(" model (~") +
+          QString::number(ai_manager_->profile().DownloadMb) + qs(" MB) from disk. You can download it again later. Continue?"),
       QMessageBox::Yes | QMessageBox::No);
-  if (Answer != QMessageBox::Yes || IsRemovalRunning) return;
+  if (Answer != QMessageBox::Yes || is_removal_running_) return;
   if (remove_model_button_) remove_model_button_->setEnabled(false);
-  IsRemovalRunning = true;
-  AiModelManager* Manager = ai_manager;
+  is_removal_running_ = true;
+  AiModelManager* Manager = ai_manager_;
   // A removal is not cut short by the screen's end; the quit joins it.
-  ai_remove_model_thread = background::run<bool>(
+  ai_remove_model_thread_ = background::run<bool>(
       this, qs("settings_ai_removal_finished"),
       [Manager] { return guarded(qs("settings model removal"), [Manager] { Manager->remove_model(); }); },
       [this](bool) { on_ai_removal_finished(); }, {}, background::Lifetime::APPLICATION);
 }
 
 void SettingsScreen::on_ai_removal_finished() {
-  IsRemovalRunning = false;
+  is_removal_running_ = false;
   refresh_ai_card();
 }
 

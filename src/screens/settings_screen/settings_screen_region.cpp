@@ -96,7 +96,7 @@ void SettingsScreen::refresh_font_card() {
   Hint->setWordWrap(true);
   Hint->setStyleSheet(muted_style());
   Layout->addWidget(Hint);
-  font_card->set_body({Body});
+  font_card_->set_body({Body});
 }
 
 void SettingsScreen::on_font_size_changed() {
@@ -200,7 +200,7 @@ void SettingsScreen::refresh_region_card() {
   HintLabel->setWordWrap(true);
   HintLabel->setStyleSheet(muted_style());
   Layout->addWidget(HintLabel);
-  region_card->set_body({Body});
+  region_card_->set_body({Body});
 }
 
 void SettingsScreen::refresh_currency_examples() {
@@ -217,14 +217,14 @@ void SettingsScreen::refresh_currency_examples() {
 }
 
 void SettingsScreen::update_region_preview() {
-  locale_service->reload(Config);
-  if (region_preview_label_) region_preview_label_->setText(locale_service->preview_sample());
+  locale_service_->reload(Config);
+  if (region_preview_label_) region_preview_label_->setText(locale_service_->preview_sample());
 }
 
 void SettingsScreen::refresh_region_source_note() {
   if (!region_source_label_) return;
-  const QString Source = locale_service->region_source();
-  const QString Country = locale_service->region().Country;
+  const QString Source = locale_service_->region_source();
+  const QString Country = locale_service_->region().Country;
   const QString Where = Country.isEmpty() ? Config.currency_territory : Country;
   if (Source == qs("detected")) {
     region_source_label_->setText(qs("Set to ") + Where +
@@ -258,13 +258,13 @@ void SettingsScreen::on_currency_changed(const QVariant& NewValue) {
   }
   // The locale service works on its own copy of the record: hand it this one first, and take
   // back what it stores, so neither undoes the other.
-  locale_service->reload(Config);
-  locale_service->set_currency(Pair[0], Pair[1]);
-  Config.currency_territory = locale_service->territory();
-  Config.currency_code = locale_service->currency_code();
-  Config.currency_decimals = locale_service->decimals();
-  locale_service->mark_region_chosen_by_user();
-  Config.region_source = locale_service->region_source();
+  locale_service_->reload(Config);
+  locale_service_->set_currency(Pair[0], Pair[1]);
+  Config.currency_territory = locale_service_->territory();
+  Config.currency_code = locale_service_->currency_code();
+  Config.currency_decimals = locale_service_->decimals();
+  locale_service_->mark_region_chosen_by_user();
+  Config.region_source = locale_service_->region_source();
   if (decimals_spin_) {
     const QSignalBlocker Blocker(decimals_spin_.data());
     decimals_spin_->setValue(Config.currency_decimals);

@@ -215,7 +215,7 @@ class QwenTextProvider : public AiTextProvider {
                                   double Temperature = ai_text_provider::DEFAULT_TEMPERATURE) override;
   // Batched, with the older one-text endpoint as the fallback; absent on any failure. Never throws.
   std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList& Texts) override;
-  int offline_stand_ins() const override { return OfflineStandIns.load(); }
+  int offline_stand_ins() const override { return offline_stand_ins_.load(); }
 
 
   // The temperature of a request: the preferences' creativity for the section (or the default,
@@ -277,7 +277,7 @@ class QwenTextProvider : public AiTextProvider {
   QString ModelTag;
   // Made here and never changed, so the provider stays safe to share between threads.
   mutable OfflineTextProvider Fallback;
-  mutable std::atomic<int> OfflineStandIns{0};
+  mutable std::atomic<int> offline_stand_ins_{0};
 };
 
 // The one place that decides where generated text comes from. Nothing is cached: each call

@@ -68,7 +68,7 @@ QString QwenTextProvider::on_failure(const QString& SectionName, const NGOProfil
                                      const std::optional<GrantCall>& LinkedGrantCall, bool IsRegenerate,
                                      const QStringList& Earlier) const {
   if (NgoProfile.AIPreferences.OnFailure.startsWith(QLatin1String(ON_FAILURE_LEAVE_PREFIX))) return QString();
-  ++OfflineStandIns;
+  ++offline_stand_ins_;
   return Fallback.generate_section(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, QString(), Earlier);
 }
 

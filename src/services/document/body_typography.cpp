@@ -27,13 +27,13 @@ QTextTable* table_of(const QTextBlock& Block) { return QTextCursor(Block).curren
 // included, closes it. A block opened while another is open joins it.
 class EditBlock {
  public:
-  explicit EditBlock(QTextDocument& Document) : Cursor(&Document) { Cursor.beginEditBlock(); }
-  ~EditBlock() { Cursor.endEditBlock(); }
+  explicit EditBlock(QTextDocument& Document) : cursor_(&Document) { cursor_.beginEditBlock(); }
+  ~EditBlock() { cursor_.endEditBlock(); }
   EditBlock(const EditBlock&) = delete;
   EditBlock& operator=(const EditBlock&) = delete;
 
  private:
-  QTextCursor Cursor;
+  QTextCursor cursor_;
 };
 
 struct Fragment {

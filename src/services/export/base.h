@@ -59,15 +59,15 @@ struct FormatTexts {
 // An exporter whose texts are one FormatTexts.
 class NamedExporter : public BaseExporter {
  public:
-  explicit NamedExporter(const FormatTexts& Texts) : Texts_(Texts) {}
-  QString FormatKey() const override { return QString::fromUtf8(Texts_.FormatKey); }
-  QString Label() const override { return QString::fromUtf8(Texts_.Label); }
-  QString FileExtension() const override { return QString::fromUtf8(Texts_.FileExtension); }
-  QString FileFilter() const override { return QString::fromUtf8(Texts_.FileFilter); }
-  QString Purpose() const override { return QString::fromUtf8(Texts_.Purpose); }
+  explicit NamedExporter(const FormatTexts& Texts) : texts_(Texts) {}
+  QString FormatKey() const override { return QString::fromUtf8(texts_.FormatKey); }
+  QString Label() const override { return QString::fromUtf8(texts_.Label); }
+  QString FileExtension() const override { return QString::fromUtf8(texts_.FileExtension); }
+  QString FileFilter() const override { return QString::fromUtf8(texts_.FileFilter); }
+  QString Purpose() const override { return QString::fromUtf8(texts_.Purpose); }
 
  private:
-  FormatTexts Texts_;
+  FormatTexts texts_;
 };
 
 }  // namespace qz

@@ -157,15 +157,15 @@ std::optional<FundCall> fund_from_item(const QString& SourceName, const xmlNode*
 class ListingReader : public fund_scrape::detail::PageReader {
  public:
   std::vector<qsizetype> LinkEnds;
-  QString full() const { return Parts.join(QString()); }
+  QString full() const { return parts_.join(QString()); }
 
  protected:
   void handle_endtag(const QString& Tag) override {
-    const bool IsLink = Tag.toLower() == u"a" && !Href.isEmpty();
-    const bool WasSkipped = !SkipStack.empty();
+    const bool IsLink = Tag.toLower() == u"a" && !href_.isEmpty();
+    const bool WasSkipped = !skip_stack_.empty();
     const std::size_t Before = Links.size();
     PageReader::handle_endtag(Tag);
-    if (IsLink && Links.size() > Before) LinkEnds.push_back(WasSkipped ? -1 : PartsLength);
+    if (IsLink && Links.size() > Before) LinkEnds.push_back(WasSkipped ? -1 : parts_length_);
   }
 };
 

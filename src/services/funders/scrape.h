@@ -117,20 +117,20 @@ class PageReader {
   virtual void handle_endtag(const QString& Tag);
   virtual void handle_data(const QString& Data);
 
-  QString Href;
-  std::vector<std::pair<QString, int>> SkipStack;
-  QStringList Parts;
-  qsizetype PartsLength = 0;  // code units of Parts joined
+  QString href_;
+  std::vector<std::pair<QString, int>> skip_stack_;
+  QStringList parts_;
+  qsizetype parts_length_ = 0;  // code units of Parts joined
 
  private:
   void append(const QString& Text);
   void run(QStringView Input);
 
-  QHash<QString, int> OpenCounts;
-  std::vector<std::pair<QString, int>> ContentStack;
-  QStringList ContentParts;
-  QStringList LinkText;
-  QString Pending;
+  QHash<QString, int> open_counts_;
+  std::vector<std::pair<QString, int>> content_stack_;
+  QStringList content_parts_;
+  QStringList link_text_;
+  QString pending_;
 };
 
 QString text_from_body(const QByteArray& Body, const QString& Kind);

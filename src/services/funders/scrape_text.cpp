@@ -133,10 +133,10 @@ namespace detail {
 
 // ---- the tokenizer and the page reader ------------------------------------------------------
 
-void PageReader::feed(const QString& Text) { Pending += Text; }
+void PageReader::feed(const QString& Text) { pending_ += Text; }
 
 void PageReader::close() {
-  const QString Input = std::exchange(Pending, QString());
+  const QString Input = std::exchange(pending_, QString());
   run(Input);
 }
 
@@ -272,9 +272,9 @@ void PageReader::run(QStringView In) {
 }
 
 void PageReader::append(const QString& Text) {
-  Parts.append(Text);
-  PartsLength += Text.size();
-  if (!ContentStack.empty()) ContentParts.append(Text);
+  parts_.append(Text);
+  parts_length_ += Text.size();
+  if (!content_stack_.empty()) content_parts_.append(Text);
 }
 
 void PageReader::handle_starttag(const QString& Tag, const std::vector<std::pair<QString, QString>>& Attrs) {
@@ -287,57 +287,57 @@ void PageReader::handle_starttag(const QString& Tag, const std::vector<std::pair
   };
   int Depth = 0;
   const bool IsVoid = VOID_TAGS().contains(Name);
-  if (!IsVoid) Depth = ++OpenCounts[Name];
+  if (!IsVoid) Depth = ++open_counts_[Name];
   if (Name == u"a") {
-    Href = attr(u"href").value_or(QString());
-    LinkText.clear();
+    href_ = attr(u"href").value_or(QString());
+    link_text_.clear();
   }
   if (IsVoid) {
-    if (Name == u"br" && SkipStack.empty()) append(QStringLiteral("\n"));
+    if (Name == u"br" && skip_stack_.empty()) append(QStringLiteral("\n"));
     return;
   }
   const bool IsChrome = ALWAYS_SKIPPED().contains(Name) || CHROME().contains(Name) ||
                         CHROME_ROLES().contains(attr(u"role").value_or(QString()).toLower()) ||
                         attr(u"aria-hidden").value_or(QString()).toLower() == u"true" || attr(u"hidden").has_value();
   if (IsChrome) {
-    SkipStack.emplace_back(Name, Depth);
+    skip_stack_.emplace_back(Name, Depth);
     return;
   }
-  if (CONTENT().contains(Name) && SkipStack.empty()) ContentStack.emplace_back(Name, Depth);
-  if (SkipStack.empty() && BREAKS().contains(Name)) append(QStringLiteral("\n"));
+  if (CONTENT().contains(Name) && skip_stack_.empty()) content_stack_.emplace_back(Name, Depth);
+  if (skip_stack_.empty() && BREAKS().contains(Name)) append(QStringLiteral("\n"));
 }
 
 void PageReader::handle_endtag(const QString& Tag) {
   const QString Name = Tag.toLower();
   if (VOID_TAGS().contains(Name)) return;
-  const int Depth = OpenCounts.value(Name, 0);
-  if (Name == u"a" && !Href.isEmpty()) {
-    Links.emplace_back(Href, LinkText.join(QString()));
-    Href.clear();
-    LinkText.clear();
+  const int Depth = open_counts_.value(Name, 0);
+  if (Name == u"a" && !href_.isEmpty()) {
+    Links.emplace_back(href_, link_text_.join(QString()));
+    href_.clear();
+    link_text_.clear();
   }
   const std::pair<QString, int> Key{Name, Depth};
-  if (!SkipStack.empty() && SkipStack.back() == Key) {
-    SkipStack.pop_back();
-  } else if (!ContentStack.empty() && ContentStack.back() == Key) {
-    ContentStack.pop_back();
-  } else if (SkipStack.empty() && BREAKS().contains(Name)) {
+  if (!skip_stack_.empty() && skip_stack_.back() == Key) {
+    skip_stack_.pop_back();
+  } else if (!content_stack_.empty() && content_stack_.back() == Key) {
+    content_stack_.pop_back();
+  } else if (skip_stack_.empty() && BREAKS().contains(Name)) {
     append(QStringLiteral("\n"));
   }
-  if (Depth > 0) OpenCounts[Name] = Depth - 1;
+  if (Depth > 0) open_counts_[Name] = Depth - 1;
 }
 
 void PageReader::handle_data(const QString& Data) {
   if (Data.isEmpty()) return;
-  if (!Href.isEmpty()) LinkText.append(Data);
-  if (!SkipStack.empty()) return;
+  if (!href_.isEmpty()) link_text_.append(Data);
+  if (!skip_stack_.empty()) return;
   append(Data);
 }
 
 QString PageReader::text() const {
-  const QString Content = drop_repeated_lines(clean_text(ContentParts.join(QString())));
+  const QString Content = drop_repeated_lines(clean_text(content_parts_.join(QString())));
   if (text::code_point_length(Content) >= MIN_CONTENT_CHARACTERS) return Content;
-  return drop_repeated_lines(clean_text(Parts.join(QString())));
+  return drop_repeated_lines(clean_text(parts_.join(QString())));
 }
 
 QString drop_repeated_lines(const QString& Text) {

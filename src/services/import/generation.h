@@ -322,9 +322,9 @@ class ImportSectionWriter {
   SectionResult& section_marker(SectionResult& Section, const PlanItem& Item, bool AnySoft);
   ValidationOptions check_options(const QString& Kind) const;
 
-  grantsmanship::FixState FixState{};
-  mutable std::mutex Lock;
-  import_output_check::SectionLines WrittenBySection{};
+  grantsmanship::FixState fix_state_{};
+  mutable std::mutex lock_;
+  import_output_check::SectionLines written_by_section_{};
 
  private:
   // A thread's entry is removed when its section is finished (and the destroying thread's when
@@ -342,8 +342,8 @@ class ImportSectionWriter {
   Local& own_local();
   void end_section();
   struct SectionScope;
-  const quint64 Serial;
-  mutable QThreadStorage<Local*> LocalState;
+  const quint64 serial_;
+  mutable QThreadStorage<Local*> local_state_;
 };
 
 }  // namespace qz::import_generation

@@ -216,8 +216,8 @@ void ImportSectionWriter::apply_house_rules(SectionResult& Section, const PlanIt
   QStringList Earlier;
   QStringList Written;
   {
-    const std::scoped_lock Guard(Lock);
-    for (const auto& [Id, Sentences] : WrittenBySection)
+    const std::scoped_lock Guard(lock_);
+    for (const auto& [Id, Sentences] : written_by_section_)
       if (Id != Section.SourceId) Written << Sentences;
   }
   for (GeneratedBlock& Block : Section.Blocks) {
@@ -242,8 +242,8 @@ void ImportSectionWriter::apply_house_rules(SectionResult& Section, const PlanIt
   }
   QStringList Sentences;
   for (const QString& Entry : Earlier) Sentences << hr::split_sentences(Entry);
-  const std::scoped_lock Guard(Lock);
-  oc::put_lines(WrittenBySection, Section.SourceId, Sentences);
+  const std::scoped_lock Guard(lock_);
+  oc::put_lines(written_by_section_, Section.SourceId, Sentences);
 }
 
 GeneratedBlock ImportSectionWriter::fallback_block(int Index, const QString& Kind, const FactMap& Facts,

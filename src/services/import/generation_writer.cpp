@@ -88,23 +88,23 @@ ImportSectionWriter::ImportSectionWriter(std::optional<Complete> CompleteFn, All
       GrantCallTerms(std::move(GrantCallTerms)),
       SkillText(std::move(SkillText)),
       Meaning(MeaningChecker ? std::move(MeaningChecker) : MeaningCheckerFactory::create()),
-      Serial(next_serial()) {}
+      serial_(next_serial()) {}
 
 ImportSectionWriter::~ImportSectionWriter() { end_section(); }
 
 const ImportSectionWriter::Local* ImportSectionWriter::local() const {
-  if (!LocalState.hasLocalData()) return nullptr;
-  const Local* State = LocalState.localData();
-  return State && State->Owner == Serial ? State : nullptr;
+  if (!local_state_.hasLocalData()) return nullptr;
+  const Local* State = local_state_.localData();
+  return State && State->Owner == serial_ ? State : nullptr;
 }
 
 ImportSectionWriter::Local& ImportSectionWriter::own_local() {
-  if (!local()) LocalState.setLocalData(new Local{Serial});
-  return *LocalState.localData();
+  if (!local()) local_state_.setLocalData(new Local{serial_});
+  return *local_state_.localData();
 }
 
 void ImportSectionWriter::end_section() {
-  if (LocalState.hasLocalData()) LocalState.setLocalData(nullptr);
+  if (local_state_.hasLocalData()) local_state_.setLocalData(nullptr);
 }
 
 QString ImportSectionWriter::current_id() const { return local() ? local()->SourceId : QString(); }
@@ -126,9 +126,9 @@ void ImportSectionWriter::begin(const PlanItem& Item, const QString& Voice) {
 
 oc::SectionLines ImportSectionWriter::other_sections() const {
   const QString Own = current_id();
-  const std::scoped_lock Guard(Lock);
+  const std::scoped_lock Guard(lock_);
   oc::SectionLines Others;
-  for (const auto& [Id, Sentences] : WrittenBySection)
+  for (const auto& [Id, Sentences] : written_by_section_)
     if (Id != Own && !Sentences.isEmpty()) Others.emplace_back(Id, Sentences);
   return Others;
 }
@@ -173,7 +173,7 @@ std::optional<QString> ImportSectionWriter::ask(const QString& System, const QSt
 
 ImportSectionWriter::Finished ImportSectionWriter::finish(const Validation& Draft, const std::optional<QString>& SectionKey,
                                                           const FactMap& Facts) {
-  const std::scoped_lock Guard(Lock);
+  const std::scoped_lock Guard(lock_);
   return finish_locked(Draft, SectionKey, Facts);
 }
 
@@ -185,7 +185,7 @@ ImportSectionWriter::Finished ImportSectionWriter::finish_locked(const Validatio
   const AIWritingPreferences* Prefs = Preferences ? &*Preferences : nullptr;
   Finished Out;
   const auto Fix = [&](const QString& Piece) {
-    auto [Fixed, Notes] = grantsmanship::apply_code_fixes(Piece, Prefs, &FixState);
+    auto [Fixed, Notes] = grantsmanship::apply_code_fixes(Piece, Prefs, &fix_state_);
     Out.Notes << Notes;
     return Fixed;
   };
@@ -205,7 +205,7 @@ ImportSectionWriter::Finished ImportSectionWriter::finish_locked(const Validatio
     Out.Text = Pieces.join(QStringLiteral("\n\n"));
   }
   Out.Issues = grantsmanship::grantsmanship_lint(Out.Text, SectionKey.value_or(QString()), Prefs, GrantCallTerms,
-                                                 as_lint_facts(Facts), FixState.ExpandedAcronyms);
+                                                 as_lint_facts(Facts), fix_state_.ExpandedAcronyms);
   return Out;
 }
 

@@ -100,12 +100,12 @@ void ConnectivityProbeThread::run() {
 
 ConnectivityMonitor::ConnectivityMonitor(QObject* Parent) : QObject(Parent) {
   qRegisterMetaType<ConnectivityState>();
-  RetryTimer = new QTimer(this);
-  RetryTimer->setSingleShot(true);
-  qz::connect(RetryTimer, &QTimer::timeout, this, &ConnectivityMonitor::run_probe, QStringLiteral("connectivity_retry"));
-  Clock = new QTimer(this);
-  Clock->setInterval(CLOCK_INTERVAL_MS);
-  qz::connect(Clock, &QTimer::timeout, this, &ConnectivityMonitor::on_clock_tick);
+  retry_timer_ = new QTimer(this);
+  retry_timer_->setSingleShot(true);
+  qz::connect(retry_timer_, &QTimer::timeout, this, &ConnectivityMonitor::run_probe, QStringLiteral("connectivity_retry"));
+  clock_ = new QTimer(this);
+  clock_->setInterval(CLOCK_INTERVAL_MS);
+  qz::connect(clock_, &QTimer::timeout, this, &ConnectivityMonitor::on_clock_tick);
 }
 
 // A probe still running is cancelled and joined; its result is dropped with this receiver.
@@ -124,48 +124,48 @@ ConnectivityMonitor* ConnectivityMonitor::instance() {
 }
 
 void ConnectivityMonitor::start() {
-  if (IsStarted) return;
-  IsStarted = true;
-  Clock->start();
+  if (is_started_) return;
+  is_started_ = true;
+  clock_->start();
   load_network_information();
   evaluate();
 }
 
 void ConnectivityMonitor::stop() {
-  IsStarted = false;
-  RetryTimer->stop();
-  Clock->stop();
+  is_started_ = false;
+  retry_timer_->stop();
+  clock_->stop();
   // The probe's transfer ends within a fraction of a second once cancelled.
   background::cancel_and_join(this);
 }
 
 std::optional<int> ConnectivityMonitor::seconds_since_last_success() const {
-  if (!LastSuccessfulCheckMs) return std::nullopt;
-  return int(std::max<qint64>(0, (ClockMs - *LastSuccessfulCheckMs) / 1000));
+  if (!last_successful_check_ms_) return std::nullopt;
+  return int(std::max<qint64>(0, (clock_ms_ - *last_successful_check_ms_) / 1000));
 }
 
 void ConnectivityMonitor::request_check(bool IsForced) {
-  if (!IsStarted) {
+  if (!is_started_) {
     start();
     return;
   }
-  if (State_ == ConnectivityState::TRYING) return;
-  if (!IsForced && ClockMs - LastProbeStartedMs < MIN_RECHECK_INTERVAL_MS) return;
+  if (state_ == ConnectivityState::TRYING) return;
+  if (!IsForced && clock_ms_ - last_probe_started_ms_ < MIN_RECHECK_INTERVAL_MS) return;
   evaluate();
 }
 
 void ConnectivityMonitor::load_network_information() {
-  if (NetworkInformation != nullptr) return;
+  if (network_information_ != nullptr) return;
   if (!QNetworkInformation::loadDefaultBackend()) return;  // no backend: the probe decides
-  NetworkInformation = QNetworkInformation::instance();
-  if (NetworkInformation == nullptr) return;
-  qz::connect(NetworkInformation, &QNetworkInformation::reachabilityChanged, this,
+  network_information_ = QNetworkInformation::instance();
+  if (network_information_ == nullptr) return;
+  qz::connect(network_information_, &QNetworkInformation::reachabilityChanged, this,
               &ConnectivityMonitor::on_reachability_changed, QStringLiteral("connectivity_change"));
 }
 
 std::optional<bool> ConnectivityMonitor::is_reachable_according_to_os() const {
-  if (NetworkInformation == nullptr) return std::nullopt;
-  switch (NetworkInformation->reachability()) {
+  if (network_information_ == nullptr) return std::nullopt;
+  switch (network_information_->reachability()) {
     case QNetworkInformation::Reachability::Online:
       return true;
     case QNetworkInformation::Reachability::Disconnected:
@@ -179,28 +179,28 @@ std::optional<bool> ConnectivityMonitor::is_reachable_according_to_os() const {
 }
 
 void ConnectivityMonitor::on_reachability_changed() {
-  RetryTimer->stop();
+  retry_timer_->stop();
   evaluate();
 }
 
-void ConnectivityMonitor::on_clock_tick() { ClockMs += CLOCK_INTERVAL_MS; }
+void ConnectivityMonitor::on_clock_tick() { clock_ms_ += CLOCK_INTERVAL_MS; }
 
 void ConnectivityMonitor::evaluate() {
   const std::optional<bool> Opinion = is_reachable_according_to_os();
   if (!Opinion) {
     begin_probe_cycle();
   } else if (*Opinion) {
-    RetryTimer->stop();
-    LastSuccessfulCheckMs = ClockMs;
+    retry_timer_->stop();
+    last_successful_check_ms_ = clock_ms_;
     set_state(ConnectivityState::CONNECTED);
   } else {
-    RetryTimer->stop();
+    retry_timer_->stop();
     set_state(ConnectivityState::DISCONNECTED);
   }
 }
 
 void ConnectivityMonitor::begin_probe_cycle() {
-  CycleElapsedMs = 0;
+  cycle_elapsed_ms_ = 0;
   set_state(ConnectivityState::TRYING);
   run_probe();
 }
@@ -208,13 +208,13 @@ void ConnectivityMonitor::begin_probe_cycle() {
 void ConnectivityMonitor::run_probe() {
   // A probe counts as in flight until its result has arrived, not until its thread has ended:
   // a retry due just after a result must not find the finishing thread and give up the cycle.
-  if (IsProbeInFlight) return;
-  LastProbeStartedMs = ClockMs;
+  if (is_probe_in_flight_) return;
+  last_probe_started_ms_ = clock_ms_;
   // Parentless: it deletes itself once run() has returned; stop() and the end of the monitor
   // cancel and join it, so no running thread is ever destroyed.
   auto* Thread = new ConnectivityProbeThread();
-  ProbeThread = Thread;
-  IsProbeInFlight = true;
+  probe_thread_ = Thread;
+  is_probe_in_flight_ = true;
   qz::connect(Thread, &ConnectivityProbeThread::Result, this, &ConnectivityMonitor::on_probe_result,
               QStringLiteral("connectivity_result"));
   background::adopt(this, Thread);
@@ -222,27 +222,27 @@ void ConnectivityMonitor::run_probe() {
 }
 
 void ConnectivityMonitor::on_probe_result(bool IsReachable) {
-  IsProbeInFlight = false;
+  is_probe_in_flight_ = false;
   // The operating system has given its opinion since this probe started; it is believed, and a
   // late failure must not restart the retry cycle behind its back.
   if (is_reachable_according_to_os().has_value()) return;
   if (IsReachable) {
-    RetryTimer->stop();
-    LastSuccessfulCheckMs = ClockMs;
+    retry_timer_->stop();
+    last_successful_check_ms_ = clock_ms_;
     set_state(ConnectivityState::CONNECTED);
-  } else if (CycleElapsedMs >= RETRY_CYCLE_MS) {
-    RetryTimer->stop();
+  } else if (cycle_elapsed_ms_ >= RETRY_CYCLE_MS) {
+    retry_timer_->stop();
     set_state(ConnectivityState::DISCONNECTED);
-  } else if (IsStarted) {
+  } else if (is_started_) {
     // A stopped monitor schedules no further probe: stop() runs at exit.
-    CycleElapsedMs += RETRY_INTERVAL_MS;
-    RetryTimer->start(RetryDelayMs);
+    cycle_elapsed_ms_ += RETRY_INTERVAL_MS;
+    retry_timer_->start(retry_delay_ms_);
   }
 }
 
 void ConnectivityMonitor::set_state(ConnectivityState NewState) {
-  if (NewState == State_) return;
-  State_ = NewState;
+  if (NewState == state_) return;
+  state_ = NewState;
   Q_EMIT StateChanged(NewState);
 }
 

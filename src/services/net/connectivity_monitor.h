@@ -99,12 +99,12 @@ class ConnectivityMonitor : public QObject {
   // Stops both timers and cancels and joins a probe still running.
   void stop();
 
-  ConnectivityState state() const { return State_; }
-  bool is_online() const { return State_ == ConnectivityState::CONNECTED; }
+  ConnectivityState state() const { return state_; }
+  bool is_online() const { return state_ == ConnectivityState::CONNECTED; }
   std::optional<int> seconds_since_last_success() const;
   // The trigger before an online action; cheap enough to call on every button press.
   void request_check(bool IsForced = false);
-  bool is_started() const { return IsStarted; }
+  bool is_started() const { return is_started_; }
 
  Q_SIGNALS:
   // Emitted only when the state really changes.
@@ -120,9 +120,9 @@ class ConnectivityMonitor : public QObject {
   void on_clock_tick();
   // How long the retry timer actually waits (RETRY_INTERVAL_MS; shortened by tests). The cycle
   // is counted in RETRY_INTERVAL_MS steps whatever this is.
-  int RetryDelayMs = connectivity_monitor::RETRY_INTERVAL_MS;
-  QTimer* retry_timer() const { return RetryTimer; }
-  ConnectivityProbeThread* probe_thread() const { return ProbeThread; }
+  int retry_delay_ms_ = connectivity_monitor::RETRY_INTERVAL_MS;
+  QTimer* retry_timer() const { return retry_timer_; }
+  ConnectivityProbeThread* probe_thread() const { return probe_thread_; }
 
  private:
   void evaluate();
@@ -131,17 +131,17 @@ class ConnectivityMonitor : public QObject {
   void on_probe_result(bool IsReachable);
   void set_state(ConnectivityState NewState);
 
-  ConnectivityState State_ = ConnectivityState::TRYING;
-  QNetworkInformation* NetworkInformation = nullptr;
-  QPointer<ConnectivityProbeThread> ProbeThread;
-  qint64 CycleElapsedMs = 0;
-  qint64 LastProbeStartedMs = 0;
-  std::optional<qint64> LastSuccessfulCheckMs;
-  bool IsStarted = false;
-  bool IsProbeInFlight = false;
-  QTimer* RetryTimer = nullptr;
-  QTimer* Clock = nullptr;
-  qint64 ClockMs = 0;
+  ConnectivityState state_ = ConnectivityState::TRYING;
+  QNetworkInformation* network_information_ = nullptr;
+  QPointer<ConnectivityProbeThread> probe_thread_;
+  qint64 cycle_elapsed_ms_ = 0;
+  qint64 last_probe_started_ms_ = 0;
+  std::optional<qint64> last_successful_check_ms_;
+  bool is_started_ = false;
+  bool is_probe_in_flight_ = false;
+  QTimer* retry_timer_ = nullptr;
+  QTimer* clock_ = nullptr;
+  qint64 clock_ms_ = 0;
 };
 
 }  // namespace qz

@@ -82,44 +82,44 @@ bool rename_no_replace(const QString& Source, const QString& Target) {
 }  // namespace
 
 SecureStorage::SecureStorage()
-    : DataDir(app_paths::data_dir()),
-      SecureFile(QDir(DataDir).filePath(QStringLiteral("secure_data.enc"))),
-      KeyFile(QDir(DataDir).filePath(QStringLiteral("storage.key"))),
+    : data_dir_(app_paths::data_dir()),
+      secure_file_(QDir(data_dir_).filePath(QStringLiteral("secure_data.enc"))),
+      key_file_(QDir(data_dir_).filePath(QStringLiteral("storage.key"))),
       Key(get_or_create_key()) {}
 
 QByteArray SecureStorage::get_or_create_key() const {
   // An existing key is taken as it is and never replaced: a wrong guess would lose every value.
-  if (QFileInfo::exists(KeyFile)) return read_all_or_throw(KeyFile);
+  if (QFileInfo::exists(key_file_)) return read_all_or_throw(key_file_);
 
   const QByteArray NewKey = fernet::generate_key();
-  const QByteArray Native = QFile::encodeName(KeyFile);
+  const QByteArray Native = QFile::encodeName(key_file_);
   // Created owner-only in the same call that creates it, so there is no moment where others could read it.
   const int Fd = ::open(Native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (Fd < 0) {
-    if (errno == EEXIST) return read_all_or_throw(KeyFile);  // made meanwhile by someone else: use theirs
-    throw os_error(errno, QStringLiteral("Could not create the key file"), KeyFile);
+    if (errno == EEXIST) return read_all_or_throw(key_file_);  // made meanwhile by someone else: use theirs
+    throw os_error(errno, QStringLiteral("Could not create the key file"), key_file_);
   }
   if (!write_all(Fd, NewKey) || ::fsync(Fd) != 0) {
     const int Err = errno;
     ::close(Fd);
     // A half-written key would make every later save fail; nothing was stored under it yet.
     ::unlink(Native.constData());
-    throw os_error(Err, QStringLiteral("Could not write the key file"), KeyFile);
+    throw os_error(Err, QStringLiteral("Could not write the key file"), key_file_);
   }
   if (::close(Fd) != 0) {
     const int Err = errno;
     ::unlink(Native.constData());
-    throw os_error(Err, QStringLiteral("Could not write the key file"), KeyFile);
+    throw os_error(Err, QStringLiteral("Could not write the key file"), key_file_);
   }
   return NewKey;
 }
 
 SecureStorage::Stored SecureStorage::read_stored() const {
   Stored Result;
-  if (!QFileInfo::exists(SecureFile)) return Result;
+  if (!QFileInfo::exists(secure_file_)) return Result;
   Result.State = StoredState::Unreadable;
 
-  QFile File(SecureFile);
+  QFile File(secure_file_);
   if (!File.open(QIODevice::ReadOnly)) return Result;
   const QByteArray Token = File.readAll();
   if (File.error() != QFileDevice::NoError) return Result;
@@ -152,14 +152,14 @@ QByteArray SecureStorage::seal(const QMap<QString, QString>& Data) const {
 }
 
 void SecureStorage::write_token(const QByteArray& Token) const {
-  atomic_file::write(SecureFile, Token);
+  atomic_file::write(secure_file_, Token);
 }
 
 void SecureStorage::move_unreadable_aside() const {
-  const QString Base = SecureFile + QStringLiteral(".unreadable");
+  const QString Base = secure_file_ + QStringLiteral(".unreadable");
   for (int N = 0; N < MAX_ASIDE_NAMES; ++N) {
     const QString Target = N == 0 ? Base : Base + QLatin1Char('.') + QString::number(N);
-    if (rename_no_replace(SecureFile, Target)) return;
+    if (rename_no_replace(secure_file_, Target)) return;
   }
   throw os_error(EEXIST, QStringLiteral("Could not move aside the unreadable file"), Base);
 }

@@ -29,9 +29,9 @@ class SecureStorage {
   // The value under Name, or the empty text.
   QString get_sensitive_field(const QString& Name) const;
 
-  const QString& data_dir() const { return DataDir; }
-  const QString& secure_file() const { return SecureFile; }
-  const QString& key_file() const { return KeyFile; }
+  const QString& data_dir() const { return data_dir_; }
+  const QString& secure_file() const { return secure_file_; }
+  const QString& key_file() const { return key_file_; }
 
  private:
   enum class StoredState { Missing, Unreadable, Read };
@@ -46,9 +46,9 @@ class SecureStorage {
   void write_token(const QByteArray& Token) const;
   void move_unreadable_aside() const;
 
-  QString DataDir;
-  QString SecureFile;
-  QString KeyFile;
+  QString data_dir_;
+  QString secure_file_;
+  QString key_file_;
   QByteArray Key;
 };
 

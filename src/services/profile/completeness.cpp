@@ -49,33 +49,33 @@ int percent_of(int Passed, int Total) {
 class Tally {
  public:
   void check(bool IsPresent, const QString& MissingLabel, QLatin1String Card) {
-    ++ChecksTotal;
+    ++checks_total_;
     if (IsPresent) {
-      ++PassedCount;
+      ++passed_count_;
       return;
     }
-    MissingItems.append(MissingLabel);
+    missing_items_.append(MissingLabel);
     const auto It =
-        std::find_if(MissingByCard.begin(), MissingByCard.end(), [&](const auto& E) { return E.first == Card; });
-    if (It == MissingByCard.end())
-      MissingByCard.emplace_back(QString(Card), QStringList{MissingLabel});
+        std::find_if(missing_by_card_.begin(), missing_by_card_.end(), [&](const auto& E) { return E.first == Card; });
+    if (It == missing_by_card_.end())
+      missing_by_card_.emplace_back(QString(Card), QStringList{MissingLabel});
     else
       It->second.append(MissingLabel);
   }
 
   CompletenessResult result() const {
-    const int Percent = percent_of(PassedCount, ChecksTotal);
-    CompletenessResult Result{Percent, MissingItems, {}, MissingByCard};
-    for (const auto& [Card, Labels] : MissingByCard)
-      Result.GainByCard.emplace_back(Card, percent_of(PassedCount + int(Labels.size()), ChecksTotal) - Percent);
+    const int Percent = percent_of(passed_count_, checks_total_);
+    CompletenessResult Result{Percent, missing_items_, {}, missing_by_card_};
+    for (const auto& [Card, Labels] : missing_by_card_)
+      Result.GainByCard.emplace_back(Card, percent_of(passed_count_ + int(Labels.size()), checks_total_) - Percent);
     return Result;
   }
 
  private:
-  int ChecksTotal = 0;
-  int PassedCount = 0;
-  QStringList MissingItems;
-  std::vector<std::pair<QString, QStringList>> MissingByCard;
+  int checks_total_ = 0;
+  int passed_count_ = 0;
+  QStringList missing_items_;
+  std::vector<std::pair<QString, QStringList>> missing_by_card_;
 };
 
 }  // namespace

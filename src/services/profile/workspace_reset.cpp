@@ -37,7 +37,7 @@ WorkspaceReset::WorkspaceReset(ProposalRepository Proposals, GrantCallRepository
       Calls(std::move(Calls)),
       Budgets(std::move(Budgets)),
       Cache(std::move(Cache)),
-      MakeBackup(MakeBackup ? std::move(MakeBackup) : Backup(&backup::create_backup)) {}
+      make_backup_(MakeBackup ? std::move(MakeBackup) : Backup(&backup::create_backup)) {}
 
 ResetPlan WorkspaceReset::plan(const QString& OrganizationId, const QStringList& FundNames) const {
   ResetPlan Plan{OrganizationId.isEmpty() ? QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID) : OrganizationId};
@@ -57,7 +57,7 @@ ResetResult WorkspaceReset::run(const ResetPlan& Plan) const {
   if (QFileInfo::exists(DbPath)) {
     std::optional<QString> Copy;
     try {
-      Copy = MakeBackup(DbPath);
+      Copy = make_backup_(DbPath);
     } catch (...) {
       throw ResetBackupError(DbPath);
     }

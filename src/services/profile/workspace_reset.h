@@ -74,7 +74,7 @@ class WorkspaceReset : public Reset {
   GrantCallRepository Calls;
   BudgetRepository Budgets;
   FundCallCache Cache;
-  Backup MakeBackup;
+  Backup make_backup_;
 };
 
 }  // namespace qz

@@ -65,17 +65,17 @@ void legend(QPainter& Painter, double Left, double Top, const QStringList& Names
 // is the same with every standard library.
 class ArtRandom {
  public:
-  explicit ArtRandom(std::int64_t Seed) : Engine(static_cast<std::uint64_t>(Seed)) {}
+  explicit ArtRandom(std::int64_t Seed) : engine_(static_cast<std::uint64_t>(Seed)) {}
   double next() {
-    ++Count;
-    return static_cast<double>(Engine() >> 11) * 0x1.0p-53;
+    ++count_;
+    return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
   }
   double uniform(double A, double B) { return A + (B - A) * next(); }
-  int draws() const { return Count; }
+  int draws() const { return count_; }
 
  private:
-  std::mt19937_64 Engine;
-  int Count = 0;
+  std::mt19937_64 engine_;
+  int count_ = 0;
 };
 
 void draw_orbits(QPainter& Painter, const QRectF& Rect, const QList<QColor>& Palette, ArtRandom& Random);

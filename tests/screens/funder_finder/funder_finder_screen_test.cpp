@@ -44,25 +44,25 @@ struct FunderFinderProbe {
   FunderFinderScreen& S;
   std::vector<FundIntake>& rows() { return S.rows; }
   std::optional<ResolvedCountry>& resolved() { return S.resolved; }
-  bool& IsLoadingFeed() { return S.IsLoadingFeed; }
-  QString& feed_note() { return S.feed_note; }
-  QString& read_note() { return S.read_note; }
-  std::vector<std::int64_t>& created_ids() { return S.created_ids; }
-  size_t reading() const { return S.reading_threads.size(); }
+  bool& IsLoadingFeed() { return S.is_loading_feed_; }
+  QString& feed_note() { return S.feed_note_; }
+  QString& read_note() { return S.read_note_; }
+  std::vector<std::int64_t>& created_ids() { return S.created_ids_; }
+  size_t reading() const { return S.reading_threads_.size(); }
   size_t live() const { return static_cast<size_t>(background::running_count(&S)); }
-  QPointer<FundFeedThread> feed_thread() const { return S.feed_thread; }
-  bool HasTriedFeed() const { return S.HasTriedFeed; }
+  QPointer<FundFeedThread> feed_thread() const { return S.feed_thread_; }
+  bool HasTriedFeed() const { return S.has_tried_feed_; }
   QString status_sentence(const ResolvedCountry& R) { return S.status_sentence(R); }
   QString title_line(const FundIntake& Row) { return S.title_line(Row); }
   QString who_line(const FundIntake& Row) { return S.who_line(Row); }
   QString preview(const FundIntake& Row) { return S.preview(Row); }
-  QLineEdit* filter() { return S.filter_input; }
-  QComboBox* sort() { return S.sort; }
-  QLabel* count() { return S.count_label; }
-  QVBoxLayout* list() { return S.list_layout; }
-  QPushButton* profile_button() { return S.open_profile_button; }
-  QPushButton* find_again_button() { return S.find_again_button; }
-  QPushButton* start_fresh_button() { return S.start_fresh_button; }
+  QLineEdit* filter() { return S.filter_input_; }
+  QComboBox* sort() { return S.sort_; }
+  QLabel* count() { return S.count_label_; }
+  QVBoxLayout* list() { return S.list_layout_; }
+  QPushButton* profile_button() { return S.open_profile_button_; }
+  QPushButton* find_again_button() { return S.find_again_button_; }
+  QPushButton* start_fresh_button() { return S.start_fresh_button_; }
   void render() { S.render(); }
 };
 

@@ -45,7 +45,7 @@ namespace qz {
 
 // Reaches the dialog's private workings the way the dialog itself uses them.
 struct AIPreferencesDialogProbe {
-  static QTimer* timer(AIPreferencesDialog& D) { return D.preview_timer; }
+  static QTimer* timer(AIPreferencesDialog& D) { return D.preview_timer_; }
   static std::vector<ChangeSignal> change_signals(const AIPreferencesDialog& D) { return D.change_signals(); }
   static AIWritingPreferences draft(const AIPreferencesDialog& D) { return D.draft_preferences(); }
   static QMap<QString, QString> annotations(const AIPreferencesDialog& D, const AIWritingPreferences& P) {
@@ -56,9 +56,9 @@ struct AIPreferencesDialogProbe {
   }
   // The debounce ran out: what the timer's timeout does, without waiting.
   static void time_out(AIPreferencesDialog& D) {
-    ASSERT_TRUE(D.preview_timer->isActive());
-    D.preview_timer->stop();
-    QMetaObject::invokeMethod(D.preview_timer, "timeout");
+    ASSERT_TRUE(D.preview_timer_->isActive());
+    D.preview_timer_->stop();
+    QMetaObject::invokeMethod(D.preview_timer_, "timeout");
   }
 };
 

@@ -351,9 +351,9 @@ TEST(HouseRulesAcrossSections, NameOnceRepeatsDroppedProfileTextWhole) {
   Writer.begin(Item);
   SectionResult Again{qs("s1"), {block("Asha Trust trains local pump mechanics.")}};
   Writer.apply_house_rules(Again, Item);
-  ASSERT_EQ(Writer.WrittenBySection.size(), 2u);
-  EXPECT_EQ(Writer.WrittenBySection[0].first, qs("s1"));
-  EXPECT_EQ(Writer.WrittenBySection[0].second, QStringList{qs("Asha Trust trains local pump mechanics.")});
+  ASSERT_EQ(Writer.written_by_section_.size(), 2u);
+  EXPECT_EQ(Writer.written_by_section_[0].first, qs("s1"));
+  EXPECT_EQ(Writer.written_by_section_[0].second, QStringList{qs("Asha Trust trains local pump mechanics.")});
 }
 
 }  // namespace

@@ -162,13 +162,13 @@ TEST(WriterState, AlreadySaidAndEarlierSentencesFollowTheStoredOrder) {
   EXPECT_TRUE(Writer.current_feedback().isEmpty());
   Writer.begin(test::plan_item(qs("a")));
   EXPECT_TRUE(Writer.already_said().isEmpty());
-  Writer.WrittenBySection = {{qs("x"), {qs("X1."), qs("X2.")}}, {qs("empty"), {}}, {qs("y"), {qs("Y1.")}},
+  Writer.written_by_section_ = {{qs("x"), {qs("X1."), qs("X2.")}}, {qs("empty"), {}}, {qs("y"), {qs("Y1.")}},
                              {qs("a"), {qs("Old A.")}}};
   EXPECT_EQ(Writer.already_said(), (QStringList{qs("Y1."), qs("X1.")}));
   ScriptedCompletion Model;
   Model.otherwise({qs("We support 450 families. We give clean water in Ranchi.")});
   WriterProbe Live(Model.fn(), test::writer_facts());
-  Live.WrittenBySection = Writer.WrittenBySection;
+  Live.written_by_section_ = Writer.written_by_section_;
   Live.begin(test::plan_item(qs("a")));
   run_loop(Live);
   EXPECT_EQ(Live.already_said(), (QStringList{qs("We support 450 families."), qs("Y1."), qs("X1.")}));
@@ -188,7 +188,7 @@ TEST(WriterState, SameMeaningRemovalAddsOneLine) {
   auto Checker = std::make_shared<RecordingChecker>();
   WriterProbe Writer(std::nullopt, test::writer_facts(), {}, nullptr, std::nullopt, {}, QString(), QString(), Checker);
   Writer.begin(test::plan_item(qs("a")));
-  Writer.WrittenBySection = {{qs("x"), {qs("We support 450 families in Ranchi with clean water.")}}};
+  Writer.written_by_section_ = {{qs("x"), {qs("We support 450 families in Ranchi with clean water.")}}};
   Validation Draft{qs("We bring water to families. We support 450 families in Ranchi with clean water. "
                       "We support 450 families in Ranchi with clean water!")};
   Writer.drop_same_meaning(Draft);
@@ -243,7 +243,7 @@ TEST(WriterThreads, FourSectionsAtOnceKeepTheirOwnState) {
     ASSERT_EQ(R.Blocks.size(), 2u);
     EXPECT_TRUE(R.Blocks[0].Text.startsWith(Headings[I])) << R.Blocks[0].Text.toStdString();
   }
-  EXPECT_EQ(Writer.WrittenBySection.size(), 4u);
+  EXPECT_EQ(Writer.written_by_section_.size(), 4u);
   EXPECT_EQ(Model.calls().size(), 4u);
 }
 

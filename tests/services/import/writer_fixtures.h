@@ -104,7 +104,7 @@ class WriterProbe : public import_generation::ImportSectionWriter {
   using ImportSectionWriter::section_so_far;
   using ImportSectionWriter::write_one;
   using ImportSectionWriter::Written;
-  using ImportSectionWriter::WrittenBySection;
+  using ImportSectionWriter::written_by_section_;
   using PromptFn = ImportSectionWriter::PromptFn;
   using CheckFn = ImportSectionWriter::CheckFn;
 };

@@ -26,7 +26,7 @@ using test::StandInReply;
 class ScriptedMonitor : public ConnectivityMonitor {
  public:
   ScriptedMonitor() {
-    RetryDelayMs = 1;
+    retry_delay_ms_ = 1;
     qz::connect(this, &ConnectivityMonitor::StateChanged, this, [this](ConnectivityState S) { Emitted.push_back(S); });
   }
   std::optional<bool> Opinion;
