@@ -183,11 +183,11 @@ class DashboardMetricsBuilder {
   std::vector<OrganizationSummary> build_organization_tiles(Reads& Read) const;
   static OrganizationSummary build_aggregate_tile(const std::vector<OrganizationSummary>& Tiles);
 
-  ProposalRepository Proposals_;
-  GrantCallRepository Calls_;
-  NGOProfileRepository Profiles_;
-  QDate Today_;
-  QString Territory_;
+  ProposalRepository proposals_;
+  GrantCallRepository calls_;
+  NGOProfileRepository profiles_;
+  QDate today_;
+  QString territory_;
 };
 
 }  // namespace qz

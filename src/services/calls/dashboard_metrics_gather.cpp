@@ -64,9 +64,9 @@ class ReadinessMemo {
 
   std::optional<int> find(const ProposalRepository& Store, const ProposalRepository::LinkedContent& Linked,
                           const std::string& Checklist) {
-    const std::lock_guard Hold(Lock);
-    const auto Found = Entries.find({Store.DbPath, Linked.ProposalId});
-    if (Found == Entries.end()) return std::nullopt;
+    const std::lock_guard Hold(lock_);
+    const auto Found = entries_.find({Store.DbPath, Linked.ProposalId});
+    if (Found == entries_.end()) return std::nullopt;
     const Entry& Kept = Found->second;
     if (Store.last_write_of(Linked.ProposalId) > Kept.ReadAsOf || Kept.UpdatedAt != Linked.UpdatedAt ||
         Kept.ContentBytes != Linked.ContentBytes || Kept.Checklist != Checklist) {
@@ -76,16 +76,16 @@ class ReadinessMemo {
   }
 
   void keep(const QString& DbPath, std::int64_t ProposalId, Entry Kept) {
-    const std::lock_guard Hold(Lock);
+    const std::lock_guard Hold(lock_);
     // Bounded: a workspace far larger than any real one starts the memo afresh.
-    if (Entries.size() >= MAX_ENTRIES) Entries.clear();
-    Entries.insert_or_assign({DbPath, ProposalId}, std::move(Kept));
+    if (entries_.size() >= MAX_ENTRIES) entries_.clear();
+    entries_.insert_or_assign({DbPath, ProposalId}, std::move(Kept));
   }
 
  private:
   static constexpr std::size_t MAX_ENTRIES = 20000;
-  std::mutex Lock;
-  std::map<std::pair<QString, std::int64_t>, Entry> Entries;
+  std::mutex lock_;
+  std::map<std::pair<QString, std::int64_t>, Entry> entries_;
 };
 
 // The readiness of many contents at once, worked out on a few worker threads while the caller
@@ -105,7 +105,7 @@ class ParallelReadiness {
 
   ParallelReadiness() {
     const unsigned Cores = std::thread::hardware_concurrency();
-    Wanted = std::min(MAX_THREADS, Cores > 1 ? Cores - 1 : 0U);
+    wanted_ = std::min(MAX_THREADS, Cores > 1 ? Cores - 1 : 0U);
   }
   ParallelReadiness(const ParallelReadiness&) = delete;
   ParallelReadiness& operator=(const ParallelReadiness&) = delete;
@@ -114,25 +114,25 @@ class ParallelReadiness {
   // Queues one content (its bytes are shared, not copied), waiting while too many are queued.
   void add(const ProposalRepository::LinkedContent& Linked, const proposal_sections::RequirementSearch& Search,
            const QByteArray& Content) {
-    Job& Added = Jobs.emplace_back(Job{.Linked = Linked, .Search = &Search, .Content = Content});
-    if (Threads.empty()) start();
-    if (Threads.empty()) {
+    Job& Added = jobs_.emplace_back(Job{.Linked = Linked, .Search = &Search, .Content = Content});
+    if (threads_.empty()) start();
+    if (threads_.empty()) {
       work_out(Added);
       return;
     }
-    std::unique_lock Hold(Lock);
-    Room.wait(Hold, [&] { return Queue.size() < MAX_QUEUED || Error; });
-    if (Error) return;  // finish() reports it
-    Queue.push_back(&Added);
-    Ready.notify_one();
+    std::unique_lock Hold(lock_);
+    room_.wait(Hold, [&] { return queue_.size() < MAX_QUEUED || error_; });
+    if (error_) return;  // finish() reports it
+    queue_.push_back(&Added);
+    ready_.notify_one();
   }
 
   // Waits for every queued content; then every job holds its readiness, in the order added.
   // A failure on a worker is raised here, on the caller's thread.
   const std::deque<Job>& finish() {
     stop();
-    if (Error) std::rethrow_exception(Error);
-    return Jobs;
+    if (error_) std::rethrow_exception(error_);
+    return jobs_;
   }
 
  private:
@@ -145,10 +145,10 @@ class ParallelReadiness {
   }
 
   void start() {
-    if (Started) return;
-    Started = true;
+    if (started_) return;
+    started_ = true;
     try {
-      while (Threads.size() < Wanted) Threads.emplace_back([this] { work(); });
+      while (threads_.size() < wanted_) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error& E) {
       // Fewer threads (or none) only make the work slower: the contents are still worked out.
       log_exception(QStringLiteral("starting the dashboard's readiness threads"), E);
@@ -162,46 +162,46 @@ class ParallelReadiness {
       for (;;) {
         Job* Next = nullptr;
         {
-          std::unique_lock Hold(Lock);
-          Ready.wait(Hold, [&] { return !Queue.empty() || Closed || Error; });
-          if (Error || Queue.empty()) return;
-          Next = Queue.front();
-          Queue.pop_front();
-          Room.notify_one();
+          std::unique_lock Hold(lock_);
+          ready_.wait(Hold, [&] { return !queue_.empty() || closed_ || error_; });
+          if (error_ || queue_.empty()) return;
+          Next = queue_.front();
+          queue_.pop_front();
+          room_.notify_one();
         }
         work_out(*Next);
       }
     } catch (...) {
       // no-log: finish() rethrows it on the caller's thread, whose own boundary logs it.
-      const std::lock_guard Hold(Lock);
-      if (!Error) Error = std::current_exception();
-      Ready.notify_all();
-      Room.notify_all();
+      const std::lock_guard Hold(lock_);
+      if (!error_) error_ = std::current_exception();
+      ready_.notify_all();
+      room_.notify_all();
     }
   }
 
   void stop() noexcept {
     {
-      const std::lock_guard Hold(Lock);
-      Closed = true;
+      const std::lock_guard Hold(lock_);
+      closed_ = true;
     }
-    Ready.notify_all();
-    for (std::thread& Thread : Threads) {
+    ready_.notify_all();
+    for (std::thread& Thread : threads_) {
       if (Thread.joinable()) Thread.join();
     }
-    Threads.clear();
+    threads_.clear();
   }
 
-  unsigned Wanted = 0;
-  bool Started = false;
-  std::deque<Job> Jobs;  // a deque: adding one keeps the others where the workers see them
-  std::mutex Lock;
-  std::condition_variable Ready;  // a job was queued, or the queue closed
-  std::condition_variable Room;   // a job was taken
-  std::deque<Job*> Queue;
-  bool Closed = false;
-  std::exception_ptr Error;
-  std::vector<std::thread> Threads;
+  unsigned wanted_ = 0;
+  bool started_ = false;
+  std::deque<Job> jobs_;  // a deque: adding one keeps the others where the workers see them
+  std::mutex lock_;
+  std::condition_variable ready_;  // a job was queued, or the queue closed
+  std::condition_variable room_;   // a job was taken
+  std::deque<Job*> queue_;
+  bool closed_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -209,11 +209,11 @@ class ParallelReadiness {
 DashboardMetricsBuilder::DashboardMetricsBuilder(const std::optional<QString>& DbPath,
                                                  const std::optional<QDate>& Today,
                                                  const std::optional<QString>& Territory)
-    : Proposals_(DbPath),
-      Calls_(DbPath),
-      Profiles_(DbPath),
-      Today_(Today ? *Today : QDate::currentDate()),
-      Territory_(Territory ? *Territory : LocaleService::instance().territory()) {}
+    : proposals_(DbPath),
+      calls_(DbPath),
+      profiles_(DbPath),
+      today_(Today ? *Today : QDate::currentDate()),
+      territory_(Territory ? *Territory : LocaleService::instance().territory()) {}
 
 // Each store is read at most once per refresh, and only when a part asks for it.
 struct DashboardMetricsBuilder::Reads {
@@ -223,17 +223,17 @@ struct DashboardMetricsBuilder::Reads {
   std::map<QString, std::vector<GrantCall>> CallsByOrganization;
   std::optional<std::map<QString, std::int64_t>> ProposalCounts;
 
-  explicit Reads(const DashboardMetricsBuilder& Of) : Builder(Of), Profiles(Of.Profiles_.list_all()) {
+  explicit Reads(const DashboardMetricsBuilder& Of) : Builder(Of), Profiles(Of.profiles_.list_all()) {
     for (const NGOProfile& Profile : Profiles) ProfilesById.insert_or_assign(Profile.OrganizationId, Profile);
   }
   const std::vector<GrantCall>& calls_of(const QString& OrganizationId) {
     auto Found = CallsByOrganization.find(OrganizationId);
     if (Found == CallsByOrganization.end())
-      Found = CallsByOrganization.emplace(OrganizationId, Builder.Calls_.list_by_organization(OrganizationId)).first;
+      Found = CallsByOrganization.emplace(OrganizationId, Builder.calls_.list_by_organization(OrganizationId)).first;
     return Found->second;
   }
   std::int64_t proposal_count_of(const QString& OrganizationId) {
-    if (!ProposalCounts) ProposalCounts = Builder.Proposals_.counts_by_organization();
+    if (!ProposalCounts) ProposalCounts = Builder.proposals_.counts_by_organization();
     const auto Found = ProposalCounts->find(OrganizationId);
     return Found != ProposalCounts->end() ? Found->second : 0;
   }
@@ -288,7 +288,7 @@ DashboardMetrics DashboardMetricsBuilder::build_from(const QString& Organization
   // calls' readiness, once, in build_deadlines. The rows shown are among each organisation's
   // newest few, and the stable merge below keeps each one's own order, so reading only those
   // gives the same rows in the same order as reading all.
-  std::vector<Proposal> Proposals = Proposals_.latest_headings(ScopedIds, dm::RECENT_PROPOSAL_COUNT);
+  std::vector<Proposal> Proposals = proposals_.latest_headings(ScopedIds, dm::RECENT_PROPOSAL_COUNT);
   std::stable_sort(Proposals.begin(), Proposals.end(),
                    [](const Proposal& A, const Proposal& B) { return A.UpdatedAt > B.UpdatedAt; });
 
@@ -326,7 +326,7 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
   std::map<std::int64_t, const GrantCall*> OpenById;
   std::vector<std::int64_t> OpenIds;
   for (const GrantCall& Call : Calls) {
-    if (Call.Id && dm::is_open_call(Call, Today_) && OpenById.try_emplace(*Call.Id, &Call).second) {
+    if (Call.Id && dm::is_open_call(Call, today_) && OpenById.try_emplace(*Call.Id, &Call).second) {
       OpenIds.push_back(*Call.Id);
     }
   }
@@ -350,10 +350,10 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
   const std::uint64_t ReadAsOf = ProposalRepository::writes_so_far();
   // The contents are searched on worker threads while the next ones are read.
   ParallelReadiness Workers;
-  Proposals_.visit_latest_contents_by_grant_call_ids(
+  proposals_.visit_latest_contents_by_grant_call_ids(
       OpenIds,
       [&](const ProposalRepository::LinkedContent& Linked) {
-        const std::optional<int> Kept = Memo.find(Proposals_, Linked, ChecklistById.at(Linked.GrantCallId));
+        const std::optional<int> Kept = Memo.find(proposals_, Linked, ChecklistById.at(Linked.GrantCallId));
         if (Kept) ReadinessById.insert_or_assign(Linked.GrantCallId, *Kept);
         return !Kept;
       },
@@ -363,7 +363,7 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
   for (const ParallelReadiness::Job& Done : Workers.finish()) {
     const ProposalRepository::LinkedContent& Linked = Done.Linked;
     ReadinessById.insert_or_assign(Linked.GrantCallId, Done.Readiness);
-    Memo.keep(Proposals_.DbPath, Linked.ProposalId,
+    Memo.keep(proposals_.DbPath, Linked.ProposalId,
               {.ReadAsOf = ReadAsOf,
                .UpdatedAt = Linked.UpdatedAt,
                .ContentBytes = Linked.ContentBytes,
@@ -372,8 +372,8 @@ std::vector<DeadlineRow> DashboardMetricsBuilder::build_deadlines(const std::vec
   }
   std::vector<DeadlineRow> Rows;
   for (const GrantCall& Call : Calls) {
-    if (!dm::is_open_call(Call, Today_)) continue;
-    const std::optional<int> DaysLeft = dm::days_until(Call.Deadline, Today_);
+    if (!dm::is_open_call(Call, today_)) continue;
+    const std::optional<int> DaysLeft = dm::days_until(Call.Deadline, today_);
     const auto Ready = Call.Id ? ReadinessById.find(*Call.Id) : ReadinessById.end();
     const bool Linked = Ready != ReadinessById.end();
     const int Readiness = Linked ? Ready->second : 0;
@@ -486,8 +486,8 @@ std::vector<ComplianceRow> DashboardMetricsBuilder::build_compliance(const std::
   }
   std::vector<ComplianceRow> Rows;
   for (const LegalCertificate* Certificate :
-       ngo_profile_completeness::expiring_certificates(*Profile, ngo_profile_completeness::EXPIRING_SOON_DAYS, Today_)) {
-    const std::optional<int> Days = dm::days_until(Certificate->ExpiryDate, Today_);
+       ngo_profile_completeness::expiring_certificates(*Profile, ngo_profile_completeness::EXPIRING_SOON_DAYS, today_)) {
+    const std::optional<int> Days = dm::days_until(Certificate->ExpiryDate, today_);
     const bool IsCritical = Days && *Days <= dm::DEADLINE_CRITICAL_DAYS;
     Rows.push_back({Certificate->CertType + QStringLiteral(" expires"), dm::format_days_left(Days),
                     u8(IsCritical ? dm::KIND_DANGER : dm::KIND_WARNING)});
@@ -496,7 +496,7 @@ std::vector<ComplianceRow> DashboardMetricsBuilder::build_compliance(const std::
   for (const LegalCertificate& Certificate : Profile->LegalCertificates) {
     if (!text::strip(Certificate.Number).isEmpty()) Held << Certificate.CertType;
   }
-  const QStringList RegionTypes = region_profile::certificate_types_for(Territory_);
+  const QStringList RegionTypes = region_profile::certificate_types_for(territory_);
   for (const QString& Type : dm::WATCHED_CERTIFICATE_TYPES()) {
     if (RegionTypes.contains(Type) && !Held.contains(Type)) {
       Rows.push_back({Type + QStringLiteral(" not on file"), QStringLiteral("Often required"), u8(dm::KIND_WARNING)});
@@ -516,14 +516,14 @@ std::vector<ComplianceRow> DashboardMetricsBuilder::build_portfolio_compliance(
   std::vector<ComplianceRow> Rows;
   for (const NGOProfile& Profile : Profiles) {
     const auto Expiring =
-        ngo_profile_completeness::expiring_certificates(Profile, ngo_profile_completeness::EXPIRING_SOON_DAYS, Today_);
+        ngo_profile_completeness::expiring_certificates(Profile, ngo_profile_completeness::EXPIRING_SOON_DAYS, today_);
     if (Expiring.isEmpty()) continue;
     const LegalCertificate* Soonest = Expiring.front();
     for (const LegalCertificate* Certificate : Expiring) {
       if (*Certificate->ExpiryDate < *Soonest->ExpiryDate) Soonest = Certificate;
     }
     Rows.push_back({organization_name(Profile) + middle_dot() + Soonest->CertType,
-                    dm::format_days_left(dm::days_until(Soonest->ExpiryDate, Today_)), u8(dm::KIND_WARNING)});
+                    dm::format_days_left(dm::days_until(Soonest->ExpiryDate, today_)), u8(dm::KIND_WARNING)});
   }
   if (Rows.empty()) {
     Rows.push_back({QStringLiteral("All documents current"), QStringLiteral("Across every organisation"), u8(dm::KIND_OK)});
@@ -537,11 +537,11 @@ std::vector<OrganizationSummary> DashboardMetricsBuilder::build_organization_til
     int OpenCount = 0;
     std::optional<QDate> Next;
     for (const GrantCall& Call : Read.calls_of(Profile.OrganizationId)) {
-      if (!dm::is_open_call(Call, Today_)) continue;
+      if (!dm::is_open_call(Call, today_)) continue;
       ++OpenCount;
       if (Call.Deadline && (!Next || *Call.Deadline < *Next)) Next = Call.Deadline;
     }
-    const std::optional<int> NextDays = dm::days_until(Next, Today_);
+    const std::optional<int> NextDays = dm::days_until(Next, today_);
     Tiles.push_back(OrganizationSummary{
         .OrganizationId = Profile.OrganizationId,
         .Name = organization_name(Profile),

@@ -545,9 +545,9 @@ class WordFinder {
 
  public:
   explicit WordFinder(const WordAutomaton& Of)
-      : Automaton(Of), Moves(Of.Next), Found(Of.WordCount, false), Missing(Of.WordCount) {
-    Pending.reserve(Of.Ends.size());
-    for (const auto& Words : Of.Ends) Pending.push_back(static_cast<std::uint32_t>(Words.size()));
+      : automaton_(Of), moves_(Of.Next), found_(Of.WordCount, false), missing_(Of.WordCount) {
+    pending_.reserve(Of.Ends.size());
+    for (const auto& Words : Of.Ends) pending_.push_back(static_cast<std::uint32_t>(Words.size()));
   }
 
   // Searches Text on from where the last call left off: a character must not be split between
@@ -555,10 +555,10 @@ class WordFinder {
   void feed(QByteArrayView Text) {
     const auto* At = reinterpret_cast<const unsigned char*>(Text.data());
     const auto* const End = At + Text.size();
-    const std::uint32_t* const Table = Moves.data();
-    const std::uint8_t* const Classes = Automaton.ClassOf.data();
-    std::uint32_t Row = Row_;
-    for (; At < End && Missing != 0; ++At) {
+    const std::uint32_t* const Table = moves_.data();
+    const std::uint8_t* const Classes = automaton_.ClassOf.data();
+    std::uint32_t Row = row_;
+    for (; At < End && missing_ != 0; ++At) {
       // The common case alone in the loop: a move that neither ends a word nor needs a look ahead.
       std::uint32_t Move = Table[Row + Classes[*At]];
       while ((Move & A::FLAGS) == 0 && ++At < End) {
@@ -583,38 +583,38 @@ class WordFinder {
         Row = 0;
       }
     }
-    Row_ = Row;
+    row_ = Row;
   }
   // A character that belongs to no word.
-  void feed_break() { Row_ = 0; }
-  bool found_all() const { return Missing == 0; }
-  const std::vector<bool>& found() const { return Found; }
+  void feed_break() { row_ = 0; }
+  bool found_all() const { return missing_ == 0; }
+  const std::vector<bool>& found() const { return found_; }
 
  private:
   std::uint32_t step(std::uint32_t Row, int Letter) {
-    const std::uint32_t Move = Moves[Row + static_cast<std::uint32_t>(Letter)];
+    const std::uint32_t Move = moves_[Row + static_cast<std::uint32_t>(Letter)];
     if ((Move & A::ENDS_WORD) != 0) mark(Move / A::COLUMNS);
     return Move & ~A::FLAGS;
   }
 
   void mark(std::uint32_t State) {
-    for (const std::size_t W : Automaton.Ends[State]) {
-      if (Found[W]) continue;
-      Found[W] = true;
-      --Missing;
-      for (const std::uint32_t Ending : Automaton.StatesEnding[W]) {
-        if (--Pending[Ending] != 0) continue;
-        for (const std::uint32_t Index : Automaton.MovesInto[Ending]) Moves[Index] &= ~A::ENDS_WORD;
+    for (const std::size_t W : automaton_.Ends[State]) {
+      if (found_[W]) continue;
+      found_[W] = true;
+      --missing_;
+      for (const std::uint32_t Ending : automaton_.StatesEnding[W]) {
+        if (--pending_[Ending] != 0) continue;
+        for (const std::uint32_t Index : automaton_.MovesInto[Ending]) moves_[Index] &= ~A::ENDS_WORD;
       }
     }
   }
 
-  const WordAutomaton& Automaton;
-  std::vector<std::uint32_t> Moves;    // the automaton's, less the stops no longer needed
-  std::vector<std::uint32_t> Pending;  // per state: the words it ends that are not found yet
-  std::vector<bool> Found;
-  std::size_t Missing;
-  std::uint32_t Row_ = 0;
+  const WordAutomaton& automaton_;
+  std::vector<std::uint32_t> moves_;    // the automaton's, less the stops no longer needed
+  std::vector<std::uint32_t> pending_;  // per state: the words it ends that are not found yet
+  std::vector<bool> found_;
+  std::size_t missing_;
+  std::uint32_t row_ = 0;
 };
 
 }  // namespace
@@ -627,20 +627,20 @@ struct RequirementSearch::Words {
 };
 
 RequirementSearch::RequirementSearch(const std::vector<nlohmann::ordered_json>& Checklist)
-    : Words_(std::make_shared<Words>()) {
+    : words_(std::make_shared<Words>()) {
   // Every item's words, then each distinct word looked for once, all in one pass over the text.
-  Words_->ByItem.reserve(Checklist.size());
+  words_->ByItem.reserve(Checklist.size());
   for (const nlohmann::ordered_json& Item : Checklist) {
     QString Requirement;
     if (const auto Text = Item.find("Text"); Text != Item.end() && Text->is_string()) {
       Requirement = QString::fromStdString(Text->get<std::string>());
     }
-    Words_->ByItem.push_back(significant_words(Requirement));
-    for (const QString& Word : Words_->ByItem.back()) {
-      if (Words_->Index.try_emplace(Word, Words_->Distinct.size()).second) Words_->Distinct.push_back(Word.toLatin1());
+    words_->ByItem.push_back(significant_words(Requirement));
+    for (const QString& Word : words_->ByItem.back()) {
+      if (words_->Index.try_emplace(Word, words_->Distinct.size()).second) words_->Distinct.push_back(Word.toLatin1());
     }
   }
-  Words_->Automaton.emplace(Words_->Distinct);
+  words_->Automaton.emplace(words_->Distinct);
 }
 
 struct RequirementSearch::Pass::Finder : WordFinder {
@@ -648,22 +648,22 @@ struct RequirementSearch::Pass::Finder : WordFinder {
 };
 
 RequirementSearch::Pass::Pass(const RequirementSearch& Search)
-    : Words_(Search.Words_), Finder_(std::make_unique<Finder>(*Search.Words_->Automaton)) {}
+    : words_(Search.words_), finder_(std::make_unique<Finder>(*Search.words_->Automaton)) {}
 RequirementSearch::Pass::~Pass() = default;
 
-void RequirementSearch::Pass::feed(QByteArrayView Utf8Text) { Finder_->feed(Utf8Text); }
-void RequirementSearch::Pass::feed_break() { Finder_->feed_break(); }
-bool RequirementSearch::Pass::found_every_word() const { return Finder_->found_all(); }
+void RequirementSearch::Pass::feed(QByteArrayView Utf8Text) { finder_->feed(Utf8Text); }
+void RequirementSearch::Pass::feed_break() { finder_->feed_break(); }
+bool RequirementSearch::Pass::found_every_word() const { return finder_->found_all(); }
 
 std::vector<bool> RequirementSearch::Pass::met() const {
-  const std::vector<bool>& Present = Finder_->found();
+  const std::vector<bool>& Present = finder_->found();
   std::vector<bool> Met;
-  Met.reserve(Words_->ByItem.size());
-  for (const QStringList& Words : Words_->ByItem) {
+  Met.reserve(words_->ByItem.size());
+  for (const QStringList& Words : words_->ByItem) {
     bool IsMet = false;
     if (!Words.isEmpty()) {
       const auto Matched = std::count_if(Words.begin(), Words.end(),
-                                         [&](const QString& Word) { return Present[Words_->Index.at(Word)]; });
+                                         [&](const QString& Word) { return Present[words_->Index.at(Word)]; });
       IsMet = double(Matched) / double(Words.size()) >= 0.6;
     }
     Met.push_back(IsMet);

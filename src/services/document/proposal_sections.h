@@ -169,12 +169,12 @@ class RequirementSearch {
 
    private:
     struct Finder;
-    std::shared_ptr<const Words> Words_;
-    std::unique_ptr<Finder> Finder_;
+    std::shared_ptr<const Words> words_;
+    std::unique_ptr<Finder> finder_;
   };
 
  private:
-  std::shared_ptr<Words> Words_;
+  std::shared_ptr<Words> words_;
 };
 
 // One copy of every checklist item (a JSON object whose "Text" holds the requirement) with

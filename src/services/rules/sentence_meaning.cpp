@@ -147,7 +147,7 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
   if (!IsAvailable.load()) return;
   QStringList Missing;
   {
-    const std::lock_guard<std::mutex> Guard(Lock);
+    const std::lock_guard<std::mutex> Guard(lock_);
     QSet<QString> Taken;
     for (const QString& Sentence : Sentences) {
       if (Taken.contains(Sentence) || !detail::is_checkable(Sentence) || Cache.contains(detail::key(Sentence)))
@@ -175,7 +175,7 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
   Unit.reserve(Reply->size());
   for (const Vector& Values : *Reply) Unit.push_back(detail::normalise(Values));
 
-  const std::lock_guard<std::mutex> Guard(Lock);
+  const std::lock_guard<std::mutex> Guard(lock_);
   if (Cache.size() + Missing.size() > MAX_CACHE) Cache.clear();
   for (qsizetype I = 0; I < Missing.size(); ++I)
     if (!Unit[std::size_t(I)].empty()) Cache.insert(detail::key(Missing[I]), Unit[std::size_t(I)]);
@@ -183,8 +183,8 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
 }
 
 double EmbeddingMeaningChecker::Baseline() const {
-  const std::lock_guard<std::mutex> Guard(Lock);
-  return BaselineCount == 0 ? 0.0 : BaselineSum / double(BaselineCount);
+  const std::lock_guard<std::mutex> Guard(lock_);
+  return baseline_count_ == 0 ? 0.0 : baseline_sum_ / double(baseline_count_);
 }
 
 void EmbeddingMeaningChecker::update_baseline(const std::vector<Vector>& Vectors) {
@@ -193,8 +193,8 @@ void EmbeddingMeaningChecker::update_baseline(const std::vector<Vector>& Vectors
     if (!V.empty() && Usable.size() < std::size_t(BASELINE_VECTORS)) Usable.push_back(&V);
   for (std::size_t I = 0; I < Usable.size(); ++I)
     for (std::size_t J = I + 1; J < Usable.size(); ++J) {
-      BaselineSum += detail::dot(*Usable[I], *Usable[J]);
-      ++BaselineCount;
+      baseline_sum_ += detail::dot(*Usable[I], *Usable[J]);
+      ++baseline_count_;
     }
 }
 
@@ -202,7 +202,7 @@ bool EmbeddingMeaningChecker::is_same_by_model(const QString& Sentence, const QS
   Vector A;
   Vector B;
   {
-    const std::lock_guard<std::mutex> Guard(Lock);
+    const std::lock_guard<std::mutex> Guard(lock_);
     A = Cache.value(detail::key(Sentence));
     B = Cache.value(detail::key(Other));
   }

@@ -108,10 +108,10 @@ class EmbeddingMeaningChecker : public MeaningChecker {
   void update_baseline(const std::vector<sentence_meaning::Vector>& Vectors);
 
   sentence_meaning::EmbedFn Embed;
-  mutable std::mutex Lock;
+  mutable std::mutex lock_;
   QHash<QString, sentence_meaning::Vector> Cache;
-  double BaselineSum = 0.0;
-  long long BaselineCount = 0;
+  double baseline_sum_ = 0.0;
+  long long baseline_count_ = 0;
 };
 
 class MeaningCheckerFactory {

@@ -238,19 +238,19 @@ class ProposalEditor : public QTextEdit {
   // the scope ends.
   class EditBlock {
    public:
-    explicit EditBlock(QTextCursor& Cursor, bool IsJoin = false) : Cursor_(Cursor) {
+    explicit EditBlock(QTextCursor& Cursor, bool IsJoin = false) : cursor_(Cursor) {
       if (IsJoin) {
-        Cursor_.joinPreviousEditBlock();
+        cursor_.joinPreviousEditBlock();
       } else {
-        Cursor_.beginEditBlock();
+        cursor_.beginEditBlock();
       }
     }
-    ~EditBlock() { Cursor_.endEditBlock(); }
+    ~EditBlock() { cursor_.endEditBlock(); }
     EditBlock(const EditBlock&) = delete;
     EditBlock& operator=(const EditBlock&) = delete;
 
    private:
-    QTextCursor& Cursor_;
+    QTextCursor& cursor_;
   };
 
   // Runs Change as part of the writer's last undo step, or, when there is no undo history yet,

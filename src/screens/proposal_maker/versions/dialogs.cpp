@@ -49,19 +49,19 @@ class OrderedBodies {
  public:
   void store(const QString& Heading, const QStringList& Buffer) {
     const QString Body = text::strip(Buffer.join(u' '));
-    const auto Found = Index_.constFind(Heading);
-    if (Found != Index_.constEnd()) {
-      Map_[std::size_t(*Found)].second = Body;
+    const auto Found = index_.constFind(Heading);
+    if (Found != index_.constEnd()) {
+      map_[std::size_t(*Found)].second = Body;
       return;
     }
-    Index_.insert(Heading, qsizetype(Map_.size()));
-    Map_.emplace_back(Heading, Body);
+    index_.insert(Heading, qsizetype(map_.size()));
+    map_.emplace_back(Heading, Body);
   }
-  SectionBodyMap take() { return std::move(Map_); }
+  SectionBodyMap take() { return std::move(map_); }
 
  private:
-  SectionBodyMap Map_;
-  QHash<QString, qsizetype> Index_;
+  SectionBodyMap map_;
+  QHash<QString, qsizetype> index_;
 };
 
 const QString* find_body(const SectionBodyMap& Map, const QHash<QString, qsizetype>& Index, const QString& Key) {
