@@ -3,11 +3,14 @@
 #include "core/crash_logger.h"
 #include "services/document/clone.h"
 #include "services/document/contents_fit.h"
+#include "core/qt_connect.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextList>
 #include <QTextFrame>
 #include <QTextTable>
 
@@ -88,14 +91,13 @@ bool should_start_new_page(const QTextDocument& Document, int Position, const st
   return false;
 }
 
-double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize) {
-  const double PageHeight = ContentSize.height();
-  if (PageHeight <= 0 || ContentSize.width() <= 0) return 0.0;
-  const auto Clone = paginating_clone(Document, ContentSize);
-  if (measurement_hook()) measurement_hook()(*Clone);
-  const std::optional<QTextBlock> Previous = last_printed_block_before(*Clone, Position);
+namespace {
+
+// The fill measured on a paginating clone whose pages are PageHeight tall.
+double fill_of(QTextDocument& Clone, int Position, double PageHeight) {
+  const std::optional<QTextBlock> Previous = last_printed_block_before(Clone, Position);
   if (!Previous) return 0.0;
-  QAbstractTextDocumentLayout* Layout = Clone->documentLayout();
+  QAbstractTextDocumentLayout* Layout = Clone.documentLayout();
   QRectF Rect = Layout->blockBoundingRect(*Previous);
   // For a cell, the bottom of the whole table counts.
   if (QTextTable* Table = QTextCursor(*Previous).currentTable()) Rect = Rect.united(Layout->frameBoundingRect(Table));
@@ -104,6 +106,181 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
   double Used = std::fmod(Rect.bottom(), PageHeight);
   if (Used < 0) Used += PageHeight;
   return std::clamp(Used / PageHeight, 0.0, 1.0);
+}
+
+bool has_text_area(const QSizeF& ContentSize) { return ContentSize.height() > 0 && ContentSize.width() > 0; }
+
+bool is_in_root_frame(const QTextDocument& Document, const QTextBlock& Block) {
+  return QTextCursor(Block).currentFrame() == Document.rootFrame();
+}
+
+// Whether everything from Block on can be copied over by itself: Block and the one before it lie
+// in the root frame, outside every table, and a plain paragraph end parts them.
+bool is_top_level_boundary(const QTextDocument& Document, const QTextBlock& Block) {
+  const QTextBlock Before = Block.previous();
+  return Before.isValid() && Document.characterAt(Block.position() - 1) == QChar::ParagraphSeparator &&
+         is_in_root_frame(Document, Block) && is_in_root_frame(Document, Before);
+}
+
+// The earliest first item of a list with an item at or after From, when it lies before From.
+QTextBlock list_start_before(const QTextBlock& From) {
+  QTextBlock Earliest;
+  for (QTextBlock Block = From; Block.isValid(); Block = Block.next()) {
+    const QTextList* List = Block.textList();
+    if (List == nullptr || List->count() == 0) continue;
+    const QTextBlock First = List->item(0);
+    if (First.position() < From.position() && (!Earliest.isValid() || First.position() < Earliest.position()))
+      Earliest = First;
+  }
+  return Earliest;
+}
+
+// Ends the kept clone with one plain empty paragraph of its own after the document's last. Qt lays
+// the last paragraph of a document out with its bottom margin taken as the space above the next
+// one once text is added after it, a few pixels lower than a fresh layout of the same text does;
+// with a paragraph that is never measured always at the end, every paragraph of the document
+// lies where a fresh clone puts it.
+void append_closing_block(QTextDocument& Clone) {
+  QTextCursor End(&Clone);
+  End.movePosition(QTextCursor::End);
+  End.insertBlock(QTextBlockFormat(), QTextCharFormat());
+}
+
+}  // namespace
+
+double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize) {
+  if (!has_text_area(ContentSize)) return 0.0;
+  const auto Clone = paginating_clone(Document, ContentSize);
+  if (measurement_hook()) measurement_hook()(*Clone);
+  return fill_of(*Clone, Position, ContentSize.height());
+}
+
+// ---- The kept clone -------------------------------------------------------------------------
+
+KeptClone::~KeptClone() { QObject::disconnect(watch_); }
+
+bool KeptClone::should_start_new_page(const QTextDocument& Document, int Position,
+                                      const std::optional<QSizeF>& ContentSize) {
+  if (!ContentSize || Position <= 0) return false;
+  try {
+    return page_fill_ratio_at(Document, Position, *ContentSize) >= NEW_PAGE_FILL_RATIO;
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("section page break"), Error);
+  } catch (...) {
+    log_exception(QStringLiteral("section page break"), QStringLiteral("unknown error"));
+  }
+  return false;
+}
+
+double KeptClone::page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize) {
+  if (!has_text_area(ContentSize)) return 0.0;
+  try {
+    QTextDocument& Clone = ready_clone(Document, ContentSize);
+    if (measurement_hook()) measurement_hook()(Clone);
+    return fill_of(Clone, Position, ContentSize.height());
+  } catch (...) {
+    forget();
+    throw;
+  }
+}
+
+KeptClone::Settings KeptClone::settings_of(const QTextDocument& Document, const QSizeF& ContentSize) {
+  Settings Now;
+  Now.PageSize = ContentSize;
+  Now.DefaultFont = Document.defaultFont();
+  Now.IndentWidth = Document.indentWidth();
+  Now.RootFormat = Document.rootFrame()->frameFormat();
+  const QTextOption Option = Document.defaultTextOption();
+  Now.Alignment = int(Option.alignment());
+  Now.WrapMode = int(Option.wrapMode());
+  Now.Flags = int(Option.flags());
+  Now.Direction = int(Option.textDirection());
+  Now.TabStopDistance = Option.tabStopDistance();
+  Now.BaseUrl = Document.baseUrl();
+  Now.DocumentUrl = Document.metaInformation(QTextDocument::DocumentUrl);
+  return Now;
+}
+
+void KeptClone::watch(const QTextDocument& Document) {
+  if (source_ == &Document) return;
+  forget();
+  QObject::disconnect(watch_);
+  source_ = &Document;
+  // A document without a layout reports no contentsChange at all; the editor's always has one.
+  Document.documentLayout();
+  watch_ = qz::connect(&Document, &QTextDocument::contentsChange, &context_,
+                       [this](int From, int, int) { first_change_ = std::min(first_change_, std::max(From, 0)); });
+}
+
+void KeptClone::forget() {
+  clone_.reset();
+  settings_.reset();
+}
+
+QTextDocument& KeptClone::ready_clone(const QTextDocument& Document, const QSizeF& ContentSize) {
+  watch(Document);
+  const Settings Now = settings_of(Document, ContentSize);
+  if (clone_ && settings_ && *settings_ == Now) {
+    if (first_change_ == INT_MAX) {
+      last_update_ = Update::Unchanged;
+      return *clone_;
+    }
+    if (take_over_from(Document, first_change_)) {
+      first_change_ = INT_MAX;
+      last_update_ = Update::Tail;
+      return *clone_;
+    }
+  }
+  forget();
+  clone_ = text_area_clone(Document, ContentSize);
+  clone_->setUndoRedoEnabled(false);
+  append_closing_block(*clone_);
+  settings_ = Now;
+  first_change_ = INT_MAX;
+  last_update_ = Update::Fresh;
+  return *clone_;
+}
+
+bool KeptClone::take_over_from(const QTextDocument& Document, int From) {
+  QTextDocument& Clone = *clone_;
+  QTextBlock Start = Document.findBlock(std::clamp(From, 0, std::max(Document.characterCount() - 1, 0)));
+  while (Start.isValid()) {
+    if (!is_top_level_boundary(Document, Start)) {
+      Start = Start.previous();
+      continue;
+    }
+    const QTextBlock ListStart = list_start_before(Start);
+    if (!ListStart.isValid()) break;
+    Start = ListStart;
+  }
+  // The clone's front up to the boundary is the document's: positions agree up to there.
+  if (!Start.isValid() || Clone.characterCount() <= Start.position()) return false;
+  const int Cut = Start.position() - 1;
+  QTextCursor Source(Document.findBlock(Cut));
+  Source.setPosition(Cut);
+  Source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  // From the paragraph end before Start: the copy carries Start's own block and character formats.
+  const QTextDocumentFragment Tail(Source);
+  QTextCursor Target(&Clone);
+  Target.beginEditBlock();
+  Target.setPosition(Cut);
+  Target.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  Target.removeSelectedText();
+  Target.insertFragment(Tail);
+  append_closing_block(Clone);
+  Target.endEditBlock();
+  // The pictures the document holds itself, as a fresh clone would take them over.
+  for (QTextBlock Block = Start; Block.isValid(); Block = Block.next()) {
+    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextCharFormat Format = It.fragment().charFormat();
+      if (!Format.isImageFormat()) continue;
+      const QUrl Name(Format.toImageFormat().name());
+      const QVariant Picture = Document.resource(QTextDocument::ImageResource, Name);
+      if (Picture.isValid()) Clone.addResource(QTextDocument::ImageResource, Name, Picture);
+    }
+  }
+  // The closing paragraph is the one block the clone has beyond the document.
+  return Clone.characterCount() == Document.characterCount() + 1 && Clone.blockCount() == Document.blockCount() + 1;
 }
 
 void set_measurement_hook(std::function<void(QTextDocument&)> Hook) { measurement_hook() = std::move(Hook); }

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QFont>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QSizeF>
+#include <QTextFrameFormat>
+#include <QTextOption>
+#include <QUrl>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +44,66 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
 // root-frame margins. Cover, Contents and explicit breaks then push the content down exactly as
 // on paper. The writer's document is not touched.
 std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, const QSizeF& PageSize);
+
+// Answers the same questions as the functions above for one document again and again, on one
+// print-sized clone kept between questions. Before each measurement the clone takes over only the
+// part of the writer's document from the first position any change touched since the last
+// question (the writer's edits, undo, format changes: contentsChange), widened back to a paragraph
+// boundary of the document's top level outside every table and to the first item of every list
+// reaching into it, so that the unchanged front keeps its layout; a plain empty paragraph after the
+// document's last one keeps that layout equal to a fresh clone's. It starts again from a fresh
+// clone when the document was replaced, when what the layout measures with changed (page size,
+// default font, text options, indent width, the root frame's format, the base URL), when no such
+// boundary exists, when the copied clone does not line up with the document, and after any
+// failure. Lives on the document's thread; the document may be replaced or deleted between
+// questions.
+class KeptClone {
+ public:
+  // How the clone was made ready for the last measurement.
+  enum class Update { Fresh, Tail, Unchanged };
+
+  KeptClone() = default;
+  KeptClone(const KeptClone&) = delete;
+  KeptClone& operator=(const KeptClone&) = delete;
+  ~KeptClone();
+
+  // As the free should_start_new_page, on the kept clone.
+  bool should_start_new_page(const QTextDocument& Document, int Position, const std::optional<QSizeF>& ContentSize);
+  // As the free page_fill_ratio_at, on the kept clone. An error passes on; the next question
+  // then starts from a fresh clone.
+  double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize);
+
+  Update last_update() const { return last_update_; }
+
+ private:
+  struct Settings {
+    QSizeF PageSize;
+    QFont DefaultFont;
+    double IndentWidth = 0;
+    QTextFrameFormat RootFormat;
+    int Alignment = 0;
+    int WrapMode = 0;
+    int Flags = 0;
+    int Direction = 0;
+    double TabStopDistance = 0;
+    QUrl BaseUrl;
+    QString DocumentUrl;
+    bool operator==(const Settings&) const = default;
+  };
+  static Settings settings_of(const QTextDocument& Document, const QSizeF& ContentSize);
+  void watch(const QTextDocument& Document);
+  QTextDocument& ready_clone(const QTextDocument& Document, const QSizeF& ContentSize);
+  bool take_over_from(const QTextDocument& Document, int From);
+  void forget();
+
+  QPointer<const QTextDocument> source_;
+  QMetaObject::Connection watch_;
+  QObject context_;
+  std::unique_ptr<QTextDocument> clone_;
+  std::optional<Settings> settings_;
+  int first_change_ = 0;
+  Update last_update_ = Update::Fresh;
+};
 
 // Called with the paginating clone of every measurement, before it is measured; lets a test
 // hold on to the clone or make the measurement fail. An empty function removes the hook.

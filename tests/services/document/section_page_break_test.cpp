@@ -8,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -234,6 +239,214 @@ TEST(TextAreaClone, CopiesABlankDocumentWhoseLineIsAListItem) {
     EXPECT_EQ(Copy->pageSize(), QSizeF(400, 600));
     EXPECT_EQ(Copy->documentMargin(), 0.0);
   }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+using section_page_break::KeptClone;
+
+// A small print page, so that a document of a few sections spans many pages and every edit moves
+// the fills measured after it.
+const QSizeF SMALL_PAGE(420, 360);
+
+QString sample_section_html(int Number) {
+  QString Html = QStringLiteral("<h1%1>%2. Section heading %2</h1>")
+                     .arg(Number % 3 == 0 ? QStringLiteral(" style='page-break-before:always'") : QString())
+                     .arg(Number);
+  for (int P = 0; P < 2 + Number % 3; ++P) {
+    Html += QStringLiteral("<p>");
+    for (int W = 0; W < 18 + 11 * ((Number + P) % 4); ++W) Html += QStringLiteral("word%1 ").arg(W * (P + 1));
+    Html += QStringLiteral("</p>");
+  }
+  Html += QStringLiteral("<ul><li>first point %1</li><li>second point</li></ul>").arg(Number);
+  Html += QStringLiteral("<table border='1'><tr><td>Cost %1</td><td>120</td></tr><tr><td>Staff</td><td>80</td></tr>"
+                         "</table>")
+              .arg(Number);
+  Html += QStringLiteral("<p></p><p align='center' style='margin-top:6px; margin-bottom:10px;'><img src='fixed.png' "
+                         "width='120' height='%1'></p>")
+              .arg(40 + 17 * Number);
+  return Html;
+}
+
+// The kept clone is asked after each edit of a table, in turn, on the same document: every
+// answer, the clone's content and the place of each of its blocks must equal those of a fresh
+// clone, and the clone must have taken over only the changed tail where that is possible.
+TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
+  const QString Font = test::register_dejavu_fonts();
+  QString Html;
+  for (int Number = 1; Number <= 6; ++Number) Html += sample_section_html(Number);
+  const std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  const auto heading = [&Document](int Number) {
+    return test::block_with_text(*Document, QStringLiteral("%1. Section heading %1").arg(Number));
+  };
+
+  using Update = KeptClone::Update;
+  struct Edit {
+    const char* Name;
+    std::function<void(QTextDocument&)> Apply;
+    QSizeF Page;
+    Update Expected;
+  };
+  const std::vector<Edit> Edits{
+      {"nothing changed yet", [](QTextDocument&) {}, SMALL_PAGE, Update::Fresh},
+      {"nothing changed since", [](QTextDocument&) {}, SMALL_PAGE, Update::Unchanged},
+      {"section added at the end",
+       [](QTextDocument& Doc) {
+         QTextCursor End(&Doc);
+         End.movePosition(QTextCursor::End);
+         End.insertBlock();
+         End.insertHtml(sample_section_html(7));
+       },
+       SMALL_PAGE, Update::Tail},
+      {"line typed in the middle",
+       [](QTextDocument& Doc) {
+         QTextCursor Middle(Doc.findBlockByNumber(Doc.blockCount() / 2));
+         Middle.movePosition(QTextCursor::EndOfBlock);
+         Middle.insertText(QStringLiteral(" and a whole line more of typed words that wraps once or twice over"));
+       },
+       SMALL_PAGE, Update::Tail},
+      {"paragraph removed before a heading",
+       [&heading](QTextDocument&) {
+         QTextCursor Paragraph(heading(5).previous().previous());
+         ASSERT_FALSE(Paragraph.currentTable());
+         Paragraph.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+         Paragraph.removeSelectedText();
+       },
+       SMALL_PAGE, Update::Tail},
+      {"heading made body",
+       [&heading](QTextDocument&) {
+         QTextCursor Heading(heading(2));
+         QTextBlockFormat Body;
+         Heading.setBlockFormat(Body);
+         Heading.select(QTextCursor::BlockUnderCursor);
+         QTextCharFormat Plain;
+         Plain.setFontPointSize(12.0);
+         Plain.setFontWeight(QFont::Normal);
+         Heading.mergeCharFormat(Plain);
+       },
+       SMALL_PAGE, Update::Tail},
+      {"text typed in a table cell",
+       [](QTextDocument& Doc) {
+         QTextCursor Cell(test::block_with_text(Doc, QStringLiteral("Cost 3")));
+         Cell.movePosition(QTextCursor::EndOfBlock);
+         Cell.insertText(QStringLiteral(" for the printing of forty large posters for the village meetings"));
+       },
+       SMALL_PAGE, Update::Tail},
+      {"item added to a list begun before",
+       [](QTextDocument& Doc) {
+         QTextCursor Item(test::block_with_text(Doc, QStringLiteral("first point 4")));
+         Item.movePosition(QTextCursor::EndOfBlock);
+         Item.insertBlock();
+         Item.insertText(QStringLiteral("a point between the two"));
+       },
+       SMALL_PAGE, Update::Tail},
+      {"paragraph end made larger",
+       [](QTextDocument& Doc) {
+         QTextCursor Paragraph(Doc.findBlockByNumber(Doc.blockCount() / 3));
+         QTextCharFormat Large;
+         Large.setFontPointSize(30.0);
+         Paragraph.mergeBlockCharFormat(Large);
+       },
+       SMALL_PAGE, Update::Tail},
+      {"page break set before a paragraph",
+       [](QTextDocument& Doc) {
+         QTextCursor Paragraph(Doc.findBlockByNumber(Doc.blockCount() * 2 / 3));
+         QTextBlockFormat Break;
+         Break.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+         Paragraph.mergeBlockFormat(Break);
+       },
+       SMALL_PAGE, Update::Tail},
+      {"last edit undone", [](QTextDocument& Doc) { Doc.undo(); }, SMALL_PAGE, Update::Tail},
+      {"text area narrowed by wider margins", [](QTextDocument&) {}, QSizeF(380, 330), Update::Fresh},
+      {"root frame margins changed",
+       [](QTextDocument& Doc) {
+         QTextFrameFormat Root = Doc.rootFrame()->frameFormat();
+         Root.setLeftMargin(24);
+         Doc.rootFrame()->setFrameFormat(Root);
+       },
+       QSizeF(380, 330), Update::Fresh},
+      {"default font changed",
+       [Font](QTextDocument& Doc) {
+         QFont Larger(Font);
+         Larger.setPointSizeF(13.0);
+         Doc.setDefaultFont(Larger);
+       },
+       QSizeF(380, 330), Update::Fresh},
+      {"typed again after the fresh clone",
+       [](QTextDocument& Doc) {
+         QTextCursor Near(Doc.findBlockByNumber(Doc.blockCount() - 4));
+         Near.insertText(QStringLiteral("A few more words at the start. "));
+       },
+       QSizeF(380, 330), Update::Tail},
+  };
+
+  KeptClone Kept;
+  QTextDocument* Measured = nullptr;
+  section_page_break::set_measurement_hook([&Measured](QTextDocument& Clone) { Measured = &Clone; });
+  int NonZeroFills = 0;
+  for (const Edit& Row : Edits) {
+    SCOPED_TRACE(Row.Name);
+    Row.Apply(*Document);
+    const int End = Document->characterCount() - 1;
+    std::vector<int> Positions{End};
+    for (int Part = 1; Part < 5; ++Part)
+      Positions.push_back(Document->findBlockByNumber(Document->blockCount() * Part / 5).position());
+    Positions.push_back(test::position_of(*Document, QStringLiteral("Staff")) + 2);
+    for (std::size_t I = 0; I < Positions.size(); ++I) {
+      const int Position = Positions[I];
+      SCOPED_TRACE(Position);
+      const double Fill = Kept.page_fill_ratio_at(*Document, Position, Row.Page);
+      if (I == 0) {
+        EXPECT_EQ(Kept.last_update(), Row.Expected);
+      }
+      EXPECT_EQ(Fill, section_page_break::page_fill_ratio_at(*Document, Position, Row.Page));
+      EXPECT_EQ(Kept.should_start_new_page(*Document, Position, Row.Page),
+                section_page_break::should_start_new_page(*Document, Position, Row.Page));
+      if (Fill > 0) ++NonZeroFills;
+    }
+    // The whole clone: its text and where each of its blocks lies (it ends with one empty block
+    // of its own).
+    Kept.page_fill_ratio_at(*Document, End, Row.Page);
+    ASSERT_NE(Measured, nullptr);
+    const std::unique_ptr<QTextDocument> Fresh = section_page_break::text_area_clone(*Document, Row.Page);
+    ASSERT_EQ(Measured->blockCount(), Fresh->blockCount() + 1);
+    for (QTextBlock A = Measured->firstBlock(), B = Fresh->firstBlock(); B.isValid(); A = A.next(), B = B.next()) {
+      ASSERT_EQ(A.text(), B.text());
+      ASSERT_EQ(Measured->documentLayout()->blockBoundingRect(A), Fresh->documentLayout()->blockBoundingRect(B))
+          << "block " << A.blockNumber() << ": " << A.text().toStdString();
+    }
+  }
+  section_page_break::set_measurement_hook({});
+  EXPECT_GT(NonZeroFills, int(Edits.size()));
+}
+
+TEST(KeptPrintClone, StartsAgainForAnotherDocumentAndAfterAFailure) {
+  const std::unique_ptr<QTextDocument> First = test::dejavu_document(sample_section_html(1) + sample_section_html(2));
+  KeptClone Kept;
+  const int End = First->characterCount() - 1;
+  const double Expected = section_page_break::page_fill_ratio_at(*First, End, SMALL_PAGE);
+  Kept.page_fill_ratio_at(*First, End, SMALL_PAGE);
+  EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
+  {
+    const std::unique_ptr<QTextDocument> Other = test::dejavu_document(sample_section_html(3));
+    EXPECT_EQ(Kept.page_fill_ratio_at(*Other, Other->characterCount() - 1, SMALL_PAGE),
+              section_page_break::page_fill_ratio_at(*Other, Other->characterCount() - 1, SMALL_PAGE));
+    EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
+  }
+  EXPECT_EQ(Kept.page_fill_ratio_at(*First, End, SMALL_PAGE), Expected);
+  EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
+
+  QTextCursor(First->lastBlock()).insertText(QStringLiteral("more"));
+  section_page_break::set_measurement_hook([](QTextDocument&) { throw std::runtime_error("layout went wrong"); });
+  EXPECT_THROW(Kept.page_fill_ratio_at(*First, End, SMALL_PAGE), std::runtime_error);
+  section_page_break::set_measurement_hook({});
+  EXPECT_EQ(Kept.page_fill_ratio_at(*First, End, SMALL_PAGE),
+            section_page_break::page_fill_ratio_at(*First, End, SMALL_PAGE));
+  EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalM
 
 bool SheetControls::new_section_starts_page(int Position) {
   if (!screen_.proposal_ || !screen_.is_alive() || screen_.editor == nullptr) return false;
-  return section_page_break::should_start_new_page(*screen_.editor->document(), Position, page_content_size());
+  return page_break_clone_.should_start_new_page(*screen_.editor->document(), Position, page_content_size());
 }
 
 std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounced) {

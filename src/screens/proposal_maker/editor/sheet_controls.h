@@ -10,6 +10,7 @@
 #include "models/proposal.h"
 #include "services/document/contents_fit.h"
 #include "services/document/proposal_sections.h"
+#include "services/document/section_page_break.h"
 
 class QTextDocument;
 
@@ -57,6 +58,7 @@ class SheetControls : public QObject {
   QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
   // Whether a section inserted at Position gets a page break before it: the printed page it would
   // start on is already 85 % full. False without an open proposal or once the screen is going.
+  // Measured on a print-sized clone kept between questions, which takes over only what changed.
   bool new_section_starts_page(int Position);
   // Isolates the Contents page and fits it and the cover to one page each on the editor's
   // document. Null without an open proposal or when the pass failed (logged, never shown); with
@@ -80,6 +82,7 @@ class SheetControls : public QObject {
 
   ZozozuviVazazScreen& screen_;
   std::function<int(QTextDocument&)> contents_dedupe_;
+  section_page_break::KeptClone page_break_clone_;
 };
 
 }  // namespace qz
