@@ -7,7 +7,6 @@
 
 #include "core/crash_logger.h"
 #include "core/qt_connect.h"
-#include "core/crash_logger.h"
 #include "core/registries.h"
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
