@@ -19,16 +19,12 @@
 #include "models/proposal.h"
 #include "services/import/output_check.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 
-class QComboBox;
 class QFrame;
 class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QShowEvent;
 class QResizeEvent;
-class QSlider;
 class QSplitter;
 class QTimer;
 
@@ -36,24 +32,16 @@ namespace qz {
 
 class AiModelManager;
 class AiWriting;
-class AnswerPanel;
 class Banner;
 class AnswerRepository;
-class BudgetPanel;
 class BudgetRepository;
-class DonorReqsPanel;
 class FormatControls;
 class GrantCallRepository;
-class HoverBoldTabWidget;
 class ImportWorkflow;
 class LocaleService;
 class NGOProfileRepository;
-class ProposalEditor;
 class ProposalRepository;
 class RightPanelLayout;
-class RightPanelRail;
-class SectionsPanel;
-class SplitterHandleGestures;
 class SidePanelActions;
 class SheetControls;
 class TemplateActions;
@@ -69,7 +57,7 @@ void register_screen();
 
 // The central writing screen: at most one open proposal with its editor, chrome, right panel,
 // autosave and version snapshots.
-class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
+class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public ProposalMakerWidgets {
   Q_OBJECT
  public:
   explicit ZozozuviVazazScreen(QWidget* Parent = nullptr);
@@ -100,77 +88,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork {
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
   const AppConfig& config() const { return *config_; }
-
-  // Widgets (built once by the layout and the chrome builders).
-  QWidget* chrome_container = nullptr;
-  QWidget* body_stack = nullptr;
-  QWidget* empty_state_widget = nullptr;
-  QSplitter* editor_splitter = nullptr;
-  RightPanelRail* right_panel_rail = nullptr;
-  QWidget* right_rail_column = nullptr;
-  QPushButton* expand_panel_button = nullptr;
-
-  QFrame* header_bar = nullptr;
-  QWidget* header_identity_group = nullptr;
-  QWidget* header_open_group = nullptr;
-  QLineEdit* title_input = nullptr;
-  QComboBox* grant_call_combo = nullptr;
-  QComboBox* ngo_profile_combo = nullptr;
-  QComboBox* open_proposal_combo = nullptr;
-  QPushButton* new_blank_button = nullptr;
-  QPushButton* templates_button = nullptr;
-  QPushButton* import_button = nullptr;
-
-  QPushButton* bold_button = nullptr;
-  QPushButton* italic_button = nullptr;
-  QPushButton* underline_button = nullptr;
-  QPushButton* insert_page_button = nullptr;
-  QLabel* ai_status_chip = nullptr;
-  QPushButton* ai_polish_all_button = nullptr;
-  QPushButton* clear_ai_labels_button = nullptr;
-  QPushButton* header_footer_button = nullptr;
-  QPushButton* theme_button = nullptr;
-  QPushButton* preview_button = nullptr;
-  QPushButton* save_version_button = nullptr;
-  QPushButton* history_button = nullptr;
-  QPushButton* export_button = nullptr;
-  QComboBox* font_family_combo = nullptr;
-  QComboBox* font_size_combo = nullptr;
-
-  QPushButton* empty_state_new_button = nullptr;
-  QPushButton* empty_state_templates_button = nullptr;
-  QPushButton* empty_state_import_button = nullptr;
-  QLabel* empty_state_title_label = nullptr;
-  QLabel* empty_state_text_label = nullptr;
-  QWidget* empty_state_buttons = nullptr;
-
-  // The document being written.
-  ProposalEditor* editor = nullptr;
-  QFrame* right_panel_frame = nullptr;
-  QWidget* collapse_row = nullptr;
-  QPushButton* collapse_panel_button = nullptr;
-  SplitterHandleGestures* splitter_gestures = nullptr;
-  HoverBoldTabWidget* right_tabs = nullptr;
-  SectionsPanel* sections_panel = nullptr;
-  DonorReqsPanel* donor_reqs_panel = nullptr;
-  BudgetPanel* budget_panel = nullptr;
-  // Held weakly: a late refresh while the screen is torn down finds it gone.
-  QPointer<AnswerPanel> answer_panel;
-  int donor_reqs_tab_index = -1;
-  int budget_tab_index = -1;
-  int answers_tab_index = -1;
-
-  QLabel* autosave_label = nullptr;
-  QLabel* word_count_label = nullptr;
-  QLabel* tone_label = nullptr;
-  QPushButton* ghost_toggle_button = nullptr;
-  QLabel* ai_action_label = nullptr;
-  QLabel* donor_reqs_warning_label = nullptr;
-  QSlider* zoom_slider = nullptr;
-  QPushButton* zoom_reset_button = nullptr;
-  // Above the status band while the open proposal cannot be saved: what failed and what to do.
-  // Hidden again by the next save that succeeds.
-  Banner* save_failure_banner = nullptr;
 
  Q_SIGNALS:
   void ProposalOpened();

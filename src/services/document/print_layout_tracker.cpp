@@ -1,18 +1,11 @@
 #include "services/document/print_layout_tracker.h"
 
-#include "core/flag_guard.h"
-#include "core/qt_connect.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
 #include <QTextFrame>
 #include <QTextOption>
 
-#include <algorithm>
-
 namespace qz::print_layout {
-
-PageRuleTracker::~PageRuleTracker() { QObject::disconnect(watch_); }
 
 PageRuleTracker::Geometry PageRuleTracker::geometry_of(QTextDocument& Document) {
   Geometry Now;
@@ -37,35 +30,21 @@ PageRuleTracker::Geometry PageRuleTracker::geometry_of(QTextDocument& Document) 
   return Now;
 }
 
-void PageRuleTracker::watch(QTextDocument& Document) {
-  if (document_ == &Document) return;
-  QObject::disconnect(watch_);
-  document_ = &Document;
-  geometry_.reset();
-  first_change_ = 0;
-  watch_ = qz::connect(&Document, &QTextDocument::contentsChange, &context_, [this](int From, int, int) {
-    if (!is_passing_) first_change_ = std::min(first_change_, std::max(From, 0));
-  });
-}
-
 int PageRuleTracker::pending_from(const QTextDocument& Document) const {
-  return document_ == &Document && geometry_ ? first_change_ : 0;
+  return changes_.is_following(Document) && geometry_ ? changes_.first_change() : 0;
 }
 
 int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
-  watch(Document);
-  if (!geometry_ || !(*geometry_ == geometry_of(Document))) first_change_ = 0;
-  const int From = first_change_;
+  if (changes_.follow(Document)) geometry_.reset();
+  if (!geometry_ || !(*geometry_ == geometry_of(Document))) changes_.mark_all_changed();
+  const int From = changes_.first_change();
+  // Until the pass has run to its end the next one looks at the whole document; the changes the
+  // pass makes itself therefore never count.
   geometry_.reset();
-  first_change_ = 0;
-  int Changes = 0;
-  {
-    const FlagGuard Passing(is_passing_);
-    Changes = print_layout::lay_out_pages(Document, Run, From);
-  }
-  // Only a pass that ran to its end leaves the document as laid out.
+  changes_.mark_all_changed();
+  const int Changes = print_layout::lay_out_pages(Document, Run, From);
   geometry_ = geometry_of(Document);
-  first_change_ = INT_MAX;
+  changes_.mark_seen();
   return Changes;
 }
 

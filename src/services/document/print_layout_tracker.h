@@ -1,16 +1,13 @@
 #pragma once
 
+#include "services/document/first_change_watch.h"
 #include "services/document/print_layout.h"
 
 #include <QFont>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QTextDocument>
 #include <QTextFrameFormat>
 
-#include <climits>
 #include <optional>
 
 class QPaintDevice;
@@ -30,7 +27,7 @@ class PageRuleTracker {
   PageRuleTracker() = default;
   PageRuleTracker(const PageRuleTracker&) = delete;
   PageRuleTracker& operator=(const PageRuleTracker&) = delete;
-  ~PageRuleTracker();
+  ~PageRuleTracker() = default;
 
   // lay_out_pages on Document from where it changed. An error passes on; the next pass then looks
   // at the whole document.
@@ -59,14 +56,9 @@ class PageRuleTracker {
     bool operator==(const Geometry&) const = default;
   };
   static Geometry geometry_of(QTextDocument& Document);
-  void watch(QTextDocument& Document);
 
-  QPointer<QTextDocument> document_;
-  QMetaObject::Connection watch_;
-  QObject context_;
+  FirstChangeWatch changes_;
   std::optional<Geometry> geometry_;
-  int first_change_ = 0;
-  bool is_passing_ = false;
 };
 
 }  // namespace qz::print_layout

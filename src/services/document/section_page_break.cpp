@@ -3,7 +3,6 @@
 #include "core/crash_logger.h"
 #include "services/document/clone.h"
 #include "services/document/contents_fit.h"
-#include "core/qt_connect.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -157,8 +156,6 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
 
 // ---- The kept clone -------------------------------------------------------------------------
 
-KeptClone::~KeptClone() { QObject::disconnect(watch_); }
-
 bool KeptClone::should_start_new_page(const QTextDocument& Document, int Position,
                                       const std::optional<QSizeF>& ContentSize) {
   if (!ContentSize || Position <= 0) return false;
@@ -201,32 +198,21 @@ KeptClone::Settings KeptClone::settings_of(const QTextDocument& Document, const 
   return Now;
 }
 
-void KeptClone::watch(const QTextDocument& Document) {
-  if (source_ == &Document) return;
-  forget();
-  QObject::disconnect(watch_);
-  source_ = &Document;
-  // A document without a layout reports no contentsChange at all; the editor's always has one.
-  Document.documentLayout();
-  watch_ = qz::connect(&Document, &QTextDocument::contentsChange, &context_,
-                       [this](int From, int, int) { first_change_ = std::min(first_change_, std::max(From, 0)); });
-}
-
 void KeptClone::forget() {
   clone_.reset();
   settings_.reset();
 }
 
 QTextDocument& KeptClone::ready_clone(const QTextDocument& Document, const QSizeF& ContentSize) {
-  watch(Document);
+  if (changes_.follow(Document)) forget();
   const Settings Now = settings_of(Document, ContentSize);
   if (clone_ && settings_ && *settings_ == Now) {
-    if (first_change_ == INT_MAX) {
+    if (changes_.first_change() == FirstChangeWatch::NO_CHANGE) {
       last_update_ = Update::Unchanged;
       return *clone_;
     }
-    if (take_over_from(Document, first_change_)) {
-      first_change_ = INT_MAX;
+    if (take_over_from(Document, changes_.first_change())) {
+      changes_.mark_seen();
       last_update_ = Update::Tail;
       return *clone_;
     }
@@ -236,7 +222,7 @@ QTextDocument& KeptClone::ready_clone(const QTextDocument& Document, const QSize
   clone_->setUndoRedoEnabled(false);
   append_closing_block(*clone_);
   settings_ = Now;
-  first_change_ = INT_MAX;
+  changes_.mark_seen();
   last_update_ = Update::Fresh;
   return *clone_;
 }

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "services/document/first_change_watch.h"
+
 #include <QFont>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QTextFrameFormat>
 #include <QTextOption>
 #include <QUrl>
 
-#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,7 +63,7 @@ class KeptClone {
   KeptClone() = default;
   KeptClone(const KeptClone&) = delete;
   KeptClone& operator=(const KeptClone&) = delete;
-  ~KeptClone();
+  ~KeptClone() = default;
 
   // As the free should_start_new_page, on the kept clone.
   bool should_start_new_page(const QTextDocument& Document, int Position, const std::optional<QSizeF>& ContentSize);
@@ -91,17 +89,13 @@ class KeptClone {
     bool operator==(const Settings&) const = default;
   };
   static Settings settings_of(const QTextDocument& Document, const QSizeF& ContentSize);
-  void watch(const QTextDocument& Document);
   QTextDocument& ready_clone(const QTextDocument& Document, const QSizeF& ContentSize);
   bool take_over_from(const QTextDocument& Document, int From);
   void forget();
 
-  QPointer<const QTextDocument> source_;
-  QMetaObject::Connection watch_;
-  QObject context_;
+  FirstChangeWatch changes_;
   std::unique_ptr<QTextDocument> clone_;
   std::optional<Settings> settings_;
-  int first_change_ = 0;
   Update last_update_ = Update::Fresh;
 };
 
