@@ -269,7 +269,7 @@ TEST_F(GenerationQueueTest, APlacedSectionsPlaceholdersAreColouredInTheEditThatP
     ASSERT_TRUE(wait_finished(10000)) << C.What;
     EXPECT_TRUE(Events.contains(C.Reported)) << C.What << ": " << Events.join(", ").toStdString();
     EXPECT_EQ(Placeholders, 4) << C.What;
-    EXPECT_EQ(UncolouredOnPlacing, QStringList()) << C.What;
+    EXPECT_TRUE(UncolouredOnPlacing.isEmpty()) << C.What << ": " << UncolouredOnPlacing.join(", ").toStdString();
     // The refresh is still due after the placement, for the writer's own typing; it finds nothing.
     EXPECT_TRUE(IsRefreshDue) << C.What;
     ASSERT_TRUE(test::wait_until([&] { return !Refresh->isActive(); }, 10000)) << C.What;
@@ -279,7 +279,7 @@ TEST_F(GenerationQueueTest, APlacedSectionsPlaceholdersAreColouredInTheEditThatP
     EXPECT_EQ(Editor->toPlainText(), Before) << C.What;
     EXPECT_FALSE(Editor->document()->isUndoAvailable()) << C.What;
     Editor->redo();
-    EXPECT_EQ(uncoloured_placeholders(*Editor->document()), QStringList()) << C.What << ": redone with its colour";
+    EXPECT_TRUE(uncoloured_placeholders(*Editor->document()).isEmpty()) << C.What << ": redone with its colour";
     Queue.reset();
   }
 }
