@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <QThread>
 #include <QTimer>
-#include <QColor>
 
 #include <atomic>
 #include <chrono>
