@@ -6,9 +6,10 @@
 // Then one batch of nine offline sections, each with its banner, tables and charts, generated
 // into a fresh proposal through the Sections panel, RUNS times: the work the interface thread
 // does per placed section (every event it handles, the queue's own pauses being idle time), its
-// longest single stall and the batch's time on the screen. Each run prints a fingerprint of the
-// drafted document (its HTML with the pictures' random ids left out, and the pictures' bytes)
-// and its page count, which must not change when the code under it is made faster.
+// longest single stall and the batch's time on the screen. Each run then lets the screen settle
+// (its timers run out) and prints a fingerprint of the drafted document (its HTML with the
+// pictures' random ids left out, and the pictures' bytes) and its page count, which must not
+// change when the code under it is made faster.
 //
 //   build/bench/sections_refresh
 //
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
@@ -108,6 +110,28 @@ QString document_fingerprint(const QTextDocument& Document) {
          QString::fromLatin1(Hash.result().toHex().left(16));
 }
 
+// Lets the screen's timers run out after a batch (the page rules, the placeholder refresh, the
+// autosave): returns once the document has not changed for a second and no save is pending, or
+// after 30 s.
+void settle(qz::ZozozuviVazazScreen& Screen) {
+  int Changes = 0;
+  QObject Counter;
+  qz::connect(Screen.editor->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
+  int Seen = Changes;
+  auto QuietSince = std::chrono::steady_clock::now();
+  const auto Start = QuietSince;
+  while (qz::bench::ms_since(Start) < 30'000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (Changes != Seen || Screen.is_autosave_pending()) {
+      Seen = Changes;
+      QuietSince = std::chrono::steady_clock::now();
+    } else if (qz::bench::ms_since(QuietSince) >= 1000) {
+      return;
+    }
+  }
+  std::printf("the screen did not settle within 30 s\n");
+}
+
 void time_batch(TimedApplication& App) {
   save_batch_profile();
   const QStringList Batch{QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"),
@@ -136,6 +160,7 @@ void time_batch(TimedApplication& App) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     OnScreen.push_back(qz::bench::ms_since(Start));
     App.IsRecording = false;
+    settle(Screen);
     PerSection.push_back((App.BusyMs + ClickMs) / double(Batch.size()));
     Longest.push_back(std::max(App.LongestMs, ClickMs));
     std::printf("batch of %lld: %.0f ms on the screen, %.1f ms interface work per section, longest stall %.1f ms; "

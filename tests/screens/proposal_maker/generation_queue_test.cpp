@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -200,6 +202,86 @@ TEST_F(GenerationQueueTest, EachPlacementIsOneUndoStepAndTextUnderAHeadingIsRege
   Editor->undo();
   EXPECT_EQ(Editor->toPlainText(), Before);
   EXPECT_FALSE(Editor->document()->isUndoAvailable());
+}
+
+// The placeholders of Document that are not wholly red and marked as the editor's own colouring,
+// after the count of all of them.
+QStringList uncoloured_placeholders(const QTextDocument& Document, int* Count = nullptr) {
+  QStringList Uncoloured;
+  int Found = 0;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    for (auto It = proposal_text_format::PLACEHOLDER_PATTERN().globalMatch(Block.text()); It.hasNext();) {
+      const QRegularExpressionMatch Match = It.next();
+      ++Found;
+      bool IsColoured = true;
+      for (qsizetype At = Match.capturedStart(); At < Match.capturedEnd(); ++At) {
+        QTextCursor Cursor(Block);
+        Cursor.setPosition(Block.position() + int(At) + 1);
+        const QTextCharFormat Format = Cursor.charFormat();
+        IsColoured = IsColoured && Format.hasProperty(editor::PLACEHOLDER_FORMAT_PROPERTY) &&
+                     Format.foreground().color() == QColor(proposal_text_format::PLACEHOLDER_COLOR());
+      }
+      if (!IsColoured) Uncoloured << Match.captured();
+    }
+  }
+  if (Count != nullptr) *Count = Found;
+  return Uncoloured;
+}
+
+// A placed section shows its placeholders red the moment it lands, coloured in the edit that
+// placed it: the editor lays the new text out once, the refresh after the pause changes nothing,
+// and one undo takes back the section with its colour.
+TEST_F(GenerationQueueTest, APlacedSectionsPlaceholdersAreColouredInTheEditThatPlacesIt) {
+  const struct {
+    const char* What;
+    const char* Html;
+    const char* Reported;
+  } Cases[] = {
+      {"a new section", "<p>Opening words.</p>", "done Budget"},
+      {"under an empty heading", "<h1>Budget</h1>", "done Budget"},
+      {"regenerated", "<h1>Budget</h1><p>The writer's own notes.</p><h1>Annexes</h1>", "regenerated Budget"},
+  };
+  for (const auto& C : Cases) {
+    Events.clear();
+    Editor = std::make_unique<ProposalEditor>();
+    Editor->setHtml(C.Html);
+    Editor->document()->clearUndoRedoStacks();
+    const QString Before = Editor->toPlainText();
+    Provider->Drafts["Budget"] = "Funds for [Partner Name] reach [Village] by [Month].";
+    auto& Q = make_queue();
+    Q.build_section_extras = [](const QString&) { return QString("<table><tr><td>[Amount]</td></tr></table>"); };
+    QTimer* Refresh = nullptr;
+    for (QTimer* Timer : Editor->findChildren<QTimer*>())
+      if (Timer->interval() == editor::PLACEHOLDER_REFRESH_MS) Refresh = Timer;
+    ASSERT_NE(Refresh, nullptr);
+    int Placeholders = 0;
+    QStringList UncolouredOnPlacing{"not placed"};
+    bool IsRefreshDue = false;
+    int Changes = 0;
+    const auto on_placed = [&] {
+      UncolouredOnPlacing = uncoloured_placeholders(*Editor->document(), &Placeholders);
+      IsRefreshDue = Refresh->isActive();
+      qz::connect(Editor->document(), &QTextDocument::contentsChange, Editor.get(), [&] { ++Changes; });
+    };
+    qz::connect(&Q, &GenerationQueueController::SectionCompleted, Editor.get(), on_placed);
+    qz::connect(&Q, &GenerationQueueController::SectionRegenerated, Editor.get(), on_placed);
+    Q.start({"Budget"});
+    ASSERT_TRUE(wait_finished(10000)) << C.What;
+    EXPECT_TRUE(Events.contains(C.Reported)) << C.What << ": " << Events.join(", ").toStdString();
+    EXPECT_EQ(Placeholders, 4) << C.What;
+    EXPECT_TRUE(UncolouredOnPlacing.isEmpty()) << C.What << ": " << UncolouredOnPlacing.join(", ").toStdString();
+    // The refresh is still due after the placement, for the writer's own typing; it finds nothing.
+    EXPECT_TRUE(IsRefreshDue) << C.What;
+    ASSERT_TRUE(test::wait_until([&] { return !Refresh->isActive(); }, 10000)) << C.What;
+    EXPECT_EQ(Changes, 0) << C.What << ": the refresh changed formats the placement had set";
+
+    Editor->undo();
+    EXPECT_EQ(Editor->toPlainText(), Before) << C.What;
+    EXPECT_FALSE(Editor->document()->isUndoAvailable()) << C.What;
+    Editor->redo();
+    EXPECT_TRUE(uncoloured_placeholders(*Editor->document()).isEmpty()) << C.What << ": redone with its colour";
+    Queue.reset();
+  }
 }
 
 // The provider hears what the other sections already say, so its house rules can drop repeats.

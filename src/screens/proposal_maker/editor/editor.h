@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -278,6 +279,20 @@ class ProposalEditor : public QTextEdit {
 
   // Placeholders.
   bool is_fully_marked(int Start, int End) const;
+  struct PlaceholderSpan {
+    int Start;
+    int End;  // exclusive
+  };
+  struct PlaceholderChanges {
+    std::vector<PlaceholderSpan> ToHighlight;  // placeholders not yet wholly coloured
+    std::vector<PlaceholderSpan> ToClear;      // coloured runs that are no placeholder any more
+  };
+  // What colouring the placeholders takes in the blocks from Block up to the one holding End.
+  PlaceholderChanges placeholder_changes(QTextBlock Block, int End) const;
+  static void apply_placeholder_changes(QTextCursor& Cursor, const PlaceholderChanges& Changes);
+  // Colours the placeholders of the blocks from Start to End with Cursor, inside the edit block
+  // that wrote them.
+  void colour_placeholders_written(QTextCursor& Cursor, int Start, int End);
 
   // Typing, Backspace and Delete without a selection are the only edits Qt records outside an
   // edit block, and a later change cannot join such a record: each is run in an edit block of its

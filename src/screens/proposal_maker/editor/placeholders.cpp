@@ -16,11 +16,6 @@ using namespace editor;
 
 namespace {
 
-struct Span {
-  int Start;
-  int End;  // exclusive
-};
-
 // The placeholder colour with the mark: merged into a placeholder's characters, so everything
 // else they carry (font, size, bold, links) stays.
 QTextCharFormat placeholder_format() {
@@ -50,48 +45,61 @@ bool ProposalEditor::is_fully_marked(int Start, int End) const {
   return true;
 }
 
-void ProposalEditor::refresh_placeholder_highlights() {
-  if (is_refreshing_placeholders_) return;
-  std::vector<Span> ToHighlight;
-  std::vector<Span> ToClear;
-  for (QTextBlock Block = document()->begin(); Block.isValid(); Block = Block.next()) {
+ProposalEditor::PlaceholderChanges ProposalEditor::placeholder_changes(QTextBlock Block, int End) const {
+  PlaceholderChanges Changes;
+  for (; Block.isValid() && Block.position() <= End; Block = Block.next()) {
     const int BlockStart = Block.position();
-    std::vector<Span> Wanted;
+    std::vector<PlaceholderSpan> Wanted;
     for (auto It = PLACEHOLDER_PATTERN().globalMatch(Block.text()); It.hasNext();) {
       const QRegularExpressionMatch Match = It.next();
       Wanted.push_back({BlockStart + int(Match.capturedStart()), BlockStart + int(Match.capturedEnd())});
     }
-    for (const Span& Placeholder : Wanted) {
-      if (!is_fully_marked(Placeholder.Start, Placeholder.End)) ToHighlight.push_back(Placeholder);
+    for (const PlaceholderSpan& Placeholder : Wanted) {
+      if (!is_fully_marked(Placeholder.Start, Placeholder.End)) Changes.ToHighlight.push_back(Placeholder);
     }
     for (auto It = Block.begin(); !It.atEnd(); ++It) {
       const QTextFragment Fragment = It.fragment();
       if (!Fragment.isValid() || !Fragment.charFormat().hasProperty(PLACEHOLDER_FORMAT_PROPERTY)) continue;
-      const Span Run{Fragment.position(), Fragment.position() + Fragment.length()};
-      const bool IsInside = std::any_of(Wanted.begin(), Wanted.end(), [&](const Span& Placeholder) {
+      const PlaceholderSpan Run{Fragment.position(), Fragment.position() + Fragment.length()};
+      const bool IsInside = std::any_of(Wanted.begin(), Wanted.end(), [&](const PlaceholderSpan& Placeholder) {
         return Placeholder.Start <= Run.Start && Run.End <= Placeholder.End;
       });
-      if (!IsInside) ToClear.push_back(Run);
+      if (!IsInside) Changes.ToClear.push_back(Run);
     }
   }
+  return Changes;
+}
+
+void ProposalEditor::apply_placeholder_changes(QTextCursor& Cursor, const PlaceholderChanges& Changes) {
+  // Formats change, never text, so every collected position stays valid; clears go first.
+  for (const PlaceholderSpan& Run : Changes.ToClear) {
+    Cursor.setPosition(Run.Start);
+    Cursor.setPosition(Run.End, QTextCursor::KeepAnchor);
+    Cursor.setCharFormat(without_placeholder_mark(Cursor.charFormat()));
+  }
+  for (const PlaceholderSpan& Placeholder : Changes.ToHighlight) {
+    Cursor.setPosition(Placeholder.Start);
+    Cursor.setPosition(Placeholder.End, QTextCursor::KeepAnchor);
+    Cursor.mergeCharFormat(placeholder_format());
+  }
+}
+
+void ProposalEditor::refresh_placeholder_highlights() {
+  if (is_refreshing_placeholders_) return;
+  const PlaceholderChanges Changes = placeholder_changes(document()->begin(), last_position());
   // Nothing to change: the document is not touched at all.
-  if (ToHighlight.empty() && ToClear.empty()) return;
+  if (Changes.ToHighlight.empty() && Changes.ToClear.empty()) return;
 
   // The flag outlives the edit block, so the text change that closing the block emits finds it
-  // set. Formats change, never text, so every collected position stays valid; clears go first.
+  // set.
   ScopedFlag Refreshing(is_refreshing_placeholders_);
-  change_outside_history([&](QTextCursor& Cursor) {
-    for (const Span& Run : ToClear) {
-      Cursor.setPosition(Run.Start);
-      Cursor.setPosition(Run.End, QTextCursor::KeepAnchor);
-      Cursor.setCharFormat(without_placeholder_mark(Cursor.charFormat()));
-    }
-    for (const Span& Placeholder : ToHighlight) {
-      Cursor.setPosition(Placeholder.Start);
-      Cursor.setPosition(Placeholder.End, QTextCursor::KeepAnchor);
-      Cursor.mergeCharFormat(placeholder_format());
-    }
-  });
+  change_outside_history([&](QTextCursor& Cursor) { apply_placeholder_changes(Cursor, Changes); });
+}
+
+void ProposalEditor::colour_placeholders_written(QTextCursor& Cursor, int Start, int End) {
+  // Written text is coloured in the edit that wrote it: the editor lays it out and paints it
+  // once, in its final colours, and the refresh after the pause finds nothing left to change.
+  apply_placeholder_changes(Cursor, placeholder_changes(document()->findBlock(clamp_position(Start)), End));
 }
 
 int ProposalEditor::placeholder_count() const {

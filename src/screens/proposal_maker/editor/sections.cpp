@@ -1,7 +1,8 @@
 // The editing operations every other part of the program writes the proposal through: insert a
 // section, fill or replace a section body, insert a page, insert the budget table. Each writes in
 // one edit block (one undo step), into a fresh format-free block, so the formats of the blocks
-// around it, the headings above all, survive.
+// around it, the headings above all, survive. A section or body comes with its placeholders
+// already coloured, in that same edit.
 #include "screens/proposal_maker/editor/editor.h"
 
 #include "core/font_manager.h"
@@ -186,6 +187,7 @@ int ProposalEditor::insert_heading_and_body(int Position, const QString& Heading
   Block.setPosition(clamp_position(Position));
   EditBlock Step(Block);
   QTextCursor Cursor = cursor_in_fresh_block(Position);
+  const int Written = Cursor.position();
   auto [BlockFormat, CharFormat] = heading_formats(Level);
   if (IsPageBreakBefore) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
   Cursor.setBlockFormat(BlockFormat);
@@ -195,6 +197,7 @@ int ProposalEditor::insert_heading_and_body(int Position, const QString& Heading
   // The body never inherits the heading level, its page break or its bold size.
   Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
+  colour_placeholders_written(Block, Written, Cursor.position());
   if (IsPageBreakBefore) clear_page_break_on_first_block();
   return HeadingPosition;
 }
@@ -208,7 +211,9 @@ bool ProposalEditor::insert_body_under_heading(int HeadingStartPosition, const Q
   Block.setPosition(clamp_position(HeadingEnd));
   EditBlock Step(Block);
   QTextCursor Cursor = cursor_in_fresh_block(HeadingEnd);
+  const int Written = Cursor.position();
   Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
+  colour_placeholders_written(Block, Written, Cursor.position());
   return true;
 }
 
@@ -276,6 +281,7 @@ bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosit
     Cursor.removeSelectedText();
   }
   QTextCursor Fresh = cursor_in_fresh_block(std::min(BodyStart, last_position()));
+  const int Written = Fresh.position();
   // Pinned content comes back in place of the visuals: they never stack up. The visuals go in
   // with the body, as when a section is inserted, so their first paragraph keeps its own block;
   // pinned content follows in an insertion of its own, each fragment behind an empty paragraph.
@@ -285,6 +291,7 @@ bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosit
   } else {
     Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated) + ExtraHtml);
   }
+  colour_placeholders_written(Cursor, Written, Fresh.position());
   return true;
 }
 
