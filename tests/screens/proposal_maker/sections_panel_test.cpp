@@ -7,10 +7,13 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
 
 #include <memory>
 
@@ -19,6 +22,7 @@
 #include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "support/temp_dir.h"
+#include "widgets/hover_bold_tab_widget.h"
 #include "widgets/interaction_polish.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
@@ -391,6 +395,113 @@ TEST_F(SectionsPanelTest, GenerationStatesSwapTheButtonsAndShowProgress) {
   EXPECT_FALSE(Panel->cancel_button->isVisible());
   EXPECT_GE(Panel->pause_button->minimumWidth(),
             QFontMetrics(SectionsPanel::bold_font(Panel->pause_button->font())).horizontalAdvance("▶ Resume"));
+}
+
+// Counts the paints every widget receives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int of(const QObject* Widget) const { return Paints.value(Widget); }
+  int total() const {
+    int Sum = 0;
+    for (const int N : Paints) Sum += N;
+    return Sum;
+  }
+  QHash<const QObject*, int> Paints;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++Paints[Watched];
+    return false;
+  }
+};
+
+// Each step of one placed section (its badge turns to generating with the progress line, its
+// heading lands, it is done and counted) reaches the screen in the next paint, never at once in
+// the middle of the step, and repaints only what it changed: the other rows are not painted
+// again and the list is not laid out anew.
+TEST(SectionsPanelPaints, EachStepOfAPlacedSectionPaintsOnlyWhatItChanges) {
+  const QString Generating = QString::fromUtf8(sp::GENERATION_BADGE_GENERATING);
+  const QString Done = QString::fromUtf8(sp::GENERATION_BADGE_DONE);
+  const QString Queued = QString::fromUtf8(sp::GENERATION_BADGE_QUEUED);
+  const auto Rows = [](bool IsBudgetPresent) {
+    return std::vector<SectionStatus>{row("Problem Statement", true), row("Budget", IsBudgetPresent, "generated"),
+                                      row("Objectives", false)};
+  };
+  const auto Badges = [](const QString& Budget, const QString& Objectives) {
+    return std::optional<QMap<QString, QString>>(QMap<QString, QString>{{"Budget", Budget}, {"Objectives", Objectives}});
+  };
+  // Laid out as on the screen: the panel is a page of tabs in a laid-out window.
+  QWidget Window;
+  auto* Tabs = new HoverBoldTabWidget();
+  QPointer<SectionsPanel> Panel = new SectionsPanel();
+  Tabs->addTab(Panel, "Sections");
+  (new QVBoxLayout(&Window))->addWidget(Tabs);
+  Window.resize(420, 700);
+  Window.show();
+  Panel->render_sections(Rows(false), {}, Badges(Queued, Queued));
+  Panel->set_generating(true);
+  Panel->set_warming_up();
+  int SizeHintChanges = 0;
+  qz::connect(Panel->list_widget->model(), &QAbstractItemModel::dataChanged, Panel.data(),
+              [&](const QModelIndex&, const QModelIndex&, const QList<int>& Roles) {
+                if (Roles.contains(Qt::SizeHintRole)) ++SizeHintChanges;
+              });
+  PaintCounter Counter;
+  // Runs the loop until Widget has been painted, and then until the requests that follow its
+  // change (layouts passed up the parents, the paint after them) have all been handled.
+  const auto settle = [&](const QWidget* Widget) {
+    const bool IsPainted = test::wait_until([&] { return Counter.of(Widget) > 0; }, 20000);
+    for (int I = 0; I < 8; ++I) {
+      QCoreApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+    return IsPainted;
+  };
+  ASSERT_TRUE(settle(Panel->generation_status_label));
+
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+    std::vector<QWidget*> Changed;
+    // A row that becomes draggable takes new item flags, which the list answers with a new
+    // layout of every row.
+    bool IsListKept = true;
+  };
+  SectionRowWidget* Budget = Panel->row_widget("Budget");
+  const std::vector<Step> Steps{
+      {"generating",
+       [&] {
+         Panel->set_generation_progress(1, 2, "Budget");
+         Panel->render_sections(Rows(false), {}, Badges(Generating, Queued));
+       },
+       {Budget->badge_label, Panel->generation_status_label, Panel->generation_progress_bar}},
+      {"heading placed", [&] { Panel->render_sections(Rows(true), {}, Badges(Generating, Queued)); },
+       {Budget->checkbox_label, Panel->count_label, Panel->progress_bar}, false},
+      {"done", [&] { Panel->render_sections(Rows(true), {}, Badges(Done, Queued)); }, {Budget->badge_label}},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    Counter.Paints.clear();
+    SizeHintChanges = 0;
+    S.Change();
+    EXPECT_EQ(Counter.total(), 0) << "painted in the middle of the step";
+    EXPECT_TRUE(settle(S.Changed.front()));
+    for (QWidget* Widget : S.Changed) EXPECT_GT(Counter.of(Widget), 0) << Widget->metaObject()->className();
+    for (const char* Other : {"Problem Statement", "Objectives"}) {
+      if (!S.IsListKept) break;
+      const SectionRowWidget* Row = Panel->row_widget(Other);
+      for (const QWidget* Label : {static_cast<QWidget*>(Row->name_label), static_cast<QWidget*>(Row->badge_label),
+                                   static_cast<QWidget*>(Row->checkbox_label)})
+        EXPECT_EQ(Counter.of(Label), 0) << Other << " was painted again";
+    }
+    EXPECT_EQ(SizeHintChanges, 0) << "the list was laid out anew";
+  }
+  EXPECT_EQ(Panel->badge_of("Budget"), Done);
+  EXPECT_EQ(Panel->count_label->text(), "2 of 3 sections present");
+  EXPECT_EQ(Panel->progress_bar->value(), 2);
+  EXPECT_EQ(Panel->generation_progress_bar->value(), 1);
 }
 
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {

@@ -83,6 +83,21 @@ void set_label_text(QLabel* Label, const QString& Text) {
     Label->setText(Text);
 }
 
+// A bar's new range and value are drawn with the panel's other changes at the next paint:
+// setValue itself paints at once, and with the bar every change the window holds so far, so one
+// new state would reach the screen in two paints.
+void set_bar(QProgressBar* Bar, int Maximum, int Value) {
+  if ((Bar->maximum() == Maximum && Bar->value() == Value) || !Bar->updatesEnabled()) {
+    Bar->setMaximum(Maximum);
+    Bar->setValue(Value);
+    return;
+  }
+  Bar->setUpdatesEnabled(false);
+  Bar->setMaximum(Maximum);
+  Bar->setValue(Value);
+  Bar->setUpdatesEnabled(true);
+}
+
 // The selected rows are filled with the accent, also while the list does not have the focus, so
 // their on-accent texts never meet another fill.
 QString selected_row_sheet() {
@@ -493,8 +508,7 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
   if (count_label == nullptr) return;
   count_label->setText(QString::number(Present) + QStringLiteral(" of ") + QString::number(Total) +
                        QStringLiteral(" sections present"));
-  progress_bar->setMaximum(std::max(Total, 1));
-  progress_bar->setValue(Present);
+  set_bar(progress_bar, std::max(Total, 1), Present);
   refresh_generate_button_text();
 }
 
@@ -582,16 +596,23 @@ void SectionsPanel::apply_look(QListWidgetItem* Item, SectionRowWidget* Row, con
   if (Flags != Item->flags()) Item->setFlags(Flags);
   Row->set_draggable(Look.IsDraggable);
   Row->set_state(Look.IsPresent, Look.Origin, Look.Badge, Look.IsCurrent, Look.IsDuplicate, Look.HasBodyContent);
-  const QSize Hint = Row->sizeHint();
+  // Only the hint the row ends with is given: every new hint lays the whole list out again,
+  // which paints every row once more.
+  const QSize Hint = fitted_row_hint(Row);
   if (Item->sizeHint() != Hint) Item->setSizeHint(Hint);
-  fit_row_to_width(Item, Row);
   looks_.insert(Plan.Name, Look);
+}
+
+QSize SectionsPanel::fitted_row_hint(QWidget* Row) const {
+  const int Width = list_widget->viewport()->width();
+  if (Width <= 0 || !Row->hasHeightForWidth()) return Row->sizeHint();
+  return {Width, std::max(Row->heightForWidth(Width), Row->minimumSizeHint().height())};
 }
 
 void SectionsPanel::fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const {
   const int Width = list_widget->viewport()->width();
   if (Width <= 0 || !Row->hasHeightForWidth()) return;
-  const QSize Hint(Width, std::max(Row->heightForWidth(Width), Row->minimumSizeHint().height()));
+  const QSize Hint = fitted_row_hint(Row);
   if (Item->sizeHint() != Hint) Item->setSizeHint(Hint);
 }
 
@@ -713,8 +734,7 @@ void SectionsPanel::set_warming_up() {
 
 void SectionsPanel::set_generation_progress(int CurrentIndex, int Total, const QString& SectionName) {
   if (generation_progress_bar == nullptr) return;
-  generation_progress_bar->setMaximum(std::max(Total, 1));
-  generation_progress_bar->setValue(CurrentIndex);
+  set_bar(generation_progress_bar, std::max(Total, 1), CurrentIndex);
   generation_status_label->setText(QStringLiteral("Generating ") + QString::number(CurrentIndex) + QStringLiteral(" of ") +
                                    QString::number(Total) + QStringLiteral(" · \"") + SectionName +
                                    QStringLiteral("\" · streaming into editor"));

@@ -220,6 +220,8 @@ class SectionsPanel : public QWidget {
 
  private:
   void fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const;
+  // The row's hint: its height wrapped to the list's width once the list has one.
+  QSize fitted_row_hint(QWidget* Row) const;
   struct RowState {
     bool IsPresent = false;
     bool HasBodyContent = false;
