@@ -2,8 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
-#include <QTextFrame>
-#include <QTextOption>
 
 namespace qz::print_layout {
 
@@ -12,14 +10,7 @@ PageRuleTracker::Geometry PageRuleTracker::geometry_of(QTextDocument& Document) 
   Now.PageSize = Document.pageSize();
   Now.TextWidth = Document.textWidth();
   Now.DocumentMargin = Document.documentMargin();
-  Now.IndentWidth = Document.indentWidth();
-  Now.DefaultFont = Document.defaultFont();
-  Now.RootFormat = Document.rootFrame()->frameFormat();
-  const QTextOption Option = Document.defaultTextOption();
-  Now.Alignment = int(Option.alignment());
-  Now.WrapMode = int(Option.wrapMode());
-  Now.Flags = int(Option.flags());
-  Now.TabStopDistance = Option.tabStopDistance();
+  Now.Text = TextLayoutOptions::of(Document);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   Now.Device = Layout->paintDevice();
   if (Now.Device != nullptr) {

@@ -2,11 +2,10 @@
 
 #include "services/document/first_change_watch.h"
 #include "services/document/print_layout.h"
+#include "services/document/text_layout_options.h"
 
-#include <QFont>
 #include <QSizeF>
 #include <QTextDocument>
-#include <QTextFrameFormat>
 
 #include <optional>
 
@@ -42,13 +41,7 @@ class PageRuleTracker {
     QSizeF PageSize;
     double TextWidth = 0;
     double DocumentMargin = 0;
-    double IndentWidth = 0;
-    QFont DefaultFont;
-    QTextFrameFormat RootFormat;
-    int Alignment = 0;
-    int WrapMode = 0;
-    int Flags = 0;
-    double TabStopDistance = 0;
+    TextLayoutOptions Text;
     const QPaintDevice* Device = nullptr;
     int DeviceDpiX = 0;
     int DeviceDpiY = 0;

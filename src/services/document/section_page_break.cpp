@@ -78,16 +78,27 @@ std::optional<QTextBlock> last_printed_block_before(const QTextDocument& Documen
 
 }  // namespace
 
-bool should_start_new_page(const QTextDocument& Document, int Position, const std::optional<QSizeF>& ContentSize) {
+namespace {
+
+// The decision from the fill Measure gives: a failed measurement is logged and starts no page.
+template <typename Measure>
+bool starts_new_page(int Position, const std::optional<QSizeF>& ContentSize, Measure&& Fill) {
   if (!ContentSize || Position <= 0) return false;
   try {
-    return page_fill_ratio_at(Document, Position, *ContentSize) >= NEW_PAGE_FILL_RATIO;
+    return Fill(*ContentSize) >= NEW_PAGE_FILL_RATIO;
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("section page break"), Error);
   } catch (...) {
     log_exception(QStringLiteral("section page break"), QStringLiteral("unknown error"));
   }
   return false;
+}
+
+}  // namespace
+
+bool should_start_new_page(const QTextDocument& Document, int Position, const std::optional<QSizeF>& ContentSize) {
+  return starts_new_page(Position, ContentSize,
+                         [&](const QSizeF& Size) { return page_fill_ratio_at(Document, Position, Size); });
 }
 
 namespace {
@@ -158,15 +169,8 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
 
 bool KeptClone::should_start_new_page(const QTextDocument& Document, int Position,
                                       const std::optional<QSizeF>& ContentSize) {
-  if (!ContentSize || Position <= 0) return false;
-  try {
-    return page_fill_ratio_at(Document, Position, *ContentSize) >= NEW_PAGE_FILL_RATIO;
-  } catch (const std::exception& Error) {
-    log_exception(QStringLiteral("section page break"), Error);
-  } catch (...) {
-    log_exception(QStringLiteral("section page break"), QStringLiteral("unknown error"));
-  }
-  return false;
+  return starts_new_page(Position, ContentSize,
+                         [&](const QSizeF& Size) { return page_fill_ratio_at(Document, Position, Size); });
 }
 
 double KeptClone::page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize) {
@@ -184,15 +188,7 @@ double KeptClone::page_fill_ratio_at(const QTextDocument& Document, int Position
 KeptClone::Settings KeptClone::settings_of(const QTextDocument& Document, const QSizeF& ContentSize) {
   Settings Now;
   Now.PageSize = ContentSize;
-  Now.DefaultFont = Document.defaultFont();
-  Now.IndentWidth = Document.indentWidth();
-  Now.RootFormat = Document.rootFrame()->frameFormat();
-  const QTextOption Option = Document.defaultTextOption();
-  Now.Alignment = int(Option.alignment());
-  Now.WrapMode = int(Option.wrapMode());
-  Now.Flags = int(Option.flags());
-  Now.Direction = int(Option.textDirection());
-  Now.TabStopDistance = Option.tabStopDistance();
+  Now.Text = TextLayoutOptions::of(Document);
   Now.BaseUrl = Document.baseUrl();
   Now.DocumentUrl = Document.metaInformation(QTextDocument::DocumentUrl);
   return Now;

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "services/document/first_change_watch.h"
+#include "services/document/text_layout_options.h"
 
-#include <QFont>
 #include <QSizeF>
-#include <QTextFrameFormat>
-#include <QTextOption>
 #include <QUrl>
 
 #include <functional>
@@ -76,14 +74,7 @@ class KeptClone {
  private:
   struct Settings {
     QSizeF PageSize;
-    QFont DefaultFont;
-    double IndentWidth = 0;
-    QTextFrameFormat RootFormat;
-    int Alignment = 0;
-    int WrapMode = 0;
-    int Flags = 0;
-    int Direction = 0;
-    double TabStopDistance = 0;
+    TextLayoutOptions Text;
     QUrl BaseUrl;
     QString DocumentUrl;
     bool operator==(const Settings&) const = default;

@@ -164,7 +164,9 @@ TEST(PageRuleTracker, APassFromTheChangeLeavesWhatAPassOverTheWholeDocumentLeave
                 [&FirstChanged](int From, int, int) { FirstChanged = std::min(FirstChanged, From); });
     Tracker.lay_out_pages(Document);
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
-    if (C.IsAtEnd) EXPECT_GE(FirstChanged, End) << C.Name;
+    if (C.IsAtEnd) {
+      EXPECT_GE(FirstChanged, End) << C.Name;
+    }
     EXPECT_EQ(Tracker.pending_from(Document), INT_MAX) << C.Name;
   }
 }
