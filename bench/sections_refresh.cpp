@@ -5,13 +5,16 @@
 //
 // Then one batch of nine offline sections, each with its banner, tables and charts, generated
 // into a fresh proposal through the Sections panel, RUNS times: the work the interface thread
-// does per placed section (every event it handles, the queue's own pauses being idle time), its
-// longest single stall and the batch's time on the screen. Each run then lets the screen settle
+// does per placed section (every event it handles, the queue's own pauses being idle time; also
+// as the thread's CPU time, which a busy machine does not inflate), its longest single stall and the batch's time on the screen. Each run then lets the screen settle
 // (its timers run out) and prints a fingerprint of the drafted document (its HTML with the
 // pictures' random ids left out, and the pictures' bytes) and its page count, which must not
 // change when the code under it is made faster.
 //
 //   build/bench/sections_refresh
+//
+// Under valgrind --tool=callgrind --instr-atstart=no, only the interface thread's work in the batches
+// is counted, in instructions: the same figure on a busy machine as on a quiet one.
 //
 // Aims: the refresh under 50 ms; under 40 ms of interface work per placed section; no stall over
 // 100 ms.
@@ -29,9 +32,18 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "bench_support.h"
 #include "core/qt_connect.h"
@@ -49,6 +61,14 @@
 
 namespace {
 
+// The CPU time the calling thread has used, in ms: unlike the time on the clock, it does not grow
+// when other programs take the machine, so it compares two builds on a busy machine.
+double thread_cpu_ms() {
+  timespec Now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return double(Now.tv_sec) * 1000.0 + double(Now.tv_nsec) / 1e6;
+}
+
 // Adds up the time the interface thread spends handling events while recording: each outermost
 // delivery is one stretch of work the window cannot answer the writer during.
 class TimedApplication : public QApplication {
@@ -57,17 +77,22 @@ class TimedApplication : public QApplication {
   bool notify(QObject* Receiver, QEvent* Event) override {
     if (!IsRecording || QThread::currentThread() != thread()) return QApplication::notify(Receiver, Event);
     const auto Start = std::chrono::steady_clock::now();
+    const double CpuStart = depth_ == 0 ? thread_cpu_ms() : 0.0;
+    if (depth_ == 0) CALLGRIND_TOGGLE_COLLECT;
     ++depth_;
     const bool Result = QApplication::notify(Receiver, Event);
     if (--depth_ == 0) {
+      CALLGRIND_TOGGLE_COLLECT;
       const double Ms = qz::bench::ms_since(Start);
       BusyMs += Ms;
+      BusyCpuMs += thread_cpu_ms() - CpuStart;
       LongestMs = std::max(LongestMs, Ms);
     }
     return Result;
   }
   bool IsRecording = false;
   double BusyMs = 0;
+  double BusyCpuMs = 0;
   double LongestMs = 0;
 
  private:
@@ -139,7 +164,8 @@ void time_batch(TimedApplication& App) {
                           QStringLiteral("Beneficiaries"),     QStringLiteral("Methodology"),
                           QStringLiteral("Timeline"),          QStringLiteral("Budget"),
                           QStringLiteral("M&E")};
-  std::vector<double> PerSection, Longest, OnScreen;
+  std::vector<double> PerSection, CpuPerSection, Longest, OnScreen;
+  CALLGRIND_START_INSTRUMENTATION;
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
     qz::Proposal Record;
     Record.Title = QStringLiteral("Batch %1").arg(Run);
@@ -151,26 +177,34 @@ void time_batch(TimedApplication& App) {
     Screen.open_saved_proposal(int(Id));
     QApplication::processEvents();
     Screen.sections_panel->select_sections(Batch);
-    App.BusyMs = App.LongestMs = 0;
+    App.BusyMs = App.BusyCpuMs = App.LongestMs = 0;
     App.IsRecording = true;
     const auto Start = std::chrono::steady_clock::now();
+    const double ClickCpuStart = thread_cpu_ms();
+    CALLGRIND_TOGGLE_COLLECT;
     Screen.sections_panel->generate_button->click();
+    CALLGRIND_TOGGLE_COLLECT;
     const double ClickMs = qz::bench::ms_since(Start);
+    const double ClickCpuMs = thread_cpu_ms() - ClickCpuStart;
     while (Screen.sections_panel->is_generating() && qz::bench::ms_since(Start) < 60'000)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     OnScreen.push_back(qz::bench::ms_since(Start));
     App.IsRecording = false;
     settle(Screen);
     PerSection.push_back((App.BusyMs + ClickMs) / double(Batch.size()));
+    CpuPerSection.push_back((App.BusyCpuMs + ClickCpuMs) / double(Batch.size()));
     Longest.push_back(std::max(App.LongestMs, ClickMs));
-    std::printf("batch of %lld: %.0f ms on the screen, %.1f ms interface work per section, longest stall %.1f ms; "
-                "document %s, %d pages\n",
-                static_cast<long long>(Batch.size()), OnScreen.back(), PerSection.back(), Longest.back(),
+    std::printf("batch of %lld: %.0f ms on the screen, %.1f ms interface work per section (%.1f ms on the CPU), "
+                "longest stall %.1f ms; document %s, %d pages\n",
+                static_cast<long long>(Batch.size()), OnScreen.back(), PerSection.back(), CpuPerSection.back(),
+                Longest.back(),
                 qPrintable(document_fingerprint(*Screen.editor->document())), Screen.editor->page_count());
   }
-  std::printf("median of %d: %.1f ms interface work per placed section (aim: under 40 ms), longest stall %.1f ms "
-              "(aim: under 100 ms), %.0f ms on the screen (%d ms of it the queue's pauses)\n",
-              qz::bench::RUNS, qz::bench::median(PerSection), qz::bench::median(Longest), qz::bench::median(OnScreen),
+  CALLGRIND_STOP_INSTRUMENTATION;
+  std::printf("median of %d: %.1f ms interface work per placed section (aim: under 40 ms; %.1f ms on the CPU), "
+              "longest stall %.1f ms (aim: under 100 ms), %.0f ms on the screen (%d ms of it the queue's pauses)\n",
+              qz::bench::RUNS, qz::bench::median(PerSection), qz::bench::median(CpuPerSection),
+              qz::bench::median(Longest), qz::bench::median(OnScreen),
               int(Batch.size()) * qz::generation_queue::STEP_DELAY_MS);
 }
 

@@ -10,6 +10,8 @@
 #include "utils/html.h"
 #include "utils/regex.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTextBlock>
@@ -57,6 +59,18 @@ std::optional<std::pair<QString, int>> parse_visual_source(const QString& Source
 }
 
 QString image_source(const QString& ImagePath) { return file_uri(ImagePath); }
+
+QImage in_shown_form(QImage Picture) {
+  if (Picture.isNull()) return Picture;
+  QImage Shown = std::move(Picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int Y = 0; Y < Shown.height(); ++Y) {
+    const auto* Line = reinterpret_cast<const QRgb*>(Shown.constScanLine(Y));
+    if (!std::all_of(Line, Line + Shown.width(), [](QRgb Pixel) { return qAlpha(Pixel) == 255; })) return Shown;
+  }
+  // Opaque premultiplied pixels are plain RGB pixels bit for bit.
+  Shown.reinterpretAsFormat(QImage::Format_RGB32);
+  return Shown;
+}
 
 void provide_pictures(QTextDocument& Document, const std::vector<std::pair<QString, QImage>>& Pictures) {
   for (const auto& [Name, Picture] : Pictures) {

@@ -126,6 +126,10 @@ std::optional<std::pair<QString, int>> parse_visual_source(const QString& Source
 QString visual_image_html(const QString& ImagePath, const VisualSpec& Spec);
 // The image name visual_image_html gives the picture at ImagePath: its file URI.
 QString image_source(const QString& ImagePath);
+// Picture in the form a pixmap of it takes on screen: premultiplied alpha, or plain RGB when every
+// pixel is opaque. Made on the thread that drew it, so that provide_pictures neither scans,
+// converts nor copies it on the interface thread.
+QImage in_shown_form(QImage Picture);
 // Hands Document pictures already in memory, by the image names its HTML uses, so that laying
 // out and painting them never reads their files back from disk. GUI thread only.
 void provide_pictures(QTextDocument& Document, const std::vector<std::pair<QString, QImage>>& Pictures);

@@ -337,9 +337,8 @@ SectionVisualsResult build_section_visuals_html(const QString& SectionName, cons
         continue;
       }
       Parts.append(document_visuals::visual_image_html(ImagePath, *Spec));
-      // In the form a shown picture takes, made here rather than where it is shown.
       Result.Pictures.emplace_back(document_visuals::image_source(ImagePath),
-                                   std::move(Picture).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                                   document_visuals::in_shown_form(std::move(Picture)));
       ++Result.VisualCount;
       if (Spec->IsSample) ++Result.SampleVisualCount;
     }

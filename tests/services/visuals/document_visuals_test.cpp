@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPixmap>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -33,6 +34,32 @@ TEST(ParseVisualSource, RecognisesRevisionPicturesOnly) {
                            "qzv-0123456789ab-.png", "", "https://example.org/photo.png"}) {
     EXPECT_EQ(parse_visual_source(QString::fromLatin1(Name)), std::nullopt) << Name;
   }
+}
+
+// A drawn picture comes in the form its pixmap takes: turning it into one on the interface thread
+// shares its pixels instead of scanning and copying them, and shows the same pixels.
+TEST(InShownForm, APixmapOfThePictureSharesItsPixels) {
+  QImage Opaque(40, 30, QImage::Format_ARGB32);
+  Opaque.fill(QColor(20, 120, 200));
+  QImage SeeThrough = Opaque;
+  SeeThrough.setPixelColor(7, 5, QColor(255, 0, 0, 128));
+  const struct {
+    const char* Name;
+    QImage Drawn;
+    QImage::Format Expected;
+  } Cases[] = {{"opaque", Opaque, QImage::Format_RGB32},
+               {"with a see-through pixel", SeeThrough, QImage::Format_ARGB32_Premultiplied},
+               {"opaque, already premultiplied", Opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                QImage::Format_RGB32}};
+  for (const auto& Case : Cases) {
+    const QImage Shown = in_shown_form(Case.Drawn);
+    EXPECT_EQ(Shown.format(), Case.Expected) << Case.Name;
+    const QImage Pixmap = QPixmap::fromImage(Shown).toImage();
+    EXPECT_EQ(Pixmap.constBits(), Shown.constBits()) << Case.Name << ": the pixmap copied the picture";
+    EXPECT_EQ(Pixmap.convertToFormat(QImage::Format_ARGB32), Case.Drawn.convertToFormat(QImage::Format_ARGB32))
+        << Case.Name;
+  }
+  EXPECT_TRUE(in_shown_form(QImage()).isNull());
 }
 
 class DocumentVisualsTest : public test::TempDirTest {
