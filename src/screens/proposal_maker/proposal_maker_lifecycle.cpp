@@ -31,6 +31,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/panel.h"
+#include "screens/proposal_maker/background_save.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
@@ -158,6 +159,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   // A reopen of the open proposal while its save is pending: the caller read the stored row
   // before this flush, so the record is read again after it and the newest text is what shows.
   const bool IsReopen = !IsNew && proposal_ && proposal_->Id && ProposalModel.Id == proposal_->Id;
+  finish_background_save();
   // A pending or failing save of the open proposal is made first; when it cannot be made, the
   // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
   if (proposal_ && (autosave_timer_->isActive() || is_save_failure_shown_)) {
@@ -283,6 +285,8 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 
 void ZozozuviVazazScreen::close_after_reset() {
   autosave_timer_->stop();
+  // Every proposal is gone: a save still running ends first, and none follows it.
+  finish_background_save(false);
   ai_writing_->cancel_generation_queue();
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
@@ -415,7 +419,10 @@ bool ZozozuviVazazScreen::require_ngo_profile() {
 
 // ---- Autosave -------------------------------------------------------------------------------
 
-bool ZozozuviVazazScreen::is_autosave_pending() const { return autosave_timer_ != nullptr && autosave_timer_->isActive(); }
+bool ZozozuviVazazScreen::is_autosave_pending() const {
+  return (autosave_timer_ != nullptr && autosave_timer_->isActive()) || background_save_ != nullptr ||
+         is_background_save_waiting_;
+}
 
 void ZozozuviVazazScreen::on_editor_text_changed() {
   if (!is_alive()) return;
@@ -425,6 +432,9 @@ void ZozozuviVazazScreen::on_editor_text_changed() {
 }
 
 void ZozozuviVazazScreen::ensure_proposal_saved() {
+  // This save writes the newest text itself: the one that waited for the background save is
+  // not needed.
+  finish_background_save(false);
   if (!proposal_) return;
   proposal_->ContentHtml = editor->toHtml();
   // The stored time goes back into the record: the next save then tells a row that another
@@ -435,6 +445,60 @@ void ZozozuviVazazScreen::ensure_proposal_saved() {
 void ZozozuviVazazScreen::perform_autosave_or_throw() {
   if (is_loading_proposal_ || !proposal_) return;
   ensure_proposal_saved();
+  note_saved();
+}
+
+void ZozozuviVazazScreen::perform_autosave_in_background() {
+  if (is_loading_proposal_ || !proposal_) return;
+  // A result whose hand-over to this thread was dropped is taken in here.
+  if (background_save_ && background_save_->has_ended()) finish_background_save(false);
+  if (background_save_) {
+    is_background_save_waiting_ = true;
+    return;
+  }
+  // A record not stored yet gets its row at once: every later save must name it.
+  if (!proposal_->Id) {
+    perform_autosave();
+    return;
+  }
+  proposal_->ContentHtml = editor->toHtml();
+  background_save_ = BackgroundSave::start(this, *proposal_repository_, *proposal_,
+                                           [this](const BackgroundSave::Result& Ended) {
+                                             if (!is_alive() || !background_save_) return;
+                                             const std::shared_ptr<BackgroundSave> Save = std::move(background_save_);
+                                             take_save_result(Save->record_id(), Ended);
+                                             if (std::exchange(is_background_save_waiting_, false))
+                                               perform_autosave_in_background();
+                                           });
+}
+
+void ZozozuviVazazScreen::finish_background_save(bool SavesWhatWaits) {
+  const bool IsWaiting = std::exchange(is_background_save_waiting_, false);
+  if (background_save_) {
+    const std::shared_ptr<BackgroundSave> Save = std::move(background_save_);
+    take_save_result(Save->record_id(), Save->wait());
+  }
+  if (IsWaiting && SavesWhatWaits) perform_autosave();
+}
+
+void ZozozuviVazazScreen::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
+  if (Ended.Error) {
+    try {
+      std::rethrow_exception(Ended.Error);
+    } catch (const std::exception& E) {
+      show_save_failure(E);
+    } catch (...) {
+      show_save_failure(std::runtime_error("unknown error"));
+    }
+    return;
+  }
+  // The open proposal may have changed since; only the record saved takes the stored time.
+  if (!proposal_ || proposal_->Id.value_or(0) != RecordId) return;
+  proposal_->UpdatedAt = Ended.SavedAt;
+  note_saved();
+}
+
+void ZozozuviVazazScreen::note_saved() {
   if (is_save_failure_shown_) {
     is_save_failure_shown_ = false;
     shown_save_failure_.clear();

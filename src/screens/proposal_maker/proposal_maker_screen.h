@@ -34,6 +34,8 @@ class AiModelManager;
 class AiWriting;
 class Banner;
 class AnswerRepository;
+class BackgroundSave;
+struct BackgroundSaveResult;
 class BudgetRepository;
 class FormatControls;
 class GrantCallRepository;
@@ -154,6 +156,16 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   bool perform_autosave();
   // The same save without the banner's handling of a failure, which it raises.
   void perform_autosave_or_throw();
+  // The same save with its database write on a worker thread, one at a time: asked while one
+  // runs, the next follows it with the newest text. Its result reaches the label and the banner
+  // when it ends; every other save waits for it first.
+  void perform_autosave_in_background();
+  // Waits for the running background save and takes its result in; then, when SavesWhatWaits,
+  // makes the save that was waiting for it.
+  void finish_background_save(bool SavesWhatWaits = true);
+  void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
+  // After a save that worked: the banner goes and the label says when.
+  void note_saved();
   void show_save_failure(const std::exception& Error);
   void refresh_autosave_label();
 
@@ -207,6 +219,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   bool is_closing_ = false;
   // The save banner shows a failure: set by a failed save, cleared by the next one that works.
   bool is_save_failure_shown_ = false;
+  std::shared_ptr<BackgroundSave> background_save_;
+  bool is_background_save_waiting_ = false;
   // What the banner says; a failure is logged when this changes, not on every retry.
   QString shown_save_failure_;
   QPointer<ZozozuviVazazScreen> self_;

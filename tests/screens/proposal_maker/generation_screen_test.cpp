@@ -38,8 +38,11 @@
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
 #include "support/screenshots.h"
+#include "support/statement_log.h"
+#include "support/store_fault.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 
@@ -149,6 +152,7 @@ const QString RETRY = QString::fromUtf8(side_panels::GENERATION_BADGE_RETRY);
 
 TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachSection) {
   auto& S = open();
+  const test::StatementLog Saves(QStringLiteral("UPDATE proposals"));
   QStringList Seen;
   generate({"Budget", "Cover Letter", "Objectives"});
   EXPECT_TRUE(Ask->Asked.isEmpty()) << "no question before empty sections";
@@ -163,9 +167,20 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   });
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString& Name) {
     Seen << Name + " " + S.sections_panel->badge_of(Name);
-    EXPECT_TRUE(Proposals.get_by_id(proposal_id())->ContentHtml.contains("Draft of " + Name)) << "saved after each";
   });
   ASSERT_TRUE(wait_idle());
+  ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
+  // Each section is saved as soon as it is written, before the next one is, on a worker thread.
+  const std::vector<test::StatementLog::Entry> Written = Saves.entries();
+  const QStringList Order{"Cover Letter", "Objectives", "Budget"};
+  for (int I = 0; I < Order.size(); ++I) {
+    const auto Saved = std::find_if(Written.begin(), Written.end(), [&](const test::StatementLog::Entry& E) {
+      return E.Sql.contains("Draft of " + Order[I]);
+    });
+    ASSERT_NE(Saved, Written.end()) << Order[I].toStdString();
+    if (I + 1 < Order.size()) EXPECT_FALSE(Saved->Sql.contains("Draft of " + Order[I + 1])) << Order[I].toStdString();
+    EXPECT_NE(Saved->Thread, S.thread()) << Order[I].toStdString();
+  }
   EXPECT_EQ(Seen, (QStringList{"Cover Letter " + GENERATING + " Generating 1 of 3 · \"Cover Letter\" · streaming into editor",
                                "Cover Letter " + DONE,
                                "Objectives " + GENERATING + " Generating 2 of 3 · \"Objectives\" · streaming into editor",
@@ -176,6 +191,57 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   EXPECT_EQ(S.sections_panel->badge_of("Budget"), "");
   EXPECT_EQ(S.ai_writing().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
+}
+
+// A save asked while a section's save is still being written waits for it: it then replaces the
+// row that save stored, and keeps no copy of it as work another window saved meanwhile.
+TEST_F(GenerationScreenTest, ASaveAskedRightAfterASectionsSaveFollowsIt) {
+  auto& S = open();
+  generate({"Cover Letter", "Objectives"});
+  GenerationQueueController* Queue = S.ai_writing().generation_queue();
+  ASSERT_NE(Queue, nullptr);
+  qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString&) {
+    QTextCursor End(S.editor->document());
+    End.movePosition(QTextCursor::End);
+    End.insertText(QStringLiteral(" Typed at once."));
+    EXPECT_TRUE(S.save_pending_changes().isEmpty());
+  });
+  ASSERT_TRUE(wait_idle());
+  ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
+  EXPECT_EQ(versions().size(), 1u) << "only the version before the batch";
+  EXPECT_EQ(Proposals.get_by_id(proposal_id())->ContentHtml.count(QStringLiteral("Typed at once.")), 2);
+}
+
+// A section's save that the store refuses shows on the save banner, as any failed save does, while
+// the batch goes on; the next save that works stores the text and takes the banner away.
+TEST_F(GenerationScreenTest, ASectionsSaveThatFailsShowsOnTheBannerAndTheNextSaveMakesIt) {
+  auto& S = open();
+  const auto banner_text = [&] {
+    QString Text;
+    if (S.save_failure_banner->isVisibleTo(&S))
+      for (const QLabel* Label : S.save_failure_banner->findChildren<QLabel*>()) Text += Label->text();
+    return Text;
+  };
+  // The store refuses writes from the moment the first section is drafted; the second section's
+  // draft waits until the failure has been seen.
+  std::optional<test::StoreFault> Fault;
+  generate({"Cover Letter", "Objectives"});
+  GenerationQueueController* Queue = S.ai_writing().generation_queue();
+  ASSERT_NE(Queue, nullptr);
+  qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString&) {
+    if (!Fault) Fault.emplace(test::StoreFault::Kind::ReadOnly);
+  });
+  qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString&) { Provider->hold(); });
+  ASSERT_TRUE(test::wait_until([&] { return !banner_text().isEmpty(); }, 20000));
+  EXPECT_TRUE(S.sections_panel->is_generating());
+  EXPECT_TRUE(banner_text().contains(QStringLiteral("can only be read, not written"))) << banner_text().toStdString();
+  Fault.reset();
+  Provider->release();
+  ASSERT_TRUE(wait_idle(20000));
+  ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
+  EXPECT_TRUE(banner_text().isEmpty());
+  const QString Stored = Proposals.get_by_id(proposal_id())->ContentHtml;
+  EXPECT_TRUE(Stored.contains(QStringLiteral("Draft of Cover Letter")) && Stored.contains(QStringLiteral("Draft of Objectives")));
 }
 
 // A batch restates the rows it changes and keeps every row widget, and draws each section's

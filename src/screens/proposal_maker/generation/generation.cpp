@@ -162,14 +162,14 @@ void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QSt
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
-  screen_.perform_autosave();
+  screen_.perform_autosave_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
-  screen_.perform_autosave();
+  screen_.perform_autosave_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 

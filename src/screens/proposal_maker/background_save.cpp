@@ -1,0 +1,58 @@
+#include "screens/proposal_maker/background_save.h"
+
+#include "core/background_task.h"
+
+
+namespace qz {
+
+std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const ProposalRepository& Store,
+                                                      Proposal Record, std::function<void(const Result&)> OnEnded) {
+  std::shared_ptr<BackgroundSave> Save(new BackgroundSave(Record.Id.value_or(0)));
+  background::run<bool>(
+      Owner, QStringLiteral("saving the proposal"),
+      [Save, Store, Record = std::move(Record)] {
+        Result Ended;
+        try {
+          Ended.Id = Store.save(Record, &Ended.SavedAt);
+        } catch (...) {
+          // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.
+          Ended.Error = std::current_exception();
+        }
+        Save->finish(std::move(Ended));
+        return true;
+      },
+      [Save, OnEnded = std::move(OnEnded)](bool) {
+        if (Save->take() && OnEnded) OnEnded(Save->result_);
+      });
+  return Save;
+}
+
+void BackgroundSave::finish(Result Ended) {
+  {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    result_ = std::move(Ended);
+    is_ended_ = true;
+  }
+  ended_.notify_all();
+}
+
+bool BackgroundSave::take() {
+  const std::lock_guard<std::mutex> Lock(mutex_);
+  if (is_taken_) return false;
+  is_taken_ = true;
+  return true;
+}
+
+bool BackgroundSave::has_ended() {
+  const std::lock_guard<std::mutex> Lock(mutex_);
+  return is_ended_;
+}
+
+BackgroundSave::Result BackgroundSave::wait() {
+  std::unique_lock<std::mutex> Lock(mutex_);
+  ended_.wait(Lock, [this] { return is_ended_; });
+  is_taken_ = true;
+  return result_;
+}
+
+}  // namespace qz

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "models/proposal.h"
+#include "repositories/proposal_repository.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+namespace qz {
+
+// One save of a proposal record with its database write on a worker thread, so that the write
+// costs the interface thread nothing. Its result reaches the interface thread once, either by
+// OnEnded or by wait(), whichever comes first; a save is never cut short: the owner's
+// destruction and the quit wait for the write to end.
+// What one save ended with.
+struct BackgroundSaveResult {
+  std::int64_t Id = 0;
+  QString SavedAt;
+  std::exception_ptr Error;  // set when the write failed; nothing was stored then
+};
+
+class BackgroundSave {
+ public:
+  using Result = BackgroundSaveResult;
+
+  // Starts Store.save(Record) on a worker of Owner. OnEnded runs on the GUI thread with the
+  // result while Owner exists, unless wait() took the result first.
+  static std::shared_ptr<BackgroundSave> start(QObject* Owner, const ProposalRepository& Store, Proposal Record,
+                                               std::function<void(const Result&)> OnEnded);
+
+  // Blocks until the write has ended and hands over its result; OnEnded then does not run. GUI
+  // thread only, once.
+  Result wait();
+
+  // Whether the write has ended (its result may not have been handed over yet).
+  bool has_ended();
+
+  // The row the record names; 0 for a record not stored yet.
+  std::int64_t record_id() const { return record_id_; }
+
+ private:
+  explicit BackgroundSave(std::int64_t RecordId) : record_id_(RecordId) {}
+  void finish(Result Ended);
+  // True the first time it is asked: the one hand-over of the result.
+  bool take();
+
+  const std::int64_t record_id_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool is_ended_ = false;
+  bool is_taken_ = false;
+  Result result_;
+};
+
+}  // namespace qz
