@@ -3,6 +3,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <optional>
+#include <utility>
+
 namespace qz {
 
 // A tab bar that reserves, for every tab, the extra width its label takes when the style sheet
@@ -26,11 +29,33 @@ class HoverBoldTabBar : public QTabBar {
   QSize with_reserve(QSize Size, int Index) const;
 };
 
-// A tab widget whose tab bar is a HoverBoldTabBar.
+// A tab widget whose tab bar is a HoverBoldTabBar. A page's content that asks for a new layout
+// (a label in it changed its text) places nothing here: the bar, the pages and the corners are
+// placed again, and the whole widget repainted, only when its size, the bar's size hint or the
+// corner widgets changed. The request still passes on to the widget's own parent.
 class HoverBoldTabWidget : public QTabWidget {
   Q_OBJECT
  public:
   explicit HoverBoldTabWidget(QWidget* Parent = nullptr);
+
+ protected:
+  bool event(QEvent* Event) override;
+  void tabInserted(int Index) override;
+  void tabRemoved(int Index) override;
+
+ private:
+  // What the placement of the bar, the pages and the corners is made from.
+  struct Placement {
+    QSize Size;
+    QSize BarHint;
+    bool IsBarShown = false;
+    QTabWidget::TabPosition Position = QTabWidget::North;
+    bool IsDocumentMode = false;
+    QList<std::pair<const QWidget*, QSize>> Corners;
+    bool operator==(const Placement&) const = default;
+  };
+  Placement placement() const;
+  std::optional<Placement> placed_;
 };
 
 }  // namespace qz

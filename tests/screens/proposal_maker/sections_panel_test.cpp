@@ -465,32 +465,47 @@ TEST(SectionsPanelPaints, EachStepOfAPlacedSectionPaintsOnlyWhatItChanges) {
     const char* Name;
     std::function<void()> Change;
     std::vector<QWidget*> Changed;
-    // A row that becomes draggable takes new item flags, which the list answers with a new
-    // layout of every row.
-    bool IsListKept = true;
+    // The changed row's parts that show what they showed before.
+    std::vector<QWidget*> Kept;
   };
   SectionRowWidget* Budget = Panel->row_widget("Budget");
+  // The row that becomes draggable takes new item flags: the list is not laid out for them.
   const std::vector<Step> Steps{
       {"generating",
        [&] {
          Panel->set_generation_progress(1, 2, "Budget");
          Panel->render_sections(Rows(false), {}, Badges(Generating, Queued));
        },
-       {Budget->badge_label, Panel->generation_status_label, Panel->generation_progress_bar}},
+       {Budget->badge_label, Panel->generation_status_label, Panel->generation_progress_bar},
+       {Budget->checkbox_label, Budget->drag_handle_label}},
       {"heading placed", [&] { Panel->render_sections(Rows(true), {}, Badges(Generating, Queued)); },
-       {Budget->checkbox_label, Panel->count_label, Panel->progress_bar}, false},
-      {"done", [&] { Panel->render_sections(Rows(true), {}, Badges(Done, Queued)); }, {Budget->badge_label}},
+       {Budget->checkbox_label, Budget->drag_handle_label, Panel->count_label, Panel->progress_bar},
+       {Budget->badge_label}},
+      {"done", [&] { Panel->render_sections(Rows(true), {}, Badges(Done, Queued)); }, {Budget->badge_label},
+       {Budget->checkbox_label, Budget->drag_handle_label}},
   };
+  // The tallest stretch of the list painted in a step.
+  struct TallestPaint : QObject {
+    int Tallest = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      if (Event->type() == QEvent::Paint)
+        Tallest = std::max(Tallest, static_cast<QPaintEvent*>(Event)->rect().height());
+      return false;
+    }
+  } ListPaints;
+  Panel->list_widget->viewport()->installEventFilter(&ListPaints);
   for (const Step& S : Steps) {
     SCOPED_TRACE(S.Name);
+    ListPaints.Tallest = 0;
     Counter.Paints.clear();
     SizeHintChanges = 0;
     S.Change();
     EXPECT_EQ(Counter.total(), 0) << "painted in the middle of the step";
     EXPECT_TRUE(settle(S.Changed.front()));
     for (QWidget* Widget : S.Changed) EXPECT_GT(Counter.of(Widget), 0) << Widget->metaObject()->className();
+    for (QWidget* Widget : S.Kept) EXPECT_EQ(Counter.of(Widget), 0) << "Budget's unchanged " << Widget->metaObject()->className();
+    EXPECT_LT(ListPaints.Tallest, Panel->list_widget->viewport()->height()) << "the whole list was painted again";
     for (const char* Other : {"Problem Statement", "Objectives"}) {
-      if (!S.IsListKept) break;
       const SectionRowWidget* Row = Panel->row_widget(Other);
       for (const QWidget* Label : {static_cast<QWidget*>(Row->name_label), static_cast<QWidget*>(Row->badge_label),
                                    static_cast<QWidget*>(Row->checkbox_label)})
@@ -583,6 +598,36 @@ TEST(DonorReqsPanel, MetRowsAreStruckOutAndNotesFollowTheText) {
   EXPECT_EQ(Panel.list_widget->item(1)->text(), "◻ : Theory of change");
   EXPECT_FALSE(Panel.list_widget->item(1)->font().strikeOut());
   EXPECT_EQ(DonorReqsPanel::compliance_counts(Rows), std::make_pair(1, 2));
+}
+
+// Behind another tab the list is not built at every refresh: it shows the last rows it was given
+// when its tab is chosen, and rows equal to those shown build nothing.
+TEST(DonorReqsPanel, TheListIsBuiltWhenItsTabIsShownAndOnlyForNewRows) {
+  QWidget Window;
+  auto* Tabs = new HoverBoldTabWidget();
+  Tabs->addTab(new QWidget(), "Sections");
+  auto* Panel = new DonorReqsPanel();
+  Tabs->addTab(Panel, "Donor Reqs");
+  (new QVBoxLayout(&Window))->addWidget(Tabs);
+  Window.show();
+  int Inserted = 0;
+  qz::connect(Panel->list_widget->model(), &QAbstractItemModel::rowsInserted, Panel,
+              [&Inserted](const QModelIndex&, int First, int Last) { Inserted += Last - First + 1; });
+  const auto Rows = [](bool IsMet) {
+    return std::vector<nlohmann::ordered_json>{{{"Category", "Narrative"}, {"Text", "Water committees"}, {"IsMet", IsMet}},
+                                               {{"Category", "Budget"}, {"Text", "Admin cap 10%"}}};
+  };
+  Panel->set_requirements(Rows(false));
+  Panel->set_requirements(Rows(true));
+  EXPECT_EQ(Inserted, 0) << "built behind another tab";
+  Tabs->setCurrentWidget(Panel);
+  ASSERT_EQ(Panel->list_widget->count(), 2);
+  EXPECT_EQ(Panel->list_widget->item(0)->text(), "✔ Narrative: Water committees");
+  EXPECT_EQ(Inserted, 2) << "one build, of the last rows given";
+  Panel->set_requirements(Rows(true));
+  EXPECT_EQ(Inserted, 2) << "the same rows built again";
+  Panel->set_requirements(Rows(false));
+  EXPECT_EQ(Panel->list_widget->item(0)->text(), "◻ Narrative: Water committees");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,11 +77,13 @@ void set_sheet(QWidget* Widget, const QString& Sheet) {
   if (Widget->styleSheet() != Sheet) Widget->setStyleSheet(Sheet);
 }
 // No text is a cleared label, as a new one is: a label that once held text asks for less room.
+// Clearing an empty label would still lay its row out and paint it again: it is left as it is.
 void set_label_text(QLabel* Label, const QString& Text) {
-  if (Text.isEmpty())
-    Label->clear();
-  else
+  if (Text.isEmpty()) {
+    if (!Label->text().isEmpty()) Label->clear();
+  } else {
     Label->setText(Text);
+  }
 }
 
 // A bar's new range and value are drawn with the panel's other changes at the next paint:
@@ -590,10 +593,16 @@ void SectionsPanel::insert_row(int Index, const RowPlan& Plan) {
 
 void SectionsPanel::apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan) {
   const RowLook& Look = Plan.Look;
-  Item->setData(SECTION_DRAGGABLE_ROLE, Look.IsDraggable);
-  Qt::ItemFlags Flags = Item->flags() & ~Qt::ItemIsDropEnabled;
-  Flags = Look.IsDraggable ? (Flags | Qt::ItemIsDragEnabled) : (Flags & ~Qt::ItemIsDragEnabled);
-  if (Flags != Item->flags()) Item->setFlags(Flags);
+  {
+    // Whether a row may be dragged changes nothing the list draws (the row's widget shows the
+    // handle), but the list answers any change of an item's data by laying out and painting
+    // every row again: it is not told. A drag reads the item's flags when it starts.
+    const QSignalBlocker Quiet(Item->listWidget() != nullptr ? Item->listWidget()->model() : nullptr);
+    Item->setData(SECTION_DRAGGABLE_ROLE, Look.IsDraggable);
+    Qt::ItemFlags Flags = Item->flags() & ~Qt::ItemIsDropEnabled;
+    Flags = Look.IsDraggable ? (Flags | Qt::ItemIsDragEnabled) : (Flags & ~Qt::ItemIsDragEnabled);
+    if (Flags != Item->flags()) Item->setFlags(Flags);
+  }
   Row->set_draggable(Look.IsDraggable);
   Row->set_state(Look.IsPresent, Look.Origin, Look.Badge, Look.IsCurrent, Look.IsDuplicate, Look.HasBodyContent);
   // Only the hint the row ends with is given: every new hint lays the whole list out again,
@@ -795,8 +804,33 @@ bool json_met(const nlohmann::ordered_json& Row) {
 }
 }  // namespace
 
+DonorReqsPanel::~DonorReqsPanel() = default;
+
 void DonorReqsPanel::set_requirements(const std::vector<nlohmann::ordered_json>& Compliance) {
   if (!list_widget) return;
+  // Judged on every refresh (the tab's label and the warning count the points), drawn only where
+  // it can be seen.
+  if (window()->isVisible() && !isVisible()) {
+    pending_ = Compliance;
+    return;
+  }
+  pending_.reset();
+  if (shown_ == Compliance) return;
+  shown_ = Compliance;
+  rebuild(Compliance);
+}
+
+void DonorReqsPanel::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  guarded(QStringLiteral("donor requirements shown"), [this] {
+    if (!pending_) return;
+    const std::vector<nlohmann::ordered_json> Rows = std::move(*pending_);
+    pending_.reset();
+    set_requirements(Rows);
+  });
+}
+
+void DonorReqsPanel::rebuild(const std::vector<nlohmann::ordered_json>& Compliance) {
   list_widget->clear();
   if (Compliance.empty()) {
     auto* Item = new QListWidgetItem(QString::fromUtf8(DONOR_REQS_EMPTY_TEXT), list_widget);

@@ -268,10 +268,21 @@ class DonorReqsPanel : public QWidget {
   Q_OBJECT
  public:
   explicit DonorReqsPanel(QWidget* Parent = nullptr);
+  ~DonorReqsPanel() override;
+  // Shows the rows. A panel behind another tab of a shown window takes them when it is shown
+  // itself; rows equal to those shown leave the list as it is.
   void set_requirements(const std::vector<nlohmann::ordered_json>& Compliance);
   // (Met, Total).
   static std::pair<int, int> compliance_counts(const std::vector<nlohmann::ordered_json>& Compliance);
   QPointer<QListWidget> list_widget;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void rebuild(const std::vector<nlohmann::ordered_json>& Compliance);
+  std::optional<std::vector<nlohmann::ordered_json>> shown_;
+  std::optional<std::vector<nlohmann::ordered_json>> pending_;
 };
 
 }  // namespace qz
