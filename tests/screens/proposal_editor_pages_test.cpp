@@ -1,7 +1,6 @@
 // The editor's skeleton, page geometry, zoom, pagination and its HTML as at 100 %.
 #include "editor_fixture.h"
 #include "core/qt_connect.h"
-#include "widgets/event_wait.h"
 
 #include "models/proposal.h"
 #include "utils/numbers.h"
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QScrollBar>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -468,43 +466,6 @@ TEST(ProposalEditorPages, TheSheetStandsInTheMiddleOfAWidePane) {
     EXPECT_GT(AtZoom.front(), 0) << Zoom;
     EXPECT_EQ(AtZoom, QList<int>(AtZoom.size(), AtZoom.front())) << Zoom;
   }
-}
-
-// Text that starts a new sheet stretches the scroll range to that sheet's bottom at once, so the
-// pagination pass that follows finds it as it wants it and the bar is drawn once for the change.
-TEST(ProposalEditorPages, TextThatStartsANewSheetRedrawsTheScrollBarOnce) {
-  auto Editor = make_editor(800, 600);
-  Editor->setHtml(u8("<p>Short.</p>"));
-  set_up_pages(*Editor);
-  ASSERT_EQ(Editor->page_count(), 1);
-  QScrollBar* Bar = Editor->verticalScrollBar();
-  struct Paints : QObject {
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* Event) override {
-      if (Event->type() == QEvent::Paint) ++Count;
-      return false;
-    }
-  } BarPaints;
-  ASSERT_TRUE(wait_until([&] {
-    QApplication::processEvents();
-    return Bar->isVisible();
-  }, 20000));
-  for (int I = 0; I < 5; ++I) QApplication::processEvents();
-  Bar->installEventFilter(&BarPaints);
-  int Passes = 0;
-  qz::connect(Editor.get(), &ProposalEditor::PagesChanged, Editor.get(), [&Passes] { ++Passes; });
-  QTextCursor End(Editor->document());
-  End.movePosition(QTextCursor::End);
-  End.insertHtml(paragraphs_html(14));
-  const int Pages = Editor->document()->pageCount();
-  ASSERT_GE(Pages, 2);
-  EXPECT_GE(Bar->maximum(), int(Pages * Editor->page_pitch_px() - Editor->viewport()->height()))
-      << "the new sheet's bottom is not in reach";
-  ASSERT_TRUE(wait_until([&] { return Passes > 0; }, 20000)) << "no pagination pass";
-  for (int I = 0; I < 5; ++I) QApplication::processEvents();
-  EXPECT_EQ(Editor->page_count(), Pages);
-  EXPECT_EQ(Bar->maximum(), int(Pages * Editor->page_pitch_px() - Editor->viewport()->height()));
-  EXPECT_EQ(BarPaints.Count, 1);
 }
 
 }  // namespace

@@ -282,13 +282,7 @@ void ProposalEditor::lay_out_pages() {
 void ProposalEditor::extend_scroll_range_to_last_page(int Minimum, int Maximum) {
   if (is_extending_scroll_range_ || !is_page_view_active_) return;
   // The toolkit's range ends where the text ends; the bottom of the last sheet must be reachable.
-  const auto RequiredFor = [this](int Pages) { return int(Pages * page_pitch_px_ - viewport()->height()); };
-  int Pages = page_count_;
-  // Text that runs past the last sheet counted has started a new one. The pagination pass counts
-  // it only later, but the document knows its pages now: stretched to them at once, the bar takes
-  // one change in one step and is drawn once, not again when the pass follows.
-  if (RequiredFor(Pages) <= Maximum && !is_keeping_with_next_) Pages = std::max(Pages, document()->pageCount());
-  const int RequiredMaximum = RequiredFor(Pages);
+  const int RequiredMaximum = int(page_count_ * page_pitch_px_ - viewport()->height());
   if (RequiredMaximum <= Maximum) return;
   ScopedFlag Extending(is_extending_scroll_range_);
   verticalScrollBar()->setRange(Minimum, RequiredMaximum);
