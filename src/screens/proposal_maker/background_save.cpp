@@ -43,7 +43,7 @@ bool BackgroundSave::take() {
   return true;
 }
 
-bool BackgroundSave::has_ended() {
+bool BackgroundSave::has_ended() const {
   const std::lock_guard<std::mutex> Lock(mutex_);
   return is_ended_;
 }

@@ -41,7 +41,7 @@ class BackgroundSave {
   Result wait();
 
   // Whether the write has ended (its result may not have been handed over yet).
-  bool has_ended();
+  bool has_ended() const;
 
   // The row the record names; 0 for a record not stored yet.
   std::int64_t record_id() const { return record_id_; }
@@ -53,7 +53,7 @@ class BackgroundSave {
   bool take();
 
   const std::int64_t record_id_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool is_ended_ = false;
   bool is_taken_ = false;

@@ -420,8 +420,9 @@ bool ZozozuviVazazScreen::require_ngo_profile() {
 // ---- Autosave -------------------------------------------------------------------------------
 
 bool ZozozuviVazazScreen::is_autosave_pending() const {
-  return (autosave_timer_ != nullptr && autosave_timer_->isActive()) || background_save_ != nullptr ||
-         is_background_save_waiting_;
+  // A background write that has ended is stored, even before its result is taken in.
+  return (autosave_timer_ != nullptr && autosave_timer_->isActive()) ||
+         (background_save_ != nullptr && !background_save_->has_ended()) || is_background_save_waiting_;
 }
 
 void ZozozuviVazazScreen::on_editor_text_changed() {
