@@ -90,15 +90,12 @@ void set_label_text(QLabel* Label, const QString& Text) {
 // setValue itself paints at once, and with the bar every change the window holds so far, so one
 // new state would reach the screen in two paints.
 void set_bar(QProgressBar* Bar, int Maximum, int Value) {
-  if ((Bar->maximum() == Maximum && Bar->value() == Value) || !Bar->updatesEnabled()) {
-    Bar->setMaximum(Maximum);
-    Bar->setValue(Value);
-    return;
-  }
-  Bar->setUpdatesEnabled(false);
+  if (Bar->maximum() == Maximum && Bar->value() == Value) return;
+  const bool WasUpdating = Bar->updatesEnabled();
+  if (WasUpdating) Bar->setUpdatesEnabled(false);
   Bar->setMaximum(Maximum);
   Bar->setValue(Value);
-  Bar->setUpdatesEnabled(true);
+  if (WasUpdating) Bar->setUpdatesEnabled(true);
 }
 
 // The selected rows are filled with the accent, also while the list does not have the focus, so
