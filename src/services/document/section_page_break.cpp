@@ -1,10 +1,16 @@
 #include "services/document/section_page_break.h"
 
+#include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/guarded.h"
 #include "services/document/clone.h"
 #include "services/document/contents_fit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QThread>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +20,11 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -167,6 +178,213 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
 
 // ---- The kept clone -------------------------------------------------------------------------
 
+namespace {
+
+// The form a picture takes in the clone: an image, which the layout can size on any thread (a
+// pixmap it sizes only on the interface thread).
+QVariant picture_for_clone(const QVariant& Picture) {
+  if (Picture.userType() == QMetaType::QPixmap) return qvariant_cast<QPixmap>(Picture).toImage();
+  return Picture;
+}
+
+// The name a picture is looked up by, as the layout resolves it.
+QUrl picture_name(const QTextImageFormat& Format) {
+  QString Name = Format.name();
+  if (Name.startsWith(QStringLiteral(":/"))) Name.prepend(QStringLiteral("qrc"));
+  return QUrl(Name);
+}
+
+// Every picture from Block on that Document holds or loads, by name, in the clone's form.
+std::vector<std::pair<QUrl, QVariant>> pictures_from(const QTextDocument& Document, QTextBlock Block) {
+  std::vector<std::pair<QUrl, QVariant>> Pictures;
+  for (; Block.isValid(); Block = Block.next()) {
+    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextCharFormat Format = It.fragment().charFormat();
+      if (!Format.isImageFormat()) continue;
+      const QUrl Name = picture_name(Format.toImageFormat());
+      const QVariant Picture = Document.resource(QTextDocument::ImageResource, Name);
+      if (Picture.isValid()) Pictures.emplace_back(Name, picture_for_clone(Picture));
+    }
+  }
+  return Pictures;
+}
+
+void add_pictures(QTextDocument& Clone, const std::vector<std::pair<QUrl, QVariant>>& Pictures) {
+  for (const auto& [Name, Picture] : Pictures) Clone.addResource(QTextDocument::ImageResource, Name, Picture);
+}
+
+}  // namespace
+
+struct KeptClone::Handover {
+  // A new clone, already on the worker's thread, or nothing.
+  std::unique_ptr<QTextDocument> Fresh;
+  // The document from the paragraph end at Cut to its end, its pictures, and the size the clone
+  // must have once it has taken the copy over.
+  int Cut = 0;
+  std::optional<QTextDocumentFragment> Tail;
+  std::vector<std::pair<QUrl, QVariant>> Pictures;
+  int Characters = 0;
+  int Blocks = 0;
+};
+
+// The thread the clone lives on. It runs one job at a time: it brings the clone up to the
+// document from a handover, measures a fill when asked to, and then lays the clone out whole.
+// The interface thread reads the clone only while no job runs; it is then laid out whole, and
+// nothing on the worker changes it.
+class KeptClone::Worker : public QThread {
+ public:
+  Worker() : context_(new QObject) {
+    setObjectName(QStringLiteral("print clone"));
+    context_->moveToThread(this);
+    // The quit ends it with the other workers; a later question starts another.
+    background::track(this);
+    start();
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() override {
+    quit();
+    wait();
+  }
+
+  // Starts a job on From (held by the caller until the job has ended): the clone takes it over,
+  // and with a Position the fill there is measured. False when the worker has ended.
+  bool post(Handover& From, std::optional<int> Position, double PageHeight) {
+    {
+      const std::lock_guard<std::mutex> Lock(mutex_);
+      if (is_ended_) return false;
+      is_busy_ = true;
+      has_answer_ = false;
+      answer_.reset();
+      error_ = nullptr;
+    }
+    Handover* Data = &From;
+    QMetaObject::invokeMethod(
+        context_,
+        [this, Data, Position, PageHeight] {
+          guarded(QStringLiteral("section page break"), [&] { perform(*Data, Position, PageHeight); });
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+  // Waits for the fill the running job measures: nothing when the copy did not line up with the
+  // document (the clone is dropped then). The job's error passes on.
+  std::optional<double> answer() {
+    std::unique_lock<std::mutex> Lock(mutex_);
+    changed_.wait(Lock, [this] { return has_answer_ || !is_busy_; });
+    if (error_) std::rethrow_exception(error_);
+    if (!has_answer_) throw std::runtime_error("the print clone's worker ended before it measured");
+    return answer_;
+  }
+
+  void wait_idle() {
+    std::unique_lock<std::mutex> Lock(mutex_);
+    changed_.wait(Lock, [this] { return !is_busy_; });
+  }
+
+  bool has_ended() const {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    return is_ended_;
+  }
+
+  // The clone, laid out whole, or nothing; only while no job runs.
+  QTextDocument* clone() const { return clone_.get(); }
+
+ protected:
+  void run() override {
+    exec();
+    // The clone and its layout belong to this thread: they go with it.
+    clone_.reset();
+    delete context_;
+    {
+      const std::lock_guard<std::mutex> Lock(mutex_);
+      is_ended_ = true;
+      is_busy_ = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void perform(Handover& From, std::optional<int> Position, double PageHeight) {
+    bool IsAnswered = false;
+    try {
+      if (From.Fresh) {
+        clone_ = std::move(From.Fresh);
+      } else if (clone_ && !take_over(*clone_, From)) {
+        clone_.reset();
+      }
+      if (Position) {
+        std::optional<double> Fill;
+        if (clone_) {
+          if (measurement_hook()) measurement_hook()(*clone_);
+          Fill = fill_of(*clone_, *Position, PageHeight);
+        }
+        publish(Fill, nullptr);
+        IsAnswered = true;
+      }
+      if (clone_) clone_->documentLayout()->documentSize();
+    } catch (...) {
+      clone_.reset();
+      if (IsAnswered) {
+        log_current_exception(QStringLiteral("section page break"));
+      } else if (Position) {
+        publish(std::nullopt, std::current_exception());
+      } else {
+        log_current_exception(QStringLiteral("section page break"));
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> Lock(mutex_);
+      is_busy_ = false;
+    }
+    changed_.notify_all();
+  }
+
+  // The clone from the paragraph end at Cut on replaced by the handed-over copy; true when it
+  // then lines up with the document.
+  static bool take_over(QTextDocument& Clone, const Handover& From) {
+    if (!From.Tail) return false;
+    // The pictures first: the layout of the copy sizes them.
+    add_pictures(Clone, From.Pictures);
+    QTextCursor Target(&Clone);
+    Target.beginEditBlock();
+    Target.setPosition(From.Cut);
+    Target.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    Target.removeSelectedText();
+    Target.insertFragment(*From.Tail);
+    append_closing_block(Clone);
+    Target.endEditBlock();
+    // The closing paragraph is the one block the clone has beyond the document.
+    return Clone.characterCount() == From.Characters + 1 && Clone.blockCount() == From.Blocks + 1;
+  }
+
+  void publish(std::optional<double> Fill, std::exception_ptr Error) {
+    {
+      const std::lock_guard<std::mutex> Lock(mutex_);
+      answer_ = Fill;
+      error_ = std::move(Error);
+      has_answer_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool is_busy_ = false;
+  bool is_ended_ = false;
+  bool has_answer_ = false;
+  std::optional<double> answer_;
+  std::exception_ptr error_;
+  std::unique_ptr<QTextDocument> clone_;
+  QObject* context_;
+};
+
+KeptClone::KeptClone() = default;
+
+// The worker goes first: it ends any job still reading the handover.
+KeptClone::~KeptClone() { worker_.reset(); }
+
 bool KeptClone::should_start_new_page(const QTextDocument& Document, int Position,
                                       const std::optional<QSizeF>& ContentSize) {
   return starts_new_page(Position, ContentSize,
@@ -176,14 +394,27 @@ bool KeptClone::should_start_new_page(const QTextDocument& Document, int Positio
 double KeptClone::page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize) {
   if (!has_text_area(ContentSize)) return 0.0;
   try {
-    QTextDocument& Clone = ready_clone(Document, ContentSize);
-    if (measurement_hook()) measurement_hook()(Clone);
-    return fill_of(Clone, Position, ContentSize.height());
+    return bring_up_to_date(Document, ContentSize, Position).value_or(0.0);
   } catch (...) {
     forget();
     throw;
   }
 }
+
+void KeptClone::prepare(const QTextDocument& Document, const QSizeF& ContentSize) {
+  if (!has_text_area(ContentSize)) return;
+  try {
+    bring_up_to_date(Document, ContentSize, std::nullopt);
+  } catch (const std::exception& Error) {
+    forget();
+    log_exception(QStringLiteral("section page break"), Error);
+  } catch (...) {
+    forget();
+    log_exception(QStringLiteral("section page break"), QStringLiteral("unknown error"));
+  }
+}
+
+const QTextDocument* KeptClone::settled_clone() { return idle_worker().clone(); }
 
 KeptClone::Settings KeptClone::settings_of(const QTextDocument& Document, const QSizeF& ContentSize) {
   Settings Now;
@@ -194,38 +425,26 @@ KeptClone::Settings KeptClone::settings_of(const QTextDocument& Document, const 
   return Now;
 }
 
-void KeptClone::forget() {
-  clone_.reset();
-  settings_.reset();
-}
+void KeptClone::forget() { settings_.reset(); }
 
-QTextDocument& KeptClone::ready_clone(const QTextDocument& Document, const QSizeF& ContentSize) {
-  if (changes_.follow(Document)) forget();
-  const Settings Now = settings_of(Document, ContentSize);
-  if (clone_ && settings_ && *settings_ == Now) {
-    if (changes_.first_change() == FirstChangeWatch::NO_CHANGE) {
-      last_update_ = Update::Unchanged;
-      return *clone_;
-    }
-    if (take_over_from(Document, changes_.first_change())) {
-      changes_.mark_seen();
-      last_update_ = Update::Tail;
-      return *clone_;
-    }
+KeptClone::Worker& KeptClone::idle_worker() {
+  if (worker_) worker_->wait_idle();
+  handover_.reset();
+  if (!worker_ || worker_->has_ended()) {
+    worker_ = std::make_unique<Worker>();
+    forget();
   }
-  forget();
-  clone_ = text_area_clone(Document, ContentSize);
-  clone_->setUndoRedoEnabled(false);
-  append_closing_block(*clone_);
-  settings_ = Now;
-  changes_.mark_seen();
-  last_update_ = Update::Fresh;
-  return *clone_;
+  return *worker_;
 }
 
-bool KeptClone::take_over_from(const QTextDocument& Document, int From) {
-  QTextDocument& Clone = *clone_;
-  QTextBlock Start = Document.findBlock(std::clamp(From, 0, std::max(Document.characterCount() - 1, 0)));
+namespace {
+
+// The copy of Document from the first top-level paragraph boundary at or before From (and before
+// the first item of every list reaching past it) to its end, for a clone whose front up to that
+// boundary is the document's; nothing when there is no such boundary.
+bool plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int From, int& Cut,
+               std::optional<QTextDocumentFragment>& Tail, QTextBlock& Start) {
+  Start = Document.findBlock(std::clamp(From, 0, std::max(Document.characterCount() - 1, 0)));
   while (Start.isValid()) {
     if (!is_top_level_boundary(Document, Start)) {
       Start = Start.previous();
@@ -237,32 +456,65 @@ bool KeptClone::take_over_from(const QTextDocument& Document, int From) {
   }
   // The clone's front up to the boundary is the document's: positions agree up to there.
   if (!Start.isValid() || Clone.characterCount() <= Start.position()) return false;
-  const int Cut = Start.position() - 1;
+  Cut = Start.position() - 1;
   QTextCursor Source(Document.findBlock(Cut));
   Source.setPosition(Cut);
   Source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   // From the paragraph end before Start: the copy carries Start's own block and character formats.
-  const QTextDocumentFragment Tail(Source);
-  QTextCursor Target(&Clone);
-  Target.beginEditBlock();
-  Target.setPosition(Cut);
-  Target.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  Target.removeSelectedText();
-  Target.insertFragment(Tail);
-  append_closing_block(Clone);
-  Target.endEditBlock();
-  // The pictures the document holds itself, as a fresh clone would take them over.
-  for (QTextBlock Block = Start; Block.isValid(); Block = Block.next()) {
-    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
-      const QTextCharFormat Format = It.fragment().charFormat();
-      if (!Format.isImageFormat()) continue;
-      const QUrl Name(Format.toImageFormat().name());
-      const QVariant Picture = Document.resource(QTextDocument::ImageResource, Name);
-      if (Picture.isValid()) Clone.addResource(QTextDocument::ImageResource, Name, Picture);
+  Tail.emplace(Source);
+  return true;
+}
+
+}  // namespace
+
+std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document, const QSizeF& ContentSize,
+                                                  std::optional<int> Position) {
+  Worker& Work = idle_worker();
+  if (changes_.follow(Document) || Work.clone() == nullptr) forget();
+  const Settings Now = settings_of(Document, ContentSize);
+  const double PageHeight = ContentSize.height();
+  if (settings_ && *settings_ == Now) {
+    if (changes_.first_change() == FirstChangeWatch::NO_CHANGE) {
+      last_update_ = Update::Unchanged;
+      if (!Position) return std::nullopt;
+      QTextDocument& Clone = *Work.clone();
+      if (measurement_hook()) measurement_hook()(Clone);
+      return fill_of(Clone, *Position, PageHeight);
+    }
+    auto Tail = std::make_unique<Handover>();
+    QTextBlock Start;
+    if (plan_tail(Document, *Work.clone(), changes_.first_change(), Tail->Cut, Tail->Tail, Start)) {
+      // The pictures the document holds itself, as a fresh clone would take them over.
+      Tail->Pictures = pictures_from(Document, Start);
+      Tail->Characters = Document.characterCount();
+      Tail->Blocks = Document.blockCount();
+      handover_ = std::move(Tail);
+      changes_.mark_seen();
+      last_update_ = Update::Tail;
+      if (!Work.post(*handover_, Position, PageHeight))
+        throw std::runtime_error("the print clone's worker has ended");
+      if (!Position) return std::nullopt;
+      if (const std::optional<double> Fill = Work.answer()) return Fill;
     }
   }
-  // The closing paragraph is the one block the clone has beyond the document.
-  return Clone.characterCount() == Document.characterCount() + 1 && Clone.blockCount() == Document.blockCount() + 1;
+  // A fresh clone, copied here and laid out on the worker.
+  forget();
+  Worker& Fresh = idle_worker();
+  auto Whole = std::make_unique<Handover>();
+  Whole->Fresh = text_area_clone(Document, ContentSize);
+  Whole->Fresh->setUndoRedoEnabled(false);
+  append_closing_block(*Whole->Fresh);
+  add_pictures(*Whole->Fresh, pictures_from(*Whole->Fresh, Whole->Fresh->begin()));
+  Whole->Fresh->moveToThread(&Fresh);
+  handover_ = std::move(Whole);
+  settings_ = Now;
+  changes_.mark_seen();
+  last_update_ = Update::Fresh;
+  if (!Fresh.post(*handover_, Position, PageHeight)) throw std::runtime_error("the print clone's worker has ended");
+  if (!Position) return std::nullopt;
+  const std::optional<double> Fill = Fresh.answer();
+  if (!Fill) throw std::runtime_error("a fresh print clone did not line up with the document");
+  return Fill;
 }
 
 void set_measurement_hook(std::function<void(QTextDocument&)> Hook) { measurement_hook() = std::move(Hook); }

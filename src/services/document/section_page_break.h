@@ -51,27 +51,44 @@ std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, co
 // clone when the document was replaced, when what the layout measures with changed (page size,
 // default font, text options, indent width, the root frame's format, the base URL), when no such
 // boundary exists, when the copied clone does not line up with the document, and after any
-// failure. Lives on the document's thread; the document may be replaced or deleted between
-// questions.
+// failure.
+//
+// The clone lives on a worker thread of its own, where it is changed and laid out: this thread
+// reads from the writer's document only what the clone takes over, and waits for the worker
+// only as long as a question needs its answer. prepare() brings the clone up to the document
+// ahead of a question, so that the question itself only reads the finished layout. The public
+// functions are called on the document's thread; the document may be replaced or deleted between
+// questions. The destruction, and the application's quit, end the worker and the clone with it.
 class KeptClone {
  public:
   // How the clone was made ready for the last measurement.
   enum class Update { Fresh, Tail, Unchanged };
 
-  KeptClone() = default;
+  KeptClone();
   KeptClone(const KeptClone&) = delete;
   KeptClone& operator=(const KeptClone&) = delete;
-  ~KeptClone() = default;
+  ~KeptClone();
 
   // As the free should_start_new_page, on the kept clone.
   bool should_start_new_page(const QTextDocument& Document, int Position, const std::optional<QSizeF>& ContentSize);
   // As the free page_fill_ratio_at, on the kept clone. An error passes on; the next question
   // then starts from a fresh clone.
   double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize);
+  // Brings the clone up to Document for pages of ContentSize and has the worker lay it out whole;
+  // returns without waiting for the layout. A question about Document, unchanged since, then
+  // reads that layout and lays nothing out. Never fails: an error is logged with the context
+  // "section page break", and the next question starts from a fresh clone.
+  void prepare(const QTextDocument& Document, const QSizeF& ContentSize);
 
   Update last_update() const { return last_update_; }
+  // The clone once the worker has finished laying it out (nullptr before the first question).
+  // For checks only: it must not be changed, and is valid until the next call on this object.
+  const QTextDocument* settled_clone();
 
  private:
+  class Worker;
+  // What a job takes over to the worker: a whole new clone, or the document's changed tail.
+  struct Handover;
   struct Settings {
     QSizeF PageSize;
     TextLayoutOptions Text;
@@ -80,12 +97,17 @@ class KeptClone {
     bool operator==(const Settings&) const = default;
   };
   static Settings settings_of(const QTextDocument& Document, const QSizeF& ContentSize);
-  QTextDocument& ready_clone(const QTextDocument& Document, const QSizeF& ContentSize);
-  bool take_over_from(const QTextDocument& Document, int From);
+  // The worker, a new one when the last has ended (the quit ends it), once no job runs on it.
+  Worker& idle_worker();
+  // Brings the clone up to Document and, with a Position, measures the fill there.
+  std::optional<double> bring_up_to_date(const QTextDocument& Document, const QSizeF& ContentSize,
+                                         std::optional<int> Position);
   void forget();
 
   FirstChangeWatch changes_;
-  std::unique_ptr<QTextDocument> clone_;
+  // Held here until the job that reads it has ended; outlives the worker.
+  std::unique_ptr<Handover> handover_;
+  std::unique_ptr<Worker> worker_;
   std::optional<Settings> settings_;
   Update last_update_ = Update::Fresh;
 };

@@ -34,6 +34,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/panels/side_panels.h"
+#include "services/document/section_page_break.h"
 #include "services/visuals/document_visuals.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
@@ -304,6 +305,23 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
   EXPECT_EQ(BuiltAhead, 0) << "no visuals drawn on the interface thread";
   EXPECT_EQ(BuiltAtPlacement, 2);
   EXPECT_EQ(Ahead.toStdString(), AtPlacement.toStdString());
+}
+
+// While the queue pauses before a draft, the print clone is brought up to the document on its own
+// thread: the page-break question of every section after the first reads its finished layout on
+// this thread and lays nothing out itself.
+TEST_F(GenerationScreenTest, ThePageBreakQuestionOfTheNextSectionReadsACloneLaidOutDuringThePause) {
+  auto& S = open();
+  std::vector<bool> MeasuredHere;
+  section_page_break::set_measurement_hook(
+      [&MeasuredHere](QTextDocument&) { MeasuredHere.push_back(QThread::currentThread() == qApp->thread()); });
+  generate({"Cover Letter", "Objectives", "Budget", "Timeline"});
+  const bool IsIdle = wait_idle(20000);
+  section_page_break::set_measurement_hook({});
+  ASSERT_TRUE(IsIdle);
+  ASSERT_GE(MeasuredHere.size(), 3u);
+  for (std::size_t I = MeasuredHere.size() - 3; I < MeasuredHere.size(); ++I)
+    EXPECT_TRUE(MeasuredHere[I]) << "question " << I << " laid the clone out";
 }
 
 // The pictures drawn ahead are handed to the document with their block: placing and laying them

@@ -1,5 +1,6 @@
 #include "services/document/section_page_break.h"
 
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "support/fonts.h"
 #include "support/scoped_env.h"
@@ -16,6 +17,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -275,8 +277,14 @@ QString sample_section_html(int Number) {
 // The kept clone is asked after each edit of a table, in turn, on the same document: every
 // answer, the clone's content and the place of each of its blocks must equal those of a fresh
 // clone, and the clone must have taken over only the changed tail where that is possible.
+//
+// Asked straight after each edit, the clone is brought up to the document while the question
+// waits; prepared after each edit, it is brought up on its worker beforehand and the question only
+// reads its layout, which must not change an answer either.
 TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
   const QString Font = test::register_dejavu_fonts();
+  for (const bool IsPrepared : {false, true}) {
+  SCOPED_TRACE(IsPrepared ? "prepared after each edit" : "asked after each edit");
   QString Html;
   for (int Number = 1; Number <= 6; ++Number) Html += sample_section_html(Number);
   const std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
@@ -385,12 +393,11 @@ TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
   };
 
   KeptClone Kept;
-  QTextDocument* Measured = nullptr;
-  section_page_break::set_measurement_hook([&Measured](QTextDocument& Clone) { Measured = &Clone; });
   int NonZeroFills = 0;
   for (const Edit& Row : Edits) {
     SCOPED_TRACE(Row.Name);
     Row.Apply(*Document);
+    if (IsPrepared) Kept.prepare(*Document, Row.Page);
     const int End = Document->characterCount() - 1;
     std::vector<int> Positions{End};
     for (int Part = 1; Part < 5; ++Part)
@@ -401,7 +408,7 @@ TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
       SCOPED_TRACE(Position);
       const double Fill = Kept.page_fill_ratio_at(*Document, Position, Row.Page);
       if (I == 0) {
-        EXPECT_EQ(Kept.last_update(), Row.Expected);
+        EXPECT_EQ(Kept.last_update(), IsPrepared ? Update::Unchanged : Row.Expected);
       }
       EXPECT_EQ(Fill, section_page_break::page_fill_ratio_at(*Document, Position, Row.Page));
       EXPECT_EQ(Kept.should_start_new_page(*Document, Position, Row.Page),
@@ -411,7 +418,10 @@ TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
     // The whole clone: its text and where each of its blocks lies (it ends with one empty block
     // of its own).
     Kept.page_fill_ratio_at(*Document, End, Row.Page);
+    const QTextDocument* Measured = Kept.settled_clone();
     ASSERT_NE(Measured, nullptr);
+    // It is laid out on a thread of its own.
+    EXPECT_NE(Measured->thread(), QThread::currentThread());
     const std::unique_ptr<QTextDocument> Fresh = section_page_break::text_area_clone(*Document, Row.Page);
     ASSERT_EQ(Measured->blockCount(), Fresh->blockCount() + 1);
     for (QTextBlock A = Measured->firstBlock(), B = Fresh->firstBlock(); B.isValid(); A = A.next(), B = B.next()) {
@@ -420,8 +430,8 @@ TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
           << "block " << A.blockNumber() << ": " << A.text().toStdString();
     }
   }
-  section_page_break::set_measurement_hook({});
   EXPECT_GT(NonZeroFills, int(Edits.size()));
+  }
 }
 
 TEST(KeptPrintClone, StartsAgainForAnotherDocumentAndAfterAFailure) {
@@ -446,6 +456,31 @@ TEST(KeptPrintClone, StartsAgainForAnotherDocumentAndAfterAFailure) {
   section_page_break::set_measurement_hook({});
   EXPECT_EQ(Kept.page_fill_ratio_at(*First, End, SMALL_PAGE),
             section_page_break::page_fill_ratio_at(*First, End, SMALL_PAGE));
+  EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
+}
+
+// The worker ends with the kept clone, even in the middle of a layout, and the application's quit
+// ends it too: the next question then starts from a fresh clone on a new worker.
+TEST(KeptPrintClone, ItsWorkerEndsWithItAndWithTheQuit) {
+  QString Html;
+  for (int Number = 1; Number <= 12; ++Number) Html += sample_section_html(Number);
+  const std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  const int End = Document->characterCount() - 1;
+  const double Expected = section_page_break::page_fill_ratio_at(*Document, End, SMALL_PAGE);
+  const int Before = background::running_count();
+  {
+    KeptClone Kept;
+    Kept.prepare(*Document, SMALL_PAGE);
+    EXPECT_EQ(background::running_count(), Before + 1);
+  }
+  EXPECT_EQ(background::running_count(), Before);
+
+  KeptClone Kept;
+  EXPECT_EQ(Kept.page_fill_ratio_at(*Document, End, SMALL_PAGE), Expected);
+  Kept.prepare(*Document, SMALL_PAGE);
+  background::cancel_and_join_all();
+  EXPECT_EQ(background::running_count(), Before);
+  EXPECT_EQ(Kept.page_fill_ratio_at(*Document, End, SMALL_PAGE), Expected);
   EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
 }
 

@@ -85,6 +85,11 @@ bool SheetControls::new_section_starts_page(int Position) {
   return page_break_clone_.should_start_new_page(*screen_.editor->document(), Position, page_content_size());
 }
 
+void SheetControls::prepare_new_section_page_break() {
+  if (!screen_.proposal_ || !screen_.is_alive() || screen_.editor == nullptr) return;
+  page_break_clone_.prepare(*screen_.editor->document(), page_content_size());
+}
+
 std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounced) {
   if (!screen_.proposal_ || screen_.editor == nullptr) return std::nullopt;
   std::optional<FirstPagesResult> Result;

@@ -60,6 +60,9 @@ class SheetControls : public QObject {
   // start on is already 85 % full. False without an open proposal or once the screen is going.
   // Measured on a print-sized clone kept between questions, which takes over only what changed.
   bool new_section_starts_page(int Position);
+  // Brings that clone up to the editor's document on its worker thread, ahead of the next
+  // question; returns at once. Does nothing without an open proposal.
+  void prepare_new_section_page_break();
   // Isolates the Contents page and fits it and the cover to one page each on the editor's
   // document. Null without an open proposal or when the pass failed (logged, never shown); with
   // IsAnnounced a Contents page too long to fit is announced by a toast.

@@ -116,6 +116,12 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
   Queue->decide_page_break_before = [this](int Position) { return screen_.sheet().new_section_starts_page(Position); };
+  // The page rules' pass is the last change the document takes while the queue pauses before its
+  // next draft: the print clone that the draft's page-break question reads is brought up to the
+  // document then, on its own thread, so that the question only reads its layout.
+  qz::connect(screen_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
+    if (Queue->is_running()) screen_.sheet().prepare_new_section_page_break();
+  });
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
     if (!screen_.proposal_) return std::nullopt;
     return screen_.proposal_->Id.value_or(0);
