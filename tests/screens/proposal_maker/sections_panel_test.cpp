@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QImage>
 
 #include <memory>
 
@@ -517,6 +519,42 @@ TEST(SectionsPanelPaints, EachStepOfAPlacedSectionPaintsOnlyWhatItChanges) {
   EXPECT_EQ(Panel->count_label->text(), "2 of 3 sections present");
   EXPECT_EQ(Panel->progress_bar->value(), 2);
   EXPECT_EQ(Panel->generation_progress_bar->value(), 1);
+}
+
+// A row that becomes present moves up past the rows still missing: the list repaints the rows that
+// changed place, not the rows above and below them, and the window then shows exactly what a
+// fresh paint of it shows.
+TEST(SectionsPanelPaints, ARowThatMovesRepaintsOnlyTheRowsThatChangedPlace) {
+  QWidget Window;
+  QPointer<SectionsPanel> Panel = new SectionsPanel();
+  (new QVBoxLayout(&Window))->addWidget(Panel);
+  Window.resize(420, 600);
+  Window.show();
+  Panel->render_sections({row("Problem Statement", true), row("Budget", false), row("Objectives", false),
+                          row("Timeline", false)});
+  PaintCounter Counter;
+  const auto settle = [&](const QWidget* Widget) {
+    const bool IsPainted = test::wait_until([&] { return Counter.of(Widget) > 0; }, 20000);
+    for (int I = 0; I < 8; ++I) {
+      QCoreApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+    return IsPainted;
+  };
+  ASSERT_TRUE(settle(Panel->row_widget("Timeline")->name_label));
+  Counter.Paints.clear();
+  Panel->render_sections({row("Problem Statement", true), row("Objectives", true, "generated"), row("Budget", false),
+                          row("Timeline", false)});
+  ASSERT_TRUE(settle(Panel->row_widget("Budget")->name_label));
+  EXPECT_GT(Counter.of(Panel->row_widget("Objectives")->name_label), 0);
+  for (const char* Still : {"Problem Statement", "Timeline"})
+    EXPECT_EQ(Counter.of(Panel->row_widget(Still)->name_label), 0) << Still << " was painted again";
+  ASSERT_EQ(Panel->list_widget->item(1)->data(sp::SECTION_NAME_ROLE).toString(), "Objectives");
+  const QImage Shown = Window.screen()->grabWindow(Window.winId()).toImage();
+  const QImage Fresh = Window.grab().toImage();
+  ASSERT_EQ(Shown.size(), Fresh.size());
+  EXPECT_EQ(Shown.convertToFormat(QImage::Format_RGB32), Fresh.convertToFormat(QImage::Format_RGB32))
+      << "the window shows rows where they were before";
 }
 
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {

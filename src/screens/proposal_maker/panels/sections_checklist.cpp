@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -261,6 +263,38 @@ std::optional<QString> SectionsListWidget::drop_decision(const QObject* Source, 
   const QString Before = before_name_for_row(drop_row(IndexRow, Indicator));
   if (Before == Name) return std::nullopt;
   return Before;
+}
+
+void SectionsListWidget::doItemsLayout() {
+  // The list lays every row out again after a row was added, taken or moved, and repaints the
+  // whole viewport, every row widget with it. Here each row widget's place is compared before and
+  // after, and only the places that changed are repainted; what a row shows repaints itself.
+  std::vector<std::pair<QPointer<QWidget>, QRect>> Before;
+  for (int I = 0; I < count(); ++I)
+    if (QWidget* Row = itemWidget(item(I))) Before.emplace_back(Row, Row->geometry());
+  QWidget* Surface = viewport();
+  const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const bool WasQuiet = Surface->testAttribute(Qt::WA_UpdatesDisabled);
+  Surface->setAttribute(Qt::WA_UpdatesDisabled, true);
+  QListWidget::doItemsLayout();
+  Surface->setAttribute(Qt::WA_UpdatesDisabled, WasQuiet);
+  if (WasQuiet) return;
+  // A scroll or a row without a widget: the whole list, as the list would.
+  bool IsWhole = Scrolled != QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) ||
+                 int(Before.size()) != count();
+  QRegion Changed;
+  for (const auto& [Row, Was] : Before) {
+    if (Row.isNull()) {
+      IsWhole = true;
+      break;
+    }
+    if (Row->geometry() != Was) Changed += QRegion(Was).united(Row->geometry());
+  }
+  if (IsWhole) {
+    Surface->update();
+  } else if (!Changed.isEmpty()) {
+    Surface->update(Changed);
+  }
 }
 
 void SectionsListWidget::startDrag(Qt::DropActions SupportedActions) {

@@ -137,6 +137,9 @@ class SectionsListWidget : public QListWidget {
   std::optional<QString> drop_decision(const QObject* Source, const QString& Name, int IndexRow,
                                        QAbstractItemView::DropIndicatorPosition Indicator) const;
   const QString& dragged_name() const { return dragged_name_; }
+  // Lays the rows out again as the list does, but repaints only the rows that moved, not the
+  // whole list: a row becoming present moves a few rows, and each row repaints its own changes.
+  void doItemsLayout() override;
 
  Q_SIGNALS:
   void SectionDropped(const QString& Name, const QString& BeforeName);
