@@ -134,6 +134,43 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   EXPECT_TRUE(S.sections_panel->item_of("Our Team"));
 }
 
+// The Sections tab keeps what it read of the document until the document changes, and every kind
+// of change reaches it: a format that makes a paragraph a heading, one made inside an edit block
+// after the tab was refreshed in the middle of that block, and the undo of the block.
+TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
+  auto& S = open("<h1>Budget</h1><p>Our costs.</p><p>Timeline</p><p>Risk Analysis</p>");
+  const auto is_shown_present = [&](const char* Name) {
+    S.side_panels().refresh_sections_panel();
+    const SectionRowWidget* Row = S.sections_panel->row_widget(Name);
+    return Row != nullptr && Row->checkbox_label->text() == "✓";
+  };
+  const auto make_heading = [&](QTextCursor& Cursor, const QString& Text) {
+    Cursor.setPosition(position_of(Text));
+    QTextBlockFormat Heading;
+    Heading.setHeadingLevel(1);
+    Cursor.mergeBlockFormat(Heading);
+  };
+  EXPECT_TRUE(is_shown_present("Budget"));
+  EXPECT_FALSE(is_shown_present("Timeline"));
+  EXPECT_FALSE(is_shown_present("Timeline"));
+
+  QTextCursor Cursor(S.editor->document());
+  make_heading(Cursor, "Timeline");
+  EXPECT_TRUE(is_shown_present("Timeline"));
+
+  Cursor.beginEditBlock();
+  Cursor.setPosition(position_of("Our costs."));
+  Cursor.insertText("All ");
+  EXPECT_FALSE(is_shown_present("Risk Analysis"));
+  make_heading(Cursor, "Risk Analysis");
+  Cursor.endEditBlock();
+  EXPECT_TRUE(is_shown_present("Risk Analysis"));
+
+  S.editor->document()->undo();
+  EXPECT_FALSE(is_shown_present("Risk Analysis"));
+  EXPECT_TRUE(is_shown_present("Timeline"));
+}
+
 TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
   QTextDocument* Doc = S.editor->document();

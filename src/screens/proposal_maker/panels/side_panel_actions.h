@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "models/budget.h"
+#include "services/document/first_change_watch.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/section_move.h"
 
@@ -18,9 +21,9 @@ struct TemplateOpen;
 
 // The screen's side of the right panel: the Sections checklist's requests (insert once, add a
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
-// the questions they ask of the open document. It keeps no state of its own: the open proposal,
-// its budget, the repositories and the panels are the screen's. Reached from the panels'
-// signals; public so checks can drive it.
+// the questions they ask of the open document. It keeps no state of its own beyond the sections
+// the Sections tab last showed: the open proposal, its budget, the repositories and the panels are
+// the screen's. Reached from the panels' signals; public so checks can drive it.
 class SidePanelActions : public QObject {
  public:
   explicit SidePanelActions(ZozozuviVazazScreen& Screen);
@@ -76,8 +79,22 @@ class SidePanelActions : public QObject {
 
  private:
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
+  // What the Sections tab shows of the open document.
+  struct PanelSections {
+    int Revision = 0;
+    QStringList CustomSectionNames;
+    QMap<QString, QString> OriginHints;
+    std::vector<SectionStatus> Sections;
+    QSet<QString> DraggableNames;
+  };
+  // The sections and movable sections of the open document, read from it again only once it has
+  // changed (or the custom names or origin hints they are read with): a batch refreshes the tab
+  // two or three times for each section it places.
+  const PanelSections& panel_sections();
 
   ZozozuviVazazScreen& screen_;
+  FirstChangeWatch panel_changes_;
+  std::optional<PanelSections> panel_sections_;
 };
 
 }  // namespace qz

@@ -119,12 +119,35 @@ int SidePanelActions::heading_level_for(const QString& Name) const {
   return 1;
 }
 
+const SidePanelActions::PanelSections& SidePanelActions::panel_sections() {
+  const QStringList Custom = screen_.proposal_ ? screen_.proposal_->CustomSectionNames : QStringList();
+  const QMap<QString, QString>& Hints = screen_.ai_writing().origin_hints();
+  if (!screen_.proposal_ || screen_.editor == nullptr) {
+    panel_sections_ = PanelSections{0, Custom, Hints, {}, {}};
+    return *panel_sections_;
+  }
+  const QTextDocument& Document = *screen_.editor->document();
+  // A change inside an edit block is told when the block ends; the revision moves at its first.
+  const bool IsFollowed = !panel_changes_.follow(Document);
+  if (IsFollowed && panel_sections_ && panel_changes_.first_change() == FirstChangeWatch::NO_CHANGE &&
+      panel_sections_->Revision == Document.revision() && panel_sections_->CustomSectionNames == Custom &&
+      panel_sections_->OriginHints == Hints)
+    return *panel_sections_;
+  panel_changes_.mark_seen();
+  std::vector<SectionStatus> Sections = current_sections();
+  QSet<QString> Draggable = draggable_section_names(Sections);
+  panel_sections_ = PanelSections{Document.revision(), Custom, Hints, std::move(Sections), std::move(Draggable)};
+  return *panel_sections_;
+}
+
 void SidePanelActions::refresh_sections_panel() {
   if (!screen_.is_alive()) return;
-  const std::vector<SectionStatus> Sections = current_sections();
+  // A copy: the render may call back into a refresh, which replaces what it reads.
+  const PanelSections Shown = panel_sections();
+  const std::vector<SectionStatus>& Sections = Shown.Sections;
   const QString CurrentName = current_section_name(Sections);
   screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
-                                          screen_.ai_writing().generation_badges(), draggable_section_names(Sections));
+                                          screen_.ai_writing().generation_badges(), Shown.DraggableNames);
   if (!screen_.is_alive()) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
