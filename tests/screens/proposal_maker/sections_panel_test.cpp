@@ -410,6 +410,16 @@ class PaintCounter : public QObject {
     for (const int N : Paints) Sum += N;
     return Sum;
   }
+  // Runs the loop until Widget has been painted, and then until the requests that follow its
+  // change (layouts passed up the parents, the paint after them) have all been handled.
+  bool settle(const QWidget* Widget) {
+    const bool IsPainted = test::wait_until([&] { return of(Widget) > 0; }, 20000);
+    for (int I = 0; I < 8; ++I) {
+      QCoreApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+    return IsPainted;
+  }
   QHash<const QObject*, int> Paints;
 
  protected:
@@ -451,16 +461,7 @@ TEST(SectionsPanelPaints, EachStepOfAPlacedSectionPaintsOnlyWhatItChanges) {
                 if (Roles.contains(Qt::SizeHintRole)) ++SizeHintChanges;
               });
   PaintCounter Counter;
-  // Runs the loop until Widget has been painted, and then until the requests that follow its
-  // change (layouts passed up the parents, the paint after them) have all been handled.
-  const auto settle = [&](const QWidget* Widget) {
-    const bool IsPainted = test::wait_until([&] { return Counter.of(Widget) > 0; }, 20000);
-    for (int I = 0; I < 8; ++I) {
-      QCoreApplication::sendPostedEvents();
-      QApplication::processEvents();
-    }
-    return IsPainted;
-  };
+  const auto settle = [&Counter](const QWidget* Widget) { return Counter.settle(Widget); };
   ASSERT_TRUE(settle(Panel->generation_status_label));
 
   struct Step {
@@ -533,14 +534,7 @@ TEST(SectionsPanelPaints, ARowThatMovesRepaintsOnlyTheRowsThatChangedPlace) {
   Panel->render_sections({row("Problem Statement", true), row("Budget", false), row("Objectives", false),
                           row("Timeline", false)});
   PaintCounter Counter;
-  const auto settle = [&](const QWidget* Widget) {
-    const bool IsPainted = test::wait_until([&] { return Counter.of(Widget) > 0; }, 20000);
-    for (int I = 0; I < 8; ++I) {
-      QCoreApplication::sendPostedEvents();
-      QApplication::processEvents();
-    }
-    return IsPainted;
-  };
+  const auto settle = [&Counter](const QWidget* Widget) { return Counter.settle(Widget); };
   ASSERT_TRUE(settle(Panel->row_widget("Timeline")->name_label));
   Counter.Paints.clear();
   Panel->render_sections({row("Problem Statement", true), row("Objectives", true, "generated"), row("Budget", false),
