@@ -250,14 +250,13 @@ class KeptClone::Worker : public QThread {
   // Starts a job on From (held by the caller until the job has ended): the clone takes it over,
   // and with a Position the fill there is measured. False when the worker has ended.
   bool post(Handover& From, std::optional<int> Position, double PageHeight) {
-    {
-      const std::lock_guard<std::mutex> Lock(mutex_);
-      if (is_ended_) return false;
-      is_busy_ = true;
-      has_answer_ = false;
-      answer_.reset();
-      error_ = nullptr;
-    }
+    // Held while the job is handed over: the worker's end takes the same lock before its context goes.
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    if (is_ended_) return false;
+    is_busy_ = true;
+    has_answer_ = false;
+    answer_.reset();
+    error_ = nullptr;
     Handover* Data = &From;
     QMetaObject::invokeMethod(
         context_,
@@ -294,15 +293,16 @@ class KeptClone::Worker : public QThread {
  protected:
   void run() override {
     exec();
-    // The clone and its layout belong to this thread: they go with it.
-    clone_.reset();
-    delete context_;
     {
       const std::lock_guard<std::mutex> Lock(mutex_);
       is_ended_ = true;
       is_busy_ = false;
     }
     changed_.notify_all();
+    // No job can be handed over any more. The clone and its layout belong to this thread: they go
+    // with it.
+    clone_.reset();
+    delete context_;
   }
 
  private:
