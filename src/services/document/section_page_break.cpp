@@ -326,13 +326,11 @@ class KeptClone::Worker : public QThread {
       if (clone_) clone_->documentLayout()->documentSize();
     } catch (...) {
       clone_.reset();
-      if (IsAnswered) {
-        log_current_exception(QStringLiteral("section page break"));
-      } else if (Position) {
+      // A question still waiting takes the error over; otherwise nobody waits for it.
+      if (Position && !IsAnswered)
         publish(std::nullopt, std::current_exception());
-      } else {
+      else
         log_current_exception(QStringLiteral("section page break"));
-      }
     }
     {
       const std::lock_guard<std::mutex> Lock(mutex_);
@@ -405,12 +403,9 @@ void KeptClone::prepare(const QTextDocument& Document, const QSizeF& ContentSize
   if (!has_text_area(ContentSize)) return;
   try {
     bring_up_to_date(Document, ContentSize, std::nullopt);
-  } catch (const std::exception& Error) {
-    forget();
-    log_exception(QStringLiteral("section page break"), Error);
   } catch (...) {
     forget();
-    log_exception(QStringLiteral("section page break"), QStringLiteral("unknown error"));
+    log_current_exception(QStringLiteral("section page break"));
   }
 }
 
@@ -437,14 +432,8 @@ KeptClone::Worker& KeptClone::idle_worker() {
   return *worker_;
 }
 
-namespace {
-
-// The copy of Document from the first top-level paragraph boundary at or before From (and before
-// the first item of every list reaching past it) to its end, for a clone whose front up to that
-// boundary is the document's; nothing when there is no such boundary.
-bool plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int From, int& Cut,
-               std::optional<QTextDocumentFragment>& Tail, QTextBlock& Start) {
-  Start = Document.findBlock(std::clamp(From, 0, std::max(Document.characterCount() - 1, 0)));
+bool KeptClone::plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int From, Handover& Tail) {
+  QTextBlock Start = Document.findBlock(std::clamp(From, 0, std::max(Document.characterCount() - 1, 0)));
   while (Start.isValid()) {
     if (!is_top_level_boundary(Document, Start)) {
       Start = Start.previous();
@@ -456,16 +445,18 @@ bool plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int Fr
   }
   // The clone's front up to the boundary is the document's: positions agree up to there.
   if (!Start.isValid() || Clone.characterCount() <= Start.position()) return false;
-  Cut = Start.position() - 1;
-  QTextCursor Source(Document.findBlock(Cut));
-  Source.setPosition(Cut);
+  Tail.Cut = Start.position() - 1;
+  QTextCursor Source(Document.findBlock(Tail.Cut));
+  Source.setPosition(Tail.Cut);
   Source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   // From the paragraph end before Start: the copy carries Start's own block and character formats.
-  Tail.emplace(Source);
+  Tail.Tail.emplace(Source);
+  // The pictures the document holds itself, as a fresh clone would take them over.
+  Tail.Pictures = pictures_from(Document, Start);
+  Tail.Characters = Document.characterCount();
+  Tail.Blocks = Document.blockCount();
   return true;
 }
-
-}  // namespace
 
 std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document, const QSizeF& ContentSize,
                                                   std::optional<int> Position) {
@@ -482,39 +473,36 @@ std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document,
       return fill_of(Clone, *Position, PageHeight);
     }
     auto Tail = std::make_unique<Handover>();
-    QTextBlock Start;
-    if (plan_tail(Document, *Work.clone(), changes_.first_change(), Tail->Cut, Tail->Tail, Start)) {
-      // The pictures the document holds itself, as a fresh clone would take them over.
-      Tail->Pictures = pictures_from(Document, Start);
-      Tail->Characters = Document.characterCount();
-      Tail->Blocks = Document.blockCount();
-      handover_ = std::move(Tail);
+    if (plan_tail(Document, *Work.clone(), changes_.first_change(), *Tail)) {
       changes_.mark_seen();
       last_update_ = Update::Tail;
-      if (!Work.post(*handover_, Position, PageHeight))
-        throw std::runtime_error("the print clone's worker has ended");
-      if (!Position) return std::nullopt;
-      if (const std::optional<double> Fill = Work.answer()) return Fill;
+      const std::optional<double> Fill = hand_over(Work, std::move(Tail), Position, PageHeight);
+      // Nothing measured with a Position: the copy did not line up, and a fresh clone follows.
+      if (Fill || !Position) return Fill;
     }
   }
   // A fresh clone, copied here and laid out on the worker.
   forget();
-  Worker& Fresh = idle_worker();
+  Worker& Idle = idle_worker();
   auto Whole = std::make_unique<Handover>();
   Whole->Fresh = text_area_clone(Document, ContentSize);
   Whole->Fresh->setUndoRedoEnabled(false);
   append_closing_block(*Whole->Fresh);
   add_pictures(*Whole->Fresh, pictures_from(*Whole->Fresh, Whole->Fresh->begin()));
-  Whole->Fresh->moveToThread(&Fresh);
-  handover_ = std::move(Whole);
+  Whole->Fresh->moveToThread(&Idle);
   settings_ = Now;
   changes_.mark_seen();
   last_update_ = Update::Fresh;
-  if (!Fresh.post(*handover_, Position, PageHeight)) throw std::runtime_error("the print clone's worker has ended");
-  if (!Position) return std::nullopt;
-  const std::optional<double> Fill = Fresh.answer();
-  if (!Fill) throw std::runtime_error("a fresh print clone did not line up with the document");
+  const std::optional<double> Fill = hand_over(Idle, std::move(Whole), Position, PageHeight);
+  if (Position && !Fill) throw std::runtime_error("a fresh print clone did not line up with the document");
   return Fill;
+}
+
+std::optional<double> KeptClone::hand_over(Worker& Work, std::unique_ptr<Handover> From, std::optional<int> Position,
+                                           double PageHeight) {
+  handover_ = std::move(From);
+  if (!Work.post(*handover_, Position, PageHeight)) throw std::runtime_error("the print clone's worker has ended");
+  return Position ? Work.answer() : std::nullopt;
 }
 
 void set_measurement_hook(std::function<void(QTextDocument&)> Hook) { measurement_hook() = std::move(Hook); }

@@ -102,6 +102,14 @@ class KeptClone {
   // Brings the clone up to Document and, with a Position, measures the fill there.
   std::optional<double> bring_up_to_date(const QTextDocument& Document, const QSizeF& ContentSize,
                                          std::optional<int> Position);
+  // The copy of Document from the first top-level paragraph boundary at or before From (and
+  // before the first item of every list reaching past it) to its end, with its pictures, for a
+  // clone whose front up to that boundary is the document's; false when there is no such boundary.
+  static bool plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int From, Handover& Tail);
+  // Hands From to Work and holds it until the job has ended; with a Position, waits for the fill
+  // measured there (nothing when the copy did not line up).
+  std::optional<double> hand_over(Worker& Work, std::unique_ptr<Handover> From, std::optional<int> Position,
+                                  double PageHeight);
   void forget();
 
   FirstChangeWatch changes_;
