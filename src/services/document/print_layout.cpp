@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace qz::print_layout {
@@ -757,31 +758,46 @@ int item_end(const RootItem& Item) {
 // looks again. Each step of the pass reads the layout of the items up to the one after the
 // heading it looks at, and the layout of an item depends only on what stands before it: the
 // steps whose items all end before FromPosition decide as they did. The first step to run again
-// is the one whose next item is the first to reach FromPosition, moved back over the headings
-// above it (a break may land on the first of a run of headings), so that every break and
-// picture scale a later step sets lies after the items kept.
+// is the one whose next item is the first to reach FromPosition. When that step's item keeps
+// with the next, it is moved back over the headings above it (a break may land on the first of
+// a run of headings); any other step sets no break, so the breaks from the item after it on are
+// the ones decided again. Either way every break and picture scale a later step sets lies after
+// the items kept.
 struct RestartPoint {
   std::size_t Step = 0;  // index into the printed items
   int BreaksFrom = 0;
   int PicturesFrom = 0;
 };
 
+// The block that holds the break before Item: a table's is carried by the paragraph in front of it.
+int break_holder_position(const RootItem& Item) {
+  return Item.Frame != nullptr ? Item.Frame->document()->findBlock(Item.Frame->firstPosition() - 1).position()
+                               : Item.Block.position();
+}
+
 RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector<std::size_t>& Printed,
                            int FromPosition) {
-  if (FromPosition <= 0) return {};
+  if (FromPosition <= 0 || Printed.empty()) return {};
+  // A change that starts at a table's end mark (a block placed right after the table sets its
+  // own character format there) leaves the table's place as it was, and the table's place is
+  // all that a step reads of the item after its own.
+  const auto is_kept = [FromPosition](const RootItem& Item) {
+    return item_end(Item) <= FromPosition || (Item.Frame != nullptr && Item.Frame->lastPosition() == FromPosition);
+  };
   std::size_t Touched = 0;
-  while (Touched < Items.size() && item_end(Items[Touched]) <= FromPosition) ++Touched;
+  while (Touched < Items.size() && is_kept(Items[Touched])) ++Touched;
   std::size_t Step = 0;
   while (Step < Printed.size() && Printed[Step] < Touched) ++Step;
   Step = Step > 0 ? Step - 1 : 0;
-  while (Step > 0 && keeps_with_next(Items[Printed[Step - 1]])) --Step;
+  const bool KeepsWithNext = keeps_with_next(Items[Printed[Step]]);
+  if (KeepsWithNext) {
+    while (Step > 0 && keeps_with_next(Items[Printed[Step - 1]])) --Step;
+  }
   if (Step == 0) return {};
-  const RootItem& First = Items[Printed[Step]];
-  // A table's break is carried by the paragraph in front of it.
-  const int BreaksFrom = First.Frame != nullptr
-                             ? First.Frame->document()->findBlock(First.Frame->firstPosition() - 1).position()
-                             : First.Block.position();
-  return {Step, BreaksFrom, item_end(First)};
+  const std::size_t FirstBreak = KeepsWithNext ? Step : Step + 1;
+  const int BreaksFrom =
+      FirstBreak < Printed.size() ? break_holder_position(Items[Printed[FirstBreak]]) : std::numeric_limits<int>::max();
+  return {Step, BreaksFrom, item_end(Items[Printed[Step]])};
 }
 
 }  // namespace

@@ -171,6 +171,102 @@ TEST(PageRuleTracker, APassFromTheChangeLeavesWhatAPassOverTheWholeDocumentLeave
   }
 }
 
+// Sections that end with a banner, a bold caption and a table, the last thing in the text; the
+// empty block after the table keeps a character format of its own.
+void write_sections_ending_in_a_table(QTextDocument& Document, double PageHeight) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  QTextCursor Cursor(&Document);
+  Cursor.insertText(QStringLiteral("Title"));
+  for (int Section = 0; Section < 3; ++Section) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    write_paragraph(Cursor, 3 + Section * 4);
+  }
+  Cursor.insertBlock();
+  Cursor.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Banner"));
+  Cursor.movePosition(QTextCursor::End);
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  Cursor.insertText(QStringLiteral("At a glance"), Bold);
+  Cursor.insertBlock();
+  QTextTable* Table = Cursor.insertTable(3, 2);
+  for (int Row = 0; Row < 3; ++Row)
+    for (int Column = 0; Column < 2; ++Column)
+      Table->cellAt(Row, Column).firstCursorPosition().insertText(QStringLiteral("Cell %1").arg(Row * 2 + Column));
+  Cursor.movePosition(QTextCursor::End);
+  Cursor.setBlockCharFormat(Bold);
+  Document.setPageSize(QSizeF(400, PageHeight));
+}
+
+TEST(PageRuleTracker, ASectionAddedRightAfterATableLeavesTheBreaksInFrontOfTheTable) {
+  struct Case {
+    const char* Name;
+    std::function<void(QTextDocument&)> Edit;
+    // Whether the pass after it may change no format in front of the table's end.
+    bool KeepsWhatStandsBefore;
+  };
+  const Case Cases[] = {
+      // As the editor places a section: in the empty block after the table, its formats reset
+      // first, which changes the format held by the table's end mark.
+      {"a section placed after the table",
+       [](QTextDocument& Document) {
+         QTextCursor Cursor(&Document);
+         Cursor.movePosition(QTextCursor::End);
+         Cursor.beginEditBlock();
+         Cursor.setBlockFormat(QTextBlockFormat());
+         Cursor.setBlockCharFormat(QTextCharFormat());
+         QTextBlockFormat Heading;
+         Heading.setHeadingLevel(1);
+         Cursor.setBlockFormat(Heading);
+         Cursor.insertText(QStringLiteral("Annex"));
+         Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+         Cursor.insertText(QStringLiteral("Words of the annex fill this line. "));
+         Cursor.endEditBlock();
+       },
+       true},
+      {"words typed at the end of the table's last cell",
+       [](QTextDocument& Document) {
+         QTextCursor Cursor(Document.rootFrame()->childFrames().last()->lastCursorPosition());
+         for (int Line = 0; Line < 6; ++Line) Cursor.insertText(QStringLiteral("More words in the last cell. "));
+       },
+       false},
+  };
+  int BreaksInFront = 0;
+  for (const Case& C : Cases) {
+    for (double PageHeight = 200; PageHeight <= 420; PageHeight += 11) {
+      QTextDocument Document;
+      write_sections_ending_in_a_table(Document, PageHeight);
+      PageRuleTracker Tracker;
+      Tracker.lay_out_pages(Document);
+      const int TableEnd = Document.rootFrame()->childFrames().last()->lastPosition();
+      C.Edit(Document);
+      const std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
+      Whole->setDocumentMargin(Document.documentMargin());
+      Whole->setDefaultFont(Document.defaultFont());
+      Whole->setPageSize(Document.pageSize());
+      lay_out_pages(*Whole);
+
+      int FirstChanged = INT_MAX;
+      qz::connect(&Document, &QTextDocument::contentsChange, &Document,
+                  [&FirstChanged](int From, int, int) { FirstChanged = std::min(FirstChanged, From); });
+      const int MarksInFront = [&] {
+        int Marks = 0;
+        for (QTextBlock Block = Document.begin(); Block.isValid() && Block.position() < TableEnd; Block = Block.next())
+          if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) ++Marks;
+        return Marks;
+      }();
+      Tracker.lay_out_pages(Document);
+      EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name << ", pages of " << PageHeight;
+      if (C.KeepsWhatStandsBefore && MarksInFront > 0) {
+        ++BreaksInFront;
+        EXPECT_GE(FirstChanged, TableEnd) << C.Name << ", pages of " << PageHeight;
+      }
+    }
+  }
+  EXPECT_GT(BreaksInFront, 0) << "some page heights put a break in front of the banner";
+}
+
 TEST(PageRuleTracker, APassOnAnUnchangedDocumentSetsNoFormat) {
   QTextDocument Document;
   write_sections(Document);
