@@ -3,6 +3,7 @@
 #include "core/qt_connect.h"
 
 #include "models/proposal.h"
+#include "services/document/print_layout.h"
 #include "utils/numbers.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <thread>
 #include "support/test_paths.h"
 
 namespace qz {
@@ -330,6 +333,34 @@ TEST(ProposalEditorPages, ACorpusDocumentLoadsPaginatesAndSavesBackAtAnyZoom) {
   EXPECT_TRUE(SavedAgain.contains(u8("margin-top:94.4882px; margin-bottom:120.488px;")));
   Reopened->set_zoom_percent(100);
   EXPECT_EQ(Reopened->toHtml(), SavedAgain);
+}
+
+// The HTML a save makes later, on its worker, is the HTML of the moment the save was asked
+// for: without the page rules' breaks and with the margins as at 100 %, whatever the writer and
+// the zoom did since.
+TEST(ProposalEditorPages, HtmlMadeLaterOnAnotherThreadIsTheHtmlOfTheMomentItWasAskedFor) {
+  QFile File(qz::test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  auto Editor = make_editor(794, 700);
+  Editor->setHtml(QString::fromUtf8(File.readAll()));
+  set_up_pages(*Editor, 2.5, 0.0);
+  Editor->set_zoom_percent(150);
+  bool HasComputedBreak = false;
+  for (QTextBlock Block = Editor->document()->begin(); Block.isValid(); Block = Block.next())
+    HasComputedBreak = HasComputedBreak || Block.blockFormat().hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY);
+  ASSERT_TRUE(HasComputedBreak) << "the page rules keep a heading with its text somewhere";
+  const QString Asked = Editor->toHtml();
+  const std::function<QString()> Make = Editor->html_maker();
+
+  QTextCursor End(Editor->document());
+  End.movePosition(QTextCursor::End);
+  End.insertText(u8("Typed after the save was asked for."));
+  Editor->set_zoom_percent(100);
+  QString Made;
+  std::thread Worker([&] { Made = Make(); });
+  Worker.join();
+  EXPECT_EQ(Made, Asked);
+  EXPECT_NE(Editor->toHtml(), Asked);
 }
 
 // A layout is never an edit: opening, resizing and zooming leave nothing to undo and the

@@ -6,13 +6,18 @@
 namespace qz {
 
 std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const ProposalRepository& Store,
-                                                      Proposal Record, std::function<void(const Result&)> OnEnded) {
+                                                      Proposal Record, std::function<void(const Result&)> OnEnded,
+                                                      std::function<QString()> MakeHtml) {
   std::shared_ptr<BackgroundSave> Save(new BackgroundSave(Record.Id.value_or(0)));
   background::run<bool>(
       Owner, QStringLiteral("saving the proposal"),
-      [Save, Store, Record = std::move(Record)] {
+      [Save, Store, Record = std::move(Record), MakeHtml = std::move(MakeHtml)]() mutable {
         Result Ended;
         try {
+          if (MakeHtml) {
+            Record.ContentHtml = MakeHtml();
+            Ended.ContentHtml = Record.ContentHtml;
+          }
           Ended.Id = Store.save(Record, &Ended.SavedAt);
         } catch (...) {
           // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.

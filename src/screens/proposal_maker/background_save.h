@@ -25,6 +25,7 @@ struct BackgroundSaveResult {
   std::int64_t Id = 0;
   QString SavedAt;
   std::exception_ptr Error;  // set when the write failed; nothing was stored then
+  QString ContentHtml;       // the HTML the worker made for the record (null when it was given)
 };
 
 class BackgroundSave {
@@ -32,9 +33,11 @@ class BackgroundSave {
   using Result = BackgroundSaveResult;
 
   // Starts Store.save(Record) on a worker of Owner. OnEnded runs on the GUI thread with the
-  // result while Owner exists, unless wait() took the result first.
+  // result while Owner exists, unless wait() took the result first. When MakeHtml is given, the
+  // worker makes the record's HTML with it first, and the result hands that HTML over.
   static std::shared_ptr<BackgroundSave> start(QObject* Owner, const ProposalRepository& Store, Proposal Record,
-                                               std::function<void(const Result&)> OnEnded);
+                                               std::function<void(const Result&)> OnEnded,
+                                               std::function<QString()> MakeHtml = {});
 
   // Blocks until the write has ended and hands over its result; OnEnded then does not run. GUI
   // thread only, once.

@@ -462,15 +462,18 @@ void ZozozuviVazazScreen::perform_autosave_in_background() {
     perform_autosave();
     return;
   }
-  proposal_->ContentHtml = editor->toHtml();
-  background_save_ = BackgroundSave::start(this, *proposal_repository_, *proposal_,
-                                           [this](const BackgroundSave::Result& Ended) {
-                                             if (!is_alive() || !background_save_) return;
-                                             const std::shared_ptr<BackgroundSave> Save = std::move(background_save_);
-                                             take_save_result(Save->record_id(), Ended);
-                                             if (std::exchange(is_background_save_waiting_, false))
-                                               perform_autosave_in_background();
-                                           });
+  // The HTML is made on the save's worker, from a copy of the document taken here; the record
+  // takes it when the save's result comes in.
+  saved_html_before_ = proposal_->ContentHtml;
+  background_save_ = BackgroundSave::start(
+      this, *proposal_repository_, *proposal_,
+      [this](const BackgroundSave::Result& Ended) {
+        if (!is_alive() || !background_save_) return;
+        const std::shared_ptr<BackgroundSave> Save = std::move(background_save_);
+        take_save_result(Save->record_id(), Ended);
+        if (std::exchange(is_background_save_waiting_, false)) perform_autosave_in_background();
+      },
+      editor->html_maker());
 }
 
 void ZozozuviVazazScreen::finish_background_save(bool SavesWhatWaits) {
@@ -483,6 +486,12 @@ void ZozozuviVazazScreen::finish_background_save(bool SavesWhatWaits) {
 }
 
 void ZozozuviVazazScreen::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
+  // The record holds the HTML the worker made, unless the record was replaced (a version
+  // restored, another proposal opened) while the save ran.
+  if (!Ended.ContentHtml.isNull() && proposal_ && proposal_->Id.value_or(0) == RecordId &&
+      proposal_->ContentHtml == saved_html_before_)
+    proposal_->ContentHtml = Ended.ContentHtml;
+  saved_html_before_.clear();
   if (Ended.Error) {
     try {
       std::rethrow_exception(Ended.Error);

@@ -220,6 +220,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   // The save banner shows a failure: set by a failed save, cleared by the next one that works.
   bool is_save_failure_shown_ = false;
   std::shared_ptr<BackgroundSave> background_save_;
+  // The record's HTML when the running background save started: the HTML that save makes
+  // replaces it only while the record still holds it.
+  QString saved_html_before_;
   bool is_background_save_waiting_ = false;
   // What the banner says; a failure is logged when this changes, not on every retry.
   QString shown_save_failure_;

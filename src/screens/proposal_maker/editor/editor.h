@@ -149,6 +149,9 @@ class ProposalEditor : public QTextEdit {
   // The document's HTML with the root frame's margins as at 100 % zoom. It hides QTextEdit's own
   // (non-virtual) toHtml: whatever saves, exports or copies the proposal takes a ProposalEditor&.
   QString toHtml() const;
+  // What makes toHtml()'s HTML of the document as it is now, later and on any thread; what it
+  // needs of the document is copied at once.
+  std::function<QString()> html_maker() const;
   int page_count() const { return page_count_; }
   int page_break_count() const { return std::max(page_count_ - 1, 0); }
   // Applies the page rules (the page-layout module's pass: headings kept with what follows them,

@@ -307,24 +307,33 @@ void ProposalEditor::resizeEvent(QResizeEvent* Event) {
   });
 }
 
-QString ProposalEditor::toHtml() const {
-  // The breaks that keep headings with their text are the layout's, not the writer's: stored
-  // they would stay where this layout needed them.
-  QString Html;
-  if (has_computed_layout(*document())) {
-    const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
-    print_layout::clear_computed_layout(*Copy);
-    Html = Copy->toHtml();
-  } else {
-    Html = document()->toHtml();
+QString ProposalEditor::toHtml() const { return html_maker()(); }
+
+std::function<QString()> ProposalEditor::html_maker() const {
+  // The root frame's margins as at 100 % zoom, read now: the editor may have moved on by the
+  // time the HTML is made.
+  std::optional<QString> RootStyle;
+  if (zoom_ != 1.0) {
+    const Margins At100 = root_margins_px(DOCUMENT_PX_PER_CM, sheet_width_at_100_px());
+    RootStyle = u8("-qt-table-type: root; margin-top:") + numbers::format_g(At100.Top, 6) + u8("px; margin-bottom:") +
+                numbers::format_g(At100.Bottom, 6) + u8("px; margin-left:") + numbers::format_g(At100.Left, 6) +
+                u8("px; margin-right:") + numbers::format_g(At100.Right, 6) + u8("px;");
   }
-  if (zoom_ == 1.0) return Html;
-  const Margins At100 = root_margins_px(DOCUMENT_PX_PER_CM, sheet_width_at_100_px());
-  const QString Style = u8("-qt-table-type: root; margin-top:") + numbers::format_g(At100.Top, 6) +
-                        u8("px; margin-bottom:") + numbers::format_g(At100.Bottom, 6) + u8("px; margin-left:") +
-                        numbers::format_g(At100.Left, 6) + u8("px; margin-right:") + numbers::format_g(At100.Right, 6) +
-                        u8("px;");
-  return regex::replace(root_table_style_pattern(), Html, Style, 1);
+  const auto with_root_style = [RootStyle](const QString& Html) {
+    return RootStyle ? regex::replace(root_table_style_pattern(), Html, *RootStyle, 1) : Html;
+  };
+  // The breaks that keep headings with their text are the layout's, not the writer's: stored
+  // they would stay where this layout needed them. They come off a copy taken now, which belongs
+  // to no thread, so that the HTML can be made on a worker.
+  if (has_computed_layout(*document())) {
+    std::shared_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
+    Copy->moveToThread(nullptr);
+    return [Copy = std::move(Copy), with_root_style] {
+      print_layout::clear_computed_layout(*Copy);
+      return with_root_style(Copy->toHtml());
+    };
+  }
+  return [Html = with_root_style(document()->toHtml())] { return Html; };
 }
 
 int ProposalEditor::word_count() const { return words_in(document()->toPlainText()); }
