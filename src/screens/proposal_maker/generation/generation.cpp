@@ -203,7 +203,7 @@ void AiWriting::on_queue_finished() {
   screen_.sections_panel->set_generating(false);
   generation_badges_.clear();
   screen_.sheet().settle_first_pages();
-  screen_.perform_autosave();
+  screen_.perform_autosave_in_background();
   screen_.side_panels().refresh_sections_panel();
   screen_.schedule_contents_refresh();
 }
