@@ -29,7 +29,8 @@ class SidePanelActions : public QObject {
   explicit SidePanelActions(ZozozuviVazazScreen& Screen);
 
   // ---- Sections of the open document.
-  // The sections of the open document (none while no proposal is open) and the caret's one.
+  // The sections of the open document (none while no proposal is open) and the caret's one. They
+  // are read from the document again only once it has changed.
   std::vector<SectionStatus> current_sections() const;
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
   // Whether a generation batch (or an import's rewriting) is writing into the document.
@@ -88,13 +89,15 @@ class SidePanelActions : public QObject {
     QSet<QString> DraggableNames;
   };
   // The sections and movable sections of the open document, read from it again only once it has
-  // changed (or the custom names or origin hints they are read with): a batch refreshes the tab
-  // two or three times for each section it places.
-  const PanelSections& panel_sections();
+  // changed (or the custom names or origin hints they are read with): a batch reads them several
+  // times for each section it places.
+  const PanelSections& panel_sections() const;
+  // The sections as the document holds them now.
+  std::vector<SectionStatus> detect_current_sections() const;
 
   ZozozuviVazazScreen& screen_;
-  FirstChangeWatch panel_changes_;
-  std::optional<PanelSections> panel_sections_;
+  mutable FirstChangeWatch panel_changes_;
+  mutable std::optional<PanelSections> panel_sections_;
 };
 
 }  // namespace qz

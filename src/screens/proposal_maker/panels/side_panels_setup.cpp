@@ -73,7 +73,9 @@ SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen) : screen_(Screen
 
 // ---- Sections of the open document ----------------------------------------------------------
 
-std::vector<SectionStatus> SidePanelActions::current_sections() const {
+std::vector<SectionStatus> SidePanelActions::current_sections() const { return panel_sections().Sections; }
+
+std::vector<SectionStatus> SidePanelActions::detect_current_sections() const {
   if (!screen_.proposal_ || screen_.editor == nullptr) return {};
   QHash<QString, QString> Hints;
   for (auto It = screen_.ai_writing().origin_hints().cbegin(); It != screen_.ai_writing().origin_hints().cend(); ++It)
@@ -119,7 +121,7 @@ int SidePanelActions::heading_level_for(const QString& Name) const {
   return 1;
 }
 
-const SidePanelActions::PanelSections& SidePanelActions::panel_sections() {
+const SidePanelActions::PanelSections& SidePanelActions::panel_sections() const {
   const QStringList Custom = screen_.proposal_ ? screen_.proposal_->CustomSectionNames : QStringList();
   const QMap<QString, QString>& Hints = screen_.ai_writing().origin_hints();
   if (!screen_.proposal_ || screen_.editor == nullptr) {
@@ -134,7 +136,7 @@ const SidePanelActions::PanelSections& SidePanelActions::panel_sections() {
       panel_sections_->OriginHints == Hints)
     return *panel_sections_;
   panel_changes_.mark_seen();
-  std::vector<SectionStatus> Sections = current_sections();
+  std::vector<SectionStatus> Sections = detect_current_sections();
   QSet<QString> Draggable = draggable_section_names(Sections);
   panel_sections_ = PanelSections{Document.revision(), Custom, Hints, std::move(Sections), std::move(Draggable)};
   return *panel_sections_;
