@@ -21,6 +21,7 @@
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/proposal_repository.h"
+#include "services/document/proposal_sections.h"
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -139,10 +140,16 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
 // after the tab was refreshed in the middle of that block, and the undo of the block.
 TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
   auto& S = open("<h1>Budget</h1><p>Our costs.</p><p>Timeline</p><p>Risk Analysis</p>");
+  // What every other reader of the sections reads first, then what the tab shows: the two agree.
   const auto is_shown_present = [&](const char* Name) {
+    bool IsRead = false;
+    for (const SectionStatus& Row : proposal_sections::flatten_sections(S.side_panels().current_sections()))
+      IsRead = IsRead || (Row.Name == Name && Row.IsPresent);
     S.side_panels().refresh_sections_panel();
     const SectionRowWidget* Row = S.sections_panel->row_widget(Name);
-    return Row != nullptr && Row->checkbox_label->text() == "✓";
+    const bool IsShown = Row != nullptr && Row->checkbox_label->text() == "✓";
+    EXPECT_EQ(IsRead, IsShown) << Name;
+    return IsShown;
   };
   const auto make_heading = [&](QTextCursor& Cursor, const QString& Text) {
     Cursor.setPosition(position_of(Text));
