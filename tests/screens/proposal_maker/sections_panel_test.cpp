@@ -568,6 +568,33 @@ TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {
                                                          QString("Select a section to generate")));
 }
 
+// A badge's kept size is the size a label measuring afresh gives, for every text and look it
+// shows, also when it shows one again.
+TEST(SectionRowWidget, ABadgeShownAgainKeepsTheSizeAFreshLabelMeasures) {
+  QWidget Window;
+  auto* Badge = new BadgeLabel(&Window);
+  auto* Fresh = new QLabel(&Window);
+  for (QLabel* Label : {static_cast<QLabel*>(Badge), Fresh}) Label->setTextFormat(Qt::PlainText);
+  const std::pair<QString, QString> Shown[] = {
+      {QString::fromUtf8(sp::GENERATION_BADGE_GENERATING), QStringLiteral("font-size:11px; color:#336699;")},
+      {QString::fromUtf8(sp::GENERATION_BADGE_DONE), QStringLiteral("font-size:11px; color:#2e7d32;")},
+      {QString::fromUtf8(sp::GENERATION_BADGE_GENERATING), QStringLiteral("font-size:16px; color:#336699;")},
+      {QString(), QStringLiteral("font-size:11px;")},
+      {QString::fromUtf8(sp::GENERATION_BADGE_DONE), QStringLiteral("font-size:11px; color:#2e7d32; padding:0 6px;")},
+  };
+  for (int Round = 0; Round < 2; ++Round) {
+    for (const auto& [Text, Sheet] : Shown) {
+      for (QLabel* Label : {static_cast<QLabel*>(Badge), Fresh}) {
+        Label->setText(Text);
+        Label->setStyleSheet(Sheet);
+        Label->ensurePolished();
+      }
+      EXPECT_EQ(Badge->sizeHint(), Fresh->sizeHint()) << Text.toStdString() << " " << Sheet.toStdString();
+      EXPECT_EQ(Badge->minimumSizeHint(), Fresh->minimumSizeHint()) << Text.toStdString() << " " << Sheet.toStdString();
+    }
+  }
+}
+
 TEST(SectionRowWidget, TheBadgeCheckboxAndBackgroundFollowTheState) {
   const auto& P = widgets_common::PALETTE();
   struct Case {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
@@ -126,6 +127,38 @@ void ClickableLabel::mousePressEvent(QMouseEvent* Event) {
   QLabel::mousePressEvent(Event);
 }
 
+QString BadgeLabel::hint_key() const {
+  const QMargins Margins = contentsMargins();
+  QString Key = text() + QChar(0) + font().key() + QChar(0) + styleSheet() + QChar(0);
+  for (const int Part : {int(alignment()), margin(), indent(), frameWidth(), Margins.left(), Margins.top(),
+                         Margins.right(), Margins.bottom()})
+    Key += QString::number(Part) + u',';
+  return Key;
+}
+
+QSize BadgeLabel::kept_hint(QHash<QString, QSize>& Hints, const std::function<QSize()>& Measure) const {
+  // A badge is never laid out across lines or shown with a picture; anything else is measured.
+  if (wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull()) return Measure();
+  const QString Key = hint_key();
+  const auto Known = Hints.constFind(Key);
+  if (Known != Hints.constEnd()) return *Known;
+  return *Hints.insert(Key, Measure());
+}
+
+QSize BadgeLabel::sizeHint() const {
+  return guarded(QStringLiteral("section badge: size hint"), [&]() -> QSize {
+    static QHash<QString, QSize> Hints;
+    return kept_hint(Hints, [this] { return QLabel::sizeHint(); });
+  }).value_or(QSize());
+}
+
+QSize BadgeLabel::minimumSizeHint() const {
+  return guarded(QStringLiteral("section badge: minimum size hint"), [&]() -> QSize {
+    static QHash<QString, QSize> Hints;
+    return kept_hint(Hints, [this] { return QLabel::minimumSizeHint(); });
+  }).value_or(QSize());
+}
+
 SectionRowWidget::SectionRowWidget(const QString& RowName, bool IsSubSection, bool IsDraggable, QWidget* Parent)
     : QWidget(Parent), Name(RowName), is_sub_section_(IsSubSection) {
   auto* Layout = new QHBoxLayout(this);
@@ -147,7 +180,7 @@ SectionRowWidget::SectionRowWidget(const QString& RowName, bool IsSubSection, bo
   name_label->setWordWrap(true);
   name_label->setStyleSheet(QStringLiteral("font-size:") + px(IsSubSection ? "small" : "medium") + QStringLiteral("px;"));
   Layout->addWidget(name_label, 1);
-  badge_label = new QLabel(this);
+  badge_label = new BadgeLabel(this);
   badge_label->setTextFormat(Qt::PlainText);
   badge_label->setStyleSheet(small_text(color_of("muted")));
   Layout->addWidget(badge_label);

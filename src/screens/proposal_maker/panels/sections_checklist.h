@@ -2,14 +2,17 @@
 
 #include <QAbstractItemView>
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 #include <nlohmann/json_fwd.hpp>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -81,6 +84,21 @@ class ClickableLabel : public QLabel {
   void mousePressEvent(QMouseEvent* Event) override;
 };
 
+// The status badge of a row: a few words of plain text on one line, often with an emoji, that
+// comes and goes as a batch runs. Its size hints are kept for each text and font it has shown,
+// so that a badge shown again is not measured again: measuring a colour emoji decodes its
+// picture each time.
+class BadgeLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  QString hint_key() const;
+  QSize kept_hint(QHash<QString, QSize>& Hints, const std::function<QSize()>& Measure) const;
+};
+
 // One checklist row: drag handle, checkbox, name and status badge. A row keeps its name and
 // level; its state and whether it may be dragged can be stated again, each time with the look a
 // row built in that state has.
@@ -99,7 +117,7 @@ class SectionRowWidget : public QWidget {
   QLabel* drag_handle_label = nullptr;
   ClickableLabel* checkbox_label = nullptr;
   QLabel* name_label = nullptr;
-  QLabel* badge_label = nullptr;
+  BadgeLabel* badge_label = nullptr;
 
  private:
   struct State {
