@@ -310,12 +310,18 @@ TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
   }
 }
 
-TEST(ProposalEditorPages, ACorpusDocumentLoadsPaginatesAndSavesBackAtAnyZoom) {
+// An editor with a corpus document of several pages, laid out on pages with 2.5 cm margins.
+std::unique_ptr<ProposalEditor> corpus_editor_on_pages() {
   QFile File(qz::test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
-  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  if (!File.open(QIODevice::ReadOnly)) ADD_FAILURE() << "the corpus document cannot be read";
   auto Editor = make_editor(794, 700);
   Editor->setHtml(QString::fromUtf8(File.readAll()));
   set_up_pages(*Editor, 2.5, 0.0);
+  return Editor;
+}
+
+TEST(ProposalEditorPages, ACorpusDocumentLoadsPaginatesAndSavesBackAtAnyZoom) {
+  auto Editor = corpus_editor_on_pages();
   const int Pages = Editor->page_count();
   EXPECT_GT(Pages, 1);
   const QString Saved = Editor->toHtml();
@@ -339,11 +345,7 @@ TEST(ProposalEditorPages, ACorpusDocumentLoadsPaginatesAndSavesBackAtAnyZoom) {
 // for: without the page rules' breaks and with the margins as at 100 %, whatever the writer and
 // the zoom did since.
 TEST(ProposalEditorPages, HtmlMadeLaterOnAnotherThreadIsTheHtmlOfTheMomentItWasAskedFor) {
-  QFile File(qz::test::corpus_path(QStringLiteral("html/hhs-nofo_step_one.html")));
-  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-  auto Editor = make_editor(794, 700);
-  Editor->setHtml(QString::fromUtf8(File.readAll()));
-  set_up_pages(*Editor, 2.5, 0.0);
+  auto Editor = corpus_editor_on_pages();
   Editor->set_zoom_percent(150);
   bool HasComputedBreak = false;
   for (QTextBlock Block = Editor->document()->begin(); Block.isValid(); Block = Block.next())

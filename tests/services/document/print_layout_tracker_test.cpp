@@ -101,6 +101,26 @@ QTextBlock heading(const QTextDocument& Document, int N) {
   return Document.find(QStringLiteral("Section %1").arg(N)).block();
 }
 
+// A copy of Document, laid out as Document is, after a pass over the whole of it.
+std::unique_ptr<QTextDocument> laid_out_whole(const QTextDocument& Document) {
+  std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
+  Whole->setDocumentMargin(Document.documentMargin());
+  Whole->setDefaultFont(Document.defaultFont());
+  Whole->setPageSize(Document.pageSize());
+  lay_out_pages(*Whole);
+  return Whole;
+}
+
+// The first position of Document that changes from now on (INT_MAX while none does).
+struct FirstChangeSeen {
+  explicit FirstChangeSeen(QTextDocument& Document) {
+    qz::connect(&Document, &QTextDocument::contentsChange, &Watching,
+                [this](int From, int, int) { Position = std::min(Position, From); });
+  }
+  QObject Watching;
+  int Position = INT_MAX;
+};
+
 TEST(PageRuleTracker, APassFromTheChangeLeavesWhatAPassOverTheWholeDocumentLeaves) {
   struct Case {
     const char* Name;
@@ -153,19 +173,13 @@ TEST(PageRuleTracker, APassFromTheChangeLeavesWhatAPassOverTheWholeDocumentLeave
     C.Edit(Document);
 
     // What the pass over the whole document leaves, on a copy.
-    const std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
-    Whole->setDocumentMargin(Document.documentMargin());
-    Whole->setDefaultFont(Document.defaultFont());
-    Whole->setPageSize(Document.pageSize());
-    lay_out_pages(*Whole);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
 
-    int FirstChanged = INT_MAX;
-    qz::connect(&Document, &QTextDocument::contentsChange, &Document,
-                [&FirstChanged](int From, int, int) { FirstChanged = std::min(FirstChanged, From); });
+    const FirstChangeSeen FirstChange(Document);
     Tracker.lay_out_pages(Document);
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
     if (C.IsAtEnd) {
-      EXPECT_GE(FirstChanged, End) << C.Name;
+      EXPECT_GE(FirstChange.Position, End) << C.Name;
     }
     EXPECT_EQ(Tracker.pending_from(Document), INT_MAX) << C.Name;
   }
@@ -241,15 +255,9 @@ TEST(PageRuleTracker, ASectionAddedRightAfterATableLeavesTheBreaksInFrontOfTheTa
       Tracker.lay_out_pages(Document);
       const int TableEnd = Document.rootFrame()->childFrames().last()->lastPosition();
       C.Edit(Document);
-      const std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
-      Whole->setDocumentMargin(Document.documentMargin());
-      Whole->setDefaultFont(Document.defaultFont());
-      Whole->setPageSize(Document.pageSize());
-      lay_out_pages(*Whole);
+      const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
 
-      int FirstChanged = INT_MAX;
-      qz::connect(&Document, &QTextDocument::contentsChange, &Document,
-                  [&FirstChanged](int From, int, int) { FirstChanged = std::min(FirstChanged, From); });
+      const FirstChangeSeen FirstChange(Document);
       const int MarksInFront = [&] {
         int Marks = 0;
         for (QTextBlock Block = Document.begin(); Block.isValid() && Block.position() < TableEnd; Block = Block.next())
@@ -260,7 +268,7 @@ TEST(PageRuleTracker, ASectionAddedRightAfterATableLeavesTheBreaksInFrontOfTheTa
       EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name << ", pages of " << PageHeight;
       if (C.KeepsWhatStandsBefore && MarksInFront > 0) {
         ++BreaksInFront;
-        EXPECT_GE(FirstChanged, TableEnd) << C.Name << ", pages of " << PageHeight;
+        EXPECT_GE(FirstChange.Position, TableEnd) << C.Name << ", pages of " << PageHeight;
       }
     }
   }
