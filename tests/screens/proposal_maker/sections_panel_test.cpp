@@ -273,26 +273,25 @@ TEST_F(SectionsPanelTest, GestureRoutingWaitsOneTurnAndFollowsTheRowState) {
   Spy<const QString&> Insert(Panel.get(), &SectionsPanel::SectionCheckboxClicked);
   Spy<const QString&> Jump(Panel.get(), &SectionsPanel::SectionJumpRequested);
   // Each gesture's signal comes a turn later; a busy machine may take long to give that turn.
-  const auto wait_for = [](const std::function<bool()>& Done) { return test::wait_until(Done, test::GENEROUS_WAIT_MS); };
   click(Panel->list_widget->viewport(), centre_of("Budget"));
   EXPECT_EQ(Insert.size(), 0) << "emitted during the click";
-  ASSERT_TRUE(wait_for([&] { return Insert.size() == 1; }));
+  ASSERT_TRUE(test::poll_until([&] { return Insert.size() == 1; }));
   EXPECT_EQ(std::get<0>(Insert.Calls[0]), "Budget");
   // The checkbox of a ticked section always jumps, never inserts.
   click(Panel->row_widget("Problem Statement")->checkbox_label, QPoint(3, 3));
-  ASSERT_TRUE(wait_for([&] { return Jump.size() >= 1; }));
+  ASSERT_TRUE(test::poll_until([&] { return Jump.size() >= 1; }));
   test::spin(20);
   EXPECT_EQ(Insert.size(), 1);
   EXPECT_EQ(std::get<0>(Jump.Calls.back()), "Problem Statement");
   const qsizetype Jumps = Jump.size();
   click(Panel->list_widget->viewport(), centre_of("Objectives"), true);
-  ASSERT_TRUE(wait_for([&] { return Jump.size() > Jumps; }));
+  ASSERT_TRUE(test::poll_until([&] { return Jump.size() > Jumps; }));
   EXPECT_EQ(std::get<0>(Jump.Calls.back()), "Objectives");
 
   Panel->list_widget->setCurrentItem(Panel->item_of("Budget"));
   QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   EXPECT_TRUE(Panel->eventFilter(Panel->list_widget, &Enter));
-  EXPECT_TRUE(wait_for([&] { return Insert.size() == 2; }));
+  EXPECT_TRUE(test::poll_until([&] { return Insert.size() == 2; }));
   Panel->list_widget->setCurrentItem(nullptr);
   EXPECT_FALSE(Panel->eventFilter(Panel->list_widget, &Enter));
 
