@@ -3,6 +3,7 @@
 #include "models/proposal.h"
 #include "services/import/frames.h"
 #include "services/document/proposal_text_format.h"
+#include "core/qt_connect.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
@@ -236,26 +237,62 @@ std::pair<double, int> timed_print_copy(const Proposal& Record) {
 
 TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
   // Each edit of the typography must not lay the whole document out again: twice the pages cost
-  // about twice as much, never the square. The least of up to three builds of each counts.
+  // about twice as much, never the square. On a shared machine one build's processor time varies
+  // up to twice over from run to run, and only ever upward, so the least of several alternating
+  // builds of each counts: at least three, and more, up to twelve, while the ratio looks too high.
+  // Once half a minute has gone on builds no more are taken: a cost grown past linear makes each
+  // pair of builds take that long, and one pair then already tells.
   const Proposal Short = proposal_with(long_proposal_html(20));
   const Proposal Long = proposal_with(long_proposal_html(40));
+  constexpr double MAX_RATIO = 2.5;
   double ShortSeconds = 1e9;
   double LongSeconds = 1e9;
   int ShortPages = 0;
   int LongPages = 0;
-  for (int Run = 0; Run < 3 && (Run == 0 || LongSeconds > 2.5 * ShortSeconds); ++Run) {
+  constexpr double TIME_BUDGET_SECONDS = 30.0;
+  double Spent = 0.0;
+  QStringList Runs;
+  for (int Run = 0; Run == 0 || (Run < 12 && Spent < TIME_BUDGET_SECONDS &&
+                                 (Run < 3 || LongSeconds > MAX_RATIO * ShortSeconds));
+       ++Run) {
     const auto [ShortRun, ShortCount] = timed_print_copy(Short);
     const auto [LongRun, LongCount] = timed_print_copy(Long);
+    Spent += ShortRun + LongRun;
     ShortSeconds = std::min(ShortSeconds, ShortRun);
     LongSeconds = std::min(LongSeconds, LongRun);
     ShortPages = ShortCount;
     LongPages = LongCount;
+    Runs << QStringLiteral("%1/%2").arg(ShortRun, 0, 'f', 3).arg(LongRun, 0, 'f', 3);
   }
   ASSERT_GE(ShortPages, 100);
   ASSERT_LE(ShortPages, 110);
   ASSERT_GE(LongPages, 2 * ShortPages - 4);
-  EXPECT_LE(LongSeconds, 2.5 * ShortSeconds) << ShortPages << " pages: " << ShortSeconds << " s, " << LongPages
-                                             << " pages: " << LongSeconds << " s";
+  EXPECT_LE(LongSeconds, MAX_RATIO * ShortSeconds)
+      << ShortPages << " pages: " << ShortSeconds << " s, " << LongPages << " pages: " << LongSeconds
+      << " s; each run, short/long: " << Runs.join(u' ').toStdString();
+}
+
+// How often typesetting lays out again a copy of Sections sections that already has its layout.
+int layouts_while_typesetting(int Sections) {
+  const Proposal Record = proposal_with(long_proposal_html(Sections));
+  QTextDocument Document;
+  Document.setHtml(Record.ContentHtml);
+  Document.setPageSize(QSizeF(794 - 2 * 94, 1123 - 2 * 94));
+  EXPECT_GT(Document.pageCount(), Sections);
+  int Layouts = 0;
+  qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Document,
+              [&Layouts](const QRectF&) { ++Layouts; }, Qt::DirectConnection);
+  print_layout::typeset_for_print(Document, Record);
+  return Layouts;
+}
+
+TEST(PrintCopy, TypesettingLaysALaidOutCopyOutAFewTimesWhateverItsLength) {
+  // The same few layouts for any length, never one per changed block or fragment: each of those
+  // lays the document out again from its start, which the timed check above tells only faintly.
+  const int Short = layouts_while_typesetting(2);
+  EXPECT_GE(Short, 1);
+  EXPECT_LE(Short, 6);
+  EXPECT_EQ(layouts_while_typesetting(8), Short);
 }
 
 }  // namespace
