@@ -166,8 +166,9 @@ TEST_F(ProposalMakerFitTest, TheTitleShowsItsStartAndTheWholeTitleOnHover) {
     ASSERT_EQ(Title->text(), u8(PROPOSAL_TITLE));
     EXPECT_EQ(Title->cursorPosition(), 0) << size_text(Size);
     EXPECT_EQ(Title->width(), Title->maximumWidth()) << "a long title takes the field's whole width";
-    if (Title->fontMetrics().horizontalAdvance(Title->text()) > Title->width() - 20)
+    if (Title->fontMetrics().horizontalAdvance(Title->text()) > Title->width() - 20) {
       EXPECT_TRUE(tooltip_of(Title).startsWith(u8(PROPOSAL_TITLE))) << size_text(Size);
+    }
   }
   // Typed in and left: the start shows again.
   QLineEdit* Title = Screen->title_input;

@@ -450,7 +450,9 @@ TEST(ProposalEditorPages, HeadingsShowAtTheSizeTheyPrintAt) {
       return Heading.begin().fragment().charFormat().font().pointSizeF();
     };
     EXPECT_DOUBLE_EQ(drawn_size(*Editor), C.PointSize) << C.Name;
-    if (*C.Html != '\0') EXPECT_FALSE(Editor->document()->isModified()) << C.Name << ": opening is no edit";
+    if (*C.Html != '\0') {
+      EXPECT_FALSE(Editor->document()->isModified()) << C.Name << ": opening is no edit";
+    }
     // Stored and opened again, it is still a heading of its level at the same size.
     const QString Saved = Editor->toHtml();
     auto Reopened = make_editor();

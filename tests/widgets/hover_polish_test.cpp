@@ -140,7 +140,9 @@ TEST(HoverBoldTabWidgetTest, RepaintsTheBarOnlyWhenItsPlacementChanges) {
     EXPECT_GT(Counter.LayoutRequests.value(Tabs), 0) << "the change never reached the tab widget";
     EXPECT_EQ(Counter.Count.value(Tabs->tabBar()) > 0, C.IsBarPainted);
     EXPECT_EQ(Counter.Whole.value(Tabs) > 0, C.IsBarPainted);
-    if (C.IsRestKept) EXPECT_EQ(Counter.Count.value(Other), 0) << "the rest of the page was painted again";
+    if (C.IsRestKept) {
+      EXPECT_EQ(Counter.Count.value(Other), 0) << "the rest of the page was painted again";
+    }
   }
   EXPECT_EQ(Label->text(), "Line one\nLine two");
   EXPECT_GT(Tabs->tabBar()->geometry().width(), BarPlace.width()) << "the bar was placed for its new text";

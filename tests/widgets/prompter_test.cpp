@@ -83,7 +83,9 @@ TEST(PrompterTest, EveryBoxShowsItsTextAsWritten) {
     ASSERT_EQ(Reader.Last.Count, 1) << Name;
     EXPECT_EQ(Reader.Last.Text, Text) << Name;
     EXPECT_EQ(Reader.Last.Format, Qt::PlainText) << Name;
-    if (!Reader.Last.Informative.isEmpty()) EXPECT_EQ(Reader.Last.InformativeFormat, Qt::PlainText) << Name;
+    if (!Reader.Last.Informative.isEmpty()) {
+      EXPECT_EQ(Reader.Last.InformativeFormat, Qt::PlainText) << Name;
+    }
   }
 }
 

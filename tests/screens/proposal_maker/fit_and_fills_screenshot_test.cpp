@@ -1,7 +1,7 @@
 // Not a check: the Budget Editor on the screen, the version history under its "Restored" box,
 // toasts over the Budget tab and a marked "At a glance" table, as a user sees them, for a person
-// to look at. Run with a screen of the size to look at, for example:
-//   build/tests/test_ui --gtest_also_run_disabled_tests --gtest_filter='FitAndFillsScreenshot.*' \
+// to look at. Run with a screen of the size to look at, for example as one command:
+//   build/tests/test_ui --gtest_also_run_disabled_tests --gtest_filter='FitAndFillsScreenshot.*'
 //     -platform offscreen:configfile=screen.json
 // with screen.json {"screens":[{"name":"S","x":0,"y":0,"width":1400,"height":900}]}; the pictures
 // go to QZ_SCREENSHOT_DIR.

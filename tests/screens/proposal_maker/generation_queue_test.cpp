@@ -160,7 +160,9 @@ TEST_F(GenerationQueueTest, TheVisualsAreDrawnOnAWorkerAndPlacedWithTheDraft) {
                                 DrawnOn->store(QThread::currentThread());
                                 (void)Open.wait_for(std::chrono::seconds(20));
                                 if (IsFailing) throw std::runtime_error("chart failed");
-                                return {"<p>Drawn chart for " + Name + "</p>"};
+                                SectionVisualsResult Drawn;
+                                Drawn.Html = "<p>Drawn chart for " + Name + "</p>";
+                                return Drawn;
                               },
                               [=] { return IsCurrent; }};
     };

@@ -179,7 +179,9 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
       return E.Sql.contains("Draft of " + Order[I]);
     });
     ASSERT_NE(Saved, Written.end()) << Order[I].toStdString();
-    if (I + 1 < Order.size()) EXPECT_FALSE(Saved->Sql.contains("Draft of " + Order[I + 1])) << Order[I].toStdString();
+    if (I + 1 < Order.size()) {
+      EXPECT_FALSE(Saved->Sql.contains("Draft of " + Order[I + 1])) << Order[I].toStdString();
+    }
     EXPECT_NE(Saved->Thread, S.thread()) << Order[I].toStdString();
   }
   EXPECT_EQ(Seen, (QStringList{"Cover Letter " + GENERATING + " Generating 1 of 3 · \"Cover Letter\" · streaming into editor",
@@ -311,7 +313,7 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
 // thread: the page-break question of every section after the first reads its finished layout on
 // this thread and lays nothing out itself.
 TEST_F(GenerationScreenTest, ThePageBreakQuestionOfTheNextSectionReadsACloneLaidOutDuringThePause) {
-  auto& S = open();
+  open();
   std::vector<bool> MeasuredHere;
   section_page_break::set_measurement_hook(
       [&MeasuredHere](QTextDocument&) { MeasuredHere.push_back(QThread::currentThread() == qApp->thread()); });

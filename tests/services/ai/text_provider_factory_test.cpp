@@ -185,7 +185,7 @@ TEST(OfflineProviderTest, SentencesOfTheOtherSectionsAreNotRepeated) {
     }
     return Count;
   };
-  for (const QString Section : {qs("Beneficiaries"), qs("Sustainability")}) {
+  for (const QString& Section : {qs("Beneficiaries"), qs("Sustainability")}) {
     const QString Alone = Offline.generate_section(Section, Profile, Call);
     const QString After = Offline.generate_section(Section, Profile, Call, false, QString(), {Summary});
     EXPECT_GT(repeats(Alone), 0) << Section.toStdString();

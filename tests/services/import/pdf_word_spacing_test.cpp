@@ -78,8 +78,9 @@ TEST(PdfWordSpacing, ABrowserPrintedPageReadsAsWords) {
         "Beneficiaries include pupils, parents and older residents who cannot travel to"})
     EXPECT_TRUE(Lines.contains(QString::fromUtf8(Expected))) << Expected << "\n" << Text.toStdString();
   EXPECT_EQ(words_of(Text).size(), 92) << Text.toStdString();
-  if (const auto Theirs = pdftotext(test::fixture_path(QStringLiteral("pdf/browser_print_words.pdf"))))
+  if (const auto Theirs = pdftotext(test::fixture_path(QStringLiteral("pdf/browser_print_words.pdf")))) {
     EXPECT_DOUBLE_EQ(agreement(words_of(Text), words_of(*Theirs)), 1.0) << Theirs->toStdString();
+  }
 }
 
 // Runs placed by position on one line: Helvetica at 10 pt, whose space is 2.78 pt wide.
