@@ -53,6 +53,18 @@ inline QStringList corpus_pdfs(int MinPages = 10) {
   return Paths;
 }
 
+// Milliseconds `mutool draw -F stext` takes to read Path, its text going to a file in Dir.
+inline double time_mutool(const QString& Mupdf, const QString& Path, const QTemporaryDir& Dir) {
+  const auto Start = std::chrono::steady_clock::now();
+  QProcess Process;
+  Process.setStandardOutputFile(QProcess::nullDevice());
+  Process.setStandardErrorFile(QProcess::nullDevice());
+  Process.start(Mupdf, {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("stext"), QStringLiteral("-o"),
+                        Dir.filePath(QStringLiteral("out.stext")), Path});
+  Process.waitForFinished(-1);
+  return ms_since(Start);
+}
+
 // For each PDF, the whole import beside `mutool draw -F stext` on the same file in the same run,
 // medians of RUNS runs each, and their ratio against the aim of twice mutool's time. False when a
 // file fails to import or any ratio misses the aim.
@@ -67,18 +79,10 @@ inline bool print_import_against_mutool(const QStringList& Paths) {
     int Pages = 0;
     if (const std::unique_ptr<PdfDocument> Reader = PdfDocument::open(Path)) Pages = Reader->page_count();
     for (int Run = 0; Run < RUNS; ++Run) {
-      auto Start = std::chrono::steady_clock::now();
+      const auto Start = std::chrono::steady_clock::now();
       if (!import_once(Path)) return false;
       Import.push_back(ms_since(Start));
-      if (Mupdf.isEmpty()) continue;
-      Start = std::chrono::steady_clock::now();
-      QProcess Process;
-      Process.setStandardOutputFile(QProcess::nullDevice());
-      Process.setStandardErrorFile(QProcess::nullDevice());
-      Process.start(Mupdf, {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("stext"), QStringLiteral("-o"),
-                            Dir.filePath(QStringLiteral("out.stext")), Path});
-      Process.waitForFinished(-1);
-      Mutool.push_back(ms_since(Start));
+      if (!Mupdf.isEmpty()) Mutool.push_back(time_mutool(Mupdf, Path, Dir));
     }
     const QByteArray Name = QFileInfo(Path).fileName().toUtf8();
     if (Mutool.empty()) {

@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
   // The PDF import of the same proposal, each step on its own and then whole.
   const QString PdfPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : Dir.filePath(QStringLiteral("proposal.pdf"));
   PdfExporter().export_(Record, PdfPath);
+  // Each whole import is followed at once by mutool's read of the same file, so that both of a
+  // pair meet the same moment of a shared machine.
+  const QString Mupdf = QStandardPaths::findExecutable(QStringLiteral("mutool"));
   std::vector<double> Layout, Furniture, Walk, Render, Fields, Whole, Mutool;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     auto Start = std::chrono::steady_clock::now();
@@ -126,16 +129,9 @@ int main(int argc, char** argv) {
     Start = std::chrono::steady_clock::now();
     Result = import_proposal_document(PdfPath);
     Whole.push_back(bench::ms_since(Start));
+    if (!Mupdf.isEmpty()) Mutool.push_back(bench::time_mutool(Mupdf, PdfPath, Dir));
     (void)Running;
   }
-  const QString Mupdf = QStandardPaths::findExecutable(QStringLiteral("mutool"));
-  if (!Mupdf.isEmpty())
-    for (int Run = 0; Run < bench::RUNS; ++Run) {
-      const auto Start = std::chrono::steady_clock::now();
-      QProcess::execute(Mupdf, {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("stext"), QStringLiteral("-o"),
-                                Dir.filePath(QStringLiteral("out.stext")), PdfPath});
-      Mutool.push_back(bench::ms_since(Start));
-    }
   std::printf("PDF import of the same proposal (%lld KB, %s), medians of %d runs:\n"
               "  layout read %.0f ms, running lines %.0f ms, page walk %.0f ms, result %.0f ms, form fields %.0f ms\n"
               "  whole import %.0f ms\n",

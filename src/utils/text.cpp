@@ -262,6 +262,10 @@ QString strip(const QString& Text) {
   return S.mid(B, last_kept_end(S, B) - B).toString();
 }
 
+// Asked of every run of every line of an imported page, several times over: no stripped copy is
+// made.
+bool is_blank(const QString& Text) { return first_kept(Text) == Text.size(); }
+
 QString lstrip(const QString& Text) { return Text.mid(first_kept(Text)); }
 
 QString rstrip(const QString& Text) { return Text.left(last_kept_end(Text, 0)); }

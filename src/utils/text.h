@@ -77,8 +77,8 @@ QString casefold(const QString& Text);
 
 // The number of words of Text, as split() finds them.
 inline int word_count(const QString& Text) { return int(split(Text).size()); }
-// True when Text holds nothing but white space.
-inline bool is_blank(const QString& Text) { return strip(Text).isEmpty(); }
+// True when Text holds nothing but white space (the white space strip() removes).
+bool is_blank(const QString& Text);
 
 // A count and its noun as a person reads it: "1 milestone", "0 milestones", "2 milestones". One
 // takes the singular; every other count, zero and negatives included, the plural, which is the

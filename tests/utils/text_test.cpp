@@ -35,7 +35,7 @@ TEST(TextTest, WhiteSpaceSetIsExactlyTheDocumentedOne) {
   EXPECT_FALSE(text::is_space(QChar(0xFEFF)));
 }
 
-TEST(TextTest, StripRemovesTheWhiteSpaceSetOnly) {
+TEST(TextTest, StripRemovesTheWhiteSpaceSetOnlyAndBlankMeansNothingIsLeft) {
   struct Case {
     const char16_t* In;
     const char16_t* Both;
@@ -55,6 +55,7 @@ TEST(TextTest, StripRemovesTheWhiteSpaceSetOnly) {
     EXPECT_EQ(u8(text::strip(q(C.In))), u8(q(C.Both)));
     EXPECT_EQ(u8(text::lstrip(q(C.In))), u8(q(C.Left)));
     EXPECT_EQ(u8(text::rstrip(q(C.In))), u8(q(C.Right)));
+    EXPECT_EQ(text::is_blank(q(C.In)), q(C.Both).isEmpty());
   }
 }
 

@@ -113,6 +113,7 @@ std::pair<QString, qsizetype> image_data_uri(const QByteArray& Data, const QStri
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <QHash>
 
 #include <set>
@@ -130,7 +131,11 @@ using text::is_blank;
 double PdfRun::EstimatedWidth() const { return double(text::code_point_length(Text)) * PointSize * AVERAGE_GLYPH_WIDTH_EM; }
 
 QString PdfLine::Text() const {
+  // A line of a producer that draws each glyph on its own has a run per glyph: one allocation.
+  qsizetype Length = 0;
+  for (const PdfRun& R : Runs) Length += R.Text.size();
   QString Out;
+  Out.reserve(Length);
   for (const PdfRun& R : Runs) Out += R.Text;
   return Out;
 }
@@ -144,8 +149,14 @@ double PdfLine::X() const {
 
 double PdfLine::PointSize() const {
   std::vector<std::pair<double, qsizetype>> Totals;
+  // Runs side by side mostly share their size: it is rounded again only when it changes.
+  double Raw = std::numeric_limits<double>::quiet_NaN();
+  double Size = 0.0;
   for (const PdfRun& R : Runs) {
-    const double Size = numbers::round_half_even(R.PointSize, 1);
+    if (!(R.PointSize == Raw)) {
+      Raw = R.PointSize;
+      Size = numbers::round_half_even(R.PointSize, 1);
+    }
     auto It = std::find_if(Totals.begin(), Totals.end(), [&](const auto& T) { return T.first == Size; });
     if (It == Totals.end()) Totals.emplace_back(Size, text::code_point_length(R.Text));
     else It->second += text::code_point_length(R.Text);

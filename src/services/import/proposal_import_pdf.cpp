@@ -169,11 +169,15 @@ std::vector<Run> pdf_runs(const PdfLine& Line) {
 
 std::vector<std::pair<QString, QString>> font_character_samples(const std::vector<PdfPageLayout>& Pages) {
   std::vector<std::pair<QString, std::set<char32_t>>> Sets;
+  // A document has a handful of fonts and thousands of runs: each font's key is worked out once.
+  QHash<QString, QString> Keys;
   for (const PdfPageLayout& Page : Pages)
     for (const PdfLine& Line : Page.Lines)
       for (const PdfRun& R : Line.Runs) {
         if (R.FontKey.isEmpty()) continue;
-        const QString Key = imported_fonts::normalize_font_key(R.FontKey);
+        auto Known = Keys.constFind(R.FontKey);
+        if (Known == Keys.cend()) Known = Keys.insert(R.FontKey, imported_fonts::normalize_font_key(R.FontKey));
+        const QString& Key = *Known;
         auto It = std::find_if(Sets.begin(), Sets.end(), [&](const auto& E) { return E.first == Key; });
         if (It == Sets.end()) It = Sets.insert(Sets.end(), {Key, {}});
         if (It->second.size() >= 200) continue;
