@@ -226,12 +226,15 @@ double thread_seconds() {
   return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
 }
 
+// The text area of an A4 page with 2.5 cm margins, in pixels at 96 dpi.
+const QSizeF A4_TEXT_AREA(794 - 2 * 94, 1123 - 2 * 94);
+
 // One build of the print copy, in processor seconds; its pages on A4 with 2.5 cm margins.
 std::pair<double, int> timed_print_copy(const Proposal& Record) {
   const double Start = thread_seconds();
   const auto Copy = build_print_document(Record);
   const double Seconds = thread_seconds() - Start;
-  Copy->setPageSize(QSizeF(794 - 2 * 94, 1123 - 2 * 94));
+  Copy->setPageSize(A4_TEXT_AREA);
   return {Seconds, Copy->pageCount()};
 }
 
@@ -275,14 +278,13 @@ TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
 // How often typesetting lays out again a copy of Sections sections that already has its layout.
 int layouts_while_typesetting(int Sections) {
   const Proposal Record = proposal_with(long_proposal_html(Sections));
-  QTextDocument Document;
-  Document.setHtml(Record.ContentHtml);
-  Document.setPageSize(QSizeF(794 - 2 * 94, 1123 - 2 * 94));
-  EXPECT_GT(Document.pageCount(), Sections);
+  const auto Document = html_document(Record.ContentHtml);
+  Document->setPageSize(A4_TEXT_AREA);
+  EXPECT_GT(Document->pageCount(), Sections);
   int Layouts = 0;
-  qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Document,
+  qz::connect(Document->documentLayout(), &QAbstractTextDocumentLayout::update, Document.get(),
               [&Layouts](const QRectF&) { ++Layouts; }, Qt::DirectConnection);
-  print_layout::typeset_for_print(Document, Record);
+  print_layout::typeset_for_print(*Document, Record);
   return Layouts;
 }
 
