@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "scratch_home.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -20,18 +22,13 @@ namespace qz::bench {
 
 constexpr int RUNS = 5;
 
-// A timing program of screens draws offscreen unless told otherwise, and whatever it reads or
-// writes at first use (preferences, the data folder) lives in an empty home of its own, never the
-// user's. Made before the application object; the home goes when the program ends.
-struct PrivateHome {
+// A timing program draws offscreen unless told otherwise, and works in a scratch home of its own
+// (the user's data folder is never touched). Made first thing in main, before the application
+// object; the home goes when the program ends.
+struct PrivateHome : dev::ScratchHome {
   PrivateHome() {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
   }
-  QString path() const { return Home.path(); }
-  QString file_path(const QString& Name) const { return Home.filePath(Name); }
-
-  QTemporaryDir Home;
 };
 
 inline double ms_since(std::chrono::steady_clock::time_point Start) {

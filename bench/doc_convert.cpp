@@ -15,6 +15,7 @@
 using namespace qz;
 
 int main(int argc, char** argv) {
+  qz::bench::PrivateHome Home;
   QCoreApplication App(argc, argv);
   const QString Source = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QString::fromUtf8(qz::build_paths::source_dir()) + QStringLiteral("/tests/corpus/doc/poi_parentinvguid_us-ed-title-I-guidance.doc");

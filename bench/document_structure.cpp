@@ -70,7 +70,7 @@ QString proposal_html() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
 
   QTextDocument Document;

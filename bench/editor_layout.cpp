@@ -31,7 +31,7 @@ using qz::bench::RUNS;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
 
   qz::ProposalEditor Editor;

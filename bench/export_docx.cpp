@@ -15,6 +15,7 @@
 using namespace qz;
 
 int main(int argc, char** argv) {
+  qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   QTemporaryDir Dir;
   Proposal Record;

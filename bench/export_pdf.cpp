@@ -47,7 +47,7 @@ QString proposal_html() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");

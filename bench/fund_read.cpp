@@ -51,6 +51,7 @@ QByteArray feed(int Items) {
 }  // namespace
 
 int main() {
+  qz::bench::PrivateHome Home;
   const QByteArray Page = call_page(fund_scrape::MAX_BODY_BYTES);
   std::vector<double> PageTimes;
   std::size_t Links = 0;

@@ -18,7 +18,7 @@
 using namespace qz;
 
 int main(int Argc, char** Argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qz::bench::PrivateHome Home;
   QApplication App(Argc, Argv);
   constexpr int SECTIONS = 100;
   constexpr int SLOTS = 4;

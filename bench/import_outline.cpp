@@ -19,7 +19,7 @@
 using namespace qz;
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                 : bench::default_import_path();

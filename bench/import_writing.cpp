@@ -43,7 +43,7 @@ Complete instant_model(std::atomic<int>& Replies) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::default_import_path();
   const std::optional<ImportedProposal> Loaded = bench::import_once(Path);

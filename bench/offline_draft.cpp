@@ -92,6 +92,7 @@ double median_ms(Fn&& Step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qz::bench::PrivateHome Home;
   QCoreApplication App(argc, argv);
   const qz::NGOProfile Profile = demo_profile();
   const std::optional<qz::GrantCall> Call = demo_call();

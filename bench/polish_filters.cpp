@@ -41,8 +41,6 @@ double build_and_show() {
 int main(int argc, char** argv) {
   // A private home, so the user's own data is never touched; an account server that refuses at once.
   qz::bench::PrivateHome Home;
-  ::setenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toLocal8Bit().constData(), 1);
-  ::setenv("XDG_DATA_HOME", (Home.path() + "/.local/share").toLocal8Bit().constData(), 1);
   ::setenv("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:9", 1);
   QApplication App(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

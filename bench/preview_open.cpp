@@ -18,7 +18,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
 
   qz::ProposalEditor Editor;

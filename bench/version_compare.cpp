@@ -177,7 +177,7 @@ void time_autosave() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qz::bench::PrivateHome Home;
   QApplication App(argc, argv);
   time_compare_dialog();
   time_autosave();

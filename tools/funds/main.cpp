@@ -1,4 +1,5 @@
 // The Funders screen's road from the command line; see funds.h.
+#include "scratch_home.h"
 #include "funds.h"
 
 #include "constants.h"
@@ -6,6 +7,8 @@
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
+  // Whatever the code it runs writes at first use (logs, preferences) goes to a scratch home.
+  const qz::dev::ScratchHome Home;
   QCoreApplication App(argc, argv);
   QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
   QCoreApplication::setApplicationName(QString::fromUtf8(qz::constants::APPLICATION_NAME));

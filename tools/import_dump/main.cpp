@@ -1,5 +1,6 @@
 // Prints what the import makes of one document, as JSON, and optionally draws its pages:
 // build/tools/import_dump [--build [--kind KIND]] FILE [--pages DIR]
+#include "scratch_home.h"
 #include "import_dump.h"
 
 #include <QGuiApplication>
@@ -7,6 +8,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // Whatever the code it runs writes at first use (logs, preferences) goes to a scratch home.
+  const qz::dev::ScratchHome Home;
   // Pages are drawn without a screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication App(argc, argv);
