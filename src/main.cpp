@@ -134,13 +134,16 @@ int report_unusable_data_folder(qz::GuardedApplication& App, const qz::app_paths
   return 1;
 }
 
-int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& DataDir, bool IsAlreadyOpen) {
+int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& DataDir,
+             qz::app_paths::DataDirLock& DataDirLock) {
   QCoreApplication::setOrganizationName(QString::fromUtf8(qz::constants::ORGANIZATION_NAME));
   QCoreApplication::setApplicationName(QString::fromUtf8(qz::constants::APPLICATION_NAME));
   // The style sheet reads no preferences, so even the data folder's report is styled.
   App.setStyleSheet(qz::stylesheet::app_stylesheet());
   if (!DataDir.IsUsable) return report_unusable_data_folder(App, DataDir);
-  if (IsAlreadyOpen) return qz::already_open::report_already_open(qz::app_paths::data_dir_path());
+  if (!qz::already_open::settle_data_dir_lock(DataDirLock)) return 1;
+  // A folder whose lock named another computer gets its fault log once the user opened it anyway.
+  qz::crash_logger::install_segfault_handler();
 
   qz::connect(&App, &QCoreApplication::aboutToQuit, &App, [] { shutdown_model_manager(); });
   std::atexit(&shutdown_model_manager);
@@ -195,10 +198,12 @@ int main(int argc, char** argv) {
   qz::app_paths::keep_new_files_private();
   const qz::app_paths::DataDirCheck DataDir = qz::app_paths::check_data_dir();
   // One running copy per data folder, held to the end of main; a second copy reports and ends
-  // before anything opens the database.
+  // before anything opens the database, and a lock that names another computer is the user's to
+  // take over once the application can ask.
   qz::app_paths::DataDirLock DataDirLock;
   if (DataDir.IsUsable) DataDirLock = qz::app_paths::lock_data_dir();
-  if (DataDir.IsUsable && !DataDirLock.IsHeldElsewhere) qz::crash_logger::install_segfault_handler();
+  if (DataDir.IsUsable && !DataDirLock.IsHeldElsewhere && !DataDirLock.IsHeldOnAnotherComputer)
+    qz::crash_logger::install_segfault_handler();
   qz::crash_logger::install_global_excepthook();
   // An error that escapes the start-up itself is logged under "Unhandled exception", shown
   // while the application object exists, and ends the process with a failure status.
@@ -212,7 +217,7 @@ int main(int argc, char** argv) {
       ~JoinWorkersAtEnd() { qz::background::cancel_and_join_all(); }
     } const JoinWorkers;
     try {
-      return run_with(App, DataDir, DataDirLock.IsHeldElsewhere);
+      return run_with(App, DataDir, DataDirLock);
     } catch (...) {
       qz::crash_logger::handle_current_exception();
       return 1;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -254,7 +256,15 @@ void tighten_entry(const std::string& Path, QStringList& Failures) {
 void tighten_data_dir() {
   QStringList Failures;
   try {
-    tighten_entry(QFile::encodeName(data_dir_path()).toStdString(), Failures);
+    // The folder itself may be a link the user made (to another disk, a synced folder): its
+    // target is the data folder. Only the folder's own path is resolved; below it, links are
+    // still neither changed nor followed.
+    std::string Path = QFile::encodeName(data_dir_path()).toStdString();
+    if (char* Resolved = ::realpath(Path.c_str(), nullptr)) {
+      Path = Resolved;
+      std::free(Resolved);
+    }
+    tighten_entry(Path, Failures);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("making the data folder private"), E);
     return;
@@ -273,7 +283,47 @@ DataDirLock::~DataDirLock() = default;
 
 bool DataDirLock::is_held() const { return File && File->isLocked(); }
 
-DataDirLock lock_data_dir() {
+namespace {
+
+// What the lock file says of the copy that holds it: whether it runs on this computer (so that
+// QLockFile, which refused to take the lock as stale, found it still running) and the computer
+// it names. The rules are QLockFile's own: a lock is this computer's when it names this host (or
+// no host) and, when it gives one, this machine's id.
+struct LockHolder {
+  bool IsReadable = false;
+  bool IsThisComputer = false;
+  QString Host;
+};
+
+LockHolder read_lock_holder(const QLockFile& File, const QString& Path) {
+  LockHolder Holder;
+  qint64 Pid = 0;
+  QString App;
+  // A copy starting at this moment may not have written its lines yet: a moment's grace.
+  for (int Attempt = 0; Attempt < 10 && !Holder.IsReadable; ++Attempt) {
+    if (Attempt > 0) QThread::msleep(50);
+    Holder.IsReadable = File.getLockInfo(&Pid, &Holder.Host, &App);
+  }
+  if (!Holder.IsReadable) {
+    Holder.Host.clear();
+    return Holder;
+  }
+  // The lines are the process id, the program, the host name, then (from the lock files of Qt 5.10
+  // on) the machine's id.
+  QByteArray MachineId;
+  QFile Lines(Path);
+  if (Lines.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> Parts = Lines.read(4096).split('\n');
+    if (Parts.size() > 3) MachineId = Parts[3].trimmed();
+  }
+  const QByteArray ThisMachine = QSysInfo::machineUniqueId();
+  Holder.IsThisComputer = (Holder.Host.isEmpty() || Holder.Host == QSysInfo::machineHostName()) &&
+                          (MachineId.isEmpty() || ThisMachine.isEmpty() || MachineId == ThisMachine);
+  return Holder;
+}
+
+// lock_data_dir, and with IsTakingOver the removal of a lock this computer cannot check first.
+DataDirLock take_data_dir_lock(bool IsTakingOver) {
   DataDirLock Result;
   try {
     const QString Path = lock_file_path();
@@ -281,14 +331,40 @@ DataDirLock lock_data_dir() {
     // Only a holder that no longer runs leaves a stale lock: a long session is no reason to take
     // the lock from the copy that still has it.
     File->setStaleLockTime(0);
-    if (File->tryLock(0)) {
+    bool IsTaken = File->tryLock(0);
+    if (!IsTaken && File->error() == QLockFile::LockFailedError) {
+      const LockHolder Holder = read_lock_holder(*File, Path);
+      if (Holder.IsReadable && Holder.IsThisComputer) {
+        Result.IsHeldElsewhere = true;
+        return Result;
+      }
+      if (!IsTakingOver) {
+        Result.IsHeldOnAnotherComputer = true;
+        Result.HolderHost = Holder.Host;
+        return Result;
+      }
+      // The removal fails while any process still holds the file's native lock.
+      if (!File->removeStaleLockFile()) {
+        log_exception(QStringLiteral("locking the data folder"),
+                      QStringLiteral("The lock file ") + Path +
+                          QStringLiteral(" names another computer and could not be removed (another process may "
+                                         "still hold it); Quillora runs without it.\n"));
+        return Result;
+      }
+      IsTaken = File->tryLock(0);
+      // Another copy on this computer may have been quicker; it keeps the folder.
+      if (!IsTaken && File->error() == QLockFile::LockFailedError) {
+        const LockHolder Quicker = read_lock_holder(*File, Path);
+        if (Quicker.IsReadable && Quicker.IsThisComputer) {
+          Result.IsHeldElsewhere = true;
+          return Result;
+        }
+      }
+    }
+    if (IsTaken) {
       QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
       Result.File = std::move(File);
       tighten_data_dir();
-      return Result;
-    }
-    if (File->error() == QLockFile::LockFailedError) {
-      Result.IsHeldElsewhere = true;
       return Result;
     }
     log_exception(QStringLiteral("locking the data folder"),
@@ -300,5 +376,11 @@ DataDirLock lock_data_dir() {
   }
   return Result;
 }
+
+}  // namespace
+
+DataDirLock lock_data_dir() { return take_data_dir_lock(false); }
+
+DataDirLock take_over_data_dir_lock() { return take_data_dir_lock(true); }
 
 }  // namespace qz::app_paths

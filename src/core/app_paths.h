@@ -73,8 +73,9 @@ void set_rename_function(RenameFunction Rename);
 // data folder holds every proposal, the profile and the account's password and recovery hashes.
 // Called first of all at start-up.
 void keep_new_files_private();
-// Takes group and other rights from the data folder and everything in it (symbolic links are
-// left alone, never followed), so a folder made by an earlier version is private as well.
+// Takes group and other rights from the data folder and everything in it, so a folder made by an
+// earlier version is private as well. A data folder that is itself a symbolic link is tightened
+// at its target; links inside it are left alone, never followed.
 // Never throws; an entry that cannot be changed is logged and left.
 void tighten_data_dir();
 
@@ -86,19 +87,31 @@ QString lock_file_path();
 struct DataDirLock {
   // The held lock; none when it is held elsewhere or could not be taken.
   std::unique_ptr<QLockFile> File;
-  // Another running copy of the program holds it.
+  // Another running copy of the program on this computer holds it.
   bool IsHeldElsewhere = false;
+  // The lock file names a copy this computer cannot check: one on another computer (a data folder
+  // on a network home, restored from a backup taken while the program ran, or a computer since
+  // renamed), or it cannot be read at all. Such a copy may still run there, or may have ended
+  // long ago; only the user can tell (take_over_data_dir_lock).
+  bool IsHeldOnAnotherComputer = false;
+  // The computer the lock file names, when IsHeldOnAnotherComputer; empty when it cannot be read.
+  QString HolderHost;
   DataDirLock();
   DataDirLock(DataDirLock&&) noexcept;
   DataDirLock& operator=(DataDirLock&&) noexcept;
   ~DataDirLock();
   bool is_held() const;
 };
-// Takes the lock on the data folder (which must exist): the lock of a copy that is no longer
-// running is taken over; a copy that still runs keeps it (IsHeldElsewhere). Any other failure
-// to make the lock file is logged and leaves the lock untaken but not held elsewhere: it must
-// not keep the user from their work. Once held, the data folder is tightened (tighten_data_dir).
+// Takes the lock on the data folder (which must exist): the lock of a copy on this computer that
+// is no longer running is taken over; a copy that still runs keeps it (IsHeldElsewhere); a lock
+// this computer cannot check is left in place (IsHeldOnAnotherComputer). Any other failure to
+// make the lock file is logged and leaves the lock untaken but not held elsewhere: it must not
+// keep the user from their work. Once held, the data folder is tightened (tighten_data_dir).
 // Never throws.
 DataDirLock lock_data_dir();
+// Once the user chose to open a folder whose lock this computer cannot check: removes that lock
+// file and takes the lock as lock_data_dir does. A copy on this computer that took the lock in the
+// meantime keeps it (IsHeldElsewhere). Never throws.
+DataDirLock take_over_data_dir_lock();
 
 }  // namespace qz::app_paths

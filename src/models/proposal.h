@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -88,6 +89,11 @@ struct Proposal : PageSettings {
   QString TemplateId;
   QString CreatedAt;
   QString UpdatedAt;
+  // A digest of the content the store held when this record was read from it or last saved to
+  // it; empty for a record that has been neither. A save tells by it whether the stored text was
+  // changed since by someone else (another window, another copy of the program, another program),
+  // which UpdatedAt, kept to the second, cannot tell for a write in the same second.
+  QByteArray StoredContentDigest;
 
   bool operator==(const Proposal&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "repositories/proposal_repository.h"
 
+#include <openssl/sha.h>
 #include <zlib.h>
 
 #include <QDateTime>
@@ -118,7 +119,15 @@ std::optional<QString> inflate_text(const QByteArray& Compressed) {
   return Text;
 }
 
+QByteArray utf8_digest(const QByteArray& Utf8) {
+  unsigned char Digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(Utf8.constData()), static_cast<size_t>(Utf8.size()), Digest);
+  return QByteArray(reinterpret_cast<const char*>(Digest), SHA256_DIGEST_LENGTH);
+}
+
 }  // namespace
+
+QByteArray ProposalRepository::content_digest(const QString& ContentHtml) { return utf8_digest(ContentHtml.toUtf8()); }
 
 ProposalRepository::ProposalRepository(const std::optional<QString>& Path)
     : DbPath(store_access::prepare_store(Path, &schema_sql::create_proposal_store_schema)) {}
@@ -127,6 +136,7 @@ Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   using namespace proposal;
   Proposal P = row_to_heading(Row);
   P.ContentHtml = Row.text(QStringLiteral("ContentHtml"));
+  P.StoredContentDigest = content_digest(P.ContentHtml);
   P.ThemeName = resolve_theme_name(Row.text(QStringLiteral("ThemeName")));
   P.CustomSectionNames = section_names_from_json(Row.text(QStringLiteral("CustomSectionNames")));
   P.MarginTopCm = Row.optional_real(QStringLiteral("MarginTopCm")).value_or(DEFAULT_MARGIN_TOP_CM);
@@ -145,9 +155,10 @@ Proposal ProposalRepository::row_to_proposal(const db::Statement& Row) {
   return P;
 }
 
-std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) const {
+std::int64_t ProposalRepository::save(const Proposal& Record, Saved* Stored) const {
   const QString Now = now_text();
   const QString SectionNames = section_names_to_json(Record.CustomSectionNames);
+  const QByteArray ContentUtf8 = Record.ContentHtml.toUtf8();
   std::vector<db::Value> Values{
       text_value(Record.OrganizationId),
       Record.GrantCallId ? db::Value(qlonglong(*Record.GrantCallId)) : db::Value(),
@@ -170,23 +181,29 @@ std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) 
       text_value(Record.ImportPlanJson),
       text_value(Record.TemplateId),
       // The length the table's triggers would store, so that they have nothing to write again.
-      qlonglong(Record.ContentHtml.toUtf8().size()),
+      qlonglong(ContentUtf8.size()),
   };
-  // The content that the update replaces although the record was read before the row's last
-  // save; kept as a version before the update, in its transaction.
+  // The content that the update replaces although it changed after the record was read (or last
+  // saved); kept as a version before the update, in its transaction.
   struct KeptVersion {
     std::int64_t VersionNumber = 0;
     QString StoredAt;
   };
   std::optional<KeptVersion> Kept;
   const auto KeepNewerContent = [&](db::Connection& Conn, std::int64_t RowId) {
-    if (Record.UpdatedAt.isEmpty()) return;
-    auto Stored = Conn.prepare(QStringLiteral("SELECT UpdatedAt, ContentHtml FROM proposals WHERE Id=?"));
-    Stored.bind(1, qlonglong(RowId));
-    if (!Stored.step()) return;
-    const QString StoredAt = Stored.text(QStringLiteral("UpdatedAt"));
-    const QString StoredContent = Stored.text(QStringLiteral("ContentHtml"));
-    if (StoredAt == Record.UpdatedAt || StoredContent == Record.ContentHtml) return;
+    const bool HasDigest = !Record.StoredContentDigest.isEmpty();
+    if (!HasDigest && Record.UpdatedAt.isEmpty()) return;
+    auto Row = Conn.prepare(QStringLiteral("SELECT UpdatedAt, ContentHtml FROM proposals WHERE Id=?"));
+    Row.bind(1, qlonglong(RowId));
+    if (!Row.step()) return;
+    const QString StoredAt = Row.text(QStringLiteral("UpdatedAt"));
+    const QString StoredContent = Row.text(QStringLiteral("ContentHtml"));
+    if (StoredContent == Record.ContentHtml) return;
+    // UpdatedAt is kept to the second and another program may change the text without touching
+    // it: only the content itself tells that it changed since it was read.
+    const bool IsChangedSinceRead =
+        HasDigest ? content_digest(StoredContent) != Record.StoredContentDigest : StoredAt != Record.UpdatedAt;
+    if (!IsChangedSinceRead) return;
     const auto Inserted =
         insert_version(Conn, RowId, StoredContent, QString::fromUtf8(OVERWRITE_VERSION_LABEL),
                        QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE),
@@ -213,17 +230,25 @@ std::int64_t ProposalRepository::save(const Proposal& Record, QString* SavedAt) 
   count_writes({RowId});
   if (Kept) {
     log_exception(QStringLiteral("saving a proposal"),
-                  QStringLiteral("Proposal %1 was saved from a copy read at %2, but another window or copy of "
-                                 "Quillora had saved it at %3. The newer stored text was kept as version %4 before "
-                                 "the save.\n")
+                  QStringLiteral("Proposal %1 was saved from a copy read at %2, but another window, copy of "
+                                 "Quillora or program had changed its stored text since (the row was last saved at "
+                                 "%3). The newer stored text was kept as version %4 before the save.\n")
                       .arg(RowId)
-                      .arg(Record.UpdatedAt, Kept->StoredAt)
+                      .arg(Record.UpdatedAt.isEmpty() ? QStringLiteral("an unknown time") : Record.UpdatedAt,
+                           Kept->StoredAt)
                       .arg(Kept->VersionNumber));
     prune_auto_versions(RowId);
   }
-  // Last: SavedAt may be the record's own UpdatedAt.
-  if (SavedAt != nullptr) *SavedAt = Now;
+  if (Stored != nullptr) *Stored = Saved{Now, utf8_digest(ContentUtf8)};
   return RowId;
+}
+
+std::int64_t ProposalRepository::save_in_place(Proposal& Record) const {
+  Saved Stored;
+  Record.Id = save(Record, &Stored);
+  Record.UpdatedAt = std::move(Stored.UpdatedAt);
+  Record.StoredContentDigest = std::move(Stored.ContentDigest);
+  return *Record.Id;
 }
 
 std::optional<Proposal> ProposalRepository::get_by_id(std::int64_t Id) const {
@@ -615,7 +640,7 @@ Proposal ProposalRepository::restore_version(std::int64_t ProposalId, std::int64
                  QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_RESTORE_SAFETY), CreatedBy);
   Proposal Restored = *Current;
   Restored.ContentHtml = Version->ContentHtml;
-  save(Restored, &Restored.UpdatedAt);
+  save_in_place(Restored);
   create_version(Restored, QStringLiteral("Restored from v") + QString::number(Version->VersionNumber),
                  QString::fromLatin1(proposal::VERSION_TRIGGER_RESTORED), CreatedBy);
   return Restored;

@@ -42,15 +42,27 @@ class ProposalRepository {
   // The database path in use.
   const QString DbPath;
 
+  // What a save stored, which a caller that saves the same record again keeps in it (as the
+  // record's UpdatedAt and StoredContentDigest).
+  struct Saved {
+    QString UpdatedAt;
+    QByteArray ContentDigest;
+  };
   // Inserts when the record has no Id, else updates that row; returns the row's id. The record is
-  // not changed; SavedAt (when given) receives the UpdatedAt now stored, which a caller that saves
-  // the same record again keeps in it. Raises ProposalNotFoundError when the Id names no row.
-  // An update of a record read before the row last changed (its UpdatedAt is not the stored one:
-  // another screen or copy saved since) that would replace the stored content first keeps that
-  // content as an automatic version (VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE), in the same
-  // transaction, and logs it: the newer work stays in the history. A record without UpdatedAt is
-  // saved as it is.
-  std::int64_t save(const Proposal& Record, QString* SavedAt = nullptr) const;
+  // not changed; Stored (when given) receives what the row now holds. Raises ProposalNotFoundError
+  // when the Id names no row.
+  // An update that would replace stored content changed since the record was read (or last
+  // saved) first keeps that content as an automatic version (VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE),
+  // in the same transaction, and logs it: the newer work stays in the history. The change is told
+  // by the record's StoredContentDigest, so a write in the same second or one that left UpdatedAt
+  // alone counts too; a record without the digest (one built from a listing) is told by its
+  // UpdatedAt, and one with neither is saved as it is.
+  std::int64_t save(const Proposal& Record, Saved* Stored = nullptr) const;
+  // As save; then the record takes the row's Id and what was stored, so that its next save tells
+  // its own earlier write from one made elsewhere since.
+  std::int64_t save_in_place(Proposal& Record) const;
+  // The StoredContentDigest of a record whose stored content is ContentHtml.
+  static QByteArray content_digest(const QString& ContentHtml);
   std::optional<Proposal> get_by_id(std::int64_t Id) const;
   // Of the proposals linked to the grant call, the one saved last.
   std::optional<Proposal> get_by_grant_call_id(std::int64_t GrantCallId) const;

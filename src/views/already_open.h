@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include "core/app_paths.h"
+#include "widgets/prompter.h"
+
 // What a second start on a data folder that another running copy of the program holds shows:
 // the data folder has one writer at a time, so this copy says so plainly and ends before it
 // opens the database.
@@ -15,5 +18,20 @@ QString message(const QString& DataDirPath);
 // Shows the message (plain text, through the prompter in force) and returns the exit status of
 // this start: 1, since the program did not open.
 int report_already_open(const QString& DataDirPath);
+
+// "Quillora May Be Open on Another Computer"
+QString other_computer_title();
+// The warning for the data folder at DataDirPath whose lock file at LockPath names HolderHost, a
+// computer this one cannot check (empty: the lock file cannot be read), and what each answer does.
+Prompter::Box other_computer_box(const QString& DataDirPath, const QString& LockPath, const QString& HolderHost);
+// Asks with that box; true when the user chose "Open Anyway". "Quit" is the default and what
+// Escape or closing the box answers.
+bool ask_open_anyway(const QString& DataDirPath, const QString& LockPath, const QString& HolderHost);
+
+// What this start does with the lock it found on the data folder: goes on (true) with the lock
+// held, or untaken after a failure that was logged; reports a copy that runs on this computer and
+// ends (false); for a lock this computer cannot check, asks, and takes the lock over when the
+// user opens the folder anyway (false when they quit). Lock becomes the lock taken over.
+bool settle_data_dir_lock(app_paths::DataDirLock& Lock);
 
 }  // namespace qz::already_open

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -298,6 +300,82 @@ TEST_F(DataDirLockTest, TheLockOfACopyThatDiedIsTakenOver) {
   const app_paths::DataDirLock Taken = app_paths::lock_data_dir();
   EXPECT_TRUE(Taken.is_held());
   EXPECT_FALSE(Taken.IsHeldElsewhere);
+}
+
+// A lock this computer cannot check (one made on another computer, or one that cannot be read)
+// is never taken as stale nor refused for ever: it is named and left in place until the user
+// opens the folder anyway, and then taken over.
+TEST_F(DataDirLockTest, ALockFromAnotherComputerIsLeftToTheUserAndTakenOverWhenTheyOpenAnyway) {
+  const QByteArray ThisHost = QSysInfo::machineHostName().toUtf8();
+  // Process id, program, host name, then (from Qt 5.10 on) the machine's id and its boot: this
+  // process's own id, so only the computer tells it is not running here.
+  const QByteArray Pid = QByteArray::number(qint64(::getpid()));
+  struct Case {
+    const char* Name;
+    QByteArray Lines;
+    QString Host;
+  };
+  std::vector<Case> Cases{
+      {"another host", Pid + "\nquillora\nfar-away-host\n0123456789abcdef0123456789abcdef\nboot\n",
+       QStringLiteral("far-away-host")},
+      {"another host, written by an older Qt", Pid + "\nquillora\nfar-away-host\n", QStringLiteral("far-away-host")},
+      {"a lock file that cannot be read", QByteArray(), QString()},
+  };
+  // Only a machine that has an id of its own tells another machine of the same name.
+  if (!QSysInfo::machineUniqueId().isEmpty()) {
+    Cases.push_back({"this host's name on another machine",
+                     Pid + "\nquillora\n" + ThisHost + "\n0123456789abcdef0123456789abcdef\n",
+                     QString::fromUtf8(ThisHost)});
+  }
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    {
+      QFile Lock(app_paths::lock_file_path());
+      ASSERT_TRUE(Lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      Lock.write(C.Lines);
+    }
+    for (int Start = 0; Start < 2; ++Start) {
+      const app_paths::DataDirLock Found = app_paths::lock_data_dir();
+      EXPECT_FALSE(Found.is_held());
+      EXPECT_FALSE(Found.IsHeldElsewhere) << "no copy runs on this computer";
+      EXPECT_TRUE(Found.IsHeldOnAnotherComputer);
+      EXPECT_EQ(Found.HolderHost, C.Host);
+    }
+    QFile Left(app_paths::lock_file_path());
+    ASSERT_TRUE(Left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Left.readAll(), C.Lines) << "only the user may take it over";
+    Left.close();
+
+    app_paths::DataDirLock Taken = app_paths::take_over_data_dir_lock();
+    EXPECT_TRUE(Taken.is_held());
+    EXPECT_FALSE(Taken.IsHeldElsewhere);
+    EXPECT_FALSE(Taken.IsHeldOnAnotherComputer);
+    qint64 HolderPid = 0;
+    QString Host;
+    QString App;
+    ASSERT_TRUE(QLockFile(app_paths::lock_file_path()).getLockInfo(&HolderPid, &Host, &App));
+    EXPECT_EQ(Host, QSysInfo::machineHostName()) << "the lock now names this computer";
+    Taken = app_paths::DataDirLock();
+    EXPECT_FALSE(QFileInfo::exists(app_paths::lock_file_path()));
+  }
+}
+
+TEST_F(DataDirLockTest, ACopyRunningOnThisComputerKeepsItsLockEvenFromOpenAnyway) {
+  auto [Holder, Said] = start_holder();
+  ASSERT_EQ(Said, QStringLiteral("held"));
+  const app_paths::DataDirLock Found = app_paths::lock_data_dir();
+  EXPECT_TRUE(Found.IsHeldElsewhere);
+  EXPECT_FALSE(Found.IsHeldOnAnotherComputer) << "the copy runs here: there is nothing to ask";
+  const app_paths::DataDirLock Taken = app_paths::take_over_data_dir_lock();
+  EXPECT_FALSE(Taken.is_held());
+  EXPECT_TRUE(Taken.IsHeldElsewhere);
+  qint64 HolderPid = 0;
+  QString Host;
+  QString App;
+  ASSERT_TRUE(QLockFile(app_paths::lock_file_path()).getLockInfo(&HolderPid, &Host, &App));
+  EXPECT_EQ(HolderPid, Holder->processId()) << "the running copy keeps its lock";
+  end(Holder);
+  EXPECT_EQ(Holder->exitCode(), 0);
 }
 
 }  // namespace

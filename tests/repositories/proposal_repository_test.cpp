@@ -77,6 +77,8 @@ TEST_P(ProposalStoreTest, SaveInsertsThenUpdatesAndReadsBackByName) {
   Expected.Id = Id;
   Expected.CreatedAt = Stored->CreatedAt;
   Expected.UpdatedAt = Stored->UpdatedAt;
+  // A record read from the store knows what content it was read with.
+  Expected.StoredContentDigest = ProposalRepository::content_digest(Record.ContentHtml);
   EXPECT_EQ(*Stored, Expected);
 
   // An update rewrites every column but CreatedAt and moves UpdatedAt to the save time.
@@ -273,6 +275,7 @@ TEST_F(ProposalStoreSchemaTest, ConstructionExtendsAnOldTableAndOldRowsReadWithD
   Expected.Id = 1;
   Expected.Title = QStringLiteral("old");
   Expected.CreatedAt = Expected.UpdatedAt = QStringLiteral("t");
+  Expected.StoredContentDigest = ProposalRepository::content_digest(QString());
   EXPECT_EQ(Old, Expected);  // 2.5 cm margins, page numbers on, theme "Classic", everything else empty
   EXPECT_EQ(Repo.get_by_id(2)->ThemeName, QStringLiteral("Sepia"));
   EXPECT_TRUE(Repo.get_by_id(2)->CustomSectionNames.isEmpty());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <tuple>
+#include <vector>
 
 #include <QFile>
 #include <QTextDocument>
@@ -157,7 +159,9 @@ TEST_F(VersionHistoryTest, RestoreTakesASafetySnapshotThenRecordsTheRestoredCont
   const Proposal Row = *Repo.get_by_id(*Doc.Id);
   Proposal Expected = Before;
   Expected.ContentHtml = QStringLiteral("c3");
-  Expected.UpdatedAt = Row.UpdatedAt;  // the time the restore stored, for the caller's next save
+  // What the restore stored (its time and the digest of its content), for the caller's next save.
+  Expected.UpdatedAt = Row.UpdatedAt;
+  Expected.StoredContentDigest = Row.StoredContentDigest;
   EXPECT_EQ(Restored, Expected);
 
   EXPECT_EQ(Row.ContentHtml, QStringLiteral("c3"));
@@ -272,12 +276,12 @@ TEST_F(VersionHistoryTest, ASaveFromAnOlderReadKeepsTheNewerStoredTextAsAVersion
   Proposal Second = *Other.get_by_id(Id);
 
   First.ContentHtml = QStringLiteral("<p>newer work</p>");
-  Repo.save(First, &First.UpdatedAt);
+  Repo.save_in_place(First);
   EXPECT_TRUE(Repo.list_versions(Id).empty()) << "the first save finds the row as it was read";
   EXPECT_EQ(First.UpdatedAt, Repo.get_by_id(Id)->UpdatedAt) << "the saver learns the stored time";
 
   Second.ContentHtml = QStringLiteral("<p>older text</p>");
-  Other.save(Second, &Second.UpdatedAt);
+  Other.save_in_place(Second);
   EXPECT_EQ(Repo.get_by_id(Id)->ContentHtml, QStringLiteral("<p>older text</p>")) << "the save itself goes on";
   std::vector<ProposalVersion> Kept = Repo.list_versions(Id);
   ASSERT_EQ(Kept.size(), 1u);
@@ -295,12 +299,13 @@ TEST_F(VersionHistoryTest, ASaveFromAnOlderReadKeepsTheNewerStoredTextAsAVersion
   // Saves that replace nothing newer keep no version: the saver's own next save, one of the
   // stored text itself, and one of a record that was never read.
   Second.ContentHtml = QStringLiteral("<p>older text, edited</p>");
-  Other.save(Second, &Second.UpdatedAt);
+  Other.save_in_place(Second);
   Proposal Same = Second;
   Same.UpdatedAt = QStringLiteral("2001-01-01T00:00:00");
   Repo.save(Same);
   Proposal Unread = Second;
   Unread.UpdatedAt.clear();
+  Unread.StoredContentDigest.clear();
   Unread.ContentHtml = QStringLiteral("<p>from a record that was never read</p>");
   Repo.save(Unread);
   EXPECT_EQ(Repo.list_versions(Id).size(), 1u);
@@ -312,8 +317,69 @@ TEST_F(VersionHistoryTest, ASaveFromAnOlderReadKeepsTheNewerStoredTextAsAVersion
   EXPECT_EQ(Restored.UpdatedAt, Repo.get_by_id(Id)->UpdatedAt);
   const std::size_t AfterRestore = Repo.list_versions(Id).size();
   Restored.ContentHtml = QStringLiteral("<p>newer work, then more</p>");
-  Repo.save(Restored, &Restored.UpdatedAt);
+  Repo.save_in_place(Restored);
   EXPECT_EQ(Repo.list_versions(Id).size(), AfterRestore);
+}
+
+// A change the stored time cannot tell: another writer's save in the same second as this
+// reader's read (times are kept to the second), or another program's write that leaves UpdatedAt
+// as it was. The reader's next save still keeps that text as a version and logs it.
+TEST_F(VersionHistoryTest, AChangeInTheSameSecondOrWithoutANewTimeIsKeptAsAVersionBeforeTheSave) {
+  struct Case {
+    const char* Name;
+    // Changes the stored text behind Reader's back, leaving UpdatedAt as Reader read it.
+    std::function<void(std::int64_t Id, const QString& ReadAt)> ChangeElsewhere;
+    QString Expected;
+  };
+  const std::vector<Case> Cases{
+      {"another window's save in the same second",
+       [this](std::int64_t Id, const QString& ReadAt) {
+         Proposal Other = *ProposalRepository(Db).get_by_id(Id);
+         Other.ContentHtml = QStringLiteral("<p>the other window's words</p>");
+         ProposalRepository(Db).save(Other);
+         // Both writes within one second: the stored time is the one the reader read.
+         db::Connection(Db).run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"), {ReadAt, qlonglong(Id)});
+       },
+       QStringLiteral("<p>the other window's words</p>")},
+      {"another program's write that leaves the time alone",
+       [this](std::int64_t Id, const QString&) {
+         db::Connection(Db).run(QStringLiteral("UPDATE proposals SET ContentHtml='<p>X</p>' WHERE Id=?"),
+                                {qlonglong(Id)});
+       },
+       QStringLiteral("<p>X</p>")},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Proposal Reader;
+    Reader.Title = QStringLiteral("Open in the editor");
+    Reader.ContentHtml = QStringLiteral("<p>first words</p>");
+    Repo.save_in_place(Reader);
+    const std::int64_t Id = *Reader.Id;
+    // The reader's own saves, one after the other, replace nothing it has not seen.
+    Reader.ContentHtml = QStringLiteral("<p>first words, more</p>");
+    Repo.save_in_place(Reader);
+    ASSERT_TRUE(Repo.list_versions(Id).empty());
+
+    const QString ReadAt = Reader.UpdatedAt;
+    C.ChangeElsewhere(Id, ReadAt);
+    ASSERT_EQ(Repo.get_by_id(Id)->UpdatedAt, ReadAt);
+    Reader.ContentHtml = QStringLiteral("<p>first words, more, then the autosave</p>");
+    Repo.save_in_place(Reader);
+
+    EXPECT_EQ(Repo.get_by_id(Id)->ContentHtml, Reader.ContentHtml) << "the save itself goes on";
+    const std::vector<ProposalVersion> Kept = Repo.list_versions(Id);
+    ASSERT_EQ(Kept.size(), 1u);
+    EXPECT_EQ(Kept[0].ContentHtml, C.Expected);
+    EXPECT_EQ(Kept[0].Trigger, QString::fromLatin1(VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE));
+    QFile Log(crash_logger::LOG_FILE());
+    ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+    const QString Logged = QString::fromUtf8(Log.readAll());
+    EXPECT_TRUE(Logged.contains(QStringLiteral("Proposal %1 was saved from a copy read at %2, but another window, copy "
+                                               "of Quillora or program had changed its stored text since")
+                                    .arg(Id)
+                                    .arg(ReadAt)))
+        << Logged.right(600).toStdString();
+  }
 }
 
 }  // namespace

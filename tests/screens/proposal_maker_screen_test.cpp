@@ -469,7 +469,7 @@ TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox)
   EXPECT_TRUE(banner_text(*Screen).startsWith(QStringLiteral("The proposal could not be saved because it no longer "
                                                              "exists")))
       << banner_text(*Screen).toStdString();
-  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet")) << "the label keeps the last success";
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved")) << "the label says the text is not stored";
   EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("lost?lost?"));
   test::grab_at_window_sizes(*Screen, QStringLiteral("proposal_maker_save_failure_"));
 }
@@ -522,6 +522,57 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
     EXPECT_EQ(Stored.toPlainText(), Long);
     set_unexpected_error_handler({});
   }
+}
+
+// Under the banner that says saves fail, the status line never tells the age of the last save
+// that worked: the text on screen is not the stored one.
+TEST_F(ProposalMakerScreenTest, WhileSavesFailTheStatusLineSaysTheTextIsNotSaved) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  type(*Screen, QStringLiteral("Saved words."));
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  ASSERT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · just now · offline"));
+  compact_store(Proposals);
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    type(*Screen, QStringLiteral(" Words the store refuses."));
+    ASSERT_TRUE(test::wait_until([&] { return !banner_text(*Screen).isEmpty(); }, 10000));
+    EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved"));
+    test::grab_at_window_sizes(*Screen, QStringLiteral("proposal_maker_not_saved_"));
+    // Each retry that fails again keeps saying so.
+    Screen->save_failure_banner->findChild<QPushButton*>()->click();
+    EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved"));
+  }
+  Screen->save_failure_banner->findChild<QPushButton*>()->click();
+  EXPECT_TRUE(banner_text(*Screen).isEmpty());
+  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · just now · offline"));
+}
+
+// Another program changes the open proposal's text and leaves its time as it was (or another
+// writer saves it within the same second): the next autosave keeps that text as a version before
+// it replaces it, while the screen's own saves one after another keep none.
+TEST_F(ProposalMakerScreenTest, TextChangedElsewhereWhileOpenIsKeptAsAVersionBeforeTheNextAutosave) {
+  const std::int64_t Id = store(QStringLiteral("Open"), QStringLiteral("<p>First</p>"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  for (const QString& More : {QStringLiteral(" one"), QStringLiteral(" two")}) {
+    type(*Screen, More);
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  }
+  ASSERT_TRUE(Proposals.list_versions(Id).empty()) << "the screen's own saves replace nothing it has not seen";
+  const QString StoredAt = Proposals.get_by_id(Id)->UpdatedAt;
+  db::Connection(Proposals.DbPath)
+      .run(QStringLiteral("UPDATE proposals SET ContentHtml='<p>X</p>' WHERE Id=?"), {qlonglong(Id)});
+  ASSERT_EQ(Proposals.get_by_id(Id)->UpdatedAt, StoredAt);
+  type(*Screen, QStringLiteral(" three"));
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  const std::vector<ProposalVersion> Kept = Proposals.list_versions(Id);
+  ASSERT_EQ(Kept.size(), 1u);
+  EXPECT_EQ(Kept[0].ContentHtml, QStringLiteral("<p>X</p>"));
+  EXPECT_EQ(Kept[0].Trigger, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BEFORE_OVERWRITE));
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), QStringLiteral("First one two three"));
 }
 
 TEST_F(ProposalMakerScreenTest, AnUnsavedProposalIsNotReplacedWhenItsSaveFails) {

@@ -135,5 +135,45 @@ TEST_F(DataFolderPrivacyTest, AFolderLeftOpenIsClosedAtStartAndLinksAreLeftAlone
   EXPECT_EQ(mode_of(Shared) & 0777, 0644u) << "a link's target outside the folder is not the program's to change";
 }
 
+// A data folder that is a link the user made (to another disk or a synced folder) is closed at its
+// target; a link inside it is still neither changed nor followed.
+TEST_F(DataFolderPrivacyTest, AFolderThatIsALinkIsClosedAtItsTargetAndLinksInsideAreLeftAlone) {
+  QTemporaryDir Elsewhere;
+  const QString Target = Elsewhere.filePath(QStringLiteral("Quillora_Data on another disk"));
+  ASSERT_TRUE(QDir().mkpath(Target + "/logs"));
+  ASSERT_EQ(::chmod(QFile::encodeName(Target).constData(), 0755), 0);
+  for (const char* Name : {"proposals.db", "storage.key", "secure_data.enc", "logs/crash.log"}) {
+    QFile F(QDir(Target).filePath(QString::fromLatin1(Name)));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+  }
+  const QString Shared = Elsewhere.filePath(QStringLiteral("shared.txt"));
+  {
+    QFile F(Shared);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(Shared, Target + "/shared-link"));
+  const QString Data = app_paths::data_dir_path();
+  // The link goes whatever the checks find, so the next test starts without it.
+  const struct RemoveLink {
+    QString Path;
+    ~RemoveLink() { QFile::remove(Path); }
+  } Cleanup{Data};
+  ASSERT_TRUE(QFile::link(Target, Data));
+  ASSERT_EQ(mode_of(Target + "/storage.key") & 0777, 0644u);
+
+  app_paths::keep_new_files_private();
+  ASSERT_TRUE(app_paths::check_data_dir().IsUsable);
+  const app_paths::DataDirLock Lock = app_paths::lock_data_dir();
+  ASSERT_TRUE(Lock.is_held());
+  EXPECT_TRUE(S_ISLNK(mode_of(Data))) << "the user's link stays a link";
+  EXPECT_EQ(mode_of(Target) & 0777, 0700u);
+  EXPECT_EQ(open_entries(), QStringList());
+  for (const char* Name : {"proposals.db", "storage.key", "secure_data.enc", "logs/crash.log", "quillora.lock"}) {
+    EXPECT_EQ(mode_of(QDir(Target).filePath(QString::fromLatin1(Name))) & 0777, 0600u) << Name;
+  }
+  EXPECT_EQ(mode_of(Target + "/logs") & 0777, 0700u);
+  EXPECT_EQ(mode_of(Shared) & 0777, 0644u) << "a link's target outside the folder is not the program's to change";
+}
+
 }  // namespace
 }  // namespace qz

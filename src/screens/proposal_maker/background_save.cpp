@@ -18,7 +18,7 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const Prop
             Record.ContentHtml = MakeHtml();
             Ended.ContentHtml = Record.ContentHtml;
           }
-          Ended.Id = Store.save(Record, &Ended.SavedAt);
+          Ended.Id = Store.save(Record, &Ended.Saved);
         } catch (...) {
           // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.
           Ended.Error = std::current_exception();

@@ -23,7 +23,7 @@ namespace qz {
 // What one save ended with.
 struct BackgroundSaveResult {
   std::int64_t Id = 0;
-  QString SavedAt;
+  ProposalRepository::Saved Saved;  // what the row now holds, for the record's next save
   std::exception_ptr Error;  // set when the write failed; nothing was stored then
   QString ContentHtml;       // the HTML the worker made for the record (null when it was given)
 };

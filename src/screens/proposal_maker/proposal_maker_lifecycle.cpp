@@ -193,7 +193,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     side_panels_->adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
-  if (IsNew) proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
+  if (IsNew) proposal_repository_->save_in_place(*proposal_);
   title_input->setText(proposal_->Title);
   // A title longer than its field shows from its start.
   title_input->home(false);
@@ -438,9 +438,9 @@ void ZozozuviVazazScreen::ensure_proposal_saved() {
   finish_background_save(false);
   if (!proposal_) return;
   proposal_->ContentHtml = editor->toHtml();
-  // The stored time goes back into the record: the next save then tells a row that another
-  // window or copy saved since from one this screen saved itself.
-  proposal_->Id = proposal_repository_->save(*proposal_, &proposal_->UpdatedAt);
+  // What was stored goes back into the record: the next save then tells a row that another
+  // window, copy or program changed since from one this screen saved itself.
+  proposal_repository_->save_in_place(*proposal_);
 }
 
 void ZozozuviVazazScreen::perform_autosave_or_throw() {
@@ -504,7 +504,8 @@ void ZozozuviVazazScreen::take_save_result(std::int64_t RecordId, const Backgrou
   }
   // The open proposal may have changed since; only the record saved takes the stored time.
   if (!proposal_ || proposal_->Id.value_or(0) != RecordId) return;
-  proposal_->UpdatedAt = Ended.SavedAt;
+  proposal_->UpdatedAt = Ended.Saved.UpdatedAt;
+  proposal_->StoredContentDigest = Ended.Saved.ContentDigest;
   note_saved();
 }
 
@@ -541,6 +542,7 @@ void ZozozuviVazazScreen::show_save_failure(const std::exception& Error) {
   if (save_failure_banner == nullptr || !is_alive()) return;
   save_failure_banner->set_message(Message);
   save_failure_banner->show();
+  refresh_autosave_label();
 }
 
 Banner* ZozozuviVazazScreen::build_save_failure_banner() {
@@ -565,6 +567,12 @@ QStringList ZozozuviVazazScreen::save_pending_changes() {
 
 void ZozozuviVazazScreen::refresh_autosave_label() {
   if (!is_alive()) return;
+  // While saves fail the text on screen is not what is stored: an age of the last success would
+  // read as if it were, right under the banner that says it is not.
+  if (is_save_failure_shown_) {
+    autosave_label->setText(QString::fromUtf8(AUTOSAVE_FAILED_TEXT));
+    return;
+  }
   if (!last_autosave_at_) {
     autosave_label->setText(QStringLiteral("Not saved yet"));
     return;

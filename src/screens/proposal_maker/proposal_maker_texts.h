@@ -27,6 +27,9 @@ inline constexpr int IMPORT_WARNINGS_HOLD_MS = 12000;
 inline constexpr int CHECK_TIME_LIMIT_S = 15;
 
 inline constexpr const char* CREATED_BY = "You";
+// The saved-state label while saves fail (the save banner says why); narrower than the widest of
+// AUTOSAVE_LABEL_SAMPLES, so the status band keeps its width.
+inline constexpr const char* AUTOSAVE_FAILED_TEXT = "Not saved";
 inline constexpr const char* NO_GRANT_CALL_TITLE = "[Project title]";
 inline constexpr const char* BUDGET_SECTION_NAME = "Budget";
 inline constexpr const char* WAITING_FOR_MODEL_REASON =

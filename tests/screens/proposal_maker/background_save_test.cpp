@@ -24,7 +24,7 @@ TEST_F(BackgroundSaveTest, MakesTheHtmlOnItsWorkerStoresItAndHandsItOver) {
   Proposal Record;
   Record.Title = QStringLiteral("Draft");
   Record.ContentHtml = QStringLiteral("<p>Before the section.</p>");
-  Record.Id = Store.save(Record, &Record.UpdatedAt);
+  Store.save_in_place(Record);
   QObject Owner;
   QThread* const Gui = QThread::currentThread();
 
@@ -44,7 +44,8 @@ TEST_F(BackgroundSaveTest, MakesTheHtmlOnItsWorkerStoresItAndHandsItOver) {
 
   // A maker that fails is a failed save: the row keeps what it had, and nothing is handed over
   // as stored.
-  Record.UpdatedAt = Ended->SavedAt;
+  Record.UpdatedAt = Ended->Saved.UpdatedAt;
+  Record.StoredContentDigest = Ended->Saved.ContentDigest;
   const std::shared_ptr<BackgroundSave> Failing = BackgroundSave::start(
       &Owner, Store, Record, {}, []() -> QString { throw std::runtime_error("the copy could not be written out"); });
   const BackgroundSaveResult Failed = Failing->wait();
@@ -58,6 +59,8 @@ TEST_F(BackgroundSaveTest, MakesTheHtmlOnItsWorkerStoresItAndHandsItOver) {
   EXPECT_TRUE(Given.Error == nullptr);
   EXPECT_TRUE(Given.ContentHtml.isNull());
   EXPECT_EQ(Store.get_by_id(*Record.Id)->ContentHtml, QStringLiteral("<p>Given.</p>"));
+  // The record took what its own first save stored, so the later one replaced nothing unseen.
+  EXPECT_TRUE(Store.list_versions(*Record.Id).empty());
 }
 
 }  // namespace
