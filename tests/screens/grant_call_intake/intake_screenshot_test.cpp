@@ -6,6 +6,7 @@
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "screens/grant_call_intake/screen.h"
 #include "support/fonts.h"
+#include "support/wait.h"
 #include "widgets/hover_bold_tab_widget.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ TEST_F(IntakeScreenshot, DISABLED_FormChecklistQuestionAndStrip) {
   GrantCallForm* Form = Screen.current_form();
   Answers->OpenPath = test::corpus_path(QStringLiteral("docx/hhs-nofo_lists.docx"));
   Form->import_file_button->click();
+  ASSERT_TRUE(test::poll_until([Form] { return !Form->is_reading_import(); }));
   fire_debounce(*Form);
   QCoreApplication::processEvents();
   shoot(&Screen, "wide");
