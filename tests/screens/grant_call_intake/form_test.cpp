@@ -9,6 +9,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "services/import/file_types.h"
+#include "support/screenshots.h"
 #include "support/wait.h"
 #include "widgets/card_grid.h"
 #include "widgets/chip_field.h"
@@ -400,6 +401,7 @@ TEST_F(GrantCallFormTest, AFileIsReadOffTheInterfaceThreadAndClosingTheFormStops
     EXPECT_TRUE(test::wait_until([&] { return State->IsStarted && Ticks >= 10; }, test::GENEROUS_WAIT_MS));
     EXPECT_FALSE(State->IsReleased) << "the window waited for the read";
     EXPECT_NE(State->On.load(), QCoreApplication::instance()->thread());
+    if (!IsClosed) test::grab_at_window_sizes(*Form, QStringLiteral("intake_reading_"));
     if (IsClosed) {
       QElapsedTimer Clock;
       Clock.start();

@@ -65,5 +65,21 @@ TEST_F(IntakeScreenshot, DISABLED_FormChecklistQuestionAndStrip) {
   shoot(&Screen, "overflowing_strip");
 }
 
+// The refusal of a file over the import's size limit, as the box shows it.
+TEST_F(IntakeScreenshot, DISABLED_TooLargeFileBox) {
+  test::register_dejavu_fonts();
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  GrantCallIntakeScreen Screen(nullptr, QString(), Calls);
+  Screen.resize(1400, 900);
+  Screen.show();
+  QMessageBox Box(QMessageBox::Warning, QStringLiteral("Import"),
+                  QStringLiteral("That file is larger than 50 MB. Save a copy without large pictures, or split it, and "
+                                 "import that."),
+                  QMessageBox::Ok, &Screen);
+  prompter::style_message_box(Box);
+  Box.show();
+  shoot(&Box, "too_large_box");
+}
+
 }  // namespace
 }  // namespace qz

@@ -67,7 +67,7 @@ TEST(ReadingCancelTest, EveryReaderStopsOnceItsWorkerIsAskedTo) {
       {"call text of a PDF", [&] { document_text_extractor::extract_text(Pdf); }},
       {"call text of a DOCX", [&] { document_text_extractor::extract_text(Docx); }},
   };
-  for (const Case& C : Cases) EXPECT_EQ(outcome_on_a_stopped_worker(C.Read), QStringLiteral("cancelled")) << C.Name;
+  for (const Case& C : Cases) EXPECT_EQ(outcome_on_a_stopped_worker(C.Read).toStdString(), "cancelled") << C.Name;
   // On a worker nobody stopped, the same readers go through.
   EXPECT_NO_THROW(import_file_types::read_word97_items(Doc));
   EXPECT_NO_THROW(document_text_extractor::extract_text(Docx));
