@@ -223,7 +223,8 @@ struct ReferenceReading {
   bool IsCut = false;
 };
 ReferenceReading reference_reading(const QString& SourcePath);
-// The source's kind as a conversion note names it: "HTML", "RTF", or ".doc" for a Word 97 file.
+// The source's kind as a conversion note names it: "HTML" for a web page, ".doc" for a Word 97
+// or RTF file.
 QString kind_label(const QString& Kind);
 // Where LibreOffice is installed, looked up anew each time; empty when it is not found.
 QString find_libreoffice();

@@ -251,9 +251,9 @@ ReferenceReading reference_reading(const QString& SourcePath) {
 }
 
 QString kind_label(const QString& Kind) {
-  if (Kind == KIND_HTML) return QStringLiteral("HTML");
-  if (Kind == KIND_RTF) return QStringLiteral("RTF");
-  return QStringLiteral(".doc");
+  // An HTML page is no Word file, whatever its name; Word 97 and RTF files are what Word hands
+  // out under a .doc name.
+  return Kind == KIND_HTML ? QStringLiteral("HTML") : QStringLiteral(".doc");
 }
 
 }  // namespace detail

@@ -184,14 +184,14 @@ TEST_F(ConversionChainTest, TextutilAndTheBuiltInReaderLeaveANote) {
   const ConversionResult Mac = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("mac")));
   EXPECT_EQ(Mac.ConverterName, QStringLiteral("textutil (macOS)"));
   EXPECT_TRUE(Mac.IsHighFidelity);
-  EXPECT_EQ(Mac.Notes, QStringList{"Converted from RTF with the textutil (macOS) \u2014 check the layout."});
+  EXPECT_EQ(Mac.Notes, QStringList{"Converted from .doc with the textutil (macOS) \u2014 check the layout."});
   EXPECT_TRUE(QFile::exists(path(QStringLiteral("mac/textutil/call.docx"))));
 
   add_fake(QStringLiteral("textutil"), "exit 1");
   const ConversionResult Own = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("own")));
   EXPECT_EQ(Own.ConverterName, QStringLiteral("built-in reader"));
   EXPECT_FALSE(Own.IsHighFidelity);
-  EXPECT_EQ(Own.Notes, QStringList{"Converted from RTF with the built-in reader \u2014 check the layout."});
+  EXPECT_EQ(Own.Notes, QStringList{"Converted from .doc with the built-in reader \u2014 check the layout."});
   EXPECT_EQ(docx_word_count(Own.DocxPath), 5);
   EXPECT_EQ(Own.DocxPath, path(QStringLiteral("own/built-in/call.docx")));
 }
