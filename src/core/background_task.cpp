@@ -1,5 +1,6 @@
 #include "core/background_task.h"
 
+#include "core/crash_logger.h"
 #include "core/qt_connect.h"
 
 #include <QCoreApplication>
@@ -42,9 +43,24 @@ void ask_to_stop(QThread* Thread) {
   Thread->quit();
 }
 
+// What a note about a worker calls it: its task's context, its object name or its class.
+QString worker_name(const QThread* Thread) {
+  if (const auto* Task = dynamic_cast<const detail::TaskThread*>(Thread)) return Task->context();
+  if (!Thread->objectName().isEmpty()) return Thread->objectName();
+  return QString::fromLatin1(Thread->metaObject()->className());
+}
+
+// A running QThread is never destroyed, so the join itself has no limit; work that checks its
+// stop ends well within the first wait, and one that does not is named in the log while the
+// join goes on waiting.
 void join(QThread* Thread) {
   if (Thread == QThread::currentThread()) return;
   ask_to_stop(Thread);
+  if (Thread->wait(SLOW_JOIN_NOTE_MS)) return;
+  log_exception(QStringLiteral("joining a worker"),
+                QStringLiteral("The worker \"%1\" has not stopped %2 s after it was asked to; waiting for it to end.")
+                    .arg(worker_name(Thread))
+                    .arg(SLOW_JOIN_NOTE_MS / 1000));
   Thread->wait();
 }
 
@@ -114,6 +130,10 @@ bool is_cancel_requested() noexcept {
   return Current != nullptr && Current->isInterruptionRequested();
 }
 
+void throw_if_cancel_requested() {
+  if (is_cancel_requested()) throw CancelledError(QStringLiteral("cancelled"));
+}
+
 void track(QThread* Thread) { add(Thread, nullptr, false); }
 
 void adopt(QObject* Owner, QThread* Thread) {
@@ -169,7 +189,14 @@ TaskThread::TaskThread(QString Context, std::function<void()> Work)
     : QThread(nullptr), context_(std::move(Context)), work_(std::move(Work)) {}
 
 void TaskThread::run() {
-  guarded(context_, work_);
+  guarded(context_, [this] {
+    try {
+      work_();
+    } catch (const CancelledError&) {
+      // Asked to stop: the work ends here and its result is dropped.
+      mark_cancelled();
+    }
+  });
   if (isInterruptionRequested()) mark_cancelled();
 }
 

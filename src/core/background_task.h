@@ -12,6 +12,7 @@
 // is_cancel_requested() and track(), which any thread may call.
 
 #include "core/guarded.h"
+#include "errors.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,16 @@ namespace qz::background {
 
 // True on a worker thread whose stop was asked; false elsewhere (the GUI thread included).
 bool is_cancel_requested() noexcept;
+
+// What long work throws between two of its steps once its worker was asked to stop: the work is
+// abandoned and its result dropped. A stop is asked for, so it is no failure: nothing logs it
+// as an error, and a catch that turns errors into a message for the user lets it pass.
+QZ_DECLARE_ERROR(CancelledError, Error);
+// Throws CancelledError on a worker whose stop was asked; does nothing elsewhere.
+void throw_if_cancel_requested();
+// Whether a join that takes longer than this is noted in the crash log, naming the worker, so a
+// quit held up by work that ignores its stop can be traced.
+inline constexpr int SLOW_JOIN_NOTE_MS = 2000;
 
 // Registers a worker for the application's quit and for cancel_and_join_all(); whoever made it
 // still deletes it. Call before its start.
@@ -60,6 +71,7 @@ class TaskThread : public QThread {
   // Set by a cancel; read on the GUI thread before the result is handed over.
   void mark_cancelled() { is_cancelled_.store(true); }
   bool was_cancelled() const { return is_cancelled_.load(); }
+  const QString& context() const { return context_; }
 
  protected:
   void run() override;
@@ -104,6 +116,8 @@ QThread* run(QObject* Owner, const QString& Context, std::function<T()> Work, st
       [Shared, Context, Work = std::move(Work), HasOnError = bool(OnError)] {
         try {
           Shared->Value.emplace(Work());
+        } catch (const CancelledError&) {
+          Shared->Error = std::current_exception();
         } catch (const std::exception& Failure) {
           if (!HasOnError) log_exception(Context, Failure);
           Shared->Error = std::current_exception();

@@ -4,6 +4,7 @@
 #include "core/background_task.h"
 
 #include "core/ai_model_manager.h"
+#include "core/crash_logger.h"
 #include "core/loopback_http.h"
 #include "core/qt_connect.h"
 #include "core/secure_http.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QThread>
 
@@ -132,6 +134,74 @@ TEST(BackgroundTaskTest, TheLastJoinEndsEveryRegisteredWorker) {
   EXPECT_TRUE(AppTaskSawCancel.load());
   EXPECT_TRUE(TrackedSawCancel.load());
   EXPECT_TRUE(Tracked->isFinished());
+}
+
+QByteArray crash_log() {
+  QFile File(crash_logger::LOG_FILE());
+  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// Work that stops as asked throws CancelledError between its steps: the task ends at once, hands
+// nothing over, and no error is logged, whether or not it has an error handler.
+TEST(BackgroundTaskTest, AStoppedTaskEndsQuietlyWithNothingHandedOver) {
+  for (const bool HasOnError : {false, true}) {
+    const QByteArray Before = crash_log();
+    std::atomic<bool> IsStarted{false};
+    bool IsHandedOver = false;
+    QElapsedTimer Clock;
+    {
+      QObject Owner;
+      std::function<void(std::exception_ptr)> OnError;
+      if (HasOnError) OnError = [&](std::exception_ptr) { IsHandedOver = true; };
+      run<int>(
+          &Owner, QStringLiteral("stopping task"),
+          [&] {
+            IsStarted = true;
+            // Steps of work until the stop, bounded as a safety net.
+            for (int Step = 0; Step < 30000; ++Step) {
+              throw_if_cancel_requested();
+              QThread::msleep(1);
+            }
+            return 1;
+          },
+          [&](int) { IsHandedOver = true; }, OnError);
+      ASSERT_TRUE(settle([&] { return IsStarted.load(); }));
+      Clock.start();
+    }
+    EXPECT_LT(Clock.elapsed(), 5000) << HasOnError;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(IsHandedOver) << HasOnError;
+    EXPECT_EQ(crash_log(), Before) << HasOnError;
+  }
+  // Off a worker nothing is stopped.
+  EXPECT_NO_THROW(throw_if_cancel_requested());
+}
+
+// A worker that ignores its stop still holds its join (a running thread is never destroyed), and
+// the log names it, so a quit that hangs can be traced to its work.
+TEST(BackgroundTaskTest, AJoinThatWaitsLongNamesTheWorkerInTheLog) {
+  const QByteArray Before = crash_log();
+  std::atomic<bool> IsStarted{false};
+  std::atomic<bool> IsDone{false};
+  {
+    QObject Owner;
+    run<int>(
+        &Owner, QStringLiteral("deaf task"),
+        [&] {
+          IsStarted = true;
+          QElapsedTimer Busy;
+          Busy.start();
+          while (Busy.elapsed() < SLOW_JOIN_NOTE_MS + 500) QThread::msleep(5);
+          IsDone = true;
+          return 1;
+        },
+        [](int) {});
+    ASSERT_TRUE(settle([&] { return IsStarted.load(); }));
+  }
+  EXPECT_TRUE(IsDone.load()) << "joined before it ended";
+  const QByteArray Added = crash_log().mid(Before.size());
+  EXPECT_TRUE(Added.contains("The worker \"deaf task\" has not stopped 2 s after it was asked to; waiting for it to end."))
+      << Added.toStdString();
 }
 
 // ---- transfers ---------------------------------------------------------------------------------

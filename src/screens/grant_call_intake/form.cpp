@@ -1,5 +1,6 @@
 #include "screens/grant_call_intake/form.h"
 
+#include "core/background_task.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/locale_service.h"
@@ -119,6 +120,8 @@ GrantCallForm::GrantCallForm(std::shared_ptr<GrantCallRepository> Repository, co
 
 GrantCallForm::~GrantCallForm() {
   is_destroyed_ = true;
+  // A file still being read is dropped: its worker is stopped and joined before the widgets go.
+  background::cancel_and_join(this);
   if (key_points_timer_) key_points_timer_->stop();
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class QLineEdit;
 class QPushButton;
 class QShowEvent;
 class QTextEdit;
+class QThread;
 class QTimer;
 class QVBoxLayout;
 
@@ -41,6 +43,7 @@ class CurrencyInput;
 class FieldError;
 class FieldPairRow;
 class GrantCallRepository;
+class ImportProgressOverlay;
 class RequirementCard;
 class LocaleService;
 class NGOProfileRepository;
@@ -73,6 +76,12 @@ QString autofill_indicator_style(const QWidget* Widget);
 // The date every form takes as today; tests put a fixed one in place, nullptr restores the clock.
 QDate today();
 void set_today_source(std::function<QDate()> Source);
+
+// What an import reads a chosen file with, on a worker thread: the document text extractor, or
+// (for tests) a stand-in; nullptr restores the extractor. It must be safe to call on any thread.
+using TextReader = std::function<QString(const QString& Path)>;
+TextReader text_reader();
+void set_text_reader(TextReader Reader);
 
 // The twelve parts the unsaved-change comparison reads.
 using Snapshot = std::tuple<QString, QString, QStringList, QString, std::optional<double>, QString, QStringList,
@@ -115,6 +124,11 @@ class GrantCallForm : public QWidget {
   QString authored_currency_code() const { return authored_currency_code_; }
   const std::optional<NGOProfile>& ngo_profile() const { return ngo_profile_; }
   QTimer* key_points_timer() const { return key_points_timer_; }
+  // True from the start of an imported file's reading until its text or failure is handled;
+  // meanwhile the import, paste and re-extract buttons wait.
+  bool is_reading_import() const;
+  // The layer that shows the reading over the funder's text; null before the first import.
+  ImportProgressOverlay* import_progress() const;
 
   // Fills the form from a call's text; used by import, paste and re-extract.
   void apply_extraction(const QString& RawText);
@@ -195,6 +209,11 @@ class GrantCallForm : public QWidget {
 
   // Intake.
   void on_import_clicked();
+  // Reads Path on a worker, the reading shown in the status line and over the funder's text.
+  void start_import_reading(const QString& Path, const QString& FileName);
+  void set_import_reading(bool IsReading, const QString& FileName = {});
+  void on_import_read(const QString& FileName, const QString& Text);
+  void on_import_read_failed(const QString& FileName, const std::exception_ptr& Error);
   void on_paste_clicked();
   void on_reextract_clicked();
   void apply_extraction_unsafe(const QString& RawText);
@@ -226,6 +245,10 @@ class GrantCallForm : public QWidget {
   QString authored_currency_code_;
   std::optional<QString> last_raw_text_;
   std::optional<QString> imported_file_name_;
+  // The worker reading an imported file; the form's end cancels and joins it.
+  QPointer<QThread> import_reader_;
+  QPointer<ImportProgressOverlay> import_progress_;
+  QString status_before_import_;
   std::vector<json_text::Json> checklist_items_;
   // The cards on show by what they say (text, category, verdict, reason, tick): a refresh after
   // an edit reuses the cards of the points it left unchanged instead of building them again.

@@ -1,11 +1,14 @@
 // Bringing a funder's call into the form: import, paste, re-extract and the currency banner.
 #include "screens/grant_call_intake/form.h"
 
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "services/import/file_types.h"
 #include "services/document/text_extractor.h"
 #include "services/calls/extractor.h"
 #include "utils/text.h"
@@ -22,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -42,6 +47,25 @@ QString autofill_indicator_style(const QWidget* Widget) {
 
 }  // namespace qz::grant_call_form
 
+namespace qz::grant_call_form {
+namespace {
+
+TextReader& reader_override() {
+  static TextReader Reader;
+  return Reader;
+}
+
+}  // namespace
+
+TextReader text_reader() {
+  if (reader_override()) return reader_override();
+  return [](const QString& Path) { return document_text_extractor::extract_text(Path); };
+}
+
+void set_text_reader(TextReader Reader) { reader_override() = std::move(Reader); }
+
+}  // namespace qz::grant_call_form
+
 namespace qz {
 using namespace grant_call_form;
 
@@ -51,25 +75,79 @@ void GrantCallForm::mark_autofilled(QWidget* Widget) {
 }
 
 void GrantCallForm::on_import_clicked() {
+  if (is_reading_import()) return;
   QPointer<GrantCallForm> Self(this);
   const QString Path = prompter::current().get_open_file_name(this, QStringLiteral("Import Grant Call Document"),
                                                              QString(), QStringLiteral("Documents (*.docx *.pdf *.doc)"));
   if (Path.isEmpty() || !Self || is_destroyed_) return;
   const QString FileName = QFileInfo(Path).fileName();
-  QString Text;
-  try {
-    if (QFileInfo(Path).suffix().toLower() == u"doc")
-      // The reader's own refusal names a command this screen does not have.
-      throw UnsupportedDocumentError(QStringLiteral(
-          "Legacy .doc files are not supported. Please save the file as .docx or .pdf, or use Paste text\u2026 instead."));
-    Text = document_text_extractor::extract_text(Path);
-  } catch (const UnsupportedDocumentError& Error) {
-    if (!Self || is_destroyed_) return;
-    prompter::current().warning(this, QStringLiteral("Unsupported File"), QString::fromUtf8(Error.what()));
+  if (QFileInfo(Path).suffix().toLower() == u"doc") {
+    // The reader's own refusal names a command this screen does not have.
+    prompter::current().warning(this, QStringLiteral("Unsupported File"),
+                                QStringLiteral("Legacy .doc files are not supported. Please save the file as .docx or "
+                                               ".pdf, or use Paste text\u2026 instead."));
     return;
-  } catch (const std::exception& Error) {
+  }
+  // The proposal import's limit, told from the size on disk before a byte is read.
+  if (const std::optional<QString> TooLarge = import_file_types::size_refusal(Path)) {
+    prompter::current().warning(this, QStringLiteral("Import"), *TooLarge);
+    return;
+  }
+  start_import_reading(Path, FileName);
+}
+
+void GrantCallForm::start_import_reading(const QString& Path, const QString& FileName) {
+  set_import_reading(true, FileName);
+  // Off the interface thread: a long document never freezes the window, and closing the form
+  // stops the reading between two pages and drops it.
+  import_reader_ = background::run<QString>(
+      this, QStringLiteral("GrantCallForm::on_import_clicked"), [Path, Read = text_reader()] { return Read(Path); },
+      [this, FileName](QString Text) { on_import_read(FileName, Text); },
+      [this, FileName](std::exception_ptr Error) { on_import_read_failed(FileName, Error); });
+}
+
+ImportProgressOverlay* GrantCallForm::import_progress() const { return import_progress_.data(); }
+
+// Until its outcome is handled, which comes after the worker has ended.
+bool GrantCallForm::is_reading_import() const { return !import_reader_.isNull(); }
+
+void GrantCallForm::set_import_reading(bool IsReading, const QString& FileName) {
+  for (QPushButton* Button : {import_file_button, paste_button, reextract_button}) Button->setEnabled(!IsReading);
+  if (IsReading) {
+    status_before_import_ = import_status_label->text();
+    // What the proposal import shows while it reads: the status line and the reading layer.
+    import_status_label->setText(QStringLiteral("Importing ") + FileName + QStringLiteral("\u2026"));
+    if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(description_text_edit);
+    import_progress_->show_reading(FileName);
+    return;
+  }
+  import_reader_.clear();
+  if (!import_progress_.isNull()) import_progress_->finish();
+}
+
+void GrantCallForm::on_import_read(const QString& FileName, const QString& Text) {
+  if (is_destroyed_) return;
+  QPointer<GrantCallForm> Self(this);
+  set_import_reading(false);
+  last_raw_text_ = Text;
+  imported_file_name_ = FileName;
+  apply_extraction(Text);
+  if (!Self || is_destroyed_) return;
+  import_status_label->setText(QStringLiteral("Imported ") + *imported_file_name_ +
+                               QStringLiteral(" \u2014 requirements extracted offline."));
+}
+
+void GrantCallForm::on_import_read_failed(const QString& FileName, const std::exception_ptr& Error) {
+  if (is_destroyed_) return;
+  set_import_reading(false);
+  // A failed reading changes nothing: the status line says again what it said before.
+  import_status_label->setText(status_before_import_);
+  try {
+    std::rethrow_exception(Error);
+  } catch (const UnsupportedDocumentError& Refusal) {
+    prompter::current().warning(this, QStringLiteral("Unsupported File"), QString::fromUtf8(Refusal.what()));
+  } catch (const std::exception& Failure) {
     log_current_exception(QStringLiteral("GrantCallForm::on_import_clicked"));
-    if (!Self || is_destroyed_) return;
     QMessageBox Box(QMessageBox::Warning, QStringLiteral("Import"),
                     feedback::build_error_details(
                         QStringLiteral("Couldn't read \u201C") + FileName + QStringLiteral("\u201D."),
@@ -78,18 +156,12 @@ void GrantCallForm::on_import_clicked() {
                                        "in directly.")),
                     QMessageBox::Ok, this);
     Box.setTextFormat(Qt::PlainText);
-    Box.setDetailedText(QString::fromUtf8(Error.what()));
+    Box.setDetailedText(QString::fromUtf8(Failure.what()));
     prompter::style_message_box(Box);
     prompter::current().exec_dialog(Box);
-    return;
+  } catch (...) {
+    log_current_exception(QStringLiteral("GrantCallForm::on_import_clicked"));
   }
-  if (!Self || is_destroyed_) return;
-  last_raw_text_ = Text;
-  imported_file_name_ = FileName;
-  apply_extraction(Text);
-  if (!Self || is_destroyed_) return;
-  import_status_label->setText(QStringLiteral("Imported ") + *imported_file_name_ +
-                               QStringLiteral(" \u2014 requirements extracted offline."));
 }
 
 void GrantCallForm::on_paste_clicked() {

@@ -1,5 +1,6 @@
 #include "services/document/text_extractor.h"
 
+#include "core/background_task.h"
 #include "services/docx/document.h"
 #include "services/import/pdf_document.h"
 #include "utils/text.h"
@@ -28,7 +29,11 @@ QString extract_from_pdf(const QString& FilePath) {
     throw PdfReadError(QStringLiteral("\"%1\" is password-protected. Open it, save an unprotected copy, and import that.")
                            .arg(QFileInfo(FilePath).fileName()));
   QStringList Pages;
-  for (int I = 0; I < Document->page_count(); ++I) Pages.append(Document->page_text(I));
+  for (int I = 0; I < Document->page_count(); ++I) {
+    // Read on a worker: a closed window stops the reading between two pages.
+    background::throw_if_cancel_requested();
+    Pages.append(Document->page_text(I));
+  }
   return Pages.join(QChar(u'\n'));
 }
 
@@ -37,6 +42,7 @@ QString extract_from_pdf(const QString& FilePath) {
 QString docx_text(const docx::Document& Document) {
   QStringList Kept;
   for (const docx::Paragraph& P : Document.paragraphs()) {
+    background::throw_if_cancel_requested();
     const QString Text = P.text();
     if (!text::strip(Text).isEmpty()) Kept.append(Text);
   }

@@ -1,6 +1,7 @@
 // The pass over the listings, the routing of one page to its reader, and the readers of RSS
 // feeds, listing pages and call documents.
 #include "services/funders/feed.h"
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 
 #include "services/funders/match.h"
@@ -510,9 +511,16 @@ FeedResult fetch_feed_funds(const std::vector<FeedSource>& Sources, const Fetch&
   FeedResult Result;
   QSet<QString> SeenIds, SeenNames;
   QStringList Reasons;
+  // A pass whose worker is asked to stop (the screen closing, the quit) ends at once: its result
+  // is dropped, and the transfer the stop cut short is no failure to log.
+  bool IsStopped = false;
   for (const FeedSource& Source : Sources) {
     bool IsRead = false;
     for (const QString& Address : Source.Urls()) {
+      if (background::is_cancel_requested()) {
+        IsStopped = true;
+        break;
+      }
       std::vector<FundCall> Rows;
       try {
         // A page-like answer is made a page first; a page is read as it came.
@@ -520,9 +528,17 @@ FeedResult fetch_feed_funds(const std::vector<FeedSource>& Sources, const Fetch&
         const auto* Direct = std::get_if<FetchedPage>(&Answer);
         Rows = parse_source(Source, Direct != nullptr ? *Direct : fund_scrape::detail::as_page(Answer, Address), Day);
       } catch (const FundPageError& E) {
+        if (background::is_cancel_requested()) {
+          IsStopped = true;
+          break;
+        }
         Reasons.append(E.Reason);
         continue;
       } catch (const std::exception&) {
+        if (background::is_cancel_requested()) {
+          IsStopped = true;
+          break;
+        }
         log_current_exception(QStringLiteral("fund_feed: fetch_feed_funds"));
         Reasons.append(fund_scrape::UNREADABLE);
         continue;
@@ -536,7 +552,9 @@ FeedResult fetch_feed_funds(const std::vector<FeedSource>& Sources, const Fetch&
         Result.Funds.push_back(std::move(Row));
       }
     }
+    if (IsStopped && !IsRead) break;
     (IsRead ? Result.ReadSources : Result.FailedSources).append(Source.Name());
+    if (IsStopped) break;
   }
   Result.IsOffline = Result.ReadSources.isEmpty() && !Reasons.isEmpty() &&
                      std::all_of(Reasons.begin(), Reasons.end(), [](const QString& R) { return R == fund_scrape::OFFLINE; });

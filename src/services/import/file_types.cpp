@@ -100,6 +100,12 @@ QString detect_file_kind(const QString& FilePath) {
   return KIND_UNKNOWN.toString();
 }
 
+std::optional<QString> size_refusal(const QString& FilePath) {
+  if (QFileInfo(FilePath).size() <= MAX_IMPORT_FILE_BYTES) return std::nullopt;
+  return QStringLiteral("That file is larger than ") + QString::number(MAX_IMPORT_FILE_BYTES / 1048576) +
+         QStringLiteral(" MB. Save a copy without large pictures, or split it, and import that.");
+}
+
 FileCheck check_import_file(const QString& FilePath) {
   const QFileInfo Info(FilePath);
   if (!Info.exists() || !Info.isFile())
@@ -111,9 +117,7 @@ FileCheck check_import_file(const QString& FilePath) {
   const qint64 Size = Info.size();
   if (Size == 0)
     return refuse(KIND_UNKNOWN, QStringLiteral("That file is empty. Choose the proposal, template or outline file again."));
-  if (Size > MAX_IMPORT_FILE_BYTES)
-    return refuse(KIND_UNKNOWN, QStringLiteral("That file is larger than ") + QString::number(MAX_IMPORT_FILE_BYTES / 1048576) +
-                                    QStringLiteral(" MB. Save a copy without large pictures, or split it, and import that."));
+  if (const std::optional<QString> TooLarge = size_refusal(FilePath)) return refuse(KIND_UNKNOWN, *TooLarge);
   const QString Kind = detect_file_kind(FilePath);
   if (Kind == KIND_UNKNOWN) return refuse(KIND_UNKNOWN, damaged_message());
   if (Kind == KIND_PDF && detail::pdf_is_encrypted(FilePath))

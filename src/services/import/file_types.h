@@ -86,12 +86,21 @@ inline constexpr QStringView IMPORT_FILE_DIALOG_FILTER =
     u"Proposal documents (*.docx *.doc *.pdf);;Word document (*.docx *.doc);;PDF (*.pdf)";
 
 inline constexpr int CONVERTER_TIMEOUT_S = 60;
+// How deep the built-in HTML reader follows nested elements; text nested deeper is left out.
+inline constexpr int HTML_NESTING_LIMIT = 256;
+// The filter the office suite needs to write a .docx from an HTML source: its plain "docx"
+// target has no export filter for a web document.
+inline constexpr QStringView LIBREOFFICE_HTML_TARGET = u"docx:MS Word 2007 XML";
 inline constexpr double CONVERSION_WORD_TOLERANCE = 0.1;
 
 // One of the six kinds; "unknown" for a file that is missing, unreadable or damaged.
 QString detect_file_kind(const QString& FilePath);
 // The import gate: every refusal is in the record, nothing is raised.
 FileCheck check_import_file(const QString& FilePath);
+// The gate's refusal of a file larger than MAX_IMPORT_FILE_BYTES, decided from its size on disk
+// without reading it; none for a file within the limit (or one that is not there). Every import
+// of a file from outside refuses with it.
+std::optional<QString> size_refusal(const QString& FilePath);
 
 // The main-document text of a Word 97-2003 file, Word's special characters still in it.
 QString read_word97_text(const QString& FilePath);
@@ -195,7 +204,9 @@ QString strip_fields(const QString& Text);
 ReadItems split_word97_text(const QString& Text);
 
 QStringList rtf_paragraphs(const QByteArray& Data);
-ReadItems html_items(const QByteArray& Data);
+// The headings, paragraphs and tables of an HTML file. The parser stops at its nesting limit
+// (HTML_NESTING_LIMIT levels) and what follows is left out: IsCut, when given, says so.
+ReadItems html_items(const QByteArray& Data, bool* IsCut = nullptr);
 
 // The lines of the script the Word converter runs.
 QStringList word_script_lines();
@@ -204,6 +215,17 @@ QString attempt_folder_name(const QString& ConverterName);
 // The file name without its extension: up to the last dot, where a leading or final dot starts
 // no extension (".doc" and "notes." are stems of their own).
 QString file_stem(const QString& Path);
+// The word count of a legacy source read without any converter (0 when it cannot be read),
+// and whether that reading stopped before the end of the source (an HTML file nested past
+// HTML_NESTING_LIMIT), so that the count is only a lower bound.
+struct ReferenceReading {
+  qint64 Count = 0;
+  bool IsCut = false;
+};
+ReferenceReading reference_reading(const QString& SourcePath);
+// The source's kind as a conversion note names it: "HTML" for a web page, ".doc" for a Word 97
+// or RTF file.
+QString kind_label(const QString& Kind);
 // Where LibreOffice is installed, looked up anew each time; empty when it is not found.
 QString find_libreoffice();
 // Runs Command (program first) with its output discarded in its own process group; raises

@@ -1,10 +1,12 @@
 #include "services/import/file_types.h"
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 
 #include "services/docx/document.h"
 #include "utils/text.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -30,6 +33,9 @@
 // accepted only when its word count stays within 10 % of the source's own.
 namespace qz::import_file_types {
 namespace {
+
+// The longest wait for an outside program between two looks at the worker's stop.
+constexpr int RUN_POLL_MS = 50;
 
 std::mutex& platform_mutex() {
   static std::mutex M;
@@ -177,6 +183,7 @@ QString find_libreoffice() {
 
 void run(const QStringList& Command, int TimeoutS) {
   if (Command.isEmpty()) throw ConverterRunError(QStringLiteral("no program to run"));
+  background::throw_if_cancel_requested();
   QProcess Process;
   Process.setProgram(Command.first());
   Process.setArguments(Command.mid(1));
@@ -184,27 +191,69 @@ void run(const QStringList& Command, int TimeoutS) {
   Process.setStandardOutputFile(QProcess::nullDevice());
   Process.setStandardErrorFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
-  // Its own process group, so that a time-out stops whatever the program started as well.
+  // Its own process group, so that a time-out or a stop ends whatever the program started too.
   Process.setChildProcessModifier([] { ::setsid(); });
 #endif
-  Process.start();
-  if (!Process.waitForStarted(30000))
-    throw ConverterRunError(
-        QStringLiteral("%1 could not be started; check that it is installed and allowed to run").arg(Command.first()));
-  if (!Process.waitForFinished(TimeoutS * 1000)) {
+  const auto stop = [&Process] {
 #ifdef Q_OS_UNIX
     const qint64 Pid = Process.processId();
     if (Pid > 0) ::kill(-pid_t(Pid), SIGKILL);
 #endif
     Process.kill();
     Process.waitForFinished(5000);
-    throw ConverterTimeoutError(QStringLiteral("%1 timed out after %2 seconds").arg(Command.first()).arg(TimeoutS));
+  };
+  Process.start();
+  if (!Process.waitForStarted(30000))
+    throw ConverterRunError(
+        QStringLiteral("%1 could not be started; check that it is installed and allowed to run").arg(Command.first()));
+  // Waited for in short steps, so that a stop of the worker (the window closing, the quit) ends
+  // the program within a fraction of a second instead of after its whole time limit.
+  QDeadlineTimer Deadline(std::chrono::seconds(std::max(TimeoutS, 0)));
+  while (Process.state() != QProcess::NotRunning) {
+    if (background::is_cancel_requested()) {
+      stop();
+      throw background::CancelledError(QStringLiteral("%1 stopped: the import was cancelled").arg(Command.first()));
+    }
+    if (Deadline.hasExpired()) {
+      stop();
+      throw ConverterTimeoutError(QStringLiteral("%1 timed out after %2 seconds").arg(Command.first()).arg(TimeoutS));
+    }
+    Process.waitForFinished(int(std::min<qint64>(RUN_POLL_MS, std::max<qint64>(Deadline.remainingTime(), 1))));
   }
   if (Process.exitStatus() != QProcess::NormalExit)
     throw ConverterRunError(QStringLiteral("%1 stopped unexpectedly").arg(Command.join(QChar(u' '))));
   if (Process.exitCode() != 0)
     throw ConverterRunError(
         QStringLiteral("%1 exited with code %2").arg(Command.join(QChar(u' '))).arg(Process.exitCode()));
+}
+
+ReferenceReading reference_reading(const QString& SourcePath) {
+  try {
+    const QString Kind = detect_file_kind(SourcePath);
+    if (Kind == KIND_DOC) return {items_word_count(read_word97_items(SourcePath)), false};
+    if (Kind == KIND_RTF) {
+      ReadItems Items;
+      for (const QString& P : rtf_paragraphs(read_all(SourcePath))) Items.push_back(ReadItem::paragraph(P));
+      return {items_word_count(Items), false};
+    }
+    if (Kind == KIND_HTML) {
+      bool IsCut = false;
+      const ReadItems Items = html_items(read_all(SourcePath), &IsCut);
+      return {items_word_count(Items), IsCut};
+    }
+    return {};
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (const std::exception&) {
+    log_current_exception(QStringLiteral("import_file_types_convert: raw_word_count"));
+    return {};
+  }
+}
+
+QString kind_label(const QString& Kind) {
+  // An HTML page is no Word file, whatever its name; Word 97 and RTF files are what Word hands
+  // out under a .doc name.
+  return Kind == KIND_HTML ? QStringLiteral("HTML") : QStringLiteral(".doc");
 }
 
 }  // namespace detail
@@ -253,7 +302,9 @@ bool LibreOfficeConverter::is_available() const { return !detail::find_libreoffi
 QString LibreOfficeConverter::convert(const QString& SourcePath, const QString& OutputDir) const {
   const QString Program = detail::find_libreoffice();
   if (Program.isEmpty()) throw ConverterRunError(QStringLiteral("LibreOffice not found"));
-  detail::run({Program, QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
+  const QString Target =
+      detect_file_kind(SourcePath) == KIND_HTML ? LIBREOFFICE_HTML_TARGET.toString() : QStringLiteral("docx");
+  detail::run({Program, QStringLiteral("--headless"), QStringLiteral("--convert-to"), Target,
                QStringLiteral("--outdir"), absolute(OutputDir), absolute(SourcePath)},
               platform().TimeoutS);
   return output_path(SourcePath, OutputDir);
@@ -303,22 +354,7 @@ qint64 items_word_count(const ReadItems& Items) {
   return Count;
 }
 
-qint64 raw_word_count(const QString& SourcePath) {
-  try {
-    const QString Kind = detect_file_kind(SourcePath);
-    if (Kind == KIND_DOC) return items_word_count(read_word97_items(SourcePath));
-    if (Kind == KIND_RTF) return items_word_count([&] {
-        ReadItems Items;
-        for (const QString& P : detail::rtf_paragraphs(read_all(SourcePath))) Items.push_back(ReadItem::paragraph(P));
-        return Items;
-      }());
-    if (Kind == KIND_HTML) return items_word_count(detail::html_items(read_all(SourcePath)));
-    return 0;
-  } catch (const std::exception&) {
-    log_current_exception(QStringLiteral("import_file_types_convert: raw_word_count"));
-    return 0;
-  }
-}
+qint64 raw_word_count(const QString& SourcePath) { return detail::reference_reading(SourcePath).Count; }
 
 qint64 docx_word_count(const QString& DocxPath) {
   const docx::Document Document = docx::Document::open(DocxPath);
@@ -342,23 +378,39 @@ ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optio
                                      const QString& WorkDir) {
   const DocConverterList Converters = Chain ? *Chain : DocConverterFactory::chain();
   const QString Work = WorkDir.isEmpty() ? make_private_work_folder() : absolute(WorkDir);
-  const qint64 Reference = raw_word_count(SourcePath);
+  const QString Kind = detect_file_kind(SourcePath);
+  const detail::ReferenceReading Reference = detail::reference_reading(SourcePath);
   QStringList Failures;
   for (const auto& Converter : Converters) {
+    background::throw_if_cancel_requested();
     const QString Attempt = QDir(Work).filePath(detail::attempt_folder_name(Converter->name()));
     make_folder(Attempt);
     try {
       const QString Output = Converter->convert(SourcePath, Attempt);
       if (!QFileInfo::exists(Output)) throw ConverterRunError(QStringLiteral("no output written"));
       const qint64 Converted = docx_word_count(Output);
+      // A reference reading that stopped early counts fewer words than the source holds: a
+      // converter that reads more is right to, so only a shortfall fails it then.
+      const qint64 Difference = Reference.IsCut ? std::max<qint64>(Reference.Count - Converted, 0)
+                                                : std::abs(Converted - Reference.Count);
       // Compared in whole numbers, so a difference of exactly a tenth is accepted.
-      if (Reference != 0 && 10 * std::abs(Converted - Reference) > Reference)
-        throw ConverterRunError(QStringLiteral("word count %1 vs %2").arg(Converted).arg(Reference));
+      if (Reference.Count != 0 && 10 * Difference > Reference.Count)
+        throw ConverterRunError(QStringLiteral("word count %1 vs %2").arg(Converted).arg(Reference.Count));
       ConversionResult Result{Output, Converter->name(), Converter->is_high_fidelity(), {}};
       if (!Converter->is_high_fidelity() || Converter->name().startsWith(QLatin1String("textutil")))
-        Result.Notes.append(QStringLiteral("Converted from .doc with the ") + Converter->name() +
-                            QStringLiteral(" — check the layout."));
+        Result.Notes.append(QStringLiteral("Converted from ") + detail::kind_label(Kind) + QStringLiteral(" with the ") +
+                            Converter->name() + QStringLiteral(" — check the layout."));
+      // The built-in reader is the one that stops at the nesting limit; nothing it left out
+      // goes unsaid.
+      if (Reference.IsCut && dynamic_cast<const BuiltInDocReader*>(Converter.get()) != nullptr)
+        Result.Notes.append(QStringLiteral("Some text of \u201C") + QFileInfo(SourcePath).fileName() +
+                            QStringLiteral("\u201D was left out: it is nested more than %1 levels deep, deeper than the "
+                                           "built-in reader reads. Open the file in LibreOffice or Word, save it as "
+                                           ".docx, and import that copy.")
+                                .arg(HTML_NESTING_LIMIT));
       return Result;
+    } catch (const background::CancelledError&) {
+      throw;
     } catch (const ConverterTimeoutError&) {
       Failures.append(Converter->name() + QStringLiteral(": timed out"));
     } catch (const std::exception& E) {

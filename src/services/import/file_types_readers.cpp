@@ -1,5 +1,7 @@
 #include "services/import/file_types.h"
 
+#include "core/background_task.h"
+
 #include "utils/html.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -121,6 +123,7 @@ bool inside_table(const xmlNode* Node) {
 void walk_html(const xmlNode* Node, ReadItems& Items) {
   for (; Node != nullptr; Node = Node->next) {
     if (Node->type != XML_ELEMENT_NODE) continue;
+    background::throw_if_cancel_requested();
     const QString Name = name_of(Node);
     if (Name == u"table") {
       std::vector<const xmlNode*> Trs;
@@ -225,13 +228,21 @@ QStringList rtf_paragraphs(const QByteArray& Data) {
   return Paragraphs;
 }
 
-ReadItems html_items(const QByteArray& Data) {
-  htmlDocPtr Doc = htmlReadMemory(Data.constData(), int(Data.size()), nullptr, nullptr,
-                                  HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-  if (Doc == nullptr) throw HtmlReadError(QStringLiteral("The HTML file holds no document."));
-  const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> Owner(Doc, &xmlFreeDoc);
+ReadItems html_items(const QByteArray& Data, bool* IsCut) {
+  if (IsCut != nullptr) *IsCut = false;
+  // The parser stops at its nesting limit and keeps only what came before it; a context of our
+  // own tells such a stop from an ordinary end.
+  const std::unique_ptr<htmlParserCtxt, decltype(&htmlFreeParserCtxt)> Context(
+      htmlCreateMemoryParserCtxt(Data.constData(), int(Data.size())), &htmlFreeParserCtxt);
+  if (!Context) throw HtmlReadError(QStringLiteral("The HTML file holds no document."));
+  htmlCtxtUseOptions(Context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+  htmlParseDocument(Context.get());
+  const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> Owner(Context->myDoc, &xmlFreeDoc);
+  Context->myDoc = nullptr;
+  if (!Owner) throw HtmlReadError(QStringLiteral("The HTML file holds no document."));
+  if (IsCut != nullptr) *IsCut = Context->disableSAX != 0;
   ReadItems Items;
-  walk_html(xmlDocGetRootElement(Doc), Items);
+  walk_html(xmlDocGetRootElement(Owner.get()), Items);
   return Items;
 }
 

@@ -1,5 +1,7 @@
 #include "services/import/file_types.h"
 
+#include "core/background_task.h"
+
 #include "services/import/file_types_ole.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -119,6 +121,7 @@ QString word97_text_from_streams(const QByteArray& WordDocument, const QByteArra
   qint64 Budget = CcpText;
   for (const Piece& P : Pieces) {
     if (Budget <= 0) break;
+    background::throw_if_cancel_requested();
     // A piece that ends before it starts adds nothing.
     const qint64 Length = std::min<qint64>(std::max<qint64>(P.CpEnd - P.CpStart, 0), Budget);
     if (P.IsCompressed) {
@@ -265,6 +268,7 @@ ReadItems guess_headings(const ReadItems& Items) {
   ReadItems Out;
   Out.reserve(Items.size());
   for (size_t I = 0; I < Items.size(); ++I) {
+    background::throw_if_cancel_requested();
     const ReadItem& Item = Items[I];
     if (Item.Kind != u"p") {
       Out.push_back(Item);

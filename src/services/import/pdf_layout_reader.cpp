@@ -1,5 +1,7 @@
 #include "services/import/pdf_layout_reader.h"
 
+#include "core/background_task.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -601,6 +603,7 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
   qsizetype ImageBytesUsed = 0;
   const int PageCount = std::min(Reader->page_count(), MaxPages);
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
+    background::throw_if_cancel_requested();
     PdfPageLayout Layout;
     Layout.Index = PageIndex;
     if (const auto Size = Reader->media_box_size(PageIndex)) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/background_task.h"
 #include "core/guarded.h"
 #include "utils/regex.h"
 
@@ -36,8 +37,11 @@ ImportAnalysis analyse_import(const QString& FilePath) {
   QStringList Texts;
   for (const auto& Block : Blocks) Texts << Block.PlainText;
   if (garbage_share(Texts.join(u' ')) > GARBAGE_SHARE_LIMIT) Analysis.Warnings << G3_WARNING;
+  background::throw_if_cancel_requested();
   Analysis.IsShortLinesPromoted = import_template::promote_short_lines_to_headings(Blocks);
+  background::throw_if_cancel_requested();
   Analysis.Outline = import_outline::build_source_outline(Analysis.Imported);
+  background::throw_if_cancel_requested();
   Analysis.Classification = import_template::classify_import_document(Analysis.Outline, Analysis.Imported.FormFields);
   return Analysis;
 }

@@ -3,6 +3,8 @@
 // header, footer and margins.
 #include "services/import/proposal_import.h"
 
+#include "core/background_task.h"
+
 #include "services/docx/body_walk.h"
 #include "services/docx/document.h"
 #include "services/docx/docx_errors.h"
@@ -670,6 +672,7 @@ ImportedProposal DocxProposalImporter::load() {
   const Element Body = Document.body();
   int PageNumber = 1;
   for (const docx::BodyItem& Item : docx::docx_body_children(Body)) {
+    background::throw_if_cancel_requested();
     const QString Tag = Item.Child.local_name();
     if (Tag == QLatin1String("p")) {
       const docx::Paragraph Paragraph = Document.paragraph(Item.Child);

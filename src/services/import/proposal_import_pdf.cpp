@@ -3,6 +3,7 @@
 // visual lines, headings levelled against the document's own sizes, list items, contents rows,
 // tables, picture rows and rules, page breaks and large gaps, margins and form fields.
 #include "services/import/proposal_import.h"
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 
 #include "services/document/imported_fonts.h"
@@ -841,6 +842,7 @@ std::vector<Block> pages_to_blocks(std::vector<PdfPageLayout>& Pages) {
   std::vector<Block> Blocks;
   std::vector<PdfLine> Paragraph;
   for (std::size_t Ordinal = 0; Ordinal < Pages.size(); ++Ordinal) {
+    background::throw_if_cancel_requested();
     PdfPageLayout& Page = Pages[Ordinal];
     const std::vector<PdfTable> Tables = plr::detect_tables(Page);
     Page.Lines = merge_orphan_markers(Page.Lines);

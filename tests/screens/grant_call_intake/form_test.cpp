@@ -1,11 +1,16 @@
 #include "screens/grant_call_intake/form.h"
 
+#include "core/background_task.h"
 #include "core/locale_service.h"
 #include "core/db.h"
 #include "core/theme.h"
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "screens/grant_call_intake/requirement_card.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/import/overlay.h"
+#include "services/import/file_types.h"
+#include "support/screenshots.h"
+#include "support/wait.h"
 #include "widgets/card_grid.h"
 #include "widgets/chip_field.h"
 #include "widgets/currency_input.h"
@@ -23,7 +28,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace qz {
 namespace {
@@ -290,6 +301,7 @@ TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
       return int(QDialog::Rejected);
     };
     Form->import_file_button->click();
+    ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); })) << C.File;
     const QString Asked = Shown.isEmpty() ? Answers->Asked.value(0) : Shown;
     const QString Expected = QString::fromUtf8(C.Box);
     EXPECT_TRUE(Expected.isEmpty() ? Asked.isEmpty() : Asked.startsWith(Expected)) << C.File << " " << Asked.toStdString();
@@ -305,6 +317,109 @@ TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
     } else {
       EXPECT_EQ(Form->import_status_label->text(), QStringLiteral("No file imported yet \u2014 fully offline extraction."));
     }
+  }
+}
+
+// A file over the proposal import's size limit is refused with that import's message, from its
+// size on disk: nothing of it is read and nothing changes.
+TEST_F(GrantCallFormTest, AFileOverTheImportLimitIsRefusedUnread) {
+  const QString Large = path(QStringLiteral("large call.pdf"));
+  {
+    QFile File(Large);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(File.resize(import_file_types::MAX_IMPORT_FILE_BYTES + 1));  // sparse: no data written
+  }
+  std::atomic<int> Reads{0};
+  grant_call_form::set_text_reader([&Reads](const QString&) {
+    ++Reads;
+    return QString();
+  });
+  auto Form = make_form();
+  const QString Status = Form->import_status_label->text();
+  Answers->OpenPath = Large;
+  Form->import_file_button->click();
+  EXPECT_FALSE(Form->is_reading_import());
+  EXPECT_EQ(Reads.load(), 0);
+  EXPECT_EQ(Answers->Asked, QStringList{QStringLiteral("Import|That file is larger than 50 MB. Save a copy without large "
+                                                       "pictures, or split it, and import that.")});
+  EXPECT_EQ(Form->import_status_label->text(), Status);
+  EXPECT_FALSE(Form->last_raw_text().has_value());
+}
+
+// The reading runs on a worker: the window goes on answering while a slow read runs, the reading
+// shows in the status line and over the funder's text, the result fills the form, and closing the
+// form stops the reading and drops it.
+TEST_F(GrantCallFormTest, AFileIsReadOffTheInterfaceThreadAndClosingTheFormStopsIt) {
+  const QString File = write_file(QStringLiteral("call.docx"), "read by the stand-in");
+  const QString Text = QStringLiteral("River Restoration Fund\nDeadline: 30 June 2026\nApplicants must be registered NGOs.");
+  struct Reading {
+    std::atomic<bool> IsStarted{false};
+    std::atomic<bool> IsReleased{false};
+    std::atomic<bool> SawStop{false};
+    std::atomic<QThread*> On{nullptr};
+  };
+  auto State = std::make_shared<Reading>();
+  // A slow read that waits for the test (or its stop); it gives up by itself as a safety net, so
+  // a read on the interface thread fails the checks instead of hanging them.
+  grant_call_form::set_text_reader([State, Text](const QString&) {
+    State->On = QThread::currentThread();
+    State->IsStarted = true;
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!State->IsReleased && Waited.elapsed() < 5000) {
+      if (background::is_cancel_requested()) State->SawStop = true;
+      background::throw_if_cancel_requested();
+      QThread::msleep(2);
+    }
+    return Text;
+  });
+  for (const bool IsClosed : {false, true}) {
+    SCOPED_TRACE(IsClosed ? "closed while reading" : "read to the end");
+    State->IsStarted = false;
+    State->IsReleased = false;
+    State->SawStop = false;
+    Answers->Asked.clear();
+    auto Form = make_form();
+    Form->resize(1400, 900);
+    Form->show();
+    int Ticks = 0;
+    QTimer Ticker;
+    Ticker.setInterval(5);
+    qz::connect(&Ticker, &QTimer::timeout, &Ticker, [&Ticks] { ++Ticks; });
+    Ticker.start();
+    Answers->OpenPath = File;
+    Form->import_file_button->click();
+    EXPECT_TRUE(Form->is_reading_import());
+    EXPECT_FALSE(Form->import_file_button->isEnabled());
+    EXPECT_FALSE(Form->paste_button->isEnabled());
+    EXPECT_FALSE(Form->reextract_button->isEnabled());
+    EXPECT_EQ(Form->import_status_label->text(), QStringLiteral("Importing call.docx\u2026"));
+    ASSERT_NE(Form->import_progress(), nullptr);
+    EXPECT_EQ(Form->import_progress()->phase(), QStringLiteral("reading"));
+    EXPECT_TRUE(Form->import_progress()->isVisible());
+    // The event loop goes on while the read runs.
+    EXPECT_TRUE(test::wait_until([&] { return State->IsStarted && Ticks >= 10; }, test::GENEROUS_WAIT_MS));
+    EXPECT_FALSE(State->IsReleased) << "the window waited for the read";
+    EXPECT_NE(State->On.load(), QCoreApplication::instance()->thread());
+    if (!IsClosed) test::grab_at_window_sizes(*Form, QStringLiteral("intake_reading_"));
+    if (IsClosed) {
+      QElapsedTimer Clock;
+      Clock.start();
+      Form.reset();
+      EXPECT_LT(Clock.elapsed(), 5000);
+      EXPECT_TRUE(State->SawStop.load());
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(Answers->Asked.isEmpty()) << Answers->Asked.join('\n').toStdString();
+      continue;
+    }
+    State->IsReleased = true;
+    ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
+    EXPECT_EQ(Form->last_raw_text(), std::optional<QString>(Text));
+    EXPECT_EQ(Form->import_status_label->text(), QStringLiteral("Imported call.docx \u2014 requirements extracted offline."));
+    EXPECT_TRUE(Form->import_file_button->isEnabled());
+    EXPECT_TRUE(Form->paste_button->isEnabled());
+    EXPECT_EQ(Form->import_progress()->phase(), QStringLiteral("idle"));
+    EXPECT_FALSE(Form->import_progress()->isVisible());
   }
 }
 

@@ -6,6 +6,7 @@
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "screens/grant_call_intake/screen.h"
 #include "support/fonts.h"
+#include "support/wait.h"
 #include "widgets/hover_bold_tab_widget.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ TEST_F(IntakeScreenshot, DISABLED_FormChecklistQuestionAndStrip) {
   GrantCallForm* Form = Screen.current_form();
   Answers->OpenPath = test::corpus_path(QStringLiteral("docx/hhs-nofo_lists.docx"));
   Form->import_file_button->click();
+  ASSERT_TRUE(test::poll_until([Form] { return !Form->is_reading_import(); }));
   fire_debounce(*Form);
   QCoreApplication::processEvents();
   shoot(&Screen, "wide");
@@ -61,6 +63,22 @@ TEST_F(IntakeScreenshot, DISABLED_FormChecklistQuestionAndStrip) {
   for (int I = 0; I < 14; ++I) Screen.add_blank_call()->setObjectName(QStringLiteral("blank"));
   Screen.current_form()->title_input->setText(QStringLiteral("Livelihoods & Skills for Coastal Villages"));
   shoot(&Screen, "overflowing_strip");
+}
+
+// The refusal of a file over the import's size limit, as the box shows it.
+TEST_F(IntakeScreenshot, DISABLED_TooLargeFileBox) {
+  test::register_dejavu_fonts();
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  GrantCallIntakeScreen Screen(nullptr, QString(), Calls);
+  Screen.resize(1400, 900);
+  Screen.show();
+  QMessageBox Box(QMessageBox::Warning, QStringLiteral("Import"),
+                  QStringLiteral("That file is larger than 50 MB. Save a copy without large pictures, or split it, and "
+                                 "import that."),
+                  QMessageBox::Ok, &Screen);
+  prompter::style_message_box(Box);
+  Box.show();
+  shoot(&Box, "too_large_box");
 }
 
 }  // namespace

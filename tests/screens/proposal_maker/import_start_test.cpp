@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QThread>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -8,6 +12,11 @@
 #include <algorithm>
 #include <deque>
 
+#include <csignal>
+#include <unistd.h>
+
+#include "core/background_task.h"
+#include "core/crash_logger.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -17,7 +26,9 @@
 #include "services/export/donor_template_exporter.h"
 #include "services/import/flow.h"
 #include "import_start_fixture.h"
+#include "support/scoped_env.h"
 #include "support/screenshots.h"
+#include "support/wait.h"
 #include "support/temp_dir.h"
 #include "toast_texts.h"
 #include "widgets/event_wait.h"
@@ -124,6 +135,68 @@ TEST_F(ImportStartTest, UnreadableFilesEndInTheImportWarning) {
     EXPECT_TRUE(buttons_enabled());
     EXPECT_TRUE(status().isEmpty());
     EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+  }
+}
+
+// Quitting, or closing the screen, while a legacy Word file is converted by an office suite that
+// never ends: the reading stops within a moment instead of after the converter's time limit, the
+// converter and its children are gone, and nothing is logged as an error.
+TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
+  const QString Bin = path(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(Bin));
+  const QString ChildFile = path(QStringLiteral("child"));
+  {
+    QFile Script(QDir(Bin).filePath(QStringLiteral("soffice")));
+    ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+    Script.write("#!/bin/sh\nsleep 120 &\necho $! > '" + QFile::encodeName(ChildFile) + "'\nwait\n");
+    Script.close();
+    Script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  test::ScopedEnv Env;
+  Env.set("PATH", QString(Bin + u':' + qEnvironmentVariable("PATH")).toStdString());
+  const auto crash_log = [] {
+    QFile File(crash_logger::LOG_FILE());
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+  };
+  // A stopped process may stay a zombie until someone reaps it; it no longer runs.
+  const auto is_gone = [](pid_t Pid) {
+    return test::wait_until(
+        [Pid] {
+          QFile Stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+          return ::kill(Pid, 0) != 0 || (Stat.open(QIODevice::ReadOnly) && Stat.readAll().contains(") Z "));
+        },
+        2000);
+  };
+  struct Case {
+    const char* Name;
+    bool IsQuit;
+  };
+  for (const Case C : {Case{"closing the screen", false}, Case{"the quit", true}}) {
+    SCOPED_TRACE(C.Name);
+    QFile::remove(ChildFile);
+    if (!Screen) Screen = std::make_unique<ZozozuviVazazScreen>();
+    const QByteArray Before = crash_log();
+    Ask->Paths.push_back(test::corpus_path(QStringLiteral("doc/poi_Lists.doc")));
+    ASSERT_TRUE(Screen->import_existing_proposal());
+    const QPointer<QThread> Reader = Screen->import_workflow().import_worker();
+    ASSERT_TRUE(test::wait_until([&] { return QFile(ChildFile).size() > 0; }, test::GENEROUS_WAIT_MS))
+        << "the office suite was never started";
+    QFile Pid(ChildFile);
+    ASSERT_TRUE(Pid.open(QIODevice::ReadOnly));
+    const pid_t Child = pid_t(Pid.readAll().trimmed().toInt());
+    ASSERT_GT(Child, 0);
+    QElapsedTimer Clock;
+    Clock.start();
+    if (C.IsQuit)
+      background::cancel_and_join_all();
+    else
+      Screen.reset();
+    EXPECT_LT(Clock.elapsed(), 5000);
+    EXPECT_TRUE(Reader.isNull() || Reader->isFinished());
+    EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+    EXPECT_EQ(crash_log(), Before);
   }
 }
 

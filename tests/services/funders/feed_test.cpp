@@ -1,12 +1,18 @@
 // The RSS reader, the listing-page and call-document readers, the routing and the feed pass.
 #include "services/funders/feed.h"
+#include "core/crash_logger.h"
+#include "core/secure_http.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
 #include "utils/text.h"
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace qz {
 namespace {
@@ -393,6 +399,41 @@ TEST(FundPassTest, ReadFailedAndOffline) {
     EXPECT_EQ(Pass.IsOffline, C.IsOffline) << C.Name;
     EXPECT_FALSE(Pass.HasAnySource()) << C.Name;
     EXPECT_EQ(Pass.FailedSources.size(), qsizetype(C.Sources.size())) << C.Name;
+  }
+}
+
+// A pass whose worker is asked to stop during a transfer (the screen closing, the quit): the
+// transfer ends as the opener ends a cancelled one, or as any other, and the pass fetches nothing
+// more and logs nothing.
+TEST(FundPassTest, AStopEndsThePassWithoutLoggingIt) {
+  const auto crash_log = [] {
+    QFile File(crash_logger::LOG_FILE());
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+  };
+  struct Case {
+    const char* Name;
+    std::function<FetchResult(const QString&)> Answer;
+  };
+  const Case Cases[] = {
+      {"the opener's cancel", [](const QString&) -> FetchResult { throw UrlError(QStringLiteral("cancelled")); }},
+      {"an offline reason", [](const QString&) -> FetchResult { throw FundPageError(fund_scrape::OFFLINE); }},
+      {"a page that came", [](const QString& Url) -> FetchResult { return FetchedPage{Url, QString(), feed({})}; }},
+  };
+  for (const Case& C : Cases) {
+    const QByteArray Before = crash_log();
+    int Fetches = 0;
+    const Fetch Stopping = [&](const QString& Url) -> FetchResult {
+      ++Fetches;
+      QThread::currentThread()->requestInterruption();
+      return C.Answer(Url);
+    };
+    FeedResult Pass;
+    std::unique_ptr<QThread> Worker(QThread::create([&] { Pass = fetch_feed_funds(default_feed_sources(), Stopping, TODAY); }));
+    Worker->start();
+    Worker->wait();
+    EXPECT_EQ(Fetches, 1) << C.Name;
+    EXPECT_EQ(crash_log(), Before) << C.Name;
+    EXPECT_TRUE(Pass.Funds.empty()) << C.Name;
   }
 }
 

@@ -1,11 +1,16 @@
 #include "services/import/file_types.h"
 
+#include "core/background_task.h"
+#include "core/crash_logger.h"
 #include "services/docx/document.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -40,6 +45,19 @@ case "$name" in
 esac
 )";
 
+QString crash_log_text() {
+  QFile File(crash_logger::LOG_FILE());
+  return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+}
+
+// An HTML page of Levels nested boxes, each holding a paragraph of three words.
+QByteArray deep_html(int Levels) {
+  QByteArray Html = "<html><body>";
+  for (int I = 0; I < Levels; ++I) Html += "<div><p>level " + QByteArray::number(I) + " word</p>";
+  for (int I = 0; I < Levels; ++I) Html += "</div>";
+  return Html + "</body></html>";
+}
+
 // A stopped process may stay a zombie until someone reaps it; it no longer runs.
 bool is_running(pid_t Pid) {
   for (int Try = 0; Try < 50; ++Try) {
@@ -50,6 +68,24 @@ bool is_running(pid_t Pid) {
   }
   return true;
 }
+
+// A converter that writes a document of a fixed number of words.
+class CountingConverter : public DocConverter {
+ public:
+  explicit CountingConverter(int Words) : words_(Words) {}
+  QString name() const override { return QStringLiteral("counting"); }
+  bool is_high_fidelity() const override { return true; }
+  bool is_available() const override { return true; }
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override {
+    ReadItems Items{ReadItem::paragraph(QStringLiteral("w ").repeated(words_))};
+    const QString Out = QDir(OutputDir).filePath(QStringLiteral("out.docx"));
+    write_items_as_docx(Items, Out);
+    return Out;
+  }
+
+ private:
+  int words_;
+};
 
 class ConversionChainTest : public test::TempDirTest {
  protected:
@@ -208,6 +244,104 @@ TEST_F(ConversionChainTest, AProgramThatOutlastsTheTimeOutIsStoppedWithItsChildr
   }
 }
 
+// The window closing or the quit while an outside converter hangs: the worker's stop ends the
+// program and its children at once, the chain goes no further, and nothing reaches the log.
+TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
+  struct Case {
+    const char* Name;
+    bool IsQuit;  // the quit's join of every worker, or the owner's end
+  };
+  for (const Case C : {Case{"closing the owner", false}, Case{"the quit", true}}) {
+    SCOPED_TRACE(C.Name);
+    add_fake(QStringLiteral("soffice"), "hang");
+    use_platform(QStringLiteral("Linux"), false);  // the full time limit
+    QFile::remove(Log + QStringLiteral(".child"));
+    const QString Work = path(QString::fromLatin1(C.Name).replace(u' ', u'_'));
+    const QString Before = crash_log_text();
+    auto Owner = std::make_unique<QObject>();
+    bool IsHandedOver = false;
+    background::run<ConversionResult>(
+        Owner.get(), QStringLiteral("conversion"), [From = Source, Work] { return convert_doc_to_docx(From, std::nullopt, Work); },
+        [&](ConversionResult) { IsHandedOver = true; }, [&](std::exception_ptr) { IsHandedOver = true; });
+    ASSERT_TRUE(test::poll_until([this] { return read_file(Log + QStringLiteral(".child")).trimmed().toInt() > 0; }))
+        << "the converter never started its child";
+    const pid_t Child = pid_t(read_file(Log + QStringLiteral(".child")).trimmed().toInt());
+    QElapsedTimer Clock;
+    Clock.start();
+    if (C.IsQuit) background::cancel_and_join_all();
+    Owner.reset();
+    EXPECT_LT(Clock.elapsed(), 5000) << "the join waited for the converter";
+    EXPECT_FALSE(is_running(Child)) << "the converter's own child still runs";
+    EXPECT_FALSE(QFileInfo::exists(QDir(Work).filePath(QStringLiteral("built-in")))) << "the chain went on";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(IsHandedOver);
+    EXPECT_EQ(crash_log_text(), Before);
+  }
+}
+
+// An HTML source asks the office suite for its Word filter: its plain "docx" target has no export
+// filter for a web document and writes nothing. A Word 97 or RTF source keeps the plain target.
+TEST_F(ConversionChainTest, AnHtmlSourceAsksTheOfficeSuiteForItsWordFilter) {
+  add_fake(QStringLiteral("soffice"));
+  use_platform(QStringLiteral("Linux"));
+  const QString Html =
+      write_file(QStringLiteral("call.html"), "<html><body><p>one two three four five</p></body></html>");
+  struct Case {
+    QString Source;
+    const char* Target;
+  };
+  for (const Case& C : {Case{Html, "docx:MS Word 2007 XML"}, Case{Source, "docx"}}) {
+    QFile::remove(Log);
+    const ConversionResult R = convert_doc_to_docx(C.Source, std::nullopt, path(QFileInfo(C.Source).fileName() + "_work"));
+    EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice")) << C.Target;
+    ASSERT_EQ(log_lines().size(), 1) << C.Target;
+    EXPECT_TRUE(log_lines().at(0).contains(QStringLiteral(" --convert-to %1 --outdir ").arg(QString::fromLatin1(C.Target))))
+        << log_lines().at(0).toStdString();
+  }
+}
+
+// An HTML file nested deeper than the built-in reader follows: what the reader left out is said
+// in a note, the note names the file's real kind, and a converter that reads more than the
+// reader could is not refused for it.
+TEST_F(ConversionChainTest, TextPastTheHtmlNestingLimitIsNeverDroppedSilently) {
+  const QString Shallow = write_file(QStringLiteral("shallow.html"), deep_html(20));
+  const QString Deep = write_file(QStringLiteral("deep.html"), deep_html(HTML_NESTING_LIMIT + 44));
+  const QString Kind = QStringLiteral("Converted from HTML with the built-in reader \u2014 check the layout.");
+  const QString LeftOut =
+      QStringLiteral("Some text of \u201Cdeep.html\u201D was left out: it is nested more than 256 levels deep, deeper "
+                     "than the built-in reader reads. Open the file in LibreOffice or Word, save it as .docx, and import "
+                     "that copy.");
+  const DocConverterList Own{std::make_shared<BuiltInDocReader>()};
+  EXPECT_EQ(convert_doc_to_docx(Shallow, Own, path(QStringLiteral("s"))).Notes, QStringList{Kind});
+  const ConversionResult R = convert_doc_to_docx(Deep, Own, path(QStringLiteral("d")));
+  EXPECT_EQ(R.Notes, (QStringList{Kind, LeftOut}));
+  const qint64 Read = raw_word_count(Deep);
+  EXPECT_LT(Read, 3 * (HTML_NESTING_LIMIT + 44));
+  EXPECT_EQ(docx_word_count(R.DocxPath), Read);
+  // The reader's count is only a lower bound then: more words pass, fewer still fail.
+  EXPECT_EQ(convert_doc_to_docx(Deep, DocConverterList{std::make_shared<CountingConverter>(int(2 * Read))},
+                                path(QStringLiteral("more")))
+                .ConverterName,
+            QStringLiteral("counting"));
+  EXPECT_THROW(convert_doc_to_docx(Deep, DocConverterList{std::make_shared<CountingConverter>(int(Read * 8 / 10))},
+                                   path(QStringLiteral("fewer"))),
+               ImportFileError);
+}
+
+// The real office suite converts an HTML file, also one nested past the built-in reader's limit,
+// with every word of it.
+TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
+  for (const int Levels : {3, HTML_NESTING_LIMIT + 44}) {
+    const QString Source = write_file(QStringLiteral("page%1.html").arg(Levels), deep_html(Levels));
+    const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("real%1").arg(Levels)));
+    EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice")) << Levels;
+    EXPECT_TRUE(R.Notes.isEmpty()) << Levels;
+    EXPECT_EQ(docx_word_count(R.DocxPath), 3 * Levels) << Levels;
+  }
+}
+
 TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivate) {
   add_fake(QStringLiteral("soffice"));
   use_platform(QStringLiteral("Linux"));
@@ -226,24 +360,6 @@ TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivat
   EXPECT_TRUE(log_lines().at(0).endsWith(QStringLiteral(" ") + path(QStringLiteral("-n.doc"))));
   QDir(Work).removeRecursively();
 }
-
-// A converter that writes a document of a fixed number of words.
-class CountingConverter : public DocConverter {
- public:
-  explicit CountingConverter(int Words) : words_(Words) {}
-  QString name() const override { return QStringLiteral("counting"); }
-  bool is_high_fidelity() const override { return true; }
-  bool is_available() const override { return true; }
-  QString convert(const QString& SourcePath, const QString& OutputDir) const override {
-    ReadItems Items{ReadItem::paragraph(QStringLiteral("w ").repeated(words_))};
-    const QString Out = QDir(OutputDir).filePath(QStringLiteral("out.docx"));
-    write_items_as_docx(Items, Out);
-    return Out;
-  }
-
- private:
-  int words_;
-};
 
 TEST_F(ConversionChainTest, TheWordCountMustStayWithinATenth) {
   const QString Thousand = write_file(QStringLiteral("long.doc"), "{\\rtf1 " + QByteArray("word ").repeated(1000) + "}");

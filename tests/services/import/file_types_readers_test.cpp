@@ -92,6 +92,31 @@ TEST(HtmlReaderTest, HeadingsParagraphsListItemsAndTables) {
   EXPECT_THROW(detail::html_items(QByteArray()), HtmlReadError);
 }
 
+// The parser stops at its nesting limit and keeps only what came before: the reader says so, and
+// says nothing for a page within the limit, however broken its markup.
+TEST(HtmlReaderTest, ItSaysWhenTheNestingLimitCutTheTextShort) {
+  const auto nested = [](int Levels) -> QByteArray {
+    QByteArray Html = "<html><body>";
+    for (int I = 0; I < Levels; ++I) Html += "<div><p>w" + QByteArray::number(I) + "</p>";
+    return Html + "</body></html>";
+  };
+  const struct {
+    QByteArray Html;
+    bool IsCut;
+  } Cases[] = {
+      {nested(10), false},
+      {nested(import_file_types::HTML_NESTING_LIMIT - 10), false},
+      {nested(import_file_types::HTML_NESTING_LIMIT + 44), true},
+      {QByteArray("<p>open <b>tags <i>never closed"), false},
+  };
+  for (const auto& C : Cases) {
+    bool IsCut = !C.IsCut;
+    const ReadItems Items = detail::html_items(C.Html, &IsCut);
+    EXPECT_EQ(IsCut, C.IsCut) << C.Html.size();
+    EXPECT_FALSE(Items.empty());
+  }
+}
+
 TEST(HtmlReaderTest, CorpusPagesGiveTheirHeadingsAndTables) {
   const auto read = [](const char* Name) {
     QFile File(test::corpus_path(QStringLiteral("html/") + QString::fromLatin1(Name)));

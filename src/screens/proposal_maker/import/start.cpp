@@ -45,6 +45,9 @@ class ProposalImportWorker : public QThread {
       QString Message;
       try {
         Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(file_path_));
+      } catch (const background::CancelledError&) {
+        // The screen closing or the quit stopped the reading: nobody waits for its outcome.
+        return;
       } catch (const ProposalImportError& E) {
         Message = E.message();
       } catch (const ImportGateError& E) {
