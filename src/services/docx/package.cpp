@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace qz::docx {
 namespace {
@@ -80,6 +81,14 @@ std::vector<Relationship> parse_relationships(const QByteArray& Bytes) {
   }
   return Out;
 }
+
+// How the unpacking of one part ended.
+enum class PartRead { Whole, Failed, Over, PastDeclared, Ratio };
+
+// The largest buffer one part of the last open on this thread took (its reserved bytes).
+thread_local qint64 LargestPartBuffer = 0;
+
+void note_part_buffer(qsizetype Capacity) { LargestPartBuffer = std::max(LargestPartBuffer, qint64(Capacity)); }
 
 struct ZipCloser {
   void operator()(zip_t* Z) const {
@@ -195,6 +204,9 @@ Package Package::open_file(const QString& Path, const PackageLimits& Limits) {
 Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, const PackageLimits& Limits) {
   const QString Bomb = QStringLiteral("it unpacks to far more than its packed size, which Quillora does not open");
   const QString Damaged = QStringLiteral("it is not a Word document, or it is damaged");
+  const QString Lying =
+      QStringLiteral("a part unpacks to more than the file says it holds, so it is damaged or unsafe to open");
+  LargestPartBuffer = 0;
   if (Bytes.size() > Limits.MaxTotalBytes)
     refuse(ShownName, QStringLiteral("it is larger than Quillora can safely open (over %1 MB)").arg(megabytes(Limits.MaxTotalBytes)));
   zip_error_t Error;
@@ -239,36 +251,56 @@ Package Package::open_bytes(const QByteArray& Bytes, const QString& ShownName, c
         qint64(Stat.size) > Limits.RatioFloorBytes &&
         double(Stat.size) > Limits.MaxRatio * double(std::max<zip_uint64_t>(1, Stat.comp_size)))
       refuse(ShownName, Bomb);
-    zip_file_t* Entry = zip_fopen_index(Zip.get(), zip_uint64_t(I), 0);
-    if (!Entry) refuse(ShownName, Damaged);
+    // The part is unpacked into one buffer of its final size: the declared size when the
+    // directory gives one (a part that then unpacks to more is refused at once), else the size
+    // a first, counting pass found. Appending to a growing buffer would instead hold up to
+    // twice the cap while it doubles.
+    const qint64 Room = std::min(Limits.MaxPartBytes, Limits.MaxTotalBytes - Total);
+    const bool HasDeclared = (Stat.valid & ZIP_STAT_SIZE) != 0;
+    const std::optional<double> RatioBase =
+        Limits.MaxRatio > 0.0 && (Stat.valid & ZIP_STAT_COMP_SIZE)
+            ? std::optional<double>(Limits.MaxRatio * double(std::max<zip_uint64_t>(1, Stat.comp_size)))
+            : std::nullopt;
     QByteArray Data;
-    char Buffer[65536];
-    bool Failed = false;
-    bool Over = false;
-    bool Ratio = false;
-    for (;;) {
-      const zip_int64_t Got = zip_fread(Entry, Buffer, sizeof Buffer);
-      if (Got < 0) {
-        Failed = true;
-        break;
+    const auto unpack = [&](qint64 Limit, bool Keep) {
+      zip_file_t* Entry = zip_fopen_index(Zip.get(), zip_uint64_t(I), 0);
+      if (!Entry) refuse(ShownName, Damaged);
+      char Buffer[65536];
+      qint64 Read = 0;
+      PartRead Outcome = PartRead::Whole;
+      for (;;) {
+        const zip_int64_t Got = zip_fread(Entry, Buffer, sizeof Buffer);
+        if (Got < 0) {
+          Outcome = PartRead::Failed;
+          break;
+        }
+        if (Got == 0) break;
+        // The sizes in the ZIP directory are the writer's claim; the bytes read are what counts.
+        if (Read + Got > Limit) {
+          Outcome = HasDeclared ? PartRead::PastDeclared : PartRead::Over;
+          break;
+        }
+        Read += Got;
+        if (Keep) {
+          Data.append(Buffer, qsizetype(Got));
+          note_part_buffer(Data.capacity());
+        }
+        if (RatioBase && Read > Limits.RatioFloorBytes && double(Read) > *RatioBase) {
+          Outcome = PartRead::Ratio;
+          break;
+        }
       }
-      if (Got == 0) break;
-      // The sizes in the ZIP directory are the writer's claim; the bytes read are what counts.
-      if (Data.size() + Got > Limits.MaxPartBytes || Total + Data.size() + Got > Limits.MaxTotalBytes) {
-        Over = true;
-        break;
-      }
-      Data.append(Buffer, qsizetype(Got));
-      if (Limits.MaxRatio > 0.0 && Data.size() > Limits.RatioFloorBytes && (Stat.valid & ZIP_STAT_COMP_SIZE) &&
-          double(Data.size()) > Limits.MaxRatio * double(std::max<zip_uint64_t>(1, Stat.comp_size))) {
-        Ratio = true;
-        break;
-      }
-    }
-    zip_fclose(Entry);
-    if (Over) refuse(ShownName, TooLarge);
-    if (Ratio) refuse(ShownName, Bomb);
-    if (Failed) refuse(ShownName, Damaged);
+      zip_fclose(Entry);
+      if (Outcome == PartRead::Over) refuse(ShownName, TooLarge);
+      if (Outcome == PartRead::PastDeclared) refuse(ShownName, Lying);
+      if (Outcome == PartRead::Ratio) refuse(ShownName, Bomb);
+      if (Outcome == PartRead::Failed) refuse(ShownName, Damaged);
+      return Read;
+    };
+    const qint64 Size = HasDeclared ? qint64(Stat.size) : unpack(Room, false);
+    Data.reserve(qsizetype(Size));
+    note_part_buffer(Data.capacity());
+    unpack(Size, true);
     Total += Data.size();
     if (Name == CONTENT_TYPES_ENTRY) {
       ContentTypes = Data;
@@ -464,6 +496,10 @@ QByteArray Package::to_bytes() const {
 }
 
 void Package::save(const QString& Path) const { atomic_file::write(Path, to_bytes()); }
+
+namespace detail {
+qint64 last_open_largest_part_buffer() { return LargestPartBuffer; }
+}  // namespace detail
 
 DocxOpenError make_open_error(const QString& ShownName, const QString& Reason) {
   const QString Name = ShownName.isEmpty() ? QStringLiteral("the file") : shown_path(ShownName);

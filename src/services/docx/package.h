@@ -117,6 +117,13 @@ class Package {
 // "/word/_rels/document.xml.rels", "/" gives "/_rels/.rels".
 QString relationships_part_name(const QString& SourcePart);
 
+namespace detail {
+// The most bytes one part's buffer took while the last open on this thread unpacked it (what
+// the buffer reserved, not what it filled): a part is never held past its declared size or the
+// cap, however its directory lies. Read by tests.
+qint64 last_open_largest_part_buffer();
+}  // namespace detail
+
 // The content type a media extension gets ("png" gives "image/png"); empty when unknown.
 QString media_content_type(const QString& Extension);
 

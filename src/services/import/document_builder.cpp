@@ -110,7 +110,7 @@ SlotInfo add_slot(std::vector<SlotInfo>& Slots, const QString& SourceId, int Ind
 }  // namespace
 
 QString proposal_body(const OutlineNode& Node, PlanItem& Item, const BuildContext& Context, BuildResult& Result) {
-  entry(Result.Slots, Node.Id);
+  entry(Result.Slots, Result.Positions.Slots, Node.Id);
   const bool IsFillAi = Item.Action == QLatin1String(import_plan::ACTION_FILL_AI);
   const QString Filled = Item.Action == QLatin1String(import_plan::ACTION_FILL_TEMPLATE)
                              ? render_template_section(Item, Context, Result)
@@ -118,7 +118,7 @@ QString proposal_body(const OutlineNode& Node, PlanItem& Item, const BuildContex
   const QString OrgKey = Item.OrgKey.value_or(QString());
   QString Out;
   if (!Filled.isEmpty()) {
-    entry(Result.TemplateFilled, Node.Id) = OrgKey;
+    entry(Result.TemplateFilled, Result.Positions.TemplateFilled, Node.Id) = OrgKey;
     Out += Filled;
   }
   for (size_t Index = 0; Index < Node.Body.size(); ++Index) {
@@ -130,24 +130,25 @@ QString proposal_body(const OutlineNode& Node, PlanItem& Item, const BuildContex
       Out += image(Body, Node.Id + u'-' + QString::number(Index), Context, false, Result);
     } else if (Body.Kind == u"paragraph" || Body.Kind == u"bullet" || Body.Kind == u"number") {
       if (!Filled.isEmpty() || !IsFillAi) continue;
-      const SlotInfo Slot = add_slot(entry(Result.Slots, Node.Id), Node.Id, int(Index), Body.Kind);
+      const SlotInfo Slot = add_slot(entry(Result.Slots, Result.Positions.Slots, Node.Id), Node.Id, int(Index), Body.Kind);
       Out += Body.Kind == u"paragraph" ? slot_paragraph(Body, Slot.Anchor) : slot_list(Body, Slot.Anchor);
     }
   }
-  if (IsFillAi && entry(Result.Slots, Node.Id).empty())
-    Out += p(QString(), {}, {}, add_slot(entry(Result.Slots, Node.Id), Node.Id, -1, QStringLiteral("paragraph")).Anchor);
+  std::vector<SlotInfo>& Slots = entry(Result.Slots, Result.Positions.Slots, Node.Id);
+  if (IsFillAi && Slots.empty()) Out += p(QString(), {}, {}, add_slot(Slots, Node.Id, -1, QStringLiteral("paragraph")).Anchor);
   return Out;
 }
 
 QString outline_body(const OutlineNode& Node, PlanItem& Item, const BuildContext& Context, BuildResult& Result) {
-  entry(Result.Slots, Node.Id);
+  entry(Result.Slots, Result.Positions.Slots, Node.Id);
   if (Item.Action == QLatin1String(import_plan::ACTION_FILL_TEMPLATE)) {
     const QString Filled = render_template_section(Item, Context, Result);
-    if (!Filled.isEmpty()) entry(Result.TemplateFilled, Node.Id) = Item.OrgKey.value_or(QString());
+    if (!Filled.isEmpty()) entry(Result.TemplateFilled, Result.Positions.TemplateFilled, Node.Id) = Item.OrgKey.value_or(QString());
     return Filled;
   }
   if (Item.Action != QLatin1String(import_plan::ACTION_FILL_AI)) return {};
-  return p(QString(), {}, {}, add_slot(entry(Result.Slots, Node.Id), Node.Id, -1, QStringLiteral("paragraph")).Anchor);
+  std::vector<SlotInfo>& Slots = entry(Result.Slots, Result.Positions.Slots, Node.Id);
+  return p(QString(), {}, {}, add_slot(Slots, Node.Id, -1, QStringLiteral("paragraph")).Anchor);
 }
 
 }  // namespace qz::import_document_builder::detail
@@ -169,10 +170,10 @@ BuildResult build_import_html(const ImportedProposal& Imported, const SourceOutl
   else
     Parts << cover_html(Outline, Context, Context.Blocks, Result);
   // A later plan item with the same source id wins.
-  std::vector<std::pair<QString, PlanItem*>> Items;
-  for (PlanItem& Item : Plan.Items) entry(Items, Item.SourceId) = &Item;
+  QHash<QString, PlanItem*> Items;
+  for (PlanItem& Item : Plan.Items) Items.insert(Item.SourceId, &Item);
   for (const OutlineNode* Node : import_outline::walk(Outline.Sections)) {
-    PlanItem* Item = entry(Items, Node->Id);
+    PlanItem* Item = Items.value(Node->Id, nullptr);
     if (!Node->Heading.isEmpty()) Parts << heading(*Node, Node->StartedNewPage);
     if (!Item) continue;
     if (Context.Kind == QLatin1String(import_template::KIND_TEMPLATE)) Parts << template_body(*Node, *Item, Context, Result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,12 @@ struct BuildResult {
   QStringList FrameIds{};
   QStringList Notes{};
   std::vector<std::pair<QString, QStringList>> UnresolvedLabels{};
+  // Where each id's entry sits in the three lists above, kept by the builder as it adds them so
+  // that finding a section's entry needs no search of a list (one search per section would grow
+  // with the square of the sections).
+  struct EntryPositions {
+    QHash<QString, size_t> Slots, TemplateFilled, UnresolvedLabels;
+  } Positions{};
 
   // The slots of SourceId; null when the section has no entry.
   const std::vector<SlotInfo>* slots(const QString& SourceId) const;

@@ -177,7 +177,7 @@ QString template_cover_html(const SourceOutline& Outline, const BuildContext& Co
         Out += p(Label + QStringLiteral(": ") + *Value, Item.Style, Item.Align);
       } else {
         Out += p(Text, Item.Style, Item.Align);
-        entry(Result.UnresolvedLabels, QStringLiteral("cover")) << Label;
+        entry(Result.UnresolvedLabels, Result.Positions.UnresolvedLabels, QStringLiteral("cover")) << Label;
       }
       continue;
     }

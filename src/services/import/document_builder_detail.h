@@ -62,4 +62,23 @@ V& entry(std::vector<std::pair<Key_, V>>& Map, const std::type_identity_t<Key_>&
   return Map.emplace_back(Key, V{}).second;
 }
 
+// The same, found through Positions, where each key of Map sits: a build of thousands of
+// sections then never searches the list. Positions that no longer cover the list (entries added
+// elsewhere) are made again, each key at its first place, as the search finds it.
+template <typename Key_, typename V>
+V& entry(std::vector<std::pair<Key_, V>>& Map, QHash<Key_, size_t>& Positions, const std::type_identity_t<Key_>& Key) {
+  if (size_t(Positions.size()) != Map.size()) {
+    Positions.clear();
+    for (size_t I = 0; I < Map.size(); ++I)
+      if (!Positions.contains(Map[I].first)) Positions.insert(Map[I].first, I);
+  }
+  if (const auto It = Positions.constFind(Key); It != Positions.constEnd()) {
+    if (*It < Map.size() && Map[*It].first == Key) return Map[*It].second;
+    Positions.clear();  // a key changed in place: search, and make the positions again next time
+    return entry(Map, Key);
+  }
+  Positions.insert(Key, Map.size());
+  return Map.emplace_back(Key, V{}).second;
+}
+
 }  // namespace qz::import_document_builder::detail

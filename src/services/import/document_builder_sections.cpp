@@ -182,7 +182,8 @@ QString render_cover_letter(const QString& SourceId, const BuildContext& Context
   Out += p(QStringLiteral("Dear Sir/Madam,"));
   for (const int Index : {100, 101, 102}) {
     const QString Anchor = slot_anchor(SourceId, Index);
-    detail::entry(Result.Slots, SourceId).push_back(SlotInfo{Anchor, SourceId, Index, QStringLiteral("paragraph")});
+    detail::entry(Result.Slots, Result.Positions.Slots, SourceId)
+        .push_back(SlotInfo{Anchor, SourceId, Index, QStringLiteral("paragraph")});
     Out += p(QString(), {}, {}, Anchor);
   }
   Out += p(QStringLiteral("Yours sincerely,"));

@@ -198,7 +198,7 @@ QString fill_label_field(const BodyItem& Item, const BuildContext& Context, cons
   const QString Label = text::strip(At < 0 ? Text : Text.left(At));
   const auto Value = label_value(Label, Context);
   if (!Value) {
-    entry(Result.UnresolvedLabels, SourceId) << Label;
+    entry(Result.UnresolvedLabels, Result.Positions.UnresolvedLabels, SourceId) << Label;
     return p(Label + QStringLiteral(": "), Item.Style, Item.Align);
   }
   return p(Label + QStringLiteral(": ") + *Value, Item.Style, Item.Align);
@@ -206,7 +206,7 @@ QString fill_label_field(const BodyItem& Item, const BuildContext& Context, cons
 
 QString template_body(const OutlineNode& Node, PlanItem& Item, const BuildContext& Context, BuildResult& Result) {
   using namespace import_template;
-  entry(Result.Slots, Node.Id);
+  entry(Result.Slots, Result.Positions.Slots, Node.Id);
   QString Out;
   const BodyItem* FirstAnswer = nullptr;
   for (const BodyItem& Block : Node.Body) {
@@ -241,7 +241,7 @@ QString template_body(const OutlineNode& Node, PlanItem& Item, const BuildContex
     const Requirement* Wanted = find_requirement(Context.Requirements, Node.Id);
     const QString Kind = Wanted && Wanted->Format == u"bullets" ? QStringLiteral("bullet") : QStringLiteral("paragraph");
     const QString Anchor = slot_anchor(Node.Id, -1);
-    entry(Result.Slots, Node.Id).push_back(SlotInfo{Anchor, Node.Id, -1, Kind});
+    entry(Result.Slots, Result.Positions.Slots, Node.Id).push_back(SlotInfo{Anchor, Node.Id, -1, Kind});
     const QString Style = FirstAnswer ? FirstAnswer->Style : QString();
     if (Kind == u"bullet") {
       BodyItem Bullet;

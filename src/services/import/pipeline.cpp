@@ -1,5 +1,8 @@
 #include "services/import/pipeline.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <nlohmann/json.hpp>
 
 #include "core/background_task.h"
@@ -57,10 +60,21 @@ void check_outline_integrity(const SourceOutline& Outline, const ImportPlan& Pla
 }
 
 void verify_build(const ImportPlan& Plan, const BuildResult& Build) {
+  // Every name="..." of the HTML, read in one pass: a search of the whole HTML for each heading
+  // would grow with the square of the document. Each occurrence of name=" starts a value of its
+  // own, even one inside another value, as a plain search would find it.
+  QSet<QStringView> Names;
+  const QStringView Html(Build.Html);
+  const QLatin1String Opening("name=\"");
+  for (qsizetype At = Html.indexOf(Opening); At >= 0; At = Html.indexOf(Opening, At + 1)) {
+    const qsizetype Start = At + Opening.size();
+    const qsizetype End = Html.indexOf(u'"', Start);
+    if (End < 0) break;
+    Names.insert(Html.sliced(Start, End - Start));
+  }
   for (const PlanItem& Item : Plan.Items) {
     if (Item.Heading.isEmpty()) continue;
-    const QString Attribute = u"name=\"" + import_document_builder::section_anchor(Item.SourceId) + u'"';
-    if (!Build.Html.contains(Attribute))
+    if (!Names.contains(import_document_builder::section_anchor(Item.SourceId)))
       throw ImportGateError(
           QStringLiteral("The new document could not be built consistently (internal check G8). Nothing was changed."));
   }
@@ -140,16 +154,25 @@ PreparedImport prepare_import(ImportAnalysis& Analysis, const QString& Kind, con
     Plan.Notes << u"Missing compared to a complete proposal: " + Result.MissingSections.join(QStringLiteral(", ")) +
                       u" \u2014 add any of them from the \U0001F4CB Sections tab.";
   Plan.Notes << Result.Build.Notes;
+  // The first item of each id, as ImportPlan::item finds it, through one index.
+  QHash<QString, PlanItem*> ItemOf;
+  for (PlanItem& Item : Plan.Items)
+    if (!ItemOf.contains(Item.SourceId)) ItemOf.insert(Item.SourceId, &Item);
   for (const auto& [SourceId, Labels] : Result.Build.UnresolvedLabels) {
-    PlanItem* Item = Plan.item(SourceId);
+    PlanItem* Item = ItemOf.value(SourceId, nullptr);
     if (!Item) continue;
     Item->Notes << u"Fields not in your profile: " + Labels.join(QStringLiteral(", "));
     if (Item->Marker == QLatin1String(import_plan::MARKER_FILLED))
       Item->Marker = QString::fromLatin1(import_plan::MARKER_PARTIAL);
   }
+  // Looked up by id through one index: a search of the slot list for each item would grow with
+  // the square of the sections.
+  QHash<QString, const std::vector<SlotInfo>*> SlotsOf;
+  for (const auto& [Id, List] : Result.Build.Slots)
+    if (!SlotsOf.contains(Id)) SlotsOf.insert(Id, &List);
   for (PlanItem& Item : Plan.Items) {
     if (Item.Action != QLatin1String(import_plan::ACTION_FILL_AI)) continue;
-    const std::vector<SlotInfo>* Slots = Result.Build.slots(Item.SourceId);
+    const std::vector<SlotInfo>* Slots = SlotsOf.value(Item.SourceId, nullptr);
     if (!Slots || Slots->empty()) Item.Notes << QStringLiteral("No place to write this section");
   }
   verify_build(Plan, Result.Build);

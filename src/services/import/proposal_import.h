@@ -104,6 +104,11 @@ struct FormField {
   bool operator==(const FormField&) const = default;
 };
 
+// The most paragraphs (table cells' included) a Word document may hold to be imported: a long
+// proposal has a few thousand, and a file far past that would only freeze the window and fill
+// memory while it was laid out as thousands of pages.
+inline constexpr int MAX_DOCX_PARAGRAPHS = 20000;
+
 inline constexpr int DEFAULT_IMAGE_WIDTH_PX = 420;
 inline constexpr int MAX_IMAGE_WIDTH_PX = 620;
 inline constexpr int MAX_IMAGE_ROW_WIDTH_PX = 620;

@@ -13,6 +13,7 @@
 #include "utils/regex.h"
 #include "utils/text.h"
 
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -666,10 +667,16 @@ ImportedProposal DocxProposalImporter::load() {
                                                               "and re-save it as .docx.")));
   }
   const docx::Document& Document = *Opened;
+  const Element Body = Document.body();
+  // Counted before a single block is made, so that a file past the limit is refused at once.
+  if (Body.descendants(u"w:p").size() > size_t(MAX_DOCX_PARAGRAPHS))
+    throw ProposalImportError(
+        QStringLiteral("This Word document has more than %1 paragraphs, far more than any proposal, so it was not imported. "
+                       "Save the part that holds the proposal as a document of its own, or split the file, and import that.")
+            .arg(QLocale(QLocale::English).toString(MAX_DOCX_PARAGRAPHS)));
   QStringList Warnings;
   const std::vector<std::pair<int, QString>> NumberingFormats = docx_numbering_formats(Document);
   std::vector<Block> Blocks;
-  const Element Body = Document.body();
   int PageNumber = 1;
   for (const docx::BodyItem& Item : docx::docx_body_children(Body)) {
     background::throw_if_cancel_requested();

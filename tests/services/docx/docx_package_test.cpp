@@ -12,6 +12,48 @@ namespace {
 
 class DocxPackageTest : public test::TempDirTest {};
 
+// Bytes that deflate only a few times smaller (no ratio limit trips on them): letters from a
+// fixed pseudo-random sequence.
+QByteArray loose_bytes(qsizetype Size) {
+  QByteArray Out(Size, '\0');
+  quint32 State = 12345;
+  for (qsizetype I = 0; I < Size; ++I) {
+    State = State * 1103515245u + 12345u;
+    Out[I] = char('a' + (State >> 16) % 26);
+  }
+  return Out;
+}
+
+quint32 read_u32(const QByteArray& Bytes, qsizetype At) {
+  quint32 Value = 0;
+  for (int I = 3; I >= 0; --I) Value = (Value << 8) | quint8(Bytes[At + I]);
+  return Value;
+}
+
+quint16 read_u16(const QByteArray& Bytes, qsizetype At) { return quint16(quint8(Bytes[At]) | (quint8(Bytes[At + 1]) << 8)); }
+
+void write_u32(QByteArray& Bytes, qsizetype At, quint32 Value) {
+  for (int I = 0; I < 4; ++I) Bytes[At + I] = char((Value >> (8 * I)) & 0xFF);
+}
+
+// Zip with the unpacked size of entry Name rewritten to Size in both its local header and its
+// central directory record, as a hostile writer would leave it; everything else is untouched.
+QByteArray with_declared_size(QByteArray Zip, const QByteArray& Name, quint32 Size) {
+  int Patched = 0;
+  for (qsizetype At = 0; At + 46 <= Zip.size(); ++At) {
+    const quint32 Signature = read_u32(Zip, At);
+    if (Signature == 0x04034b50 && Zip.mid(At + 30, read_u16(Zip, At + 26)) == Name) {
+      write_u32(Zip, At + 22, Size);
+      ++Patched;
+    } else if (Signature == 0x02014b50 && Zip.mid(At + 46, read_u16(Zip, At + 28)) == Name) {
+      write_u32(Zip, At + 24, Size);
+      ++Patched;
+    }
+  }
+  EXPECT_EQ(Patched, 2) << "the entry's two headers were not both found";
+  return Zip;
+}
+
 TEST_F(DocxPackageTest, TruncatedFileIsRefusedWithAReadableMessage) {
   const QString Path = test::corpus_path(QStringLiteral("docx/poi_truncated62886.docx"));
   try {
@@ -69,6 +111,35 @@ TEST_F(DocxPackageTest, APartThatUnpacksPastTheCapIsRefused) {
     EXPECT_TRUE(E.reason().contains(QStringLiteral("far more than its packed size"))) << E.message().toStdString();
   }
   EXPECT_NO_THROW(Document::open_bytes(Bomb, QStringLiteral("bomb.docx"), PackageLimits::own_file()));
+}
+
+TEST_F(DocxPackageTest, APartThatUnpacksPastTheSizeItDeclaresIsRefusedThere) {
+  // 8 MB that say they are 4 KB: under every cap and ratio, so only the declared size stops it.
+  const QByteArray Honest = test::make_docx("<w:p/>", {}, {{"word/media/filler.bin", loose_bytes(8 * 1024 * 1024)}});
+  const QByteArray Lying = with_declared_size(Honest, "word/media/filler.bin", 4096);
+  try {
+    Package::open_bytes(Lying, QStringLiteral("lying.docx"));
+    FAIL() << "the part that lies about its size was accepted";
+  } catch (const DocxOpenError& E) {
+    EXPECT_EQ(E.reason(),
+              QStringLiteral("a part unpacks to more than the file says it holds, so it is damaged or unsafe to open"));
+  }
+  // No buffer grew past the declared size on the way (one read's worth of slack at most).
+  EXPECT_LE(detail::last_open_largest_part_buffer(), 4096 + 64 * 1024);
+  EXPECT_NO_THROW(Package::open_bytes(Honest, QStringLiteral("honest.docx")));
+}
+
+TEST_F(DocxPackageTest, AnHonestPartUpToItsCapReadsIntoABufferOfItsOwnSize) {
+  PackageLimits Limits;
+  Limits.MaxPartBytes = 3 * 1024 * 1024;
+  for (const qsizetype Size : {qsizetype(3 * 1024 * 1024 - 12345), qsizetype(3 * 1024 * 1024)}) {
+    const QByteArray Filler = loose_bytes(Size);
+    const QByteArray Bytes = test::make_docx("<w:p/>", {}, {{"word/media/filler.bin", Filler}});
+    const Package P = Package::open_bytes(Bytes, QStringLiteral("large.docx"), Limits);
+    EXPECT_EQ(P.part(QStringLiteral("/word/media/filler.bin")), Filler) << Size;
+    // One buffer of exactly the part's size: none that doubled on its way there.
+    EXPECT_EQ(detail::last_open_largest_part_buffer(), Size);
+  }
 }
 
 TEST_F(DocxPackageTest, UnsafeEntryNamesAreRefused) {

@@ -223,6 +223,51 @@ int frames_loaded(const QString& Html) {
   return Count;
 }
 
+// A key that counts how often it is compared, to tell a look-up that searches the list.
+struct CountedKey {
+  int Value = 0;
+  static inline long Comparisons = 0;
+  bool operator==(const CountedKey& Other) const {
+    ++Comparisons;
+    return Value == Other.Value;
+  }
+};
+size_t qHash(const CountedKey& Key, size_t Seed = 0) { return ::qHash(Key.Value, Seed); }
+
+TEST(ImportBuilderAssembly, ASectionsEntryIsFoundWithoutSearchingTheList) {
+  // Each section's slots, filled fields and labels are found by its id once or more per section:
+  // a search of the list each time would grow with the square of the sections.
+  std::vector<long> Counts;
+  for (const int Sections : {1000, 2000}) {
+    std::vector<std::pair<CountedKey, int>> Map;
+    QHash<CountedKey, size_t> Positions;
+    CountedKey::Comparisons = 0;
+    for (int I = 0; I < Sections; ++I) entry(Map, Positions, CountedKey{I}) = I;
+    for (int I = 0; I < Sections; ++I) EXPECT_EQ(entry(Map, Positions, CountedKey{I}), I);
+    Counts.push_back(CountedKey::Comparisons);
+    EXPECT_EQ(Map.size(), size_t(Sections));
+    EXPECT_EQ(Map.back().first.Value, Sections - 1);  // in the order they were made
+  }
+  // A handful of comparisons per look-up (the positions' own buckets), twice as many for twice
+  // the sections; a search would make half a million, then four times that.
+  EXPECT_LE(Counts[0], 10 * 1000);
+  EXPECT_LE(Counts[1], 3 * Counts[0]);
+
+  // Entries added to the list without the positions are still found, the first of a key wins,
+  // and a key changed in place is not found at its old place.
+  std::vector<std::pair<CountedKey, int>> Map;
+  QHash<CountedKey, size_t> Positions;
+  entry(Map, Positions, CountedKey{1}) = 10;
+  Map.push_back({CountedKey{2}, 20});
+  Map.push_back({CountedKey{2}, 21});
+  EXPECT_EQ(entry(Map, Positions, CountedKey{2}), 20);
+  EXPECT_EQ(entry(Map, Positions, CountedKey{1}), 10);
+  Map[0].first = CountedKey{5};
+  EXPECT_EQ(entry(Map, Positions, CountedKey{5}), 10);
+  EXPECT_EQ(entry(Map, Positions, CountedKey{1}), 0);
+  EXPECT_EQ(Map.size(), 4u);
+}
+
 TEST(ImportBuilderAssembly, ProposalSectionsByPlanAction) {
   std::vector<BodyItem> Body{item("paragraph", QStringLiteral("a")), item("paragraph", QStringLiteral("b")),
                              item("paragraph", QStringLiteral("c")), item("table"), item("bullet", QStringLiteral("d")),

@@ -150,6 +150,9 @@ TEST(ImportPipeline, GatesSixAndEight) {
   EXPECT_NO_THROW(verify_build(Plan, Build));
   Build.Html = QStringLiteral("<h1><a name=\"qz-sec-s1\"></a>Aims</h1><h1><a name = \"qz-sec-s2\"></a>Plan</h1>");
   EXPECT_THROW(verify_build(Plan, Build), ImportGateError);
+  // Only the whole name counts: a longer anchor that starts with it is another section's.
+  Build.Html = QStringLiteral("<h1><a name=\"qz-sec-s1\"></a>Aims</h1><h1><a name=\"qz-sec-s20\"></a>Plan</h1>");
+  EXPECT_THROW(verify_build(Plan, Build), ImportGateError);
   Plan.Items[1].Heading.clear();
   EXPECT_NO_THROW(verify_build(Plan, Build));
 }

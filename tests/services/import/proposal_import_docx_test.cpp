@@ -223,6 +223,39 @@ TEST(DocxImport, FailuresSayWhatToDo) {
   EXPECT_TRUE(Message(Bomb).contains(QStringLiteral("unpacks to far more")));
 }
 
+TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
+  const auto Paragraphs = [](int Count) {
+    QByteArray Body;
+    for (int I = 0; I < Count; ++I) Body += p(r("Line " + QByteArray::number(I)));
+    return Body;
+  };
+  const QByteArray Table = "<w:tbl><w:tr><w:tc>" + Paragraphs(6) + "</w:tc></w:tr></w:tbl>";
+  const QString Refusal = QStringLiteral(
+      "This Word document has more than 20,000 paragraphs, far more than any proposal, so it was not imported. Save the "
+      "part that holds the proposal as a document of its own, or split the file, and import that.");
+  struct Case {
+    const char* Name;
+    QByteArray Body;
+    bool IsRefused;
+  };
+  const std::vector<Case> Cases{
+      {"at the limit", Paragraphs(MAX_DOCX_PARAGRAPHS), false},
+      {"one past it", Paragraphs(MAX_DOCX_PARAGRAPHS + 1), true},
+      {"past it with a table cell's paragraphs", Paragraphs(MAX_DOCX_PARAGRAPHS - 5) + Table, true},
+  };
+  for (const Case& C : Cases) {
+    Imported I;
+    try {
+      const ImportedProposal R = I.load(test::make_docx(C.Body));
+      EXPECT_FALSE(C.IsRefused) << C.Name;
+      EXPECT_EQ(R.Blocks.size(), size_t(MAX_DOCX_PARAGRAPHS)) << C.Name;
+    } catch (const ProposalImportError& E) {
+      EXPECT_TRUE(C.IsRefused) << C.Name << ": " << E.message().toStdString();
+      EXPECT_EQ(E.message(), Refusal) << C.Name;
+    }
+  }
+}
+
 TEST(DocxImportCorpus, DamagedAndEncryptedFilesFailClearly) {
   for (const QString& Path : {corpus("poi_truncated62886.docx"), test::corpus_path(QStringLiteral("doc/poi_PasswordProtected.doc"))}) {
     try {
