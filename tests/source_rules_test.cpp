@@ -12,7 +12,10 @@
 //               paint, sizeHint) runs its body inside guarded(): Qt calls them from its frames;
 //   layering    a file compiled into qz_base or qz_services includes no Qt Widgets header and
 //               no header of the interface layer (the libraries do not link Qt Widgets; a
-//               widget pointer passed through opaquely needs only a forward declaration).
+//               widget pointer passed through opaquely needs only a forward declaration);
+//   plain text  a message box made outside the prompter is set to plain text and handed to
+//               prompter::style_message_box, the toolkit's static boxes are asked only by the
+//               prompter, and a label the views layer makes in code states its text format.
 // Each rule is first tried on small texts, so a pattern that matches nothing cannot pass quietly.
 #include <gtest/gtest.h>
 
@@ -456,6 +459,63 @@ QSet<QString> qt_widgets_headers() {
   return Out;
 }
 
+// ---- plain text -------------------------------------------------------------------------------
+
+// Message boxes quote file names, error reasons and the names users gave their work, and Qt reads
+// a text that merely looks like markup as rich text (a name "<b>x</b><img src=y>" turns bold with
+// a broken picture, "<a href=...>" becomes a link). The prompter builds its boxes plain; a box
+// made anywhere else is set to plain text where it is made, and handed to style_message_box,
+// which gives its informative label the same format. The toolkit's static boxes cannot be set,
+// so only the prompter asks them. The views layer is the main window's frame, which shows what
+// the account server sent (the update banner): a label it makes in code states its format.
+
+// The offset of the brace that opens the innermost block around Offset; -1 at file level.
+qsizetype enclosing_block(const QString& Code, qsizetype Offset) {
+  int Depth = 0;
+  for (qsizetype I = Offset - 1; I >= 0; --I) {
+    if (Code[I] == QLatin1Char('}')) ++Depth;
+    if (Code[I] == QLatin1Char('{') && Depth-- == 0) return I;
+  }
+  return -1;
+}
+
+std::vector<Finding> plain_text_findings(const QString& Path, const QString& Text) {
+  std::vector<Finding> Found;
+  if (Path == QLatin1String("widgets/prompter.cpp")) return Found;
+  const QString Code = code_only(Text);
+  const auto flag = [&](qsizetype At, const QString& What) {
+    Found.push_back({Path, line_at(Text, At), QStringLiteral("plain text"), What + QStringLiteral(": ") + first_line(Text, At)});
+  };
+  static const QRegularExpression Made(
+      QStringLiteral(R"(\bQMessageBox\s+\w+\s*[({;]|\bnew\s+QMessageBox\b|\bmake_unique\s*<\s*QMessageBox\s*>)"));
+  static const QRegularExpression Plain(QStringLiteral(R"((?:\.|->)\s*setTextFormat\s*\(\s*Qt::PlainText\s*\))"));
+  static const QRegularExpression Styled(QStringLiteral(R"(\bstyle_message_box\s*\()"));
+  for (auto It = Made.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    // What follows the box in the block it is made in.
+    const qsizetype Open = enclosing_block(Code, M.capturedStart());
+    const qsizetype End = Open < 0 ? Code.size() : block_end(Code, Open);
+    const QString Rest = Code.mid(M.capturedStart(), End - M.capturedStart());
+    if (!Rest.contains(Plain)) flag(M.capturedStart(), QStringLiteral("a message box not set to Qt::PlainText"));
+    if (!Rest.contains(Styled)) flag(M.capturedStart(), QStringLiteral("a message box not handed to prompter::style_message_box"));
+  }
+  static const QRegularExpression Static(
+      QStringLiteral(R"(\bQMessageBox\s*::\s*(?:information|warning|question|critical|about)\s*\()"));
+  for (auto It = Static.globalMatch(Code); It.hasNext();) {
+    flag(It.next().capturedStart(), QStringLiteral("the toolkit's static box, which reads its text as markup; ask the prompter"));
+  }
+  if (Path.startsWith(QLatin1String("views/"))) {
+    static const QRegularExpression Label(QStringLiteral(R"((\w+)\s*=\s*new\s+QLabel\b|\bQLabel\s+(\w+)\s*[({])"));
+    for (auto It = Label.globalMatch(Code); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      const QString Name = M.captured(1).isEmpty() ? M.captured(2) : M.captured(1);
+      const QRegularExpression Format(QStringLiteral(R"(\b)") + Name + QStringLiteral(R"(\s*(?:\.|->)\s*setTextFormat\s*\()"));
+      if (!Code.contains(Format)) flag(M.capturedStart(), QStringLiteral("a label whose text format is not stated"));
+    }
+  }
+  return Found;
+}
+
 // ---- the rules on small texts -----------------------------------------------------------------
 
 struct TextCase {
@@ -615,6 +675,45 @@ TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
   EXPECT_EQ(layer_of(QStringLiteral("tools/x.cpp")), -1);
 }
 
+TEST(SourceRulesSelfTest, PlainTextRuleWantsPlainStyledBoxesAndStatedLabelFormats) {
+  const auto boxes = [](const QString& Text) { return plain_text_findings(QStringLiteral("screens/example.cpp"), Text); };
+  expect_cases(
+      {
+          {"void f() {\n  QMessageBox Box(this);\n  Box.setText(Name);\n  prompter::style_message_box(Box);\n  Box.exec();\n}", 2},
+          {"void f() {\n  QMessageBox Box(QMessageBox::Warning, T, Name, QMessageBox::Ok, this);\n"
+           "  Box.setTextFormat(Qt::PlainText);\n  Box.exec();\n}",
+           2},
+          {"auto Box = std::make_unique<QMessageBox>();\nBox->setTextFormat(Qt::RichText);\nprompter::style_message_box(*Box);", 1},
+          {"x;\nQMessageBox::warning(this, T, Name);", 2},
+          {"QMessageBox::critical(nullptr, T, Name, QMessageBox::Ok);", 1},
+          {"void f() {\n  QMessageBox Box(this);\n  Box.setTextFormat(Qt::PlainText);\n  Box.setText(Name);\n"
+           "  prompter::style_message_box(Box);\n  Box.exec();\n}",
+           0},
+          {"auto Box = std::make_unique<QMessageBox>();\nBox->setTextFormat(Qt::PlainText);\nprompter::style_message_box(*Box);", 0},
+          // A box made plain in another block is not this one.
+          {"void f() {\n  QMessageBox Box(this);\n  prompter::style_message_box(Box);\n}\nvoid g() {\n"
+           "  Other.setTextFormat(Qt::PlainText);\n}",
+           2},
+          {"QMessageBox::StandardButton Answer = QMessageBox::Yes;\nQMessageBox* Box = qobject_cast<QMessageBox*>(W);\n"
+           "void f(QMessageBox& Box);\n// QMessageBox::warning(this, T, X);\nconst char* T = \"QMessageBox Box(this);\";",
+           0},
+      },
+      boxes);
+  const auto views = [](const QString& Text) { return plain_text_findings(QStringLiteral("views/example.cpp"), Text); };
+  expect_cases(
+      {
+          {"Label = new QLabel(this);\nLabel->setWordWrap(true);\nLabel->setText(Version);", 1},
+          {"x;\nQLabel Caption(Parent);\nCaption.setText(Name);", 2},
+          {"Label = new QLabel(this);\nLabel->setTextFormat(Qt::PlainText);\nLabel->setText(Version);", 0},
+          {"auto* Link = new QLabel(this);\nLink->setTextFormat(Qt::RichText);\nLink->setText(html::escape(Name));", 0},
+          {"QLabel* label() const { return Label; }\nQLabel* Found = findChild<QLabel*>();", 0},
+      },
+      views);
+  // Outside the views layer a label is not this rule's, and the prompter builds its own boxes.
+  EXPECT_TRUE(plain_text_findings(QStringLiteral("screens/example.cpp"), QStringLiteral("Label = new QLabel(this);")).empty());
+  EXPECT_TRUE(plain_text_findings(QStringLiteral("widgets/prompter.cpp"), QStringLiteral("QMessageBox Box(Parent);\nBox.exec();")).empty());
+}
+
 // ---- the rules on the tree --------------------------------------------------------------------
 
 // Every finding of Check over the files of src/ that Include accepts.
@@ -730,6 +829,17 @@ TEST(SourceRules, IncludesPointDownTheLayers) {
   for (const QString& File : all_sources()) EXPECT_GE(layer_of(File), 0) << File.toStdString() << " is in no layer";
   const std::vector<Finding> Found = findings_in_tree(include_direction_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+TEST(SourceRules, MessageBoxesAndTheFramesLabelsShowOutsideTextAsWritten) {
+  const std::vector<Finding> Found = findings_in_tree(plain_text_findings);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+  // Guards against a pattern that quietly matches nothing: the boxes and the banner it covers.
+  for (const char* Known : {"views/main_window_exit.cpp", "views/startup_failure.cpp", "views/main_window_network.cpp"}) {
+    const QString Code = code_only(read_file(QDir(src_dir()).filePath(QString::fromLatin1(Known))));
+    EXPECT_TRUE(Code.contains(QRegularExpression(QStringLiteral(R"(\bQMessageBox\s+\w+\s*[({;]|make_unique\s*<\s*QMessageBox\s*>|new\s+QLabel\b)"))))
+        << Known;
+  }
 }
 
 }  // namespace

@@ -26,10 +26,12 @@ QString base_url();
 // base address has and which only serve to disguise the host.
 bool is_allowed_base_url(const QString& Url);
 
-// Whether a request that names the user (the region look-up, the password-reset codes) may go to
-// Url: it must begin with "https://", "http://localhost" or "http://127.0.0.1" exactly as written
-// (letter case counts; parsing alone would read "HTTP://" as http) and also pass
-// is_allowed_base_url, which refuses look-alikes such as "http://localhost.evil.example".
+// Whether a request to the account server (the region look-up, the password-reset codes, the
+// version notice) may go to Url: it must begin with "https://", "http://localhost" or
+// "http://127.0.0.1" exactly as written (letter case counts; parsing alone would read "HTTP://"
+// as http and "LOCALHOST" as localhost) and also pass is_allowed_base_url, which refuses
+// look-alikes such as "http://localhost.evil.example". The one rule for all three, so none of
+// them contacts an address another refuses.
 bool may_send_to(const QString& Url);
 
 }  // namespace qz::account_api

@@ -38,6 +38,8 @@ bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
     QMessageBox Box(this);
     Box.setIcon(QMessageBox::Warning);
     Box.setWindowTitle(ActionName + QStringLiteral("?"));
+    // The list quotes the names users gave their calls and proposals: shown as written.
+    Box.setTextFormat(Qt::PlainText);
     Box.setText(QStringLiteral("Some changes could not be saved: ") + NotSaved.join(QStringLiteral(", ")) + QStringLiteral("."));
     Box.setInformativeText(ActionName + QStringLiteral(" anyway and lose them, or stay and save them yourself?"));
     QPushButton* Leave = Box.addButton(ActionName + QStringLiteral(" anyway"), QMessageBox::DestructiveRole);

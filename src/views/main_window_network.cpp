@@ -104,6 +104,9 @@ UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {
   Layout->setSpacing(8);
 
   Label = new QLabel(this);
+  // The version is the server's own text: as markup it could show a link no one vetted, which
+  // the banner keeps to its download button.
+  Label->setTextFormat(Qt::PlainText);
   Label->setWordWrap(true);
   Layout->addWidget(Label, 1);
 

@@ -5,6 +5,7 @@
 #include "core/crash_logger.h"
 #include "errors.h"
 #include "core/reveal.h"
+#include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,8 @@ FailureBox build_failure_box(const FailureReport& Report) {
   FailureBox Result;
   Result.Box = std::make_unique<QMessageBox>();
   QMessageBox& Box = *Result.Box;
+  // The report quotes an error's own words and file paths: shown as written.
+  Box.setTextFormat(Qt::PlainText);
   Box.setIcon(QMessageBox::Critical);
   Box.setWindowTitle(QStringLiteral("Quillora couldn't start"));
   Box.setText(startup_failure_text(Shown, QString()).first);
@@ -62,6 +65,7 @@ FailureBox build_failure_box(const FailureReport& Report) {
   Box.setDefaultButton(Quit);
   Box.setEscapeButton(Quit);
   Result.QuitButton = Quit;
+  prompter::style_message_box(Box);
   return Result;
 }
 

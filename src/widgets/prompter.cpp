@@ -1,20 +1,23 @@
 #include "widgets/prompter.h"
 
+#include "core/guarded.h"
 #include "core/stylesheet.h"
 #include "core/theme.h"
-
-#include <QDialog>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace qz {
 namespace {
@@ -30,6 +33,53 @@ void make_plain(QMessageBox& Box) {
 }
 
 QString token(const char* Name) { return theme::COLORS().at(QLatin1String(Name)); }
+
+// The widest Qt keeps a box's main text on one line before it wraps it (at most half the screen
+// as well), and the widest it lets a box grow on a screen of ScreenWidth: the toolkit's own limits.
+#if defined(Q_OS_MACOS)
+constexpr int ONE_LINE_LIMIT_PX = 420;
+#else
+constexpr int ONE_LINE_LIMIT_PX = 500;
+#endif
+int widest_box(int ScreenWidth) { return ScreenWidth <= 1024 ? ScreenWidth : std::min(ScreenWidth - 480, 1000); }
+// More than a box's margins and the indent beside its icon take.
+constexpr int BOX_FRAME_ALLOWANCE_PX = 60;
+constexpr char INFORMATIVE_LINE_NAME[] = "qz_informative_line";
+
+// Qt keeps a box's main text on one line while it fits and wraps it beyond, but it always wraps
+// the informative text, to the width the main text leaves: a short question squeezes its
+// one-sentence consequence into a narrow column. Just before Qt sizes the box (a filter sees the
+// show before the box does), the informative text is kept to one line while it is no wider than
+// Qt's one-line limit and the box can still grow to hold it, and wrapped beyond. No width is
+// set: Qt sizes the box around what its labels need.
+class InformativeLine : public QObject {
+ public:
+  explicit InformativeLine(QMessageBox& Box) : QObject(&Box) {
+    setObjectName(QLatin1String(INFORMATIVE_LINE_NAME));
+    Box.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    return guarded(QStringLiteral("message box: laying out the informative text"), [&] {
+             if (Event->type() == QEvent::Show) fit(*static_cast<QMessageBox*>(Watched));
+             return false;
+           }).value_or(false);
+  }
+
+ private:
+  static void fit(QMessageBox& Box) {
+    auto* Informative = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (Informative == nullptr || Informative->text().isEmpty()) return;
+    const QScreen* Screen = Box.screen();
+    if (Screen == nullptr) return;
+    int Beside = BOX_FRAME_ALLOWANCE_PX;
+    if (const auto* Icon = Box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")); Icon != nullptr && !Icon->isHidden())
+      Beside += Icon->sizeHint().width();
+    const int Room = std::min(ONE_LINE_LIMIT_PX, widest_box(Screen->availableGeometry().width()) - Beside);
+    Informative->setWordWrap(false);
+    Informative->setWordWrap(Informative->sizeHint().width() > Room);
+  }
+};
 
 // A box with the standard Buttons, the first accepting one as the default, as the toolkit's own
 // static boxes have; the button that closed it, Cancel when none did.
@@ -104,12 +154,7 @@ std::unique_ptr<QMessageBox> prompter::build_box(QWidget* Parent, const Prompter
   QMessageBox& MessageBox = *Built;
   const Qt::TextFormat Format = Question.IsPlainText ? Qt::PlainText : Qt::RichText;
   MessageBox.setTextFormat(Format);
-  if (!Question.InformativeText.isEmpty()) {
-    MessageBox.setInformativeText(Question.InformativeText);
-    // The box gives its informative label no format of its own.
-    if (auto* Informative = MessageBox.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-      Informative->setTextFormat(Format);
-  }
+  if (!Question.InformativeText.isEmpty()) MessageBox.setInformativeText(Question.InformativeText);
   if (!Question.DetailedText.isEmpty()) MessageBox.setDetailedText(Question.DetailedText);
   std::vector<QAbstractButton*> Added;
   for (const Prompter::BoxButton& Button : Question.Buttons) {
@@ -140,9 +185,11 @@ void prompter::style_message_box(QMessageBox& Box) {
       token("accent_pressed") + QStringLiteral(";}") + QStringLiteral("QMessageBox QPushButton:default:focus {border:") +
       QString::number(stylesheet::FOCUS_RING_WIDTH) + QStringLiteral("px solid ") + token("focus_ring_on_accent") +
       QStringLiteral(";}"));
-  for (const char* Name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
-    if (auto* Label = Box.findChild<QLabel*>(QLatin1String(Name))) Label->setMinimumWidth(MESSAGE_BOX_TEXT_MIN_WIDTH_PX);
-  }
+  // The box gives its informative label no format of its own.
+  if (auto* Informative = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    Informative->setTextFormat(Box.textFormat());
+  if (Box.findChild<QObject*>(QLatin1String(INFORMATIVE_LINE_NAME), Qt::FindDirectChildrenOnly) == nullptr)
+    new InformativeLine(Box);
 }
 
 std::pair<QMessageBox::StandardButton, bool> Prompter::ask_with_check_box(QWidget* Parent, QMessageBox::Icon Icon,

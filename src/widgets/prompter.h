@@ -97,11 +97,12 @@ Prompter& current();
 // Puts Replacement in force; an empty pointer brings back the interactive prompter.
 void set_current(std::shared_ptr<Prompter> Replacement);
 
-// The narrowest a message box's texts are set: a short question and its one-sentence
-// consequence each read on one line instead of wrapping word by word.
-inline constexpr int MESSAGE_BOX_TEXT_MIN_WIDTH_PX = 380;
-// The look every message box of the program shares, applied before it is shown: the theme's
-// surface and text colours and the default button in the accent, whatever window it opens over.
+// The look every message box of the program shares, applied last, once its texts are set: the
+// theme's surface and text colours and the default button in the accent, whatever window it
+// opens over. The informative text takes the main text's format, so a box set to plain text shows
+// both texts as written, and reads on one line as long as the main text would. Its size stays
+// Qt's: the box wraps a long text to fit the screen it opens on, which a fixed width of the box
+// or of a label would stop.
 void style_message_box(QMessageBox& Box);
 // The box ask() runs for Question, styled and not yet shown.
 std::unique_ptr<QMessageBox> build_box(QWidget* Parent, const Prompter::Box& Question);

@@ -135,6 +135,11 @@ TEST(UpdateBannerTest, ResultsTable) {
        "Quillora  is available.", true},
       {"address refused", answer(R"({"latest_version": "3", "update_available": true, "download_url": "file:///etc/passwd"})"),
        true, "Quillora 3 is available.", false},
+      // The server's text reads as sent: no markup, no link the download check never saw.
+      {"markup", answer(R"({"latest_version": "<b>bold</b><img src=x>", "update_available": true})"), true,
+       "Quillora <b>bold</b><img src=x> is available.", false},
+      {"link", answer(R"({"latest_version": "<a href=\"https://evil.example/\">4.0</a>", "update_available": true})"), true,
+       "Quillora <a href=\"https://evil.example/\">4.0</a> is available.", false},
   };
   for (const Case& C : Cases) {
     QWidget Host;
@@ -143,6 +148,7 @@ TEST(UpdateBannerTest, ResultsTable) {
     Banner->on_update_check_result(C.Answer);
     EXPECT_EQ(Banner->isVisible(), C.IsShown) << C.Name;
     EXPECT_EQ(Banner->label()->text(), QString::fromUtf8(C.Label)) << C.Name;
+    EXPECT_EQ(Banner->label()->textFormat(), Qt::PlainText) << C.Name;
     if (C.IsShown) {
       EXPECT_EQ(Banner->download_button()->isEnabled(), C.IsDownloadEnabled) << C.Name;
     }

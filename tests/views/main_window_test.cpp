@@ -13,6 +13,7 @@
 #include "resources/resources_rc.h"
 #include "support/offline_window.h"
 #include "support/scoped_env.h"
+#include "support/screenshots.h"
 #include "screens/budget_templates/budget_templates_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/funder_finder/funder_finder_screen.h"
@@ -38,6 +39,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -172,7 +174,12 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> make_window() {
     auto Window = std::make_unique<MainWindow>(nullptr);
     Window->set_exit_question([this](QMessageBox& Box) -> QAbstractButton* {
-      Questions.push_back({Box.windowTitle(), Box.text(), Box.informativeText()});
+      const auto format = [&Box](const char* Name) {
+        const auto* Label = Box.findChild<QLabel*>(QLatin1String(Name));
+        return Label != nullptr ? Label->textFormat() : Qt::AutoText;
+      };
+      Questions.push_back({Box.windowTitle(), Box.text(), Box.informativeText(), format("qt_msgbox_label"),
+                           format("qt_msgbox_informativelabel")});
       // "<text>:<role>", the default button first.
       QStringList Labels{Box.defaultButton()->text()};
       for (QAbstractButton* B : Box.buttons()) Labels << B->text() + QStringLiteral(":") + QString::number(Box.buttonRole(B));
@@ -194,6 +201,7 @@ class MainWindowTest : public ::testing::Test {
 
   struct Question {
     QString Title, Text, Informative;
+    Qt::TextFormat TextFormat = Qt::AutoText, InformativeFormat = Qt::AutoText;
   };
   std::vector<Question> Questions;
   QStringList QuestionButtons;
@@ -656,6 +664,41 @@ TEST_F(MainWindowTest, CloseAsksOnlyWhenWorkWasNotSavedAndStayKeepsTheWindow) {
   W2->close();
   EXPECT_EQ(Questions.size(), 2u) << "the next attempt saves and asks again";
   EXPECT_FALSE(W2->isVisible());
+}
+
+// The question quotes the names users gave their work; a name written as markup reads as typed.
+TEST_F(MainWindowTest, CloseQuestionQuotesNamesAsWritten) {
+  auto W = make_window();
+  W->show();
+  script().IntakeNotSaved = {QStringLiteral("grant call \u201C<b>bold</b><img src=x>\u201D")};
+  W->close();
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: grant call \u201C<b>bold</b><img src=x>\u201D."));
+  EXPECT_EQ(Questions[0].TextFormat, Qt::PlainText);
+  EXPECT_EQ(Questions[0].InformativeFormat, Qt::PlainText);
+}
+
+// Not a check: the Close? box with long names, as a user sees it, for a person to look at. Run on
+// a screen of the size to look at, for example
+//   QZ_SCREENSHOT_DIR=<folder> xvfb-run -s '-screen 0 1400x900x24' build/tests/test_ui -platform xcb
+//     --gtest_also_run_disabled_tests --gtest_filter='MainWindowTest.DISABLED_CloseQuestionScreenshot'
+TEST_F(MainWindowTest, DISABLED_CloseQuestionScreenshot) {
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  auto W = make_window();
+  const QString Prefix =
+      QStringLiteral("message_box_") + QString::number(QApplication::primaryScreen()->geometry().width()) + QLatin1Char('_');
+  W->set_exit_question([&Prefix](QMessageBox& Box) -> QAbstractButton* {
+    test::grab_for_review(Box, Prefix, QStringLiteral("close"));
+    return nullptr;
+  });
+  W->show();
+  script().IntakeNotSaved = {QStringLiteral("grant call \u201CStrengthening community-led water, sanitation and hygiene "
+                                            "services in Kisumu and Siaya counties\u201D"),
+                             QStringLiteral("grant call \u201C<b>bold</b><img src=x>\u201D")};
+  script().BudgetThrows = true;
+  W->close();
+  EXPECT_TRUE(W->isVisible());
+  qApp->setStyleSheet(QString());
 }
 
 // An error inside the close handler goes neither into Qt nor past the user's work: it is

@@ -13,16 +13,6 @@
 #endif
 
 namespace qz::update_check {
-namespace {
-
-// The address's own scheme as written: the base address check parses the address (and so
-// reads "HTTPS://" as https), while the version notice is only ever sent to an address whose
-// scheme is written in lower case.
-bool has_lower_case_scheme(const QString& Url) {
-  return Url.startsWith(QLatin1String("https://")) || Url.startsWith(QLatin1String("http://"));
-}
-
-}  // namespace
 
 QString form_encode(const QString& Value) {
   QByteArray Encoded = QUrl::toPercentEncoding(Value, QByteArray(" "));
@@ -49,7 +39,8 @@ QString version_request_url() {
 
 std::optional<Json> check_for_update(double Timeout) {
   const QString Base = account_api::base_url();
-  if (!has_lower_case_scheme(Base) || !account_api::is_allowed_base_url(Base)) return std::nullopt;
+  // The same rule as every request to the account server: the query names the user's system.
+  if (!account_api::may_send_to(Base + QStringLiteral("/version"))) return std::nullopt;
 
   HttpRequest Request;
   Request.Url = version_request_url();

@@ -23,7 +23,7 @@ using Json = json_text::Json;
 // GET <account server>/version?platform=<os>&current_version=<APP_VERSION> and the decoded JSON
 // object of the answer, exactly as sent (keys latest_version, minimum_supported_version,
 // update_available, download_url, release_notes_url by contract; none is checked here).
-// Nothing when the base address is not an allowed account-server address (no request is made),
+// Nothing when the address may not be sent to (account_api::may_send_to; no request is made),
 // on any network, HTTP or time-out failure, when the body is larger than MAX_REPLY_BYTES (logged)
 // or when the body is not a UTF-8 JSON object.
 // Blocks for up to Timeout seconds per wait; never call it on the GUI thread. Never throws.

@@ -15,6 +15,7 @@
 #include "widgets/chip_field.h"
 #include "widgets/currency_input.h"
 #include "widgets/feedback.h"
+#include "support/screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -275,6 +277,25 @@ TEST_F(GrantCallFormTest, ARefreshRebuildsOnlyTheCardsOfChangedOrTickedPoints) {
     ASSERT_NE(Again, nullptr);
     EXPECT_TRUE(Again->is_confirmed());
   }
+}
+
+// Not a check: the box of an import that could not be read, as a user sees it, for a person to
+// look at. Run on a screen of the size to look at, for example
+//   QZ_SCREENSHOT_DIR=<folder> xvfb-run -s '-screen 0 1400x900x24' build/tests/test_ui -platform xcb
+//     --gtest_also_run_disabled_tests --gtest_filter='GrantCallFormTest.DISABLED_ImportFailureScreenshot'
+TEST_F(GrantCallFormTest, DISABLED_ImportFailureScreenshot) {
+  auto Form = make_form();
+  Answers->OpenPath = test::corpus_path(QStringLiteral("pdf/pdfplumber_password-example.pdf"));
+  const QString Prefix =
+      QStringLiteral("message_box_") + QString::number(QApplication::primaryScreen()->geometry().width()) + QLatin1Char('_');
+  int Shown = 0;
+  Answers->OnDialog = [&](QDialog& Dialog) {
+    ++Shown;
+    test::grab_for_review(Dialog, Prefix, QStringLiteral("call_intake_import"));
+    return int(QDialog::Rejected);
+  };
+  Form->import_file_button->click();
+  EXPECT_EQ(Shown, 1);
 }
 
 TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
