@@ -58,12 +58,14 @@ int main(int argc, char** argv) {
   const QString Html = repeated_sections_html(Pages);
   std::vector<double> Merge, WithEvents;
   qsizetype MergedCount = 0;
+  int Characters = 0;
   QByteArray Fingerprint;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     ProposalEditor Editor;
     bench::prepare_editor(Editor);
     // As a load does: the document goes into the editor and the merge follows at once.
     Editor.setHtml(Html);
+    Characters = Editor.document()->characterCount();
     const auto Start = std::chrono::steady_clock::now();
     MergedCount = template_apply::merge_duplicate_sections(Editor).size();
     Merge.push_back(bench::ms_since(Start));
@@ -73,8 +75,8 @@ int main(int argc, char** argv) {
     std::printf("run %d: merge %.1f ms, with the events after it %.1f ms\n", Run + 1, Merge.back(), WithEvents.back());
     std::fflush(stdout);
   }
-  std::printf("%d pages, %lld sections merged, text %s\n", Pages, static_cast<long long>(MergedCount),
-              Fingerprint.constData());
+  std::printf("%d pages (%d characters), %lld sections merged, text %s\n", Pages, Characters,
+              static_cast<long long>(MergedCount), Fingerprint.constData());
   std::printf("merge: median %.1f ms; with the events after it: median %.1f ms\n", bench::median(Merge),
               bench::median(WithEvents));
   return 0;

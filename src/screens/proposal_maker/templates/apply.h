@@ -62,10 +62,10 @@ bool refill_template_contents(ProposalEditor& Editor);
 QStringList merge_duplicate_sections(ProposalEditor& Editor);
 
 // The most characters a document holds for the merge to run when it is loaded. The merge lays out
-// again, on the interface thread, all that it moves: some 0.2 s for three hundred printed pages
-// that each repeat a section, and more in proportion on a longer document. A longer one keeps its
-// sections as they are when loaded (nothing is lost; applying a template still merges them).
-inline constexpr int MAX_LOAD_MERGE_CHARACTERS = 1'000'000;
+// again, on the interface thread, all that it moves: some 0.15 s for 150 printed pages that each
+// repeat a section, and more in proportion on a longer document. A longer one keeps its sections
+// as they are when loaded (nothing is lost; applying a template still merges them).
+inline constexpr int MAX_LOAD_MERGE_CHARACTERS = 500'000;
 
 // The merge that every load runs, as one undo step; nothing on a document longer than
 // MAX_LOAD_MERGE_CHARACTERS.
