@@ -369,6 +369,29 @@ bool is_cell_sized(const PdfRect& Rect, const PdfPageLayout& Layout) {
   return true;
 }
 
+bool shows_on(const PdfRect& Box, const QString& Color, const std::vector<PaintedBox>& Beneath) {
+  const auto Overlap = [](double Low0, double High0, double Low1, double High1) {
+    return std::min(High0, High1) - std::max(Low0, Low1);
+  };
+  const auto Holds = [&Box](const PdfRect& Other) {
+    return Other.X0 <= Box.X0 + EDGE_TOLERANCE && Box.X1 <= Other.X1 + EDGE_TOLERANCE &&
+           Other.Y0 <= Box.Y0 + EDGE_TOLERANCE && Box.Y1 <= Other.Y1 + EDGE_TOLERANCE;
+  };
+  // The latest boxes lie on top: the first one found that holds the box decides, and a box of
+  // another colour under any part of it makes it show. Past the limit it is taken to show, as
+  // every filled box was before.
+  const std::size_t Limit = std::min(Beneath.size(), MAX_BOXES_BENEATH);
+  for (std::size_t I = 0; I < Limit; ++I) {
+    const auto& [Other, OtherColor] = Beneath[Beneath.size() - 1 - I];
+    if (Overlap(Box.X0, Box.X1, Other.X0, Other.X1) <= EDGE_TOLERANCE ||
+        Overlap(Box.Y0, Box.Y1, Other.Y0, Other.Y1) <= EDGE_TOLERANCE)
+      continue;
+    if (OtherColor != Color) return true;
+    if (Holds(Other)) return false;
+  }
+  return Beneath.size() > MAX_BOXES_BENEATH || Color != QLatin1String(PAGE_COLOR);
+}
+
 bool is_rule_shaped(const PdfRect& Rect, const PdfPageLayout& Layout) {
   if (Rect.Height() > MAX_RULE_THICKNESS || Rect.Width() < MIN_RULE_WIDTH) return false;
   if (Layout.Width != 0.0 && Rect.Width() > 0.98 * Layout.Width) return false;
@@ -525,9 +548,14 @@ class PagePass : public PdfContentSink {
     } else if (Fills.contains(Name)) {
       if (const auto Candidate = rect_from_path(Path)) PendingRects.push_back(*Candidate);
       Path.clear();
+      // Some producers paint a box of the page's colour behind every line of text: a box that
+      // shows nothing against what lies beneath it is no cell shading. One whose outline is
+      // drawn as well shows.
+      const QString Painted = Color.isEmpty() ? QStringLiteral("#000000") : Color;
+      const bool IsOutlined = Name.startsWith(u'b') || Name.startsWith(u'B');
       for (const PdfRect& R : PendingRects) {
         if (is_cell_sized(R, Layout)) {
-          Layout.Rects.push_back(R);
+          if (IsOutlined || shows_on(R, Painted, Filled)) Layout.Rects.push_back(R);
         } else if (is_rule_shaped(R, Layout)) {
           PdfRule Rule;
           Rule.PageIndex = Layout.Index;
@@ -539,6 +567,7 @@ class PagePass : public PdfContentSink {
           Layout.Rules.push_back(Rule);
         }
       }
+      for (const PdfRect& R : PendingRects) Filled.push_back(PaintedBox{R, Painted});
       PendingRects.clear();
     } else if (Name == u"S" || Name == u"s") {
       if (const auto Rule = stroked_rule(Path, LineWidth, Stroke, Color, Layout)) Layout.Rules.push_back(*Rule);
@@ -578,6 +607,8 @@ class PagePass : public PdfContentSink {
   std::vector<std::tuple<QString, double, QString>> Stack;
   std::vector<std::pair<double, double>> Path;
   std::vector<PdfRect> PendingRects;
+  // Every box filled so far on the page, in drawing order.
+  std::vector<PaintedBox> Filled;
   int Count = 0;
   QHash<QString, std::tuple<QString, bool, bool>> Faces;
 };

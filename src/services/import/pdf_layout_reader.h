@@ -147,6 +147,10 @@ inline constexpr double MIN_CELL_HEIGHT = 7.0;
 inline constexpr double TABLE_ROW_JOIN_GAP = 34.0;
 inline constexpr double MAX_EXTENSION_REACH = 60.0;
 inline constexpr double MAX_RULE_THICKNESS = 8.0;
+// The colour of a page where nothing is drawn.
+inline constexpr const char* PAGE_COLOR = "#ffffff";
+// How many of the boxes filled before a box are looked through for what lies beneath it.
+inline constexpr std::size_t MAX_BOXES_BENEATH = 4096;
 inline constexpr double MIN_RULE_WIDTH = 40.0;
 inline constexpr int MIN_UNSHADED_TABLE_ROWS = 3;
 inline constexpr int MIN_UNSHADED_TABLE_COLUMNS = 3;
@@ -214,6 +218,14 @@ std::optional<PdfRule> stroked_rule(const std::vector<std::pair<double, double>>
                                     const QString& Stroke, const QString& Color, const PdfPageLayout& Layout);
 bool is_cell_sized(const PdfRect& Rect, const PdfPageLayout& Layout);
 bool is_rule_shaped(const PdfRect& Rect, const PdfPageLayout& Layout);
+// A filled box and its colour ("#rrggbb", black as "#000000").
+struct PaintedBox {
+  PdfRect Box;
+  QString Color;
+};
+// A box filled in Color shows against the boxes filled before it (Beneath, in drawing order)
+// and the white page: false when all that lies under it has its colour.
+bool shows_on(const PdfRect& Box, const QString& Color, const std::vector<PaintedBox>& Beneath);
 // ---- tables from shaded boxes
 std::vector<double> merge_edges(std::vector<double> Values, double Tolerance = EDGE_TOLERANCE);
 std::vector<std::vector<PdfRect>> cluster_rects(const std::vector<PdfRect>& Rects);

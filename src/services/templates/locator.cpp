@@ -47,13 +47,15 @@ QString strip_heading_number(const QString& Text) {
 
 int detail::body_start(const QTextDocument& Document) { return body_typography::body_start_position(Document); }
 
+bool detail::is_heading_block(const QTextBlock& Block) {
+  return Block.blockFormat().headingLevel() > 0 && !text::strip(Block.text()).isEmpty() &&
+         !contents_page::is_contents_heading_text(Block.text());
+}
+
 std::vector<QTextBlock> detail::heading_blocks(const QTextDocument& Document) {
   std::vector<QTextBlock> Blocks;
   for (QTextBlock Block = Document.findBlock(body_start(Document)); Block.isValid(); Block = Block.next()) {
-    if (Block.blockFormat().headingLevel() > 0 && !text::strip(Block.text()).isEmpty() &&
-        !contents_page::is_contents_heading_text(Block.text())) {
-      Blocks.push_back(Block);
-    }
+    if (is_heading_block(Block)) Blocks.push_back(Block);
   }
   return Blocks;
 }

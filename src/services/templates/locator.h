@@ -42,6 +42,8 @@ int body_start(const QTextDocument& Document);
 // The headings (any level) from the body start on whose text is not blank and that do not name
 // a Contents page, in document order.
 std::vector<QTextBlock> heading_blocks(const QTextDocument& Document);
+// The block is one of those headings, wherever it stands.
+bool is_heading_block(const QTextBlock& Block);
 // The block's whole text becomes NewText in the format of its first characters; its block format
 // stays. Opens no edit block.
 void replace_block_text(const QTextBlock& Block, const QString& NewText);

@@ -5,7 +5,10 @@
 #include "services/document/section_move.h"
 #include "services/templates/document.h"
 #include "services/templates/locator.h"
+#include "utils/text.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -16,10 +19,33 @@ namespace qz::template_apply {
 using namespace detail;
 namespace {
 
-QString body_text(const QTextDocument& Document, const QTextBlock& Heading) {
-  return proposal_sections::text_between(Document, Heading.position() + Heading.length(),
-                                         section_move::section_end(Document, Heading));
+int document_end(const QTextDocument& Document) { return Document.characterCount() - 1; }
+
+bool is_top_level(const QTextBlock& Block) {
+  return Block.blockFormat().headingLevel() == 1 && is_heading_block(Block);
 }
+
+// Where a level-1 heading's section ends, by the rule of section_move::section_end (the next
+// heading of level 1 or above with a visible character, or the document's end), looking from From
+// on: the caller knows that nothing before From ends the section.
+int section_end_from(const QTextDocument& Document, int From, std::size_t& BlocksRead) {
+  for (QTextBlock Block = Document.findBlock(From); Block.isValid(); Block = Block.next()) {
+    ++BlocksRead;
+    if (Block.position() < From) continue;
+    const int Level = Block.blockFormat().headingLevel();
+    const QString Text = Block.text();
+    if (Level == 1 && std::any_of(Text.begin(), Text.end(), [](QChar C) { return !text::is_space(C); }))
+      return Block.position();
+  }
+  return document_end(Document);
+}
+
+// A first copy of a section: where its heading stands now, and how far past it nothing ends its
+// section (so the next look for its end starts there, not at the heading).
+struct Keeper {
+  int Position = 0;
+  int KnownLength = 0;
+};
 
 }  // namespace
 
@@ -32,56 +58,103 @@ std::vector<QTextBlock> detail::top_level_blocks(const QTextDocument& Document) 
 }
 
 bool detail::is_untouched_template_section(const QTextDocument& Document, const QTextBlock& Heading) {
-  const QString Body = body_text(Document, Heading);
+  const QString Body = proposal_sections::text_between(Document, Heading.position() + Heading.length(),
+                                                       section_move::section_end(Document, Heading));
   return Body.contains(proposal_text_format::TEMPLATE_GUIDE_PREFIX()) &&
          proposal_sections::written_text(Body).isEmpty();
 }
 
 std::optional<std::pair<QTextBlock, QTextBlock>> detail::find_duplicate_pair(const QTextDocument& Document) {
-  std::vector<QTextBlock> Seen;
+  // Two headings are one section when their keys meet: the first heading that holds a key is the
+  // earliest that any later heading with that key repeats.
+  QHash<QString, QTextBlock> FirstByKey;
   for (const QTextBlock& Block : top_level_blocks(Document)) {
-    const QString Words = strip_heading_number(Block.text());
-    for (const QTextBlock& Earlier : Seen) {
-      if (proposal_sections::is_same_section(Words, strip_heading_number(Earlier.text()))) {
-        return std::pair{Earlier, Block};
-      }
+    const QSet<QString> Keys = proposal_sections::section_keys(strip_heading_number(Block.text()));
+    std::optional<QTextBlock> Earliest;
+    for (const QString& Key : Keys) {
+      const auto It = FirstByKey.constFind(Key);
+      if (It != FirstByKey.cend() && (!Earliest || It->position() < Earliest->position())) Earliest = *It;
     }
-    Seen.push_back(Block);
+    if (Earliest) return std::pair{*Earliest, Block};
+    for (const QString& Key : Keys) FirstByKey.insert(Key, Block);
   }
   return std::nullopt;
 }
 
-QStringList detail::merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh) {
+QStringList detail::merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh, MergeWork* Work) {
+  MergeWork Own;
+  MergeWork& Count = Work != nullptr ? *Work : Own;
   QStringList Merged;
-  const std::size_t Limit = top_level_blocks(Document).size();
-  for (std::size_t Pass = 0; Pass < Limit; ++Pass) {
-    const auto Pair = find_duplicate_pair(Document);
-    if (!Pair) break;
-    const auto& [Keeper, Duplicate] = *Pair;
-    const int KeeperPosition = Keeper.position();
-    const int BodyStart = Duplicate.position() + Duplicate.length();
-    const int DuplicateEnd = section_move::section_end(Document, Duplicate);
+  // One walk from the body's start: every heading is met once, a repeat is merged as it comes and
+  // the walk goes on with what follows it. What stands before the walk never changes but by the
+  // text added to a first copy's section, so the first copies' places move by what was added.
+  const int Start = body_start(Document);
+  qsizetype Limit = 0;
+  for (QTextBlock Block = Document.findBlock(Start); Block.isValid(); Block = Block.next()) {
+    ++Count.BlocksRead;
+    if (is_top_level(Block)) ++Limit;
+  }
+  std::vector<Keeper> Keepers;
+  QHash<QString, std::size_t> FirstByKey;
+  QTextBlock Block = Document.findBlock(Start);
+  while (Block.isValid() && Merged.size() < Limit) {
+    ++Count.BlocksRead;
+    if (!is_top_level(Block)) {
+      Block = Block.next();
+      continue;
+    }
+    const QSet<QString> Keys = proposal_sections::section_keys(strip_heading_number(Block.text()));
+    std::optional<std::size_t> Earliest;
+    for (const QString& Key : Keys) {
+      ++Count.KeysLookedUp;
+      const auto It = FirstByKey.constFind(Key);
+      if (It != FirstByKey.cend() && (!Earliest || *It < *Earliest)) Earliest = *It;
+    }
+    if (!Earliest) {
+      for (const QString& Key : Keys) {
+        if (!FirstByKey.contains(Key)) FirstByKey.insert(Key, Keepers.size());
+      }
+      Keepers.push_back(Keeper{Block.position(), Block.length()});
+      Block = Block.next();
+      continue;
+    }
+    const int DuplicatePosition = Block.position();
+    const int BodyStart = DuplicatePosition + Block.length();
+    const int DuplicateEnd = section_end_from(Document, BodyStart, Count.BlocksRead);
+    const bool IsAtEnd = DuplicateEnd >= document_end(Document);
     const QString Body = BodyStart < DuplicateEnd ? proposal_sections::text_between(Document, BodyStart, DuplicateEnd)
                                                   : QString();
     // A copy's pictures are the writer's as much as its words: only what a template put there
     // and nobody touched since is dropped.
     const bool HasOwnContent =
         !proposal_sections::written_text(Body).isEmpty() || Body.contains(QChar(QChar::ObjectReplacementCharacter));
-    const bool IsKeepingBody = HasOwnContent && !is_untouched_template_section(Document, Duplicate);
+    const bool IsUntouched = Body.contains(proposal_text_format::TEMPLATE_GUIDE_PREFIX()) &&
+                             proposal_sections::written_text(Body).isEmpty();
     QTextDocumentFragment Fragment;
-    if (IsKeepingBody) {
+    if (HasOwnContent && !IsUntouched) {
       QTextCursor Cursor(&Document);
       Cursor.setPosition(BodyStart);
       Cursor.setPosition(DuplicateEnd, QTextCursor::KeepAnchor);
       Fragment = Cursor.selection();
     }
-    Merged.append(strip_heading_number(Duplicate.text()));
-    section_move::remove_range(Document, Duplicate.position(), DuplicateEnd);
+    Merged.append(strip_heading_number(Block.text()));
+    section_move::remove_range(Document, DuplicatePosition, DuplicateEnd);
+    int Added = 0;
     if (!Fragment.isEmpty()) {
-      const QTextBlock KeeperBlock = Document.findBlock(KeeperPosition);
-      QTextCursor Into = Fresh(section_move::section_end(Document, KeeperBlock));
-      Into.insertFragment(Fragment);
+      Keeper& Into = Keepers[*Earliest];
+      const int KeeperEnd = section_end_from(Document, Into.Position + Into.KnownLength, Count.BlocksRead);
+      const int Before = Document.characterCount();
+      QTextCursor Insert = Fresh(KeeperEnd);
+      Insert.insertFragment(Fragment);
+      Added = Document.characterCount() - Before;
+      // The moved body holds no heading that ends a section: the first copy's section now runs
+      // to where it ended, moved by what was added, and so does everything after it.
+      Into.KnownLength = KeeperEnd + Added - Into.Position;
+      for (std::size_t Later = *Earliest + 1; Later < Keepers.size(); ++Later) Keepers[Later].Position += Added;
     }
+    if (IsAtEnd) break;
+    // What followed the repeat now starts where the repeat did, moved by what was added above it.
+    Block = Document.findBlock(DuplicatePosition + Added);
   }
   return Merged;
 }

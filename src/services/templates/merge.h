@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -34,8 +35,17 @@ std::vector<QTextBlock> top_level_blocks(const QTextDocument& Document);
 bool is_untouched_template_section(const QTextDocument& Document, const QTextBlock& Heading);
 // The first top-level heading that repeats an earlier one, with the earliest it repeats.
 std::optional<std::pair<QTextBlock, QTextBlock>> find_duplicate_pair(const QTextDocument& Document);
-// Merges every repeated top-level section into its first copy; one name per merge.
-QStringList merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh);
+// How much of the document one merge read: the work grows with the document, never with the
+// number of repeats times the number of headings.
+struct MergeWork {
+  // Blocks looked at, each step of every walk through the document counted.
+  std::size_t BlocksRead = 0;
+  // Section keys looked up among the headings before.
+  std::size_t KeysLookedUp = 0;
+};
+// Merges every repeated top-level section into its first copy; one name per merge. Work, when
+// given, is added to.
+QStringList merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh, MergeWork* Work = nullptr);
 // The first template index (from 1) whose section HeadingText is, or nothing.
 std::optional<int> template_index_of(const ProposalTemplate& Template, const QString& HeadingText);
 // (position, sort key, name without number) of each top-level section; a section of the

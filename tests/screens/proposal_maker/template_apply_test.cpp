@@ -3,6 +3,7 @@
 #include "models/ngo_profile.h"
 #include "screens/editor_fixture.h"
 #include "services/document/contents_page.h"
+#include "services/document/edit_block.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/section_move.h"
 #include "services/templates/document.h"
@@ -11,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -92,6 +97,144 @@ TEST_F(TemplateApplyTest, MergeMovesWrittenBodiesAndPicturesUnderTheFirstCopy) {
   EXPECT_TRUE(ta::merge_duplicate_sections(*Editor).isEmpty());
   doc().undo();
   EXPECT_EQ(top_level_texts().size(), 5);
+}
+
+// The merge as first written: after every merge the whole document is searched again for the
+// first heading that repeats an earlier one, comparing it with every heading before it. Plain and
+// slow; the merge made in one walk must leave the same document and give the same names.
+QStringList merge_by_passes(QTextDocument& Document, const ta::FreshBlock& Fresh) {
+  const auto FirstPair = [&Document]() -> std::optional<std::pair<QTextBlock, QTextBlock>> {
+    std::vector<QTextBlock> Seen;
+    for (const QTextBlock& Block : ta::detail::top_level_blocks(Document)) {
+      const QString Words = ta::strip_heading_number(Block.text());
+      for (const QTextBlock& Earlier : Seen) {
+        if (proposal_sections::is_same_section(Words, ta::strip_heading_number(Earlier.text())))
+          return std::pair{Earlier, Block};
+      }
+      Seen.push_back(Block);
+    }
+    return std::nullopt;
+  };
+  QStringList Merged;
+  const std::size_t Limit = ta::detail::top_level_blocks(Document).size();
+  for (std::size_t Pass = 0; Pass < Limit; ++Pass) {
+    const auto Pair = FirstPair();
+    if (!Pair) break;
+    const auto& [Keeper, Duplicate] = *Pair;
+    const int KeeperPosition = Keeper.position();
+    const int BodyStart = Duplicate.position() + Duplicate.length();
+    const int DuplicateEnd = section_move::section_end(Document, Duplicate);
+    const QString Body = BodyStart < DuplicateEnd ? proposal_sections::text_between(Document, BodyStart, DuplicateEnd)
+                                                  : QString();
+    const bool HasOwnContent =
+        !proposal_sections::written_text(Body).isEmpty() || Body.contains(QChar(QChar::ObjectReplacementCharacter));
+    QTextDocumentFragment Fragment;
+    if (HasOwnContent && !ta::detail::is_untouched_template_section(Document, Duplicate)) {
+      QTextCursor Cursor(&Document);
+      Cursor.setPosition(BodyStart);
+      Cursor.setPosition(DuplicateEnd, QTextCursor::KeepAnchor);
+      Fragment = Cursor.selection();
+    }
+    Merged.append(ta::strip_heading_number(Duplicate.text()));
+    section_move::remove_range(Document, Duplicate.position(), DuplicateEnd);
+    if (!Fragment.isEmpty()) {
+      const QTextBlock KeeperBlock = Document.findBlock(KeeperPosition);
+      QTextCursor Into = Fresh(section_move::section_end(Document, KeeperBlock));
+      Into.insertFragment(Fragment);
+    }
+  }
+  return Merged;
+}
+
+// Sections headed by Names in turn (with a number on every third), each with two paragraphs and,
+// on every fourth, a table; every other one is followed by a section of its own name.
+QString cycled_sections_html(int Sections, const QStringList& Names) {
+  QString Html;
+  for (int Index = 0; Index < Sections; ++Index) {
+    const QString& Name = Names[Index % Names.size()];
+    Html += Index % 3 == 2 ? u8("<h1>%1. %2</h1>").arg(Index % 9 + 1).arg(Name) : u8("<h1>%1</h1>").arg(Name);
+    Html += u8("<p>%1 one, part %2.</p><p>%1 two, part %2.</p>").arg(Name).arg(Index);
+    if (Index % 4 == 3) Html += u8("<table border=\"1\"><tr><td>cell %1</td></tr></table>").arg(Index);
+    if (Index % 2 == 0) Html += u8("<h1>Visit report %1</h1><p>Seen on visit %1.</p>").arg(Index);
+  }
+  return Html;
+}
+
+TEST_F(TemplateApplyTest, TheMergeInOneWalkLeavesWhatTheMergeByPassesLeft) {
+  const QStringList Names{u8("Budget"), u8("Risks"), u8("Timeline"), u8("Problem Statement"), u8("Team"),
+                          u8("Need statement"), u8("Work plan")};
+  const std::vector<std::pair<const char*, QString>> Cases{
+      {"no heading", u8("<p>Only text.</p><p>More.</p>")},
+      {"no repeat", u8("<h1>Budget</h1><p>b</p><h1>Risks</h1><p>r</p>")},
+      {"pairs in between one another",
+       u8("<h1>Budget</h1><p>b1</p><h1>Risks</h1><p>r1</p><h1>2. Budget</h1><p>b2</p><h1>Risk assessment</h1>"
+          "<p>r2</p><h2>Budget</h2><p>sub</p><h1>Budget</h1><p>b3</p><h1>Risks</h1><p>r3</p>")},
+      {"names that each repeat a third but not one another",
+       u8("<h1>Budget narrative</h1><p>n1</p><h1>Budget justification</h1><p>j1</p><h1>Budget</h1><p>b</p>"
+          "<h1>Budget narrative</h1><p>n2</p><h1>Budget justification</h1><p>j2</p>")},
+      {"template copies, empty copies and pictures",
+       u8("<h1>Objectives</h1><p>o</p><h1>Objectives</h1><p>\U0001F4CB Guide \u2014 write</p>"
+          "<h1>Goals and objectives</h1><h1>Timeline</h1><p>t</p><h1>Work plan</h1><p>w</p>"
+          "<h1>Schedule</h1><p><img src=\"") +
+           write_file(u8("pic.png"), "x") + u8("\" width=\"20\" height=\"20\"></p>")},
+      {"a Contents heading and a blank heading between them",
+       u8("<h1>Summary</h1><p>s</p><h1>Team</h1><p>t</p><h1>Contents</h1><p>c</p><h1> </h1><p>after blank</p>"
+          "<h1>Summary</h1><p>s2</p><h1>Team</h1><p>t2</p><table border=\"1\"><tr><td>x</td></tr></table>")},
+      {"a repeat that runs to the end with its sub-sections",
+       u8("<h1>Annex</h1><p>a</p><h1>Budget</h1><p>b</p><h1>Annexes</h1><h2>Letters</h2><p>l</p><h3>One</h3>")},
+      {"a cover, then many repeats", u8("<p>Cover</p><h1 style=\"page-break-before:always;\">Budget</h1>") +
+                                         cycled_sections_html(40, Names)},
+  };
+  for (const auto& [What, Html] : Cases) {
+    SCOPED_TRACE(What);
+    load(Html);
+    const QStringList Merged = ta::merge_duplicate_sections(*Editor);
+    const QString Result = doc().toHtml();
+    load(Html);
+    QStringList Expected;
+    {
+      QTextCursor Cursor(&doc());
+      const EditBlockGuard Guard(Cursor);
+      Expected = merge_by_passes(doc(), [this](int Position) { return Editor->cursor_in_fresh_block(Position); });
+    }
+    EXPECT_EQ(Merged, Expected);
+    EXPECT_EQ(Result, doc().toHtml());
+  }
+}
+
+TEST_F(TemplateApplyTest, TheMergeReadsEachBlockAFewTimesHoweverManySectionsRepeat) {
+  const QStringList Names{u8("Budget"), u8("Risks"), u8("Timeline"), u8("Team"), u8("Objectives"),
+                          u8("Methodology"), u8("Sustainability"), u8("Annexes"), u8("Our Partners"), u8("Summary")};
+  for (const int Sections : {100, 300}) {
+    SCOPED_TRACE(Sections);
+    load(cycled_sections_html(Sections, Names));
+    const int Blocks = doc().blockCount();
+    const int Headings = static_cast<int>(ta::detail::top_level_blocks(doc()).size());
+    ta::detail::MergeWork Work;
+    const QStringList Merged = ta::detail::merge_duplicate_sections(
+        doc(), [this](int Position) { return Editor->cursor_in_fresh_block(Position); }, &Work);
+    EXPECT_EQ(Merged.size(), Sections - Names.size());
+    EXPECT_EQ(static_cast<int>(ta::detail::top_level_blocks(doc()).size()), Headings - Merged.size());
+    // Searching the document again after each merge would read every block once per merge.
+    EXPECT_LE(Work.BlocksRead, std::size_t(6) * std::size_t(Blocks));
+    EXPECT_LE(Work.KeysLookedUp, std::size_t(20) * std::size_t(Headings));
+  }
+}
+
+TEST_F(TemplateApplyTest, ALoadMergesUnlessTheDocumentIsTooLongToMergeInAMoment) {
+  const QString Repeat = u8("<h1>Budget</h1><p>First.</p><h1>Risks</h1><p>r</p><h1>Budget</h1><p>Second.</p>");
+  load(Repeat);
+  EXPECT_EQ(ta::merge_duplicate_sections_on_load(*Editor), QStringList{u8("Budget")});
+  // Past the limit the load changes nothing, and the text is all there.
+  QString Long;
+  const QString Line = u8("<p>") + QString(99, u'x') + u8("</p>");
+  for (int Count = 0; Count < ta::MAX_LOAD_MERGE_CHARACTERS / 100; ++Count) Long += Line;
+  load(Repeat + Long);
+  const QString Before = doc().toHtml();
+  EXPECT_TRUE(ta::merge_duplicate_sections_on_load(*Editor).isEmpty());
+  EXPECT_TRUE(doc().toHtml() == Before);
+  EXPECT_FALSE(doc().isUndoAvailable());
+  EXPECT_EQ(ta::merge_duplicate_sections(*Editor), QStringList{u8("Budget")});
 }
 
 TEST_F(TemplateApplyTest, ReorderKeepsTheWritersSectionsWithTheirNeighbour) {

@@ -62,6 +62,29 @@ TEST_F(PdfLayoutReaderTest, EachOperatorCaseLandsInTheRightRecord) {
     EXPECT_DOUBLE_EQ(Page.Rules[0].Thickness, 2.0);
     EXPECT_TRUE(Page.Rects.empty());
   }
+  // A box is cell shading only when it shows: filled in a colour other than what lies beneath it
+  // (the white page, or boxes filled before it), or with its outline drawn.
+  {
+    const std::vector<std::pair<QByteArray, std::size_t>> Cases{
+        {"1 g 100 600 150 20 re f", 0},
+        {"1 1 1 rg 100 600 150 20 re f*", 0},
+        {"q 1 g Q 100 600 150 20 re f", 1},  // q/Q gives back the black fill
+        {"0.9 g 100 600 150 20 re f", 1},
+        {"1 g 0 G 100 600 150 20 re B", 1},
+        {"0.2 0.4 0.6 rg 0 0 595 842 re f 100 600 150 20 re f", 0},
+        {"0.2 0.4 0.6 rg 0 0 595 842 re f 1 g 100 600 150 20 re f", 1},
+        {"1 g 100 600 150 20 re f 0.9 g 0 0 595 842 re f 1 g 100 500 150 20 re f", 1},
+        // A grey backdrop too tall for a cell under half the box, beside it, and under a white
+        // box that holds the box.
+        {"0.9 g 150 300 300 500 re f 1 g 100 600 150 20 re f", 1},
+        {"0.9 g 250 300 300 500 re f 1 g 100 600 150 20 re f", 0},
+        {"0.9 g 50 300 300 500 re f 1 g 80 580 200 40 re f 100 600 150 20 re f", 1},
+    };
+    for (const auto& [Content, Count] : Cases) {
+      SCOPED_TRACE(Content.toStdString());
+      EXPECT_EQ(read(Content).Pages.at(0).Rects.size(), Count);
+    }
+  }
   // One picture drawn three times is placed three times with one data URI.
   {
     const LayoutResult R = read("q 50 0 0 50 100 600 cm /Im1 Do Q q 50 0 0 50 200 600 cm /Im1 Do Q "
@@ -312,6 +335,15 @@ TEST(PdfGeometry, BoxesRulesAndBackingPictures) {
   EXPECT_FALSE(is_rule_shaped({0, 0, 584, 4}, Page));
   EXPECT_FALSE(stroked_rule(Path{{100, 500}, {180, 500}}, 1, {}, {}, Page));
   EXPECT_DOUBLE_EQ(stroked_rule(Path{{100, 500}, {300, 500}}, 0, {}, {}, Page)->Thickness, 1.0);
+  // A white box under grey boxes too many to look through is taken to show, as before the look.
+  const QString White = QString::fromLatin1(PAGE_COLOR), Grey = QStringLiteral("#e6e6e6");
+  std::vector<PaintedBox> Beneath{{{0, 0, 595, 842}, White}, {{0, 0, 595, 842}, Grey}};
+  EXPECT_TRUE(shows_on({100, 600, 250, 620}, White, Beneath));
+  Beneath.push_back({{0, 0, 595, 842}, White});
+  for (std::size_t I = 0; I + 1 < MAX_BOXES_BENEATH; ++I) Beneath.push_back({{0, 0, 20, 10}, Grey});
+  EXPECT_FALSE(shows_on({100, 600, 250, 620}, White, Beneath));
+  Beneath.push_back({{0, 0, 20, 10}, Grey});
+  EXPECT_TRUE(shows_on({100, 600, 250, 620}, White, Beneath));
   // 71 % overlap drops the picture with less data; the rest come out top to bottom
   PdfImage Big{0, "a", 0, 0, 100, 100, "data:xx"}, Shadow{0, "b", 29, 0, 100, 100, "d"}, High{0, "c", 0, 500, 10, 10, "e"};
   const std::vector<PdfImage> Kept = drop_backing_images({Shadow, Big, High});

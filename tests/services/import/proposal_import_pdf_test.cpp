@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -203,6 +205,63 @@ TEST_F(PdfImportTest, FilesWithoutReadableTextSayWhatToDo) {
   EXPECT_TRUE(message_of([&] {
                 PdfProposalImporter(write_file(QStringLiteral("bad.pdf"), "%PDF-1.4\ngarbage").toStdString()).load();
               }).startsWith(QStringLiteral("This PDF could not be read (")));
+}
+
+// A page as some PDF producers draw it: every line's text in pieces that split words, over a box
+// of its own, the box's colour chosen by Fill ("" for none). Boxes of the page's own colour show
+// nothing; shaded boxes are table cells.
+QByteArray boxed_lines_page(const QByteArray& Fill, const QByteArray& PageFill = QByteArray()) {
+  const std::vector<QList<QByteArray>> Lines{
+      {"The project supports the implemen", "tatio", "n of open science in three"},
+      {"universities and trains thei", "r librarians to publish data", " sets."},
+      {"Each universit", "y keeps its own repository and", " shares"},
+      {"the metadata with a national cat", "alogue every", " month."},
+  };
+  QByteArray Content;
+  if (!PageFill.isEmpty()) Content += PageFill + " 0 0 595 842 re f ";
+  Content += "BT /F1 18 Tf 72 760 Td (Open Science) Tj ET ";
+  double Y = 700;
+  int Index = 0;
+  for (const QList<QByteArray>& Pieces : Lines) {
+    // Each box ends where its line does, so the boxes of a paragraph have many right edges.
+    if (!Fill.isEmpty())
+      Content += "q " + Fill + " 70 " + QByteArray::number(Y - 3) + " " + QByteArray::number(300 + 23 * Index) +
+                 " 14 re f Q ";
+    Content += "0 g BT /F1 10 Tf 72 " + QByteArray::number(Y) + " Td ";
+    for (const QByteArray& Piece : Pieces) Content += "(" + Piece + ") Tj ";
+    Content += "ET ";
+    Y -= 14;
+    ++Index;
+  }
+  return Content;
+}
+
+TEST_F(PdfImportTest, BoxesOfThePagesOwnColourBehindLinesLeavePlainParagraphs) {
+  const QString Expected = QStringLiteral(
+      "The project supports the implementation of open science in three universities and trains their librarians to "
+      "publish data sets. Each university keeps its own repository and shares the metadata with a national catalogue "
+      "every month.");
+  // (box fill, page background, whether the boxes are table cells)
+  const std::vector<std::tuple<QByteArray, QByteArray, bool>> Cases{
+      {"", "", false},
+      {"1 g", "", false},
+      {"1 1 1 rg", "", false},
+      {"0 0 0 0 k", "", false},
+      {"1 1 0.8 rg", "1 1 0.8 rg", false},  // the page's background fill
+      {"0.85 g", "", true},                 // light grey shading
+      {"1 g", "0.85 g", true},              // white boxes on a grey page stand out
+  };
+  for (const auto& [Fill, PageFill, IsTable] : Cases) {
+    SCOPED_TRACE(Fill.toStdString() + " on " + PageFill.toStdString());
+    const ImportedProposal R = import({boxed_lines_page(Fill, PageFill)});
+    const auto Table = std::find_if(R.Blocks.begin(), R.Blocks.end(),
+                                    [](const Block& B) { return B.Kind == QLatin1String("table"); });
+    EXPECT_EQ(Table != R.Blocks.end(), IsTable);
+    if (IsTable) continue;
+    QStringList Texts;
+    for (const Block& B : R.Blocks) Texts.append(B.PlainText);
+    EXPECT_TRUE(Texts.contains(Expected)) << Texts.join(u'|').toStdString();
+  }
 }
 
 }  // namespace

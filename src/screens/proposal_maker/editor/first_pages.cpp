@@ -69,7 +69,7 @@ void SheetControls::tidy_first_pages() {
     }
   });
   run_tidy_step(QStringLiteral("merge duplicate sections"),
-                [this] { template_apply::merge_duplicate_sections(*screen_.editor); });
+                [this] { template_apply::merge_duplicate_sections_on_load(*screen_.editor); });
   settle_first_pages();
 }
 

@@ -164,6 +164,11 @@ QStringList merge_duplicate_sections(ProposalEditor& Editor) {
   return merge_duplicate_sections(Document, fresh_block_of(Editor));
 }
 
+QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor) {
+  if (Editor.document()->characterCount() > MAX_LOAD_MERGE_CHARACTERS) return {};
+  return merge_duplicate_sections(Editor);
+}
+
 ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Template, const NGOProfile& Profile,
                            const GrantCall* GrantCall_, const ThemeDefinition& Theme, const QString& Title,
                            const VisualStore* Store, const std::optional<QSizeF>& PageContentSize) {

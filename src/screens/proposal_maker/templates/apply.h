@@ -61,6 +61,16 @@ bool refill_template_contents(ProposalEditor& Editor);
 // The merge of repeated top-level sections as one undo step of its own.
 QStringList merge_duplicate_sections(ProposalEditor& Editor);
 
+// The most characters a document holds for the merge to run when it is loaded. The merge lays out
+// again, on the interface thread, all that it moves: some 0.15 s for 150 printed pages that each
+// repeat a section, and more in proportion on a longer document. A longer one keeps its sections
+// as they are when loaded (nothing is lost; applying a template still merges them).
+inline constexpr int MAX_LOAD_MERGE_CHARACTERS = 500'000;
+
+// The merge that every load runs, as one undo step; nothing on a document longer than
+// MAX_LOAD_MERGE_CHARACTERS.
+QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor);
+
 // The inside of the module, shared with its tests.
 namespace detail {
 
