@@ -295,6 +295,7 @@ TEST_F(GrantCallFormTest, DISABLED_ImportFailureScreenshot) {
     return int(QDialog::Rejected);
   };
   Form->import_file_button->click();
+  ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
   EXPECT_EQ(Shown, 1);
 }
 
