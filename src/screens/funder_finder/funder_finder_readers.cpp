@@ -1,4 +1,5 @@
 #include "screens/funder_finder/funder_finder_screen.h"
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 
 #include "core/qt_connect.h"
@@ -49,12 +50,17 @@ FundScrapeThread::FundScrapeThread(int Generation, std::vector<FundCall> Funds, 
 void FundScrapeThread::run() {
   guarded(QStringLiteral("FundScrapeThread.run"), [this] {
     PageReadResults Results;
+    // A read whose screen is closing or whose program quits ends at once; the transfer the stop
+    // cut short is no failure to log.
     for (const FundCall& Fund : funds_) {
+      if (background::is_cancel_requested()) break;
       try {
         Results.push_back({Fund.Id(), fund_scrape::scrape_fund(Fund, fetch_), QString()});
       } catch (const FundPageError& Failure) {
+        if (background::is_cancel_requested()) break;
         Results.push_back({Fund.Id(), std::nullopt, Failure.Reason});
       } catch (...) {
+        if (background::is_cancel_requested()) break;
         log_current_exception(QStringLiteral("FundScrapeThread::run"));
         Results.push_back({Fund.Id(), std::nullopt, fund_scrape::UNREADABLE});
       }

@@ -4,6 +4,7 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 
 #include "core/background_task.h"
+#include "core/crash_logger.h"
 #include "core/qt_connect.h"
 #include "core/secure_http.h"
 #include "core/theme.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QGraphicsEffect>
@@ -844,6 +846,29 @@ TEST_F(FunderFinderScreenTest, TheDefaultConfirmationShowsTheDialog) {
   EXPECT_FALSE(S->start_fresh().has_value());
   EXPECT_EQ(Answers->Shown, QStringList{QStringLiteral("dialog|Start fresh")});
   EXPECT_EQ(Stub->Runs, 0);
+}
+
+// A page read whose screen closes (or whose program quits) ends at once: no further fund is
+// fetched and the transfer the stop cut short is not logged as a failure.
+TEST(FundScrapeThreadTest, AStopEndsTheReadWithoutLoggingIt) {
+  const auto crash_log = [] {
+    QFile File(crash_logger::LOG_FILE());
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+  };
+  const QByteArray Before = crash_log();
+  std::atomic<int> Fetches{0};
+  const Fetch Stopping = [&Fetches](const QString&) -> FetchResult {
+    ++Fetches;
+    QThread::currentThread()->requestInterruption();
+    throw UrlError(QStringLiteral("cancelled"));
+  };
+  FundScrapeThread Thread(1, {fund(QStringLiteral("water"), QStringLiteral("Water Fund")),
+                              fund(QStringLiteral("health"), QStringLiteral("Health Fund"))},
+                          Stopping);
+  Thread.start();
+  ASSERT_TRUE(Thread.wait(30000));
+  EXPECT_EQ(Fetches.load(), 1);
+  EXPECT_EQ(crash_log(), Before);
 }
 
 }  // namespace
