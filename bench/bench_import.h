@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "import_dump/import_dump.h"
+#include "services/import/document_builder.h"
 #include "services/import/proposal_import.h"
+#include "services/import/section_map.h"
 #include "utils/build_paths.h"
 
 namespace qz::bench {
@@ -97,6 +100,19 @@ inline bool print_import_against_mutool(const QStringList& Paths) {
   if (Mupdf.isEmpty()) std::printf("  mutool is not installed: no reference times\n");
   else std::printf("  aim %s\n", Met ? "met" : "not met");
   return Met;
+}
+
+// What the import benches build a new document for: the demo organisation's profile, call and
+// budget under one proposal title.
+inline BuildContext demo_build_context(const import_dump::DemoOrganisation& Demo, const OrgOutline& Org) {
+  BuildContext Context;
+  Context.Kind = QStringLiteral("proposal");
+  Context.Facts = Org.AllFacts;
+  Context.NgoProfile = Demo.Profile;
+  Context.GrantCall = Demo.Call;
+  Context.Budget = Demo.Budget;
+  Context.ProposalTitle = QStringLiteral("Girls in School");
+  return Context;
 }
 
 }  // namespace qz::bench

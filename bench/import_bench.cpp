@@ -156,13 +156,7 @@ int main(int argc, char** argv) {
   ImportPlan Plan;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     Plan = import_plan::build_import_plan(Analysis.Outline.Sections, Org, Analysis.Outline.File, QStringLiteral("proposal"));
-    BuildContext Context;
-    Context.Kind = QStringLiteral("proposal");
-    Context.Facts = Org.AllFacts;
-    Context.NgoProfile = Demo.Profile;
-    Context.GrantCall = Demo.Call;
-    Context.Budget = Demo.Budget;
-    Context.ProposalTitle = QStringLiteral("Girls in School");
+    BuildContext Context = bench::demo_build_context(Demo, Org);
     const auto Start = std::chrono::steady_clock::now();
     Built = import_document_builder::build_import_html(Analysis.Imported, Analysis.Outline, Plan, Context);
     Build.push_back(bench::ms_since(Start));

@@ -7,6 +7,7 @@
 // the paragraph limit takes. Medians of five runs each.
 // Run by hand: build/bench/import_scale [N]   (default N = 4000; 2N may be at most the import's
 //              paragraph limit)
+#include "bench_import.h"
 #include "bench_support.h"
 #include "import_dump/import_dump.h"
 #include "services/calls/extractor.h"
@@ -78,13 +79,7 @@ Steps time_steps(const QString& Path) {
                                                            QStringLiteral("proposal"));
     S.Plan.push_back(bench::ms_since(Step));
     S.Items = Plan.Items.size();
-    BuildContext Context;
-    Context.Kind = QStringLiteral("proposal");
-    Context.Facts = Org.AllFacts;
-    Context.NgoProfile = Demo.Profile;
-    Context.GrantCall = Demo.Call;
-    Context.Budget = Demo.Budget;
-    Context.ProposalTitle = QStringLiteral("Girls in School");
+    BuildContext Context = bench::demo_build_context(Demo, Org);
     Context.Today = QDate(2026, 1, 15);
     Step = std::chrono::steady_clock::now();
     const BuildResult Built = import_document_builder::build_import_html(Analysis.Imported, Analysis.Outline, Plan, Context);

@@ -63,6 +63,18 @@ class BoxReader {
   QTimer Poll;
 };
 
+// The quit question: a short text over a second line that reads on one line.
+Prompter::Box quit_question() {
+  Prompter::Box Quit;
+  Quit.Icon = QMessageBox::Question;
+  Quit.Title = QStringLiteral("Quit Quillora?");
+  Quit.Text = QStringLiteral("Quit Quillora?");
+  Quit.InformativeText = QStringLiteral("What you've typed on this page won't be kept.");
+  Quit.Buttons = {{QStringLiteral("Quit"), QMessageBox::AcceptRole}, {QString(), QMessageBox::RejectRole, QMessageBox::Cancel}};
+  Quit.DefaultIndex = 0;
+  return Quit;
+}
+
 TEST(PrompterTest, EveryBoxShowsItsTextAsWritten) {
   // A file name and an error reason as they may come from outside: markup that must not render.
   const QString Text = QStringLiteral("Could not open <b>x</b>.docx: <a href=\"http://evil.example\">details</a> & more");
@@ -152,13 +164,7 @@ TEST(PrompterTest, EveryBoxWearsTheThemeAndAShortQuestionReadsOnOneLine) {
   Poll.start(5);
 
   Prompter Real;
-  Prompter::Box Quit;
-  Quit.Icon = QMessageBox::Question;
-  Quit.Title = QStringLiteral("Quit Quillora?");
-  Quit.Text = QStringLiteral("Quit Quillora?");
-  Quit.InformativeText = QStringLiteral("What you've typed on this page won't be kept.");
-  Quit.Buttons = {{QStringLiteral("Quit"), QMessageBox::AcceptRole}, {QString(), QMessageBox::RejectRole, QMessageBox::Cancel}};
-  Quit.DefaultIndex = 0;
+  const Prompter::Box Quit = quit_question();
   const QString Short = QStringLiteral("Delete this draft call?");
   const std::vector<std::pair<const char*, std::function<void()>>> Boxes{
       {"ask", [&] { Real.ask(nullptr, Quit); }},
@@ -357,13 +363,7 @@ TEST(PrompterTest, DISABLED_LongBoxesScreenshot) {
                OrganizationNameMismatchError(QStringLiteral("Typed name does not match the organization name on this profile."))
                    .message());
   Name = QStringLiteral("quit");
-  Prompter::Box Quit;
-  Quit.Icon = QMessageBox::Question;
-  Quit.Title = QStringLiteral("Quit Quillora?");
-  Quit.Text = QStringLiteral("Quit Quillora?");
-  Quit.InformativeText = QStringLiteral("What you've typed on this page won't be kept.");
-  Quit.Buttons = {{QStringLiteral("Quit"), QMessageBox::AcceptRole}, {QString(), QMessageBox::RejectRole, QMessageBox::Cancel}};
-  Quit.DefaultIndex = 0;
+  const Prompter::Box Quit = quit_question();
   Real.ask(nullptr, Quit);
   EXPECT_EQ(Count, 7);
   qApp->setStyleSheet(QString());
