@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
@@ -24,6 +25,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QMouseEvent>
+
+#include <optional>
 
 namespace qz {
 namespace {
@@ -51,6 +55,43 @@ TEST_F(GrantCallFormTest, NewFormIsBlankCleanAndHasNoDeadline) {
   const auto [Frame, Body, Subtitle] = GrantCallForm::make_section(QStringLiteral("x"), QStringLiteral("T"));
   EXPECT_EQ(Subtitle, nullptr);
   delete Frame;
+}
+
+// The calendar of a call without a deadline opens on today's month (the test's today is
+// 1 March 2026), not on the month of the "No deadline" sentinel; opened on a call with a deadline
+// it shows the deadline's month; picking nothing keeps "No deadline".
+TEST_F(GrantCallFormTest, TheCalendarOpensOnTodayWithoutADeadlineAndOnTheDeadlineWithOne) {
+  auto Form = make_form();
+  Form->resize(900, 700);
+  Form->show();
+  QCoreApplication::processEvents();
+  QDateEdit* Edit = Form->deadline_date_edit;
+  const auto open_calendar = [Edit] {
+    // A press on the field's arrow, as a person opens it.
+    const QPointF Arrow(Edit->width() - 6, Edit->height() / 2);
+    QMouseEvent Press(QEvent::MouseButtonPress, Arrow, Edit->mapToGlobal(Arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Edit, &Press);
+    QCoreApplication::processEvents();
+    QCalendarWidget* Calendar = Edit->calendarWidget();
+    EXPECT_TRUE(Calendar != nullptr && Calendar->isVisible());
+    return Calendar;
+  };
+  const struct {
+    std::optional<QDate> Deadline;
+    int Year, Month;
+  } Cases[] = {{std::nullopt, 2026, 3}, {QDate(2027, 8, 15), 2027, 8}, {std::nullopt, 2026, 3}};
+  for (const auto& Case : Cases) {
+    Form->set_deadline(Case.Deadline);
+    QCalendarWidget* Calendar = open_calendar();
+    ASSERT_NE(Calendar, nullptr);
+    EXPECT_EQ(Calendar->yearShown(), Case.Year);
+    EXPECT_EQ(Calendar->monthShown(), Case.Month);
+    Calendar->window()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->deadline(), Case.Deadline);
+  }
+  EXPECT_EQ(Edit->text(), QStringLiteral("No deadline"));
 }
 
 TEST_F(GrantCallFormTest, DirtyFollowsTheSnapshotNotTheEdits) {
