@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -73,6 +76,36 @@ std::optional<QString> ask_name(QWidget* Parent, const QString& Title, const QSt
   return Name;
 }
 
+// A button as tall as its own font's lines with the padding its sheet gives. A symbol that only a
+// fallback face draws (the joined squares of "⧉ Duplicate" come from a mathematical font with very
+// tall lines) would otherwise make the button far taller than the ones beside it, its text at the
+// bottom.
+class FontHighButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+  QSize sizeHint() const override {
+    return guarded(QStringLiteral("sizing a button of the budget templates list"), [this] {
+             QSize Hint = QPushButton::sizeHint();
+             QStyleOptionButton Option;
+             initStyleOption(&Option);
+             const QFontMetrics Metrics = fontMetrics();
+             const QSize Contents(Metrics.horizontalAdvance(text()), Metrics.height());
+             Option.rect.setSize(Contents);
+             Hint.setHeight(style()->sizeFromContents(QStyle::CT_PushButton, &Option, Contents, this).height());
+             return Hint;
+           })
+        .value_or(QSize());
+  }
+};
+
+QPushButton* make_list_button(const QString& Text, const QString& Kind) {
+  auto* Button = new FontHighButton(Text);
+  Button->setCursor(Qt::PointingHandCursor);
+  Button->setStyleSheet(widgets_common::button_style_sheet(Kind));
+  return Button;
+}
+
 }  // namespace
 
 BudgetTemplatesScreen::BudgetTemplatesScreen(QWidget* Parent) : QWidget(Parent) {
@@ -123,8 +156,8 @@ QWidget* BudgetTemplatesScreen::build_list_pane() {
                               QPushButton*& Second, const QString& SecondText, const QString& SecondKind) {
     auto* Row = new QHBoxLayout();
     Row->setSpacing(4);
-    First = widgets_common::make_button(FirstText, FirstKind);
-    Second = widgets_common::make_button(SecondText, SecondKind);
+    First = make_list_button(FirstText, FirstKind);
+    Second = make_list_button(SecondText, SecondKind);
     Row->addWidget(First);
     Row->addWidget(Second);
     Layout->addLayout(Row);
