@@ -1,5 +1,6 @@
 // The impact and stories editor and the history and approach editor.
 
+#include "widgets/file_dialog_folder.h"
 #include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
@@ -7,7 +8,6 @@
 #include "services/ai/ngo_profile_ai.h"
 #include "utils/record_json.h"
 #include "utils/text.h"
-#include "widgets/prompter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +91,7 @@ void SuccessStoryRowWidget::on_polish_clicked() {
 
 void SuccessStoryRowWidget::on_pick_photo() {
   const QPointer<SuccessStoryRowWidget> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Photo"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Photo"),
                                                                 QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   PhotoPath = Chosen;

@@ -7,8 +7,8 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/record_json.h"
 #include "utils/text.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/choice_field.h"
-#include "widgets/prompter.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -103,7 +103,7 @@ void TeamMemberRowWidget::rearrange(bool IsWrapped) {
 
 void TeamMemberRowWidget::on_pick_photo() {
   const QPointer<TeamMemberRowWidget> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Photo"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Photo"),
                                                                 QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   PhotoPath = Chosen;
@@ -154,7 +154,7 @@ AuditReportRowWidget::AuditReportRowWidget(const AuditReport& Report, QWidget* P
 
 void AuditReportRowWidget::on_pick_file() {
   const QPointer<AuditReportRowWidget> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Audit Report"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Audit Report"),
                                                                 QString::fromLatin1(DOCUMENT_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   FilePath = Chosen;

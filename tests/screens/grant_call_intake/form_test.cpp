@@ -9,6 +9,7 @@
 #include "widgets/card_grid.h"
 #include "widgets/chip_field.h"
 #include "widgets/currency_input.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/feedback.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTextDocument>
@@ -347,6 +349,19 @@ TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
       EXPECT_EQ(Form->import_status_label->text(), QStringLiteral("No file imported yet \u2014 fully offline extraction."));
     }
   }
+}
+
+// Import opens its file dialog in the home folder, then in the folder of the file last chosen in
+// any of the program's file dialogs; never in the folder the program was started from.
+TEST_F(GrantCallFormTest, TheImportDialogOpensAtHomeThenWhereTheLastFileWasChosen) {
+  auto Form = make_form();
+  Answers->OpenPath.clear();
+  Form->import_file_button->click();
+  file_dialog_folder::remember(path(QStringLiteral("calls/fund.pdf")));
+  ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("calls"))));
+  Form->import_file_button->click();
+  EXPECT_EQ(Answers->OpenedIn, (QStringList{QDir::homePath(), path(QStringLiteral("calls"))}));
+  EXPECT_TRUE(Answers->Asked.isEmpty());
 }
 
 TEST_F(GrantCallFormTest, PasteFillsFromTextAndIgnoresBlankText) {

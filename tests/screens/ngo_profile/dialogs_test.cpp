@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDropEvent>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +59,8 @@ class DialogPrompter : public Prompter {
   std::deque<std::function<int(QDialog&)>> Dialogs;
   std::deque<QString> Files;  // an empty entry cancels the picker
   QStringList FileCaptions;
+  // The folder each file picker opened in.
+  QStringList FileFolders;
 
   void information(QWidget*, const QString& Title, const QString& Text) override { Log.push_back({"info", Title, Text}); }
   QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
@@ -65,8 +68,9 @@ class DialogPrompter : public Prompter {
     Log.push_back({"warning", Title, Text});
     return QMessageBox::Ok;
   }
-  QString get_open_file_name(QWidget*, const QString& Caption, const QString&, const QString&) override {
+  QString get_open_file_name(QWidget*, const QString& Caption, const QString& Directory, const QString&) override {
     FileCaptions << Caption;
+    FileFolders << Directory;
     if (Files.empty()) return {};
     QString Next = Files.front();
     Files.pop_front();
@@ -446,6 +450,8 @@ TEST_F(CardDialogsTest, ContactFieldsAreStrippedAndAnUnsetDateStaysUnset) {
     EXPECT_EQ(Ask->Log.size(), 2U) << "85 x 100 counts as square";
     return save(Dialog);
   });
+  // The picker opens at home, then where the last logo was picked (a cancel changes nothing).
+  EXPECT_EQ(Ask->FileFolders, (QStringList{QDir::homePath(), path(), path()}));
   const NGOProfile Saved = stored();
   EXPECT_EQ(Saved.NGOName, QStringLiteral("Asha  Trust"));
   EXPECT_EQ(Saved.EstablishedYear, QStringLiteral("2001"));
