@@ -651,6 +651,13 @@ TEST_F(CardDialogsTest, GeographyFollowsTheRegionsWordsAndMarksAspirationalDistr
     EXPECT_EQ(Dialog.add_district_button->text(), QStringLiteral("＋ area"));
     EXPECT_EQ(Dialog.form_layout->indexOf(Dialog.aspirational_checkbox), -1);
     EXPECT_TRUE(Dialog.aspirational_checkbox->isChecked());
+    // Typed and added one after another: each area is a chip of its own, the box empty again.
+    for (const QString& Typed : {QStringLiteral("Kisumu"), QStringLiteral("Siaya")}) {
+      Dialog.district_combo->lineEdit()->insert(Typed);
+      Dialog.add_district_button->click();
+      EXPECT_EQ(Dialog.district_combo->currentText(), QString()) << Typed.toStdString();
+    }
+    EXPECT_EQ(Dialog.districts_chip_field->values(), (QStringList{"Koraput", "Kisumu", "Siaya"}));
     return int(QDialog::Rejected);
   });
 }
