@@ -14,8 +14,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qz {
 
@@ -23,6 +26,9 @@ using namespace ngo_profile_dialogs;
 using namespace ngo_profile_dialogs::detail;
 
 namespace {
+// The fewest lines a story box of History & Approach shows, however small the dialog.
+constexpr int STORY_MIN_LINES = 4;
+
 QTextEdit* plain_text_edit(const QString& Text, const QString& Placeholder) {
   auto* Edit = new QTextEdit();
   Edit->setAcceptRichText(false);
@@ -158,17 +164,23 @@ HistoryApproachDialog::HistoryApproachDialog(const NGOProfile& Profile, QWidget*
     : BaseCardDialog(QStringLiteral("📜 Edit: History & Approach"),
                      QStringLiteral("About the Organization, Methodology · core AI context"), Parent) {
   setMinimumWidth(560);
+  // The two stories share the height the milestones leave, each at least a few lines tall.
   founding_story_edit = plain_text_edit(Profile.FoundingStory, QStringLiteral("Founding story (2–3 sentences)…"));
-  founding_story_edit->setFixedHeight(60);
-  form_layout->addWidget(labeled(QStringLiteral("Founding story"), founding_story_edit));
+  form_layout->addWidget(labeled(QStringLiteral("Founding story"), founding_story_edit), 1);
   milestones_table = make_rows_table<MilestoneRowWidget>(Profile.Milestones, add_milestone_button,
                                                          QStringLiteral("＋ Add milestone"),
                                                          QStringLiteral("HistoryApproachDialog.add"));
   form_layout->addWidget(labeled(QStringLiteral("Milestones (year + achievement)"),
                                  table_with_button(milestones_table, add_milestone_button)));
   approach_edit = plain_text_edit(Profile.ApproachDescription, QStringLiteral("Our approach / how we work…"));
-  approach_edit->setFixedHeight(60);
-  form_layout->addWidget(labeled(QStringLiteral("Our approach / how we work"), approach_edit));
+  form_layout->addWidget(labeled(QStringLiteral("Our approach / how we work"), approach_edit), 1);
+  for (QTextEdit* Edit : {founding_story_edit, approach_edit}) {
+    Edit->ensurePolished();
+    const QMargins Frame = Edit->contentsMargins();
+    Edit->setMinimumHeight(STORY_MIN_LINES * Edit->fontMetrics().lineSpacing() +
+                           2 * int(std::ceil(Edit->document()->documentMargin())) + Frame.top() + Frame.bottom());
+  }
+  give_spare_height_to_form();
 }
 
 json_text::Json HistoryApproachDialog::get_values() const {

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -685,7 +686,7 @@ TEST_F(CardDialogsTest, RowsTablesKeepOrderAndDropUnnamedRows) {
     Photo->photo_button->click();
     EXPECT_EQ(Photo->photo_button->text(), QStringLiteral("📷 ✔"));
     Dialog.add_member_button->click();
-    Dialog.rows_table->rows_of<TeamMemberRowWidget>().back()->bio_input->setText(QStringLiteral(" Bio only "));
+    Dialog.rows_table->rows_of<TeamMemberRowWidget>().back()->bio_input->setPlainText(QStringLiteral(" Bio only "));
     return save(Dialog);
   });
   const QList<TeamMember> Team = {{.Name = "A"}, {.Name = "C"}, {.Bio = "Bio only"}};
