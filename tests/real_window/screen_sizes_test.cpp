@@ -190,6 +190,52 @@ TEST_F(ScreenSizesTest, TheNavigationToggleShowsNoSquareOutline) {
   Toggle->clearFocus();
 }
 
+// The window sizes of the two screens people use: as the window opens on each and as large as
+// the screen.
+std::vector<QSize> window_sizes() {
+  std::vector<QSize> Sizes;
+  for (const QSize Screen : {QSize(1400, 900), QSize(1920, 1080)}) {
+    Sizes.emplace_back(int(Screen.width() * main_window::INITIAL_WINDOW_RATIO),
+                       int(Screen.height() * main_window::INITIAL_WINDOW_RATIO));
+    Sizes.push_back(Screen);
+  }
+  return Sizes;
+}
+
+// Whether Label shows its whole text: a one-line label as wide as its text, a wrapping one as tall
+// as its lines at its width.
+bool reads_whole(const QLabel* Label) {
+  if (Label->wordWrap()) return Label->height() >= Label->heightForWidth(Label->width());
+  return Label->width() >= Label->sizeHint().width();
+}
+
+// At every window size of both screens the Dashboard fits the window: no sideways scroll, every
+// card inside the page, and every label of the cards reads whole (a long call title wraps, a
+// card's title band is never narrower than its title and action).
+TEST_F(ScreenSizesTest, TheDashboardFitsTheWindowWithNothingCut) {
+  for (const QSize Size : window_sizes()) {
+    show_page(main_window::DASHBOARD_PAGE_INDEX, Size);
+    const std::string Where = std::to_string(Size.width()) + "x" + std::to_string(Size.height());
+    auto* Dashboard = qobject_cast<DashboardScreen*>(Window->main_output_stack->currentWidget());
+    ASSERT_NE(Dashboard, nullptr);
+    auto* Scroll = Dashboard->findChild<QScrollArea*>();
+    ASSERT_NE(Scroll, nullptr);
+    EXPECT_EQ(Scroll->horizontalScrollBar()->maximum(), 0) << Where;
+    EXPECT_LE(Scroll->widget()->width(), Scroll->viewport()->width()) << Where;
+    for (QWidget* Card : std::initializer_list<QWidget*>{Dashboard->hero_card, Dashboard->completeness_card,
+                                                         Dashboard->compliance_card, Dashboard->recent_proposals_card}) {
+      if (!Card->isVisible()) continue;
+      EXPECT_LE(Card->mapTo(Scroll->widget(), QPoint(Card->width(), 0)).x(), Scroll->viewport()->width()) << Where;
+      for (const QLabel* Label : Card->findChildren<QLabel*>()) {
+        // The compliance rows' labels give way in a narrow column by design (with a tooltip).
+        if (!Label->isVisible() || Label->inherits("qz::ElidedLabel")) continue;
+        EXPECT_TRUE(reads_whole(Label)) << Where << ": \"" << Label->text().toStdString() << "\" "
+                                        << Label->width() << " of " << Label->sizeHint().width();
+      }
+    }
+  }
+}
+
 // Not a check: every screen and dialog named, as a person sees it, for a person to look at.
 TEST_F(ScreenSizesTest, ReviewPictures) {
   bool IsSignedUp = false;
