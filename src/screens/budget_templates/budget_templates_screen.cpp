@@ -14,10 +14,14 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextLayout>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtGlobal>
+
+#include <cmath>
 
 #include "core/font_manager.h"
 #include "widgets/font_manager_widgets.h"
@@ -76,10 +80,10 @@ std::optional<QString> ask_name(QWidget* Parent, const QString& Title, const QSt
   return Name;
 }
 
-// A button as tall as its own font's lines with the padding its sheet gives. A symbol that only a
-// fallback face draws (the joined squares of "⧉ Duplicate" come from a mathematical font with very
-// tall lines) would otherwise make the button far taller than the ones beside it, its text at the
-// bottom.
+// A button as tall as its own font's lines with the padding its sheet gives, its text standing on
+// its own font's baseline. A symbol that only a fallback face draws (the joined squares of
+// "⧉ Duplicate" come from a mathematical font with very tall lines) would otherwise make the
+// button far taller than the ones beside it, and, centred on those tall lines, its text sits low.
 class FontHighButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
@@ -96,6 +100,30 @@ class FontHighButton : public QPushButton {
              return Hint;
            })
         .value_or(QSize());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    guarded(QStringLiteral("painting a button of the budget templates list"), [this] {
+      QStylePainter Painter(this);
+      QStyleOptionButton Option;
+      initStyleOption(&Option);
+      Painter.drawControl(QStyle::CE_PushButtonBevel, Option);
+      QTextLayout Layout(text(), font());
+      Layout.beginLayout();
+      const QTextLine Line = Layout.createLine();
+      Layout.endLayout();
+      // The label's box grows by the line's height both ways: it stays centred where it was, and
+      // the label, which is clipped to its box, is not cut by the tall line.
+      const int Room = Line.isValid() ? int(std::ceil(Line.height())) : 0;
+      Option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &Option, this).adjusted(0, -Room, 0, Room);
+      // How far down the label moves so that its line, laid out over every face it uses, stands
+      // where a line of the button's own font would when centred.
+      const QFontMetricsF Metrics(font());
+      if (Line.isValid())
+        Painter.translate(0, (Line.height() - Metrics.height()) / 2 - (Line.ascent() - Metrics.ascent()));
+      Painter.drawControl(QStyle::CE_PushButtonLabel, Option);
+    });
   }
 };
 

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QCoreApplication>
+#include <QImage>
+
+#include <cstdlib>
 
 #include <deque>
 #include <memory>
@@ -122,6 +125,26 @@ TEST_F(BudgetTemplatesScreenTest, TheListButtonsAreOneHeightWhateverTheirSymbols
   for (QPushButton* Button : {S.new_button, S.duplicate_button, S.rename_button, S.delete_button}) {
     EXPECT_EQ(Button->height(), Height) << Button->text().toStdString();
     EXPECT_EQ(Button->sizeHint().height(), Height) << Button->text().toStdString();
+  }
+  // And the text stands in the middle, as in its neighbour of the same look: the ink of each
+  // button, inside its border, is centred within two pixels of the button's middle.
+  for (QPushButton* Button : {S.duplicate_button, S.rename_button}) {
+    const QImage Picture = Button->grab().toImage();
+    const QColor Ground = Picture.pixelColor(Picture.width() / 2, 3);
+    double Sum = 0;
+    int Count = 0;
+    for (int Y = 3; Y < Picture.height() - 3; ++Y) {
+      for (int X = 6; X < Picture.width() - 6; ++X) {
+        const QColor Pixel = Picture.pixelColor(X, Y);
+        if (std::abs(Pixel.red() - Ground.red()) + std::abs(Pixel.green() - Ground.green()) +
+                std::abs(Pixel.blue() - Ground.blue()) > 120) {
+          Sum += Y;
+          ++Count;
+        }
+      }
+    }
+    ASSERT_GT(Count, 0) << Button->text().toStdString();
+    EXPECT_LE(std::abs(Sum / Count - (Picture.height() - 1) / 2.0), 2.0) << Button->text().toStdString();
   }
 }
 
