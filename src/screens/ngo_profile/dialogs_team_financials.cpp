@@ -10,6 +10,7 @@
 #include "widgets/file_dialog_folder.h"
 #include "widgets/choice_field.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,8 +56,11 @@ QPlainTextEdit* bio_box(const QString& Text) {
   Edit->setTabChangesFocus(true);
   Edit->ensurePolished();
   const QMargins Frame = Edit->contentsMargins();
-  Edit->setFixedHeight(BIO_LINES * Edit->fontMetrics().lineSpacing() +
-                       2 * int(std::ceil(Edit->document()->documentMargin())) + Frame.top() + Frame.bottom());
+  // A pixel more than a line's spacing for each line: the box's own layout gives its lines a
+  // fraction more, and a third line cut by a pixel would bring a scroll bar.
+  const int Line = int(std::ceil(QFontMetricsF(Edit->font()).lineSpacing())) + 1;
+  Edit->setFixedHeight(BIO_LINES * Line + 2 * int(std::ceil(Edit->document()->documentMargin())) + Frame.top() +
+                       Frame.bottom());
   return Edit;
 }
 
