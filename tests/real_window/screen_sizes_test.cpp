@@ -75,6 +75,12 @@ class ScreenSizesTest : public ::testing::Test {
     Profile.Districts = {u8("Kisumu"), u8("Siaya")};
     Profile.LegalCertificates = {{.CertType = u8("Registration"), .Number = u8("OP.218/051/2004/0123"),
                                   .ExpiryDate = QDate::currentDate().addDays(20)}};
+    Profile.TeamMembers = {{.Name = u8("Grace Achieng"), .Role = u8("Executive Director"), .MemberType = u8("Staff"),
+                            .Bio = u8("Twenty years in community water and women's savings groups around the lake; "
+                                      "she founded the network in 2004 and leads its work with county governments.")},
+                           {.Name = u8("Peter Otieno"), .Role = u8("Board Chair"), .MemberType = u8("Board")}};
+    Profile.FoundingStory = u8("Began with one borehole in Nyakach and a savings group of twelve women.");
+    Profile.Milestones = {{u8("2010"), u8("First 40 village water committees")}};
     Profiles.save(Profile);
     GrantCall Call;
     Call.Title = u8("Resilient Livelihoods Fund 2027 — Smallholder Climate Adaptation Window");
@@ -243,6 +249,12 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     show_page(main_window::DASHBOARD_PAGE_INDEX, Size);
     save(u8("dashboard"), Size);
 
+    // The content header with the toggle reached by Tab: a rounded ring round the cross.
+    Window->toolButtonMenuBread->setFocus(Qt::TabFocusReason);
+    settle(50);
+    save(u8("content_header_focused"), Size);
+    Window->toolButtonMenuBread->clearFocus();
+
     show_page(main_window::PROPOSAL_MAKER_PAGE_INDEX, Size);
     auto* Maker = qobject_cast<ZozozuviVazazScreen*>(Window->main_output_stack->currentWidget());
     ASSERT_NE(Maker, nullptr);
@@ -261,8 +273,8 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     GrantCallForm* Form = Intake->current_form();
     ASSERT_NE(Form, nullptr);
     QDateEdit* Deadline = Form->deadline_date_edit;
-    Deadline->setFocus();
-    QTest::keyClick(Deadline, Qt::Key_F4);
+    // A press on the field's arrow, as a person opens the calendar.
+    QTest::mousePress(Deadline, Qt::LeftButton, Qt::NoModifier, QPoint(Deadline->width() - 6, Deadline->height() / 2));
     settle(100);
     QCalendarWidget* Calendar = Deadline->calendarWidget();
     ASSERT_NE(Calendar, nullptr);
