@@ -6,6 +6,8 @@
 
 #include "core/guarded.h"
 #include "core/qt_connect.h"
+#include "core/stylesheet.h"
+#include "core/theme.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/panel_toggle_icons.h"
 
@@ -41,6 +43,19 @@ void MainWindow::setup_nav_dock_collapse() {
   toolButtonMenuBread->setIcon(PanelToggleIconFactory::dock_toggle_icon(IconSize));
   toolButtonMenuBread->setIconSize(QSize(IconSize, IconSize));
   toolButtonMenuBread->setAutoRaise(true);
+  // Never a square outline around the cross, which reads as a picture that failed to load: the
+  // toggle takes the focus by Tab only, so a click leaves no ring; its ring is rounded like a
+  // button's; and the window opens with no control focused, where the toggle, first in the focus
+  // chain, would show its ring before any key was pressed.
+  toolButtonMenuBread->setFocusPolicy(Qt::TabFocus);
+  replace_stylesheet(toolButtonMenuBread,
+                     QStringLiteral("QToolButton{border:%1px solid transparent; border-radius:%2px; background:transparent;}"
+                                    "QToolButton:hover{background-color:%3;}QToolButton:focus{border-color:%4;}")
+                         .arg(stylesheet::FOCUS_RING_WIDTH)
+                         .arg(stylesheet::RADIUS_CONTROL)
+                         .arg(theme::COLORS().at(QStringLiteral("surface_alt")),
+                              theme::COLORS().at(QStringLiteral("focus_ring"))));
+  setFocus(Qt::OtherFocusReason);
 
   qz::connect(toolButtonMenuBread, &QToolButton::toggled, this, &MainWindow::on_nav_dock_toggled);
   apply_nav_dock_collapsed(toolButtonMenuBread->isChecked());

@@ -28,6 +28,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabBar>
@@ -261,6 +263,45 @@ TEST_F(ProposalMakerFitTest, LongRequirementsAndSectionNamesWrap) {
     EXPECT_LE(Row->geometry().right(), Sections->viewport()->width()) << size_text(Size);
     EXPECT_GE(Row->name_label->height(), Row->name_label->heightForWidth(Row->name_label->width())) << size_text(Size);
   }
+}
+
+// With the side panel open the whole width of the A4 sheet shows at every window size the two
+// screens give (the window as it opens and as large as the screen): a pane narrower than the sheet
+// lowers the zoom, which the zoom control shows, and a pane wide enough shows the writer's zoom
+// again. A zoom the writer asks for is shown as asked, and scrolls sideways when it is wider.
+TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
+  std::vector<QSize> Sizes = window_sizes();
+  Sizes.insert(Sizes.begin() + 1, QSize(1400, 900));
+  Sizes.emplace_back(1920, 1080);
+  if (Screen->is_right_panel_collapsed()) Screen->expand_right_panel();
+  for (const QSize Size : Sizes) {
+    show_at(Size);
+    ASSERT_FALSE(Screen->is_right_panel_collapsed());
+    ProposalEditor* Editor = Screen->editor;
+    const int Zoom = Editor->zoom_percent();
+    EXPECT_LE(Editor->sheet_rect(0).width(), Editor->viewport()->width()) << size_text(Size) << " at " << Zoom << "%";
+    EXPECT_FALSE(Editor->horizontalScrollBar()->isVisible()) << size_text(Size);
+    EXPECT_EQ(Editor->horizontalScrollBar()->maximum(), 0) << size_text(Size);
+    EXPECT_LE(Zoom, editor::ZOOM_DEFAULT_PERCENT) << size_text(Size);
+    // The largest whole zoom that fits: one more would be too wide, unless it is the writer's.
+    if (Zoom < editor::ZOOM_DEFAULT_PERCENT) {
+      // The viewport and the inset the editor keeps to its left for a narrower sheet.
+      const double Pane = Editor->viewport()->geometry().right() + 1 - Editor->contentsRect().left();
+      EXPECT_GT(editor::PAGE_WIDTH_CM * editor::DOCUMENT_PX_PER_CM * (Zoom + 1) / 100.0, Pane) << size_text(Size);
+    }
+    EXPECT_EQ(Screen->zoom_slider->value(), Zoom) << size_text(Size);
+    EXPECT_EQ(Screen->zoom_reset_button->text(), QString::number(Zoom) + u8("%")) << size_text(Size);
+  }
+  // At the narrowest size the writer zooms in: shown as asked; the next change of width fits again.
+  show_at(Sizes.front());
+  Screen->editor->set_zoom_percent(120);
+  settle();
+  EXPECT_EQ(Screen->editor->zoom_percent(), 120);
+  EXPECT_GT(Screen->editor->horizontalScrollBar()->maximum(), 0);
+  show_at(Sizes.back());
+  EXPECT_LE(Screen->editor->sheet_rect(0).width(), Screen->editor->viewport()->width());
+  Screen->editor->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
+  show_at(Sizes.front());
 }
 
 // Not a check: the screen at both sizes, for a person to look at.

@@ -626,7 +626,8 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
   Ask->MenuChoice = QStringLiteral("TXT");
   Ask->FileAnswers = {QString()};
   Screen->export_button->click();
-  EXPECT_EQ(Ask->OfferedFileName, QStringLiteral("Plan 2025-26.txt"));
+  // The dialog starts in the home folder, not in the folder the program was started from.
+  EXPECT_EQ(Ask->OfferedFileName, QDir(QDir::homePath()).filePath(QStringLiteral("Plan 2025-26.txt")));
   EXPECT_EQ(versions_of(*Screen), 0u) << "a cancelled file dialog takes no version";
 
   Ask->FileAnswers = {Target};
@@ -634,6 +635,10 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
   QFile File(Target);
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(File.readAll()), words(1000));
+  // The next export starts where the last one went.
+  Ask->FileAnswers = {QString()};
+  Screen->export_button->click();
+  EXPECT_EQ(Ask->OfferedFileName, path(QStringLiteral("Plan 2025-26.txt")));
   const auto Versions = Proposals.list_versions(*Screen->proposal()->Id);
   ASSERT_EQ(Versions.size(), 1u);
   EXPECT_EQ(Versions[0].Label, QStringLiteral("As exported to TXT"));

@@ -32,6 +32,7 @@
 #include "support/fresh_state.h"
 #include "support/test_paths.h"
 #ifdef QZ_TEST_WIDGETS
+#include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 #endif
 
@@ -54,7 +55,8 @@ std::string make_private_home() {
 // preferences, a former data folder), the settings store, the database path lookup, the shared
 // locale service, the font sizes, the application font, the fonts registered with the font
 // database (their files may be gone with the test's folder, and a family registered from a
-// deleted file lays text out in other metrics) and the prompter are back to their first state.
+// deleted file lays text out in other metrics), the prompter and the folder the file dialogs
+// open in are back to their first state.
 // The temporary folder and the environment stay: the fixtures of a whole suite keep theirs
 // there, and each test restores the variables it sets.
 class FreshStateListener : public ::testing::EmptyTestEventListener {
@@ -89,6 +91,7 @@ class FreshStateListener : public ::testing::EmptyTestEventListener {
     QFontDatabase::removeAllApplicationFonts();
 #ifdef QZ_TEST_WIDGETS
     qz::prompter::set_current(nullptr);
+    qz::file_dialog_folder::forget();
 #endif
   }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -341,6 +342,25 @@ ForgotPasswordDialog::ForgotPasswordDialog(const QString& Email, QWidget* Parent
   qz::connect(Box, &QDialogButtonBox::rejected, this, [this] { reject(); }, QStringLiteral("forgot_close"));
   Layout->addWidget(Box);
   on_tab_changed(tabs_->currentIndex());
+}
+
+bool ForgotPasswordDialog::event(QEvent* Event) {
+  const bool IsHandled = QDialog::event(Event);
+  // The layout has just been activated for the new contents (a status line, a message).
+  if (Event->type() == QEvent::LayoutRequest)
+    guarded(QStringLiteral("fitting the reset dialog to its messages"), [this] { grow_to_wrapped_lines(); });
+  return IsHandled;
+}
+
+// A window's minimum height counts a wrapped message as one long line, so a message that wraps
+// would take its second line from the fields above it (the hint drawn over the password field's
+// border): the dialog grows to the height its lines take at its width. It never shrinks here, so
+// a message that goes leaves the room to the stretch below the button.
+void ForgotPasswordDialog::grow_to_wrapped_lines() {
+  QLayout* Layout = layout();
+  if (Layout == nullptr || !Layout->hasHeightForWidth()) return;
+  const int Needed = Layout->totalHeightForWidth(width());
+  if (Needed > height()) resize(width(), Needed);
 }
 
 void ForgotPasswordDialog::on_tab_changed(int Index) {

@@ -146,9 +146,13 @@ class ForgotPasswordDialog : public QDialog {
   forgot_password_dialog::OnlineResetTab* online_tab() const { return online_tab_; }
   forgot_password_dialog::RecoveryCodeResetTab* recovery_tab() const { return recovery_tab_; }
 
+ protected:
+  bool event(QEvent* Event) override;
+
  private:
   void on_tab_changed(int Index);
   void on_tab_done(forgot_password_dialog::ResetTab* Tab);
+  void grow_to_wrapped_lines();
 
   QTabWidget* tabs_ = nullptr;
   forgot_password_dialog::OnlineResetTab* online_tab_ = nullptr;

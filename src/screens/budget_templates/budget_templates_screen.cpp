@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,10 +12,16 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextLayout>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtGlobal>
+
+#include <cmath>
 
 #include "core/font_manager.h"
 #include "widgets/font_manager_widgets.h"
@@ -73,6 +80,60 @@ std::optional<QString> ask_name(QWidget* Parent, const QString& Title, const QSt
   return Name;
 }
 
+// A button as tall as its own font's lines with the padding its sheet gives, its text standing on
+// its own font's baseline. A symbol that only a fallback face draws (the joined squares of
+// "⧉ Duplicate" come from a mathematical font with very tall lines) would otherwise make the
+// button far taller than the ones beside it, and, centred on those tall lines, its text sits low.
+class FontHighButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+  QSize sizeHint() const override {
+    return guarded(QStringLiteral("sizing a button of the budget templates list"), [this] {
+             QSize Hint = QPushButton::sizeHint();
+             QStyleOptionButton Option;
+             initStyleOption(&Option);
+             const QFontMetrics Metrics = fontMetrics();
+             const QSize Contents(Metrics.horizontalAdvance(text()), Metrics.height());
+             Option.rect.setSize(Contents);
+             Hint.setHeight(style()->sizeFromContents(QStyle::CT_PushButton, &Option, Contents, this).height());
+             return Hint;
+           })
+        .value_or(QSize());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    guarded(QStringLiteral("painting a button of the budget templates list"), [this] {
+      QStylePainter Painter(this);
+      QStyleOptionButton Option;
+      initStyleOption(&Option);
+      Painter.drawControl(QStyle::CE_PushButtonBevel, Option);
+      QTextLayout Layout(text(), font());
+      Layout.beginLayout();
+      const QTextLine Line = Layout.createLine();
+      Layout.endLayout();
+      // The label's box grows by the line's height both ways: it stays centred where it was, and
+      // the label, which is clipped to its box, is not cut by the tall line.
+      const int Room = Line.isValid() ? int(std::ceil(Line.height())) : 0;
+      Option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &Option, this).adjusted(0, -Room, 0, Room);
+      // How far down the label moves so that its line, laid out over every face it uses, stands
+      // where a line of the button's own font would when centred.
+      const QFontMetricsF Metrics(font());
+      if (Line.isValid())
+        Painter.translate(0, (Line.height() - Metrics.height()) / 2 - (Line.ascent() - Metrics.ascent()));
+      Painter.drawControl(QStyle::CE_PushButtonLabel, Option);
+    });
+  }
+};
+
+QPushButton* make_list_button(const QString& Text, const QString& Kind) {
+  auto* Button = new FontHighButton(Text);
+  Button->setCursor(Qt::PointingHandCursor);
+  Button->setStyleSheet(widgets_common::button_style_sheet(Kind));
+  return Button;
+}
+
 }  // namespace
 
 BudgetTemplatesScreen::BudgetTemplatesScreen(QWidget* Parent) : QWidget(Parent) {
@@ -123,8 +184,8 @@ QWidget* BudgetTemplatesScreen::build_list_pane() {
                               QPushButton*& Second, const QString& SecondText, const QString& SecondKind) {
     auto* Row = new QHBoxLayout();
     Row->setSpacing(4);
-    First = widgets_common::make_button(FirstText, FirstKind);
-    Second = widgets_common::make_button(SecondText, SecondKind);
+    First = make_list_button(FirstText, FirstKind);
+    Second = make_list_button(SecondText, SecondKind);
     Row->addWidget(First);
     Row->addWidget(Second);
     Layout->addLayout(Row);

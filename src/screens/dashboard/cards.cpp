@@ -213,6 +213,12 @@ QLabel* hero_label(const QString& Text, const char* Tier, bool IsBold = false) {
   return dc::make_label(Text, u8(Tier), IsBold);
 }
 
+// The two lines of a row's text: they wrap, so a long call title takes a second line instead of
+// widening the hero past the window and pushing the status column out of sight.
+QLabel* hero_text(const QString& Text, const char* Tier, bool IsBold = false) {
+  return dc::make_label(Text, u8(Tier), IsBold, QStringLiteral("text"), true);
+}
+
 QLabel* hint(const QString& Text) {
   return dc::make_label(Text, QStringLiteral("small"), false, QStringLiteral("text_muted"), true);
 }
@@ -310,8 +316,8 @@ void HeroCard::show_proposals(const std::vector<ProposalRow>& Rows) {
 QFrame* HeroCard::deadline_row(const DeadlineRow& Row) {
   dc::PressableFrame* Frame = row_frame();
   auto* Layout = static_cast<QHBoxLayout*>(Frame->layout());
-  text_column(Frame, hero_label(Row.DonorName, "medium", true),
-              hero_label(Row.Title + QStringLiteral(" \u00B7 ") + Row.ReadinessText, "small"));
+  text_column(Frame, hero_text(Row.DonorName, "medium", true),
+              hero_text(Row.Title + QStringLiteral(" \u00B7 ") + Row.ReadinessText, "small"));
   if (!Row.AmountText.isEmpty()) {
     QLabel* Amount = hero_label(Row.AmountText, "small", true);
     Amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -347,8 +353,8 @@ QFrame* HeroCard::deadline_row(const DeadlineRow& Row) {
 QFrame* HeroCard::proposal_row(const ProposalRow& Row) {
   dc::PressableFrame* Frame = row_frame();
   auto* Layout = static_cast<QHBoxLayout*>(Frame->layout());
-  text_column(Frame, hero_label(Row.Title, "medium", true),
-              hero_label(Row.DonorName + QStringLiteral(" \u00B7 ") + Row.UpdatedText, "small"));
+  text_column(Frame, hero_text(Row.Title, "medium", true),
+              hero_text(Row.DonorName + QStringLiteral(" \u00B7 ") + Row.UpdatedText, "small"));
   Layout->addWidget(accent_chip(text::strip(dc::kind_glyph(Row.StatusKind) + QLatin1Char(' ') + Row.StatusLabel)));
   if (Row.ProposalId) {
     const int Id = int(*Row.ProposalId);

@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qz {
 namespace {
 
@@ -137,6 +139,9 @@ QHBoxLayout* DashboardScreen::build_hero_and_strip() {
   StatusColumn->addWidget(completeness_card);
   StatusColumn->addWidget(compliance_card);
   StatusColumn->addStretch(1);
+  // Never narrower than a card's title band needs: "Documents & compliance" with its "Open" would
+  // otherwise be cut at its end.
+  StatusHost->setMinimumWidth(std::min(dc::STRIP_MAX_WIDTH, std::max(dc::STRIP_MIN_WIDTH, StatusColumn->minimumSize().width())));
   Row->addWidget(StatusHost, STRIP_STRETCH);
   return Row;
 }

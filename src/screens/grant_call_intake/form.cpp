@@ -20,8 +20,10 @@
 #include "widgets/prompter.h"
 
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,12 +89,34 @@ const QDate& NO_DEADLINE_DATE() {
 
 // A date field whose Tab leaves it while it shows "No deadline": with no sections to step through,
 // the plain field would keep Tab for itself. With a date, Tab steps day, month, year, then leaves.
+//
+// Its calendar opens on today's month while it shows "No deadline": the date it holds then is the
+// sentinel, whose month is of no use to pick a deadline in.
 class DeadlineDateEdit : public QDateEdit {
+ public:
+  // After the calendar popup is switched on: the calendar exists from then on.
+  void open_calendar_on_today_when_empty() {
+    if (QCalendarWidget* Calendar = calendarWidget()) Calendar->installEventFilter(this);
+  }
+
  protected:
   bool focusNextPrevChild(bool Next) override {
-    if (date() == minimumDate() && !specialValueText().isEmpty()) return QWidget::focusNextPrevChild(Next);
+    if (is_empty()) return QWidget::focusNextPrevChild(Next);
     return QDateEdit::focusNextPrevChild(Next);
   }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    // The popup has just been given the field's date, which turned the calendar to its month.
+    if (Event->type() == QEvent::Show && Watched == calendarWidget() && is_empty()) {
+      guarded(QStringLiteral("opening the deadline calendar on today's month"), [this] {
+        const QDate Today = today();
+        calendarWidget()->setCurrentPage(Today.year(), Today.month());
+      });
+    }
+    return QDateEdit::eventFilter(Watched, Event);
+  }
+
+ private:
+  bool is_empty() const { return date() == minimumDate() && !specialValueText().isEmpty(); }
 };
 }  // namespace
 
@@ -242,7 +266,8 @@ QFrame* GrantCallForm::build_details_form() {
   max_funding_input = new CurrencyInput;
   max_funding_label = make_field_label(QString());
   apply_currency_label();
-  deadline_date_edit = new DeadlineDateEdit;
+  auto* Deadline = new DeadlineDateEdit;
+  deadline_date_edit = Deadline;
   deadline_date_edit->setCalendarPopup(true);
   // Month names in English whatever the system's language.
   deadline_date_edit->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -250,6 +275,7 @@ QFrame* GrantCallForm::build_details_form() {
   deadline_date_edit->setMinimumDate(NO_DEADLINE_DATE());
   deadline_date_edit->setSpecialValueText(QString::fromUtf16(NO_DEADLINE_TEXT));
   deadline_date_edit->setDate(NO_DEADLINE_DATE());
+  Deadline->open_calendar_on_today_when_empty();
   deadline_clear_button = widgets_common::make_button(QStringLiteral("Clear"), QStringLiteral("ghost"));
   deadline_clear_button->setToolTip(QStringLiteral("Remove the deadline: the call is open until further notice"));
   deadline_clear_button->setAccessibleName(QStringLiteral("Clear the deadline"));

@@ -12,6 +12,7 @@
 #include "services/document/text_extractor.h"
 #include "services/calls/extractor.h"
 #include "utils/text.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/chip_field.h"
 #include "widgets/currency_input.h"
 #include "widgets/feedback.h"
@@ -77,8 +78,8 @@ void GrantCallForm::mark_autofilled(QWidget* Widget) {
 void GrantCallForm::on_import_clicked() {
   if (is_reading_import()) return;
   QPointer<GrantCallForm> Self(this);
-  const QString Path = prompter::current().get_open_file_name(this, QStringLiteral("Import Grant Call Document"),
-                                                             QString(), QStringLiteral("Documents (*.docx *.pdf *.doc)"));
+  const QString Path = file_dialog_folder::get_open_file_name(this, QStringLiteral("Import Grant Call Document"),
+                                                              QStringLiteral("Documents (*.docx *.pdf *.doc)"));
   if (Path.isEmpty() || !Self || is_destroyed_) return;
   const QString FileName = QFileInfo(Path).fileName();
   if (QFileInfo(Path).suffix().toLower() == u"doc") {

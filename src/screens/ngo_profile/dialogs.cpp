@@ -43,16 +43,16 @@ BaseCardDialog::BaseCardDialog(const QString& Title, const QString& UsedInText, 
   // The form wraps and shares out its width; it never scrolls sideways.
   Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* Page = new QWidget();
-  auto* PageLayout = new QVBoxLayout(Page);
-  PageLayout->setContentsMargins(0, 0, 0, 0);
-  PageLayout->setSpacing(0);
+  page_layout_ = new QVBoxLayout(Page);
+  page_layout_->setContentsMargins(0, 0, 0, 0);
+  page_layout_->setSpacing(0);
   auto* Form = new QWidget();
   form_layout = new QVBoxLayout(Form);
   form_layout->setSpacing(10);
-  PageLayout->addWidget(Form);
+  page_layout_->addWidget(Form);
   // The height the form has no use for stays below it: captions, rows and one-line fields keep
   // their natural height at the top instead of being spread over the dialog.
-  PageLayout->addStretch(1);
+  page_layout_->addStretch(1);
   Scroll->setWidget(Page);
   Root->addWidget(Scroll, 1);
   if (!UsedInText.isEmpty()) {
@@ -103,6 +103,11 @@ void BaseCardDialog::keyPressEvent(QKeyEvent* Event) {
     }
     QDialog::keyPressEvent(Event);
   });
+}
+
+void BaseCardDialog::give_spare_height_to_form() {
+  page_layout_->setStretch(0, 1);
+  page_layout_->setStretch(1, 0);
 }
 
 void BaseCardDialog::on_save_clicked() {

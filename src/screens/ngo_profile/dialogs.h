@@ -57,9 +57,14 @@ class BaseCardDialog : public QDialog, public CardDialogValues {
   // Enter belongs to the field that has focus (a chip field adds its chip) and presses only a
   // focused button: it never closes the dialog through a default button.
   void keyPressEvent(QKeyEvent* Event) override;
+  // The height the form does not need goes to its fields that grow (text boxes added with a
+  // stretch), instead of staying empty below the form.
+  void give_spare_height_to_form();
 
  private:
   void on_save_clicked();
+
+  QVBoxLayout* page_layout_ = nullptr;
 };
 
 }  // namespace qz

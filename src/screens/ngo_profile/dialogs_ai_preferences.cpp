@@ -94,6 +94,15 @@ QFont fitted_rail_font(QFont Font, const QStringList& Labels, int Room) {
   return Font;
 }
 
+// The widest annotation each annotated row can carry, in its widest digits.
+QString widest_annotation(const QString& Key) {
+  if (Key == u"vocabulary") return QStringLiteral("8/3");
+  if (Key == u"facts") return QStringLiteral("8/6");
+  if (Key == u"structure") return QStringLiteral("88 set");
+  if (Key == u"guardrails") return QStringLiteral("🔒");
+  return {};
+}
+
 // A row's height for its text: one line, or two when the text in the selected row's semi-bold
 // is wider than a row's room and its annotation goes under the label. The view's own estimate
 // leaves the rows' padding out and would cut such a row short instead.
@@ -127,11 +136,11 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   auto* Body = new QHBoxLayout();
   Body->setSpacing(12);
   rail = new QListWidget();
-  rail->setFixedWidth(RAIL_EXPANDED_WIDTH);
   rail->setFrameShape(QFrame::NoFrame);
-  // The rail never scrolls sideways. A row wider than the rail breaks at its spaces, so the
-  // annotation moves under the label ("Vocabulary" and then "0/3") instead of cutting the label
-  // short; only a single word too long for the rail is cut with an ellipsis.
+  // The rail never scrolls sideways. It is made as wide as its widest row with that row's widest
+  // annotation ("Vocabulary   0/3", "Guardrails   🔒") needs, so every row stays on one line; a
+  // row that still does not fit breaks at its spaces instead of cutting the label short, and only
+  // a single word too long for the rail is cut with an ellipsis.
   rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rail->setTextElideMode(Qt::ElideRight);
   rail->setWordWrap(true);
@@ -158,11 +167,23 @@ AIPreferencesDialog::AIPreferencesDialog(const NGOProfile& Profile, QWidget* Par
   QStringList Labels;
   for (const PaneRow& Row : PANES()) Labels << rail_text(Row, {}, false).section(QStringLiteral("   "), 0, 0);
   rail->setFont(fitted_rail_font(rail->font(), Labels, RAIL_EXPANDED_WIDTH - RAIL_TEXT_INSET_PX));
+  {
+    QFont Bold = rail->font();
+    Bold.setWeight(QFont::DemiBold);
+    const QFontMetrics Metrics(Bold);
+    int Widest = 0;
+    for (const PaneRow& Row : PANES()) {
+      Widest = std::max(Widest, Metrics.horizontalAdvance(rail_text(Row, widest_annotation(text_of(Row.Key)), false)));
+    }
+    // One pixel more than measured: the view lays a row's text out in whole pixels.
+    expanded_rail_width_ = std::max(RAIL_EXPANDED_WIDTH, Widest + 1 + RAIL_TEXT_INSET_PX);
+  }
+  rail->setFixedWidth(expanded_rail_width_);
   for (const PaneRow& Row : PANES()) {
     auto* Item = new QListWidgetItem(rail_text(Row, {}, false));
     Item->setData(Qt::UserRole, text_of(Row.Key));
     Item->setToolTip(text_of(Row.Label));
-    size_rail_row(Item, rail->font(), RAIL_EXPANDED_WIDTH - RAIL_TEXT_INSET_PX);
+    size_rail_row(Item, rail->font(), expanded_rail_width_ - RAIL_TEXT_INSET_PX);
     rail->addItem(Item);
   }
   qz::connect(rail, &QListWidget::currentRowChanged, stack, [this](int Row) { stack->setCurrentIndex(Row); },
@@ -471,14 +492,14 @@ void AIPreferencesDialog::relabel_rail(const QMap<QString, QString>& Annotations
     QListWidgetItem* Item = rail->item(I);
     const QString Key = Item->data(Qt::UserRole).toString();
     Item->setText(rail_text(PANES()[std::size_t(I)], Annotations.value(Key), IsCollapsed));
-    size_rail_row(Item, rail->font(), RAIL_EXPANDED_WIDTH - RAIL_TEXT_INSET_PX);
+    size_rail_row(Item, rail->font(), expanded_rail_width_ - RAIL_TEXT_INSET_PX);
   }
 }
 
 void AIPreferencesDialog::resizeEvent(QResizeEvent* Event) {
   QDialog::resizeEvent(Event);
   guarded(QStringLiteral("AIPreferencesDialog.resizeEvent"), [&] {
-    rail->setFixedWidth(Event->size().width() < RAIL_COLLAPSE_WIDTH ? RAIL_COLLAPSED_WIDTH : RAIL_EXPANDED_WIDTH);
+    rail->setFixedWidth(Event->size().width() < RAIL_COLLAPSE_WIDTH ? RAIL_COLLAPSED_WIDTH : expanded_rail_width_);
     if (preview_timer_ != nullptr) preview_timer_->start();
   });
 }

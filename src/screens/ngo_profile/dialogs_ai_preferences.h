@@ -145,6 +145,7 @@ class AIPreferencesDialog : public QDialog, public CardDialogValues {
   Q_OBJECT
  public:
   static constexpr int RAIL_COLLAPSE_WIDTH = 900;
+  // The least width of the expanded rail; it is wider when its widest row needs more.
   static constexpr int RAIL_EXPANDED_WIDTH = 150;
   static constexpr int RAIL_COLLAPSED_WIDTH = 46;
   static constexpr int PREVIEW_DEBOUNCE_MS = 250;
@@ -166,6 +167,9 @@ class AIPreferencesDialog : public QDialog, public CardDialogValues {
   std::optional<QString> validate() const;
 
   QListWidget* rail = nullptr;
+  // The width of the expanded rail: what its widest row, with the widest annotation that row
+  // can carry, takes on one line in the selected row's weight; never below RAIL_EXPANDED_WIDTH.
+  int expanded_rail_width() const { return expanded_rail_width_; }
   QStackedWidget* stack = nullptr;
   QLabel* token_meter_label = nullptr;
   QPushButton* cancel_button = nullptr;
@@ -258,6 +262,7 @@ class AIPreferencesDialog : public QDialog, public CardDialogValues {
 
   NGOProfile profile_;
   QTimer* preview_timer_ = nullptr;
+  int expanded_rail_width_ = RAIL_EXPANDED_WIDTH;
 };
 
 }  // namespace qz

@@ -25,6 +25,7 @@ class QHBoxLayout;
 class QLabel;
 class QResizeEvent;
 class QLineEdit;
+class QPlainTextEdit;
 class QTextEdit;
 
 namespace qz {
@@ -202,7 +203,8 @@ class TeamMemberRowWidget : public WrappingRowWidget {
   QLineEdit* name_input = nullptr;
   QLineEdit* role_input = nullptr;
   ChoiceField* type_combo = nullptr;
-  QLineEdit* bio_input = nullptr;
+  // A box of a few lines: a bio runs to some eighty words.
+  QPlainTextEdit* bio_input = nullptr;
   QPushButton* photo_button = nullptr;
   QString PhotoPath;
 

@@ -5,6 +5,7 @@
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/record_json.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/choice_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/prompter.h"
@@ -78,7 +79,7 @@ QString ContactIdentityDialog::logo_button_text() const {
 
 void ContactIdentityDialog::on_pick_logo() {
   const QPointer<ContactIdentityDialog> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Logo"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Logo"),
                                                                 QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   const QPixmap Picture(Chosen);

@@ -1,5 +1,6 @@
 // The cover page editor, with its live miniature and full preview, and the recognition editor.
 
+#include "widgets/file_dialog_folder.h"
 #include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
@@ -191,7 +192,7 @@ void CoverPageDialog::refresh_preview() {
 
 void CoverPageDialog::on_pick_cover_photo() {
   const QPointer<CoverPageDialog> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Cover Photo"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Cover Photo"),
                                                                 QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   CoverPhotoPath = Chosen;

@@ -6,6 +6,7 @@
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/record_json.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
 #include <QCheckBox>
@@ -96,7 +97,7 @@ void GalleryDialog::add_photo(const QString& FilePath) {
 
 void GalleryDialog::on_add_photos_clicked() {
   const QPointer<GalleryDialog> Self(this);
-  const QStringList Chosen = prompter::current().get_open_file_names(this, QStringLiteral("Select Photos"), QString(),
+  const QStringList Chosen = file_dialog_folder::get_open_file_names(this, QStringLiteral("Select Photos"),
                                                                      QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self) return;
   for (const QString& Path : Chosen) add_photo(Path);

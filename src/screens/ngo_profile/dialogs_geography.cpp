@@ -100,6 +100,9 @@ void GeographyDialog::on_add_district_clicked() {
   if (DistrictName.isEmpty()) return;
   districts_chip_field->add_chip(DistrictName);
   if (geography_data::is_aspirational_district(DistrictName)) aspirational_checkbox->setChecked(true);
+  // Emptied for the next one: a name left in the box would run into the next one typed.
+  district_combo->setCurrentIndex(-1);
+  district_combo->clearEditText();
 }
 
 void GeographyDialog::on_paste_villages_clicked() {

@@ -1,5 +1,6 @@
 // The impact and stories editor and the history and approach editor.
 
+#include "widgets/file_dialog_folder.h"
 #include "widgets/font_manager_widgets.h"
 #include "core/qt_connect.h"
 #include "screens/ngo_profile/dialogs_cards.h"
@@ -7,15 +8,17 @@
 #include "services/ai/ngo_profile_ai.h"
 #include "utils/record_json.h"
 #include "utils/text.h"
-#include "widgets/prompter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qz {
 
@@ -23,6 +26,9 @@ using namespace ngo_profile_dialogs;
 using namespace ngo_profile_dialogs::detail;
 
 namespace {
+// The fewest lines a story box of History & Approach shows, however small the dialog.
+constexpr int STORY_MIN_LINES = 4;
+
 QTextEdit* plain_text_edit(const QString& Text, const QString& Placeholder) {
   auto* Edit = new QTextEdit();
   Edit->setAcceptRichText(false);
@@ -91,7 +97,7 @@ void SuccessStoryRowWidget::on_polish_clicked() {
 
 void SuccessStoryRowWidget::on_pick_photo() {
   const QPointer<SuccessStoryRowWidget> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Photo"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Photo"),
                                                                 QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   PhotoPath = Chosen;
@@ -158,17 +164,23 @@ HistoryApproachDialog::HistoryApproachDialog(const NGOProfile& Profile, QWidget*
     : BaseCardDialog(QStringLiteral("📜 Edit: History & Approach"),
                      QStringLiteral("About the Organization, Methodology · core AI context"), Parent) {
   setMinimumWidth(560);
+  // The two stories share the height the milestones leave, each at least a few lines tall.
   founding_story_edit = plain_text_edit(Profile.FoundingStory, QStringLiteral("Founding story (2–3 sentences)…"));
-  founding_story_edit->setFixedHeight(60);
-  form_layout->addWidget(labeled(QStringLiteral("Founding story"), founding_story_edit));
+  form_layout->addWidget(labeled(QStringLiteral("Founding story"), founding_story_edit), 1);
   milestones_table = make_rows_table<MilestoneRowWidget>(Profile.Milestones, add_milestone_button,
                                                          QStringLiteral("＋ Add milestone"),
                                                          QStringLiteral("HistoryApproachDialog.add"));
   form_layout->addWidget(labeled(QStringLiteral("Milestones (year + achievement)"),
                                  table_with_button(milestones_table, add_milestone_button)));
   approach_edit = plain_text_edit(Profile.ApproachDescription, QStringLiteral("Our approach / how we work…"));
-  approach_edit->setFixedHeight(60);
-  form_layout->addWidget(labeled(QStringLiteral("Our approach / how we work"), approach_edit));
+  form_layout->addWidget(labeled(QStringLiteral("Our approach / how we work"), approach_edit), 1);
+  for (QTextEdit* Edit : {founding_story_edit, approach_edit}) {
+    Edit->ensurePolished();
+    const QMargins Frame = Edit->contentsMargins();
+    Edit->setMinimumHeight(STORY_MIN_LINES * Edit->fontMetrics().lineSpacing() +
+                           2 * int(std::ceil(Edit->document()->documentMargin())) + Frame.top() + Frame.bottom());
+  }
+  give_spare_height_to_form();
 }
 
 json_text::Json HistoryApproachDialog::get_values() const {

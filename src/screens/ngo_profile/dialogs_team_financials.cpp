@@ -7,16 +7,20 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/record_json.h"
 #include "utils/text.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/choice_field.h"
-#include "widgets/prompter.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qz {
 
@@ -31,15 +35,33 @@ QString photo_tip(const QString& PhotoPath) {
   return PhotoPath.isEmpty() ? QStringLiteral("Choose a photo") : file_name_of(PhotoPath);
 }
 // Room a box keeps for a usual entry, measured on a sample of one: a name, a role and, on the
-// row's one line, enough of a bio to read. The whole text also shows as the box's tool tip.
+// row's one line, enough of a bio to read. The whole name or role also shows as its tool tip.
 constexpr char NAME_ROOM_SAMPLE[] = "Grace Achieng";
 constexpr char ROLE_ROOM_SAMPLE[] = "Executive Director";
 constexpr char BIO_ROOM_SAMPLE[] = "Twenty years in community";
 // The line edit's padding, border and cursor around its text.
 constexpr int LINE_EDIT_FRAME_PX = 22;
+// The lines a bio box shows: some eighty words read in it with little scrolling.
+constexpr int BIO_LINES = 3;
 
 int text_room(const QWidget* Edit, const char* Sample) {
   return Edit->fontMetrics().horizontalAdvance(QString::fromLatin1(Sample)) + LINE_EDIT_FRAME_PX;
+}
+
+QPlainTextEdit* bio_box(const QString& Text) {
+  auto* Edit = new QPlainTextEdit(Text);
+  Edit->setPlaceholderText(QStringLiteral("Short bio (~80 words)"));
+  Edit->setAccessibleName(QStringLiteral("Short bio"));
+  // Tab goes on to the next field, as from the one-line fields beside it.
+  Edit->setTabChangesFocus(true);
+  Edit->ensurePolished();
+  const QMargins Frame = Edit->contentsMargins();
+  // A pixel more than a line's spacing for each line: the box's own layout gives its lines a
+  // fraction more, and a third line cut by a pixel would bring a scroll bar.
+  const int Line = int(std::ceil(QFontMetricsF(Edit->font()).lineSpacing())) + 1;
+  Edit->setFixedHeight(BIO_LINES * Line + 2 * int(std::ceil(Edit->document()->documentMargin())) + Frame.top() +
+                       Frame.bottom());
+  return Edit;
 }
 
 void tip_follows_text(QLineEdit* Edit, QObject* Context) {
@@ -57,10 +79,10 @@ TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Pare
   name_input = line_edit(Member.Name, QStringLiteral("Name"));
   role_input = line_edit(Member.Role, QStringLiteral("Role"));
   type_combo = choice(ngo_profile::TEAM_MEMBER_TYPES(), Member.MemberType);
-  bio_input = line_edit(Member.Bio, QStringLiteral("Short bio (~80 words)"));
+  bio_input = bio_box(Member.Bio);
   name_input->setMinimumWidth(text_room(name_input, NAME_ROOM_SAMPLE));
   role_input->setMinimumWidth(text_room(role_input, ROLE_ROOM_SAMPLE));
-  for (QLineEdit* Edit : {name_input, role_input, bio_input}) tip_follows_text(Edit, this);
+  for (QLineEdit* Edit : {name_input, role_input}) tip_follows_text(Edit, this);
   photo_button = widgets_common::make_button(photo_caption(PhotoPath), QStringLiteral("ghost"));
   photo_button->setFixedWidth(50);
   // The kit's side padding would leave the camera and its tick no room inside 50 px.
@@ -74,6 +96,9 @@ TeamMemberRowWidget::TeamMemberRowWidget(const TeamMember& Member, QWidget* Pare
   Layout->addWidget(type_combo, 0);
   Layout->addWidget(bio_input, 3);
   Layout->addWidget(photo_button, 0);
+  // Beside a bio of several lines the one-line controls stand at its top.
+  for (QWidget* OneLine : std::initializer_list<QWidget*>{name_input, role_input, type_combo, photo_button})
+    Layout->setAlignment(OneLine, Qt::AlignTop);
 }
 
 int TeamMemberRowWidget::one_line_width() const {
@@ -103,7 +128,7 @@ void TeamMemberRowWidget::rearrange(bool IsWrapped) {
 
 void TeamMemberRowWidget::on_pick_photo() {
   const QPointer<TeamMemberRowWidget> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Photo"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Photo"),
                                                                 QString::fromLatin1(IMAGE_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   PhotoPath = Chosen;
@@ -115,7 +140,7 @@ TeamMember TeamMemberRowWidget::to_model() const {
   return {.Name = strip(name_input->text()),
           .Role = strip(role_input->text()),
           .MemberType = type_combo->currentText(),
-          .Bio = strip(bio_input->text()),
+          .Bio = strip(bio_input->toPlainText()),
           .PhotoPath = PhotoPath};
 }
 
@@ -154,7 +179,7 @@ AuditReportRowWidget::AuditReportRowWidget(const AuditReport& Report, QWidget* P
 
 void AuditReportRowWidget::on_pick_file() {
   const QPointer<AuditReportRowWidget> Self(this);
-  const QString Chosen = prompter::current().get_open_file_name(this, QStringLiteral("Select Audit Report"), QString(),
+  const QString Chosen = file_dialog_folder::get_open_file_name(this, QStringLiteral("Select Audit Report"),
                                                                 QString::fromLatin1(DOCUMENT_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   FilePath = Chosen;

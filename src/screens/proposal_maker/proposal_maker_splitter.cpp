@@ -74,6 +74,9 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   editor = new ProposalEditor(EditorPane);
   editor->setObjectName(QStringLiteral("ProposalEditor"));
   editor->setAccessibleName(QStringLiteral("Proposal text"));
+  // The whole width of the page stays in view beside the side panel: a narrow pane lowers the
+  // zoom (the zoom control shows it) rather than cutting the sheet off at its right.
+  editor->set_zoom_fits_pane(true);
   EditorRow->addWidget(editor, 1);
   PaneLayout->addLayout(EditorRow, 1);
   EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);

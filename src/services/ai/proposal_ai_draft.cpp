@@ -15,10 +15,26 @@ namespace qz::proposal_ai {
 
 namespace {
 
-// Key points longer than this are cut before they become the overview's last sentence.
+// Key points longer than this are cut, at a word's end, before they become the overview's last
+// sentence.
 constexpr qsizetype KEY_POINTS_MAX_CHARS = 220;
 // A supporting paragraph is taken as already present when this much of its opening is.
 constexpr qsizetype PARAGRAPH_OPENING_CHARS = 60;
+
+// The first MaxCodePoints code points of Text, ended before the word the count ends in, so no
+// word is cut short ("... or Tanzania", not "... or Tanzania Applic"); a comma or colon left at
+// the end goes too. A first word longer than the whole count is cut where the count ends.
+QString cut_at_word(const QString& Text, qsizetype MaxCodePoints) {
+  const QString Cut = text::cut(Text, MaxCodePoints);
+  if (Cut.size() == Text.size() || text::is_space(Text.at(Cut.size()))) return Cut;
+  for (qsizetype End = Cut.size(); End > 0; --End) {
+    if (!text::is_space(Cut.at(End - 1))) continue;
+    const QString Kept = text::rstrip(text::rstrip(Cut.left(End)), QStringLiteral(",;:"));
+    if (!text::strip(Kept).isEmpty()) return Kept;
+    break;
+  }
+  return Cut;
+}
 
 QString or_fallback(const QString& Value, const char* Fallback) {
   return Value.isEmpty() ? QString::fromLatin1(Fallback) : Value;
@@ -84,7 +100,7 @@ const std::vector<std::pair<QString, Builder>>& builders() {
        [](const DraftValues& V, const NGOProfile&) -> QString {
          QString Out = "This project is implemented by " + V.NgoName + " in " + V.Geography + ", focused on " +
                        V.FocusAreas + ". ";
-         if (!V.KeyPoints.isEmpty()) Out += detail::sentence(text::cut(V.KeyPoints, KEY_POINTS_MAX_CHARS));
+         if (!V.KeyPoints.isEmpty()) Out += detail::sentence(cut_at_word(V.KeyPoints, KEY_POINTS_MAX_CHARS));
          return Out;
        }},
       {QStringLiteral("Problem Statement"),

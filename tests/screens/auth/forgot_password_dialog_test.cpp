@@ -1,17 +1,23 @@
 #include "screens/auth/forgot_password_dialog.h"
 
 #include "screens/auth/auth_screens_fixture.h"
+#include "core/font_manager.h"
+#include "core/stylesheet.h"
 #include "support/screenshots.h"
 #include "widgets/feedback.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -178,6 +184,66 @@ TEST_F(ForgotPasswordTest, OfflineAndFailedConfirmationMessages) {
   ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
   EXPECT_TRUE(shown(Tab->code_error).contains(text(MESSAGE_RESET_FAILED)));
   EXPECT_EQ(Dialog.result(), 0);
+}
+
+// The widgets of Tab's column that are on screen, top to bottom, each with its place in Tab.
+std::vector<std::pair<QWidget*, QRect>> shown_column(QWidget* Tab) {
+  std::vector<std::pair<QWidget*, QRect>> Column;
+  for (QWidget* W : Tab->findChildren<QWidget*>()) {
+    if (!W->isVisible() || (qobject_cast<QLabel*>(W) == nullptr && qobject_cast<QLineEdit*>(W) == nullptr &&
+                            qobject_cast<QPushButton*>(W) == nullptr))
+      continue;
+    Column.emplace_back(W, QRect(W->mapTo(Tab, QPoint(0, 0)), W->size()));
+  }
+  return Column;
+}
+
+// A message that appears while the dialog is on screen makes the dialog as tall as its lines
+// need: every label gets the height its wrapped text takes and no control is drawn over another
+// (the password hint over the field's border, a message over the button).
+TEST_F(ForgotPasswordTest, AMessageInTheShownDialogGrowsItWithNothingDrawnOverAnother) {
+  Env.set("QUILLORA_ACCOUNT_API_BASE_URL", "http://127.0.0.1:1");
+  // The program's own look, whose field frames and padding make the rows tall enough to touch.
+  struct ProgramLook {
+    ProgramLook() {
+      qApp->setStyleSheet(stylesheet::app_stylesheet());
+      QApplication::setFont(FontManager::create_default_font());
+    }
+    ~ProgramLook() { qApp->setStyleSheet(QString()); }
+  } Look;
+  ForgotPasswordDialog Dialog(QStringLiteral("ana@example.org"));
+  Dialog.show();
+  QCoreApplication::processEvents();
+  const int HeightBefore = Dialog.height();
+  OnlineResetTab* Tab = Dialog.online_tab();
+  Tab->on_send_clicked();
+  ASSERT_TRUE(wait_until([&] { return Tab->send_button->isEnabled(); }));
+  Tab->code_input->setText(QStringLiteral("123456"));
+  Tab->new_password_input->setText(NEW_PASSWORD);
+  Tab->on_reset_clicked();
+  ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
+  ASSERT_TRUE(shown(Tab->form_error).contains(text(MESSAGE_RESET_OFFLINE)));
+  for (int Round = 0; Round < 3; ++Round) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(Dialog.height(), HeightBefore);
+  const auto Column = shown_column(Tab);
+  ASSERT_GE(Column.size(), 8u);
+  for (const auto& [W, Place] : Column) {
+    if (auto* Label = qobject_cast<QLabel*>(W); Label != nullptr && Label->wordWrap()) {
+      EXPECT_GE(Place.height(), Label->heightForWidth(Place.width())) << Label->text().toStdString();
+    } else {
+      EXPECT_GE(Place.height(), W->minimumSizeHint().height()) << W->metaObject()->className();
+    }
+    for (const auto& [Other, OtherPlace] : Column) {
+      if (Other != W && !W->isAncestorOf(Other) && !Other->isAncestorOf(W)) {
+        EXPECT_FALSE(Place.intersects(OtherPlace)) << W->metaObject()->className() << " over "
+                                                   << Other->metaObject()->className();
+      }
+    }
+  }
+  test::grab_for_review(Dialog, QStringLiteral("forgot_password_"), QStringLiteral("offline_shown"));
 }
 
 TEST(WrongCodeMessageTest, OneSentencePerCount) {

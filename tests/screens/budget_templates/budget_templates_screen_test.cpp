@@ -7,10 +7,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QCoreApplication>
+#include <QImage>
+
+#include <cstdlib>
+
 #include <deque>
+#include <memory>
 
 #include "core/db.h"
 #include "repositories/budget_repository.h"
+#include "screens/ngo_profile/widgets_common.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -102,6 +109,43 @@ TEST(BudgetTemplatesPure, TotalStatesLabelsAndColumnWidths) {
   EXPECT_TRUE(BudgetTemplatesScreen::list_label(T).endsWith("2 categories · never used"));
   EXPECT_EQ(BudgetTemplatesScreen::category_signature({{std::nullopt, std::nullopt, "A", 12.34567, true}}),
             BudgetTemplatesScreen::Signature({{"A", 12.3457, true}}));
+}
+
+// The four buttons under the list are one height, that of a button of the same look whose text
+// has no symbol: a symbol drawn from a fallback face with taller lines ("⧉" of Duplicate) does not
+// make its button taller than its neighbours.
+TEST_F(BudgetTemplatesScreenTest, TheListButtonsAreOneHeightWhateverTheirSymbols) {
+  BudgetTemplatesScreen S;
+  S.resize(1000, 700);
+  S.show();
+  QCoreApplication::processEvents();
+  std::unique_ptr<QPushButton> Plain(widgets_common::make_button(QStringLiteral("Duplicate"), QStringLiteral("ghost")));
+  Plain->ensurePolished();
+  const int Height = Plain->sizeHint().height();
+  for (QPushButton* Button : {S.new_button, S.duplicate_button, S.rename_button, S.delete_button}) {
+    EXPECT_EQ(Button->height(), Height) << Button->text().toStdString();
+    EXPECT_EQ(Button->sizeHint().height(), Height) << Button->text().toStdString();
+  }
+  // And the text stands in the middle, as in its neighbour of the same look: the ink of each
+  // button, inside its border, is centred within two pixels of the button's middle.
+  for (QPushButton* Button : {S.duplicate_button, S.rename_button}) {
+    const QImage Picture = Button->grab().toImage();
+    const QColor Ground = Picture.pixelColor(Picture.width() / 2, 3);
+    double Sum = 0;
+    int Count = 0;
+    for (int Y = 3; Y < Picture.height() - 3; ++Y) {
+      for (int X = 6; X < Picture.width() - 6; ++X) {
+        const QColor Pixel = Picture.pixelColor(X, Y);
+        if (std::abs(Pixel.red() - Ground.red()) + std::abs(Pixel.green() - Ground.green()) +
+                std::abs(Pixel.blue() - Ground.blue()) > 120) {
+          Sum += Y;
+          ++Count;
+        }
+      }
+    }
+    ASSERT_GT(Count, 0) << Button->text().toStdString();
+    EXPECT_LE(std::abs(Sum / Count - (Picture.height() - 1) / 2.0), 2.0) << Button->text().toStdString();
+  }
 }
 
 TEST_F(BudgetTemplatesScreenTest, ColumnWidthsFollowTheDefaultAndTheUsersShares) {

@@ -14,13 +14,16 @@
 #include "widgets/card_grid.h"
 #include "widgets/chip_field.h"
 #include "widgets/currency_input.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/feedback.h"
 #include "support/screenshots.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTextDocument>
@@ -32,11 +35,13 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTextEdit>
+#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace qz {
 namespace {
@@ -64,6 +69,43 @@ TEST_F(GrantCallFormTest, NewFormIsBlankCleanAndHasNoDeadline) {
   const auto [Frame, Body, Subtitle] = GrantCallForm::make_section(QStringLiteral("x"), QStringLiteral("T"));
   EXPECT_EQ(Subtitle, nullptr);
   delete Frame;
+}
+
+// The calendar of a call without a deadline opens on today's month (the test's today is
+// 1 March 2026), not on the month of the "No deadline" sentinel; opened on a call with a deadline
+// it shows the deadline's month; picking nothing keeps "No deadline".
+TEST_F(GrantCallFormTest, TheCalendarOpensOnTodayWithoutADeadlineAndOnTheDeadlineWithOne) {
+  auto Form = make_form();
+  Form->resize(900, 700);
+  Form->show();
+  QCoreApplication::processEvents();
+  QDateEdit* Edit = Form->deadline_date_edit;
+  const auto open_calendar = [Edit] {
+    // A press on the field's arrow, as a person opens it.
+    const QPointF Arrow(Edit->width() - 6, Edit->height() / 2);
+    QMouseEvent Press(QEvent::MouseButtonPress, Arrow, Edit->mapToGlobal(Arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Edit, &Press);
+    QCoreApplication::processEvents();
+    QCalendarWidget* Calendar = Edit->calendarWidget();
+    EXPECT_TRUE(Calendar != nullptr && Calendar->isVisible());
+    return Calendar;
+  };
+  const struct {
+    std::optional<QDate> Deadline;
+    int Year, Month;
+  } Cases[] = {{std::nullopt, 2026, 3}, {QDate(2027, 8, 15), 2027, 8}, {std::nullopt, 2026, 3}};
+  for (const auto& Case : Cases) {
+    Form->set_deadline(Case.Deadline);
+    QCalendarWidget* Calendar = open_calendar();
+    ASSERT_NE(Calendar, nullptr);
+    EXPECT_EQ(Calendar->yearShown(), Case.Year);
+    EXPECT_EQ(Calendar->monthShown(), Case.Month);
+    Calendar->window()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->deadline(), Case.Deadline);
+  }
+  EXPECT_EQ(Edit->text(), QStringLiteral("No deadline"));
 }
 
 TEST_F(GrantCallFormTest, DirtyFollowsTheSnapshotNotTheEdits) {
@@ -443,6 +485,19 @@ TEST_F(GrantCallFormTest, AFileIsReadOffTheInterfaceThreadAndClosingTheFormStops
     EXPECT_EQ(Form->import_progress()->phase(), QStringLiteral("idle"));
     EXPECT_FALSE(Form->import_progress()->isVisible());
   }
+}
+
+// Import opens its file dialog in the home folder, then in the folder of the file last chosen in
+// any of the program's file dialogs; never in the folder the program was started from.
+TEST_F(GrantCallFormTest, TheImportDialogOpensAtHomeThenWhereTheLastFileWasChosen) {
+  auto Form = make_form();
+  Answers->OpenPath.clear();
+  Form->import_file_button->click();
+  file_dialog_folder::remember(path(QStringLiteral("calls/fund.pdf")));
+  ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("calls"))));
+  Form->import_file_button->click();
+  EXPECT_EQ(Answers->OpenedIn, (QStringList{QDir::homePath(), path(QStringLiteral("calls"))}));
+  EXPECT_TRUE(Answers->Asked.isEmpty());
 }
 
 TEST_F(GrantCallFormTest, PasteFillsFromTextAndIgnoresBlankText) {

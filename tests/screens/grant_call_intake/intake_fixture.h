@@ -47,7 +47,10 @@ class IntakePrompter : public Prompter {
     return QuestionAnswer;
   }
   void critical(QWidget*, const QString& Title, const QString& Text, const QString&) override { Asked << Title + u'|' + Text; }
-  QString get_open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return OpenPath; }
+  QString get_open_file_name(QWidget*, const QString&, const QString& Directory, const QString&) override {
+    OpenedIn << Directory;
+    return OpenPath;
+  }
   int exec_dialog(QDialog& Dialog) override {
     Asked << Dialog.windowTitle();
     if (OnDialog) return OnDialog(Dialog);
@@ -57,6 +60,8 @@ class IntakePrompter : public Prompter {
   QStringList Asked;
   QMessageBox::StandardButton QuestionAnswer = QMessageBox::Yes;
   QString OpenPath;
+  // The folder each file dialog was opened in.
+  QStringList OpenedIn;
   std::function<int(QDialog&)> OnDialog;
 };
 

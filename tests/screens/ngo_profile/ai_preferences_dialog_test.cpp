@@ -137,7 +137,9 @@ TEST_F(AIPreferencesDialogTest, OpensOnTheVoicePaneAndTheRailFollowsTheWidthAfte
   Dialog.show();
   QCoreApplication::processEvents();
   EXPECT_EQ(Dialog.size(), QSize(980, 660));
-  EXPECT_EQ(Dialog.rail->width(), 150);
+  const int Expanded = Dialog.expanded_rail_width();
+  EXPECT_GE(Expanded, AIPreferencesDialog::RAIL_EXPANDED_WIDTH);
+  EXPECT_EQ(Dialog.rail->width(), Expanded);
   EXPECT_EQ(Dialog.rail->currentRow(), 0);
   EXPECT_EQ(Dialog.stack->count(), 8);
   EXPECT_EQ(rail_texts(Dialog), LABELS_ONLY);
@@ -148,7 +150,7 @@ TEST_F(AIPreferencesDialogTest, OpensOnTheVoicePaneAndTheRailFollowsTheWidthAfte
     int Width, RailWidth;
     QStringList Texts;
   };
-  for (const Case& C : std::vector<Case>{{899, 46, ICONS_ONLY}, {900, 150, LABELS_ONLY}, {760, 46, ICONS_ONLY}}) {
+  for (const Case& C : std::vector<Case>{{899, 46, ICONS_ONLY}, {900, Expanded, LABELS_ONLY}, {760, 46, ICONS_ONLY}}) {
     Dialog.resize(C.Width, 660);
     QCoreApplication::processEvents();
     EXPECT_EQ(Dialog.rail->width(), C.RailWidth) << C.Width;
@@ -161,9 +163,9 @@ TEST_F(AIPreferencesDialogTest, OpensOnTheVoicePaneAndTheRailFollowsTheWidthAfte
   }
 }
 
-// Under the application's sheet and font a rail row too long for the rail moves its annotation
-// under the label; no label is cut short.
-TEST_F(AIPreferencesDialogTest, RailRowsKeepTheirLabelWholeUnderTheApplicationLook) {
+// Under the application's sheet and font every rail row reads on one line, its annotation beside
+// its label ("Vocabulary   0/3", "Guardrails   🔒"), also with the widest count a row can show.
+TEST_F(AIPreferencesDialogTest, RailRowsStayOnOneLineUnderTheApplicationLook) {
   const QFont Font = QApplication::font();
   qApp->setStyleSheet(stylesheet::app_stylesheet());
   QApplication::setFont(FontManager::create_default_font());
@@ -178,20 +180,20 @@ TEST_F(AIPreferencesDialogTest, RailRowsKeepTheirLabelWholeUnderTheApplicationLo
     Bold.setWeight(QFont::DemiBold);  // the selected row's weight, the widest a row gets
     const QFontMetrics Metrics(Bold);
     const int SingleLine = Dialog.rail->visualItemRect(Dialog.rail->item(0)).height();
-    int Wrapped = 0;
+    ASSERT_EQ(Dialog.rail->item(3)->text(), QStringLiteral("🔤  Vocabulary   0/3"));
+    ASSERT_EQ(Dialog.rail->item(5)->text(), QStringLiteral("🛡  Guardrails   🔒"));
     for (int I = 0; I < Dialog.rail->count(); ++I) {
       QListWidgetItem* Item = Dialog.rail->item(I);
       const QString Text = Item->text();
-      const QString Label = Text.section(QStringLiteral("   "), 0, 0);
-      // The item's padding (8 px a side) comes off the row's width.
-      const int Room = Dialog.rail->visualItemRect(Item).width() - 16;
-      EXPECT_LE(Metrics.horizontalAdvance(Label), Room) << Text.toStdString();
-      if (Metrics.horizontalAdvance(Text) > Room) {
-        ++Wrapped;
-        EXPECT_GT(Dialog.rail->visualItemRect(Item).height(), SingleLine) << Text.toStdString();
+      QString Widest = Text;
+      for (QChar& C : Widest) {
+        if (C.isDigit()) C = u'8';
       }
+      // The item's padding (8 px a side) and the style's text margins come off the row's width.
+      const int Room = Dialog.rail->visualItemRect(Item).width() - 16 - 6;
+      EXPECT_LE(Metrics.horizontalAdvance(Widest), Room) << Text.toStdString();
+      EXPECT_EQ(Dialog.rail->visualItemRect(Item).height(), SingleLine) << Text.toStdString();
     }
-    EXPECT_GT(Wrapped, 0) << "the vocabulary row with its 0/3 is wider than the rail";
   }
   qApp->setStyleSheet(QString());
   QApplication::setFont(Font);

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -29,8 +30,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -121,9 +124,13 @@ TEST_F(CardDialogFitTest, TeamRowsReadAUsualNameAndRoleAndStayCompact) {
   TeamMemberRowWidget* Row = Rows.at(0);
   EXPECT_GE(text_width(Row->name_input), Row->name_input->fontMetrics().horizontalAdvance("Grace Achieng"));
   EXPECT_GE(text_width(Row->role_input), Row->role_input->fontMetrics().horizontalAdvance("Executive Director"));
-  EXPECT_GE(text_width(Row->bio_input), Row->role_input->width()) << "a bio gets at least a role's room";
-  // Each row keeps its natural height (two lines at most) whatever room the dialog has left.
-  EXPECT_LE(Row->height(), 2 * Row->name_input->height() + 12);
+  EXPECT_GE(Row->bio_input->width(), Row->role_input->width()) << "a bio gets at least a role's room";
+  // A bio of some eighty words gets a box of three lines, not one.
+  const QWidget* Bio = Row->bio_input;
+  EXPECT_GE(Bio->height(), 3 * Bio->fontMetrics().lineSpacing());
+  // Each row keeps its natural height (its one-line controls over the bio at most) whatever
+  // room the dialog has left.
+  EXPECT_LE(Row->height(), Row->name_input->height() + Bio->height() + 12);
   EXPECT_LE(Rows.at(1)->y() - (Row->y() + Row->height()), 12);
   // The camera and its tick are drawn whole inside the 50 px button.
   QStyleOptionButton Option;
@@ -138,13 +145,32 @@ TEST_F(CardDialogFitTest, TeamRowsReadAUsualNameAndRoleAndStayCompact) {
   Team.resize(1200, 640);
   settle();
   EXPECT_FALSE(Row->is_wrapped());
-  EXPECT_EQ(Row->bio_input->y(), Row->name_input->y());
+  EXPECT_EQ(Row->bio_input->y(), Row->name_input->y()) << "the one-line controls stand at the bio's top";
   EXPECT_GT(Row->bio_input->x(), Row->type_combo->x());
   EXPECT_LT(Row->bio_input->x(), Row->photo_button->x());
   Team.resize(620, 640);
   settle();
   EXPECT_TRUE(Row->is_wrapped());
   EXPECT_GT(Row->bio_input->y(), Row->name_input->y());
+}
+
+// The two story boxes of History & Approach share the height the dialog has: no band of empty
+// form is left under them, and each shows at least four lines.
+TEST_F(CardDialogFitTest, HistoryStoriesTakeTheDialogsSpareHeight) {
+  for (const int Height : {640, 900}) {
+    auto Dialog = open(CardDialog::HistoryApproach);
+    Dialog->resize(560, Height);
+    settle();
+    auto& History = dynamic_cast<HistoryApproachDialog&>(*Dialog);
+    QWidget* Page = form_page(History);
+    const QWidget* Last = History.approach_edit;
+    const int FormBottom = Last->mapTo(Page, QPoint(0, Last->height())).y();
+    EXPECT_LE(Page->height() - FormBottom, 24) << Height;
+    for (const QWidget* Story : {static_cast<QWidget*>(History.founding_story_edit), static_cast<QWidget*>(History.approach_edit)}) {
+      EXPECT_GE(Story->height(), 4 * Story->fontMetrics().lineSpacing()) << Height;
+    }
+    EXPECT_LE(std::abs(History.founding_story_edit->height() - History.approach_edit->height()), 2) << Height;
+  }
 }
 
 // A caption made for a field stands one line high right above it, with no gap the form's spare

@@ -22,10 +22,12 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDropEvent>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -58,6 +60,8 @@ class DialogPrompter : public Prompter {
   std::deque<std::function<int(QDialog&)>> Dialogs;
   std::deque<QString> Files;  // an empty entry cancels the picker
   QStringList FileCaptions;
+  // The folder each file picker opened in.
+  QStringList FileFolders;
 
   void information(QWidget*, const QString& Title, const QString& Text) override { Log.push_back({"info", Title, Text}); }
   QMessageBox::StandardButton warning(QWidget*, const QString& Title, const QString& Text,
@@ -65,8 +69,9 @@ class DialogPrompter : public Prompter {
     Log.push_back({"warning", Title, Text});
     return QMessageBox::Ok;
   }
-  QString get_open_file_name(QWidget*, const QString& Caption, const QString&, const QString&) override {
+  QString get_open_file_name(QWidget*, const QString& Caption, const QString& Directory, const QString&) override {
     FileCaptions << Caption;
+    FileFolders << Directory;
     if (Files.empty()) return {};
     QString Next = Files.front();
     Files.pop_front();
@@ -446,6 +451,8 @@ TEST_F(CardDialogsTest, ContactFieldsAreStrippedAndAnUnsetDateStaysUnset) {
     EXPECT_EQ(Ask->Log.size(), 2U) << "85 x 100 counts as square";
     return save(Dialog);
   });
+  // The picker opens at home, then where the last logo was picked (a cancel changes nothing).
+  EXPECT_EQ(Ask->FileFolders, (QStringList{QDir::homePath(), path(), path()}));
   const NGOProfile Saved = stored();
   EXPECT_EQ(Saved.NGOName, QStringLiteral("Asha  Trust"));
   EXPECT_EQ(Saved.EstablishedYear, QStringLiteral("2001"));
@@ -645,6 +652,13 @@ TEST_F(CardDialogsTest, GeographyFollowsTheRegionsWordsAndMarksAspirationalDistr
     EXPECT_EQ(Dialog.add_district_button->text(), QStringLiteral("＋ area"));
     EXPECT_EQ(Dialog.form_layout->indexOf(Dialog.aspirational_checkbox), -1);
     EXPECT_TRUE(Dialog.aspirational_checkbox->isChecked());
+    // Typed and added one after another: each area is a chip of its own, the box empty again.
+    for (const QString& Typed : {QStringLiteral("Kisumu"), QStringLiteral("Siaya")}) {
+      Dialog.district_combo->lineEdit()->insert(Typed);
+      Dialog.add_district_button->click();
+      EXPECT_EQ(Dialog.district_combo->currentText(), QString()) << Typed.toStdString();
+    }
+    EXPECT_EQ(Dialog.districts_chip_field->values(), (QStringList{"Koraput", "Kisumu", "Siaya"}));
     return int(QDialog::Rejected);
   });
 }
@@ -672,7 +686,7 @@ TEST_F(CardDialogsTest, RowsTablesKeepOrderAndDropUnnamedRows) {
     Photo->photo_button->click();
     EXPECT_EQ(Photo->photo_button->text(), QStringLiteral("📷 ✔"));
     Dialog.add_member_button->click();
-    Dialog.rows_table->rows_of<TeamMemberRowWidget>().back()->bio_input->setText(QStringLiteral(" Bio only "));
+    Dialog.rows_table->rows_of<TeamMemberRowWidget>().back()->bio_input->setPlainText(QStringLiteral(" Bio only "));
     return save(Dialog);
   });
   const QList<TeamMember> Team = {{.Name = "A"}, {.Name = "C"}, {.Bio = "Bio only"}};

@@ -79,7 +79,9 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   Screen.editor->set_zoom_percent(150);
   Screen.resize(1000, 800);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Screen.zoom_reset_button->text(), "150%");
+  // The narrower pane shows the whole sheet at a lower zoom, and the control shows that zoom.
+  EXPECT_LT(Screen.editor->zoom_percent(), 150);
+  EXPECT_EQ(Screen.zoom_reset_button->text(), QString::number(Screen.editor->zoom_percent()) + "%");
   Screen.grab().save("/tmp/i14c_zoom150_narrow.png");
 }
 

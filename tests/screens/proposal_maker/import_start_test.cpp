@@ -53,12 +53,17 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
       {"doc/poi_Lists.doc", nullptr},
   };
   bool IsShot = false;
+  QString Previous;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.File);
     const QString Path = test::corpus_path(QString::fromLatin1(C.File));
     const QString FileName = QFileInfo(Path).fileName();
     Ask->Paths.push_back(Path);
     ASSERT_TRUE(Screen->import_existing_proposal());
+    // Each later dialog starts in the folder of the file chosen last.
+    EXPECT_EQ(Ask->Dialogs.last().section(u'|', 1, 1),
+              Previous.isEmpty() ? QDir::homePath() : QFileInfo(Previous).absolutePath());
+    Previous = Path;
     // While the file is read: one reading at a time, both buttons off, the reading overlay.
     EXPECT_TRUE(Screen->is_importing());
     EXPECT_FALSE(Screen->import_button->isEnabled());
@@ -107,9 +112,10 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
              T.endsWith(QStringLiteral(u"The original is saved in 🕒 History."));
     })) << Toasts.join('\n').toStdString();
   }
+  // The first dialog starts in the home folder, not in the folder the program was started from.
   EXPECT_EQ(Ask->Dialogs.value(0),
-            QStringLiteral("Import Existing Proposal||Proposal documents (*.docx *.doc *.pdf);;Word document (*.docx "
-                           "*.doc);;PDF (*.pdf)"));
+            QStringLiteral("Import Existing Proposal|") + QDir::homePath() +
+                QStringLiteral("|Proposal documents (*.docx *.doc *.pdf);;Word document (*.docx *.doc);;PDF (*.pdf)"));
   test::grab_for_review(*Screen, "import_start_", "new_proposal");
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include "services/ai/proposal_ai.h"
 #include "support/proposal_ai_fixture.h"
 
@@ -139,14 +141,28 @@ TEST(SectionDraftTest, FallbacksOneValueAtATime) {
   EXPECT_FALSE(generate_section_draft("Conclusion", Profile, Call).contains("stated limit"));
 }
 
-TEST(SectionDraftTest, KeyPointsAreCutTo220Characters) {
+TEST(SectionDraftTest, KeyPointsAreCutTo220CharactersAtAWordsEnd) {
   GrantCall Call;
   // 219 letters and a blank: the cut ends on the blank, which the sentence trim removes.
   Call.KeyPoints = QString(219, u'a') + " bcd";
   const QString Overview = generate_section_draft("Project Overview", test::without_top_up(NGOProfile{}), Call);
   EXPECT_TRUE(Overview.endsWith("areas. " + QString(219, u'a') + ".")) << Overview.toStdString();
 
-  // Mid-word cut, counted in code points: 110 emoji of two UTF-16 units each, then more.
+  // The 220th character inside a word of the next requirement line: the cut goes back to the
+  // line's end, and a comma before the cut goes with the word.
+  const QString FirstLine = "Registered community organisations " + QString("working with farmers ").repeated(7) +
+                            "in Kenya, Uganda or Tanzania";
+  ASSERT_GT(FirstLine.size(), 200);
+  ASSERT_LT(FirstLine.size(), 219);
+  for (const auto& [Joiner, Ending] : {std::pair{"\n", "Tanzania."}, std::pair{", ", "Tanzania."}}) {
+    Call.KeyPoints = FirstLine + Joiner + "Applicants must show three years of audited accounts";
+    const QString Cut = generate_section_draft("Project Overview", test::without_top_up(NGOProfile{}), Call);
+    EXPECT_TRUE(Cut.endsWith("areas. " + FirstLine.left(FirstLine.size() - 8) + Ending)) << Cut.toStdString();
+    EXPECT_FALSE(Cut.contains("Appli")) << Cut.toStdString();
+  }
+
+  // One word longer than the whole count is cut in it, counted in code points: 110 emoji of two
+  // UTF-16 units each, then more.
   Call.KeyPoints = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(230);
   const QString Emoji = generate_section_draft("Project Overview", test::without_top_up(NGOProfile{}), Call);
   EXPECT_TRUE(Emoji.endsWith("areas. " + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(220) + "."));

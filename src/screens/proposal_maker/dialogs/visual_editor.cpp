@@ -5,9 +5,9 @@
 #include "models/proposal_template.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/text.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
-#include "widgets/prompter.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -236,7 +236,7 @@ QString VisualEditorDialog::picture_status_text() const {
 }
 
 void VisualEditorDialog::on_choose_photo() {
-  const QString Path = prompter::current().get_open_file_name(this, QStringLiteral("Choose a photo"), QString(),
+  const QString Path = file_dialog_folder::get_open_file_name(this, QStringLiteral("Choose a photo"),
                                                              QString::fromLatin1(IMAGE_FILE_FILTER));
   if (Path.isEmpty()) return;
   spec_.Kind = QString(VISUAL_PHOTO);

@@ -142,8 +142,14 @@ class ProposalEditor : public QTextEdit {
                         double HeaderFooterCm = 0.0, std::optional<double> HeaderCm = std::nullopt);
   void apply_document_margins_cm(double TopCm, double BottomCm, double LeftCm, double RightCm);
   int zoom_percent() const;
-  // The zoom in force afterwards: Percent rounded (ties to even) and brought into 50..150.
+  // The zoom in force afterwards: Percent rounded (ties to even) and brought into 50..150. It
+  // becomes the writer's zoom, shown as asked even when the sheet is then wider than the pane.
   int set_zoom_percent(double Percent);
+  // When on, a sheet wider than the pane at the writer's zoom is shown, whenever the pane's width
+  // changes while the editor is on screen, at the largest zoom at which the whole width of the
+  // sheet fits (not below 50 %), and at the writer's zoom again once the pane is wide enough;
+  // ZoomChanged tells the zoom control each time. Off for a new editor.
+  void set_zoom_fits_pane(bool IsOn);
 
   // ---- Layout and pagination ----
   // The document's HTML with the root frame's margins as at 100 % zoom. It hides QTextEdit's own
@@ -263,6 +269,15 @@ class ProposalEditor : public QTextEdit {
   int last_position() const;
   int clamp_position(int Position) const;
 
+  // Zoom.
+  // Shows Percent (already in range) without changing the writer's zoom.
+  int show_zoom_percent(int Percent);
+  // The width the sheet has to fit in: the viewport with the inset beside the sheet.
+  int pane_width() const;
+  // Fits the zoom to the pane when fitting is on, the editor is on screen and the pane's width
+  // changed since the last fit (or Always); true when the zoom changed, the pages then laid out.
+  bool fit_zoom_to_pane(bool Always = false);
+
   // Page layout.
   void sync_page_insets();
   void apply_page_layout();
@@ -345,6 +360,11 @@ class ProposalEditor : public QTextEdit {
   double page_pitch_px_ = 0.0;
   double zoom_ = 1.0;
   QImage* zoom_device_ = nullptr;  // owned by the process-wide device table
+  // The zoom the writer chose last; the zoom shown is lower while the pane is too narrow for it.
+  int chosen_zoom_percent_ = editor::ZOOM_DEFAULT_PERCENT;
+  bool is_zoom_fitting_pane_ = false;
+  // The pane width the zoom was last fitted to; -1 before the first fit.
+  int fitted_pane_width_ = -1;
   double page_width_px_ = 0.0;
   double page_height_px_ = 0.0;
   int page_count_ = 1;

@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/print_layout.h"
 #include "utils/html.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -73,7 +74,7 @@ void FormatControls::apply_list(int Style) {
 
 void FormatControls::on_insert_image_clicked() {
   if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  const QString Path = prompter::current().get_open_file_name(&screen_, QStringLiteral("Insert Image"), QString(),
+  const QString Path = file_dialog_folder::get_open_file_name(&screen_, QStringLiteral("Insert Image"),
                                                               QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
   if (Path.isEmpty() || screen_.editor->isReadOnly()) return;
   const QString Resolved = QFileInfo(Path).canonicalFilePath();

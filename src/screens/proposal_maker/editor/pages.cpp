@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -87,7 +88,8 @@ void ProposalEditor::set_page_metrics(double PageWidthCm, double PageHeightCm, d
   header_strip_cm_ = HeaderCm.value_or(HeaderFooterCm / 2);
   footer_strip_cm_ = std::max(HeaderFooterCm - header_strip_cm_, 0.0);
   is_page_view_active_ = true;
-  apply_page_layout();
+  // Another paper may need another zoom to fit the pane.
+  if (!fit_zoom_to_pane(true)) apply_page_layout();
 }
 
 void ProposalEditor::apply_document_margins_cm(double TopCm, double BottomCm, double LeftCm, double RightCm) {
@@ -106,6 +108,36 @@ int ProposalEditor::zoom_percent() const { return int(numbers::round_to_int(zoom
 
 int ProposalEditor::set_zoom_percent(double Percent) {
   const int Clamped = int(std::clamp<long long>(numbers::round_to_int(Percent), ZOOM_MIN_PERCENT, ZOOM_MAX_PERCENT));
+  chosen_zoom_percent_ = Clamped;
+  return show_zoom_percent(Clamped);
+}
+
+void ProposalEditor::set_zoom_fits_pane(bool IsOn) {
+  is_zoom_fitting_pane_ = IsOn;
+  fit_zoom_to_pane(true);
+}
+
+int ProposalEditor::pane_width() const {
+  const QMargins Insets = viewportMargins();
+  return viewport()->width() + Insets.left() + Insets.right();
+}
+
+bool ProposalEditor::fit_zoom_to_pane(bool Always) {
+  // A hidden editor has no pane anyone sees; its size is not the one it will be shown at.
+  if (!is_zoom_fitting_pane_ || !is_page_view_active_ || !isVisible()) return false;
+  const int Pane = pane_width();
+  if (Pane <= 0 || (!Always && Pane == fitted_pane_width_)) return false;
+  fitted_pane_width_ = Pane;
+  const double SheetAt100 = std::max(page_width_cm_ * DOCUMENT_PX_PER_CM, 1.0);
+  // The largest whole percent whose sheet is no wider than the pane.
+  const int Fitting = int(std::floor(Pane * 100.0 / SheetAt100));
+  const int Shown = std::clamp(std::min(chosen_zoom_percent_, Fitting), ZOOM_MIN_PERCENT, ZOOM_MAX_PERCENT);
+  if (Shown == zoom_percent()) return false;
+  show_zoom_percent(Shown);
+  return true;
+}
+
+int ProposalEditor::show_zoom_percent(int Clamped) {
   if (Clamped == zoom_percent()) return Clamped;
   zoom_ = Clamped / 100.0;
   QAbstractTextDocumentLayout* Layout = document()->documentLayout();
@@ -199,6 +231,9 @@ bool ProposalEditor::event(QEvent* Event) {
   // The editor's own paint covers what lies outside the viewport: its frame and the inset.
   if (Event->type() == QEvent::Paint)
     guarded(QStringLiteral("painting the desk beside the sheets"), [this] { paint_desk_beside_sheets(); });
+  // Shown again at a size it was given while hidden.
+  if (Event->type() == QEvent::Show)
+    guarded(QStringLiteral("fitting the zoom to the pane on show"), [this] { fit_zoom_to_pane(); });
   return IsHandled;
 }
 
@@ -299,7 +334,7 @@ void ProposalEditor::resizeEvent(QResizeEvent* Event) {
   if (is_applying_page_layout_) return;
   guarded(QStringLiteral("laying out the pages after a resize"), [this] {
     if (is_page_view_active_) {
-      apply_page_layout();
+      if (!fit_zoom_to_pane()) apply_page_layout();
     } else {
       sync_page_insets();
       page_break_timer_->start(PAGE_BREAK_RECOMPUTE_MS);

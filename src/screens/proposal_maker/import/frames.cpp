@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/frames.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
 namespace qz::import_frames {
@@ -69,7 +70,7 @@ void tell_failure(QWidget* Parent, const QString& File, const QString& Folder) {
 bool import_image_into_frame(QTextEdit* Editor, QTextCursor Cursor, const QString& ImagesDir, QWidget* Parent) {
   if (Editor == nullptr) return false;
   QWidget* Owner = Parent != nullptr ? Parent : Editor;
-  const QString Path = prompter::current().get_open_file_name(Owner, QStringLiteral("Import image"), QString(),
+  const QString Path = file_dialog_folder::get_open_file_name(Owner, QStringLiteral("Import image"),
                                                               QStringLiteral("Images (*.png *.jpg *.jpeg)"));
   if (Path.isEmpty()) return false;
   QFile Picked(Path);

@@ -19,6 +19,7 @@
 #include "services/import/file_types.h"
 #include "services/import/pipeline.h"
 #include "services/import/template.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -95,7 +96,7 @@ bool ImportWorkflow::import_existing_proposal() {
   screen_.ngo_profile_ = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
   if (!screen_.require_ngo_profile()) return false;
   const QString Path =
-      prompter::current().get_open_file_name(&screen_, QStringLiteral("Import Existing Proposal"), QString(),
+      file_dialog_folder::get_open_file_name(&screen_, QStringLiteral("Import Existing Proposal"),
                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
   if (Path.isEmpty()) return false;
   std::optional<std::int64_t> CallId;

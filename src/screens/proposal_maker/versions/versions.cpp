@@ -20,6 +20,7 @@
 #include "services/visuals/store.h"
 #include "core/reveal.h"
 #include "utils/text.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -112,9 +113,9 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
     return;
   }
   const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
-  const QString Path = Ask.get_save_file_name(&screen_, QStringLiteral("Export as ") + Format->Label(),
-                                              export_file_name(screen_.proposal_->Title, Format->FileExtension()),
-                                              Format->FileFilter());
+  const QString Path = file_dialog_folder::get_save_file_name(
+      &screen_, QStringLiteral("Export as ") + Format->Label(),
+      export_file_name(screen_.proposal_->Title, Format->FileExtension()), Format->FileFilter());
   if (Path.isEmpty()) return;
 
   if (screen_.grant_call_) {
