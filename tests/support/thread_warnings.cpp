@@ -23,6 +23,9 @@ struct State {
   std::mutex Mutex;
   std::vector<Recorded> Pending;
   std::string RunningTest;
+  // Between the start and the end of the test program; before and after, a warning waits for the
+  // test main's last look.
+  bool IsProgramRunning = false;
   QtMessageHandler Previous = nullptr;
   std::thread::id TestsThread;
 };
@@ -47,11 +50,14 @@ void handle(QtMsgType Type, const QMessageLogContext& Context, const QString& Me
   State& Shared = state();
   if (Shared.Previous != nullptr) Shared.Previous(Type, Context, Message);
   if (!is_thread_warning(Type, Message)) return;
+  const std::string Thread = current_thread_name();
+  bool IsReportedNow = false;
   {
     const std::lock_guard<std::mutex> Lock(Shared.Mutex);
-    Shared.Pending.push_back({Message.toStdString(), current_thread_name(), Shared.RunningTest});
+    Shared.Pending.push_back({Message.toStdString(), Thread, Shared.RunningTest});
+    IsReportedNow = Shared.IsProgramRunning && is_on_tests_thread();
   }
-  if (is_on_tests_thread()) report_thread_warnings();
+  if (IsReportedNow) report_thread_warnings();
 }
 
 std::vector<Recorded> take_pending() {
@@ -118,10 +124,23 @@ void report_thread_warnings() {
 int report_thread_warnings_after_the_tests() {
   const std::vector<Recorded> Left = take_pending();
   for (const Recorded& Each : Left) {
-    std::fprintf(stderr, "Qt warned, on %s after the last test, that an object was used from a thread it does not "
+    std::fprintf(stderr, "Qt warned, on %s outside the tests, that an object was used from a thread it does not "
                  "belong to:\n%s\n", Each.Thread.c_str(), Each.Text.c_str());
   }
   return static_cast<int>(Left.size());
+}
+
+void ThreadWarningListener::OnTestProgramStart(const ::testing::UnitTest&) {
+  State& Shared = state();
+  const std::lock_guard<std::mutex> Lock(Shared.Mutex);
+  Shared.IsProgramRunning = true;
+}
+
+// What came after the last test's end waits for report_thread_warnings_after_the_tests().
+void ThreadWarningListener::OnTestProgramEnd(const ::testing::UnitTest&) {
+  State& Shared = state();
+  const std::lock_guard<std::mutex> Lock(Shared.Mutex);
+  Shared.IsProgramRunning = false;
 }
 
 void ThreadWarningListener::OnTestStart(const ::testing::TestInfo& Test) {

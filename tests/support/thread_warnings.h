@@ -8,7 +8,8 @@
 // was there before and records the thread warnings among them. One raised on the thread that runs
 // the tests fails the running test at once; one raised on another thread is reported from the
 // tests' thread when the running test ends (gtest attributes failures to a test only safely from
-// there), or when a test calls report_thread_warnings().
+// there), or when a test calls report_thread_warnings(). One raised outside the test program's run
+// (the application's deletion after the last test) fails the whole run.
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,16 @@ void install_thread_warning_handler();
 // the thread that raised it. Called on the tests' thread.
 void report_thread_warnings();
 
-// Prints the thread warnings recorded after the last test and returns how many there were; the
+// Prints the thread warnings recorded outside the test program's run (before its start, after its
+// end: the application's deletion) and not reported yet, and returns how many there were; the
 // test main fails the run when there are any.
 int report_thread_warnings_after_the_tests();
 
 // Reports, at each test's end, the thread warnings other threads raised while it ran.
 class ThreadWarningListener : public ::testing::EmptyTestEventListener {
  public:
+  void OnTestProgramStart(const ::testing::UnitTest& Tests) override;
+  void OnTestProgramEnd(const ::testing::UnitTest& Tests) override;
   void OnTestStart(const ::testing::TestInfo& Test) override;
   void OnTestEnd(const ::testing::TestInfo& Test) override;
 };
