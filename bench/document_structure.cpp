@@ -2,11 +2,15 @@
 // (detect_sections, document_custom_names, body_start_position) and the new-page question asked
 // when a section is added at the end, on a generated proposal of about 100 printed pages: a
 // cover, a template Contents table, the standard sections and a few custom ones, each with
-// paragraphs, a bulleted list and a table.
+// paragraphs, a bulleted list and a table. Then the drafting queue's use of the kept print clone:
+// a section drafted at the end, and the new-page question for the next one, asked at once or
+// after the clone was brought up to the document ahead (the interface thread's share: the copy of
+// the changed tail it hands to the clone's worker).
 //
 //   build/bench/document_structure
 //
-// Aims: the three panel queries under 30 ms together; the new-page question under 0.5 s.
+// Aims: the three panel queries under 30 ms together; the new-page question under 0.5 s; the kept
+// clone's question after a drafted section, and its hand-over ahead, under 50 ms.
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "services/document/body_typography.h"
@@ -16,6 +20,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -114,5 +119,33 @@ int main(int argc, char** argv) {
   std::printf("detect_sections + document_custom_names + body_start_position: median %.2f ms (aim < 30 ms)\n",
               median(Panel));
   std::printf("should_start_new_page at the end: median %.1f ms (aim < 500 ms)\n", median(NewPage));
+
+  qz::section_page_break::KeptClone Kept;
+  Kept.should_start_new_page(Document, Document.characterCount() - 1, ContentSize);
+  int Drafted = 0;
+  int Seed = 1000;
+  const auto draft_a_section = [&Document, &Drafted, &Seed] {
+    QTextCursor End(&Document);
+    End.movePosition(QTextCursor::End);
+    End.insertBlock();
+    QString Html = QStringLiteral("<h1>Drafted section %1</h1>").arg(++Drafted);
+    for (int P = 0; P < 6; ++P) Html += paragraph(++Seed);
+    End.insertHtml(Html);
+  };
+  std::vector<double> AskedAtOnce;
+  std::vector<double> HandedAhead;
+  for (int Run = 0; Run < RUNS; ++Run) {
+    draft_a_section();
+    const auto Asked = std::chrono::steady_clock::now();
+    Kept.should_start_new_page(Document, Document.characterCount() - 1, ContentSize);
+    AskedAtOnce.push_back(ms_since(Asked));
+    draft_a_section();
+    const auto Handed = std::chrono::steady_clock::now();
+    Kept.prepare(Document, ContentSize);
+    HandedAhead.push_back(ms_since(Handed));
+    Kept.should_start_new_page(Document, Document.characterCount() - 1, ContentSize);
+  }
+  std::printf("kept clone, question after a drafted section: median %.1f ms (aim < 50 ms)\n", median(AskedAtOnce));
+  std::printf("kept clone, hand-over ahead of the question: median %.2f ms (aim < 50 ms)\n", median(HandedAhead));
   return 0;
 }

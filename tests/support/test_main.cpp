@@ -1,7 +1,8 @@
 // The main of every test binary. Before anything else runs it points HOME, the XDG folders and
 // the settings store at a fresh temporary folder and selects the offscreen platform, so that no
 // test can touch the real user's data or need a display. Build-time test listing runs without
-// ctest's environment, which is why this is done here and not in CMake.
+// ctest's environment, which is why this is done here and not in CMake. A Qt warning that an
+// object was used from a thread it does not belong to fails the test it came in (thread_warnings.h).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@
 #include "core/background_task.h"
 #include "support/fresh_state.h"
 #include "support/test_paths.h"
+#include "support/thread_warnings.h"
 #ifdef QZ_TEST_WIDGETS
 #include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
   ::unsetenv("TARNWELL_ACCOUNT_API_BASE_URL");
 
   ::testing::InitGoogleTest(&argc, argv);
+  // Before anything can start a thread: a Qt thread warning fails the test it comes in.
+  qz::test::install_thread_warning_handler();
   // As start-up does: the process-wide account service keeps its accounts in the database's table.
   qz::AuthServiceSetup Accounts;
   Accounts.OpenStore = qz::open_user_repository;
@@ -137,10 +141,12 @@ int main(int argc, char** argv) {
   auto App = std::make_unique<QGuiApplication>(argc, argv);
 #endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener(Home, QGuiApplication::font()));
-  const int Result = RUN_ALL_TESTS();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new qz::test::ThreadWarningListener);
+  int Result = RUN_ALL_TESTS();
   // As the program's main does: no worker outlives the process's end.
   qz::background::cancel_and_join_all();
   App.reset();
+  if (qz::test::report_thread_warnings_after_the_tests() > 0) Result = 1;
   std::error_code Ignored;
   std::filesystem::remove_all(Home, Ignored);
   return Result;

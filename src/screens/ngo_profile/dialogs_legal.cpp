@@ -68,7 +68,9 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
   status_label = new QLabel();
   status_label->setFixedWidth(90);
   Layout->addWidget(status_label);
-  second_line_indent_ = new QWidget();
+  // The row's own child from the start: it stands in a layout only while the row is wrapped, and
+  // a row that never wraps must still delete it.
+  second_line_indent_ = new QWidget(this);
   second_line_indent_->setFixedWidth(type_label->width());
   second_line_indent_->hide();
 

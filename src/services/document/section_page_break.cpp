@@ -48,8 +48,8 @@ namespace {
 
 constexpr QTextFormat::PageBreakFlag BREAK_AFTER = QTextFormat::PageBreak_AlwaysAfter;
 
-std::function<void(QTextDocument&)>& measurement_hook() {
-  static std::function<void(QTextDocument&)> Hook;
+std::function<void(QTextDocument&, bool)>& measurement_hook() {
+  static std::function<void(QTextDocument&, bool)> Hook;
   return Hook;
 }
 
@@ -172,7 +172,7 @@ void append_closing_block(QTextDocument& Clone) {
 double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSizeF& ContentSize) {
   if (!has_text_area(ContentSize)) return 0.0;
   const auto Clone = paginating_clone(Document, ContentSize);
-  if (measurement_hook()) measurement_hook()(*Clone);
+  if (measurement_hook()) measurement_hook()(*Clone, false);
   return fill_of(*Clone, Position, ContentSize.height());
 }
 
@@ -216,23 +216,33 @@ void add_pictures(QTextDocument& Clone, const std::vector<std::pair<QUrl, QVaria
 }  // namespace
 
 struct KeptClone::Handover {
-  // A new clone, already on the worker's thread, or nothing.
+  // A new clone, or nothing.
   std::unique_ptr<QTextDocument> Fresh;
-  // The document from the paragraph end at Cut to its end, its pictures, and the size the clone
-  // must have once it has taken the copy over.
+  // The document from the paragraph end at Cut to its end, as a document of its own, its
+  // pictures, and the size the clone must have once it has taken the copy over.
   int Cut = 0;
-  std::optional<QTextDocumentFragment> Tail;
+  std::unique_ptr<QTextDocument> Tail;
   std::vector<std::pair<QUrl, QVariant>> Pictures;
   int Characters = 0;
   int Blocks = 0;
 };
 
-// The thread the clone lives on. It runs one job at a time: it brings the clone up to the
-// document from a handover, measures a fill when asked to, and then lays the clone out whole.
-// The interface thread reads the clone only while no job runs; it is then laid out whole, and
-// nothing on the worker changes it.
+// The thread the clone lives on, from its first job to its end. It runs one job at a time: it
+// brings the clone up to the document from a handover, measures a fill or lets a check read the
+// clone when asked to, and then lays the clone out whole. A document and its frames belong to one
+// thread at a time: what a job brings goes to this thread with the job, and the interface thread
+// never touches the clone; it gets values back.
 class KeptClone::Worker : public QThread {
  public:
+  // One job: the handover the clone takes over first (nothing: the clone as it is, laid out whole
+  // by the job before), the position to measure the fill at, and a check's look at the clone.
+  struct Job {
+    std::unique_ptr<Handover> From;
+    std::optional<int> Position;
+    double PageHeight = 0;
+    std::function<void(const QTextDocument&)> Read;
+  };
+
   Worker() : context_(new QObject) {
     setObjectName(QStringLiteral("print clone"));
     context_->moveToThread(this);
@@ -247,28 +257,29 @@ class KeptClone::Worker : public QThread {
     wait();
   }
 
-  // Starts a job on From (held by the caller until the job has ended): the clone takes it over,
-  // and with a Position the fill there is measured. False when the worker has ended.
-  bool post(Handover& From, std::optional<int> Position, double PageHeight) {
-    // Held while the job is handed over: the worker's end takes the same lock before its context goes.
+  // Starts Work; the documents it brings go to this thread first. False when the worker has ended:
+  // Work then stays with the caller, untouched.
+  bool post(std::unique_ptr<Job>& Work) {
+    // Held while the job is handed over: the worker's end takes the same lock before its context
+    // goes, and drops a job it never started, on its own thread.
     const std::lock_guard<std::mutex> Lock(mutex_);
     if (is_ended_) return false;
+    if (Work->From && Work->From->Fresh) Work->From->Fresh->moveToThread(this);
+    if (Work->From && Work->From->Tail) Work->From->Tail->moveToThread(this);
     is_busy_ = true;
     has_answer_ = false;
     answer_.reset();
     error_ = nullptr;
-    Handover* Data = &From;
+    job_ = std::move(Work);
     QMetaObject::invokeMethod(
-        context_,
-        [this, Data, Position, PageHeight] {
-          guarded(QStringLiteral("section page break"), [&] { perform(*Data, Position, PageHeight); });
-        },
+        context_, [this] { guarded(QStringLiteral("section page break"), [&] { perform(); }); },
         Qt::QueuedConnection);
     return true;
   }
 
-  // Waits for the fill the running job measures: nothing when the copy did not line up with the
-  // document (the clone is dropped then). The job's error passes on.
+  // Waits for the fill the running job measures, or for its check: nothing when the copy did not
+  // line up with the document (the clone is dropped then) or there is no clone. The job's error
+  // passes on.
   std::optional<double> answer() {
     std::unique_lock<std::mutex> Lock(mutex_);
     changed_.wait(Lock, [this] { return has_answer_ || !is_busy_; });
@@ -287,53 +298,75 @@ class KeptClone::Worker : public QThread {
     return is_ended_;
   }
 
-  // The clone, laid out whole, or nothing; only while no job runs.
-  QTextDocument* clone() const { return clone_.get(); }
+  // The clone's character count after the last job, or nothing when there is no clone; only while
+  // no job runs.
+  std::optional<int> clone_characters() const {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    return clone_characters_;
+  }
 
  protected:
   void run() override {
     exec();
+    std::unique_ptr<Job> Unstarted;
     {
       const std::lock_guard<std::mutex> Lock(mutex_);
       is_ended_ = true;
       is_busy_ = false;
+      clone_characters_.reset();
+      Unstarted = std::move(job_);
     }
     changed_.notify_all();
-    // No job can be handed over any more. The clone and its layout belong to this thread: they go
-    // with it.
+    // No job can be handed over any more. The clone, its layout and the documents of a job the
+    // quit left unstarted belong to this thread: they go with it.
+    Unstarted.reset();
     clone_.reset();
     delete context_;
   }
 
  private:
-  void perform(Handover& From, std::optional<int> Position, double PageHeight) {
+  void perform() {
+    std::unique_ptr<Job> Work;
+    {
+      const std::lock_guard<std::mutex> Lock(mutex_);
+      Work = std::move(job_);
+    }
+    const bool IsLaidOutAhead = !Work->From;
+    const bool IsAsked = Work->Position || Work->Read;
     bool IsAnswered = false;
     try {
-      if (From.Fresh) {
-        clone_ = std::move(From.Fresh);
-      } else if (clone_ && !take_over(*clone_, From)) {
-        clone_.reset();
-      }
-      if (Position) {
-        std::optional<double> Fill;
-        if (clone_) {
-          if (measurement_hook()) measurement_hook()(*clone_);
-          Fill = fill_of(*clone_, *Position, PageHeight);
+      if (Work->From) {
+        if (Work->From->Fresh) {
+          clone_ = std::move(Work->From->Fresh);
+        } else if (clone_ && !take_over(*clone_, *Work->From)) {
+          clone_.reset();
         }
+        // The copy belongs to this thread and goes here.
+        Work->From.reset();
+      }
+      std::optional<double> Fill;
+      if (Work->Position && clone_) {
+        if (measurement_hook()) measurement_hook()(*clone_, IsLaidOutAhead);
+        Fill = fill_of(*clone_, *Work->Position, Work->PageHeight);
+      }
+      if (Work->Read && clone_) Work->Read(*clone_);
+      if (IsAsked) {
         publish(Fill, nullptr);
         IsAnswered = true;
       }
       if (clone_) clone_->documentLayout()->documentSize();
     } catch (...) {
+      Work->From.reset();
       clone_.reset();
       // A question still waiting takes the error over; otherwise nobody waits for it.
-      if (Position && !IsAnswered)
+      if (IsAsked && !IsAnswered)
         publish(std::nullopt, std::current_exception());
       else
         log_current_exception(QStringLiteral("section page break"));
     }
     {
       const std::lock_guard<std::mutex> Lock(mutex_);
+      clone_characters_ = clone_ ? std::optional<int>(clone_->characterCount()) : std::nullopt;
       is_busy_ = false;
     }
     changed_.notify_all();
@@ -345,12 +378,17 @@ class KeptClone::Worker : public QThread {
     if (!From.Tail) return false;
     // The pictures first: the layout of the copy sizes them.
     add_pictures(Clone, From.Pictures);
+    // The fragment is made here, from the copy that came with the job: a fragment keeps a
+    // document of its own, which must belong to the thread that reads it.
+    QTextCursor Source(From.Tail.get());
+    Source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QTextDocumentFragment Copy(Source);
     QTextCursor Target(&Clone);
     Target.beginEditBlock();
     Target.setPosition(From.Cut);
     Target.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     Target.removeSelectedText();
-    Target.insertFragment(*From.Tail);
+    Target.insertFragment(Copy);
     append_closing_block(Clone);
     Target.endEditBlock();
     // The closing paragraph is the one block the clone has beyond the document.
@@ -374,13 +412,17 @@ class KeptClone::Worker : public QThread {
   bool has_answer_ = false;
   std::optional<double> answer_;
   std::exception_ptr error_;
+  // The job handed over and not started yet.
+  std::unique_ptr<Job> job_;
+  std::optional<int> clone_characters_;
+  // Touched only on this thread.
   std::unique_ptr<QTextDocument> clone_;
   QObject* context_;
 };
 
 KeptClone::KeptClone() = default;
 
-// The worker goes first: it ends any job still reading the handover.
+// The worker goes first: it ends any job still running, and the clone with it.
 KeptClone::~KeptClone() { worker_.reset(); }
 
 bool KeptClone::should_start_new_page(const QTextDocument& Document, int Position,
@@ -409,7 +451,19 @@ void KeptClone::prepare(const QTextDocument& Document, const QSizeF& ContentSize
   }
 }
 
-const QTextDocument* KeptClone::settled_clone() { return idle_worker().clone(); }
+std::vector<KeptClone::LaidOutBlock> KeptClone::settled_layout() {
+  std::vector<LaidOutBlock> Blocks;
+  auto Look = std::make_unique<Worker::Job>();
+  Look->Read = [&Blocks](const QTextDocument& Clone) {
+    QAbstractTextDocumentLayout* Layout = Clone.documentLayout();
+    for (QTextBlock Block = Clone.firstBlock(); Block.isValid(); Block = Block.next())
+      Blocks.push_back({Block.text(), Layout->blockBoundingRect(Block)});
+  };
+  Worker& Work = idle_worker();
+  if (!Work.post(Look)) return Blocks;
+  Work.answer();
+  return Blocks;
+}
 
 KeptClone::Settings KeptClone::settings_of(const QTextDocument& Document, const QSizeF& ContentSize) {
   Settings Now;
@@ -424,7 +478,6 @@ void KeptClone::forget() { settings_.reset(); }
 
 KeptClone::Worker& KeptClone::idle_worker() {
   if (worker_) worker_->wait_idle();
-  handover_.reset();
   if (!worker_ || worker_->has_ended()) {
     worker_ = std::make_unique<Worker>();
     forget();
@@ -432,7 +485,7 @@ KeptClone::Worker& KeptClone::idle_worker() {
   return *worker_;
 }
 
-bool KeptClone::plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int From, Handover& Tail) {
+bool KeptClone::plan_tail(const QTextDocument& Document, int CloneCharacters, int From, Handover& Tail) {
   QTextBlock Start = Document.findBlock(std::clamp(From, 0, std::max(Document.characterCount() - 1, 0)));
   while (Start.isValid()) {
     if (!is_top_level_boundary(Document, Start)) {
@@ -444,13 +497,16 @@ bool KeptClone::plan_tail(const QTextDocument& Document, const QTextDocument& Cl
     Start = ListStart;
   }
   // The clone's front up to the boundary is the document's: positions agree up to there.
-  if (!Start.isValid() || Clone.characterCount() <= Start.position()) return false;
+  if (!Start.isValid() || CloneCharacters <= Start.position()) return false;
   Tail.Cut = Start.position() - 1;
   QTextCursor Source(Document.findBlock(Tail.Cut));
   Source.setPosition(Tail.Cut);
   Source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   // From the paragraph end before Start: the copy carries Start's own block and character formats.
-  Tail.Tail.emplace(Source);
+  // It travels to the worker as a document of its own, which can go there with the job.
+  Tail.Tail = std::make_unique<QTextDocument>();
+  Tail.Tail->setUndoRedoEnabled(false);
+  QTextCursor(Tail.Tail.get()).insertFragment(QTextDocumentFragment(Source));
   // The pictures the document holds itself, as a fresh clone would take them over.
   Tail.Pictures = pictures_from(Document, Start);
   Tail.Characters = Document.characterCount();
@@ -461,24 +517,26 @@ bool KeptClone::plan_tail(const QTextDocument& Document, const QTextDocument& Cl
 std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document, const QSizeF& ContentSize,
                                                   std::optional<int> Position) {
   Worker& Work = idle_worker();
-  if (changes_.follow(Document) || Work.clone() == nullptr) forget();
+  const std::optional<int> CloneCharacters = Work.clone_characters();
+  if (changes_.follow(Document) || !CloneCharacters) forget();
   const Settings Now = settings_of(Document, ContentSize);
   const double PageHeight = ContentSize.height();
   if (settings_ && *settings_ == Now) {
     if (changes_.first_change() == FirstChangeWatch::NO_CHANGE) {
       last_update_ = Update::Unchanged;
       if (!Position) return std::nullopt;
-      QTextDocument& Clone = *Work.clone();
-      if (measurement_hook()) measurement_hook()(Clone);
-      return fill_of(Clone, *Position, PageHeight);
-    }
-    auto Tail = std::make_unique<Handover>();
-    if (plan_tail(Document, *Work.clone(), changes_.first_change(), *Tail)) {
-      changes_.mark_seen();
-      last_update_ = Update::Tail;
-      const std::optional<double> Fill = hand_over(Work, std::move(Tail), Position, PageHeight);
-      // Nothing measured with a Position: the copy did not line up, and a fresh clone follows.
-      if (Fill || !Position) return Fill;
+      // The clone is laid out whole already: the worker only reads it.
+      const std::optional<double> Fill = hand_over(Work, nullptr, Position, PageHeight);
+      if (Fill) return Fill;
+    } else {
+      auto Tail = std::make_unique<Handover>();
+      if (plan_tail(Document, *CloneCharacters, changes_.first_change(), *Tail)) {
+        changes_.mark_seen();
+        last_update_ = Update::Tail;
+        const std::optional<double> Fill = hand_over(Work, std::move(Tail), Position, PageHeight);
+        // Nothing measured with a Position: the copy did not line up, and a fresh clone follows.
+        if (Fill || !Position) return Fill;
+      }
     }
   }
   // A fresh clone, copied here and laid out on the worker.
@@ -489,7 +547,6 @@ std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document,
   Whole->Fresh->setUndoRedoEnabled(false);
   append_closing_block(*Whole->Fresh);
   add_pictures(*Whole->Fresh, pictures_from(*Whole->Fresh, Whole->Fresh->begin()));
-  Whole->Fresh->moveToThread(&Idle);
   settings_ = Now;
   changes_.mark_seen();
   last_update_ = Update::Fresh;
@@ -500,11 +557,16 @@ std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document,
 
 std::optional<double> KeptClone::hand_over(Worker& Work, std::unique_ptr<Handover> From, std::optional<int> Position,
                                            double PageHeight) {
-  handover_ = std::move(From);
-  if (!Work.post(*handover_, Position, PageHeight)) throw std::runtime_error("the print clone's worker has ended");
+  auto Next = std::make_unique<Worker::Job>();
+  Next->From = std::move(From);
+  Next->Position = Position;
+  Next->PageHeight = PageHeight;
+  if (!Work.post(Next)) throw std::runtime_error("the print clone's worker has ended");
   return Position ? Work.answer() : std::nullopt;
 }
 
-void set_measurement_hook(std::function<void(QTextDocument&)> Hook) { measurement_hook() = std::move(Hook); }
+void set_measurement_hook(std::function<void(QTextDocument& Clone, bool IsLaidOutAhead)> Hook) {
+  measurement_hook() = std::move(Hook);
+}
 
 }  // namespace qz::section_page_break

@@ -3,12 +3,15 @@
 #include "services/document/first_change_watch.h"
 #include "services/document/text_layout_options.h"
 
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTextDocument;
 
@@ -53,12 +56,15 @@ std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, co
 // boundary exists, when the copied clone does not line up with the document, and after any
 // failure.
 //
-// The clone lives on a worker thread of its own, where it is changed and laid out: this thread
-// reads from the writer's document only what the clone takes over, and waits for the worker
-// only as long as a question needs its answer. prepare() brings the clone up to the document
-// ahead of a question, so that the question itself only reads the finished layout. The public
-// functions are called on the document's thread; the document may be replaced or deleted between
-// questions. The destruction, and the application's quit, end the worker and the clone with it.
+// The clone lives on a worker thread of its own, where it is changed, laid out and measured: this
+// thread reads from the writer's document only what the clone takes over, and waits for the
+// worker only as long as a question needs its answer. prepare() brings the clone up to the
+// document ahead of a question, so that the question itself only reads the finished layout. A
+// document and its frames belong to one thread at a time: the copies a job brings go to the
+// worker's thread with it, and only values come back; this thread never touches the clone. The
+// public functions are called on the document's thread; the document may be replaced or deleted
+// between questions. The destruction, and the application's quit, end the worker and the clone
+// with it.
 class KeptClone {
  public:
   // How the clone was made ready for the last measurement.
@@ -81,13 +87,18 @@ class KeptClone {
   void prepare(const QTextDocument& Document, const QSizeF& ContentSize);
 
   Update last_update() const { return last_update_; }
-  // The clone once the worker has finished laying it out (nullptr before the first question).
-  // For checks only: it must not be changed, and is valid until the next call on this object.
-  const QTextDocument* settled_clone();
+  // Each block of the clone, once the worker has finished laying it out, with the rectangle the
+  // layout gives it (nothing before the first question). For checks only.
+  struct LaidOutBlock {
+    QString Text;
+    QRectF Rect;
+  };
+  std::vector<LaidOutBlock> settled_layout();
 
  private:
   class Worker;
-  // What a job takes over to the worker: a whole new clone, or the document's changed tail.
+  // What a job takes over to the worker: a whole new clone, or the document's changed tail as a
+  // document of its own.
   struct Handover;
   struct Settings {
     QSizeF PageSize;
@@ -104,24 +115,25 @@ class KeptClone {
                                          std::optional<int> Position);
   // The copy of Document from the first top-level paragraph boundary at or before From (and
   // before the first item of every list reaching past it) to its end, with its pictures, for a
-  // clone whose front up to that boundary is the document's; false when there is no such boundary.
-  static bool plan_tail(const QTextDocument& Document, const QTextDocument& Clone, int From, Handover& Tail);
-  // Hands From to Work and holds it until the job has ended; with a Position, waits for the fill
+  // clone of CloneCharacters whose front up to that boundary is the document's; false when there
+  // is no such boundary.
+  static bool plan_tail(const QTextDocument& Document, int CloneCharacters, int From, Handover& Tail);
+  // Hands From (nothing: the clone as it is) over to Work; with a Position, waits for the fill
   // measured there (nothing when the copy did not line up).
   std::optional<double> hand_over(Worker& Work, std::unique_ptr<Handover> From, std::optional<int> Position,
                                   double PageHeight);
   void forget();
 
   FirstChangeWatch changes_;
-  // Held here until the job that reads it has ended; outlives the worker.
-  std::unique_ptr<Handover> handover_;
   std::unique_ptr<Worker> worker_;
   std::optional<Settings> settings_;
   Update last_update_ = Update::Fresh;
 };
 
-// Called with the paginating clone of every measurement, before it is measured; lets a test
-// hold on to the clone or make the measurement fail. An empty function removes the hook.
-void set_measurement_hook(std::function<void(QTextDocument&)> Hook);
+// Called with the paginating clone of every measurement, before it is measured, on the thread the
+// clone belongs to; lets a test hold on to the clone or make the measurement fail. IsLaidOutAhead:
+// the kept clone was laid out whole before the question (prepared, or asked about and unchanged
+// since), so that measuring it lays nothing out. An empty function removes the hook.
+void set_measurement_hook(std::function<void(QTextDocument& Clone, bool IsLaidOutAhead)> Hook);
 
 }  // namespace qz::section_page_break

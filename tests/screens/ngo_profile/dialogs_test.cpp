@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -259,6 +260,27 @@ TEST_F(CardDialogsTest, CatalogueCancelChangesNothingAndAnUntouchedSaveGivesTheP
     EXPECT_EQ(stored(), Before) << "cancel: " << C.Card.toStdString();
     edit<BaseCardDialog>(C.Card, [](BaseCardDialog&) { return int(QDialog::Accepted); });
     EXPECT_EQ(stored(), Before) << "untouched save: " << C.Card.toStdString();
+  }
+}
+
+// Every widget a certificate row makes is the dialog's to delete, whether the row ever wrapped or
+// not: a closed dialog leaves no window-less widget behind.
+TEST_F(CardDialogsTest, AClosedLegalDialogLeavesNoWidgetOfItsRowsBehind) {
+  for (const QString& Territory : {QStringLiteral("US"), QStringLiteral("IN")}) {
+    SCOPED_TRACE(Territory.toStdString());
+    set_territory(Territory);
+    const QWidgetList Before = QApplication::topLevelWidgets();
+    {
+      LegalComplianceDialog Dialog(filled_profile());
+      Dialog.show();
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList Left;
+    for (const QWidget* Each : QApplication::topLevelWidgets()) {
+      if (!Before.contains(Each)) Left << QString::fromLatin1(Each->metaObject()->className());
+    }
+    EXPECT_TRUE(Left.isEmpty()) << Left.join(QStringLiteral(", ")).toStdString();
   }
 }
 

@@ -310,20 +310,20 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
 }
 
 // While the queue pauses before a draft, the print clone is brought up to the document on its own
-// thread: the page-break question of every section after the first reads its finished layout on
-// this thread and lays nothing out itself.
+// thread: the page-break question of every section after the first reads its finished layout and
+// lays nothing out itself.
 TEST_F(GenerationScreenTest, ThePageBreakQuestionOfTheNextSectionReadsACloneLaidOutDuringThePause) {
   open();
-  std::vector<bool> MeasuredHere;
+  std::vector<bool> LaidOutAhead;
   section_page_break::set_measurement_hook(
-      [&MeasuredHere](QTextDocument&) { MeasuredHere.push_back(QThread::currentThread() == qApp->thread()); });
+      [&LaidOutAhead](QTextDocument&, bool IsLaidOutAhead) { LaidOutAhead.push_back(IsLaidOutAhead); });
   generate({"Cover Letter", "Objectives", "Budget", "Timeline"});
   const bool IsIdle = wait_idle(20000);
   section_page_break::set_measurement_hook({});
   ASSERT_TRUE(IsIdle);
-  ASSERT_GE(MeasuredHere.size(), 3u);
-  for (std::size_t I = MeasuredHere.size() - 3; I < MeasuredHere.size(); ++I)
-    EXPECT_TRUE(MeasuredHere[I]) << "question " << I << " laid the clone out";
+  ASSERT_GE(LaidOutAhead.size(), 3u);
+  for (std::size_t I = LaidOutAhead.size() - 3; I < LaidOutAhead.size(); ++I)
+    EXPECT_TRUE(LaidOutAhead[I]) << "question " << I << " laid the clone out";
 }
 
 // The pictures drawn ahead are handed to the document with their block: placing and laying them

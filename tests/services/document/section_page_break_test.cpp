@@ -86,7 +86,7 @@ class NewPageRule : public test::TempDirTest {
 TEST_F(NewPageRule, NoPageSizeOrTheDocumentStartMeansNoBreak) {
   picture(900);
   int Clones = 0;
-  section_page_break::set_measurement_hook([&Clones](QTextDocument&) { ++Clones; });
+  section_page_break::set_measurement_hook([&Clones](QTextDocument&, bool) { ++Clones; });
   EXPECT_FALSE(should_start_new_page(Document, end(), std::nullopt));
   EXPECT_FALSE(should_start_new_page(Document, 0, PAGE));
   EXPECT_FALSE(should_start_new_page(Document, -4, PAGE));
@@ -193,7 +193,7 @@ TEST_F(NewPageRule, TheWritersDocumentIsUntouchedAndTheCloneIsReleased) {
   const QString Before = Document.toHtml();
   const int Steps = Document.availableUndoSteps();
   QPointer<QTextDocument> Clone;
-  section_page_break::set_measurement_hook([&Clone](QTextDocument& Measured) { Clone = &Measured; });
+  section_page_break::set_measurement_hook([&Clone](QTextDocument& Measured, bool) { Clone = &Measured; });
   should_start_new_page(Document, end(), PAGE);
   ASSERT_FALSE(Clone.isNull());
   EXPECT_NE(Clone.data(), &Document);
@@ -206,7 +206,7 @@ TEST_F(NewPageRule, TheWritersDocumentIsUntouchedAndTheCloneIsReleased) {
 TEST_F(NewPageRule, AFailureWhileMeasuringIsLoggedAndAnswersNo) {
   picture(900);
   QPointer<QTextDocument> Clone;
-  section_page_break::set_measurement_hook([&Clone](QTextDocument& Measured) {
+  section_page_break::set_measurement_hook([&Clone](QTextDocument& Measured, bool) {
     Clone = &Measured;
     throw std::runtime_error("layout went wrong");
   });
@@ -394,6 +394,14 @@ TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
 
   KeptClone Kept;
   int NonZeroFills = 0;
+  // Every measured clone belongs to the thread that measures it, and the kept one is measured on
+  // its worker.
+  int MeasuredOnWorker = 0;
+  int MeasuredOffItsThread = 0;
+  section_page_break::set_measurement_hook([&](QTextDocument& Measured, bool) {
+    if (Measured.thread() != QThread::currentThread()) ++MeasuredOffItsThread;
+    if (QThread::currentThread() != qApp->thread()) ++MeasuredOnWorker;
+  });
   for (const Edit& Row : Edits) {
     SCOPED_TRACE(Row.Name);
     Row.Apply(*Document);
@@ -418,20 +426,54 @@ TEST(KeptPrintClone, AnswersAsAFreshCloneAfterEveryEdit) {
     // The whole clone: its text and where each of its blocks lies (it ends with one empty block
     // of its own).
     Kept.page_fill_ratio_at(*Document, End, Row.Page);
-    const QTextDocument* Measured = Kept.settled_clone();
-    ASSERT_NE(Measured, nullptr);
-    // It is laid out on a thread of its own.
-    EXPECT_NE(Measured->thread(), QThread::currentThread());
+    const std::vector<KeptClone::LaidOutBlock> Measured = Kept.settled_layout();
     const std::unique_ptr<QTextDocument> Fresh = section_page_break::text_area_clone(*Document, Row.Page);
-    ASSERT_EQ(Measured->blockCount(), Fresh->blockCount() + 1);
-    for (QTextBlock A = Measured->firstBlock(), B = Fresh->firstBlock(); B.isValid(); A = A.next(), B = B.next()) {
-      ASSERT_EQ(A.text(), B.text());
-      ASSERT_EQ(Measured->documentLayout()->blockBoundingRect(A), Fresh->documentLayout()->blockBoundingRect(B))
-          << "block " << A.blockNumber() << ": " << A.text().toStdString();
+    ASSERT_EQ(int(Measured.size()), Fresh->blockCount() + 1);
+    int Number = 0;
+    for (QTextBlock B = Fresh->firstBlock(); B.isValid(); B = B.next(), ++Number) {
+      ASSERT_EQ(Measured[Number].Text, B.text());
+      ASSERT_EQ(Measured[Number].Rect, Fresh->documentLayout()->blockBoundingRect(B))
+          << "block " << Number << ": " << B.text().toStdString();
     }
   }
   EXPECT_GT(NonZeroFills, int(Edits.size()));
+  EXPECT_EQ(MeasuredOffItsThread, 0);
+  EXPECT_GT(MeasuredOnWorker, 0);
+  section_page_break::set_measurement_hook({});
   }
+}
+
+// A tail of plain paragraphs, as a drafted section is: the copy the clone takes over is built and
+// read on one thread. A copy made here and read on the worker had Qt make its root frame there,
+// for a document of this thread: the frame got no parent and leaked, and Qt warned, which the
+// tests' message handler turns into this test's failure.
+TEST(KeptPrintClone, TakesOverATailOfPlainParagraphsOnItsOwnThread) {
+  QString Html;
+  for (int Number = 1; Number <= 3; ++Number) Html += sample_section_html(Number);
+  const std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  KeptClone Kept;
+  Kept.page_fill_ratio_at(*Document, Document->characterCount() - 1, SMALL_PAGE);
+  ASSERT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
+  for (int Section = 1; Section <= 3; ++Section) {
+    SCOPED_TRACE(Section);
+    QTextCursor End(Document.get());
+    End.movePosition(QTextCursor::End);
+    End.insertBlock();
+    End.insertHtml(QStringLiteral("<h2>Drafted section %1</h2><p>A first paragraph of drafted words that wraps over "
+                                  "the line once.</p><p>And a second one.</p>")
+                       .arg(Section));
+    const int Position = Document->characterCount() - 1;
+    EXPECT_EQ(Kept.page_fill_ratio_at(*Document, Position, SMALL_PAGE),
+              section_page_break::page_fill_ratio_at(*Document, Position, SMALL_PAGE));
+    EXPECT_EQ(Kept.last_update(), KeptClone::Update::Tail);
+    // The same, laid out ahead of the question.
+    QTextCursor(Document->lastBlock()).insertText(QStringLiteral("More. "));
+    Kept.prepare(*Document, SMALL_PAGE);
+    EXPECT_EQ(Kept.page_fill_ratio_at(*Document, Position, SMALL_PAGE),
+              section_page_break::page_fill_ratio_at(*Document, Position, SMALL_PAGE));
+    EXPECT_EQ(Kept.last_update(), KeptClone::Update::Unchanged);
+  }
+  EXPECT_EQ(int(Kept.settled_layout().size()), Document->blockCount() + 1);
 }
 
 TEST(KeptPrintClone, StartsAgainForAnotherDocumentAndAfterAFailure) {
@@ -451,7 +493,7 @@ TEST(KeptPrintClone, StartsAgainForAnotherDocumentAndAfterAFailure) {
   EXPECT_EQ(Kept.last_update(), KeptClone::Update::Fresh);
 
   QTextCursor(First->lastBlock()).insertText(QStringLiteral("more"));
-  section_page_break::set_measurement_hook([](QTextDocument&) { throw std::runtime_error("layout went wrong"); });
+  section_page_break::set_measurement_hook([](QTextDocument&, bool) { throw std::runtime_error("layout went wrong"); });
   EXPECT_THROW(Kept.page_fill_ratio_at(*First, End, SMALL_PAGE), std::runtime_error);
   section_page_break::set_measurement_hook({});
   EXPECT_EQ(Kept.page_fill_ratio_at(*First, End, SMALL_PAGE),
