@@ -37,6 +37,7 @@
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "support/text_documents.h"
 #include "support/wait.h"
 #include "utils/text.h"
 #include "widgets/event_wait.h"
@@ -225,13 +226,17 @@ TEST_F(PrintedPagesTest, AnOfflineDraftWithChartsPrintsTheEditorsSheets) {
   Editor.recompute_page_breaks();
   const std::map<int, SheetContent> EditorSheets = editor_sheets(Editor);
 
-  // The sheet of the first chart, for a look.
-  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next()) {
-    if (Block.begin() == Block.end() || !Block.begin().fragment().charFormat().isImageFormat()) continue;
-    Editor.verticalScrollBar()->setValue(int(print_layout::first_line_top(*Editor.document(), Block)) - 300);
-    break;
+  // The sheet of the budget chart, for a look at both window sizes.
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+    Screen.resize(Size);
+    QApplication::processEvents();
+    QTextBlock Chart = test::block_with_text(*Editor.document(), u8("Budget"));
+    while (Chart.isValid() && (Chart.begin() == Chart.end() || !Chart.begin().fragment().charFormat().isImageFormat()))
+      Chart = Chart.next();
+    Editor.verticalScrollBar()->setValue(int(print_layout::first_line_top(*Editor.document(), Chart)) - 350);
+    test::grab_for_review(Screen, u8("printed_pages_offline_draft_"), QString::number(Size.width()));
   }
-  test::grab_for_review(Screen, u8("printed_pages_"), u8("offline_draft_chart_1400"));
+  Screen.resize(1400, 900);
 
   Screen.save_pending_changes();
   const std::optional<Proposal> Saved = ProposalRepository().get_by_id(Id);
