@@ -466,6 +466,31 @@ TEST(ProposalEditorPages, HeadingsShowAtTheSizeTheyPrintAt) {
   }
 }
 
+// A proposal that prints with the export typography shows each block with the spacing it prints
+// with, and opening it is no edit; one that prints with its source's formatting keeps the source's.
+TEST(ProposalEditorPages, BlocksShowTheSpacingTheyPrintWith) {
+  for (const bool IsSpaced : {true, false}) {
+    auto Editor = make_editor();
+    Editor->setHtml(u8("<h1 style='margin-top:0px'>Summary</h1><p style='margin-bottom:30px'>Text.</p>"));
+    Editor->document()->setModified(false);
+    Editor->set_spaced_as_printed(IsSpaced);
+    set_up_pages(*Editor);
+    Editor->recompute_page_breaks();
+    const QTextBlockFormat Heading = block_with_text(*Editor->document(), u8("Summary")).blockFormat();
+    const QTextBlockFormat Body = block_with_text(*Editor->document(), u8("Text.")).blockFormat();
+    if (IsSpaced) {
+      EXPECT_DOUBLE_EQ(Heading.topMargin(), print_layout::HEADING_SPACE_BEFORE_PT * print_layout::PT_TO_LAYOUT_PX);
+      EXPECT_DOUBLE_EQ(Body.bottomMargin(), print_layout::PARAGRAPH_SPACE_AFTER_PT * print_layout::PT_TO_LAYOUT_PX);
+      EXPECT_EQ(Body.lineHeight(), print_layout::LINE_HEIGHT_PERCENT);
+    } else {
+      EXPECT_DOUBLE_EQ(Heading.topMargin(), 0.0);
+      EXPECT_DOUBLE_EQ(Body.bottomMargin(), 30.0);
+    }
+    EXPECT_FALSE(Editor->document()->isModified()) << IsSpaced;
+    EXPECT_EQ(Editor->document()->availableUndoSteps(), 0) << IsSpaced;
+  }
+}
+
 // In a pane wider than the sheet the sheet stands in the middle, with as much desk on its left as
 // on its right, at every zoom; a click on the sheet lands on the same text wherever it stands.
 TEST(ProposalEditorPages, TheSheetStandsInTheMiddleOfAWidePane) {

@@ -87,6 +87,24 @@ TEST(ProposalEditorSections, AHeadingAndItsBodyGoIntoFreshBlocksAsOneUndoStep) {
   EXPECT_EQ(html_of(*Editor), Split) << "no split paragraph is left behind";
 }
 
+// A section written right after a section that ends with a table (its chart table, its data table)
+// stands where the stored proposal puts it when opened again, in the preview and in every export:
+// one empty paragraph below the table. Without it the editor's pages run a line short of the PDF's.
+TEST(ProposalEditorSections, ASectionAfterATableStandsWhereTheStoredFormPutsIt) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8("<h1>Budget</h1><p>Budget prose.</p><table><tr><td>Item</td><td>Cost</td></tr></table>"));
+  QTextCursor End(Editor->document());
+  End.movePosition(QTextCursor::End);
+  Editor->insert_heading_and_body(End.position(), u8("Risks"), 1, u8("Few."));
+  const QStringList Written = structure(*Editor->document());
+  EXPECT_EQ(Written.mid(Written.indexOf(u8("T:Item"))), (QStringList{u8("T:Item"), QString(), u8("H1:Risks"), u8("Few.")}));
+  auto Reopened = make_editor();
+  Reopened->setHtml(Editor->toHtml());
+  EXPECT_EQ(structure(*Reopened->document()), Written);
+  ctrl_z(*Editor);
+  EXPECT_FALSE(structure(*Editor->document()).contains(u8("H1:Risks"))) << "one undo step takes the section away";
+}
+
 TEST(ProposalEditorSections, HeadingLevelsAndTheFirstBlocksPageBreak) {
   struct Case {
     int Asked;

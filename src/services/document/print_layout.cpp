@@ -353,6 +353,18 @@ QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QSt
   return Format;
 }
 
+namespace {
+
+// The space above and below a printed block outside the tables, and its line height.
+void set_printed_spacing(QTextBlockFormat& Format) {
+  const bool IsHeading = Format.headingLevel() != 0;
+  Format.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
+  Format.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
+  Format.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
+}
+
+}  // namespace
+
 void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme) {
   const int CoverEnd = cover_end_position(Document);
   QTextCursor Cursor(&Document);
@@ -370,11 +382,7 @@ void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme
     // A table cell keeps the line height and spacing it has in the editor: banners and data
     // tables are laid out tight on purpose, and paragraph spacing in every cell would make each
     // table, and so the printed pages, longer than the editor shows them.
-    if (Cursor.currentTable() == nullptr) {
-      BlockFormat.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
-      BlockFormat.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
-      BlockFormat.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
-    }
+    if (Cursor.currentTable() == nullptr) set_printed_spacing(BlockFormat);
     // The export never opens with an empty page.
     if (IsFirstBlock) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     Cursor.setBlockFormat(BlockFormat);
@@ -905,4 +913,66 @@ int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& 
   return int(Runs.size() + Blocks.size());
 }
 
+
+namespace {
+
+// The blocks of Frame outside its tables, and those of the frames in it that are no tables, in
+// document order.
+void blocks_outside_tables(const QTextFrame& Frame, std::vector<QTextBlock>& Blocks) {
+  for (QTextFrame::iterator It = Frame.begin(); !It.atEnd(); ++It) {
+    if (const QTextFrame* Child = It.currentFrame()) {
+      if (qobject_cast<const QTextTable*>(Child) == nullptr) blocks_outside_tables(*Child, Blocks);
+    } else {
+      Blocks.push_back(It.currentBlock());
+    }
+  }
+}
+
+bool is_editor_only(const QTextBlock& Block) {
+  const QString Text = text::strip(Block.text());
+  const QStringList& Prefixes = proposal_text_format::EDITOR_ONLY_PREFIXES();
+  return std::any_of(Prefixes.begin(), Prefixes.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); });
+}
+
+// Gives each of Blocks (outside the tables) that is spaced otherwise the printed spacing, in one
+// change. Returns how many changed.
+int space_as_printed(QTextDocument& Document, const std::vector<QTextBlock>& Blocks, const FormatChangeRunner& Run) {
+  const int CoverEnd = cover_end_position(Document);
+  std::vector<std::pair<int, QTextBlockFormat>> Changes;
+  for (const QTextBlock& Block : Blocks) {
+    if (Block.position() < CoverEnd || is_editor_only(Block)) continue;
+    QTextBlockFormat Format = Block.blockFormat();
+    set_printed_spacing(Format);
+    if (Format != Block.blockFormat()) Changes.emplace_back(Block.position(), Format);
+  }
+  if (Changes.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
+    for (const auto& [Position, Format] : Changes) {
+      Cursor.setPosition(Position);
+      Cursor.setBlockFormat(Format);
+    }
+  });
+  return int(Changes.size());
+}
+
+}  // namespace
+
+int space_blocks_as_printed(QTextDocument& Document, const FormatChangeRunner& Run) {
+  std::vector<QTextBlock> Blocks;
+  blocks_outside_tables(*Document.rootFrame(), Blocks);
+  return space_as_printed(Document, Blocks, Run);
+}
+
+int space_blocks_as_printed(QTextDocument& Document, int From, int To, const FormatChangeRunner& Run) {
+  std::vector<QTextBlock> Blocks;
+  const int Last = std::max(Document.characterCount() - 1, 0);
+  const QTextBlock End = Document.findBlock(std::clamp(To, 0, Last));
+  for (QTextBlock Block = Document.findBlock(std::clamp(From, 0, Last)); Block.isValid(); Block = Block.next()) {
+    if (QTextCursor(Block).currentTable() == nullptr) Blocks.push_back(Block);
+    if (Block == End) break;
+  }
+  return space_as_printed(Document, Blocks, Run);
+}
+
 }  // namespace qz::print_layout
+

@@ -246,6 +246,15 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // meaning: headings print by their level either way. Returns how many formats changed.
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
+// Shows every block at the spacing it prints at with the export typography (apply_word_typography):
+// a block outside the tables gets the printed line height and the space above and below of a
+// heading or of any other block. The cover keeps the spacing its fitting gave it, a table cell the
+// spacing it prints with anyway, and a line that never prints (a banner, a template guide) its own.
+// Only blocks whose spacing differs change, in one change. Returns how many blocks changed.
+int space_blocks_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
+// The same for the blocks from the one at From to the one at To (positions clamped to the document).
+int space_blocks_as_printed(QTextDocument& Document, int From, int To, const FormatChangeRunner& Run = {});
+
 // The 0-based page on which Y lies in a layout paginated at PageHeight. The layout keeps lengths
 // in 1/64 of a pixel, so its pages start at whole multiples of PageHeight rounded to that unit: a
 // line that opens a page, read against the unrounded height, would count as on the page before.

@@ -283,6 +283,9 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
     S.side_panels().refresh_sections_panel();
     EXPECT_EQ(Kept, test::describe_rows(*S.sections_panel)) << "rows kept look as if built afresh";
 
+    // The document and its sheets as the editor's page pass leaves them, which runs a moment after
+    // the last change and may not have run yet when the queue ends.
+    S.editor->recompute_page_breaks();
     static const QRegularExpression Picture("file://[^\"]*/qzv-[0-9a-f]{12}-\\d+\\.png");
     QString Html = S.editor->document()->toHtml();
     QStringList Pictures;

@@ -16,7 +16,9 @@
 #include <QTextFragment>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <tuple>
 
 namespace qz {
 namespace {
@@ -102,6 +104,36 @@ TEST(PrintCopy, SetsTheExportTypographyWithoutTouchingOtherRunProperties) {
   EXPECT_TRUE(Text.contains(QStringLiteral("Kept line")));
   EXPECT_TRUE(Copy->lastBlock().text().isEmpty());
   EXPECT_EQ(Copy->lastBlock().previous().text(), QStringLiteral("Section Two"));
+}
+
+// The spacing the editor shows is the spacing the print copy of the same text prints with, for
+// every block the print spaces; the cover, table cells and lines that never print keep theirs.
+TEST(PrintCopy, TheEditorShowsEachBlockWithThePrintedSpacing) {
+  const QString Html = QStringLiteral(
+      "<p style='margin-top:30px; margin-bottom:30px'>Cover line</p>"
+      "<p style='page-break-after:always'>Asha Trust</p>"
+      "<h1 style='margin-top:0px; margin-bottom:0px'>Summary</h1>"
+      "<p style='margin-bottom:0px'><span style='font-size:12px'>\u26A1 AI-generated — edit freely</span></p>"
+      "<p style='margin-top:0px; margin-bottom:10px; line-height:140%'>Body text</p>"
+      "<h3>Detail</h3>"
+      "<table><tr><td><p style='margin-bottom:2px'>Cell</p></td></tr></table>"
+      "<p>After</p>");
+  const auto Shown = html_document(Html);
+  EXPECT_GT(print_layout::space_blocks_as_printed(*Shown), 0);
+  const auto Printed = build_print_document(proposal_with(Html));
+  const auto spacing = [](const QTextDocument& Document, const QString& Text) {
+    const QTextBlockFormat Format = block_with_text(Document, Text).blockFormat();
+    return std::tuple{Format.topMargin(), Format.bottomMargin(), Format.lineHeight(), Format.lineHeightType()};
+  };
+  for (const char* Text : {"Summary", "Body text", "Detail", "After"}) {
+    EXPECT_EQ(spacing(*Shown, QString::fromUtf8(Text)), spacing(*Printed, QString::fromUtf8(Text))) << Text;
+  }
+  const auto Source = html_document(Html);
+  for (const char* Text : {"Cover line", "Cell", "\u26A1 AI-generated — edit freely"}) {
+    EXPECT_EQ(spacing(*Shown, QString::fromUtf8(Text)), spacing(*Source, QString::fromUtf8(Text))) << Text;
+  }
+  // Spaced once, the blocks stay as they are.
+  EXPECT_EQ(print_layout::space_blocks_as_printed(*Shown), 0);
 }
 
 TEST(PrintCopy, FirstBlockLosesItsBreaksAndUnknownThemesFallBack) {
@@ -229,6 +261,18 @@ double thread_seconds() {
 // The text area of an A4 page with 2.5 cm margins, in pixels at 96 dpi.
 const QSizeF A4_TEXT_AREA(794 - 2 * 94, 1123 - 2 * 94);
 
+// How many sections of long_proposal_html print on at least Pages pages of A4 with 2.5 cm
+// margins in the fonts this machine has: the body family's widths decide a section's pages, so a
+// short copy is measured first.
+int sections_for_pages(int Pages) {
+  constexpr int PROBE_SECTIONS = 4;
+  const auto Copy = build_print_document(proposal_with(long_proposal_html(PROBE_SECTIONS)));
+  Copy->setPageSize(A4_TEXT_AREA);
+  // Every section opens a page of its own after the one-page cover.
+  const double PagesPerSection = double(Copy->pageCount() - 1) / PROBE_SECTIONS;
+  return int(std::ceil((Pages - 1) / std::max(PagesPerSection, 1.0)));
+}
+
 // One build of the print copy, in processor seconds; its pages on A4 with 2.5 cm margins.
 std::pair<double, int> timed_print_copy(const Proposal& Record) {
   const double Start = thread_seconds();
@@ -245,8 +289,10 @@ TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
   // builds of each counts: at least three, and more, up to twelve, while the ratio looks too high.
   // Once half a minute has gone on builds no more are taken: a cost grown past linear makes each
   // pair of builds take that long, and one pair then already tells.
-  const Proposal Short = proposal_with(long_proposal_html(20));
-  const Proposal Long = proposal_with(long_proposal_html(40));
+  // About a hundred pages and twice that, whichever fonts the machine lays them out in.
+  const int ShortSections = sections_for_pages(100);
+  const Proposal Short = proposal_with(long_proposal_html(ShortSections));
+  const Proposal Long = proposal_with(long_proposal_html(2 * ShortSections));
   constexpr double MAX_RATIO = 2.5;
   double ShortSeconds = 1e9;
   double LongSeconds = 1e9;
@@ -267,8 +313,8 @@ TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
     LongPages = LongCount;
     Runs << QStringLiteral("%1/%2").arg(ShortRun, 0, 'f', 3).arg(LongRun, 0, 'f', 3);
   }
-  ASSERT_GE(ShortPages, 100);
-  ASSERT_LE(ShortPages, 110);
+  ASSERT_GE(ShortPages, 95);
+  ASSERT_LE(ShortPages, 115);
   ASSERT_GE(LongPages, 2 * ShortPages - 4);
   EXPECT_LE(LongSeconds, MAX_RATIO * ShortSeconds)
       << ShortPages << " pages: " << ShortSeconds << " s, " << LongPages << " pages: " << LongSeconds

@@ -136,6 +136,10 @@ class ProposalEditor : public QTextEdit {
 
   // ---- Page metrics, body font and zoom ----
   void set_body_font(const QString& FontFamily, double PointSize);
+  // Whether every block shows the line height and spacing the export typography prints it with
+  // (print_layout::space_blocks_as_printed, run with the page rules). Off by default, and for a
+  // proposal that prints with its source's own formatting.
+  void set_spaced_as_printed(bool IsSpaced);
   // HeaderFooterCm is the height both strips take from the page; HeaderCm how much of it sits at
   // the top (half when not given). Switches the page view on.
   void set_page_metrics(double PageWidthCm, double PageHeightCm, double TopMarginCm, double BottomMarginCm,
@@ -208,7 +212,8 @@ class ProposalEditor : public QTextEdit {
   int cursor_position() const;
   bool insert_budget_table(int StartPosition, int EndPosition, const QString& TableHtml);
   // A cursor in an empty, format-free block at Position (clamped); the blocks around it keep their
-  // formats. Template apply writes a section body at the cursor it gets here.
+  // formats, and right after a table an empty paragraph stands between the two, as in the stored
+  // form. Template apply writes a section body at the cursor it gets here.
   QTextCursor cursor_in_fresh_block(int Position);
 
   // The context menu for a request at ViewportPoint: the standard entries, the save entry when
@@ -311,6 +316,9 @@ class ProposalEditor : public QTextEdit {
   // Colours the placeholders of the blocks from Start to End with Cursor, inside the edit block
   // that wrote them.
   void colour_placeholders_written(QTextCursor& Cursor, int Start, int End);
+  // Gives the blocks from Start to End, and the one before them, the printed spacing with Cursor,
+  // inside the edit block that wrote them, when the blocks show it.
+  void space_written(QTextCursor& Cursor, int Start, int End);
 
   // Typing, Backspace and Delete without a selection are the only edits Qt records outside an
   // edit block, and a later change cannot join such a record: each is run in an edit block of its
@@ -376,6 +384,7 @@ class ProposalEditor : public QTextEdit {
   // Set while the layout pass keeps headings with what follows them: its own format changes
   // schedule no further pass.
   bool is_keeping_with_next_ = false;
+  bool is_spaced_as_printed_ = false;
   // (revision, page height) the pass last ran at.
   std::pair<int, double> kept_layout_{-1, 0.0};
   // Runs the pass from where the document changed since the last one.

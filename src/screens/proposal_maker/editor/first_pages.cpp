@@ -44,6 +44,8 @@ void SheetControls::apply_document_margins_from_proposal() {
   // font of its own (headings, the cover, imported runs) keeps it.
   const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
   screen_.editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
+  // Blocks show the spacing they print with, unless the proposal prints with its source's own.
+  screen_.editor->set_spaced_as_printed(!screen_.proposal_->PreserveSourceFormatting);
   apply_page_metrics_from_proposal();
   screen_.editor->refresh_placeholder_highlights();
 }

@@ -79,6 +79,22 @@ void ProposalEditor::set_body_font(const QString& FontFamily, double PointSize) 
   document()->setDefaultFont(Font);
 }
 
+void ProposalEditor::set_spaced_as_printed(bool IsSpaced) {
+  if (IsSpaced == is_spaced_as_printed_) return;
+  is_spaced_as_printed_ = IsSpaced;
+  // The next pass spaces the blocks, however recent the last one.
+  kept_layout_ = {-1, 0.0};
+}
+
+void ProposalEditor::space_written(QTextCursor& Cursor, int Start, int End) {
+  if (!is_spaced_as_printed_) return;
+  // Written text takes its spacing in the edit that wrote it, as it takes its placeholder colours:
+  // the page pass after it finds nothing left to change. The block before it may be a paragraph
+  // the writing left between it and a table.
+  print_layout::space_blocks_as_printed(*document(), Start - 1, End,
+                                        [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+}
+
 void ProposalEditor::set_page_metrics(double PageWidthCm, double PageHeightCm, double TopMarginCm,
                                       double BottomMarginCm, double HeaderFooterCm, std::optional<double> HeaderCm) {
   page_width_cm_ = PageWidthCm;
@@ -307,6 +323,7 @@ void ProposalEditor::lay_out_pages() {
     const auto Run = [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); };
     // Heading sizes first: they move the lines and pages the page rules measure.
     print_layout::size_headings_as_printed(*document(), Run);
+    if (is_spaced_as_printed_) print_layout::space_blocks_as_printed(*document(), Run);
     page_rules_.lay_out_pages(*document(), Run);
   } catch (...) {
     log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));

@@ -129,6 +129,12 @@ QTextCursor ProposalEditor::cursor_in_fresh_block(int Position) {
     Cursor.insertBlock();
     Cursor.movePosition(QTextCursor::PreviousBlock);
   }
+  // Text right after a table cannot be stored so: the stored form always keeps an empty
+  // paragraph between the two, which every reopening, the preview and the exports lay out. The
+  // editor keeps that paragraph from the start, so that its pages are theirs.
+  const QTextBlock Before = Cursor.block().previous();
+  if (Before.isValid() && QTextCursor(Before).currentTable() != nullptr && Cursor.currentTable() == nullptr)
+    Cursor.insertBlock();
   // Split blocks copy the formats of the block they came from; the new one keeps none of them.
   Cursor.setBlockFormat(QTextBlockFormat());
   Cursor.setBlockCharFormat(QTextCharFormat());
@@ -198,6 +204,7 @@ int ProposalEditor::insert_heading_and_body(int Position, const QString& Heading
   Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
   colour_placeholders_written(Block, Written, Cursor.position());
+  space_written(Block, Written, Cursor.position());
   if (IsPageBreakBefore) clear_page_break_on_first_block();
   return HeadingPosition;
 }
@@ -214,6 +221,7 @@ bool ProposalEditor::insert_body_under_heading(int HeadingStartPosition, const Q
   const int Written = Cursor.position();
   Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
   colour_placeholders_written(Block, Written, Cursor.position());
+  space_written(Block, Written, Cursor.position());
   return true;
 }
 
@@ -292,6 +300,7 @@ bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosit
     Fresh.insertHtml(body_html(NewBodyPlainText, IsAiGenerated) + ExtraHtml);
   }
   colour_placeholders_written(Cursor, Written, Fresh.position());
+  space_written(Cursor, Written, Fresh.position());
   return true;
 }
 
