@@ -7,6 +7,7 @@
 #include "screens/ngo_profile/dialogs_cards.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/record_json.h"
+#include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
 #include <QCheckBox>
@@ -154,7 +155,7 @@ void CertificateRowWidget::on_pick_file() {
   const QPointer<CertificateRowWidget> Self(this);
   const QString Caption = QStringLiteral("Upload ") + CertType();
   const QString Chosen =
-      prompter::current().get_open_file_name(this, Caption, QString(), QString::fromLatin1(DOCUMENT_FILE_FILTER));
+      file_dialog_folder::get_open_file_name(this, Caption, QString::fromLatin1(DOCUMENT_FILE_FILTER));
   if (!Self || Chosen.isEmpty()) return;
   FilePath = Chosen;
   file_button->setText(file_button_text());

@@ -416,6 +416,8 @@ TEST_F(CardDialogsTest, IndiaPresetRowsKeepDatesOnlyWhereGivenAndKeepOtherCertif
     Ask->Files = {QStringLiteral("/docs/csr.pdf")};
     Dialog.rows[3]->file_button->click();
     EXPECT_EQ(Ask->FileCaptions.back(), QStringLiteral("Upload CSR-1"));
+    // Never the folder the program was started from.
+    EXPECT_EQ(Ask->FileFolders.back(), QDir::homePath());
     EXPECT_EQ(Dialog.rows[3]->file_button->text(), QStringLiteral("📎 replace"));
     return save(Dialog);
   });
