@@ -255,6 +255,10 @@ class KeptClone::Worker : public QThread {
   ~Worker() override {
     quit();
     wait();
+    // The thread's last step is under this lock: what it changed before it ended is seen here
+    // through a lock of our own, not only through the one inside wait(), which the thread
+    // sanitizer cannot see into.
+    const std::lock_guard<std::mutex> Lock(mutex_);
   }
 
   // Starts Work; the documents it brings go to this thread first. False when the worker has ended:
@@ -322,6 +326,8 @@ class KeptClone::Worker : public QThread {
     Unstarted.reset();
     clone_.reset();
     delete context_;
+    // The destructor takes the lock after this last step.
+    const std::lock_guard<std::mutex> Last(mutex_);
   }
 
  private:
