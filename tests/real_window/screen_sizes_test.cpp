@@ -53,13 +53,8 @@
 namespace qz {
 namespace {
 
-void settle(int Ms = 50) {
-  QElapsedTimer Clock;
-  Clock.start();
-  while (Clock.elapsed() < Ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-QString u8(const char* Text) { return QString::fromUtf8(Text); }
+using test::settle;
+using test::u8;
 
 class ScreenSizesTest : public ::testing::Test {
  protected:

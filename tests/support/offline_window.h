@@ -5,6 +5,8 @@
 // once, the monitor's probe answers offline without asking anyone, the compiled resources are
 // loaded, and closing a window never quits the test.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QString>
 
 #include <string>
 
@@ -22,6 +24,15 @@
 #include "widgets/wheel_focus.h"
 
 namespace qz::test {
+
+// Lets the window handle what is queued (layouts, polish, timers) for Ms milliseconds.
+inline void settle(int Ms = 50) {
+  QElapsedTimer Clock;
+  Clock.start();
+  while (Clock.elapsed() < Ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
 // The environment it changed, to hand back to end_offline_window_suite.
 inline ScopedEnv* start_offline_window_suite() {
