@@ -15,6 +15,7 @@
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/tls_fixture.h"
 #include "widgets/feedback.h"
 #include "widgets/motion.h"
@@ -603,6 +604,8 @@ TEST_F(FunderFinderScreenTest, LateResultsAreDropped) {
   FunderFinderProbe P{*S};
   S->add_to_call_intake(QStringLiteral("water"));
   EXPECT_TRUE(S->IsBusy());
+  // The read is under way (a read asked to stop before it begins ends at once).
+  ASSERT_TRUE(test::poll_until([&Gate] { return Gate.Calls->load() == 1; }));
   S->set_organization(QStringLiteral("other"));
   EXPECT_FALSE(S->IsBusy());
   EXPECT_EQ(P.live(), 1u) << "the running worker stays held";
