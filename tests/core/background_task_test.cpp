@@ -157,11 +157,9 @@ TEST(BackgroundTaskTest, AStoppedTaskEndsQuietlyWithNothingHandedOver) {
           &Owner, QStringLiteral("stopping task"),
           [&] {
             IsStarted = true;
-            // Steps of work until the stop, bounded as a safety net.
-            for (int Step = 0; Step < 30000; ++Step) {
-              throw_if_cancel_requested();
-              QThread::msleep(1);
-            }
+            // Work until the stop, bounded as a safety net.
+            test::poll_until([] { return is_cancel_requested(); }, 30000);
+            throw_if_cancel_requested();
             return 1;
           },
           [&](int) { IsHandedOver = true; }, OnError);
@@ -189,9 +187,9 @@ TEST(BackgroundTaskTest, AJoinThatWaitsLongNamesTheWorkerInTheLog) {
         &Owner, QStringLiteral("deaf task"),
         [&] {
           IsStarted = true;
-          QElapsedTimer Busy;
-          Busy.start();
-          while (Busy.elapsed() < SLOW_JOIN_NOTE_MS + 500) QThread::msleep(5);
+          // Deaf to the stop: it ends only once the join has named it in the log.
+          const QByteArray LogBefore = Before;
+          test::poll_until([&LogBefore] { return crash_log().mid(LogBefore.size()).contains("\"deaf task\""); });
           IsDone = true;
           return 1;
         },

@@ -428,13 +428,9 @@ TEST_F(GrantCallFormTest, AFileIsReadOffTheInterfaceThreadAndClosingTheFormStops
   grant_call_form::set_text_reader([State, Text](const QString&) {
     State->On = QThread::currentThread();
     State->IsStarted = true;
-    QElapsedTimer Waited;
-    Waited.start();
-    while (!State->IsReleased && Waited.elapsed() < 5000) {
-      if (background::is_cancel_requested()) State->SawStop = true;
-      background::throw_if_cancel_requested();
-      QThread::msleep(2);
-    }
+    test::poll_until([&State] { return State->IsReleased || background::is_cancel_requested(); }, 5000);
+    if (background::is_cancel_requested()) State->SawStop = true;
+    background::throw_if_cancel_requested();
     return Text;
   });
   for (const bool IsClosed : {false, true}) {
