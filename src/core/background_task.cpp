@@ -23,6 +23,13 @@ struct Entry {
 };
 
 std::mutex RegistryMutex;
+
+// A worker's last step (as it emits finished, on the worker) and what the GUI thread does once
+// that worker has ended (a join's return, the deletion that frees what the worker last wrote to
+// its members) meet under this lock. Qt orders the two as well, but inside its own wait and
+// deferred deletion, with locks that nothing here can see or rely on.
+std::mutex EndMutex;
+void pass_end() { const std::lock_guard<std::mutex> Lock(EndMutex); }
 std::vector<Entry>& registry() {
   static std::vector<Entry> Entries;
   return Entries;
@@ -56,12 +63,14 @@ QString worker_name(const QThread* Thread) {
 void join(QThread* Thread) {
   if (Thread == QThread::currentThread()) return;
   ask_to_stop(Thread);
-  if (Thread->wait(SLOW_JOIN_NOTE_MS)) return;
-  log_exception(QStringLiteral("joining a worker"),
-                QStringLiteral("The worker \"%1\" has not stopped %2 s after it was asked to; waiting for it to end.")
-                    .arg(worker_name(Thread))
-                    .arg(SLOW_JOIN_NOTE_MS / 1000));
-  Thread->wait();
+  if (!Thread->wait(SLOW_JOIN_NOTE_MS)) {
+    log_exception(QStringLiteral("joining a worker"),
+                  QStringLiteral("The worker \"%1\" has not stopped %2 s after it was asked to; waiting for it to end.")
+                      .arg(worker_name(Thread))
+                      .arg(SLOW_JOIN_NOTE_MS / 1000));
+    Thread->wait();
+  }
+  pass_end();
 }
 
 // The registered workers matching Keep, taken out of the registry when Take is set.
@@ -118,6 +127,8 @@ void watch_quit() {
 void add(QThread* Thread, const QObject* Tie, bool IsOwned) {
   if (Thread == nullptr) return;
   watch_quit();
+  qz::connect(Thread, &QThread::finished, Thread, [] { pass_end(); }, QStringLiteral("worker_end"),
+              Qt::DirectConnection);
   std::lock_guard Lock(RegistryMutex);
   prune_locked();
   registry().push_back({Thread, Tie, IsOwned});
@@ -138,9 +149,16 @@ void track(QThread* Thread) { add(Thread, nullptr, false); }
 
 void adopt(QObject* Owner, QThread* Thread) {
   if (Thread == nullptr) return;
-  // Queued to the GUI thread, so the deletion counts from that thread's event loop.
-  qz::connect(Thread, &QThread::finished, Thread, &QObject::deleteLater, QStringLiteral("worker_gone"));
   add(Thread, tie_of(Owner, true), true);
+  // Queued to the GUI thread, so the deletion counts from that thread's event loop; connected
+  // after the worker's own end step, so it follows it.
+  qz::connect(
+      Thread, &QThread::finished, Thread,
+      [Thread] {
+        pass_end();
+        Thread->deleteLater();
+      },
+      QStringLiteral("worker_gone"));
 }
 
 void cancel(QObject* Owner) {
@@ -157,7 +175,11 @@ void cancel_and_join(QObject* Owner) {
 }
 
 void cancel_and_join(QThread* Thread) {
-  if (Thread != nullptr && Thread->isRunning()) join(Thread);
+  if (Thread == nullptr) return;
+  if (Thread->isRunning())
+    join(Thread);
+  else if (Thread->isFinished())
+    pass_end();  // its owner may delete it next
 }
 
 void cancel_and_join_all() {

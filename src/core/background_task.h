@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -97,6 +98,37 @@ enum class Lifetime {
   APPLICATION,  // only the quit (and main): for work that must not be cut short by a closed page
 };
 
+// A value a worker hands to the GUI thread: the worker puts it in before it reports, the GUI
+// thread takes it out when the report arrives. Both meet under the box's own lock, so the value
+// is whole when it is read, however the report travelled (a queued signal's own copies are made
+// on the worker and read on the GUI thread with nothing of ours between them). Any thread.
+template <class T>
+class Handover {
+ public:
+  Handover() = default;
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+  // A value nobody took is freed after the worker's last write to it, on whichever thread lets
+  // the box go.
+  ~Handover() { const std::lock_guard<std::mutex> Lock(mutex_); }
+
+  void put(T Value) {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    value_.emplace(std::move(Value));
+  }
+  // The value put in, once; nothing before it was put or after it was taken.
+  std::optional<T> take() {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    std::optional<T> Taken = std::move(value_);
+    value_.reset();
+    return Taken;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<T> value_;
+};
+
 // Runs Work on a new worker and hands its value to OnResult on the GUI thread, always after this
 // returns. When Work throws, OnError gets the exception; without OnError it is logged through
 // log_exception. Neither runs once Owner is gone or the worker was cancelled. Owner's
@@ -110,27 +142,31 @@ QThread* run(QObject* Owner, const QString& Context, std::function<T()> Work, st
     std::optional<T> Value;
     std::exception_ptr Error;
   };
-  auto Shared = std::make_shared<Outcome>();
+  auto Shared = std::make_shared<Handover<Outcome>>();
   QThread* Task = detail::make_task(
       Life == Lifetime::OWNER ? Owner : nullptr, Owner, Context,
       [Shared, Context, Work = std::move(Work), HasOnError = bool(OnError)] {
+        Outcome Ended;
         try {
-          Shared->Value.emplace(Work());
+          Ended.Value.emplace(Work());
         } catch (const CancelledError&) {
-          Shared->Error = std::current_exception();
+          Ended.Error = std::current_exception();
         } catch (const std::exception& Failure) {
           if (!HasOnError) log_exception(Context, Failure);
-          Shared->Error = std::current_exception();
+          Ended.Error = std::current_exception();
         } catch (...) {
           if (!HasOnError) log_exception(Context, QStringLiteral("unknown error"));
-          Shared->Error = std::current_exception();
+          Ended.Error = std::current_exception();
         }
+        Shared->put(std::move(Ended));
       },
       [Shared, OnResult = std::move(OnResult), OnError = std::move(OnError)] {
-        if (Shared->Value) {
-          if (OnResult) OnResult(std::move(*Shared->Value));
-        } else if (Shared->Error && OnError) {
-          OnError(Shared->Error);
+        std::optional<Outcome> Ended = Shared->take();
+        if (!Ended) return;
+        if (Ended->Value) {
+          if (OnResult) OnResult(std::move(*Ended->Value));
+        } else if (Ended->Error && OnError) {
+          OnError(Ended->Error);
         }
       });
   detail::start_task(Task);

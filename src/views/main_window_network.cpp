@@ -74,8 +74,10 @@ UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread:
   auto* Thread = new UpdateCheckThread(std::move(Check));
   Banner->set_update_check_thread(Thread);
   // The banner is the receiver: once it is gone with its window, a late result goes nowhere.
-  qz::connect(Thread, &UpdateCheckThread::Result, Banner, &UpdateBanner::on_update_check_result,
-              QStringLiteral("update_check_result"));
+  qz::connect(
+      Thread, &UpdateCheckThread::Result, Banner,
+      [Banner, Answer = Thread->outcome()] { Banner->on_update_check_result(Answer->take().value_or(UpdateAnswer())); },
+      QStringLiteral("update_check_result"));
   start_detached(Thread);
   return Banner;
 }
@@ -86,14 +88,13 @@ namespace qz {
 
 using namespace main_window_network;
 
-UpdateCheckThread::UpdateCheckThread(Check Fn) : QThread(nullptr), fn_(std::move(Fn)) {
-  qRegisterMetaType<UpdateAnswer>();
-}
+UpdateCheckThread::UpdateCheckThread(Check Fn) : QThread(nullptr), fn_(std::move(Fn)) {}
 
 void UpdateCheckThread::run() {
   UpdateAnswer Answer;
   guarded(QStringLiteral("update_check"), [&] { Answer = fn_ ? fn_() : update_check::check_for_update(); });
-  Q_EMIT Result(Answer);
+  outcome_->put(std::move(Answer));
+  Q_EMIT Result();
 }
 
 UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/background_task.h"
 #include "services/net/update_check.h"
 
-#include <QMetaType>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -57,26 +58,28 @@ void start_detached(QThread* Thread);
 
 }  // namespace qz::main_window_network
 
-Q_DECLARE_METATYPE(qz::main_window_network::UpdateAnswer)
-
 namespace qz {
 
-// Runs the blocking update check once and reports through Result. Touches no widget.
+// Runs the blocking update check once and reports through Result, once its answer is in the
+// outcome (got before the start). Touches no widget.
 class UpdateCheckThread : public QThread {
   Q_OBJECT
  public:
   using Check = std::function<main_window_network::UpdateAnswer()>;
+  using Outcome = background::Handover<main_window_network::UpdateAnswer>;
   // Check empty: update_check::check_for_update with its 3 s time-out.
   explicit UpdateCheckThread(Check Fn = {});
+  std::shared_ptr<Outcome> outcome() const { return outcome_; }
 
  Q_SIGNALS:
-  void Result(const qz::main_window_network::UpdateAnswer& Answer);
+  void Result();
 
  protected:
   void run() override;
 
  private:
   Check fn_;
+  const std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
 };
 
 // The banner between the top panel and the content area: hidden until an answer reports an

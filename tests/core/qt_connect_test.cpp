@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -176,22 +177,24 @@ TEST_F(QtConnectTest, ConnectionEndsWithItsContextOrWhenDisconnected) {
 // As with QObject::connect, the context's thread is where an automatic connection runs the slot.
 TEST_F(QtConnectTest, AutomaticConnectionRunsTheSlotOnTheContextsThread) {
   QThread Worker;
-  Worker.start();
   QObject Context;
   Context.moveToThread(&Worker);
   QObject Sender;
-  QThread* RanOn = nullptr;
+  // Written on the worker, read here after its join.
+  std::atomic<QThread*> RanOn{nullptr};
   QEventLoop Loop;
   qz::connect(&Sender, &QObject::objectNameChanged, &Context, [&] {
     RanOn = QThread::currentThread();
     QMetaObject::invokeMethod(&Loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  // Started once the connection is made, so the worker sees the slot whole.
+  Worker.start();
   Sender.setObjectName(QStringLiteral("across"));
   QTimer::singleShot(5000, &Loop, [&] { guarded(QStringLiteral("test"), [&] { Loop.quit(); }); });
   Loop.exec();
   Worker.quit();
   Worker.wait();
-  EXPECT_EQ(RanOn, &Worker);
+  EXPECT_EQ(RanOn.load(), &Worker);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth_service.h"
+#include "core/background_task.h"
 #include "core/theme.h"
 #include "core/crash_logger.h"
 
@@ -84,18 +85,17 @@ BackgroundCall start(QObject* Parent, std::function<void()> Call, std::function<
 template <class T>
 BackgroundCall run_in_background(QObject* Parent, std::function<T()> Callable,
                                  std::function<void(std::optional<T>)> OnFinished) {
-  auto Result = std::make_shared<std::optional<T>>();
+  auto Result = std::make_shared<background::Handover<T>>();
   return detail::start(
       Parent,
       [Result, Callable = std::move(Callable)] {
         try {
-          *Result = Callable();
+          Result->put(Callable());
         } catch (...) {
           log_current_exception(QStringLiteral("widgets_common: run_in_background"));
-          Result->reset();
         }
       },
-      [Result, OnFinished = std::move(OnFinished)] { OnFinished(std::move(*Result)); });
+      [Result, OnFinished = std::move(OnFinished)] { OnFinished(Result->take()); });
 }
 
 // Background calls still running.

@@ -36,7 +36,9 @@ void FunderFinderScreen::add_to_call_intake(const QString& FundId) {
   auto* Thread = new FundScrapeThread(read_generation_, {Row->Fund}, fetch_page);
   qz::connect(
       Thread, &FundScrapeThread::Finished, this,
-      [this](int Generation, const PageReadResults& Results) { on_page_read(Generation, Results); },
+      [this, Outcome = Thread->outcome()](int Generation) {
+        on_page_read(Generation, Outcome->take().value_or(PageReadResults()));
+      },
       Qt::QueuedConnection);
   reading_threads_[FundId] = Thread;
   keep_alive(Thread);

@@ -23,7 +23,8 @@ void TerritoryDetectThread::run() {
       log_current_exception(QStringLiteral("TerritoryDetectThread::run"));
       Result.Code.reset();
     }
-    Q_EMIT Detected(Result);
+    outcome_->put(std::move(Result));
+    Q_EMIT Detected();
   });
 }
 
@@ -40,7 +41,8 @@ void FundFeedThread::run() {
       Result = FeedResult();
       for (const FeedSource& Source : sources_) Result.FailedSources.append(Source.Name());
     }
-    Q_EMIT Finished(generation_, Result);
+    outcome_->put(std::move(Result));
+    Q_EMIT Finished(generation_);
   });
 }
 
@@ -65,7 +67,8 @@ void FundScrapeThread::run() {
         Results.push_back({Fund.Id(), std::nullopt, fund_scrape::UNREADABLE});
       }
     }
-    Q_EMIT Finished(generation_, Results);
+    outcome_->put(std::move(Results));
+    Q_EMIT Finished(generation_);
   });
 }
 
@@ -78,7 +81,9 @@ void FunderFinderScreen::start_detection() {
   auto* Thread = new TerritoryDetectThread(detect_territory);
   qz::connect(
       Thread, &TerritoryDetectThread::Detected, this,
-      [this, Generation](const DetectedTerritory& Answer) { on_territory_detected(Generation, Answer.Code); },
+      [this, Generation, Answer = Thread->outcome()] {
+        on_territory_detected(Generation, Answer->take().value_or(DetectedTerritory()).Code);
+      },
       Qt::QueuedConnection);
   detect_thread_ = Thread;
   keep_alive(Thread);
@@ -104,7 +109,10 @@ void FunderFinderScreen::maybe_start_feed() {
   auto* Thread = new FundFeedThread(Generation, feed_sources_, fetch_page);
   qz::connect(
       Thread, &FundFeedThread::Finished, this,
-      [this](int Reported, const FeedResult& Result) { on_feed_finished(Reported, Result); }, Qt::QueuedConnection);
+      [this, Outcome = Thread->outcome()](int Reported) {
+        on_feed_finished(Reported, Outcome->take().value_or(FeedResult()));
+      },
+      Qt::QueuedConnection);
   feed_thread_ = Thread;
   keep_alive(Thread);
   Thread->start();

@@ -58,9 +58,6 @@ FunderFinderScreen::FunderFinderScreen(QWidget* Parent, FunderFinderOptions Opti
                                          : std::function<bool(const ResetPlan&)>(
                                                [this](const ResetPlan& Plan) { return ask_to_reset(Plan); })),
       reset_preflight_([] { return QString(); }) {
-  qRegisterMetaType<PageReadResults>();
-  qRegisterMetaType<DetectedTerritory>();
-  qRegisterMetaType<FeedResult>();
   setObjectName(QStringLiteral("FunderFinderScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -7,9 +7,9 @@
 #include "services/funders/scrape.h"
 #include "services/funders/match.h"
 #include "services/profile/workspace_reset.h"
+#include "core/background_task.h"
 
 #include <QList>
-#include <QMetaType>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,36 +48,35 @@ struct DetectedTerritory {
   std::optional<QString> Code;
 };
 
-}  // namespace qz
-
-Q_DECLARE_METATYPE(qz::PageReadResults)
-Q_DECLARE_METATYPE(qz::DetectedTerritory)
-Q_DECLARE_METATYPE(qz::FeedResult)
-
-namespace qz {
 
 // The three workers of the Funders screen. Each is made without a parent on the interface
-// thread, works only on copies of what it was given, and reports once, before its run returns.
+// thread, works only on copies of what it was given, and reports once, before its run returns:
+// it puts what it found in its outcome, then signals. Whoever listens takes the outcome (got
+// before the start) when the signal arrives.
 class TerritoryDetectThread : public QThread {
   Q_OBJECT
  public:
   explicit TerritoryDetectThread(std::function<std::optional<QString>()> Detect);
+  std::shared_ptr<background::Handover<DetectedTerritory>> outcome() const { return outcome_; }
  Q_SIGNALS:
-  void Detected(qz::DetectedTerritory Code);
+  void Detected();
 
  protected:
   void run() override;
 
  private:
   std::function<std::optional<QString>()> detect_;
+  const std::shared_ptr<background::Handover<DetectedTerritory>> outcome_ =
+      std::make_shared<background::Handover<DetectedTerritory>>();
 };
 
 class FundFeedThread : public QThread {
   Q_OBJECT
  public:
   FundFeedThread(int Generation, std::vector<FeedSource> Sources, Fetch FetchPage);
+  std::shared_ptr<background::Handover<FeedResult>> outcome() const { return outcome_; }
  Q_SIGNALS:
-  void Finished(int Generation, qz::FeedResult Result);
+  void Finished(int Generation);
 
  protected:
   void run() override;
@@ -86,14 +85,16 @@ class FundFeedThread : public QThread {
   int generation_;
   const std::vector<FeedSource> sources_;
   Fetch fetch_;
+  const std::shared_ptr<background::Handover<FeedResult>> outcome_ = std::make_shared<background::Handover<FeedResult>>();
 };
 
 class FundScrapeThread : public QThread {
   Q_OBJECT
  public:
   FundScrapeThread(int Generation, std::vector<FundCall> Funds, Fetch FetchPage);
+  std::shared_ptr<background::Handover<PageReadResults>> outcome() const { return outcome_; }
  Q_SIGNALS:
-  void Finished(int Generation, qz::PageReadResults Results);
+  void Finished(int Generation);
 
  protected:
   void run() override;
@@ -102,6 +103,8 @@ class FundScrapeThread : public QThread {
   int generation_;
   const std::vector<FundCall> funds_;
   Fetch fetch_;
+  const std::shared_ptr<background::Handover<PageReadResults>> outcome_ =
+      std::make_shared<background::Handover<PageReadResults>>();
 };
 
 // What can be handed to the screen in place of its defaults. Absent and given-empty differ:

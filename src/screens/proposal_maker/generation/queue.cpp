@@ -91,20 +91,25 @@ WarmUpWorker::WarmUpWorker(ProviderSource Source, QObject* Parent) : QThread(Par
 
 void WarmUpWorker::run() {
   guarded(QStringLiteral("generation warm-up"), [this] {
+    std::shared_ptr<AiTextProvider> Provider;
     try {
-      if (source_) provider_ = source_();
+      if (source_) Provider = source_();
     } catch (const std::exception& E) {
       log_exception(QStringLiteral("generation provider"), E);
-      provider_.reset();
+      Provider.reset();
     } catch (...) {
       log_exception(QStringLiteral("generation provider"), QStringLiteral("unknown error"));
-      provider_.reset();
+      Provider.reset();
     }
     // A failed warm-up never holds the batch up: the first draft loads the model instead.
     try {
-      if (provider_) provider_->warm_up();
+      if (Provider) Provider->warm_up();
     } catch (...) {
       log_current_exception(QStringLiteral("WarmUpWorker::run"));
+    }
+    {
+      const std::lock_guard<std::mutex> Lock(provider_mutex_);
+      provider_ = std::move(Provider);
     }
     Q_EMIT Finished();
   });
@@ -168,8 +173,8 @@ bool GenerationQueueController::is_alive() const { return !editor_.isNull(); }
 void GenerationQueueController::keep_worker(QThread* Worker) {
   std::erase_if(workers_, [](const QPointer<QThread>& W) { return W.isNull(); });
   workers_.emplace_back(Worker);
-  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  background::track(Worker);
+  // Deleted once finished; this controller's end and the quit cancel and join it.
+  background::adopt(nullptr, Worker);
 }
 
 void GenerationQueueController::start(const QStringList& SectionNames) {

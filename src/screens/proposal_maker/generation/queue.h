@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,10 @@ class WarmUpWorker : public QThread {
  public:
   explicit WarmUpWorker(ProviderSource Source, QObject* Parent = nullptr);
   // Read on the GUI thread once Finished has arrived.
-  std::shared_ptr<AiTextProvider> provider() const { return provider_; }
+  std::shared_ptr<AiTextProvider> provider() const {
+    const std::lock_guard<std::mutex> Lock(provider_mutex_);
+    return provider_;
+  }
 
  Q_SIGNALS:
   // Exactly once, at the end of run, whatever happened.
@@ -79,6 +83,8 @@ class WarmUpWorker : public QThread {
 
  private:
   ProviderSource source_;
+  // Set on the worker, read on the GUI thread: the two meet under the lock.
+  mutable std::mutex provider_mutex_;
   std::shared_ptr<AiTextProvider> provider_;
 };
 

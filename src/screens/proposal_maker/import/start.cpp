@@ -26,18 +26,24 @@ namespace qz {
 
 namespace {
 
+// What one reading ended with: the analysis, or the text for the user when there is none.
+struct ImportReading {
+  std::shared_ptr<ImportAnalysis> Analysis;
+  QString Message;
+};
+
 // Reads and analyses one file off the GUI thread. It touches no widget, repository or model and
-// lets nothing escape: every failure arrives as Failed with a text for the user.
+// lets nothing escape: every failure ends in a text for the user. It puts what it ended with in
+// its outcome (got before the start), then signals Ended.
 class ProposalImportWorker : public QThread {
   Q_OBJECT
  public:
-  explicit ProposalImportWorker(QString FilePath) : file_path_(std::move(FilePath)) {
-    qRegisterMetaType<std::shared_ptr<qz::ImportAnalysis>>();
-  }
+  using Outcome = background::Handover<ImportReading>;
+  explicit ProposalImportWorker(QString FilePath) : file_path_(std::move(FilePath)) {}
+  std::shared_ptr<Outcome> outcome() const { return outcome_; }
 
  Q_SIGNALS:
-  void Ready(std::shared_ptr<qz::ImportAnalysis> Analysis);
-  void Failed(QString Message);
+  void Ended();
 
  protected:
   void run() override {
@@ -60,10 +66,8 @@ class ProposalImportWorker : public QThread {
         log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
         Message = could_not_import(QStringLiteral("unknown error"));
       }
-      if (Result)
-        Q_EMIT Ready(std::move(Result));
-      else
-        Q_EMIT Failed(Message);
+      outcome_->put({std::move(Result), std::move(Message)});
+      Q_EMIT Ended();
     });
   }
 
@@ -74,6 +78,7 @@ class ProposalImportWorker : public QThread {
   }
 
   QString file_path_;
+  const std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
 };
 
 }  // namespace
@@ -120,16 +125,20 @@ void ImportWorkflow::start_import_reading(const QString& Path, const QString& Fi
   auto* Worker = new ProposalImportWorker(Path);
   const bool IsReread = RereadProposalId.has_value();
   qz::connect(
-      Worker, &ProposalImportWorker::Ready, this,
-      [this, Path, ForcedKind, IsReread, RereadProposalId](std::shared_ptr<ImportAnalysis> Analysis) {
-        on_import_ready(std::move(Analysis), Path, ForcedKind, IsReread, RereadProposalId);
+      Worker, &ProposalImportWorker::Ended, this,
+      [this, Outcome = Worker->outcome(), Path, ForcedKind, IsReread, RereadProposalId] {
+        std::optional<ImportReading> Read = Outcome->take();
+        if (!Read) return;
+        if (Read->Analysis)
+          on_import_ready(std::move(Read->Analysis), Path, ForcedKind, IsReread, RereadProposalId);
+        else
+          on_import_failed(Read->Message);
       },
       Qt::QueuedConnection);
-  qz::connect(Worker, &ProposalImportWorker::Failed, this, &ImportWorkflow::on_import_failed, Qt::QueuedConnection);
-  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
   std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
   screen_.worker_threads_.emplace_back(Worker);
-  background::track(Worker);
+  // Deleted once finished; the screen's end and the quit cancel and join it.
+  background::adopt(nullptr, Worker);
   import_worker_ = Worker;
   Worker->start();
 }
