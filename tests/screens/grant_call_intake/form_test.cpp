@@ -375,8 +375,10 @@ TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
                 QStringLiteral("Imported hhs-nofo_lists.docx \u2014 requirements extracted offline."));
       EXPECT_EQ(Form->title_input->toolTip(), QString::fromUtf16(grant_call_form::AUTOFILL_TOOLTIP));
       EXPECT_TRUE(Form->is_dirty());
-      Form->reextract_button->click();
-      Form->reextract_button->click();
+      for (int Again = 0; Again < 2; ++Again) {
+        Form->reextract_button->click();
+        ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); })) << C.File;
+      }
       EXPECT_TRUE(Form->import_status_label->text().endsWith(QStringLiteral(" (re-extracted) (re-extracted)")));
     } else {
       EXPECT_EQ(Form->import_status_label->text(), QStringLiteral("No file imported yet \u2014 fully offline extraction."));
@@ -508,6 +510,7 @@ TEST_F(GrantCallFormTest, PasteFillsFromTextAndIgnoresBlankText) {
       return int(QDialog::Accepted);
     };
     Form->paste_button->click();
+    ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
     const bool Blank = Pasted.trimmed().isEmpty();
     EXPECT_EQ(Form->last_raw_text().has_value(), !Blank);
     EXPECT_EQ(Form->import_status_label->text(),
