@@ -588,6 +588,14 @@ TEST_F(GrantCallFormTest, ATextPastTheLimitIsCutWithANote) {
               IsPasted ? QStringLiteral("Pasted the first 500,000 characters of the text \u2014 requirements extracted offline.")
                        : QStringLiteral("Imported the first 500,000 characters of long call.pdf \u2014 requirements "
                                         "extracted offline."));
+    if (!IsPasted) {
+      test::grab_at_window_sizes(*Form, QStringLiteral("intake_long_text_"));
+      // The note as its box shows it.
+      QMessageBox Box(QMessageBox::Warning, QStringLiteral("Long Call Text"),
+                      Answers->Asked.filter(QStringLiteral("Long Call Text|")).value(0).section(u'|', 1), QMessageBox::Ok);
+      prompter::style_message_box(Box);
+      test::grab_for_review(Box, QStringLiteral("intake_long_text_"), QStringLiteral("note"));
+    }
     EXPECT_EQ(Answers->Asked.filter(QStringLiteral("Long Call Text|")).join(u'\n').toStdString(),
               QString(QStringLiteral("Long Call Text|") +
                       (IsPasted ? QStringLiteral("The pasted text") : QStringLiteral("\u201Clong call.pdf\u201D")) + Note)
