@@ -3,6 +3,7 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "services/calls/eligibility_check.h"
+#include "services/calls/extractor.h"
 
 #include <QDate>
 #include <QMap>
@@ -83,6 +84,26 @@ using TextReader = std::function<QString(const QString& Path)>;
 TextReader text_reader();
 void set_text_reader(TextReader Reader);
 
+// What the fields of a call's text are taken with, on a worker thread: the call-field extractor,
+// or (for tests) a stand-in; nullptr restores the extractor. It must be safe to call on any thread.
+using FieldExtractor = std::function<GrantCallFields(const QString& Text, const QString& NumberFormatKey)>;
+FieldExtractor field_extractor();
+void set_field_extractor(FieldExtractor Extractor);
+
+// A call's text as the form takes it in: its first MAX_CALL_TEXT_CHARS characters, how many the
+// whole text held, and the fields taken from it (or why they could not be).
+struct CallReading {
+  QString Text{};
+  qsizetype Characters = 0;
+  GrantCallFields Fields{};
+  std::optional<QString> ExtractionError{};
+};
+// Text cut to the limit and its fields taken with Extract; pure text work, for a worker thread.
+CallReading take_call_text(const QString& Text, const FieldExtractor& Extract, const QString& NumberFormatKey);
+// What the user reads when Source (a file's name, or "The pasted text") held more than the
+// limit: how much it held, what the limit is, what was kept and what to do.
+QString text_limit_note(const QString& Source, qsizetype Characters);
+
 // The twelve parts the unsaved-change comparison reads.
 using Snapshot = std::tuple<QString, QString, QStringList, QString, std::optional<double>, QString, QStringList,
                             QString, QStringList, QString, QStringList, bool>;
@@ -124,13 +145,15 @@ class GrantCallForm : public QWidget {
   QString authored_currency_code() const { return authored_currency_code_; }
   const std::optional<NGOProfile>& ngo_profile() const { return ngo_profile_; }
   QTimer* key_points_timer() const { return key_points_timer_; }
-  // True from the start of an imported file's reading until its text or failure is handled;
-  // meanwhile the import, paste and re-extract buttons wait.
+  // True from the start of an imported file's reading, or of a pasted or re-extracted text's
+  // extraction, until its fields or failure are handled; meanwhile the import, paste and
+  // re-extract buttons wait.
   bool is_reading_import() const;
   // The layer that shows the reading over the funder's text; null before the first import.
   ImportProgressOverlay* import_progress() const;
 
-  // Fills the form from a call's text; used by import, paste and re-extract.
+  // Fills the form from a call's text at once, on the calling thread. Import, paste and
+  // re-extract take the fields on a worker instead and fill the form when they are ready.
   void apply_extraction(const QString& RawText);
   void refresh_donor_suggestions();
   EligibilityContext eligibility_context() const;
@@ -211,12 +234,17 @@ class GrantCallForm : public QWidget {
   void on_import_clicked();
   // Reads Path on a worker, the reading shown in the status line and over the funder's text.
   void start_import_reading(const QString& Path, const QString& FileName);
-  void set_import_reading(bool IsReading, const QString& FileName = {});
-  void on_import_read(const QString& FileName, const QString& Text);
+  // Where a text comes from: a file (FileName), the paste box or the text taken last.
+  enum class IntakeSource { File, Paste, Reextract };
+  // Runs Read and the extraction of its text on a worker, the work shown as a reading of Label.
+  void start_intake(IntakeSource Source, const QString& Label, std::function<QString()> Read);
+  void set_import_reading(bool IsReading, const QString& FileName = {}, const QString& Status = {});
+  void on_intake_read(IntakeSource Source, const QString& FileName, const grant_call_form::CallReading& Reading);
   void on_import_read_failed(const QString& FileName, const std::exception_ptr& Error);
   void on_paste_clicked();
   void on_reextract_clicked();
-  void apply_extraction_unsafe(const QString& RawText);
+  void apply_fields(const GrantCallFields& Fields);
+  void show_extraction_failure(const QString& Why);
   static void mark_autofilled(QWidget* Widget);
   void on_currency_changed();
   void refresh_currency_banner();
@@ -245,7 +273,8 @@ class GrantCallForm : public QWidget {
   QString authored_currency_code_;
   std::optional<QString> last_raw_text_;
   std::optional<QString> imported_file_name_;
-  // The worker reading an imported file; the form's end cancels and joins it.
+  // The worker reading an imported file or taking a text's fields; the form's end cancels and
+  // joins it.
   QPointer<QThread> import_reader_;
   QPointer<ImportProgressOverlay> import_progress_;
   QString status_before_import_;

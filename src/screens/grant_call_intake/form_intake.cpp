@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -56,6 +57,13 @@ TextReader& reader_override() {
   return Reader;
 }
 
+FieldExtractor& extractor_override() {
+  static FieldExtractor Extractor;
+  return Extractor;
+}
+
+QString english_count(qsizetype Count) { return QLocale(QLocale::English).toString(static_cast<qlonglong>(Count)); }
+
 }  // namespace
 
 TextReader text_reader() {
@@ -64,6 +72,41 @@ TextReader text_reader() {
 }
 
 void set_text_reader(TextReader Reader) { reader_override() = std::move(Reader); }
+
+FieldExtractor field_extractor() {
+  if (extractor_override()) return extractor_override();
+  return [](const QString& Text, const QString& NumberFormatKey) {
+    return grant_call_extractor::extract_grant_call_fields(Text, NumberFormatKey);
+  };
+}
+
+void set_field_extractor(FieldExtractor Extractor) { extractor_override() = std::move(Extractor); }
+
+CallReading take_call_text(const QString& Text, const FieldExtractor& Extract, const QString& NumberFormatKey) {
+  CallReading Reading;
+  Reading.Characters = text::code_point_length(Text);
+  Reading.Text = Reading.Characters > grant_call_extractor::MAX_CALL_TEXT_CHARS
+                     ? text::cut(Text, grant_call_extractor::MAX_CALL_TEXT_CHARS)
+                     : Text;
+  try {
+    Reading.Fields = Extract(Reading.Text, NumberFormatKey);
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("Grant call extraction failed"), Error);
+    Reading.ExtractionError = QString::fromUtf8(Error.what());
+  }
+  return Reading;
+}
+
+QString text_limit_note(const QString& Source, qsizetype Characters) {
+  const QString Limit = english_count(grant_call_extractor::MAX_CALL_TEXT_CHARS);
+  return Source + QStringLiteral(" holds ") + english_count(Characters) +
+         QStringLiteral(" characters of text, more than the ") + Limit +
+         QStringLiteral(" a grant call's text may hold. Only its first ") + Limit +
+         QStringLiteral(" characters were read; the rest was left out, and the file itself is unchanged.\n\nIf the "
+                        "call's requirements come later, copy that part and use Paste text\u2026 instead.");
+}
 
 }  // namespace qz::grant_call_form
 
@@ -98,13 +141,25 @@ void GrantCallForm::on_import_clicked() {
 }
 
 void GrantCallForm::start_import_reading(const QString& Path, const QString& FileName) {
-  set_import_reading(true, FileName);
-  // Off the interface thread: a long document never freezes the window, and closing the form
-  // stops the reading between two pages and drops it.
-  import_reader_ = background::run<QString>(
-      this, QStringLiteral("GrantCallForm::on_import_clicked"), [Path, Read = text_reader()] { return Read(Path); },
-      [this, FileName](QString Text) { on_import_read(FileName, Text); },
-      [this, FileName](std::exception_ptr Error) { on_import_read_failed(FileName, Error); });
+  start_intake(IntakeSource::File, FileName, [Path, Read = text_reader()] { return Read(Path); });
+}
+
+void GrantCallForm::start_intake(IntakeSource Source, const QString& Label, std::function<QString()> Read) {
+  const QString Status = Source == IntakeSource::File    ? QStringLiteral("Importing ") + Label + QStringLiteral("\u2026")
+                         : Source == IntakeSource::Paste ? QStringLiteral("Reading the pasted text\u2026")
+                                                         : QStringLiteral("Extracting the requirements again\u2026");
+  set_import_reading(true, Label, Status);
+  // Off the interface thread: reading a long document and taking its fields never freeze the
+  // window, and closing the form stops the work and drops it.
+  import_reader_ = background::run<CallReading>(
+      this, QStringLiteral("GrantCallForm::on_import_clicked"),
+      [Read = std::move(Read), Extract = field_extractor(), Format = locale_.number_format_key()] {
+        const QString Text = Read();
+        background::throw_if_cancel_requested();
+        return take_call_text(Text, Extract, Format);
+      },
+      [this, Source, Label](CallReading Reading) { on_intake_read(Source, Label, Reading); },
+      [this, Label](std::exception_ptr Error) { on_import_read_failed(Label, Error); });
 }
 
 ImportProgressOverlay* GrantCallForm::import_progress() const { return import_progress_.data(); }
@@ -112,12 +167,12 @@ ImportProgressOverlay* GrantCallForm::import_progress() const { return import_pr
 // Until its outcome is handled, which comes after the worker has ended.
 bool GrantCallForm::is_reading_import() const { return !import_reader_.isNull(); }
 
-void GrantCallForm::set_import_reading(bool IsReading, const QString& FileName) {
+void GrantCallForm::set_import_reading(bool IsReading, const QString& FileName, const QString& Status) {
   for (QPushButton* Button : {import_file_button, paste_button, reextract_button}) Button->setEnabled(!IsReading);
   if (IsReading) {
     status_before_import_ = import_status_label->text();
     // What the proposal import shows while it reads: the status line and the reading layer.
-    import_status_label->setText(QStringLiteral("Importing ") + FileName + QStringLiteral("\u2026"));
+    import_status_label->setText(Status);
     if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(description_text_edit);
     import_progress_->show_reading(FileName);
     return;
@@ -126,16 +181,38 @@ void GrantCallForm::set_import_reading(bool IsReading, const QString& FileName) 
   if (!import_progress_.isNull()) import_progress_->finish();
 }
 
-void GrantCallForm::on_import_read(const QString& FileName, const QString& Text) {
+void GrantCallForm::on_intake_read(IntakeSource Source, const QString& FileName, const CallReading& Reading) {
   if (is_destroyed_) return;
   QPointer<GrantCallForm> Self(this);
   set_import_reading(false);
-  last_raw_text_ = Text;
-  imported_file_name_ = FileName;
-  apply_extraction(Text);
+  last_raw_text_ = Reading.Text;
+  if (Source == IntakeSource::File) imported_file_name_ = FileName;
+  if (Source == IntakeSource::Paste) imported_file_name_.reset();
+  if (Reading.ExtractionError) {
+    import_status_label->setText(status_before_import_);
+    show_extraction_failure(*Reading.ExtractionError);
+    return;
+  }
+  apply_fields(Reading.Fields);
   if (!Self || is_destroyed_) return;
-  import_status_label->setText(QStringLiteral("Imported ") + *imported_file_name_ +
-                               QStringLiteral(" \u2014 requirements extracted offline."));
+  const bool IsCut = Reading.Characters > grant_call_extractor::MAX_CALL_TEXT_CHARS;
+  const QString First = QStringLiteral("the first ") + english_count(grant_call_extractor::MAX_CALL_TEXT_CHARS) +
+                        QStringLiteral(" characters of ");
+  if (Source == IntakeSource::File)
+    import_status_label->setText(QStringLiteral("Imported ") + (IsCut ? First : QString()) + FileName +
+                                 QStringLiteral(" \u2014 requirements extracted offline."));
+  else if (Source == IntakeSource::Paste)
+    import_status_label->setText((IsCut ? QStringLiteral("Pasted ") + First + QStringLiteral("the text")
+                                        : QStringLiteral("Pasted text")) +
+                                 QStringLiteral(" \u2014 requirements extracted offline."));
+  else
+    import_status_label->setText(status_before_import_ + QStringLiteral(" (re-extracted)"));
+  if (IsCut)
+    prompter::current().warning(
+        this, QStringLiteral("Long Call Text"),
+        text_limit_note(Source == IntakeSource::File ? QStringLiteral("\u201C") + FileName + QStringLiteral("\u201D")
+                                                     : QStringLiteral("The pasted text"),
+                        Reading.Characters));
 }
 
 void GrantCallForm::on_import_read_failed(const QString& FileName, const std::exception_ptr& Error) {
@@ -185,12 +262,8 @@ void GrantCallForm::on_paste_clicked() {
   const int Result = prompter::current().exec_dialog(Dialog);
   if (Result != QDialog::Accepted || !Self || is_destroyed_) return;
   const QString Text = text::strip(Box->toPlainText());
-  if (Text.isEmpty()) return;
-  last_raw_text_ = Text;
-  imported_file_name_.reset();
-  apply_extraction(Text);
-  if (!Self || is_destroyed_) return;
-  import_status_label->setText(QStringLiteral("Pasted text \u2014 requirements extracted offline."));
+  if (Text.isEmpty() || is_reading_import()) return;
+  start_intake(IntakeSource::Paste, QStringLiteral("the pasted text"), [Text] { return Text; });
 }
 
 void GrantCallForm::on_reextract_clicked() {
@@ -199,29 +272,26 @@ void GrantCallForm::on_reextract_clicked() {
                                     QStringLiteral("Import a document or paste text first."));
     return;
   }
-  QPointer<GrantCallForm> Self(this);
-  apply_extraction(*last_raw_text_);
-  if (!Self || is_destroyed_) return;
-  import_status_label->setText(import_status_label->text() + QStringLiteral(" (re-extracted)"));
+  if (is_reading_import()) return;
+  start_intake(IntakeSource::Reextract, QStringLiteral("the call text"), [Text = *last_raw_text_] { return Text; });
 }
 
 void GrantCallForm::apply_extraction(const QString& RawText) {
   if (is_destroyed_) return;
-  QPointer<GrantCallForm> Self(this);
-  try {
-    apply_extraction_unsafe(RawText);
-  } catch (const std::exception& Error) {
-    log_exception(QStringLiteral("Grant call extraction failed"), Error);
-    if (!Self || is_destroyed_) return;
-    prompter::current().critical(this, QStringLiteral("Extraction Failed"),
-                                 QStringLiteral("Could not extract fields from this document:\n") +
-                                     QString::fromUtf8(Error.what()) +
-                                     QStringLiteral("\n\nYou can still fill in the form manually."));
-  }
+  const CallReading Reading = take_call_text(RawText, field_extractor(), locale_.number_format_key());
+  if (Reading.ExtractionError)
+    show_extraction_failure(*Reading.ExtractionError);
+  else
+    apply_fields(Reading.Fields);
 }
 
-void GrantCallForm::apply_extraction_unsafe(const QString& RawText) {
-  const GrantCallFields Fields = grant_call_extractor::extract_grant_call_fields(RawText, locale_.number_format_key());
+void GrantCallForm::show_extraction_failure(const QString& Why) {
+  prompter::current().critical(this, QStringLiteral("Extraction Failed"),
+                               QStringLiteral("Could not extract fields from this document:\n") + Why +
+                                   QStringLiteral("\n\nYou can still fill in the form manually."));
+}
+
+void GrantCallForm::apply_fields(const GrantCallFields& Fields) {
   if (!Fields.Title.isEmpty()) {
     title_input->setText(Fields.Title);
     title_input->setCursorPosition(0);

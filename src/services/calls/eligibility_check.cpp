@@ -72,8 +72,8 @@ std::optional<int> years_required(const QString& LowerText) {
 
 // The amount of the text's first currency amount written with a code; empty when none is.
 QString currency_code_of(const QString& Text) {
-  const QRegularExpressionMatch Match = grant_call_extractor::CURRENCY_PATTERN().match(Text);
-  return Match.hasMatch() ? grant_call_extractor::detect_currency_code(text::strip(Match.captured(0))) : QString();
+  const QString Amount = grant_call_extractor::first_amount(Text);
+  return Amount.isEmpty() ? QString() : grant_call_extractor::detect_currency_code(text::strip(Amount));
 }
 
 // ---- documents and registrations ----

@@ -6,6 +6,8 @@
 #include "utils/regex.h"
 #include "utils/text.h"
 
+#include <QRegularExpressionMatchIterator>
+
 #include <algorithm>
 #include <array>
 
@@ -103,6 +105,19 @@ QString extract_key_points(const QStringList& NonEmptyLines) {
   return Kept.join(QChar(u'\n'));
 }
 
+// Text cut to at most Max characters, the cut marked with an ellipsis.
+QString clip(const QString& Text, qsizetype Max) {
+  if (Text.size() <= Max || text::code_point_length(Text) <= Max) return Text;
+  return text::cut(Text, Max - 1) + QChar(u'\u2026');
+}
+
+// Each line of Lines cut to MAX_POINT_CHARS.
+QString clip_lines(const QString& Lines) {
+  QStringList Out;
+  for (const QString& Line : text::split_lines(Lines)) Out << clip(Line, MAX_POINT_CHARS);
+  return Out.join(QChar(u'\n'));
+}
+
 // ---- labelled fields ----
 
 enum class LabelKey { Title, DonorName, FocusAreas };
@@ -143,7 +158,8 @@ QStringList extract_focus_areas(const QString& RawText) {
   QStringList Areas;
   for (const QString& Piece : regex::split(Separators, *Value)) {
     const QString Area = text::strip(Piece);
-    if (!Area.isEmpty()) Areas << Area;
+    if (!Area.isEmpty()) Areas << clip(Area, MAX_FIELD_CHARS);
+    if (Areas.size() == MAX_FOCUS_AREAS) break;
   }
   return Areas;
 }
@@ -155,6 +171,21 @@ const QString SCALE_WORD_PATTERN = QStringLiteral("(?:lakhs?|lacs?|crores?|milli
 // The white space an amount may hold: every white-space character but the line breaks.
 const QString INLINE_WS_CHARS =
     QStringLiteral("\\t\\x{1F}\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{202F}\\x{205F}\\x{3000}");
+
+// The digit run of an amount: a digit, then digits, ",", ".", inline white space and "'". Its
+// repeat never gives a character back: no currency token and no scale word begins with a
+// character of the run, so whatever follows a run can only begin where the run ends, and a
+// shorter run never lets a match succeed that the whole run fails. Giving nothing back keeps a
+// failed try at one place as long as its run, not that length times the tokens tried after it.
+QString amount_run() {
+  return QStringLiteral("[\\d][\\d,.") + INLINE_WS_CHARS + QStringLiteral("']*+");
+}
+
+qsizetype longest_currency_token() {
+  qsizetype Longest = 0;
+  for (const QString& Token : locale_service::currency_tokens()) Longest = std::max(Longest, Token.size());
+  return Longest;
+}
 
 QRegularExpression build_currency_pattern() {
   QStringList Tokens;
@@ -169,15 +200,20 @@ QRegularExpression build_currency_pattern() {
   // Every amount holds a digit within its longest token and one blank of its start. Saying so
   // first lets the search skip most positions of a long text without trying every token there;
   // it matches nothing the alternatives below would not.
-  qsizetype Longest = 0;
-  for (const QString& Token : locale_service::currency_tokens()) Longest = std::max(Longest, Token.size());
-  const QString DigitNear = QStringLiteral("(?=\\D{0,%1}\\d)").arg(Longest + 1);
+  const QString DigitNear = QStringLiteral("(?=\\D{0,%1}\\d)").arg(longest_currency_token() + 1);
   const QString Space = QStringLiteral("[") + INLINE_WS_CHARS + QStringLiteral("]?");
-  const QString Run = QStringLiteral("[\\d][\\d,.") + INLINE_WS_CHARS + QStringLiteral("']*");
+  const QString Run = amount_run();
   return regex::make(DigitNear + QStringLiteral("(?:(?:") + Alternatives + QStringLiteral(")") + Space + Run + QStringLiteral("(?:") +
                          Space + SCALE_WORD_PATTERN + QStringLiteral(")?|") + Run + Space + SCALE_WORD_PATTERN +
                          QStringLiteral("?") + Space + QStringLiteral("(?:") + Alternatives + QStringLiteral("))"),
                      Option::CaseInsensitiveOption);
+}
+
+// The runs an amount can be built on: each begins at the first digit after a character that
+// cannot stand in a run, and runs as far as the run's characters go.
+const QRegularExpression& AMOUNT_RUN_PATTERN() {
+  static const QRegularExpression Re = regex::make(amount_run());
+  return Re;
 }
 
 const QRegularExpression& BOUNDED_SCALE_WORD_PATTERN() {
@@ -208,9 +244,9 @@ struct Funding {
 };
 
 Funding extract_max_funding(const QString& RawText, const QString& NumberFormatKey) {
-  const QRegularExpressionMatch Match = CURRENCY_PATTERN().match(RawText);
-  if (!Match.hasMatch()) return {};
-  const QString MatchText = text::strip(Match.captured(0));
+  const QString Found = first_amount(RawText);
+  if (Found.isEmpty()) return {};
+  const QString MatchText = text::strip(Found);
   return {MatchText, locale_service::parse_number(MatchText, NumberFormatKey), detect_currency_code(MatchText)};
 }
 
@@ -280,6 +316,50 @@ const QRegularExpression& CURRENCY_PATTERN() {
   return Re;
 }
 
+namespace {
+
+bool is_ascii_letter(QChar C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
+// Whether a currency token may begin at At: tokens begin with a letter or a symbol, never with
+// white space, a digit or a mark of a number, and one that begins with a letter never follows an
+// ASCII letter.
+bool may_begin_token(const QString& Text, qsizetype At) {
+  const QChar C = Text[At];
+  if (C.isSpace() || C.isDigit() || C == u',' || C == u'.' || C == u'\'') return false;
+  return !(C.isLetter() && At > 0 && is_ascii_letter(Text[At - 1]));
+}
+
+}  // namespace
+
+QString first_amount(const QString& Text) {
+  // An amount either begins with a token that ends at most one blank before a run's first
+  // digit, or begins at that digit; and an amount that begins at a later digit of the same run
+  // would end exactly where one beginning at its first digit does. So only the few places just
+  // before each run and its first digit are tried, each anchored there, left to right: the first
+  // that holds is the leftmost match of the whole pattern. Each try sees only a window around
+  // its place (one character before it, for the guard of a token, and past the run as far as a
+  // scale word and a token reach): a try on the whole text would check all of it again first.
+  static const qsizetype Before = longest_currency_token() + 1;
+  static const qsizetype After = 2 * longest_currency_token() + 24;
+  const QStringView Whole(Text);
+  qsizetype Next = 0;  // the first place not tried yet
+  QRegularExpressionMatchIterator Runs = AMOUNT_RUN_PATTERN().globalMatch(Text);
+  while (Runs.hasNext()) {
+    const QRegularExpressionMatch Run = Runs.next();
+    const qsizetype WindowEnd = std::min(Text.size(), Run.capturedEnd() + After);
+    for (qsizetype At = std::max(Next, Run.capturedStart() - Before); At <= Run.capturedStart(); ++At) {
+      if (At < Run.capturedStart() && !may_begin_token(Text, At)) continue;
+      const qsizetype WindowStart = std::max<qsizetype>(0, At - 1);
+      const QRegularExpressionMatch Match = CURRENCY_PATTERN().match(
+          Whole.sliced(WindowStart, WindowEnd - WindowStart), At - WindowStart, QRegularExpression::NormalMatch,
+          QRegularExpression::AnchorAtOffsetMatchOption);
+      if (Match.hasMatch()) return Match.captured(0);
+    }
+    Next = Run.capturedStart() + 1;
+  }
+  return {};
+}
+
 QString detect_currency_code(const QString& MatchText) {
   const QString UpperText = regex::replace(BOUNDED_SCALE_WORD_PATTERN(), MatchText, QStringLiteral(" ")).toUpper();
   for (const auto& [Code, Pattern] : CODE_PATTERNS())
@@ -292,16 +372,18 @@ QString detect_currency_code(const QString& MatchText) {
 std::pair<QString, QString> split_description_and_requirements(const std::optional<QString>& RawText) {
   QStringList Requirements;
   QStringList Description;
+  // Only the first points and sentences are kept, so once a list is full nothing more is looked
+  // for in it: a text of many thousand points is read once, never each point against the rest.
   for (const Unit& U : paragraph_units(RawText.value_or(QString()))) {
+    if (Requirements.size() == MAX_REQUIREMENT_POINTS && Description.size() == MAX_DESCRIPTION_SENTENCES) break;
     if (!U.IsBullet && text::split(U.Text).size() < MIN_SENTENCE_WORDS) continue;
     if (U.IsBullet || is_requirement_text(U.Text)) {
-      if (!Requirements.contains(U.Text)) Requirements << U.Text;
-    } else if (text::code_point_length(U.Text) >= MIN_PROSE_CHARS) {
+      if (Requirements.size() < MAX_REQUIREMENT_POINTS && !Requirements.contains(U.Text)) Requirements << U.Text;
+    } else if (Description.size() < MAX_DESCRIPTION_SENTENCES && text::code_point_length(U.Text) >= MIN_PROSE_CHARS) {
       Description << U.Text;
     }
   }
-  return {Description.mid(0, MAX_DESCRIPTION_SENTENCES).join(QChar(u' ')),
-          Requirements.mid(0, MAX_REQUIREMENT_POINTS).join(QChar(u'\n'))};
+  return {Description.join(QChar(u' ')), Requirements.join(QChar(u'\n'))};
 }
 
 bool is_requirement_text(const std::optional<QString>& Text) {
@@ -318,16 +400,16 @@ GrantCallFields extract_grant_call_fields(const QString& RawText, const QString&
   auto [Description, Requirements] = split_description_and_requirements(RawText);
 
   GrantCallFields Fields;
-  Fields.Title = extract_title(RawText, NonEmptyLines);
-  Fields.DonorName = extract_donor(RawText);
+  Fields.Title = clip(extract_title(RawText, NonEmptyLines), MAX_FIELD_CHARS);
+  Fields.DonorName = clip(extract_donor(RawText), MAX_FIELD_CHARS);
   Fields.FocusAreas = extract_focus_areas(RawText);
   Fields.MaxFunding = std::move(Ceiling.Text);
   Fields.MaxFundingAmount = Ceiling.Amount;
   Fields.MaxFundingCurrency = std::move(Ceiling.Currency);
   Fields.Deadline = extract_deadline(RawText);
   Fields.RequiredDocuments = extract_required_documents(RawText);
-  Fields.KeyPoints = Requirements.isEmpty() ? extract_key_points(NonEmptyLines) : std::move(Requirements);
-  Fields.Description = std::move(Description);
+  Fields.KeyPoints = clip_lines(Requirements.isEmpty() ? extract_key_points(NonEmptyLines) : Requirements);
+  Fields.Description = clip(Description, MAX_DESCRIPTION_CHARS);
   return Fields;
 }
 

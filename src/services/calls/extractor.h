@@ -48,6 +48,17 @@ inline constexpr int MIN_PROSE_CHARS = 25;
 inline constexpr int MAX_DESCRIPTION_SENTENCES = 8;
 inline constexpr int MAX_REQUIREMENT_POINTS = 25;
 
+// What a call's text and the fields taken from it may hold. A grant call is a few dozen pages:
+// a text past MAX_CALL_TEXT_CHARS characters is no call, and the intake takes only its
+// beginning. A field value is cut to what its box can show (the cut ends in "…"): a title,
+// donor or focus area longer than MAX_FIELD_CHARS, a description past MAX_DESCRIPTION_CHARS or
+// a key point past MAX_POINT_CHARS is a run of text the rules took whole, no value a call has.
+inline constexpr qsizetype MAX_CALL_TEXT_CHARS = 500000;
+inline constexpr qsizetype MAX_FIELD_CHARS = 300;
+inline constexpr int MAX_FOCUS_AREAS = 20;
+inline constexpr qsizetype MAX_DESCRIPTION_CHARS = 4000;
+inline constexpr qsizetype MAX_POINT_CHARS = 1000;
+
 // "12A", "80G", "CSR-1", "FCRA", "PAN", "Audit Report", ... in the order they are listed.
 const QStringList& KNOWN_REQUIRED_DOCUMENTS();
 
@@ -61,6 +72,9 @@ GrantCallFields extract_grant_call_fields(const QString& RawText,
 // an ASCII letter on that side ("Ball 12" holds no amount), and an amount never runs across a
 // line break.
 const QRegularExpression& CURRENCY_PATTERN();
+// The text of the first match of CURRENCY_PATTERN in Text, empty when it holds no amount; found
+// in time that grows with the length of the text, however many figures stand in a row.
+QString first_amount(const QString& Text);
 // The ISO 4217 code written in an amount's text ("5 lakh inr" gives "INR", "₹" and "Rs." too);
 // empty for a bare symbol such as "$", which names no one currency.
 QString detect_currency_code(const QString& MatchText);

@@ -44,16 +44,35 @@ const QStringList& CONTENTS_HEADINGS() {
   return Headings;
 }
 
-double similarity(const QString& A, const QString& B) {
-  const QStringList TokensA = tokens(A);
-  const QStringList TokensB = tokens(B);
-  if (TokensA.isEmpty() || TokensB.isEmpty()) return 0.0;
-  const double Ratio = sequence_match::text_matcher(TokensA.join(u' '), TokensB.join(u' ')).ratio();
-  const QSet<QString> SetA(TokensA.begin(), TokensA.end());
-  const QSet<QString> SetB(TokensB.begin(), TokensB.end());
-  const double Jaccard = double(QSet<QString>(SetA).intersect(SetB).size()) / double(QSet<QString>(SetA).unite(SetB).size());
+namespace {
+
+// One side of a comparison, split once: its words without the stop words, joined with single
+// blanks as code points, and as a set.
+struct Words {
+  bool IsEmpty = true;
+  std::vector<char32_t> Joined;
+  QSet<QString> Set;
+};
+
+Words words_of(const QString& Text) {
+  const QStringList Kept = tokens(Text);
+  return {Kept.isEmpty(), sequence_match::code_points(Kept.join(u' ')), QSet<QString>(Kept.begin(), Kept.end())};
+}
+
+double similarity(const Words& A, const Words& B) {
+  if (A.IsEmpty || B.IsEmpty) return 0.0;
+  const double Ratio = sequence_match::SequenceMatcher<char32_t>(A.Joined, B.Joined).ratio();
+  qsizetype Shared = 0;
+  const QSet<QString>& Smaller = A.Set.size() <= B.Set.size() ? A.Set : B.Set;
+  const QSet<QString>& Larger = A.Set.size() <= B.Set.size() ? B.Set : A.Set;
+  for (const QString& Word : Smaller) Shared += Larger.contains(Word) ? 1 : 0;
+  const double Jaccard = double(Shared) / double(A.Set.size() + B.Set.size() - Shared);
   return std::max(Ratio, Jaccard);
 }
+
+}  // namespace
+
+double similarity(const QString& A, const QString& B) { return similarity(words_of(A), words_of(B)); }
 
 namespace {
 
@@ -101,6 +120,16 @@ const std::vector<std::pair<QString, QString>>& pairs() {
   return Pairs;
 }
 
+// The words of every alias, split once, in the order of pairs().
+const std::vector<Words>& pair_words() {
+  static const std::vector<Words> All = [] {
+    std::vector<Words> Out;
+    for (const auto& Pair : pairs()) Out.push_back(words_of(Pair.second));
+    return Out;
+  }();
+  return All;
+}
+
 Match make(const char* Status, std::optional<QString> Key, double Confidence, const char* Rule,
            std::optional<QString> Suggestion = std::nullopt) {
   return Match{QString::fromLatin1(Status), std::move(Key), Confidence, QString::fromLatin1(Rule), std::move(Suggestion)};
@@ -131,8 +160,10 @@ Match match_heading(const QString& Normalized) {
   for (const auto& [Key, Name] : pairs())
     if (Name == Normalized) return make(MATCHED, Key, 1.0, "alias");
   std::vector<std::pair<QString, double>> Scores;
-  for (const auto& [Key, Name] : pairs()) {
-    const double Score = similarity(Normalized, Name);
+  const Words Heading = words_of(Normalized);
+  for (std::size_t I = 0; I < pairs().size(); ++I) {
+    const QString& Key = pairs()[I].first;
+    const double Score = similarity(Heading, pair_words()[I]);
     auto Found = std::find_if(Scores.begin(), Scores.end(), [&Wanted = Key](const auto& P) { return P.first == Wanted; });
     const double Current = Found == Scores.end() ? 0.0 : Found->second;
     if (Score > Current) {

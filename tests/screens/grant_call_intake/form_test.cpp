@@ -8,6 +8,7 @@
 #include "screens/grant_call_intake/requirement_card.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "services/calls/extractor.h"
 #include "services/import/file_types.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -375,8 +377,10 @@ TEST_F(GrantCallFormTest, ImportsAndRefusalsFromTheCorpus) {
                 QStringLiteral("Imported hhs-nofo_lists.docx \u2014 requirements extracted offline."));
       EXPECT_EQ(Form->title_input->toolTip(), QString::fromUtf16(grant_call_form::AUTOFILL_TOOLTIP));
       EXPECT_TRUE(Form->is_dirty());
-      Form->reextract_button->click();
-      Form->reextract_button->click();
+      for (int Again = 0; Again < 2; ++Again) {
+        Form->reextract_button->click();
+        ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); })) << C.File;
+      }
       EXPECT_TRUE(Form->import_status_label->text().endsWith(QStringLiteral(" (re-extracted) (re-extracted)")));
     } else {
       EXPECT_EQ(Form->import_status_label->text(), QStringLiteral("No file imported yet \u2014 fully offline extraction."));
@@ -483,6 +487,122 @@ TEST_F(GrantCallFormTest, AFileIsReadOffTheInterfaceThreadAndClosingTheFormStops
   }
 }
 
+// The fields of a text are taken on a worker too, whether the text was imported, pasted or is
+// extracted again: the window goes on answering while they are taken, and the form fills once
+// they are ready.
+TEST_F(GrantCallFormTest, FieldsAreTakenOffTheInterfaceThread) {
+  const QString File = write_file(QStringLiteral("call.docx"), "read by the stand-in");
+  const QString Text = QStringLiteral("River Restoration Fund\nApplicants must be registered NGOs.");
+  grant_call_form::set_text_reader([Text](const QString&) { return Text; });
+  struct Extraction {
+    std::atomic<bool> IsStarted{false};
+    std::atomic<bool> IsReleased{false};
+    std::atomic<QThread*> On{nullptr};
+  };
+  auto State = std::make_shared<Extraction>();
+  // It waits for the test; it gives up by itself as a safety net, so that an extraction on the
+  // interface thread fails the checks instead of hanging them.
+  grant_call_form::set_field_extractor([State](const QString& Raw, const QString& Format) {
+    State->On = QThread::currentThread();
+    State->IsStarted = true;
+    test::poll_until([&State] { return State->IsReleased || background::is_cancel_requested(); }, 5000);
+    return grant_call_extractor::extract_grant_call_fields(Raw, Format);
+  });
+  auto Form = make_form();
+  Form->resize(1400, 900);
+  Form->show();
+  Answers->OpenPath = File;
+  Answers->OnDialog = [&Text](QDialog& Dialog) {
+    Dialog.findChild<QTextEdit*>(QStringLiteral("pasteTextBox"))->setPlainText(Text);
+    return int(QDialog::Accepted);
+  };
+  const struct {
+    QPushButton* Button;
+    const char* Busy;
+    const char* Done;
+  } Cases[] = {
+      {Form->import_file_button, "Importing call.docx\u2026", "Imported call.docx \u2014 requirements extracted offline."},
+      {Form->paste_button, "Reading the pasted text\u2026", "Pasted text \u2014 requirements extracted offline."},
+      {Form->reextract_button, "Extracting the requirements again\u2026",
+       "Pasted text \u2014 requirements extracted offline. (re-extracted)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Done);
+    State->IsStarted = false;
+    State->IsReleased = false;
+    State->On = nullptr;
+    Form->title_input->clear();
+    int Ticks = 0;
+    QTimer Ticker;
+    Ticker.setInterval(5);
+    qz::connect(&Ticker, &QTimer::timeout, &Ticker, [&Ticks] { ++Ticks; });
+    Ticker.start();
+    C.Button->click();
+    EXPECT_TRUE(test::wait_until([&] { return State->IsStarted && Ticks >= 10; }, test::GENEROUS_WAIT_MS));
+    EXPECT_FALSE(State->IsReleased) << "the window waited for the extraction";
+    EXPECT_NE(State->On.load(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(Form->is_reading_import());
+    EXPECT_FALSE(Form->paste_button->isEnabled());
+    EXPECT_EQ(Form->import_status_label->text(), QString::fromUtf8(C.Busy));
+    EXPECT_TRUE(Form->title_input->text().isEmpty());
+    State->IsReleased = true;
+    ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
+    EXPECT_EQ(Form->title_input->text(), QStringLiteral("River Restoration Fund"));
+    EXPECT_EQ(Form->import_status_label->text(), QString::fromUtf8(C.Done));
+    EXPECT_TRUE(Form->paste_button->isEnabled());
+  }
+  EXPECT_TRUE(Answers->Asked.filter(QStringLiteral("|")).isEmpty()) << Answers->Asked.join('\n').toStdString();
+}
+
+// A text past the limit of a call's text, imported or pasted, is cut to the limit with a note
+// that names it; the fields come from what was kept.
+TEST_F(GrantCallFormTest, ATextPastTheLimitIsCutWithANote) {
+  const QString File = write_file(QStringLiteral("long call.pdf"), "read by the stand-in");
+  QString Text = QStringLiteral("Title: River Restoration Fund\n");
+  while (Text.size() < grant_call_extractor::MAX_CALL_TEXT_CHARS + 1234) Text += QStringLiteral("Rivers and wells. ");
+  Text += QStringLiteral("End.");  // nothing for the paste box to trim
+  const qsizetype Over = Text.size();
+  grant_call_form::set_text_reader([Text](const QString&) { return Text; });
+  Answers->OpenPath = File;
+  Answers->OnDialog = [&Text](QDialog& Dialog) {
+    Dialog.findChild<QTextEdit*>(QStringLiteral("pasteTextBox"))->setPlainText(Text);
+    return int(QDialog::Accepted);
+  };
+  const QString Held = QLocale(QLocale::English).toString(static_cast<qlonglong>(Over));
+  const QString Note = QStringLiteral(" holds ") + Held +
+                       QStringLiteral(" characters of text, more than the 500,000 a grant call's text may hold. Only its "
+                                      "first 500,000 characters were read; the rest was left out, and the file itself is "
+                                      "unchanged.\n\nIf the call's requirements come later, copy that part and use Paste "
+                                      "text\u2026 instead.");
+  for (const bool IsPasted : {false, true}) {
+    SCOPED_TRACE(IsPasted ? "pasted" : "imported");
+    auto Form = make_form();
+    Answers->Asked.clear();
+    (IsPasted ? Form->paste_button : Form->import_file_button)->click();
+    ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
+    ASSERT_TRUE(Form->last_raw_text().has_value());
+    EXPECT_EQ(Form->last_raw_text()->size(), grant_call_extractor::MAX_CALL_TEXT_CHARS);
+    EXPECT_TRUE(Text.startsWith(*Form->last_raw_text()));
+    EXPECT_EQ(Form->title_input->text(), QStringLiteral("River Restoration Fund"));
+    EXPECT_EQ(Form->import_status_label->text(),
+              IsPasted ? QStringLiteral("Pasted the first 500,000 characters of the text \u2014 requirements extracted offline.")
+                       : QStringLiteral("Imported the first 500,000 characters of long call.pdf \u2014 requirements "
+                                        "extracted offline."));
+    if (!IsPasted) {
+      test::grab_at_window_sizes(*Form, QStringLiteral("intake_long_text_"));
+      // The note as its box shows it.
+      QMessageBox Box(QMessageBox::Warning, QStringLiteral("Long Call Text"),
+                      Answers->Asked.filter(QStringLiteral("Long Call Text|")).value(0).section(u'|', 1), QMessageBox::Ok);
+      prompter::style_message_box(Box);
+      test::grab_for_review(Box, QStringLiteral("intake_long_text_"), QStringLiteral("note"));
+    }
+    EXPECT_EQ(Answers->Asked.filter(QStringLiteral("Long Call Text|")).join(u'\n').toStdString(),
+              QString(QStringLiteral("Long Call Text|") +
+                      (IsPasted ? QStringLiteral("The pasted text") : QStringLiteral("\u201Clong call.pdf\u201D")) + Note)
+                  .toStdString());
+  }
+}
+
 // Import opens its file dialog in the home folder, then in the folder of the file last chosen in
 // any of the program's file dialogs; never in the folder the program was started from.
 TEST_F(GrantCallFormTest, TheImportDialogOpensAtHomeThenWhereTheLastFileWasChosen) {
@@ -508,6 +628,7 @@ TEST_F(GrantCallFormTest, PasteFillsFromTextAndIgnoresBlankText) {
       return int(QDialog::Accepted);
     };
     Form->paste_button->click();
+    ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
     const bool Blank = Pasted.trimmed().isEmpty();
     EXPECT_EQ(Form->last_raw_text().has_value(), !Blank);
     EXPECT_EQ(Form->import_status_label->text(),

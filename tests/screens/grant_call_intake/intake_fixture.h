@@ -83,6 +83,7 @@ class IntakeTest : public TempDirTest {
     prompter::set_current(nullptr);
     grant_call_form::set_today_source(nullptr);
     grant_call_form::set_text_reader(nullptr);
+    grant_call_form::set_field_extractor(nullptr);
   }
   std::unique_ptr<GrantCallForm> make_form() {
     return std::make_unique<GrantCallForm>(Calls, QString(), nullptr, Profiles);

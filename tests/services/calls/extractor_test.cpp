@@ -1,8 +1,11 @@
+#include "services/calls/eligibility_check.h"
 #include "services/calls/extractor.h"
 
 #include "utils/text.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace qz {
 namespace {
@@ -160,6 +163,78 @@ TEST(GrantCallFieldsTest, FundingCeiling) {
     EXPECT_EQ(F.MaxFundingAmount, C.Amount) << C.Text << " " << C.Format;
     EXPECT_EQ(F.MaxFundingCurrency, QString::fromLatin1(C.Code)) << C.Text << " " << C.Format;
   }
+}
+
+// The amount search tries only a few places around each run of figures; it must find exactly
+// what the whole pattern finds, wherever it is searched from. Generated texts of the pieces an
+// amount is made of, in every order a seeded draw gives.
+TEST(GrantCallFieldsTest, TheFirstAmountIsTheFirstMatchOfTheWholePattern) {
+  const QStringList Pieces{QStringLiteral("5"),      QStringLiteral("12"),   QStringLiteral(","),     QStringLiteral("."),
+                           QStringLiteral(" "),      QStringLiteral("\u00A0"), QStringLiteral("'"),    QStringLiteral("\n"),
+                           QStringLiteral("$"),      QStringLiteral("USD"),  QStringLiteral("usd"),   QStringLiteral("Rs."),
+                           QStringLiteral("Rs"),     QStringLiteral("F CFA"), QStringLiteral("\u20B9"), QStringLiteral("lakh"),
+                           QStringLiteral("k"),      QStringLiteral("mn"),   QStringLiteral("Ball"),  QStringLiteral("x"),
+                           QStringLiteral("\u0967"), QStringLiteral("\t"),  QStringLiteral("RSD"),   QStringLiteral("(")};
+  std::mt19937 Draw(20260629);
+  int WithAmount = 0;
+  for (int Case = 0; Case < 4000; ++Case) {
+    QString Text;
+    const int Count = 1 + int(Draw() % 14);
+    for (int I = 0; I < Count; ++I) Text += Pieces[int(Draw() % Pieces.size())];
+    const QRegularExpressionMatch Whole = CURRENCY_PATTERN().match(Text);
+    if (Whole.hasMatch()) ++WithAmount;
+    ASSERT_EQ(first_amount(Text), Whole.hasMatch() ? Whole.captured(0) : QString()) << Text.toStdString();
+  }
+  EXPECT_GT(WithAmount, 400);  // the draw reaches amounts of every shape, not only texts without one
+}
+
+// A long run of figures with no currency beside it is read once: the amount after it is found,
+// and a key point of figures is judged, however long the run.
+TEST(GrantCallFieldsTest, ALongRunOfFiguresIsReadOnce) {
+  QString Figures;
+  for (int I = 0; Figures.size() < 60000; ++I) Figures += QStringLiteral("%1, %2.5 ").arg(I).arg(I * 7);
+  const struct {
+    const char* Name;
+    QString Text;
+    QString Written;
+  } Cases[] = {
+      {"figures, then the amount", Figures + QStringLiteral("\nGrants of up to INR 5,00,000 each."),
+       QStringLiteral("INR 5,00,000")},
+      {"figures ending in a token", Figures + QStringLiteral("INR"), text::strip(Figures + QStringLiteral("INR"))},
+      {"figures alone", Figures, QString()},
+  };
+  for (const auto& C : Cases) EXPECT_TRUE(extract_grant_call_fields(C.Text).MaxFunding == C.Written) << C.Name;
+  // A key point of figures is judged like any other.
+  EXPECT_EQ(eligibility_check::evaluate_requirement(Figures, EligibilityContext{}).Status, QStringLiteral("unknown"));
+}
+
+// Every value is cut to what its box shows, the cut marked, however the text runs on; a text of
+// many thousand points keeps its first points.
+TEST(GrantCallFieldsTest, ValuesAreCutToWhatTheirBoxesShow) {
+  QString Words, Areas, Bullets;
+  for (int I = 0; Words.size() < 20000; ++I) Words += QStringLiteral("community health workers train villages %1 ").arg(I);
+  for (int I = 0; I < 5000; ++I) Areas += QStringLiteral("area %1, ").arg(I);
+  for (int I = 0; I < 2000; ++I) Bullets += QStringLiteral("- Applicants must file report %1\n").arg(I);
+  const auto ends_cut = [](const QString& Value, qsizetype Max) {
+    return text::code_point_length(Value) == Max && Value.endsWith(QChar(u'\u2026'));
+  };
+  const GrantCallFields Prose = extract_grant_call_fields(Words);
+  EXPECT_TRUE(ends_cut(Prose.Description, MAX_DESCRIPTION_CHARS)) << Prose.Description.size();
+  EXPECT_TRUE(ends_cut(Prose.KeyPoints, MAX_POINT_CHARS)) << Prose.KeyPoints.size();
+  EXPECT_EQ(Prose.Title, text::cut(Words, 120));
+  const GrantCallFields Labelled =
+      extract_grant_call_fields(QStringLiteral("Title: ") + Words + QStringLiteral("\nDonor: ") + Words);
+  EXPECT_TRUE(ends_cut(Labelled.Title, MAX_FIELD_CHARS));
+  EXPECT_TRUE(ends_cut(Labelled.DonorName, MAX_FIELD_CHARS));
+  const QStringList Focus = extract_grant_call_fields(QStringLiteral("Focus areas: ") + Areas).FocusAreas;
+  ASSERT_EQ(Focus.size(), MAX_FOCUS_AREAS);
+  EXPECT_EQ(Focus.front(), QStringLiteral("area 0"));
+  EXPECT_EQ(Focus.back(), QStringLiteral("area 19"));
+  const QStringList Points = text::split_lines(extract_grant_call_fields(Bullets).KeyPoints);
+  ASSERT_EQ(Points.size(), MAX_REQUIREMENT_POINTS);
+  EXPECT_EQ(Points.back(), QStringLiteral("Applicants must file report 24"));
+  // A short value is kept whole.
+  EXPECT_EQ(extract_grant_call_fields(QStringLiteral("Title: Clean Water 2026")).Title, QStringLiteral("Clean Water 2026"));
 }
 
 TEST(GrantCallFieldsTest, Deadline) {
