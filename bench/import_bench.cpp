@@ -9,6 +9,7 @@
 // Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
 //          or: build/bench/import_bench --corpus [FILE.pdf...] (only the table beside mutool, of the
 //              named files or of the corpus PDFs of ten pages or more)
+//          or: build/bench/import_bench --export FILE.pdf (only writes the 50-page proposal's PDF)
 #include "bench_import.h"
 #include "bench_support.h"
 #include "import_dump/import_dump.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
   Record.HeaderText = QStringLiteral("{title}\tAsha Trust");
   Record.ShowPageNumbers = true;
   Record.ContentHtml = fifty_page_html();
+  if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--export")) {
+    PdfExporter().export_(Record, QString::fromLocal8Bit(argv[2]));
+    return 0;
+  }
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : Dir.filePath(QStringLiteral("proposal.docx"));
   docx_exporter::export_docx(Record, Path);
 

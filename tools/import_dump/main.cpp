@@ -1,5 +1,6 @@
 // Prints what the import makes of one document, as JSON, and optionally draws its pages:
 // build/tools/import_dump [--build [--kind KIND]] FILE [--pages DIR]
+// or, for comparing two builds' imports: build/tools/import_dump --canonical FILE
 #include "scratch_home.h"
 #include "import_dump.h"
 
