@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
@@ -265,6 +266,8 @@ Json canonical_json(const QString& File) {
     Json Result = result_json(import_proposal_document(File));
     QHash<QString, QString> Seen;
     replace_pictures(Result, Seen);
+    // Where the file lies is no part of what the import made of it.
+    Result["ReadablePath"] = QFileInfo(File).fileName().toStdString();
     Out["Import"] = Result;
   } catch (const Error& E) {
     Out["Import"] = Json{{"Error", text(E.message())}};

@@ -2,12 +2,10 @@
 
 
 #include "core/crash_logger.h"
+#include "services/import/pdf_png.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -365,6 +363,7 @@ namespace {
 struct ReadPicture {
   QByteArray Data;
   QString Extension;
+  qsizetype StoredBytes = 0;
 };
 using PictureCache = std::unordered_map<int, ReadPicture>;
 }  // namespace
@@ -1161,8 +1160,9 @@ int media_box(fz_context* Context, ::pdf_document* Document, int Index, float* W
   return IsRead;
 }
 
-// Every picture read out of a file in this process.
+// Every picture read out of a file in this process, and those decoded into a pixmap on the way.
 std::atomic<long long> PicturesRead{0};
+std::atomic<long long> PixmapsDecoded{0};
 
 void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Extension, const unsigned char* Data,
                  size_t Size) noexcept {
@@ -1176,25 +1176,35 @@ void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Ext
   }
 }
 
-constexpr int ONE_BIT_PNG_QUALITY = 75;
+// Png, written for the picture Name, into Out; false, with nothing added, when it is empty.
+bool add_png(std::vector<PdfPicture>* Out, const char* Name, QByteArray Png) noexcept {
+  if (Png.isEmpty()) return false;
+  try {
+    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QStringLiteral(".png"), std::move(Png)});
+    ++PicturesRead;
+    return true;
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_png"));
+    return false;
+  }
+}
 
 // A one-bit grey picture, whose decoded samples are each 0 or 255, into Out as a one-bit grey
 // PNG: the same pixels as the eight-bit PNG of its samples at an eighth of the bytes to
-// compress, which is most of the cost of a scanned page. False, with nothing added, when a
-// sample is neither or the PNG cannot be written; the caller then writes the eight-bit PNG.
+// compress. False, with nothing added, when a sample is neither or the PNG cannot be written;
+// the caller then writes the eight-bit PNG.
 bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
                          int Height, std::ptrdiff_t Stride, int XRes, int YRes) noexcept {
   try {
-    QImage Bits(Width, Height, QImage::Format_Mono);
-    if (Bits.isNull()) return false;
-    Bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const std::size_t RowBytes = (std::size_t(Width) + 7) / 8;
+    std::vector<unsigned char> Bits(RowBytes * std::size_t(Height), 0);
     constexpr std::uint64_t LowBits = 0x0101010101010101ULL;
     // Gathers the low bits of eight bytes into one, the byte at the lowest address highest.
     constexpr std::uint64_t Gather = 0x8040201008040201ULL;
     for (int Y = 0; Y < Height; ++Y) {
       const unsigned char* Row = Samples + std::ptrdiff_t(Y) * Stride;
-      uchar* Packed = Bits.scanLine(Y);
-      std::memset(Packed, 0, size_t(Bits.bytesPerLine()));
+      unsigned char* Packed = Bits.data() + std::size_t(Y) * RowBytes;
       int X = 0;
       // Eight samples at a time: each byte 0x00 or 0xff, read in memory order.
       for (; X + 8 <= Width; X += 8) {
@@ -1202,34 +1212,41 @@ bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const u
         for (int I = 0; I < 8; ++I) Word |= std::uint64_t(Row[X + I]) << (8 * I);
         const std::uint64_t Lows = Word & LowBits;
         if (Word != Lows * 0xffU) return false;
-        Packed[X >> 3] = uchar((Lows * Gather) >> 56);
+        Packed[X >> 3] = static_cast<unsigned char>((Lows * Gather) >> 56);
       }
       for (; X < Width; ++X) {
-        if (Row[X] == 255) Packed[X >> 3] |= uchar(0x80 >> (X & 7));
+        if (Row[X] == 255) Packed[X >> 3] |= static_cast<unsigned char>(0x80 >> (X & 7));
         else if (Row[X] != 0) return false;
       }
     }
-    // The resolution the eight-bit PNG records, in dots per metre.
-    if (XRes > 0 && YRes > 0) {
-      Bits.setDotsPerMeterX(int(std::lround(XRes * 100.0 / 2.54)));
-      Bits.setDotsPerMeterY(int(std::lround(YRes * 100.0 / 2.54)));
-    }
-    QByteArray Png;
-    QBuffer Target(&Png);
-    Target.open(QIODevice::WriteOnly);
-    QImageWriter Writer(&Target, "png");
-    // Quality 75 is the writer's compression level 2: a one-bit picture comes out about a tenth
-    // larger than at its default level, in a third of the time.
-    Writer.setQuality(ONE_BIT_PNG_QUALITY);
-    if (!Writer.write(Bits) || Png.isEmpty()) return false;
-    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QStringLiteral(".png"), std::move(Png)});
-    ++PicturesRead;
-    return true;
+    return add_png(Out, Name,
+                   pdf_png::encode(Bits.data(), Width, Height, std::ptrdiff_t(RowBytes), pdf_png::Samples::Gray1, XRes, YRes));
   } catch (...) {
     static LogOnce Once;
     Once.log_current_exception(QStringLiteral("pdf_document: add_one_bit_picture"));
     return false;
   }
+}
+
+// A pixmap's samples into Out as PNG, each sample as it is: grey or RGB without alpha, or a bare
+// alpha plane (a stencil mask) written as grey. False, with nothing added, for any other layout
+// (colour with alpha, which is stored premultiplied) or when the PNG cannot be written.
+bool add_pixmap_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
+                        int Height, std::ptrdiff_t Stride, int Components, int Alpha, int XRes, int YRes) noexcept {
+  pdf_png::Samples Kind = pdf_png::Samples::Gray8;
+  if (Components == 3 && Alpha == 0) Kind = pdf_png::Samples::Rgb8;
+  else if (Components != 1) return false;
+  return add_png(Out, Name, pdf_png::encode(Samples, Width, Height, Stride, Kind, XRes, YRes));
+}
+
+// Whether the picture is a fax-coded one-bit grey scan whose decoded rows are already its PNG
+// rows: no decode array, no colour key, a fax width that is the picture's own.
+int is_plain_fax(fz_context* Context, const fz_image* Image, const fz_compressed_buffer* Compressed) {
+  if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FAX) return 0;
+  if (Image->bpc != 1 || Image->n != 1 || Image->imagemask || Image->use_decode || Image->use_colorkey) return 0;
+  if (Image->colorspace == nullptr || fz_colorspace_type(Context, Image->colorspace) != FZ_COLORSPACE_GRAY) return 0;
+  const int Rows = Compressed->params.u.fax.rows;
+  return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
 }
 
 // One picture resource into Out; nothing when it cannot be read.
@@ -1239,10 +1256,14 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
   fz_pixmap* Pixels = nullptr;
   fz_pixmap* Converted = nullptr;
   fz_buffer* Png = nullptr;
+  fz_stream* Rows = nullptr;
+  fz_buffer* Bits = nullptr;
   fz_var(Image);
   fz_var(Pixels);
   fz_var(Converted);
   fz_var(Png);
+  fz_var(Rows);
+  fz_var(Bits);
   fz_try(Context) {
     const long long Width = pdf_dict_get_int(Context, Object, PDF_NAME(Width));
     const long long Height = pdf_dict_get_int(Context, Object, PDF_NAME(Height));
@@ -1250,12 +1271,28 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       fz_throw(Context, FZ_ERROR_GENERIC, "picture too large");
     Image = pdf_load_image(Context, Document, Object);
     fz_compressed_buffer* Compressed = fz_compressed_image_buffer(Context, Image);
+    bool IsAdded = false;
     if (Compressed != nullptr && Compressed->params.type == FZ_IMAGE_JPEG && Compressed->buffer != nullptr) {
       unsigned char* Data = nullptr;
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
       add_picture(Out, Name, ".jpg", Data, Size);
-    } else {
+      IsAdded = true;
+    } else if (is_plain_fax(Context, Image, Compressed) != 0) {
+      // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come, with
+      // no eight-bit pixmap in between. A short stream goes the pixmap's way, which pads it.
+      const size_t RowBytes = (size_t(Image->w) + 7) / 8;
+      const size_t Expected = RowBytes * size_t(Image->h);
+      Rows = fz_open_image_decomp_stream_from_buffer(Context, Compressed, nullptr);
+      Bits = fz_new_buffer(Context, Expected);
+      Bits->len = fz_read(Context, Rows, Bits->data, Expected);
+      if (Bits->len == Expected)
+        IsAdded = add_png(Out, Name,
+                          pdf_png::encode(Bits->data, Image->w, Image->h, std::ptrdiff_t(RowBytes),
+                                          pdf_png::Samples::Gray1, Image->xres, Image->yres));
+    }
+    if (!IsAdded) {
       Pixels = fz_get_pixmap_from_image(Context, Image, nullptr, nullptr, nullptr, nullptr);
+      ++PixmapsDecoded;
       fz_pixmap* Source = Pixels;
       fz_colorspace* Space = fz_pixmap_colorspace(Context, Pixels);
       const enum fz_colorspace_type Type = Space == nullptr ? FZ_COLORSPACE_NONE : fz_colorspace_type(Context, Space);
@@ -1263,11 +1300,13 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
         Converted = fz_convert_pixmap(Context, Pixels, fz_device_rgb(Context), nullptr, nullptr, fz_default_color_params, 1);
         Source = Converted;
       }
+      const unsigned char* Samples = fz_pixmap_samples(Context, Source);
+      const int W = fz_pixmap_width(Context, Source), H = fz_pixmap_height(Context, Source);
+      const std::ptrdiff_t Stride = fz_pixmap_stride(Context, Source);
       const bool OneBit = Image->bpc == 1 && Source->n == 1 && Source->alpha == 0 && Type == FZ_COLORSPACE_GRAY &&
-                          add_one_bit_picture(Out, Name, fz_pixmap_samples(Context, Source), fz_pixmap_width(Context, Source),
-                                              fz_pixmap_height(Context, Source), fz_pixmap_stride(Context, Source),
-                                              Source->xres, Source->yres);
-      if (!OneBit) {
+                          add_one_bit_picture(Out, Name, Samples, W, H, Stride, Source->xres, Source->yres);
+      if (!OneBit && !add_pixmap_picture(Out, Name, Samples, W, H, Stride, Source->n, Source->alpha, Source->xres,
+                                         Source->yres)) {
         Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
         unsigned char* Data = nullptr;
         const size_t Size = fz_buffer_storage(Context, Png, &Data);
@@ -1276,6 +1315,8 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
     }
   }
   fz_always(Context) {
+    fz_drop_buffer(Context, Bits);
+    fz_drop_stream(Context, Rows);
     fz_drop_buffer(Context, Png);
     fz_drop_pixmap(Context, Converted);
     fz_drop_pixmap(Context, Pixels);
@@ -1316,7 +1357,8 @@ bool take_read_picture(PictureCache* Cache, int Number, const char* Path, std::v
   try {
     const auto Found = Cache->find(Number);
     if (Found == Cache->end()) return false;
-    Out->push_back(PdfPicture{QString::fromUtf8(Path) + Found->second.Extension, Found->second.Data});
+    Out->push_back(PdfPicture{QString::fromUtf8(Path) + Found->second.Extension, Found->second.Data,
+                              Found->second.StoredBytes});
     return true;
   } catch (...) {
     static LogOnce Once;
@@ -1328,7 +1370,7 @@ bool take_read_picture(PictureCache* Cache, int Number, const char* Path, std::v
 void remember_picture(PictureCache* Cache, int Number, const PdfPicture& Picture) noexcept {
   try {
     const qsizetype Dot = Picture.Name.lastIndexOf(u'.');
-    Cache->emplace(Number, ReadPicture{Picture.Data, Dot < 0 ? QString() : Picture.Name.mid(Dot)});
+    Cache->emplace(Number, ReadPicture{Picture.Data, Dot < 0 ? QString() : Picture.Name.mid(Dot), Picture.StoredBytes});
   } catch (...) {
     static LogOnce Once;
     Once.log_current_exception(QStringLiteral("pdf_document: remember_picture"));
@@ -1351,6 +1393,7 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
         if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
           const size_t Before = Out->size();
           read_picture(Context, Document, Path, Object, Out);
+          if (Out->size() > Before) Out->back().StoredBytes = qsizetype(pdf_dict_get_int(Context, Object, PDF_NAME(Length)));
           if (Number != 0 && Out->size() > Before) remember_picture(Cache, Number, Out->back());
         }
       }
@@ -1521,6 +1564,8 @@ std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead, cons
 }
 
 long long PdfDocument::pictures_read() { return PicturesRead.load(); }
+
+long long PdfDocument::pixmaps_decoded() { return PixmapsDecoded.load(); }
 
 std::vector<PdfFontProgram> PdfDocument::embedded_font_programs() const {
   FontScan Scan;

@@ -83,9 +83,12 @@ class PdfContentSink {
 
 // A picture resource of a page as an encoded file: "<resource name>.jpg" for JPEG data as the
 // file stores it, "<resource name>.png" for any other picture, decoded and written as PNG.
+// StoredBytes is the length of the picture's stream in the file: what it weighs whatever the
+// encoding it is given here.
 struct PdfPicture {
   QString Name;
   QByteArray Data;
+  qsizetype StoredBytes = 0;
 };
 
 // One embedded font program: the /BaseFont key, the program's bytes, and ".ttf", ".otf" or ".pfb".
@@ -136,6 +139,9 @@ class PdfDocument {
   // How many pictures page_pictures has read out of files in this process, each decoded and
   // written as PNG or passed through as JPEG; it only grows.
   static long long pictures_read();
+  // How many of those were decoded into a pixmap of a byte a sample on their way; a one-bit fax
+  // scan is read as its packed rows instead. It only grows.
+  static long long pixmaps_decoded();
   // The font programs named in each page's font resources, first found first; a font that
   // cannot be read, or a program larger than MAX_FONT_PROGRAM_BYTES, is passed over.
   std::vector<PdfFontProgram> embedded_font_programs() const;

@@ -277,15 +277,14 @@ QString color_from_operands(const std::vector<PdfOperand>& Operands) {
   return QString::asprintf("#%02x%02x%02x", Rc, Gc, Bc);
 }
 
-std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex,
-                                                                   const QSet<QString>* Only) {
-  std::map<QString, std::pair<QByteArray, QString>> Map;
+PagePictures page_image_data(const PdfDocument& Reader, int PageIndex, const QSet<QString>* Only) {
+  PagePictures Map;
   bool IsRead = false;
   for (PdfPicture& P : Reader.page_pictures(PageIndex, &IsRead, Only)) {
     const QString Name = P.Name.mid(P.Name.lastIndexOf(u'/') + 1);
     const qsizetype Dot = Name.lastIndexOf(u'.');
     const QString Key = Dot > 0 && Dot < Name.size() - 1 ? Name.left(Dot) : Name;
-    Map[Key] = {std::move(P.Data), Name};
+    Map[Key] = {std::move(P.Data), Name, P.StoredBytes};
   }
   return Map;
 }
@@ -293,7 +292,7 @@ std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocum
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images) {
   std::vector<PdfImage> Ordered = Images;
   std::stable_sort(Ordered.begin(), Ordered.end(),
-                   [](const PdfImage& A, const PdfImage& B) { return A.DataUri.size() > B.DataUri.size(); });
+                   [](const PdfImage& A, const PdfImage& B) { return A.StoredBytes > B.StoredBytes; });
   std::vector<PdfImage> Kept;
   for (const PdfImage& P : Ordered) {
     const double Area = P.Width * P.Height;
@@ -433,7 +432,7 @@ void space_words(PdfLine& Line) {
 }
 
 qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
-                         const std::map<QString, std::pair<QByteArray, QString>>& ImageData, QStringList& Warnings,
+                         const PagePictures& ImageData, QStringList& Warnings,
                          qsizetype ImageBytesUsed, qsizetype TotalImageBudget) {
   std::optional<PdfLine> Current;
   std::map<QString, QString> Seen;
@@ -482,7 +481,7 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
         Uri = It->second;
       } else {
         qsizetype Cost = 0;
-        std::tie(Uri, Cost) = image_data_uri(Payload->second.first, Payload->second.second, Warnings);
+        std::tie(Uri, Cost) = image_data_uri(Payload->second.Data, Payload->second.Name, Warnings);
         if (Uri.isEmpty()) continue;
         Seen[E.Resource] = Uri;
         ImageBytesUsed += Cost;
@@ -495,6 +494,7 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
       Image.Width = Width;
       Image.Height = Height;
       Image.DataUri = Uri;
+      Image.StoredBytes = Payload->second.StoredBytes;
       Layout.Images.push_back(std::move(Image));
     }
   }
@@ -657,7 +657,7 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
       if (!(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS))
         Placed.insert(E.Resource);
     }
-    std::map<QString, std::pair<QByteArray, QString>> ImageData;
+    detail::PagePictures ImageData;
     if (!Placed.isEmpty()) ImageData = detail::page_image_data(*Reader, PageIndex, &Placed);
     ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, ImageData, Result.Warnings, ImageBytesUsed,
                                             TotalImageBudget);

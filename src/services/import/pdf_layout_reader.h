@@ -65,6 +65,8 @@ struct PdfImage {
   double Width = 0.0;
   double Height = 0.0;
   QString DataUri{};
+  // The length of the picture's stream in the file (PdfPicture::StoredBytes).
+  qsizetype StoredBytes = 0;
 
   double Top() const { return Y + Height; }
 };
@@ -193,8 +195,18 @@ namespace detail {
 // ---- fonts and colours
 QString color_from_operands(const std::vector<PdfOperand>& Operands);
 // ---- pictures
-std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex,
-                                                                   const QSet<QString>* Only = nullptr);
+// One picture of a page: its encoded bytes, its file name ("Im1.png") and PdfPicture::StoredBytes.
+struct PagePicture {
+  QByteArray Data;
+  QString Name;
+  qsizetype StoredBytes = 0;
+  bool operator==(const PagePicture&) const = default;
+};
+using PagePictures = std::map<QString, PagePicture>;
+// The page's pictures by resource name.
+PagePictures page_image_data(const PdfDocument& Reader, int PageIndex, const QSet<QString>* Only = nullptr);
+// Of pictures that cover one another, the one whose stream weighs most in the file is kept: a
+// backing picture (a plain box behind a photograph) holds little.
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images);
 // ---- the page pass
 // One page event: a run, a break, or a picture drawn with the six values of its matrix.
@@ -208,7 +220,7 @@ struct PdfPageEvent {
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
 void space_words(PdfLine& Line);
 qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
-                         const std::map<QString, std::pair<QByteArray, QString>>& ImageData, QStringList& Warnings,
+                         const PagePictures& ImageData, QStringList& Warnings,
                          qsizetype ImageBytesUsed, qsizetype TotalImageBudget);
 // ---- rules and boxes
 std::pair<double, double> point(const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm);

@@ -1,0 +1,63 @@
+#include "services/import/pdf_png.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <tuple>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using pdf_png::Samples;
+
+// The grey level or RGB colour the sample rows give pixel (X, Y).
+QRgb expected_pixel(const std::vector<unsigned char>& Rows, std::ptrdiff_t Stride, Samples Kind, int X, int Y) {
+  const unsigned char* Row = Rows.data() + Y * Stride;
+  switch (Kind) {
+    case Samples::Gray1: {
+      const int Level = (Row[X / 8] >> (7 - X % 8)) & 1 ? 255 : 0;
+      return qRgb(Level, Level, Level);
+    }
+    case Samples::Gray8:
+      return qRgb(Row[X], Row[X], Row[X]);
+    case Samples::Rgb8:
+      return qRgb(Row[3 * X], Row[3 * X + 1], Row[3 * X + 2]);
+  }
+  return 0;
+}
+
+TEST(PdfPng, EverySampleComesBackAsItsPixel) {
+  // (kind, width, height, padding at each row's end): widths that fill no whole byte of bits,
+  // rows with bytes past their end, one row.
+  const std::vector<std::tuple<Samples, int, int, int>> Cases{
+      {Samples::Gray1, 19, 3, 0}, {Samples::Gray1, 64, 2, 5}, {Samples::Gray8, 7, 5, 3},
+      {Samples::Gray8, 300, 1, 0}, {Samples::Rgb8, 5, 4, 1}, {Samples::Rgb8, 129, 33, 0}};
+  for (const auto& [Kind, Width, Height, Padding] : Cases) {
+    SCOPED_TRACE(testing::Message() << int(Kind) << " " << Width << "x" << Height);
+    const std::ptrdiff_t RowBytes = Kind == Samples::Gray1 ? (Width + 7) / 8 : Kind == Samples::Rgb8 ? 3 * Width : Width;
+    const std::ptrdiff_t Stride = RowBytes + Padding;
+    std::vector<unsigned char> Rows(std::size_t(Stride * Height));
+    for (std::size_t I = 0; I < Rows.size(); ++I) Rows[I] = static_cast<unsigned char>(I * 97 + I / 7);
+    const QByteArray Png = pdf_png::encode(Rows.data(), Width, Height, Stride, Kind, 150, 150);
+    QImage Image;
+    ASSERT_TRUE(Image.loadFromData(Png, "PNG"));
+    ASSERT_EQ(Image.size(), QSize(Width, Height));
+    EXPECT_EQ(Image.depth(), Kind == Samples::Gray1 ? 1 : Kind == Samples::Gray8 ? 8 : 32);
+    EXPECT_EQ(Image.dotsPerMeterX(), 5906);
+    for (int Y = 0; Y < Height; ++Y)
+      for (int X = 0; X < Width; ++X)
+        ASSERT_EQ(Image.pixel(X, Y), expected_pixel(Rows, Stride, Kind, X, Y)) << X << "," << Y;
+  }
+}
+
+TEST(PdfPng, NoPictureOfNoPixels) {
+  const unsigned char Byte = 0;
+  EXPECT_TRUE(pdf_png::encode(&Byte, 0, 1, 1, Samples::Gray8).isEmpty());
+  EXPECT_TRUE(pdf_png::encode(&Byte, 1, 0, 1, Samples::Gray8).isEmpty());
+  EXPECT_TRUE(pdf_png::encode(nullptr, 1, 1, 1, Samples::Gray8).isEmpty());
+}
+
+}  // namespace
+}  // namespace qz
