@@ -1377,8 +1377,27 @@ void remember_picture(PictureCache* Cache, int Number, const PdfPicture& Picture
   }
 }
 
+// A picture listed unread into Refs, or read at once when it has no object number.
+void add_ref(std::vector<PdfPictureRef>* Refs, const char* Path, int Number, int Generation, long long StoredBytes,
+             std::vector<PdfPicture>* Read) noexcept {
+  try {
+    PdfPictureRef Ref{QString::fromUtf8(Path), Number, Generation, qsizetype(StoredBytes), std::nullopt};
+    if (Read != nullptr) {
+      if (Read->empty()) return;
+      Ref.Read = std::move(Read->back());
+      Ref.Read->StoredBytes = Ref.StoredBytes;
+    }
+    Refs->push_back(std::move(Ref));
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_ref"));
+  }
+}
+
+// With Refs, the pictures are listed there unread instead of read into Out.
 void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
-                            int Depth, const QSet<QString>* Only, PictureCache* Cache, std::vector<PdfPicture>* Out) {
+                            int Depth, const QSet<QString>* Only, PictureCache* Cache, std::vector<PdfPicture>* Out,
+                            std::vector<PdfPictureRef>* Refs) {
   pdf_obj* Objects = pdf_dict_get(Context, Resources, PDF_NAME(XObject));
   const int Count = pdf_dict_len(Context, Objects);
   for (int I = 0; I < Count; ++I) {
@@ -1390,7 +1409,16 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
       // Decoding and encoding a picture costs more than the rest of its page: only those asked for.
       if (is_asked_for(Only, Path)) {
         const int Number = pdf_is_indirect(Context, Object) ? pdf_to_num(Context, Object) : 0;
-        if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
+        if (Refs != nullptr) {
+          const long long Stored = pdf_dict_get_int(Context, Object, PDF_NAME(Length));
+          if (Number != 0) {
+            add_ref(Refs, Path, Number, pdf_to_gen(Context, Object), Stored, nullptr);
+          } else {
+            std::vector<PdfPicture> Read;
+            read_picture(Context, Document, Path, Object, &Read);
+            add_ref(Refs, Path, 0, 0, Stored, &Read);
+          }
+        } else if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
           const size_t Before = Out->size();
           read_picture(Context, Document, Path, Object, Out);
           if (Out->size() > Before) Out->back().StoredBytes = qsizetype(pdf_dict_get_int(Context, Object, PDF_NAME(Length)));
@@ -1403,7 +1431,7 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
       const size_t Next = At + std::strlen(Name);
       Path[Next] = '/';
       Path[Next + 1] = '\0';
-      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Cache, Out); }
+      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Cache, Out, Refs); }
       fz_always(Context) { pdf_unmark_obj(Context, Object); }
       fz_catch(Context) {}
     }
@@ -1411,17 +1439,31 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
 }
 
 int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, const QSet<QString>* Only,
-                  PictureCache* Cache, std::vector<PdfPicture>* Out) {
+                  PictureCache* Cache, std::vector<PdfPicture>* Out, std::vector<PdfPictureRef>* Refs = nullptr) {
   int IsRead = 0;
   char Path[MESSAGE_SIZE] = {0};
   fz_var(IsRead);
   fz_try(Context) {
     pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
-    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Only, Cache, Out);
+    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0,
+                           Only, Cache, Out, Refs);
     IsRead = 1;
   }
   fz_catch(Context) { IsRead = 0; }
   return IsRead;
+}
+
+// The picture object Number into Out under the name Path, as read_resource_pictures reads it.
+void read_numbered_picture(fz_context* Context, ::pdf_document* Document, int Number, int Generation, const char* Path,
+                           std::vector<PdfPicture>* Out) {
+  pdf_obj* Object = nullptr;
+  fz_var(Object);
+  fz_try(Context) {
+    Object = pdf_new_indirect(Context, Document, Number, Generation);
+    read_picture(Context, Document, Path, Object, Out);
+  }
+  fz_always(Context) { pdf_drop_obj(Context, Object); }
+  fz_catch(Context) {}
 }
 
 struct FontScan {
@@ -1561,6 +1603,32 @@ std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead, cons
                     read_pictures(impl_->Context, Document, Index, Only, &impl_->Pictures, &Pictures) != 0;
   if (IsRead != nullptr) *IsRead = Read;
   return Pictures;
+}
+
+std::vector<PdfPictureRef> PdfDocument::page_picture_refs(int Index, const QSet<QString>* Only) const {
+  std::vector<PdfPictureRef> Refs;
+  std::vector<PdfPicture> Unused;
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Index < 0 || Index >= impl_->PageCount ||
+      read_pictures(impl_->Context, Document, Index, Only, &impl_->Pictures, &Unused, &Refs) == 0)
+    return {};
+  return Refs;
+}
+
+std::optional<PdfPicture> PdfDocument::read_picture(const PdfPictureRef& Ref) const {
+  if (Ref.Read) return Ref.Read;
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Ref.Number <= 0) return std::nullopt;
+  const QByteArray Path = Ref.Name.toUtf8();
+  std::vector<PdfPicture> Out;
+  if (!take_read_picture(&impl_->Pictures, Ref.Number, Path.constData(), &Out)) {
+    read_numbered_picture(impl_->Context, Document, Ref.Number, Ref.Generation, Path.constData(), &Out);
+    if (Out.empty()) return std::nullopt;
+    Out.back().StoredBytes = Ref.StoredBytes;
+    remember_picture(&impl_->Pictures, Ref.Number, Out.back());
+  }
+  if (Out.empty()) return std::nullopt;
+  return std::move(Out.back());
 }
 
 long long PdfDocument::pictures_read() { return PicturesRead.load(); }

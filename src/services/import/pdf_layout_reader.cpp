@@ -431,24 +431,26 @@ void space_words(PdfLine& Line) {
   }
 }
 
-qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
-                         const PagePictures& ImageData, QStringList& Warnings,
-                         qsizetype ImageBytesUsed, qsizetype TotalImageBudget) {
+qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+                         PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
+                         qsizetype TotalImageBudget) {
   std::optional<PdfLine> Current;
-  std::map<QString, QString> Seen;
+  // The data URI and stored bytes of each picture placed so far on the page.
+  std::map<QString, std::pair<QString, qsizetype>> Seen;
   bool PendingBreak = false;
   const auto CloseLine = [&] {
     if (Current && !is_blank(Current->Text())) {
       space_words(*Current);
+      Current->Runs.shrink_to_fit();
       Layout.Lines.push_back(std::move(*Current));
     }
     Current.reset();
   };
-  for (const PdfPageEvent& E : Events) {
+  for (PdfPageEvent& E : Events) {
     if (E.Type == PdfPageEvent::Break) {
       PendingBreak = true;
     } else if (E.Type == PdfPageEvent::Text && E.Run) {
-      const PdfRun& Run = *E.Run;
+      PdfRun& Run = *E.Run;
       if (Current) {
         const bool SameBaseline = std::abs(Run.Y - Current->Y) <= 1.0;
         const bool MovesRight = Current->Runs.empty() || Run.X >= Current->Runs.back().X;
@@ -460,7 +462,7 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
         Current->Runs.back().Text += Run.Text;
         Current->Runs.back().EndX = std::max(Current->Runs.back().EndX, Run.EndX);
       } else {
-        Current->Runs.push_back(Run);
+        Current->Runs.push_back(std::move(Run));
       }
     } else if (E.Type == PdfPageEvent::Image) {
       if (PendingBreak) {
@@ -470,20 +472,25 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
       const PdfMatrix& M = E.Matrix;
       const double Width = std::abs(M[0]), Height = std::abs(M[3]);
       if (Width < MIN_IMAGE_POINTS || Height < MIN_IMAGE_POINTS) continue;
-      const auto Payload = ImageData.find(E.Resource);
-      if (Payload == ImageData.end()) continue;
+      if (!Pictures.lists(E.Resource)) continue;
+      const QString Budget = QString::fromLatin1(PICTURE_BUDGET_WARNING);
       if (ImageBytesUsed >= TotalImageBudget) {
-        warn(Warnings, QString::fromLatin1(PICTURE_BUDGET_WARNING));
+        // Only a picture that can be read is one left out; whether it can is asked once.
+        if (!Warnings.contains(Budget) && Pictures.read(E.Resource) != nullptr) warn(Warnings, Budget);
         continue;
       }
       QString Uri;
+      qsizetype StoredBytes = 0;
       if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
-        Uri = It->second;
+        std::tie(Uri, StoredBytes) = It->second;
       } else {
+        const PagePicture* Payload = Pictures.read(E.Resource);
+        if (Payload == nullptr) continue;
         qsizetype Cost = 0;
-        std::tie(Uri, Cost) = image_data_uri(Payload->second.Data, Payload->second.Name, Warnings);
+        std::tie(Uri, Cost) = image_data_uri(Payload->Data, Payload->Name, Warnings);
         if (Uri.isEmpty()) continue;
-        Seen[E.Resource] = Uri;
+        StoredBytes = Payload->StoredBytes;
+        Seen[E.Resource] = {Uri, StoredBytes};
         ImageBytesUsed += Cost;
       }
       PdfImage Image;
@@ -494,7 +501,7 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
       Image.Width = Width;
       Image.Height = Height;
       Image.DataUri = Uri;
-      Image.StoredBytes = Payload->second.StoredBytes;
+      Image.StoredBytes = StoredBytes;
       Layout.Images.push_back(std::move(Image));
     }
   }
@@ -613,6 +620,40 @@ class PagePass : public PdfContentSink {
   QHash<QString, std::tuple<QString, bool, bool>> Faces;
 };
 
+// The pictures a page lists, read through the document when first asked for. Of two listed
+// under one resource name the later one that can be read is taken, as page_image_data takes it.
+class LazyPictures : public PagePictureSource {
+ public:
+  explicit LazyPictures(const PdfDocument& Reader) : Reader(Reader) {}
+
+  void list(int PageIndex, const QSet<QString>& Only) {
+    for (PdfPictureRef& Ref : Reader.page_picture_refs(PageIndex, &Only)) {
+      const QString Key = Ref.Name.mid(Ref.Name.lastIndexOf(u'/') + 1);
+      Listed[Key].push_back(std::move(Ref));
+    }
+  }
+
+  bool lists(const QString& Resource) const override { return Listed.count(Resource) != 0; }
+
+  const PagePicture* read(const QString& Resource) override {
+    if (const auto Known = Read.find(Resource); Known != Read.end()) return Known->second ? &*Known->second : nullptr;
+    std::optional<PagePicture>& Slot = Read[Resource];
+    const auto Found = Listed.find(Resource);
+    if (Found == Listed.end()) return nullptr;
+    for (auto Ref = Found->second.rbegin(); Ref != Found->second.rend() && !Slot; ++Ref)
+      if (std::optional<PdfPicture> Picture = Reader.read_picture(*Ref)) {
+        const QString Name = Picture->Name.mid(Picture->Name.lastIndexOf(u'/') + 1);
+        Slot = PagePicture{std::move(Picture->Data), Name, Picture->StoredBytes};
+      }
+    return Slot ? &*Slot : nullptr;
+  }
+
+ private:
+  const PdfDocument& Reader;
+  std::map<QString, std::vector<PdfPictureRef>> Listed;
+  std::map<QString, std::optional<PagePicture>> Read;
+};
+
 }  // namespace
 }  // namespace detail
 
@@ -657,9 +698,9 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
       if (!(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS))
         Placed.insert(E.Resource);
     }
-    detail::PagePictures ImageData;
-    if (!Placed.isEmpty()) ImageData = detail::page_image_data(*Reader, PageIndex, &Placed);
-    ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, ImageData, Result.Warnings, ImageBytesUsed,
+    detail::LazyPictures Pictures(*Reader);
+    if (!Placed.isEmpty()) Pictures.list(PageIndex, Placed);
+    ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, Pictures, Result.Warnings, ImageBytesUsed,
                                             TotalImageBudget);
     Result.Pages.push_back(std::move(Layout));
   }

@@ -219,9 +219,21 @@ struct PdfPageEvent {
 // Puts a space between the runs of Line that a word-sized gap separates, and none between the
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
 void space_words(PdfLine& Line);
-qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
-                         const PagePictures& ImageData, QStringList& Warnings,
-                         qsizetype ImageBytesUsed, qsizetype TotalImageBudget);
+// The pictures of one page by resource name; each is read (decoded and encoded) only when first
+// asked for, so a picture that no placement keeps costs nothing.
+class PagePictureSource {
+ public:
+  virtual ~PagePictureSource() = default;
+  // Whether the page lists a picture of that name.
+  virtual bool lists(const QString& Resource) const = 0;
+  // The picture read, null when it cannot be read.
+  virtual const PagePicture* read(const QString& Resource) = 0;
+};
+// The events of one page into Layout's lines and pictures; the picture bytes used so far come in
+// and go out, and a picture past TotalImageBudget is left out with a warning.
+qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+                         PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
+                         qsizetype TotalImageBudget);
 // ---- rules and boxes
 std::pair<double, double> point(const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm);
 PdfRect rect_from_box(double X, double Y, double Width, double Height, const PdfMatrix& Cm);

@@ -227,6 +227,19 @@ TEST_F(PdfLayoutReaderTest, APictureIsReadOnceForAllItsKeptPlacementsAndNeverFor
   }
 }
 
+TEST_F(PdfLayoutReaderTest, APicturePastThePictureBudgetIsNeverRead) {
+  // The first picture spends the whole budget; the second is read only to know that one was left
+  // out (the warning), the third not at all.
+  const QByteArray Content = "q 50 0 0 50 100 600 cm /Im1 Do Q q 50 0 0 50 100 500 cm /Im2 Do Q "
+                             "q 50 0 0 50 100 400 cm /Im3 Do Q";
+  const long long Before = PdfDocument::pictures_read();
+  const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("budget.pdf"), test::make_layout_pdf({Content})), 1);
+  EXPECT_EQ(PdfDocument::pictures_read() - Before, 2);
+  ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+  EXPECT_EQ(R.Pages[0].Images[0].Name, QStringLiteral("Im1"));
+  EXPECT_TRUE(R.Warnings.contains(QString::fromLatin1(PICTURE_BUDGET_WARNING)));
+}
+
 TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
   // (picture, whether a set bit shows white): as stored, and through a Decode array that inverts it.
   for (const auto& [Name, SetIsWhite] : {std::pair{"Im2", true}, std::pair{"Im3", false}}) {
