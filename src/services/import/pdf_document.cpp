@@ -1249,6 +1249,22 @@ int is_plain_fax(fz_context* Context, const fz_image* Image, const fz_compressed
   return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
 }
 
+// The kind of PNG rows a Flate-coded eight-bit grey or RGB picture stores when each of its rows
+// begins with a PNG filter byte and nothing but the rows' filtering lies between the stream and
+// the pixels; none otherwise.
+std::optional<pdf_png::Samples> predicted_rows(fz_context* Context, const fz_image* Image,
+                                               const fz_compressed_buffer* Compressed) {
+  if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FLATE) return {};
+  const auto& Flate = Compressed->params.u.flate;
+  if (Flate.predictor < 10 || Flate.bpc != 8 || Flate.columns != Image->w || Flate.colors != Image->n) return {};
+  if (Image->bpc != 8 || Image->imagemask || Image->use_decode || Image->use_colorkey || Image->colorspace == nullptr)
+    return {};
+  const enum fz_colorspace_type Type = fz_colorspace_type(Context, Image->colorspace);
+  if (Type == FZ_COLORSPACE_GRAY && Image->n == 1) return pdf_png::Samples::Gray8;
+  if (Type == FZ_COLORSPACE_RGB && Image->n == 3) return pdf_png::Samples::Rgb8;
+  return {};
+}
+
 // One picture resource into Out; nothing when it cannot be read.
 void read_picture(fz_context* Context, ::pdf_document* Document, const char* Name, pdf_obj* Object,
                   std::vector<PdfPicture>* Out) {
@@ -1277,6 +1293,11 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
       add_picture(Out, Name, ".jpg", Data, Size);
       IsAdded = true;
+    } else if (const std::optional<pdf_png::Samples> Kind = predicted_rows(Context, Image, Compressed)) {
+      // Its stored stream already is a PNG's image data: kept as it is, never decoded here.
+      unsigned char* Data = nullptr;
+      const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
+      IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
     } else if (is_plain_fax(Context, Image, Compressed) != 0) {
       // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come, with
       // no eight-bit pixmap in between. A short stream goes the pixmap's way, which pads it.

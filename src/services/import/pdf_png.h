@@ -26,4 +26,11 @@ enum class Samples {
 QByteArray encode(const unsigned char* Rows, int Width, int Height, std::ptrdiff_t Stride, Samples Kind, int XDpi = 0,
                   int YDpi = 0, int Level = FAST_LEVEL) noexcept;
 
+// A PDF picture stored as a zlib stream of rows that each begin with a PNG filter byte (the
+// "PNG predictors") already is a PNG's image data: the PNG around those bytes as they are, with no
+// decoding or deflating, when the stream inflates to exactly Height rows of Width pixels of Kind
+// (Gray8 or Rgb8) with known filter bytes and its checksum holds; empty otherwise. Never throws.
+QByteArray wrap_predicted(const unsigned char* Stream, std::size_t Size, int Width, int Height, Samples Kind,
+                          int XDpi = 0, int YDpi = 0) noexcept;
+
 }  // namespace qz::pdf_png

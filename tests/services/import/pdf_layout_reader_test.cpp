@@ -262,10 +262,9 @@ TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
   }
 }
 
-// A page that draws one 16 x 3 fax-coded (two-dimensional) grey picture: its first two rows white
-// but for pixels 3 and 4, its third row white, in the decoder's polarity BlackIs1.
-QByteArray fax_page_pdf(bool BlackIs1) {
-  const QByteArray Coded = QByteArray::fromHex("31f8c0040040");
+// A page that draws one picture /Fx, of the entries Entries (all but its type and length) and
+// the stored bytes Coded.
+QByteArray one_picture_pdf(const QByteArray& Entries, const QByteArray& Coded) {
   const QByteArray Content = "q 160 0 0 30 100 600 cm /Fx Do Q";
   QByteArray Out = "%PDF-1.4\n";
   QList<qsizetype> Offsets;
@@ -276,10 +275,8 @@ QByteArray fax_page_pdf(bool BlackIs1) {
   add("<< /Type /Catalog /Pages 2 0 R >>");
   add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Fx 4 0 R >> >> /Contents 5 0 R >>");
-  add("<< /Type /XObject /Subtype /Image /Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-      "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
-      QByteArray(BlackIs1 ? "true" : "false") + " >> /Length " + QByteArray::number(Coded.size()) + " >>\nstream\n" +
-      Coded + "\nendstream");
+  add("<< /Type /XObject /Subtype /Image " + Entries + " /Length " + QByteArray::number(Coded.size()) +
+      " >>\nstream\n" + Coded + "\nendstream");
   add("<< /Length " + QByteArray::number(Content.size()) + " >>\nstream\n" + Content + "\nendstream");
   const qsizetype Xref = Out.size();
   Out += "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -287,6 +284,15 @@ QByteArray fax_page_pdf(bool BlackIs1) {
   Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          QByteArray::number(Xref) + "\n%%EOF\n";
   return Out;
+}
+
+// A 16 x 3 fax-coded (two-dimensional) grey picture: its first two rows white but for pixels 3
+// and 4, its third row white, in the decoder's polarity BlackIs1.
+QByteArray fax_page_pdf(bool BlackIs1) {
+  return one_picture_pdf("/Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                         "/DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
+                             QByteArray(BlackIs1 ? "true" : "false") + " >>",
+                         QByteArray::fromHex("31f8c0040040"));
 }
 
 TEST_F(PdfLayoutReaderTest, AFaxScanBecomesAOneBitPngStraightFromItsCodedRows) {
@@ -307,6 +313,29 @@ TEST_F(PdfLayoutReaderTest, AFaxScanBecomesAOneBitPngStraightFromItsCodedRows) {
         EXPECT_EQ(qGray(Picture.pixel(X, Y)), Dark != BlackIs1 ? 0 : 255) << X << "," << Y;
       }
   }
+}
+
+TEST_F(PdfLayoutReaderTest, AStreamOfPngRowsIsKeptAsTheImageDataOfItsPng) {
+  // 2 x 2 RGB rows, each behind filter byte 0, as a PDF writer with PNG predictors stores them.
+  const QByteArray Rows = QByteArray::fromHex("00ff000000ff00" "000000ff808080");
+  const QByteArray Coded = qCompress(Rows).mid(4);  // the zlib stream, without Qt's length in front
+  const long long Pixmaps = PdfDocument::pixmaps_decoded();
+  const LayoutResult R = read_pdf_layout(write_file(
+      QStringLiteral("predicted.pdf"),
+      one_picture_pdf("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                      "/DecodeParms << /Predictor 15 /Colors 3 /Columns 2 >>",
+                      Coded)));
+  EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
+  ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+  const QString& Uri = R.Pages[0].Images[0].DataUri;
+  const QByteArray Png = QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1());
+  EXPECT_TRUE(Png.contains(Coded));
+  QImage Picture;
+  ASSERT_TRUE(Picture.loadFromData(Png, "PNG"));
+  EXPECT_EQ(Picture.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(Picture.pixel(1, 0), qRgb(0, 255, 0));
+  EXPECT_EQ(Picture.pixel(0, 1), qRgb(0, 0, 255));
+  EXPECT_EQ(Picture.pixel(1, 1), qRgb(128, 128, 128));
 }
 
 TEST(PdfPagePictures, OnlyThePicturesAskedForAreDecoded) {
