@@ -150,6 +150,10 @@ double PdfLine::X() const {
 }
 
 double PdfLine::PointSize() const {
+  // Most lines are drawn in one size: its rounding is the answer, with nothing to weigh.
+  if (Runs.empty()) return 0.0;
+  if (std::all_of(Runs.begin() + 1, Runs.end(), [&](const PdfRun& R) { return R.PointSize == Runs.front().PointSize; }))
+    return numbers::round_half_even(Runs.front().PointSize, 1);
   std::vector<std::pair<double, qsizetype>> Totals;
   // Runs side by side mostly share their size: it is rounded again only when it changes.
   double Raw = std::numeric_limits<double>::quiet_NaN();
@@ -601,7 +605,12 @@ class PagePass : public PdfContentSink {
     auto Face = Faces.constFind(Shown.BaseFont);
     if (Face == Faces.cend()) Face = Faces.insert(Shown.BaseFont, font_family_and_style(Shown.BaseFont));
     const auto& [Family, IsBold, IsItalic] = *Face;
-    PdfRun Run{Text, Shown.X, Shown.Y, numbers::round_half_even(Shown.PointSize, 2), Family, Shown.BaseFont,
+    // Pieces side by side share their size: it is rounded again only when it changes.
+    if (!(Shown.PointSize == RawSize)) {
+      RawSize = Shown.PointSize;
+      RoundedSize = numbers::round_half_even(Shown.PointSize, 2);
+    }
+    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Family, Shown.BaseFont,
                IsBold, IsItalic, Color, Shown.EndX, Shown.SpaceWidth};
     Events.push_back(PdfPageEvent{PdfPageEvent::Text, std::move(Run), {}, {}});
     return true;
@@ -618,6 +627,8 @@ class PagePass : public PdfContentSink {
   std::vector<PaintedBox> Filled;
   int Count = 0;
   QHash<QString, std::tuple<QString, bool, bool>> Faces;
+  double RawSize = std::numeric_limits<double>::quiet_NaN();
+  double RoundedSize = 0.0;
 };
 
 // The pictures a page lists, read through the document when first asked for. Of two listed
