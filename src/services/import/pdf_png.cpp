@@ -1,5 +1,7 @@
 #include "services/import/pdf_png.h"
 
+#include "core/crash_logger.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -79,6 +81,8 @@ QByteArray encode(const unsigned char* Rows, int Width, int Height, std::ptrdiff
       Packed.resize(deflateBound(&Z, uLong((RowBytes + 1) * std::size_t(Height))));
     } catch (...) {
       deflateEnd(&Z);
+      static LogOnce Once;
+      Once.log_current_exception(QStringLiteral("pdf_png: encode"));
       return {};
     }
     Z.next_out = Packed.data();
@@ -95,6 +99,8 @@ QByteArray encode(const unsigned char* Rows, int Width, int Height, std::ptrdiff
     if (Result != Z_STREAM_END) return {};
     return assemble(Width, Height, Kind, XDpi, YDpi, Packed.data(), PackedSize);
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_png: encode"));
     return {};
   }
 }
@@ -132,6 +138,8 @@ QByteArray wrap_predicted(const unsigned char* Stream, std::size_t Size, int Wid
     if (!IsSound || Result != Z_STREAM_END) return {};
     return assemble(Width, Height, Kind, XDpi, YDpi, Stream, Used);
   } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_png: wrap_predicted"));
     return {};
   }
 }
