@@ -1415,6 +1415,20 @@ void add_ref(std::vector<PdfPictureRef>* Refs, const char* Path, int Number, int
   }
 }
 
+// A picture with no object number of its own, read at once into Refs: it cannot be found again.
+// read_picture catches every reader error, so nothing unwinds past the list it reads into.
+void read_unnumbered_picture(fz_context* Context, ::pdf_document* Document, const char* Path, pdf_obj* Object,
+                             long long StoredBytes, std::vector<PdfPictureRef>* Refs) noexcept {
+  try {
+    std::vector<PdfPicture> Read;
+    read_picture(Context, Document, Path, Object, &Read);
+    add_ref(Refs, Path, 0, 0, StoredBytes, &Read);
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: read_unnumbered_picture"));
+  }
+}
+
 // With Refs, the pictures are listed there unread instead of read into Out.
 void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
                             int Depth, const QSet<QString>* Only, PictureCache* Cache, std::vector<PdfPicture>* Out,
@@ -1435,9 +1449,7 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
           if (Number != 0) {
             add_ref(Refs, Path, Number, pdf_to_gen(Context, Object), Stored, nullptr);
           } else {
-            std::vector<PdfPicture> Read;
-            read_picture(Context, Document, Path, Object, &Read);
-            add_ref(Refs, Path, 0, 0, Stored, &Read);
+            read_unnumbered_picture(Context, Document, Path, Object, Stored, Refs);
           }
         } else if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
           const size_t Before = Out->size();
