@@ -1,15 +1,18 @@
 // Times the import of a generated 50-page proposal written by the Word exporter: the whole
 // import_proposal_document call on the .docx (file check, body walk, blocks and editor HTML);
 // then the same proposal written by the PDF exporter, imported step by step and whole, beside
-// `mutool draw -F stext` on that file when mutool is on the PATH; then the new document an import
+// `mutool draw -F stext` on that file when mutool is on the PATH, and in process and as a whole
+// process beside mutool run by run (import_bench_mutool.h); then the new document an import
 // builds of the 33-page corpus proposal for a demo organisation (the build alone, on a plan made
 // outside the timing); last, the whole building of the imported proposal on the screen from that
-// file's analysis (it blocks the window; aim under 1.5 s); at the end, every corpus PDF of ten
-// pages or more imported beside mutool (aim: within twice its time).
+// file's analysis (it blocks the window; aim under 1.5 s); at the end, every corpus PDF that opens
+// without a password imported beside mutool the same way.
 // Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
 //          or: build/bench/import_bench --corpus [FILE.pdf...] (only the table beside mutool, of the
-//              named files or of the corpus PDFs of ten pages or more)
+//              named files or of every corpus PDF)
+//          or: build/bench/import_bench --export FILE.pdf (only writes the 50-page proposal's PDF)
 #include "bench_import.h"
+#include "import_bench_mutool.h"
 #include "bench_support.h"
 #include "import_dump/import_dump.h"
 #include "services/import/document_builder.h"
@@ -89,6 +92,10 @@ int main(int argc, char** argv) {
   Record.HeaderText = QStringLiteral("{title}\tAsha Trust");
   Record.ShowPageNumbers = true;
   Record.ContentHtml = fifty_page_html();
+  if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--export")) {
+    PdfExporter().export_(Record, QString::fromLocal8Bit(argv[2]));
+    return 0;
+  }
   const QString Path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : Dir.filePath(QStringLiteral("proposal.docx"));
   docx_exporter::export_docx(Record, Path);
 
@@ -129,7 +136,7 @@ int main(int argc, char** argv) {
     Start = std::chrono::steady_clock::now();
     Result = import_proposal_document(PdfPath);
     Whole.push_back(bench::ms_since(Start));
-    if (!Mupdf.isEmpty()) Mutool.push_back(bench::time_mutool(Mupdf, PdfPath, Dir));
+    if (!Mupdf.isEmpty()) Mutool.push_back(bench::time_mutool(Mupdf, PdfPath));
     (void)Running;
   }
   std::printf("PDF import of the same proposal (%lld KB, %s), medians of %d runs:\n"
@@ -139,8 +146,9 @@ int main(int argc, char** argv) {
               bench::RUNS, bench::median(Layout), bench::median(Furniture), bench::median(Walk), bench::median(Render),
               bench::median(Fields), bench::median(Whole));
   if (Mutool.empty()) std::printf("  mutool is not installed: no reference time\n");
-  else std::printf("  mutool draw -F stext: %.0f ms (import / mutool = %.2f; aim: within 2, and 50 pages under 1 s)\n",
+  else std::printf("  mutool draw -F stext: %.0f ms (import / mutool = %.2f; 50 pages under 1 s)\n",
                    bench::median(Mutool), bench::median(Whole) / bench::median(Mutool));
+  bench::print_import_against_mutool({PdfPath});
 
   // The new document of the 33-page corpus proposal.
   const std::optional<ImportedProposal> Corpus = bench::import_once(bench::default_import_path());

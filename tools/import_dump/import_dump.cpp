@@ -2,10 +2,15 @@
 
 #include "errors.h"
 #include "services/import/frames.h"
+#include "services/import/pdf_document.h"
 #include "services/import/section_map.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -205,15 +210,83 @@ PreparedImport build_for_demo(const QString& File, const QString& AsKind, const 
                                          QStringLiteral("Girls in School"), Today, true, QString(), QString());
 }
 
+namespace {
+
+// "picture WxH <sha256 of its pixels as 32-bit ARGB rows>", or the digest of the payload itself
+// when it cannot be decoded.
+QString picture_digest(const QString& Uri) {
+  const qsizetype Comma = Uri.indexOf(u',');
+  const QByteArray Payload = QByteArray::fromBase64(Uri.mid(Comma + 1).toLatin1());
+  QImage Image;
+  if (!Image.loadFromData(Payload))
+    return QStringLiteral("picture undecodable ") +
+           QString::fromLatin1(QCryptographicHash::hash(Payload, QCryptographicHash::Sha256).toHex());
+  Image = Image.convertToFormat(QImage::Format_ARGB32);
+  QCryptographicHash Hash(QCryptographicHash::Sha256);
+  for (int Y = 0; Y < Image.height(); ++Y)
+    Hash.addData(QByteArrayView(reinterpret_cast<const char*>(Image.constScanLine(Y)), qsizetype(Image.width()) * 4));
+  return QStringLiteral("picture %1x%2 %3").arg(Image.width()).arg(Image.height()).arg(QString::fromLatin1(Hash.result().toHex()));
+}
+
+void replace_pictures(Json& Value, QHash<QString, QString>& Seen) {
+  static const QRegularExpression Uri(QStringLiteral("data:image/[A-Za-z0-9.+-]+;base64,[A-Za-z0-9+/=]*"));
+  if (Value.is_string()) {
+    const QString Text = QString::fromStdString(Value.get<std::string>());
+    if (!Text.contains(QLatin1String("data:image/"))) return;
+    QString Out;
+    qsizetype At = 0;
+    for (QRegularExpressionMatchIterator It = Uri.globalMatch(Text); It.hasNext();) {
+      const QRegularExpressionMatch Match = It.next();
+      Out += Text.mid(At, Match.capturedStart() - At);
+      const QString Found = Match.captured();
+      auto Known = Seen.constFind(Found);
+      if (Known == Seen.cend()) Known = Seen.insert(Found, picture_digest(Found));
+      Out += *Known;
+      At = Match.capturedEnd();
+    }
+    Out += Text.mid(At);
+    Value = Out.toStdString();
+  } else if (Value.is_array() || Value.is_object()) {
+    for (Json& Item : Value) replace_pictures(Item, Seen);
+  }
+}
+
+}  // namespace
+
+Json canonical_json(const QString& File) {
+  Json Out = Json::object();
+  if (const std::unique_ptr<PdfDocument> Reader = PdfDocument::open(File)) {
+    Out["PdfPages"] = Reader->page_count();
+    Json Pages = Json::array();
+    if (!Reader->needs_password())
+      for (int I = 0; I < Reader->page_count(); ++I) Pages.push_back(text(Reader->page_text(I)));
+    Out["PdfText"] = Pages;
+  }
+  try {
+    Json Result = result_json(import_proposal_document(File));
+    QHash<QString, QString> Seen;
+    replace_pictures(Result, Seen);
+    // Where the file lies is no part of what the import made of it.
+    Result["ReadablePath"] = QFileInfo(File).fileName().toStdString();
+    Out["Import"] = Result;
+  } catch (const Error& E) {
+    Out["Import"] = Json{{"Error", text(E.message())}};
+  }
+  return Out;
+}
+
 int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
   QString File;
   QString PagesDir;
   bool IsBad = false;
   bool IsBuild = false;
+  bool IsCanonical = false;
   QString Kind;
   for (qsizetype I = 0; I < Arguments.size(); ++I) {
     if (Arguments[I] == QLatin1String("--build")) {
       IsBuild = true;
+    } else if (Arguments[I] == QLatin1String("--canonical")) {
+      IsCanonical = true;
     } else if (Arguments[I] == QLatin1String("--kind")) {
       if (I + 1 >= Arguments.size()) IsBad = true;
       else Kind = Arguments[++I];
@@ -227,10 +300,17 @@ int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
     }
   }
   const QStringList Kinds{QStringLiteral("proposal"), QStringLiteral("template"), QStringLiteral("outline")};
-  if (IsBad || File.isEmpty() || (!Kind.isEmpty() && (!IsBuild || !Kinds.contains(Kind)))) {
-    Err << "usage: import_dump [--build [--kind proposal|template|outline]] FILE [--pages DIR]\n";
+  if (IsBad || File.isEmpty() || (!Kind.isEmpty() && (!IsBuild || !Kinds.contains(Kind))) ||
+      (IsCanonical && (IsBuild || !PagesDir.isEmpty()))) {
+    Err << "usage: import_dump [--build [--kind proposal|template|outline]] FILE [--pages DIR]\n"
+           "       import_dump --canonical FILE\n";
     Err.flush();
     return 2;
+  }
+  if (IsCanonical) {
+    Out << json_text::dumps_q(canonical_json(File), json_text::Layout::indented(1).with_ensure_ascii(false)) << "\n";
+    Out.flush();
+    return 0;
   }
   try {
     if (IsBuild) {

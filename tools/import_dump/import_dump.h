@@ -42,6 +42,12 @@ DemoOrganisation demo_organisation();
 // organisation, dated Today. Throws what the import throws.
 PreparedImport build_for_demo(const QString& File, const QString& AsKind = {}, const QDate& Today = QDate::currentDate());
 
+// The file as a comparison sees it: its page count and the text of each page as the PDF reader
+// gives them (none for a file that is no PDF), then the import result's JSON (or the import's
+// message) with every picture's data URI replaced by its size and a digest of its decoded pixels,
+// so that two imports compare equal when they show the same pictures whatever their encoding.
+json_text::Json canonical_json(const QString& File);
+
 // The whole command: the JSON (or with --build the new document's HTML) on Out, or the
 // import's message on Err (exit code 1).
 int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err);

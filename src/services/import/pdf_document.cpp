@@ -2,12 +2,10 @@
 
 
 #include "core/crash_logger.h"
+#include "services/import/pdf_png.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -365,6 +363,7 @@ namespace {
 struct ReadPicture {
   QByteArray Data;
   QString Extension;
+  qsizetype StoredBytes = 0;
 };
 using PictureCache = std::unordered_map<int, ReadPicture>;
 }  // namespace
@@ -1161,8 +1160,9 @@ int media_box(fz_context* Context, ::pdf_document* Document, int Index, float* W
   return IsRead;
 }
 
-// Every picture read out of a file in this process.
+// Every picture read out of a file in this process, and those decoded into a pixmap on the way.
 std::atomic<long long> PicturesRead{0};
+std::atomic<long long> PixmapsDecoded{0};
 
 void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Extension, const unsigned char* Data,
                  size_t Size) noexcept {
@@ -1176,25 +1176,35 @@ void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Ext
   }
 }
 
-constexpr int ONE_BIT_PNG_QUALITY = 75;
+// Png, written for the picture Name, into Out; false, with nothing added, when it is empty.
+bool add_png(std::vector<PdfPicture>* Out, const char* Name, QByteArray Png) noexcept {
+  if (Png.isEmpty()) return false;
+  try {
+    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QStringLiteral(".png"), std::move(Png)});
+    ++PicturesRead;
+    return true;
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_png"));
+    return false;
+  }
+}
 
 // A one-bit grey picture, whose decoded samples are each 0 or 255, into Out as a one-bit grey
 // PNG: the same pixels as the eight-bit PNG of its samples at an eighth of the bytes to
-// compress, which is most of the cost of a scanned page. False, with nothing added, when a
-// sample is neither or the PNG cannot be written; the caller then writes the eight-bit PNG.
+// compress. False, with nothing added, when a sample is neither or the PNG cannot be written;
+// the caller then writes the eight-bit PNG.
 bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
                          int Height, std::ptrdiff_t Stride, int XRes, int YRes) noexcept {
   try {
-    QImage Bits(Width, Height, QImage::Format_Mono);
-    if (Bits.isNull()) return false;
-    Bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const std::size_t RowBytes = (std::size_t(Width) + 7) / 8;
+    std::vector<unsigned char> Bits(RowBytes * std::size_t(Height), 0);
     constexpr std::uint64_t LowBits = 0x0101010101010101ULL;
     // Gathers the low bits of eight bytes into one, the byte at the lowest address highest.
     constexpr std::uint64_t Gather = 0x8040201008040201ULL;
     for (int Y = 0; Y < Height; ++Y) {
       const unsigned char* Row = Samples + std::ptrdiff_t(Y) * Stride;
-      uchar* Packed = Bits.scanLine(Y);
-      std::memset(Packed, 0, size_t(Bits.bytesPerLine()));
+      unsigned char* Packed = Bits.data() + std::size_t(Y) * RowBytes;
       int X = 0;
       // Eight samples at a time: each byte 0x00 or 0xff, read in memory order.
       for (; X + 8 <= Width; X += 8) {
@@ -1202,34 +1212,57 @@ bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const u
         for (int I = 0; I < 8; ++I) Word |= std::uint64_t(Row[X + I]) << (8 * I);
         const std::uint64_t Lows = Word & LowBits;
         if (Word != Lows * 0xffU) return false;
-        Packed[X >> 3] = uchar((Lows * Gather) >> 56);
+        Packed[X >> 3] = static_cast<unsigned char>((Lows * Gather) >> 56);
       }
       for (; X < Width; ++X) {
-        if (Row[X] == 255) Packed[X >> 3] |= uchar(0x80 >> (X & 7));
+        if (Row[X] == 255) Packed[X >> 3] |= static_cast<unsigned char>(0x80 >> (X & 7));
         else if (Row[X] != 0) return false;
       }
     }
-    // The resolution the eight-bit PNG records, in dots per metre.
-    if (XRes > 0 && YRes > 0) {
-      Bits.setDotsPerMeterX(int(std::lround(XRes * 100.0 / 2.54)));
-      Bits.setDotsPerMeterY(int(std::lround(YRes * 100.0 / 2.54)));
-    }
-    QByteArray Png;
-    QBuffer Target(&Png);
-    Target.open(QIODevice::WriteOnly);
-    QImageWriter Writer(&Target, "png");
-    // Quality 75 is the writer's compression level 2: a one-bit picture comes out about a tenth
-    // larger than at its default level, in a third of the time.
-    Writer.setQuality(ONE_BIT_PNG_QUALITY);
-    if (!Writer.write(Bits) || Png.isEmpty()) return false;
-    Out->push_back(PdfPicture{QString::fromUtf8(Name) + QStringLiteral(".png"), std::move(Png)});
-    ++PicturesRead;
-    return true;
+    return add_png(Out, Name,
+                   pdf_png::encode(Bits.data(), Width, Height, std::ptrdiff_t(RowBytes), pdf_png::Samples::Gray1, XRes, YRes));
   } catch (...) {
     static LogOnce Once;
     Once.log_current_exception(QStringLiteral("pdf_document: add_one_bit_picture"));
     return false;
   }
+}
+
+// A pixmap's samples into Out as PNG, each sample as it is: grey or RGB without alpha, or a bare
+// alpha plane (a stencil mask) written as grey. False, with nothing added, for any other layout
+// (colour with alpha, which is stored premultiplied) or when the PNG cannot be written.
+bool add_pixmap_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
+                        int Height, std::ptrdiff_t Stride, int Components, int Alpha, int XRes, int YRes) noexcept {
+  pdf_png::Samples Kind = pdf_png::Samples::Gray8;
+  if (Components == 3 && Alpha == 0) Kind = pdf_png::Samples::Rgb8;
+  else if (Components != 1) return false;
+  return add_png(Out, Name, pdf_png::encode(Samples, Width, Height, Stride, Kind, XRes, YRes));
+}
+
+// Whether the picture is a fax-coded one-bit grey scan whose decoded rows are already its PNG
+// rows: no decode array, no colour key, a fax width that is the picture's own.
+int is_plain_fax(fz_context* Context, const fz_image* Image, const fz_compressed_buffer* Compressed) {
+  if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FAX) return 0;
+  if (Image->bpc != 1 || Image->n != 1 || Image->imagemask || Image->use_decode || Image->use_colorkey) return 0;
+  if (Image->colorspace == nullptr || fz_colorspace_type(Context, Image->colorspace) != FZ_COLORSPACE_GRAY) return 0;
+  const int Rows = Compressed->params.u.fax.rows;
+  return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
+}
+
+// The kind of PNG rows a Flate-coded eight-bit grey or RGB picture stores when each of its rows
+// begins with a PNG filter byte and nothing but the rows' filtering lies between the stream and
+// the pixels; none otherwise.
+std::optional<pdf_png::Samples> predicted_rows(fz_context* Context, const fz_image* Image,
+                                               const fz_compressed_buffer* Compressed) {
+  if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FLATE) return {};
+  const auto& Flate = Compressed->params.u.flate;
+  if (Flate.predictor < 10 || Flate.bpc != 8 || Flate.columns != Image->w || Flate.colors != Image->n) return {};
+  if (Image->bpc != 8 || Image->imagemask || Image->use_decode || Image->use_colorkey || Image->colorspace == nullptr)
+    return {};
+  const enum fz_colorspace_type Type = fz_colorspace_type(Context, Image->colorspace);
+  if (Type == FZ_COLORSPACE_GRAY && Image->n == 1) return pdf_png::Samples::Gray8;
+  if (Type == FZ_COLORSPACE_RGB && Image->n == 3) return pdf_png::Samples::Rgb8;
+  return {};
 }
 
 // One picture resource into Out; nothing when it cannot be read.
@@ -1239,10 +1272,14 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
   fz_pixmap* Pixels = nullptr;
   fz_pixmap* Converted = nullptr;
   fz_buffer* Png = nullptr;
+  fz_stream* Rows = nullptr;
+  fz_buffer* Bits = nullptr;
   fz_var(Image);
   fz_var(Pixels);
   fz_var(Converted);
   fz_var(Png);
+  fz_var(Rows);
+  fz_var(Bits);
   fz_try(Context) {
     const long long Width = pdf_dict_get_int(Context, Object, PDF_NAME(Width));
     const long long Height = pdf_dict_get_int(Context, Object, PDF_NAME(Height));
@@ -1250,12 +1287,33 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       fz_throw(Context, FZ_ERROR_GENERIC, "picture too large");
     Image = pdf_load_image(Context, Document, Object);
     fz_compressed_buffer* Compressed = fz_compressed_image_buffer(Context, Image);
+    bool IsAdded = false;
     if (Compressed != nullptr && Compressed->params.type == FZ_IMAGE_JPEG && Compressed->buffer != nullptr) {
       unsigned char* Data = nullptr;
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
       add_picture(Out, Name, ".jpg", Data, Size);
-    } else {
+      IsAdded = true;
+    } else if (const std::optional<pdf_png::Samples> Kind = predicted_rows(Context, Image, Compressed)) {
+      // Its stored stream already is a PNG's image data: kept as it is, never decoded here.
+      unsigned char* Data = nullptr;
+      const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
+      IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
+    } else if (is_plain_fax(Context, Image, Compressed) != 0) {
+      // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come, with
+      // no eight-bit pixmap in between. A short stream goes the pixmap's way, which pads it.
+      const size_t RowBytes = (size_t(Image->w) + 7) / 8;
+      const size_t Expected = RowBytes * size_t(Image->h);
+      Rows = fz_open_image_decomp_stream_from_buffer(Context, Compressed, nullptr);
+      Bits = fz_new_buffer(Context, Expected);
+      Bits->len = fz_read(Context, Rows, Bits->data, Expected);
+      if (Bits->len == Expected)
+        IsAdded = add_png(Out, Name,
+                          pdf_png::encode(Bits->data, Image->w, Image->h, std::ptrdiff_t(RowBytes),
+                                          pdf_png::Samples::Gray1, Image->xres, Image->yres));
+    }
+    if (!IsAdded) {
       Pixels = fz_get_pixmap_from_image(Context, Image, nullptr, nullptr, nullptr, nullptr);
+      ++PixmapsDecoded;
       fz_pixmap* Source = Pixels;
       fz_colorspace* Space = fz_pixmap_colorspace(Context, Pixels);
       const enum fz_colorspace_type Type = Space == nullptr ? FZ_COLORSPACE_NONE : fz_colorspace_type(Context, Space);
@@ -1263,11 +1321,13 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
         Converted = fz_convert_pixmap(Context, Pixels, fz_device_rgb(Context), nullptr, nullptr, fz_default_color_params, 1);
         Source = Converted;
       }
+      const unsigned char* Samples = fz_pixmap_samples(Context, Source);
+      const int W = fz_pixmap_width(Context, Source), H = fz_pixmap_height(Context, Source);
+      const std::ptrdiff_t Stride = fz_pixmap_stride(Context, Source);
       const bool OneBit = Image->bpc == 1 && Source->n == 1 && Source->alpha == 0 && Type == FZ_COLORSPACE_GRAY &&
-                          add_one_bit_picture(Out, Name, fz_pixmap_samples(Context, Source), fz_pixmap_width(Context, Source),
-                                              fz_pixmap_height(Context, Source), fz_pixmap_stride(Context, Source),
-                                              Source->xres, Source->yres);
-      if (!OneBit) {
+                          add_one_bit_picture(Out, Name, Samples, W, H, Stride, Source->xres, Source->yres);
+      if (!OneBit && !add_pixmap_picture(Out, Name, Samples, W, H, Stride, Source->n, Source->alpha, Source->xres,
+                                         Source->yres)) {
         Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
         unsigned char* Data = nullptr;
         const size_t Size = fz_buffer_storage(Context, Png, &Data);
@@ -1276,6 +1336,8 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
     }
   }
   fz_always(Context) {
+    fz_drop_buffer(Context, Bits);
+    fz_drop_stream(Context, Rows);
     fz_drop_buffer(Context, Png);
     fz_drop_pixmap(Context, Converted);
     fz_drop_pixmap(Context, Pixels);
@@ -1316,7 +1378,8 @@ bool take_read_picture(PictureCache* Cache, int Number, const char* Path, std::v
   try {
     const auto Found = Cache->find(Number);
     if (Found == Cache->end()) return false;
-    Out->push_back(PdfPicture{QString::fromUtf8(Path) + Found->second.Extension, Found->second.Data});
+    Out->push_back(PdfPicture{QString::fromUtf8(Path) + Found->second.Extension, Found->second.Data,
+                              Found->second.StoredBytes});
     return true;
   } catch (...) {
     static LogOnce Once;
@@ -1328,15 +1391,48 @@ bool take_read_picture(PictureCache* Cache, int Number, const char* Path, std::v
 void remember_picture(PictureCache* Cache, int Number, const PdfPicture& Picture) noexcept {
   try {
     const qsizetype Dot = Picture.Name.lastIndexOf(u'.');
-    Cache->emplace(Number, ReadPicture{Picture.Data, Dot < 0 ? QString() : Picture.Name.mid(Dot)});
+    Cache->emplace(Number, ReadPicture{Picture.Data, Dot < 0 ? QString() : Picture.Name.mid(Dot), Picture.StoredBytes});
   } catch (...) {
     static LogOnce Once;
     Once.log_current_exception(QStringLiteral("pdf_document: remember_picture"));
   }
 }
 
+// A picture listed unread into Refs, or read at once when it has no object number.
+void add_ref(std::vector<PdfPictureRef>* Refs, const char* Path, int Number, int Generation, long long StoredBytes,
+             std::vector<PdfPicture>* Read) noexcept {
+  try {
+    PdfPictureRef Ref{QString::fromUtf8(Path), Number, Generation, qsizetype(StoredBytes), std::nullopt};
+    if (Read != nullptr) {
+      if (Read->empty()) return;
+      Ref.Read = std::move(Read->back());
+      Ref.Read->StoredBytes = Ref.StoredBytes;
+    }
+    Refs->push_back(std::move(Ref));
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: add_ref"));
+  }
+}
+
+// A picture with no object number of its own, read at once into Refs: it cannot be found again.
+// read_picture catches every reader error, so nothing unwinds past the list it reads into.
+void read_unnumbered_picture(fz_context* Context, ::pdf_document* Document, const char* Path, pdf_obj* Object,
+                             long long StoredBytes, std::vector<PdfPictureRef>* Refs) noexcept {
+  try {
+    std::vector<PdfPicture> Read;
+    read_picture(Context, Document, Path, Object, &Read);
+    add_ref(Refs, Path, 0, 0, StoredBytes, &Read);
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: read_unnumbered_picture"));
+  }
+}
+
+// With Refs, the pictures are listed there unread instead of read into Out.
 void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_obj* Resources, char* Path, size_t At,
-                            int Depth, const QSet<QString>* Only, PictureCache* Cache, std::vector<PdfPicture>* Out) {
+                            int Depth, const QSet<QString>* Only, PictureCache* Cache, std::vector<PdfPicture>* Out,
+                            std::vector<PdfPictureRef>* Refs) {
   pdf_obj* Objects = pdf_dict_get(Context, Resources, PDF_NAME(XObject));
   const int Count = pdf_dict_len(Context, Objects);
   for (int I = 0; I < Count; ++I) {
@@ -1348,9 +1444,17 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
       // Decoding and encoding a picture costs more than the rest of its page: only those asked for.
       if (is_asked_for(Only, Path)) {
         const int Number = pdf_is_indirect(Context, Object) ? pdf_to_num(Context, Object) : 0;
-        if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
+        if (Refs != nullptr) {
+          const long long Stored = pdf_dict_get_int(Context, Object, PDF_NAME(Length));
+          if (Number != 0) {
+            add_ref(Refs, Path, Number, pdf_to_gen(Context, Object), Stored, nullptr);
+          } else {
+            read_unnumbered_picture(Context, Document, Path, Object, Stored, Refs);
+          }
+        } else if (Number == 0 || !take_read_picture(Cache, Number, Path, Out)) {
           const size_t Before = Out->size();
           read_picture(Context, Document, Path, Object, Out);
+          if (Out->size() > Before) Out->back().StoredBytes = qsizetype(pdf_dict_get_int(Context, Object, PDF_NAME(Length)));
           if (Number != 0 && Out->size() > Before) remember_picture(Cache, Number, Out->back());
         }
       }
@@ -1360,7 +1464,7 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
       const size_t Next = At + std::strlen(Name);
       Path[Next] = '/';
       Path[Next + 1] = '\0';
-      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Cache, Out); }
+      fz_try(Context) { read_resource_pictures(Context, Document, Inner, Path, Next + 1, Depth + 1, Only, Cache, Out, Refs); }
       fz_always(Context) { pdf_unmark_obj(Context, Object); }
       fz_catch(Context) {}
     }
@@ -1368,17 +1472,31 @@ void read_resource_pictures(fz_context* Context, ::pdf_document* Document, pdf_o
 }
 
 int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, const QSet<QString>* Only,
-                  PictureCache* Cache, std::vector<PdfPicture>* Out) {
+                  PictureCache* Cache, std::vector<PdfPicture>* Out, std::vector<PdfPictureRef>* Refs = nullptr) {
   int IsRead = 0;
   char Path[MESSAGE_SIZE] = {0};
   fz_var(IsRead);
   fz_try(Context) {
     pdf_obj* Page = pdf_lookup_page_obj(Context, Document, Index);
-    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0, Only, Cache, Out);
+    read_resource_pictures(Context, Document, pdf_dict_get_inheritable(Context, Page, PDF_NAME(Resources)), Path, 0, 0,
+                           Only, Cache, Out, Refs);
     IsRead = 1;
   }
   fz_catch(Context) { IsRead = 0; }
   return IsRead;
+}
+
+// The picture object Number into Out under the name Path, as read_resource_pictures reads it.
+void read_numbered_picture(fz_context* Context, ::pdf_document* Document, int Number, int Generation, const char* Path,
+                           std::vector<PdfPicture>* Out) {
+  pdf_obj* Object = nullptr;
+  fz_var(Object);
+  fz_try(Context) {
+    Object = pdf_new_indirect(Context, Document, Number, Generation);
+    read_picture(Context, Document, Path, Object, Out);
+  }
+  fz_always(Context) { pdf_drop_obj(Context, Object); }
+  fz_catch(Context) {}
 }
 
 struct FontScan {
@@ -1520,7 +1638,35 @@ std::vector<PdfPicture> PdfDocument::page_pictures(int Index, bool* IsRead, cons
   return Pictures;
 }
 
+std::vector<PdfPictureRef> PdfDocument::page_picture_refs(int Index, const QSet<QString>* Only) const {
+  std::vector<PdfPictureRef> Refs;
+  std::vector<PdfPicture> Unused;
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Index < 0 || Index >= impl_->PageCount ||
+      read_pictures(impl_->Context, Document, Index, Only, &impl_->Pictures, &Unused, &Refs) == 0)
+    return {};
+  return Refs;
+}
+
+std::optional<PdfPicture> PdfDocument::read_picture(const PdfPictureRef& Ref) const {
+  if (Ref.Read) return Ref.Read;
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Ref.Number <= 0) return std::nullopt;
+  const QByteArray Path = Ref.Name.toUtf8();
+  std::vector<PdfPicture> Out;
+  if (!take_read_picture(&impl_->Pictures, Ref.Number, Path.constData(), &Out)) {
+    read_numbered_picture(impl_->Context, Document, Ref.Number, Ref.Generation, Path.constData(), &Out);
+    if (Out.empty()) return std::nullopt;
+    Out.back().StoredBytes = Ref.StoredBytes;
+    remember_picture(&impl_->Pictures, Ref.Number, Out.back());
+  }
+  if (Out.empty()) return std::nullopt;
+  return std::move(Out.back());
+}
+
 long long PdfDocument::pictures_read() { return PicturesRead.load(); }
+
+long long PdfDocument::pixmaps_decoded() { return PixmapsDecoded.load(); }
 
 std::vector<PdfFontProgram> PdfDocument::embedded_font_programs() const {
   FontScan Scan;

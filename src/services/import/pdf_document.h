@@ -83,9 +83,23 @@ class PdfContentSink {
 
 // A picture resource of a page as an encoded file: "<resource name>.jpg" for JPEG data as the
 // file stores it, "<resource name>.png" for any other picture, decoded and written as PNG.
+// StoredBytes is the length of the picture's stream in the file: what it weighs whatever the
+// encoding it is given here.
 struct PdfPicture {
   QString Name;
   QByteArray Data;
+  qsizetype StoredBytes = 0;
+};
+
+// A picture resource of a page before it is read: its path from the page ("Fm1/Im2", no
+// extension), the number and generation of its object, its PdfPicture::StoredBytes, and the
+// picture itself for one the reader could not name by an object number, read at once.
+struct PdfPictureRef {
+  QString Name;
+  int Number = 0;
+  int Generation = 0;
+  qsizetype StoredBytes = 0;
+  std::optional<PdfPicture> Read;
 };
 
 // One embedded font program: the /BaseFont key, the program's bytes, and ".ttf", ".otf" or ".pfb".
@@ -133,9 +147,18 @@ class PdfDocument {
   // With Only, just the pictures whose resource name (the last part of their path) it holds.
   // A picture object met before, on this page or another, comes back as it was read then.
   std::vector<PdfPicture> page_pictures(int Index, bool* IsRead = nullptr, const QSet<QString>* Only = nullptr) const;
-  // How many pictures page_pictures has read out of files in this process, each decoded and
+  // The picture resources of page Index as page_pictures lists them, none of them read yet; empty
+  // when the list cannot be read.
+  std::vector<PdfPictureRef> page_picture_refs(int Index, const QSet<QString>* Only = nullptr) const;
+  // The picture Ref names, read as page_pictures reads it (once per object for the document);
+  // none when it cannot be read or is too large.
+  std::optional<PdfPicture> read_picture(const PdfPictureRef& Ref) const;
+  // How many pictures page_pictures and read_picture have read out of files in this process, each decoded and
   // written as PNG or passed through as JPEG; it only grows.
   static long long pictures_read();
+  // How many of those were decoded into a pixmap of a byte a sample on their way; a one-bit fax
+  // scan is read as its packed rows instead. It only grows.
+  static long long pixmaps_decoded();
   // The font programs named in each page's font resources, first found first; a font that
   // cannot be read, or a program larger than MAX_FONT_PROGRAM_BYTES, is passed over.
   std::vector<PdfFontProgram> embedded_font_programs() const;

@@ -150,6 +150,10 @@ double PdfLine::X() const {
 }
 
 double PdfLine::PointSize() const {
+  // Most lines are drawn in one size: its rounding is the answer, with nothing to weigh.
+  if (Runs.empty()) return 0.0;
+  if (std::all_of(Runs.begin() + 1, Runs.end(), [&](const PdfRun& R) { return R.PointSize == Runs.front().PointSize; }))
+    return numbers::round_half_even(Runs.front().PointSize, 1);
   std::vector<std::pair<double, qsizetype>> Totals;
   // Runs side by side mostly share their size: it is rounded again only when it changes.
   double Raw = std::numeric_limits<double>::quiet_NaN();
@@ -277,15 +281,14 @@ QString color_from_operands(const std::vector<PdfOperand>& Operands) {
   return QString::asprintf("#%02x%02x%02x", Rc, Gc, Bc);
 }
 
-std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex,
-                                                                   const QSet<QString>* Only) {
-  std::map<QString, std::pair<QByteArray, QString>> Map;
+PagePictures page_image_data(const PdfDocument& Reader, int PageIndex, const QSet<QString>* Only) {
+  PagePictures Map;
   bool IsRead = false;
   for (PdfPicture& P : Reader.page_pictures(PageIndex, &IsRead, Only)) {
     const QString Name = P.Name.mid(P.Name.lastIndexOf(u'/') + 1);
     const qsizetype Dot = Name.lastIndexOf(u'.');
     const QString Key = Dot > 0 && Dot < Name.size() - 1 ? Name.left(Dot) : Name;
-    Map[Key] = {std::move(P.Data), Name};
+    Map[Key] = {std::move(P.Data), Name, P.StoredBytes};
   }
   return Map;
 }
@@ -293,7 +296,7 @@ std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocum
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images) {
   std::vector<PdfImage> Ordered = Images;
   std::stable_sort(Ordered.begin(), Ordered.end(),
-                   [](const PdfImage& A, const PdfImage& B) { return A.DataUri.size() > B.DataUri.size(); });
+                   [](const PdfImage& A, const PdfImage& B) { return A.StoredBytes > B.StoredBytes; });
   std::vector<PdfImage> Kept;
   for (const PdfImage& P : Ordered) {
     const double Area = P.Width * P.Height;
@@ -432,24 +435,26 @@ void space_words(PdfLine& Line) {
   }
 }
 
-qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
-                         const std::map<QString, std::pair<QByteArray, QString>>& ImageData, QStringList& Warnings,
-                         qsizetype ImageBytesUsed, qsizetype TotalImageBudget) {
+qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+                         PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
+                         qsizetype TotalImageBudget) {
   std::optional<PdfLine> Current;
-  std::map<QString, QString> Seen;
+  // The data URI and stored bytes of each picture placed so far on the page.
+  std::map<QString, std::pair<QString, qsizetype>> Seen;
   bool PendingBreak = false;
   const auto CloseLine = [&] {
     if (Current && !is_blank(Current->Text())) {
       space_words(*Current);
+      Current->Runs.shrink_to_fit();
       Layout.Lines.push_back(std::move(*Current));
     }
     Current.reset();
   };
-  for (const PdfPageEvent& E : Events) {
+  for (PdfPageEvent& E : Events) {
     if (E.Type == PdfPageEvent::Break) {
       PendingBreak = true;
     } else if (E.Type == PdfPageEvent::Text && E.Run) {
-      const PdfRun& Run = *E.Run;
+      PdfRun& Run = *E.Run;
       if (Current) {
         const bool SameBaseline = std::abs(Run.Y - Current->Y) <= 1.0;
         const bool MovesRight = Current->Runs.empty() || Run.X >= Current->Runs.back().X;
@@ -461,7 +466,7 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
         Current->Runs.back().Text += Run.Text;
         Current->Runs.back().EndX = std::max(Current->Runs.back().EndX, Run.EndX);
       } else {
-        Current->Runs.push_back(Run);
+        Current->Runs.push_back(std::move(Run));
       }
     } else if (E.Type == PdfPageEvent::Image) {
       if (PendingBreak) {
@@ -471,20 +476,25 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
       const PdfMatrix& M = E.Matrix;
       const double Width = std::abs(M[0]), Height = std::abs(M[3]);
       if (Width < MIN_IMAGE_POINTS || Height < MIN_IMAGE_POINTS) continue;
-      const auto Payload = ImageData.find(E.Resource);
-      if (Payload == ImageData.end()) continue;
+      if (!Pictures.lists(E.Resource)) continue;
+      const QString Budget = QString::fromLatin1(PICTURE_BUDGET_WARNING);
       if (ImageBytesUsed >= TotalImageBudget) {
-        warn(Warnings, QString::fromLatin1(PICTURE_BUDGET_WARNING));
+        // Only a picture that can be read is one left out; whether it can is asked once.
+        if (!Warnings.contains(Budget) && Pictures.read(E.Resource) != nullptr) warn(Warnings, Budget);
         continue;
       }
       QString Uri;
+      qsizetype StoredBytes = 0;
       if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
-        Uri = It->second;
+        std::tie(Uri, StoredBytes) = It->second;
       } else {
+        const PagePicture* Payload = Pictures.read(E.Resource);
+        if (Payload == nullptr) continue;
         qsizetype Cost = 0;
-        std::tie(Uri, Cost) = image_data_uri(Payload->second.first, Payload->second.second, Warnings);
+        std::tie(Uri, Cost) = image_data_uri(Payload->Data, Payload->Name, Warnings);
         if (Uri.isEmpty()) continue;
-        Seen[E.Resource] = Uri;
+        StoredBytes = Payload->StoredBytes;
+        Seen[E.Resource] = {Uri, StoredBytes};
         ImageBytesUsed += Cost;
       }
       PdfImage Image;
@@ -495,6 +505,7 @@ qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout&
       Image.Width = Width;
       Image.Height = Height;
       Image.DataUri = Uri;
+      Image.StoredBytes = StoredBytes;
       Layout.Images.push_back(std::move(Image));
     }
   }
@@ -594,7 +605,12 @@ class PagePass : public PdfContentSink {
     auto Face = Faces.constFind(Shown.BaseFont);
     if (Face == Faces.cend()) Face = Faces.insert(Shown.BaseFont, font_family_and_style(Shown.BaseFont));
     const auto& [Family, IsBold, IsItalic] = *Face;
-    PdfRun Run{Text, Shown.X, Shown.Y, numbers::round_half_even(Shown.PointSize, 2), Family, Shown.BaseFont,
+    // Pieces side by side share their size: it is rounded again only when it changes.
+    if (!(Shown.PointSize == RawSize)) {
+      RawSize = Shown.PointSize;
+      RoundedSize = numbers::round_half_even(Shown.PointSize, 2);
+    }
+    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Family, Shown.BaseFont,
                IsBold, IsItalic, Color, Shown.EndX, Shown.SpaceWidth};
     Events.push_back(PdfPageEvent{PdfPageEvent::Text, std::move(Run), {}, {}});
     return true;
@@ -611,6 +627,42 @@ class PagePass : public PdfContentSink {
   std::vector<PaintedBox> Filled;
   int Count = 0;
   QHash<QString, std::tuple<QString, bool, bool>> Faces;
+  double RawSize = std::numeric_limits<double>::quiet_NaN();
+  double RoundedSize = 0.0;
+};
+
+// The pictures a page lists, read through the document when first asked for. Of two listed
+// under one resource name the later one that can be read is taken, as page_image_data takes it.
+class LazyPictures : public PagePictureSource {
+ public:
+  explicit LazyPictures(const PdfDocument& Reader) : Reader(Reader) {}
+
+  void list(int PageIndex, const QSet<QString>& Only) {
+    for (PdfPictureRef& Ref : Reader.page_picture_refs(PageIndex, &Only)) {
+      const QString Key = Ref.Name.mid(Ref.Name.lastIndexOf(u'/') + 1);
+      Listed[Key].push_back(std::move(Ref));
+    }
+  }
+
+  bool lists(const QString& Resource) const override { return Listed.count(Resource) != 0; }
+
+  const PagePicture* read(const QString& Resource) override {
+    if (const auto Known = Read.find(Resource); Known != Read.end()) return Known->second ? &*Known->second : nullptr;
+    std::optional<PagePicture>& Slot = Read[Resource];
+    const auto Found = Listed.find(Resource);
+    if (Found == Listed.end()) return nullptr;
+    for (auto Ref = Found->second.rbegin(); Ref != Found->second.rend() && !Slot; ++Ref)
+      if (std::optional<PdfPicture> Picture = Reader.read_picture(*Ref)) {
+        const QString Name = Picture->Name.mid(Picture->Name.lastIndexOf(u'/') + 1);
+        Slot = PagePicture{std::move(Picture->Data), Name, Picture->StoredBytes};
+      }
+    return Slot ? &*Slot : nullptr;
+  }
+
+ private:
+  const PdfDocument& Reader;
+  std::map<QString, std::vector<PdfPictureRef>> Listed;
+  std::map<QString, std::optional<PagePicture>> Read;
 };
 
 }  // namespace
@@ -657,9 +709,9 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
       if (!(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS))
         Placed.insert(E.Resource);
     }
-    std::map<QString, std::pair<QByteArray, QString>> ImageData;
-    if (!Placed.isEmpty()) ImageData = detail::page_image_data(*Reader, PageIndex, &Placed);
-    ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, ImageData, Result.Warnings, ImageBytesUsed,
+    detail::LazyPictures Pictures(*Reader);
+    if (!Placed.isEmpty()) Pictures.list(PageIndex, Placed);
+    ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, Pictures, Result.Warnings, ImageBytesUsed,
                                             TotalImageBudget);
     Result.Pages.push_back(std::move(Layout));
   }

@@ -65,6 +65,8 @@ struct PdfImage {
   double Width = 0.0;
   double Height = 0.0;
   QString DataUri{};
+  // The length of the picture's stream in the file (PdfPicture::StoredBytes).
+  qsizetype StoredBytes = 0;
 
   double Top() const { return Y + Height; }
 };
@@ -193,8 +195,18 @@ namespace detail {
 // ---- fonts and colours
 QString color_from_operands(const std::vector<PdfOperand>& Operands);
 // ---- pictures
-std::map<QString, std::pair<QByteArray, QString>> page_image_data(const PdfDocument& Reader, int PageIndex,
-                                                                   const QSet<QString>* Only = nullptr);
+// One picture of a page: its encoded bytes, its file name ("Im1.png") and PdfPicture::StoredBytes.
+struct PagePicture {
+  QByteArray Data;
+  QString Name;
+  qsizetype StoredBytes = 0;
+  bool operator==(const PagePicture&) const = default;
+};
+using PagePictures = std::map<QString, PagePicture>;
+// The page's pictures by resource name.
+PagePictures page_image_data(const PdfDocument& Reader, int PageIndex, const QSet<QString>* Only = nullptr);
+// Of pictures that cover one another, the one whose stream weighs most in the file is kept: a
+// backing picture (a plain box behind a photograph) holds little.
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images);
 // ---- the page pass
 // One page event: a run, a break, or a picture drawn with the six values of its matrix.
@@ -207,9 +219,21 @@ struct PdfPageEvent {
 // Puts a space between the runs of Line that a word-sized gap separates, and none between the
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
 void space_words(PdfLine& Line);
-qsizetype collect_events(const std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
-                         const std::map<QString, std::pair<QByteArray, QString>>& ImageData, QStringList& Warnings,
-                         qsizetype ImageBytesUsed, qsizetype TotalImageBudget);
+// The pictures of one page by resource name; each is read (decoded and encoded) only when first
+// asked for, so a picture that no placement keeps costs nothing.
+class PagePictureSource {
+ public:
+  virtual ~PagePictureSource() = default;
+  // Whether the page lists a picture of that name.
+  virtual bool lists(const QString& Resource) const = 0;
+  // The picture read, null when it cannot be read.
+  virtual const PagePicture* read(const QString& Resource) = 0;
+};
+// The events of one page into Layout's lines and pictures; the picture bytes used so far come in
+// and go out, and a picture past TotalImageBudget is left out with a warning.
+qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+                         PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
+                         qsizetype TotalImageBudget);
 // ---- rules and boxes
 std::pair<double, double> point(const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm);
 PdfRect rect_from_box(double X, double Y, double Width, double Height, const PdfMatrix& Cm);

@@ -306,7 +306,7 @@ std::optional<int> pdf_heading_level(const PdfLine& Line, const QString& Text, d
 std::optional<int> heading_continuation_level(const std::vector<Block>& Blocks, const std::vector<PdfLine>& Paragraph,
                                               const PdfLine& Line, const QString& Text);
 std::vector<Block> merge_wrapped_headings(const std::vector<Block>& Blocks);
-std::vector<PdfLine> merge_orphan_markers(const std::vector<PdfLine>& Lines);
+std::vector<PdfLine> merge_orphan_markers(std::vector<PdfLine> Lines);
 
 std::optional<Block> leader_block(const PdfLine& Line);
 std::vector<Block> merge_leader_rows(const std::vector<Block>& Blocks);

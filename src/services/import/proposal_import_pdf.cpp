@@ -388,15 +388,17 @@ std::vector<Block> merge_wrapped_headings(const std::vector<Block>& Blocks) {
   return Out;
 }
 
-std::vector<PdfLine> merge_orphan_markers(const std::vector<PdfLine>& Lines) {
+std::vector<PdfLine> merge_orphan_markers(std::vector<PdfLine> Lines) {
   std::vector<PdfLine> Out;
+  Out.reserve(Lines.size());
   std::optional<PdfLine> Pending;
-  for (const PdfLine& L : Lines) {
+  // The lines move across: a page's runs are never copied on their way.
+  for (PdfLine& L : Lines) {
     if (regex::match_at_start(marker_only_pattern(), text::strip(L.Text()))) {
-      Pending = L;
+      Pending = std::move(L);
       continue;
     }
-    PdfLine Copy = L;
+    PdfLine Copy = std::move(L);
     if (Pending && !Copy.Runs.empty()) {
       PdfRun Marker = Copy.Runs.front();
       Marker.Text = text::strip(Pending->Text()) + u' ';
@@ -845,7 +847,7 @@ std::vector<Block> pages_to_blocks(std::vector<PdfPageLayout>& Pages) {
     background::throw_if_cancel_requested();
     PdfPageLayout& Page = Pages[Ordinal];
     const std::vector<PdfTable> Tables = plr::detect_tables(Page);
-    Page.Lines = merge_orphan_markers(Page.Lines);
+    Page.Lines = merge_orphan_markers(std::move(Page.Lines));
     std::vector<Element> Elements;
     for (const PdfTable& T : Tables) Elements.push_back(Element{T.Top, Element::Table, &T, nullptr, {}, nullptr});
     std::vector<const PdfLine*> FreeLines;

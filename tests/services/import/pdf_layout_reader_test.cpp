@@ -227,6 +227,19 @@ TEST_F(PdfLayoutReaderTest, APictureIsReadOnceForAllItsKeptPlacementsAndNeverFor
   }
 }
 
+TEST_F(PdfLayoutReaderTest, APicturePastThePictureBudgetIsNeverRead) {
+  // The first picture spends the whole budget; the second is read only to know that one was left
+  // out (the warning), the third not at all.
+  const QByteArray Content = "q 50 0 0 50 100 600 cm /Im1 Do Q q 50 0 0 50 100 500 cm /Im2 Do Q "
+                             "q 50 0 0 50 100 400 cm /Im3 Do Q";
+  const long long Before = PdfDocument::pictures_read();
+  const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("budget.pdf"), test::make_layout_pdf({Content})), 1);
+  EXPECT_EQ(PdfDocument::pictures_read() - Before, 2);
+  ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+  EXPECT_EQ(R.Pages[0].Images[0].Name, QStringLiteral("Im1"));
+  EXPECT_TRUE(R.Warnings.contains(QString::fromLatin1(PICTURE_BUDGET_WARNING)));
+}
+
 TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
   // (picture, whether a set bit shows white): as stored, and through a Decode array that inverts it.
   for (const auto& [Name, SetIsWhite] : {std::pair{"Im2", true}, std::pair{"Im3", false}}) {
@@ -247,6 +260,82 @@ TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
         EXPECT_EQ(qGray(Picture.pixel(X, Y)), Set == SetIsWhite ? 255 : 0) << X << "," << Y;
       }
   }
+}
+
+// A page that draws one picture /Fx, of the entries Entries (all but its type and length) and
+// the stored bytes Coded.
+QByteArray one_picture_pdf(const QByteArray& Entries, const QByteArray& Coded) {
+  const QByteArray Content = "q 160 0 0 30 100 600 cm /Fx Do Q";
+  QByteArray Out = "%PDF-1.4\n";
+  QList<qsizetype> Offsets;
+  const auto add = [&](const QByteArray& Object) {
+    Offsets.append(Out.size());
+    Out += QByteArray::number(Offsets.size()) + " 0 obj\n" + Object + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Fx 4 0 R >> >> /Contents 5 0 R >>");
+  add("<< /Type /XObject /Subtype /Image " + Entries + " /Length " + QByteArray::number(Coded.size()) +
+      " >>\nstream\n" + Coded + "\nendstream");
+  add("<< /Length " + QByteArray::number(Content.size()) + " >>\nstream\n" + Content + "\nendstream");
+  const qsizetype Xref = Out.size();
+  Out += "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
+  Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(Xref) + "\n%%EOF\n";
+  return Out;
+}
+
+// A 16 x 3 fax-coded (two-dimensional) grey picture: its first two rows white but for pixels 3
+// and 4, its third row white, in the decoder's polarity BlackIs1.
+QByteArray fax_page_pdf(bool BlackIs1) {
+  return one_picture_pdf("/Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                         "/DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
+                             QByteArray(BlackIs1 ? "true" : "false") + " >>",
+                         QByteArray::fromHex("31f8c0040040"));
+}
+
+TEST_F(PdfLayoutReaderTest, AFaxScanBecomesAOneBitPngStraightFromItsCodedRows) {
+  for (const bool BlackIs1 : {false, true}) {
+    SCOPED_TRACE(BlackIs1);
+    const long long Pixmaps = PdfDocument::pixmaps_decoded();
+    const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("fax.pdf"), fax_page_pdf(BlackIs1)));
+    EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
+    ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+    const QString& Uri = R.Pages[0].Images[0].DataUri;
+    QImage Picture;
+    ASSERT_TRUE(Picture.loadFromData(QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1()), "PNG"));
+    EXPECT_EQ(Picture.depth(), 1);
+    ASSERT_EQ(Picture.size(), QSize(16, 3));
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 16; ++X) {
+        const bool Dark = Y < 2 && (X == 3 || X == 4);
+        EXPECT_EQ(qGray(Picture.pixel(X, Y)), Dark != BlackIs1 ? 0 : 255) << X << "," << Y;
+      }
+  }
+}
+
+TEST_F(PdfLayoutReaderTest, AStreamOfPngRowsIsKeptAsTheImageDataOfItsPng) {
+  // 2 x 2 RGB rows, each behind filter byte 0, as a PDF writer with PNG predictors stores them.
+  const QByteArray Rows = QByteArray::fromHex("00ff000000ff00" "000000ff808080");
+  const QByteArray Coded = qCompress(Rows).mid(4);  // the zlib stream, without Qt's length in front
+  const long long Pixmaps = PdfDocument::pixmaps_decoded();
+  const LayoutResult R = read_pdf_layout(write_file(
+      QStringLiteral("predicted.pdf"),
+      one_picture_pdf("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                      "/DecodeParms << /Predictor 15 /Colors 3 /Columns 2 >>",
+                      Coded)));
+  EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
+  ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+  const QString& Uri = R.Pages[0].Images[0].DataUri;
+  const QByteArray Png = QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1());
+  EXPECT_TRUE(Png.contains(Coded));
+  QImage Picture;
+  ASSERT_TRUE(Picture.loadFromData(Png, "PNG"));
+  EXPECT_EQ(Picture.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(Picture.pixel(1, 0), qRgb(0, 255, 0));
+  EXPECT_EQ(Picture.pixel(0, 1), qRgb(0, 0, 255));
+  EXPECT_EQ(Picture.pixel(1, 1), qRgb(128, 128, 128));
 }
 
 TEST(PdfPagePictures, OnlyThePicturesAskedForAreDecoded) {
@@ -344,8 +433,10 @@ TEST(PdfGeometry, BoxesRulesAndBackingPictures) {
   EXPECT_FALSE(shows_on({100, 600, 250, 620}, White, Beneath));
   Beneath.push_back({{0, 0, 20, 10}, Grey});
   EXPECT_TRUE(shows_on({100, 600, 250, 620}, White, Beneath));
-  // 71 % overlap drops the picture with less data; the rest come out top to bottom
-  PdfImage Big{0, "a", 0, 0, 100, 100, "data:xx"}, Shadow{0, "b", 29, 0, 100, 100, "d"}, High{0, "c", 0, 500, 10, 10, "e"};
+  // 71 % overlap drops the picture with fewer bytes in the file, whatever its encoding here; the
+  // rest come out top to bottom
+  PdfImage Big{0, "a", 0, 0, 100, 100, "d", 900}, Shadow{0, "b", 29, 0, 100, 100, "data:longer", 40},
+      High{0, "c", 0, 500, 10, 10, "e", 10};
   const std::vector<PdfImage> Kept = drop_backing_images({Shadow, Big, High});
   ASSERT_EQ(Kept.size(), 2u);
   EXPECT_EQ(Kept[0].Name, QStringLiteral("c"));
