@@ -59,7 +59,14 @@ void print_states(const char* Name, ProposalEditor& Editor) {
   QTextDocument& Document = *Editor.document();
   const auto show = [&](const char* Step) {
     Editor.recompute_page_breaks();
-    std::printf("  %s %s: %s\n", Name, Step, qPrintable(layout_state(Document, Editor.page_count())));
+    const QString State = layout_state(Document, Editor.page_count());
+    std::printf("  %s %s: %s\n", Name, Step, qPrintable(State));
+    // The same pages from a pass over the whole document: a change of zoom lays it all out again.
+    Editor.set_zoom_percent(150);
+    Editor.set_zoom_percent(100);
+    Editor.recompute_page_breaks();
+    const QString Whole = layout_state(Document, Editor.page_count());
+    if (Whole != State) std::printf("  %s %s, over the whole document: %s\n", Name, Step, qPrintable(Whole));
   };
   show("loaded");
   const std::pair<const char*, std::function<void()>> Edits[] = {

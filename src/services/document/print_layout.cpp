@@ -814,7 +814,50 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
   return clear_computed_layout_from(Document, Run, 0, 0);
 }
 
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition) {
+namespace {
+
+int item_start(const RootItem& Item) {
+  return Item.Frame != nullptr ? Item.Frame->firstPosition() : Item.Block.position();
+}
+
+// Where Top lies on its page: what an item's layout depends on, the same on every page.
+double top_on_page(double Top, double PageHeight) {
+  return Top - page_index_at(Top, PageHeight) * as_laid_out(PageHeight);
+}
+
+// A break or picture size an earlier pass set behind the point the pass decides again from. It
+// stays in place until the pass is about to read the layout of the first item it moves (for a
+// break, the item that follows it; for a picture, the picture's own line): a pass over the whole
+// document would have found the item without it.
+struct EarlierMark {
+  int Position = 0;  // the block that holds the break, or the picture's position
+  int Affects = 0;   // the first position whose layout it changes
+  bool IsPicture = false;
+};
+
+std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom) {
+  std::vector<EarlierMark> Marks;
+  for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
+       Block = Block.next()) {
+    const QTextBlockFormat Format = Block.blockFormat();
+    if (Block.position() >= BreaksFrom && Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
+      const bool IsAfter = Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) == int(QTextFormat::PageBreak_AlwaysAfter);
+      Marks.push_back({Block.position(), IsAfter ? Block.position() + Block.length() : Block.position(), false});
+    }
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.position() >= PicturesFrom &&
+          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Marks.push_back({Fragment.position(), Fragment.position(), true});
+    }
+  }
+  std::sort(Marks.begin(), Marks.end(), [](const EarlierMark& A, const EarlierMark& B) { return A.Affects < B.Affects; });
+  return Marks;
+}
+
+}  // namespace
+
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
   // The whole layout before every change, the clearing too: a layout still running lazily places
@@ -827,11 +870,21 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   for (std::size_t Index = 0; Index < Items.size(); ++Index) {
     if (prints(Items[Index])) Printed.push_back(Index);
   }
-  // Only what the pass must decide again is cleared: a break that stays is never touched, so the
-  // layout is not run again from it.
-  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
-  clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
   const double PageHeight = Document.pageSize().height();
+  // After an edit the breaks and picture sizes of the earlier pass stay where they are: each is
+  // taken away only when the pass reaches it, just before it reads the layout the mark changes,
+  // and is then decided again. Once the pass reaches a plain paragraph of the untouched end of
+  // the document that stands where it stood on its page after the earlier pass, everything after
+  // it is laid out as then and would be decided as then: the pass stops, and every break it did
+  // not reach stays. So an edit that moves no page boundary changes nothing behind it.
+  const bool IsIncremental = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
+  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
+  std::vector<EarlierMark> Earlier;
+  if (IsIncremental) {
+    Earlier = earlier_marks(Document, Restart.BreaksFrom, Restart.PicturesFrom);
+  } else {
+    clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
+  }
   if (PageHeight <= 0) return 0;
   Document.pageCount();
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
@@ -840,22 +893,58 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   // The page an item's box starts on; asking lays the document out up to the item, no further.
   // A heading whose line the layout already pushed to the next page still counts as on the page
   // its box starts on and gets its break, so that every layout of the copy breaks there alike.
-  const auto page_of = [&](const RootItem& Item) {
-    const double Top = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top()
-                                             : Layout->blockBoundingRect(Item.Block).top();
-    return page_index_at(Top, PageHeight);
+  const auto top_of = [&](const RootItem& Item) {
+    return Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top() : Layout->blockBoundingRect(Item.Block).top();
   };
+  const auto page_of = [&](const RootItem& Item) { return page_index_at(top_of(Item), PageHeight); };
   // The page on which what follows a heading starts to print: its first line's.
   const auto text_page_of = [&](const RootItem& Item) {
     return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
   };
   const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
+  // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
+  // front of it.
+  std::size_t NextEarlier = 0;
+  const auto take_earlier_marks_up_to = [&](const RootItem& Item) {
+    const int Start = item_start(Item);
+    const int End = item_end(Item);
+    std::size_t Last = NextEarlier;
+    while (Last < Earlier.size() && (Earlier[Last].IsPicture ? Earlier[Last].Affects < End : Earlier[Last].Affects <= Start))
+      ++Last;
+    if (Last == NextEarlier) return;
+    Runner([&](QTextCursor& Cursor) {
+      const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+      for (std::size_t Mark = NextEarlier; Mark < Last; ++Mark) {
+        if (Earlier[Mark].IsPicture) {
+          set_picture_scale(Earlier[Mark].Position, 0, Here);
+        } else {
+          set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+        }
+      }
+    });
+    NextEarlier = Last;
+  };
+  const int Length = Document.characterCount();
+  // Whether the pass can stop at Item: see above.
+  const auto stands_as_before = [&](const RootItem& Item) {
+    if (!IsIncremental || keeps_with_next(Item)) return false;
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= Memo->UnchangedTail) return false;
+    const auto Found = std::lower_bound(Memo->Tops.begin(), Memo->Tops.end(), FromEnd,
+                                        [](const std::pair<int, double>& Entry, int Key) { return Entry.first > Key; });
+    return Found != Memo->Tops.end() && Found->first == FromEnd && Found->second == top_on_page(top_of(Item), PageHeight);
+  };
   int Changes = 0;
   for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+    if (Index > Restart.Step && stands_as_before(printed(Index))) break;
     // What follows an item settles first: a heading then goes with a picture that stays.
     const std::size_t Next = Printed[Index + 1];
-    if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+    if (lone_picture(Items[Next])) {
+      take_earlier_marks_up_to(Items[Next]);
+      if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+    }
     if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+    take_earlier_marks_up_to(Items[Next]);
     const int Page = page_of(printed(Index));
     if (text_page_of(printed(Index + 1)) == Page) continue;
     // The headings right above it on the same page go with it.
@@ -874,6 +963,13 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       // What follows is taller than a page: it would not come along, and the page would be lost.
       set_computed_break(printed(Start), false, Runner);
     }
+  }
+  if (Memo != nullptr) {
+    Memo->Tops.clear();
+    Memo->Tops.reserve(Items.size());
+    for (const RootItem& Item : Items) Memo->Tops.emplace_back(Length - item_start(Item), top_on_page(top_of(Item), PageHeight));
+    Memo->UnchangedTail = std::numeric_limits<int>::max();
+    Memo->IsValid = true;
   }
   return Changes;
 }

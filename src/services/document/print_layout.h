@@ -237,7 +237,21 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // only from the headings in front of FromPosition on, and clears and counts only what it set from
 // there. The result is the same as a pass over the whole document; a break that stays is not
 // touched, so the layout does not run again from it.
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0);
+//
+// Memo, when given, is what the pass leaves for the next one: where every item stood on its page.
+// With it, a pass from FromPosition above 0 leaves the breaks and picture sizes behind the point
+// in place and decides each again only once it reaches it, and stops where the untouched end of
+// the document stands on its pages as after the earlier pass (UnchangedTail: the count of
+// characters at the end that no change touched since). The result is the same.
+struct PageRuleMemo {
+  // (characters from the item's start to the document's end, top on its page) of every item of
+  // the root frame, in document order.
+  std::vector<std::pair<int, double>> Tops;
+  int UnchangedTail = 0;
+  bool IsValid = false;
+};
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
+                  PageRuleMemo* Memo = nullptr);
 
 // Shows every heading at the size it prints at: a run of a heading block that carries a size
 // step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)
