@@ -12,11 +12,13 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "services/document/clone.h"
 #include "services/document/print_layout.h"
 #include "services/export/pdf_exporter.h"
 #include "services/import/proposal_import.h"
 #include "services/visuals/document_visuals.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +28,9 @@
 #include <QTextFragment>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -61,11 +65,17 @@ void print_states(const char* Name, ProposalEditor& Editor) {
     Editor.recompute_page_breaks();
     const QString State = layout_state(Document, Editor.page_count());
     std::printf("  %s %s: %s\n", Name, Step, qPrintable(State));
-    // The same pages from a pass over the whole document: a change of zoom lays it all out again.
-    Editor.set_zoom_percent(150);
-    Editor.set_zoom_percent(100);
-    Editor.recompute_page_breaks();
-    const QString Whole = layout_state(Document, Editor.page_count());
+    // The same document laid out as a whole, on a copy with the same geometry.
+    const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
+    Copy->documentLayout()->setPaintDevice(Document.documentLayout()->paintDevice());
+    Copy->setDocumentMargin(Document.documentMargin());
+    Copy->setDefaultFont(Document.defaultFont());
+    Copy->setDefaultTextOption(Document.defaultTextOption());
+    Copy->setTextWidth(Document.textWidth());
+    Copy->setPageSize(Document.pageSize());
+    print_layout::clear_computed_layout(*Copy);
+    print_layout::lay_out_pages(*Copy);
+    const QString Whole = layout_state(*Copy, std::max(Copy->pageCount(), 1));
     if (Whole != State) std::printf("  %s %s, over the whole document: %s\n", Name, Step, qPrintable(Whole));
   };
   show("loaded");

@@ -925,18 +925,52 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
     NextEarlier = Last;
   };
   const int Length = Document.characterCount();
-  // Whether the pass can stop at Item: see above.
-  const auto stands_as_before = [&](const RootItem& Item) {
-    if (!IsIncremental || keeps_with_next(Item)) return false;
+  // How many pages Item moved since the earlier pass, when it stands where it stood on its page
+  // and nothing at or after it changed: everything after it is then laid out as then, moved by
+  // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
+  const auto pages_moved = [&](const RootItem& Item) -> std::optional<int> {
+    if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
     const int FromEnd = Length - item_start(Item);
-    if (FromEnd >= Memo->UnchangedTail) return false;
-    const auto Found = std::lower_bound(Memo->Tops.begin(), Memo->Tops.end(), FromEnd,
-                                        [](const std::pair<int, double>& Entry, int Key) { return Entry.first > Key; });
-    return Found != Memo->Tops.end() && Found->first == FromEnd && Found->second == top_on_page(top_of(Item), PageHeight);
+    if (FromEnd >= Memo->UnchangedTail) return std::nullopt;
+    const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
+                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    const double Top = top_of(Item);
+    if (Found == Memo->Places.end() || Found->FromEnd != FromEnd || Found->TopOnPage != top_on_page(Top, PageHeight))
+      return std::nullopt;
+    return page_index_at(Top, PageHeight) - Found->Page;
+  };
+  // The step whose next item holds the first picture the earlier pass made smaller at or after
+  // position After, if any.
+  const auto step_of_next_smaller_picture = [&](int After) -> std::optional<std::size_t> {
+    const auto Mark = std::find_if(Earlier.begin() + std::ptrdiff_t(NextEarlier), Earlier.end(),
+                                   [After](const EarlierMark& M) { return M.IsPicture && M.Position >= After; });
+    if (Mark == Earlier.end()) return std::nullopt;
+    // The first printed item that starts after the picture; the one before it holds the picture.
+    const auto After_ = std::upper_bound(Printed.begin(), Printed.end(), Mark->Position,
+                                         [&](int Position, std::size_t Item) { return Position < item_start(Items[Item]); });
+    const std::size_t Holder = std::size_t(After_ - Printed.begin());
+    if (Holder < 2) return std::nullopt;
+    return Holder - 2;
   };
   int Changes = 0;
   for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
-    if (Index > Restart.Step && stands_as_before(printed(Index))) break;
+    if (Index > Restart.Step) {
+      if (const std::optional<int> Moved = pages_moved(printed(Index))) {
+        if (*Moved == 0) break;
+        // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
+        // picture depends on its page's number, though, so each picture it made smaller is
+        // decided again, with the headings in front of it.
+        const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
+        if (!Step) break;
+        if (*Step > Index) {
+          std::size_t RunStart = *Step;
+          while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+          const int Kept = item_start(printed(RunStart));
+          while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
+          Index = *Step;
+        }
+      }
+    }
     // What follows an item settles first: a heading then goes with a picture that stays.
     const std::size_t Next = Printed[Index + 1];
     if (lone_picture(Items[Next])) {
@@ -965,9 +999,12 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
     }
   }
   if (Memo != nullptr) {
-    Memo->Tops.clear();
-    Memo->Tops.reserve(Items.size());
-    for (const RootItem& Item : Items) Memo->Tops.emplace_back(Length - item_start(Item), top_on_page(top_of(Item), PageHeight));
+    Memo->Places.clear();
+    Memo->Places.reserve(Items.size());
+    for (const RootItem& Item : Items) {
+      const double Top = top_of(Item);
+      Memo->Places.push_back({Length - item_start(Item), top_on_page(Top, PageHeight), page_index_at(Top, PageHeight)});
+    }
     Memo->UnchangedTail = std::numeric_limits<int>::max();
     Memo->IsValid = true;
   }

@@ -244,9 +244,13 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // the document stands on its pages as after the earlier pass (UnchangedTail: the count of
 // characters at the end that no change touched since). The result is the same.
 struct PageRuleMemo {
-  // (characters from the item's start to the document's end, top on its page) of every item of
-  // the root frame, in document order.
-  std::vector<std::pair<int, double>> Tops;
+  struct Place {
+    int FromEnd = 0;  // characters from the item's start to the document's end
+    double TopOnPage = 0;
+    int Page = 0;
+  };
+  // Every item of the root frame, in document order.
+  std::vector<Place> Places;
   int UnchangedTail = 0;
   bool IsValid = false;
 };

@@ -300,7 +300,8 @@ namespace qz::print_layout {
 namespace {
 
 // Many sections on small pages, a writer's break before every fifth, so that an edit moves the
-// pages only up to the next one.
+// pages only up to the next one. The page height is no whole number of the layout's units, as on
+// an A4 sheet, so that a picture made smaller gets a size that depends on its page's number.
 void write_long_sections(QTextDocument& Document) {
   Document.setDocumentMargin(0);
   Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
@@ -332,7 +333,33 @@ void write_long_sections(QTextDocument& Document) {
       Cursor.insertImage(Picture);
     }
   }
-  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT + 1.1));
+}
+
+// The breaks and picture sizes the page rules set between the writer's breaks on either side of
+// Position.
+int marks_between_writers_breaks(const QTextDocument& Document, int Position) {
+  const auto is_writers_break = [](const QTextBlockFormat& Format) {
+    return page_break_before(Format) && !Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  };
+  QTextBlock Block = Document.findBlock(Position);
+  while (Block.previous().isValid() && !is_writers_break(Block.blockFormat())) Block = Block.previous();
+  int Marks = 0;
+  for (bool IsFirst = true; Block.isValid() && (IsFirst || !is_writers_break(Block.blockFormat()));
+       Block = Block.next(), IsFirst = false) {
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) ++Marks;
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY)) ++Marks;
+  }
+  return Marks;
+}
+
+int pictures_made_smaller_from(const QTextDocument& Document, int Position) {
+  int Pictures = 0;
+  for (QTextBlock Block = Document.findBlock(Position); Block.isValid(); Block = Block.next())
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY)) ++Pictures;
+  return Pictures;
 }
 
 // How many format changes the next pass of Tracker makes.
@@ -355,6 +382,9 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
   const auto word = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("a ")); };
   const auto lines = [](QTextCursor& Cursor) {
     for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  };
+  const auto page = [](QTextCursor& Cursor) {
+    for (int Line = 0; Line < 24; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
   };
   const auto removal = [](QTextCursor& Cursor) {
     Cursor.select(QTextCursor::BlockUnderCursor);
@@ -380,6 +410,7 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
       {"a paragraph removed", 12, removal, false},       {"a sub-heading added", 22, subheading, false},
       {"a paragraph made bold, a heading", 17, bold, false},
       {"lines typed before a picture", 4, lines, false}, {"lines typed before a banner", 45, lines, false},
+      {"pages typed near the top", 1, page, false},
   };
   int Moved = 0;
   for (const Case& C : Cases) {
@@ -388,7 +419,9 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
     PageRuleTracker Tracker;
     Tracker.lay_out_pages(Document);
     ASSERT_GE(marks_in(Document), 6) << "headings end many pages";
+    ASSERT_TRUE(layout_state(Document).join(u' ').contains(QStringLiteral("scale"))) << "a picture is made smaller";
     QTextCursor Cursor(heading(Document, C.Section).next());
+    const int MarksAround = marks_between_writers_breaks(Document, Cursor.position());
     C.Edit(Cursor);
     const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
     const QStringList Before = layout_state(Document);
@@ -398,8 +431,12 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
       EXPECT_EQ(Changes, 0) << C.Name;
     } else {
       if (layout_state(Document) != Before) ++Moved;
-      // Far fewer than all the breaks behind the edit.
-      EXPECT_LE(Changes, 4) << C.Name;
+      // Only the marks between the writer's breaks around the edit may move: each is taken away
+      // and set again at most, never every mark behind the edit.
+      // A picture made smaller takes a size that depends on its page's number: those behind the
+      // edit are sized again when the pages move, with a break kept in front of one.
+      const int Around = MarksAround + marks_between_writers_breaks(*Whole, Cursor.position());
+      EXPECT_LE(Changes, 2 * Around + 4 * pictures_made_smaller_from(*Whole, Cursor.position()) + 1) << C.Name;
     }
   }
   EXPECT_GE(Moved, 3) << "most edits move a break";
