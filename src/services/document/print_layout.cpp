@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace qz::print_layout {
@@ -952,7 +953,113 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
     if (Holder < 2) return std::nullopt;
     return Holder - 2;
   };
+  // The rule for a heading, the printed item at Index, whose next item is the printed item after
+  // it, as the layout stands: the first item of the headings that a break before would bring
+  // together with what follows them, if a break is called for.
+  const auto heading_break_start = [&](std::size_t Index) -> std::optional<std::size_t> {
+    const int Page = page_of(printed(Index));
+    if (text_page_of(printed(Index + 1)) == Page) return std::nullopt;
+    // The headings right above it on the same page go with it.
+    std::size_t Start = Index;
+    while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
+    // Already at the top of its page, or after a break of the writer's: a break gains nothing.
+    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) return std::nullopt;
+    if (printed(Start).Frame != nullptr) {
+      const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
+      if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
+    }
+    return Start;
+  };
+  // Whether the break set before the printed item at Start brought the headings from there to
+  // Index together with what follows them. It did not when that is taller than a page: the break
+  // is then taken away again, or the page would be lost.
+  const auto is_together = [&](std::size_t Start, std::size_t Index) {
+    return page_of(printed(Start)) == text_page_of(printed(Index + 1));
+  };
+  // The pass over the whole document. A break of the writer's starts its page anew, so whatever
+  // stands before it moves what follows only by whole pages, and the page rules decide the same
+  // there (a picture's size aside, which follows its page's number): the stretches between the
+  // writer's breaks are decided side by side, in rounds. Each round every stretch goes on until
+  // it would set a break, and all those breaks are set in one change, so the layout runs once a
+  // round instead of once a break. A picture is looked at only once everything in front of its
+  // stretch is settled.
+  const auto lay_out_in_rounds = [&]() {
+    // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
+    // block in front of it (the pass has cleared its own).
+    const auto opens_stretch = [&](std::size_t Item) {
+      if (Items[Item].Frame == nullptr && page_break_before(Items[Item].Block.blockFormat())) return true;
+      return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
+    };
+    // A step belongs to the stretch of its next item; NewStretch[Step]: that item, or one of the
+    // items that do not print in front of it, opens a stretch.
+    std::vector<bool> NewStretch(Printed.size(), false);
+    for (std::size_t Step = 0; Step + 1 < Printed.size(); ++Step) {
+      for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
+        NewStretch[Step] = NewStretch[Step] || opens_stretch(Item);
+    }
+    struct Lane {
+      std::size_t Step = 0;
+      std::size_t End = 0;
+      std::optional<std::size_t> SetAt;  // a break set last round, before this printed item
+    };
+    std::vector<Lane> Lanes;
+    for (std::size_t Step = Restart.Step; Step + 1 < Printed.size(); ++Step) {
+      if (Lanes.empty() || NewStretch[Step]) Lanes.push_back({Step, Step, std::nullopt});
+      Lanes.back().End = Step + 1;
+    }
+    int Made = 0;
+    std::size_t Settled = 0;  // lanes before this one are done
+    while (Settled < Lanes.size()) {
+      std::vector<std::size_t> ToSet;
+      std::vector<std::size_t> ToTakeAway;
+      bool IsSettledSoFar = true;
+      for (std::size_t L = Settled; L < Lanes.size(); ++L) {
+        Lane& Lane = Lanes[L];
+        const bool MayLookAtPictures = IsSettledSoFar && ToSet.empty() && ToTakeAway.empty();
+        bool Waits = false;
+        if (Lane.SetAt) {
+          const std::size_t Start = *std::exchange(Lane.SetAt, std::nullopt);
+          if (is_together(Start, Lane.Step)) {
+            ++Made;
+          } else {
+            // The lane goes on once the break is gone again.
+            ToTakeAway.push_back(Start);
+            Waits = true;
+          }
+          ++Lane.Step;
+        }
+        while (!Waits && Lane.Step < Lane.End) {
+          const std::size_t Index = Lane.Step;
+          const std::size_t Next = Printed[Index + 1];
+          // Only a picture whose line did not fit under what stands before it may change.
+          if (lone_picture(Items[Next]) && text_page_of(Items[Next]) != page_of(Items[Next])) {
+            if (!MayLookAtPictures) break;
+            if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Made;
+          }
+          // Across a break of the writer's nothing comes together.
+          if (Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index]) {
+            if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
+              ToSet.push_back(*Start);
+              Lane.SetAt = Start;
+              break;
+            }
+          }
+          ++Lane.Step;
+        }
+        IsSettledSoFar = IsSettledSoFar && !Waits && Lane.Step >= Lane.End && !Lane.SetAt;
+        if (IsSettledSoFar) Settled = L + 1;
+      }
+      if (ToSet.empty() && ToTakeAway.empty()) continue;
+      Runner([&](QTextCursor& Cursor) {
+        const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+        for (const std::size_t Start : ToSet) set_computed_break(printed(Start), true, Here);
+        for (const std::size_t Start : ToTakeAway) set_computed_break(printed(Start), false, Here);
+      });
+    }
+    return Made;
+  };
   int Changes = 0;
+  if (IsIncremental) {
   for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
     if (Index > Restart.Step) {
       if (const std::optional<int> Moved = pages_moved(printed(Index))) {
@@ -979,24 +1086,17 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
     }
     if (Index == 0 || !keeps_with_next(printed(Index))) continue;
     take_earlier_marks_up_to(Items[Next]);
-    const int Page = page_of(printed(Index));
-    if (text_page_of(printed(Index + 1)) == Page) continue;
-    // The headings right above it on the same page go with it.
-    std::size_t Start = Index;
-    while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
-    // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) continue;
-    if (printed(Start).Frame != nullptr) {
-      const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
-      if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
-    }
-    set_computed_break(printed(Start), true, Runner);
-    if (page_of(printed(Start)) == text_page_of(printed(Index + 1))) {
+    const std::optional<std::size_t> Start = heading_break_start(Index);
+    if (!Start) continue;
+    set_computed_break(printed(*Start), true, Runner);
+    if (is_together(*Start, Index)) {
       ++Changes;
     } else {
-      // What follows is taller than a page: it would not come along, and the page would be lost.
-      set_computed_break(printed(Start), false, Runner);
+      set_computed_break(printed(*Start), false, Runner);
     }
+  }
+  } else {
+    Changes = lay_out_in_rounds();
   }
   if (Memo != nullptr) {
     Memo->Places.clear();

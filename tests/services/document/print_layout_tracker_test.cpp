@@ -444,3 +444,22 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+TEST(PageRules, APassOverTheWholeDocumentSetsTheBreaksOfAllItsStretchesTogether) {
+  QTextDocument Document;
+  write_long_sections(Document);
+  int Changes = 0;
+  QObject Watching;
+  qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
+  lay_out_pages(Document);
+  ASSERT_GE(marks_in(Document), 8) << "headings end many pages";
+  // The stretches between the writer's breaks get theirs in the same changes: fewer changes than
+  // breaks, where one change a break (and more for a picture) was made before.
+  EXPECT_LT(Changes, marks_in(Document));
+}
+
+}  // namespace
+}  // namespace qz::print_layout
