@@ -2,7 +2,8 @@
 // template Contents page, sections of prose with a picture and a table each), from the stored
 // record to the finished file. Run by hand; prints the page counts, the median of five runs of
 // each and how the time grows from one to the other, beside the office suite's conversion of the
-// same proposals' Word exports to PDF, timed in the same run.
+// same proposals' Word exports to PDF, timed in the same run; then the same growth for a proposal
+// whose headings end pages, so that the page rules set breaks in the print copy.
 //
 //   build/bench/export_pdf
 //
@@ -24,16 +25,17 @@ using namespace qz;
 
 namespace {
 
-// Twenty sections make a hundred pages.
+// Twenty sections make a hundred pages; of the proposal whose headings end pages, twenty-four.
 constexpr int SECTIONS_PER_HUNDRED_PAGES = 20;
+constexpr int KEPT_SECTIONS_PER_HUNDRED_PAGES = 24;
 
-Proposal proposal_of(int Sections) {
+Proposal proposal_of(const QString& Html) {
   Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");
   Record.DonorName = QStringLiteral("Example Foundation");
   Record.HeaderText = QStringLiteral("{title}\t{donor}");
   Record.ShowPageNumbers = true;
-  Record.ContentHtml = bench::export_proposal_html(Sections);
+  Record.ContentHtml = Html;
   return Record;
 }
 
@@ -43,9 +45,8 @@ struct Timing {
   std::optional<double> OfficeMs;
 };
 
-Timing time_export(int Sections, const QTemporaryDir& Dir) {
-  const Proposal Record = proposal_of(Sections);
-  const QString Name = QStringLiteral("proposal-%1").arg(Sections);
+Timing time_export(const QString& Html, const QString& Name, const QTemporaryDir& Dir, bool WithOffice) {
+  const Proposal Record = proposal_of(Html);
   const QString Path = Dir.filePath(Name + QStringLiteral(".pdf"));
   const PdfExporter Exporter;
   std::vector<double> Times;
@@ -58,11 +59,15 @@ Timing time_export(int Sections, const QTemporaryDir& Dir) {
   const auto Pdf = PdfDocument::open(Path);
   Result.Pages = Pdf ? Pdf->page_count() : 0;
   Result.ExportMs = bench::median(Times);
-  const QString Docx = Dir.filePath(Name + QStringLiteral(".docx"));
-  docx_exporter::export_docx(Record, Docx);
-  Result.OfficeMs = bench::office_pdf_conversion_ms(Docx, Dir.path());
-  std::printf("PDF export: %d pages, median of %d runs %.0f ms", Result.Pages, bench::RUNS, Result.ExportMs);
-  if (Result.OfficeMs) {
+  if (WithOffice) {
+    const QString Docx = Dir.filePath(Name + QStringLiteral(".docx"));
+    docx_exporter::export_docx(Record, Docx);
+    Result.OfficeMs = bench::office_pdf_conversion_ms(Docx, Dir.path());
+  }
+  std::printf("PDF export of %s: %d pages, median of %d runs %.0f ms", qPrintable(Name), Result.Pages, bench::RUNS, Result.ExportMs);
+  if (!WithOffice) {
+    std::printf("\n");
+  } else if (Result.OfficeMs) {
     std::printf("; soffice DOCX to PDF median %.0f ms; export / soffice = %.2f\n", *Result.OfficeMs,
                 Result.ExportMs / *Result.OfficeMs);
   } else {
@@ -77,13 +82,21 @@ int main(int argc, char** argv) {
   qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   QTemporaryDir Dir;
-  const Timing Hundred = time_export(SECTIONS_PER_HUNDRED_PAGES, Dir);
-  const Timing TwoHundred = time_export(2 * SECTIONS_PER_HUNDRED_PAGES, Dir);
+  const Timing Hundred = time_export(bench::export_proposal_html(SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("sections"), Dir, true);
+  const Timing TwoHundred =
+      time_export(bench::export_proposal_html(2 * SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("sections"), Dir, true);
   std::printf("growth from %d to %d pages: %.2fx (aim: at most 2.05x)\n", Hundred.Pages, TwoHundred.Pages,
               TwoHundred.ExportMs / Hundred.ExportMs);
   if (TwoHundred.OfficeMs) {
     std::printf("at %d pages export / soffice = %.2f (aim: under 0.25)\n", TwoHundred.Pages,
                 TwoHundred.ExportMs / *TwoHundred.OfficeMs);
   }
+  // Headings that end pages, so that the page rules set breaks in the print copy.
+  const Timing KeptHundred =
+      time_export(bench::kept_headings_proposal_html(KEPT_SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("kept headings"), Dir, false);
+  const Timing KeptTwoHundred = time_export(bench::kept_headings_proposal_html(2 * KEPT_SECTIONS_PER_HUNDRED_PAGES),
+                                            QStringLiteral("kept headings"), Dir, false);
+  std::printf("growth from %d to %d pages with kept headings: %.2fx (aim: at most 2.05x)\n", KeptHundred.Pages,
+              KeptTwoHundred.Pages, KeptTwoHundred.ExportMs / KeptHundred.ExportMs);
   return 0;
 }

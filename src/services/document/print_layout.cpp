@@ -727,6 +727,19 @@ bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, con
   return false;
 }
 
+// Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
+// bounds how far its page's bottom may move with the page's number (see keep_picture_on_its_page).
+bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                          const PageBand& Band, double Slack) {
+  if (!lone_picture(Item) || Band.Height <= 0) return true;
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return true;
+  const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  const int Page = page_index_at(Stayed, Band.Height);
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != Page + 1) return true;
+  const double Gap = (Page + 1) * Band.Height - Band.Bottom - Stayed;
+  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+}
+
 }  // namespace
 
 namespace {
@@ -1007,6 +1020,10 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       if (Lanes.empty() || NewStretch[Step]) Lanes.push_back({Step, Step, std::nullopt});
       Lanes.back().End = Step + 1;
     }
+    // The page's bottom the picture rule measures against moves with the page's number by the
+    // difference between the page height and the layout's rounding of it.
+    const double PictureSlack =
+        (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
     int Made = 0;
     std::size_t Settled = 0;  // lanes before this one are done
     while (Settled < Lanes.size()) {
@@ -1032,7 +1049,7 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
           const std::size_t Index = Lane.Step;
           const std::size_t Next = Printed[Index + 1];
           // Only a picture whose line did not fit under what stands before it may change.
-          if (lone_picture(Items[Next]) && text_page_of(Items[Next]) != page_of(Items[Next])) {
+          if (!picture_surely_stays(Document, Items[Next], Items[Next - 1], Band, PictureSlack)) {
             if (!MayLookAtPictures) break;
             if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Made;
           }
@@ -1060,41 +1077,41 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   };
   int Changes = 0;
   if (IsIncremental) {
-  for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
-    if (Index > Restart.Step) {
-      if (const std::optional<int> Moved = pages_moved(printed(Index))) {
-        if (*Moved == 0) break;
-        // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
-        // picture depends on its page's number, though, so each picture it made smaller is
-        // decided again, with the headings in front of it.
-        const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
-        if (!Step) break;
-        if (*Step > Index) {
-          std::size_t RunStart = *Step;
-          while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
-          const int Kept = item_start(printed(RunStart));
-          while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
-          Index = *Step;
+    for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+      if (Index > Restart.Step) {
+        if (const std::optional<int> Moved = pages_moved(printed(Index))) {
+          if (*Moved == 0) break;
+          // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
+          // picture depends on its page's number, though, so each picture it made smaller is
+          // decided again, with the headings in front of it.
+          const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
+          if (!Step) break;
+          if (*Step > Index) {
+            std::size_t RunStart = *Step;
+            while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+            const int Kept = item_start(printed(RunStart));
+            while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
+            Index = *Step;
+          }
         }
       }
-    }
-    // What follows an item settles first: a heading then goes with a picture that stays.
-    const std::size_t Next = Printed[Index + 1];
-    if (lone_picture(Items[Next])) {
+      // What follows an item settles first: a heading then goes with a picture that stays.
+      const std::size_t Next = Printed[Index + 1];
+      if (lone_picture(Items[Next])) {
+        take_earlier_marks_up_to(Items[Next]);
+        if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+      }
+      if (Index == 0 || !keeps_with_next(printed(Index))) continue;
       take_earlier_marks_up_to(Items[Next]);
-      if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+      const std::optional<std::size_t> Start = heading_break_start(Index);
+      if (!Start) continue;
+      set_computed_break(printed(*Start), true, Runner);
+      if (is_together(*Start, Index)) {
+        ++Changes;
+      } else {
+        set_computed_break(printed(*Start), false, Runner);
+      }
     }
-    if (Index == 0 || !keeps_with_next(printed(Index))) continue;
-    take_earlier_marks_up_to(Items[Next]);
-    const std::optional<std::size_t> Start = heading_break_start(Index);
-    if (!Start) continue;
-    set_computed_break(printed(*Start), true, Runner);
-    if (is_together(*Start, Index)) {
-      ++Changes;
-    } else {
-      set_computed_break(printed(*Start), false, Runner);
-    }
-  }
   } else {
     Changes = lay_out_in_rounds();
   }

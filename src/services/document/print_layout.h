@@ -238,6 +238,10 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // there. The result is the same as a pass over the whole document; a break that stays is not
 // touched, so the layout does not run again from it.
 //
+// Without Memo the pass decides the stretches between the writer's page breaks side by side: what
+// stands before such a break moves what follows it by whole pages only, so the breaks of all the
+// stretches are set together, one change a round, and the layout runs once a round.
+//
 // Memo, when given, is what the pass leaves for the next one: where every item stood on its page.
 // With it, a pass from FromPosition above 0 leaves the breaks and picture sizes behind the point
 // in place and decides each again only once it reaches it, and stops where the untouched end of
