@@ -2,7 +2,11 @@
 
 // What every timing program shares: the run count, a clock in milliseconds, the median, and the
 // words of a generated paragraph (the same text in every program, so their figures compare).
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -11,6 +15,7 @@
 #include <QUrl>
 
 #include "scratch_home.h"
+#include "services/templates/document.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +102,62 @@ inline QString placeholder_proposal_html() {
   return Html;
 }
 
+
+// A flat-coloured PNG of Width x Height pixels as a data URI, for a picture in generated HTML.
+inline QString picture_data_uri(int Width, int Height) {
+  QImage Picture(Width, Height, QImage::Format_RGB32);
+  Picture.fill(QColor(46, 125, 170));
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(Png.toBase64());
+}
+
+// Sections of prose on pages of their own, a heading kept with its text now and then: each
+// section a heading and nine to fifteen paragraphs of one to five long sentences, in runs of
+// three under a sub-heading or a bold caption, a small table every second section and a tall
+// picture every third, a page break before every fourth. The headings end pages often and some
+// pictures do not fit under the text above them, so the page rules have breaks and picture sizes
+// to keep.
+inline QString kept_headings_proposal_html(int Sections) {
+  const QString Picture =
+      QStringLiteral("<p><img src=\"") + picture_data_uri(480, 640) + QStringLiteral("\" width=\"420\" height=\"560\"></p>");
+  QString Html = QStringLiteral("<h1>Clean Water for Every School</h1><p>Asha Trust</p>");
+  int Seed = 0;
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += Section % 4 == 0 ? QStringLiteral("<h1 style='page-break-before:always'>%1. Section</h1>").arg(Section + 1)
+                             : QStringLiteral("<h1>%1. Section</h1>").arg(Section + 1);
+    const int Paragraphs = 9 + (Section * 5) % 7;
+    for (int P = 0; P < Paragraphs; ++P) {
+      if (P % 3 == 0 && P > 0) {
+        Html += (Section + P) % 2 == 0 ? QStringLiteral("<h2>%1.%2 Activity</h2>").arg(Section + 1).arg(P / 3)
+                                       : QStringLiteral("<p><b>Outputs of the year</b></p>");
+      }
+      QStringList Words;
+      for (int Sentence = 0; Sentence <= (Seed * 3) % 5; ++Sentence) Words += paragraph_words(++Seed).mid(0, 30);
+      Html += paragraph_html(Words);
+      if (P == 4 && Section % 3 == 1) Html += Picture;
+    }
+    if (Section % 2 == 0) Html += cost_table_html();
+  }
+  return Html;
+}
+
+// The proposal of the PDF export timing: a cover, a template Contents page, then Sections sections
+// of prose with a picture and a table each, every section on a new page. Twenty sections make a
+// hundred printed pages.
+inline QString export_proposal_html(int Sections) {
+  QStringList Headings;
+  for (int Section = 0; Section < Sections; ++Section) Headings << QStringLiteral("%1. Section").arg(Section + 1);
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
+  Html += template_document::contents_table_html(Headings);
+  const QString Picture =
+      QStringLiteral("<p><img src=\"") + picture_data_uri(480, 240) + QStringLiteral("\" width=\"240\" height=\"120\"></p>");
+  return Html + numbered_sections_html(Sections, Picture);
+}
 
 // The office suite's conversion of the Word file at Path to PDF, as the yardstick an export is
 // held against: the median of RUNS runs in milliseconds, or nothing when no suite is installed.

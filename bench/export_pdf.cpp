@@ -1,10 +1,15 @@
-// Timing of the PDF export of a hundred-page proposal (a cover, a template Contents page, sections
-// of prose with a picture and a table each), from the stored record to the finished file. Run by
-// hand; prints the page count and the median of five runs, beside the office suite's conversion of
-// the same proposal's Word export to PDF, timed in the same run.
-#include <QBuffer>
+// Timing of the PDF export of a proposal of a hundred and of two hundred pages (a cover, a
+// template Contents page, sections of prose with a picture and a table each), from the stored
+// record to the finished file. Run by hand; prints the page counts, the median of five runs of
+// each and how the time grows from one to the other, beside the office suite's conversion of the
+// same proposals' Word exports to PDF, timed in the same run; then the same growth for a proposal
+// whose headings end pages, so that the page rules set breaks in the print copy.
+//
+//   build/bench/export_pdf
+//
+// Aims: 200 pages at most 2.05 times 100 pages; the export under a quarter of the office suite's
+// conversion at 200 pages.
 #include <QGuiApplication>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -15,48 +20,34 @@
 #include "services/export/docx_exporter.h"
 #include "services/export/pdf_exporter.h"
 #include "services/import/pdf_document.h"
-#include "services/templates/document.h"
 
 using namespace qz;
 
 namespace {
 
-constexpr int SECTIONS = 20;
+// Twenty sections make a hundred pages; of the proposal whose headings end pages, twenty-four.
+constexpr int SECTIONS_PER_HUNDRED_PAGES = 20;
+constexpr int KEPT_SECTIONS_PER_HUNDRED_PAGES = 24;
 
-QString picture_uri() {
-  QImage Picture(480, 240, QImage::Format_RGB32);
-  Picture.fill(QColor(46, 125, 170));
-  QByteArray Png;
-  QBuffer Buffer(&Png);
-  Buffer.open(QIODevice::WriteOnly);
-  Picture.save(&Buffer, "PNG");
-  return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(Png.toBase64());
-}
-
-QString proposal_html() {
-  QStringList Headings;
-  for (int Section = 0; Section < SECTIONS; ++Section) Headings << QStringLiteral("%1. Section").arg(Section + 1);
-  QString Html = QStringLiteral(
-      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
-      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
-  Html += template_document::contents_table_html(Headings);
-  const QString Picture = QStringLiteral("<p><img src=\"") + picture_uri() + QStringLiteral("\" width=\"240\" height=\"120\"></p>");
-  return Html + bench::numbered_sections_html(SECTIONS, Picture);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  qz::bench::PrivateHome Home;
-  QGuiApplication App(argc, argv);
+Proposal proposal_of(const QString& Html) {
   Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");
   Record.DonorName = QStringLiteral("Example Foundation");
   Record.HeaderText = QStringLiteral("{title}\t{donor}");
   Record.ShowPageNumbers = true;
-  Record.ContentHtml = proposal_html();
-  QTemporaryDir Dir;
-  const QString Path = Dir.filePath(QStringLiteral("proposal.pdf"));
+  Record.ContentHtml = Html;
+  return Record;
+}
+
+struct Timing {
+  int Pages = 0;
+  double ExportMs = 0;
+  std::optional<double> OfficeMs;
+};
+
+Timing time_export(const QString& Html, const QString& Name, const QTemporaryDir& Dir, bool WithOffice) {
+  const Proposal Record = proposal_of(Html);
+  const QString Path = Dir.filePath(Name + QStringLiteral(".pdf"));
   const PdfExporter Exporter;
   std::vector<double> Times;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
@@ -64,17 +55,48 @@ int main(int argc, char** argv) {
     Exporter.export_(Record, Path);
     Times.push_back(bench::ms_since(Start));
   }
+  Timing Result;
   const auto Pdf = PdfDocument::open(Path);
-  std::printf("PDF export: %d pages, median of %d runs %.0f ms\n", Pdf ? Pdf->page_count() : 0, bench::RUNS,
-              bench::median(Times));
-  const QString Docx = Dir.filePath(QStringLiteral("proposal.docx"));
-  docx_exporter::export_docx(Record, Docx);
-  if (const auto Office = bench::office_pdf_conversion_ms(Docx, Dir.path())) {
-    std::printf("soffice conversion of its DOCX to PDF: median %.0f ms; aim: the export under a third of it "
-                "(export / soffice = %.2f)\n",
-                *Office, bench::median(Times) / *Office);
-  } else {
-    std::printf("soffice is not installed: no yardstick (aim: under a third of its DOCX to PDF conversion)\n");
+  Result.Pages = Pdf ? Pdf->page_count() : 0;
+  Result.ExportMs = bench::median(Times);
+  if (WithOffice) {
+    const QString Docx = Dir.filePath(Name + QStringLiteral(".docx"));
+    docx_exporter::export_docx(Record, Docx);
+    Result.OfficeMs = bench::office_pdf_conversion_ms(Docx, Dir.path());
   }
+  std::printf("PDF export of %s: %d pages, median of %d runs %.0f ms", qPrintable(Name), Result.Pages, bench::RUNS, Result.ExportMs);
+  if (!WithOffice) {
+    std::printf("\n");
+  } else if (Result.OfficeMs) {
+    std::printf("; soffice DOCX to PDF median %.0f ms; export / soffice = %.2f\n", *Result.OfficeMs,
+                Result.ExportMs / *Result.OfficeMs);
+  } else {
+    std::printf("; soffice is not installed: no yardstick\n");
+  }
+  return Result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qz::bench::PrivateHome Home;
+  QGuiApplication App(argc, argv);
+  QTemporaryDir Dir;
+  const Timing Hundred = time_export(bench::export_proposal_html(SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("sections"), Dir, true);
+  const Timing TwoHundred =
+      time_export(bench::export_proposal_html(2 * SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("sections"), Dir, true);
+  std::printf("growth from %d to %d pages: %.2fx (aim: at most 2.05x)\n", Hundred.Pages, TwoHundred.Pages,
+              TwoHundred.ExportMs / Hundred.ExportMs);
+  if (TwoHundred.OfficeMs) {
+    std::printf("at %d pages export / soffice = %.2f (aim: under 0.25)\n", TwoHundred.Pages,
+                TwoHundred.ExportMs / *TwoHundred.OfficeMs);
+  }
+  // Headings that end pages, so that the page rules set breaks in the print copy.
+  const Timing KeptHundred =
+      time_export(bench::kept_headings_proposal_html(KEPT_SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("kept headings"), Dir, false);
+  const Timing KeptTwoHundred = time_export(bench::kept_headings_proposal_html(2 * KEPT_SECTIONS_PER_HUNDRED_PAGES),
+                                            QStringLiteral("kept headings"), Dir, false);
+  std::printf("growth from %d to %d pages with kept headings: %.2fx (aim: at most 2.05x)\n", KeptHundred.Pages,
+              KeptTwoHundred.Pages, KeptTwoHundred.ExportMs / KeptHundred.ExportMs);
   return 0;
 }

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace qz::print_layout {
@@ -726,6 +727,19 @@ bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, con
   return false;
 }
 
+// Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
+// bounds how far its page's bottom may move with the page's number (see keep_picture_on_its_page).
+bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                          const PageBand& Band, double Slack) {
+  if (!lone_picture(Item) || Band.Height <= 0) return true;
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return true;
+  const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  const int Page = page_index_at(Stayed, Band.Height);
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != Page + 1) return true;
+  const double Gap = (Page + 1) * Band.Height - Band.Bottom - Stayed;
+  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+}
+
 }  // namespace
 
 namespace {
@@ -814,7 +828,50 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
   return clear_computed_layout_from(Document, Run, 0, 0);
 }
 
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition) {
+namespace {
+
+int item_start(const RootItem& Item) {
+  return Item.Frame != nullptr ? Item.Frame->firstPosition() : Item.Block.position();
+}
+
+// Where Top lies on its page: what an item's layout depends on, the same on every page.
+double top_on_page(double Top, double PageHeight) {
+  return Top - page_index_at(Top, PageHeight) * as_laid_out(PageHeight);
+}
+
+// A break or picture size an earlier pass set behind the point the pass decides again from. It
+// stays in place until the pass is about to read the layout of the first item it moves (for a
+// break, the item that follows it; for a picture, the picture's own line): a pass over the whole
+// document would have found the item without it.
+struct EarlierMark {
+  int Position = 0;  // the block that holds the break, or the picture's position
+  int Affects = 0;   // the first position whose layout it changes
+  bool IsPicture = false;
+};
+
+std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom) {
+  std::vector<EarlierMark> Marks;
+  for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
+       Block = Block.next()) {
+    const QTextBlockFormat Format = Block.blockFormat();
+    if (Block.position() >= BreaksFrom && Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
+      const bool IsAfter = Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) == int(QTextFormat::PageBreak_AlwaysAfter);
+      Marks.push_back({Block.position(), IsAfter ? Block.position() + Block.length() : Block.position(), false});
+    }
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.position() >= PicturesFrom &&
+          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Marks.push_back({Fragment.position(), Fragment.position(), true});
+    }
+  }
+  std::sort(Marks.begin(), Marks.end(), [](const EarlierMark& A, const EarlierMark& B) { return A.Affects < B.Affects; });
+  return Marks;
+}
+
+}  // namespace
+
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
   // The whole layout before every change, the clearing too: a layout still running lazily places
@@ -827,11 +884,21 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   for (std::size_t Index = 0; Index < Items.size(); ++Index) {
     if (prints(Items[Index])) Printed.push_back(Index);
   }
-  // Only what the pass must decide again is cleared: a break that stays is never touched, so the
-  // layout is not run again from it.
-  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
-  clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
   const double PageHeight = Document.pageSize().height();
+  // After an edit the breaks and picture sizes of the earlier pass stay where they are: each is
+  // taken away only when the pass reaches it, just before it reads the layout the mark changes,
+  // and is then decided again. Once the pass reaches a plain paragraph of the untouched end of
+  // the document that stands where it stood on its page after the earlier pass, everything after
+  // it is laid out as then and would be decided as then: the pass stops, and every break it did
+  // not reach stays. So an edit that moves no page boundary changes nothing behind it.
+  const bool IsIncremental = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
+  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
+  std::vector<EarlierMark> Earlier;
+  if (IsIncremental) {
+    Earlier = earlier_marks(Document, Restart.BreaksFrom, Restart.PicturesFrom);
+  } else {
+    clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
+  }
   if (PageHeight <= 0) return 0;
   Document.pageCount();
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
@@ -840,40 +907,223 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   // The page an item's box starts on; asking lays the document out up to the item, no further.
   // A heading whose line the layout already pushed to the next page still counts as on the page
   // its box starts on and gets its break, so that every layout of the copy breaks there alike.
-  const auto page_of = [&](const RootItem& Item) {
-    const double Top = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top()
-                                             : Layout->blockBoundingRect(Item.Block).top();
-    return page_index_at(Top, PageHeight);
+  const auto top_of = [&](const RootItem& Item) {
+    return Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top() : Layout->blockBoundingRect(Item.Block).top();
   };
+  const auto page_of = [&](const RootItem& Item) { return page_index_at(top_of(Item), PageHeight); };
   // The page on which what follows a heading starts to print: its first line's.
   const auto text_page_of = [&](const RootItem& Item) {
     return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
   };
   const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
-  int Changes = 0;
-  for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
-    // What follows an item settles first: a heading then goes with a picture that stays.
-    const std::size_t Next = Printed[Index + 1];
-    if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
-    if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+  // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
+  // front of it.
+  std::size_t NextEarlier = 0;
+  const auto take_earlier_marks_up_to = [&](const RootItem& Item) {
+    const int Start = item_start(Item);
+    const int End = item_end(Item);
+    std::size_t Last = NextEarlier;
+    while (Last < Earlier.size() && (Earlier[Last].IsPicture ? Earlier[Last].Affects < End : Earlier[Last].Affects <= Start))
+      ++Last;
+    if (Last == NextEarlier) return;
+    Runner([&](QTextCursor& Cursor) {
+      const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+      for (std::size_t Mark = NextEarlier; Mark < Last; ++Mark) {
+        if (Earlier[Mark].IsPicture) {
+          set_picture_scale(Earlier[Mark].Position, 0, Here);
+        } else {
+          set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+        }
+      }
+    });
+    NextEarlier = Last;
+  };
+  const int Length = Document.characterCount();
+  // How many pages Item moved since the earlier pass, when it stands where it stood on its page
+  // and nothing at or after it changed: everything after it is then laid out as then, moved by
+  // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
+  const auto pages_moved = [&](const RootItem& Item) -> std::optional<int> {
+    if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= Memo->UnchangedTail) return std::nullopt;
+    const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
+                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    const double Top = top_of(Item);
+    if (Found == Memo->Places.end() || Found->FromEnd != FromEnd || Found->TopOnPage != top_on_page(Top, PageHeight))
+      return std::nullopt;
+    return page_index_at(Top, PageHeight) - Found->Page;
+  };
+  // The step whose next item holds the first picture the earlier pass made smaller at or after
+  // position After, if any.
+  const auto step_of_next_smaller_picture = [&](int After) -> std::optional<std::size_t> {
+    const auto Mark = std::find_if(Earlier.begin() + std::ptrdiff_t(NextEarlier), Earlier.end(),
+                                   [After](const EarlierMark& M) { return M.IsPicture && M.Position >= After; });
+    if (Mark == Earlier.end()) return std::nullopt;
+    // The first printed item that starts after the picture; the one before it holds the picture.
+    const auto After_ = std::upper_bound(Printed.begin(), Printed.end(), Mark->Position,
+                                         [&](int Position, std::size_t Item) { return Position < item_start(Items[Item]); });
+    const std::size_t Holder = std::size_t(After_ - Printed.begin());
+    if (Holder < 2) return std::nullopt;
+    return Holder - 2;
+  };
+  // The rule for a heading, the printed item at Index, whose next item is the printed item after
+  // it, as the layout stands: the first item of the headings that a break before would bring
+  // together with what follows them, if a break is called for.
+  const auto heading_break_start = [&](std::size_t Index) -> std::optional<std::size_t> {
     const int Page = page_of(printed(Index));
-    if (text_page_of(printed(Index + 1)) == Page) continue;
+    if (text_page_of(printed(Index + 1)) == Page) return std::nullopt;
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
     while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) continue;
+    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr) {
       const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
-      if (!Before.isValid() || page_break_after(Before.blockFormat())) continue;
+      if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
     }
-    set_computed_break(printed(Start), true, Runner);
-    if (page_of(printed(Start)) == text_page_of(printed(Index + 1))) {
-      ++Changes;
-    } else {
-      // What follows is taller than a page: it would not come along, and the page would be lost.
-      set_computed_break(printed(Start), false, Runner);
+    return Start;
+  };
+  // Whether the break set before the printed item at Start brought the headings from there to
+  // Index together with what follows them. It did not when that is taller than a page: the break
+  // is then taken away again, or the page would be lost.
+  const auto is_together = [&](std::size_t Start, std::size_t Index) {
+    return page_of(printed(Start)) == text_page_of(printed(Index + 1));
+  };
+  // The pass over the whole document. A break of the writer's starts its page anew, so whatever
+  // stands before it moves what follows only by whole pages, and the page rules decide the same
+  // there (a picture's size aside, which follows its page's number): the stretches between the
+  // writer's breaks are decided side by side, in rounds. Each round every stretch goes on until
+  // it would set a break, and all those breaks are set in one change, so the layout runs once a
+  // round instead of once a break. A picture is looked at only once everything in front of its
+  // stretch is settled.
+  const auto lay_out_in_rounds = [&]() {
+    // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
+    // block in front of it (the pass has cleared its own).
+    const auto opens_stretch = [&](std::size_t Item) {
+      if (Items[Item].Frame == nullptr && page_break_before(Items[Item].Block.blockFormat())) return true;
+      return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
+    };
+    // A step belongs to the stretch of its next item; NewStretch[Step]: that item, or one of the
+    // items that do not print in front of it, opens a stretch.
+    std::vector<bool> NewStretch(Printed.size(), false);
+    for (std::size_t Step = 0; Step + 1 < Printed.size(); ++Step) {
+      for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
+        NewStretch[Step] = NewStretch[Step] || opens_stretch(Item);
     }
+    struct Lane {
+      std::size_t Step = 0;
+      std::size_t End = 0;
+      std::optional<std::size_t> SetAt;  // a break set last round, before this printed item
+    };
+    std::vector<Lane> Lanes;
+    for (std::size_t Step = Restart.Step; Step + 1 < Printed.size(); ++Step) {
+      if (Lanes.empty() || NewStretch[Step]) Lanes.push_back({Step, Step, std::nullopt});
+      Lanes.back().End = Step + 1;
+    }
+    // The page's bottom the picture rule measures against moves with the page's number by the
+    // difference between the page height and the layout's rounding of it.
+    const double PictureSlack =
+        (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
+    int Made = 0;
+    std::size_t Settled = 0;  // lanes before this one are done
+    while (Settled < Lanes.size()) {
+      std::vector<std::size_t> ToSet;
+      std::vector<std::size_t> ToTakeAway;
+      bool IsSettledSoFar = true;
+      for (std::size_t L = Settled; L < Lanes.size(); ++L) {
+        Lane& Lane = Lanes[L];
+        const bool MayLookAtPictures = IsSettledSoFar && ToSet.empty() && ToTakeAway.empty();
+        bool Waits = false;
+        if (Lane.SetAt) {
+          const std::size_t Start = *std::exchange(Lane.SetAt, std::nullopt);
+          if (is_together(Start, Lane.Step)) {
+            ++Made;
+          } else {
+            // The lane goes on once the break is gone again.
+            ToTakeAway.push_back(Start);
+            Waits = true;
+          }
+          ++Lane.Step;
+        }
+        while (!Waits && Lane.Step < Lane.End) {
+          const std::size_t Index = Lane.Step;
+          const std::size_t Next = Printed[Index + 1];
+          // Only a picture whose line did not fit under what stands before it may change.
+          if (!picture_surely_stays(Document, Items[Next], Items[Next - 1], Band, PictureSlack)) {
+            if (!MayLookAtPictures) break;
+            if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Made;
+          }
+          // Across a break of the writer's nothing comes together.
+          if (Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index]) {
+            if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
+              ToSet.push_back(*Start);
+              Lane.SetAt = Start;
+              break;
+            }
+          }
+          ++Lane.Step;
+        }
+        IsSettledSoFar = IsSettledSoFar && !Waits && Lane.Step >= Lane.End && !Lane.SetAt;
+        if (IsSettledSoFar) Settled = L + 1;
+      }
+      if (ToSet.empty() && ToTakeAway.empty()) continue;
+      Runner([&](QTextCursor& Cursor) {
+        const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+        for (const std::size_t Start : ToSet) set_computed_break(printed(Start), true, Here);
+        for (const std::size_t Start : ToTakeAway) set_computed_break(printed(Start), false, Here);
+      });
+    }
+    return Made;
+  };
+  int Changes = 0;
+  if (IsIncremental) {
+    for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+      if (Index > Restart.Step) {
+        if (const std::optional<int> Moved = pages_moved(printed(Index))) {
+          if (*Moved == 0) break;
+          // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
+          // picture depends on its page's number, though, so each picture it made smaller is
+          // decided again, with the headings in front of it.
+          const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
+          if (!Step) break;
+          if (*Step > Index) {
+            std::size_t RunStart = *Step;
+            while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+            const int Kept = item_start(printed(RunStart));
+            while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
+            Index = *Step;
+          }
+        }
+      }
+      // What follows an item settles first: a heading then goes with a picture that stays.
+      const std::size_t Next = Printed[Index + 1];
+      if (lone_picture(Items[Next])) {
+        take_earlier_marks_up_to(Items[Next]);
+        if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+      }
+      if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+      take_earlier_marks_up_to(Items[Next]);
+      const std::optional<std::size_t> Start = heading_break_start(Index);
+      if (!Start) continue;
+      set_computed_break(printed(*Start), true, Runner);
+      if (is_together(*Start, Index)) {
+        ++Changes;
+      } else {
+        set_computed_break(printed(*Start), false, Runner);
+      }
+    }
+  } else {
+    Changes = lay_out_in_rounds();
+  }
+  if (Memo != nullptr) {
+    Memo->Places.clear();
+    Memo->Places.reserve(Items.size());
+    for (const RootItem& Item : Items) {
+      const double Top = top_of(Item);
+      Memo->Places.push_back({Length - item_start(Item), top_on_page(Top, PageHeight), page_index_at(Top, PageHeight)});
+    }
+    Memo->UnchangedTail = std::numeric_limits<int>::max();
+    Memo->IsValid = true;
   }
   return Changes;
 }

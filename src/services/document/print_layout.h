@@ -237,7 +237,29 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // only from the headings in front of FromPosition on, and clears and counts only what it set from
 // there. The result is the same as a pass over the whole document; a break that stays is not
 // touched, so the layout does not run again from it.
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0);
+//
+// Without Memo the pass decides the stretches between the writer's page breaks side by side: what
+// stands before such a break moves what follows it by whole pages only, so the breaks of all the
+// stretches are set together, one change a round, and the layout runs once a round.
+//
+// Memo, when given, is what the pass leaves for the next one: where every item stood on its page.
+// With it, a pass from FromPosition above 0 leaves the breaks and picture sizes behind the point
+// in place and decides each again only once it reaches it, and stops where the untouched end of
+// the document stands on its pages as after the earlier pass (UnchangedTail: the count of
+// characters at the end that no change touched since). The result is the same.
+struct PageRuleMemo {
+  struct Place {
+    int FromEnd = 0;  // characters from the item's start to the document's end
+    double TopOnPage = 0;
+    int Page = 0;
+  };
+  // Every item of the root frame, in document order.
+  std::vector<Place> Places;
+  int UnchangedTail = 0;
+  bool IsValid = false;
+};
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
+                  PageRuleMemo* Memo = nullptr);
 
 // Shows every heading at the size it prints at: a run of a heading block that carries a size
 // step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)

@@ -1,7 +1,11 @@
 #include "services/document/print_layout_tracker.h"
 
+#include "core/qt_connect.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
+
+#include <algorithm>
 
 namespace qz::print_layout {
 
@@ -25,15 +29,28 @@ int PageRuleTracker::pending_from(const QTextDocument& Document) const {
   return changes_.is_following(Document) && geometry_ ? changes_.first_change() : 0;
 }
 
+PageRuleTracker::~PageRuleTracker() { QObject::disconnect(tail_connection_); }
+
 int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
-  if (changes_.follow(Document)) geometry_.reset();
+  if (changes_.follow(Document)) {
+    geometry_.reset();
+    QObject::disconnect(tail_connection_);
+    // Every change shortens the end of the document that is as the last pass left it.
+    tail_connection_ = qz::connect(&Document, &QTextDocument::contentsChange, &tail_context_,
+                                   [this, &Document](int From, int, int Added) {
+                                     memo_.UnchangedTail = std::min(
+                                         memo_.UnchangedTail, std::max(Document.characterCount() - (From + Added), 0));
+                                   });
+  }
   if (!geometry_ || !(*geometry_ == geometry_of(Document))) changes_.mark_all_changed();
   const int From = changes_.first_change();
   // Until the pass has run to its end the next one looks at the whole document; the changes the
   // pass makes itself therefore never count.
   geometry_.reset();
   changes_.mark_all_changed();
-  const int Changes = print_layout::lay_out_pages(Document, Run, From);
+  // The memo holds only while the geometry does.
+  memo_.IsValid = memo_.IsValid && From > 0;
+  const int Changes = print_layout::lay_out_pages(Document, Run, From, &memo_);
   geometry_ = geometry_of(Document);
   changes_.mark_seen();
   return Changes;

@@ -4,6 +4,8 @@
 #include "services/document/print_layout.h"
 #include "services/document/text_layout_options.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QSizeF>
 #include <QTextDocument>
 
@@ -20,13 +22,14 @@ namespace qz::print_layout {
 // measures with changed (page size, text width, margins, default font and text options, the
 // paint device, the picture handler) or the last pass failed. Changes the pass makes itself are
 // not counted. Lives on the document's thread; the document may be replaced or deleted between
-// passes.
+// passes. A pass after an edit leaves the breaks it need not move where they are (see
+// print_layout::lay_out_pages and PageRuleMemo).
 class PageRuleTracker {
  public:
   PageRuleTracker() = default;
   PageRuleTracker(const PageRuleTracker&) = delete;
   PageRuleTracker& operator=(const PageRuleTracker&) = delete;
-  ~PageRuleTracker() = default;
+  ~PageRuleTracker();
 
   // lay_out_pages on Document from where it changed. An error passes on; the next pass then looks
   // at the whole document.
@@ -52,6 +55,11 @@ class PageRuleTracker {
 
   FirstChangeWatch changes_;
   std::optional<Geometry> geometry_;
+  // Where the items stood after the last pass, and how much of the document's end no change has
+  // touched since.
+  PageRuleMemo memo_;
+  QObject tail_context_;
+  QMetaObject::Connection tail_connection_;
 };
 
 }  // namespace qz::print_layout

@@ -295,3 +295,171 @@ TEST(PageRuleTracker, APassOnAnUnchangedDocumentSetsNoFormat) {
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// Many sections on small pages, a writer's break before every fifth, so that an edit moves the
+// pages only up to the next one. The page height is no whole number of the layout's units, as on
+// an A4 sheet, so that a picture made smaller gets a size that depends on its page's number.
+void write_long_sections(QTextDocument& Document) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  QImage Image(40, 60, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+  QTextCursor Cursor(&Document);
+  Cursor.insertText(QStringLiteral("Title"));
+  for (int Section = 0; Section < 60; ++Section) {
+    if (Section % 7 == 3) {
+      Cursor.insertBlock();
+      Cursor.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Banner"));
+      Cursor.movePosition(QTextCursor::End);
+    }
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    if (Section % 5 == 0) {
+      QTextBlockFormat Format = Cursor.blockFormat();
+      Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      Cursor.setBlockFormat(Format);
+    }
+    write_paragraph(Cursor, 2 + (Section * 7) % 9);
+    write_paragraph(Cursor, 1 + (Section * 5) % 6);
+    if (Section % 6 == 4) {
+      Cursor.insertBlock();
+      QTextImageFormat Picture;
+      Picture.setName(QStringLiteral("chart.png"));
+      Picture.setWidth(120);
+      Picture.setHeight(180);
+      Cursor.insertImage(Picture);
+    }
+  }
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT + 1.1));
+}
+
+// The breaks and picture sizes the page rules set between the writer's breaks on either side of
+// Position.
+int marks_between_writers_breaks(const QTextDocument& Document, int Position) {
+  const auto is_writers_break = [](const QTextBlockFormat& Format) {
+    return page_break_before(Format) && !Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  };
+  QTextBlock Block = Document.findBlock(Position);
+  while (Block.previous().isValid() && !is_writers_break(Block.blockFormat())) Block = Block.previous();
+  int Marks = 0;
+  for (bool IsFirst = true; Block.isValid() && (IsFirst || !is_writers_break(Block.blockFormat()));
+       Block = Block.next(), IsFirst = false) {
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) ++Marks;
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY)) ++Marks;
+  }
+  return Marks;
+}
+
+int pictures_made_smaller_from(const QTextDocument& Document, int Position) {
+  int Pictures = 0;
+  for (QTextBlock Block = Document.findBlock(Position); Block.isValid(); Block = Block.next())
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY)) ++Pictures;
+  return Pictures;
+}
+
+// How many format changes the next pass of Tracker makes.
+int changes_of_pass(PageRuleTracker& Tracker, QTextDocument& Document) {
+  int Changes = 0;
+  QObject Watching;
+  qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
+  Tracker.lay_out_pages(Document);
+  return Changes;
+}
+
+TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThoseThatMove) {
+  struct Case {
+    const char* Name;
+    int Section;  // the edit is made in this section's first paragraph
+    std::function<void(QTextCursor&)> Edit;
+    // Whether the pages behind the edit stay as they were: the pass then writes nothing.
+    bool MovesNoPage;
+  };
+  const auto word = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("a ")); };
+  const auto lines = [](QTextCursor& Cursor) {
+    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  };
+  const auto page = [](QTextCursor& Cursor) {
+    for (int Line = 0; Line < 24; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  };
+  const auto removal = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const auto subheading = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    QTextBlockFormat Heading;
+    Heading.setHeadingLevel(2);
+    Cursor.insertBlock(Heading);
+    Cursor.insertText(QStringLiteral("Sub-heading"));
+  };
+  const auto bold = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    QTextCharFormat Bold;
+    Bold.setFontWeight(QFont::Bold);
+    Cursor.mergeCharFormat(Bold);
+  };
+  const Case Cases[] = {
+      {"a word typed near the top", 1, word, true},      {"a word typed in the middle", 30, word, true},
+      {"a word typed near the end", 58, word, true},     {"lines typed near the top", 1, lines, false},
+      {"lines typed in the middle", 31, lines, false},   {"lines typed near the end", 58, lines, false},
+      {"a paragraph removed", 12, removal, false},       {"a sub-heading added", 22, subheading, false},
+      {"a paragraph made bold, a heading", 17, bold, false},
+      {"lines typed before a picture", 4, lines, false}, {"lines typed before a banner", 45, lines, false},
+      {"pages typed near the top", 1, page, false},
+  };
+  int Moved = 0;
+  for (const Case& C : Cases) {
+    QTextDocument Document;
+    write_long_sections(Document);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    ASSERT_GE(marks_in(Document), 6) << "headings end many pages";
+    ASSERT_TRUE(layout_state(Document).join(u' ').contains(QStringLiteral("scale"))) << "a picture is made smaller";
+    QTextCursor Cursor(heading(Document, C.Section).next());
+    const int MarksAround = marks_between_writers_breaks(Document, Cursor.position());
+    C.Edit(Cursor);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    const QStringList Before = layout_state(Document);
+    const int Changes = changes_of_pass(Tracker, Document);
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
+    if (C.MovesNoPage) {
+      EXPECT_EQ(Changes, 0) << C.Name;
+    } else {
+      if (layout_state(Document) != Before) ++Moved;
+      // Only the marks between the writer's breaks around the edit may move: each is taken away
+      // and set again at most, never every mark behind the edit.
+      // A picture made smaller takes a size that depends on its page's number: those behind the
+      // edit are sized again when the pages move, with a break kept in front of one.
+      const int Around = MarksAround + marks_between_writers_breaks(*Whole, Cursor.position());
+      EXPECT_LE(Changes, 2 * Around + 4 * pictures_made_smaller_from(*Whole, Cursor.position()) + 1) << C.Name;
+    }
+  }
+  EXPECT_GE(Moved, 3) << "most edits move a break";
+}
+
+}  // namespace
+}  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+TEST(PageRules, APassOverTheWholeDocumentSetsTheBreaksOfAllItsStretchesTogether) {
+  QTextDocument Document;
+  write_long_sections(Document);
+  int Changes = 0;
+  QObject Watching;
+  qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
+  lay_out_pages(Document);
+  ASSERT_GE(marks_in(Document), 8) << "headings end many pages";
+  // The stretches between the writer's breaks get theirs in the same changes: fewer changes than
+  // breaks, where one change a break (and more for a picture) was made before.
+  EXPECT_LT(Changes, marks_in(Document));
+}
+
+}  // namespace
+}  // namespace qz::print_layout
