@@ -26,6 +26,35 @@ namespace {
 constexpr double PAGE_HEIGHT = 300.0;
 constexpr int SECTIONS = 14;
 
+// A document of small type with no margin, the chart picture among its resources, its title
+// written; the cursor stands after the title.
+QTextCursor start_document(QTextDocument& Document) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  QImage Image(40, 60, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+  QTextCursor Cursor(&Document);
+  Cursor.insertText(QStringLiteral("Title"));
+  return Cursor;
+}
+
+void insert_chart(QTextCursor& Cursor) {
+  Cursor.insertBlock();
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(180);
+  Cursor.insertImage(Picture);
+}
+
+// A one-row table, as a section's banner is.
+void insert_banner(QTextCursor& Cursor) {
+  Cursor.insertBlock();
+  Cursor.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Banner"));
+  Cursor.movePosition(QTextCursor::End);
+}
+
 void write_heading(QTextCursor& Cursor, const QString& Text) {
   QTextBlockFormat Heading;
   Heading.setHeadingLevel(1);
@@ -43,29 +72,16 @@ void write_paragraph(QTextCursor& Cursor, int Lines) {
 // Sections of different lengths on small pages, so that several headings end a page: each a
 // heading, paragraphs, and now and then a one-row banner table or a lone picture.
 void write_sections(QTextDocument& Document) {
-  Document.setDocumentMargin(0);
-  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-  QImage Image(40, 60, QImage::Format_RGB32);
-  Image.fill(Qt::blue);
-  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
-  QTextCursor Cursor(&Document);
-  Cursor.insertText(QStringLiteral("Title"));
+  QTextCursor Cursor = start_document(Document);
   for (int Section = 0; Section < SECTIONS; ++Section) {
     if (Section % 4 == 2) {
-      Cursor.insertBlock();
-      Cursor.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Banner"));
-      Cursor.movePosition(QTextCursor::End);
+      insert_banner(Cursor);
     }
     write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
     write_paragraph(Cursor, 2 + (Section * 7) % 9);
     write_paragraph(Cursor, 1 + (Section * 5) % 6);
     if (Section % 5 == 3) {
-      Cursor.insertBlock();
-      QTextImageFormat Picture;
-      Picture.setName(QStringLiteral("chart.png"));
-      Picture.setWidth(120);
-      Picture.setHeight(180);
-      Cursor.insertImage(Picture);
+      insert_chart(Cursor);
     }
   }
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
@@ -303,18 +319,10 @@ namespace {
 // pages only up to the next one. The page height is no whole number of the layout's units, as on
 // an A4 sheet, so that a picture made smaller gets a size that depends on its page's number.
 void write_long_sections(QTextDocument& Document) {
-  Document.setDocumentMargin(0);
-  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-  QImage Image(40, 60, QImage::Format_RGB32);
-  Image.fill(Qt::blue);
-  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
-  QTextCursor Cursor(&Document);
-  Cursor.insertText(QStringLiteral("Title"));
+  QTextCursor Cursor = start_document(Document);
   for (int Section = 0; Section < 60; ++Section) {
     if (Section % 7 == 3) {
-      Cursor.insertBlock();
-      Cursor.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Banner"));
-      Cursor.movePosition(QTextCursor::End);
+      insert_banner(Cursor);
     }
     write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
     if (Section % 5 == 0) {
@@ -325,12 +333,7 @@ void write_long_sections(QTextDocument& Document) {
     write_paragraph(Cursor, 2 + (Section * 7) % 9);
     write_paragraph(Cursor, 1 + (Section * 5) % 6);
     if (Section % 6 == 4) {
-      Cursor.insertBlock();
-      QTextImageFormat Picture;
-      Picture.setName(QStringLiteral("chart.png"));
-      Picture.setWidth(120);
-      Picture.setHeight(180);
-      Cursor.insertImage(Picture);
+      insert_chart(Cursor);
     }
   }
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT + 1.1));
