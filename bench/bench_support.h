@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "models/proposal.h"
 #include "scratch_home.h"
 #include "services/templates/document.h"
 
@@ -142,6 +143,18 @@ inline QString kept_headings_proposal_html(int Sections) {
     if (Section % 2 == 0) Html += cost_table_html();
   }
   return Html;
+}
+
+// The record the export and pagination benches lay out: a title and donor in the header, page
+// numbers on, and the given content.
+inline Proposal bench_proposal(const QString& Html) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Clean Water for Every School");
+  Record.DonorName = QStringLiteral("Example Foundation");
+  Record.HeaderText = QStringLiteral("{title}\t{donor}");
+  Record.ShowPageNumbers = true;
+  Record.ContentHtml = Html;
+  return Record;
 }
 
 // The proposal of the PDF export timing: a cover, a template Contents page, then Sections sections

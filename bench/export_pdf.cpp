@@ -29,16 +29,6 @@ namespace {
 constexpr int SECTIONS_PER_HUNDRED_PAGES = 20;
 constexpr int KEPT_SECTIONS_PER_HUNDRED_PAGES = 24;
 
-Proposal proposal_of(const QString& Html) {
-  Proposal Record;
-  Record.Title = QStringLiteral("Clean Water for Every School");
-  Record.DonorName = QStringLiteral("Example Foundation");
-  Record.HeaderText = QStringLiteral("{title}\t{donor}");
-  Record.ShowPageNumbers = true;
-  Record.ContentHtml = Html;
-  return Record;
-}
-
 struct Timing {
   int Pages = 0;
   double ExportMs = 0;
@@ -46,7 +36,7 @@ struct Timing {
 };
 
 Timing time_export(const QString& Html, const QString& Name, const QTemporaryDir& Dir, bool WithOffice) {
-  const Proposal Record = proposal_of(Html);
+  const Proposal Record = bench::bench_proposal(Html);
   const QString Path = Dir.filePath(Name + QStringLiteral(".pdf"));
   const PdfExporter Exporter;
   std::vector<double> Times;

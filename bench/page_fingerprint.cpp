@@ -124,17 +124,6 @@ void fingerprint(const QString& Name, const Proposal& Record, const QString& Out
   print_states("editor", Editor);
 }
 
-Proposal bench_record(const QString& Html) {
-  Proposal Record;
-  Record.Title = QStringLiteral("Clean Water for Every School");
-  Record.DonorName = QStringLiteral("Example Foundation");
-  Record.HeaderText = QStringLiteral("{title}\t{donor}");
-  Record.ShowPageNumbers = true;
-  Record.PreserveSourceFormatting = false;
-  Record.ContentHtml = Html;
-  return Record;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,11 +135,11 @@ int main(int argc, char** argv) {
   }
   const QString OutDir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(OutDir);
-  fingerprint(QStringLiteral("export-100"), bench_record(bench::export_proposal_html(20)), OutDir);
-  fingerprint(QStringLiteral("export-200"), bench_record(bench::export_proposal_html(40)), OutDir);
-  fingerprint(QStringLiteral("placeholders"), bench_record(bench::placeholder_proposal_html()), OutDir);
-  fingerprint(QStringLiteral("kept-headings-10-sections"), bench_record(bench::kept_headings_proposal_html(10)), OutDir);
-  fingerprint(QStringLiteral("kept-headings-38-sections"), bench_record(bench::kept_headings_proposal_html(38)), OutDir);
+  fingerprint(QStringLiteral("export-100"), bench::bench_proposal(bench::export_proposal_html(20)), OutDir);
+  fingerprint(QStringLiteral("export-200"), bench::bench_proposal(bench::export_proposal_html(40)), OutDir);
+  fingerprint(QStringLiteral("placeholders"), bench::bench_proposal(bench::placeholder_proposal_html()), OutDir);
+  fingerprint(QStringLiteral("kept-headings-10-sections"), bench::bench_proposal(bench::kept_headings_proposal_html(10)), OutDir);
+  fingerprint(QStringLiteral("kept-headings-38-sections"), bench::bench_proposal(bench::kept_headings_proposal_html(38)), OutDir);
   for (int Index = 2; Index < argc; ++Index) {
     const QString Path = QString::fromLocal8Bit(argv[Index]);
     try {
