@@ -101,10 +101,24 @@ void append_u_escape(std::string& Out, unsigned Unit) {
   for (int Shift = 12; Shift >= 0; Shift -= 4) Out += HEX[(Unit >> Shift) & 0xF];
 }
 
+// ' '..'~' except the quote and the backslash, and DEL unless only ASCII may be written.
+constexpr bool is_written_as_is(unsigned char Byte, bool EnsureAscii) {
+  return Byte >= 0x20 && Byte != '"' && Byte != '\\' && (Byte < 0x7F || (Byte == 0x7F && !EnsureAscii));
+}
+
 void write_string(std::string& Out, std::string_view Text, bool EnsureAscii) {
   Out += '"';
   size_t Pos = 0;
   while (Pos < Text.size()) {
+    // A run of bytes written as they are goes out in one append: a picture's data address is
+    // hundreds of kilobytes of them.
+    size_t End = Pos;
+    while (End < Text.size() && is_written_as_is(static_cast<unsigned char>(Text[End]), EnsureAscii)) ++End;
+    if (End > Pos) {
+      Out.append(Text.substr(Pos, End - Pos));
+      Pos = End;
+      if (Pos == Text.size()) break;
+    }
     const unsigned char Byte = static_cast<unsigned char>(Text[Pos]);
     if (Byte < 0x80) {
       ++Pos;

@@ -142,6 +142,11 @@ QString PdfLine::Text() const {
   return Out;
 }
 
+bool PdfLine::IsBlank() const {
+  // No blank character lies outside the basic plane, so no run boundary splits one.
+  return std::all_of(Runs.begin(), Runs.end(), [](const PdfRun& R) { return is_blank(R.Text); });
+}
+
 double PdfLine::X() const {
   if (Runs.empty()) return 0.0;
   double Least = Runs.front().X;
@@ -443,7 +448,7 @@ qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layou
   std::map<QString, std::pair<QString, qsizetype>> Seen;
   bool PendingBreak = false;
   const auto CloseLine = [&] {
-    if (Current && !is_blank(Current->Text())) {
+    if (Current && !Current->IsBlank()) {
       space_words(*Current);
       Current->Runs.shrink_to_fit();
       Layout.Lines.push_back(std::move(*Current));

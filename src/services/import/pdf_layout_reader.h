@@ -49,6 +49,8 @@ struct PdfLine {
   double Y = 0.0;
 
   QString Text() const;
+  // Whether Text() would be blank, found without joining the runs.
+  bool IsBlank() const;
   double X() const;
   double PointSize() const;
   QString FontFamily() const;

@@ -312,7 +312,7 @@ double body_point_size(const std::vector<PdfPageLayout>& Pages) {
   std::vector<double> Sizes;
   for (const PdfPageLayout& P : Pages)
     for (const PdfLine& L : P.Lines)
-      if (!is_blank(L.Text())) Sizes.push_back(L.PointSize());
+      if (!L.IsBlank()) Sizes.push_back(L.PointSize());
   return median(Sizes);
 }
 
@@ -583,7 +583,7 @@ bool is_near_white(const QString& Color) {
 std::pair<std::vector<const PdfLine*>, std::vector<const PdfLine*>> page_edge_lines(const PdfPageLayout& Page) {
   std::vector<const PdfLine*> Ordered;
   for (const PdfLine& L : Page.Lines)
-    if (!is_blank(L.Text())) Ordered.push_back(&L);
+    if (!L.IsBlank()) Ordered.push_back(&L);
   std::stable_sort(Ordered.begin(), Ordered.end(), [](const PdfLine* A, const PdfLine* B) { return A->Y > B->Y; });
   if (Ordered.empty()) return {};
   const double Height = Page.Height == 0.0 ? 842.0 : Page.Height;
@@ -735,7 +735,7 @@ std::optional<PdfMargins> pdf_margins(const std::vector<PdfPageLayout>& Pages, c
   std::vector<std::pair<double, int>> Counts;
   for (const PdfPageLayout& P : Pages)
     for (const PdfLine& L : P.Lines) {
-      if (is_blank(L.Text())) continue;
+      if (L.IsBlank()) continue;
       const double X = numbers::round_half_even(L.X());
       auto It = std::find_if(Counts.begin(), Counts.end(), [&](const auto& E) { return E.first == X; });
       if (It == Counts.end()) Counts.emplace_back(X, 1);

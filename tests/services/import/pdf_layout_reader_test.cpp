@@ -2,6 +2,7 @@
 
 #include "services/import/pdf_document.h"
 #include "support/temp_dir.h"
+#include "utils/text.h"
 #include "pdf_test_files.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,25 @@ TEST_F(PdfLayoutReaderTest, TextOperatorsBecomeRunsAndRunsBecomeLines) {
   ASSERT_EQ(Page.Lines[0].Runs.size(), 3u);
   EXPECT_EQ(Page.Lines[1].Text(), QStringLiteral("left"));  // stepping back left opens a line
   EXPECT_EQ(Page.Lines[2].Text(), QStringLiteral("wide gap"));
+}
+
+TEST(PdfLineTest, IsBlankAgreesWithTheJoinedText) {
+  const std::vector<std::vector<QString>> Cases{
+      {},
+      {QString()},
+      {QStringLiteral(" "), QStringLiteral("\t")},
+      {QStringLiteral("\u00a0"), QStringLiteral("\u3000"), QStringLiteral("\u2009")},
+      {QStringLiteral(" "), QStringLiteral("x")},
+      {QStringLiteral("x"), QStringLiteral(" ")},
+      {QString(QChar(0xD83D)), QString(QChar(0xDE00))},  // one character split over two runs
+      {QStringLiteral("\u200b")},                          // a zero-width space is no blank
+  };
+  for (const std::vector<QString>& Texts : Cases) {
+    std::vector<PdfRun> Runs;
+    for (const QString& T : Texts) Runs.push_back(run(T, 72));
+    const PdfLine L = line(std::move(Runs));
+    EXPECT_EQ(L.IsBlank(), text::is_blank(L.Text())) << L.Text().toStdString();
+  }
 }
 
 TEST_F(PdfLayoutReaderTest, APageWithTooMuchContentIsSkippedWithAWarning) {
