@@ -286,24 +286,15 @@ TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
 // the stored bytes Coded.
 QByteArray one_picture_pdf(const QByteArray& Entries, const QByteArray& Coded) {
   const QByteArray Content = "q 160 0 0 30 100 600 cm /Fx Do Q";
-  QByteArray Out = "%PDF-1.4\n";
-  QList<qsizetype> Offsets;
-  const auto add = [&](const QByteArray& Object) {
-    Offsets.append(Out.size());
-    Out += QByteArray::number(Offsets.size()) + " 0 obj\n" + Object + "\nendobj\n";
-  };
+  test::TextPdf Pdf;
+  const auto add = [&Pdf](const QByteArray& Object) { Pdf.add(Object); };
   add("<< /Type /Catalog /Pages 2 0 R >>");
   add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Fx 4 0 R >> >> /Contents 5 0 R >>");
   add("<< /Type /XObject /Subtype /Image " + Entries + " /Length " + QByteArray::number(Coded.size()) +
       " >>\nstream\n" + Coded + "\nendstream");
   add("<< /Length " + QByteArray::number(Content.size()) + " >>\nstream\n" + Content + "\nendstream");
-  const qsizetype Xref = Out.size();
-  Out += "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
-  Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(Xref) + "\n%%EOF\n";
-  return Out;
+  return Pdf.finish();
 }
 
 // A 16 x 3 fax-coded (two-dimensional) grey picture: its first two rows white but for pixels 3

@@ -15,13 +15,29 @@ inline constexpr int ONE_BIT_WIDTH = 19;
 inline constexpr int ONE_BIT_HEIGHT = 3;
 inline QByteArray ONE_BIT_PICTURE() { return QByteArray::fromHex("a53ce0ff00400ff0a0"); }
 
-inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByteArray& MediaBox = "[0 0 595 842]") {
+// A PDF written object by object, numbered from 1 in the order added; finish() adds the
+// cross-reference table and the trailer, whose root is object 1.
+struct TextPdf {
   QByteArray Out = "%PDF-1.4\n";
   QList<qsizetype> Offsets;
-  const auto add = [&](const QByteArray& Object) {
+
+  void add(const QByteArray& Object) {
     Offsets.append(Out.size());
     Out += QByteArray::number(Offsets.size()) + " 0 obj\n" + Object + "\nendobj\n";
-  };
+  }
+  QByteArray finish() {
+    const qsizetype Xref = Out.size();
+    Out += "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
+    Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(Xref) + "\n%%EOF\n";
+    return Out;
+  }
+};
+
+inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByteArray& MediaBox = "[0 0 595 842]") {
+  TextPdf Pdf;
+  const auto add = [&Pdf](const QByteArray& Object) { Pdf.add(Object); };
   const int N = int(Contents.size());
   QByteArray Kids;
   for (int I = 0; I < N; ++I) Kids += QByteArray::number(8 + 2 * I) + " 0 R ";
@@ -44,12 +60,7 @@ inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByte
         "/Contents " + QByteArray::number(9 + 2 * I) + " 0 R >>");
     add("<< /Length " + QByteArray::number(Contents[I].size()) + " >>\nstream\n" + Contents[I] + "\nendstream");
   }
-  const qsizetype Xref = Out.size();
-  Out += "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
-  Out += "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(Xref) + "\n%%EOF\n";
-  return Out;
+  return Pdf.finish();
 }
 
 // A layout run and a line of runs for the reconstruction's unit tables.
