@@ -51,7 +51,8 @@ void SectionWriteWorker::run() {
         return failed_section_result(QStringLiteral("unknown"));
       }
     }();
-    Q_EMIT Finished(index_, Result);
+    result_->put(std::move(Result));
+    Q_EMIT Finished(index_);
   });
 }
 
@@ -65,7 +66,6 @@ ImportGenerationController::ImportGenerationController(QTextEdit* Editor, std::s
       jobs_(std::move(Jobs)),
       on_written_(std::move(OnSectionWritten)),
       max_parallel_(std::max(1, MaxParallel)) {
-  qRegisterMetaType<SectionResult>();
   for (int I = 0; I < int(jobs_.size()); ++I) pending_.push_back(I);
 }
 
@@ -132,8 +132,12 @@ void ImportGenerationController::fill() {
     const int Index = pending_.front();
     pending_.pop_front();
     auto* Worker = new SectionWriteWorker(Index, jobs_[std::size_t(Index)].Job);
-    qz::connect(Worker, &SectionWriteWorker::Finished, this, &ImportGenerationController::on_finished,
-                Qt::QueuedConnection);
+    qz::connect(
+        Worker, &SectionWriteWorker::Finished, this,
+        [this, Box = Worker->result()](int Finished) {
+          if (std::optional<SectionResult> Result = Box->take()) on_finished(Finished, *Result);
+        },
+        Qt::QueuedConnection);
     qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
     std::erase_if(threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
     threads_.emplace_back(Worker);

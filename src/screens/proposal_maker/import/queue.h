@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -12,14 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/background_task.h"
 #include "services/import/document_builder.h"
 #include "services/import/generation.h"
 #include "services/import/plan.h"
 
 class QTextEdit;
 class QTimerEvent;
-
-Q_DECLARE_METATYPE(qz::import_generation::SectionResult)
 
 namespace qz {
 
@@ -38,15 +36,18 @@ import_generation::SectionResult failed_section_result(const QString& Kind);
 // error's kind).
 QString error_kind(const std::exception& Error);
 
-// Runs one job on a parentless thread and hands its result back by value.
+// Runs one job on a parentless thread and hands its result back through its box, which it
+// fills before it says Finished.
 class SectionWriteWorker : public QThread {
   Q_OBJECT
  public:
+  using ResultBox = background::Handover<import_generation::SectionResult>;
   SectionWriteWorker(int Index, std::function<import_generation::SectionResult()> Job);
   int index() const { return index_; }
+  const std::shared_ptr<ResultBox>& result() const { return result_; }
 
  Q_SIGNALS:
-  void Finished(int Index, const qz::import_generation::SectionResult& Result);
+  void Finished(int Index);
 
  protected:
   void run() override;
@@ -54,6 +55,7 @@ class SectionWriteWorker : public QThread {
  private:
   int index_;
   std::function<import_generation::SectionResult()> job_;
+  std::shared_ptr<ResultBox> result_ = std::make_shared<ResultBox>();
 };
 
 // Writes an import's sections, up to max_parallel() at once on worker threads, the next one
