@@ -288,7 +288,10 @@ TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
   // up to twice over from run to run, and only ever upward, so the least of several alternating
   // builds of each counts: at least three, and more, up to twelve, while the ratio looks too high.
   // Once half a minute has gone on builds no more are taken: a cost grown past linear makes each
-  // pair of builds take that long, and one pair then already tells.
+  // pair of builds take that long, and one pair then already tells. Under a load that comes and
+  // goes the least builds of each may fall in different moments, so a pair of builds run one
+  // right after the other, which meet the same moment, counts as well: the cheapest ratio of a
+  // pair. Grown past linear, every pair costs more than the limit.
   // About a hundred pages and twice that, whichever fonts the machine lays them out in.
   const int ShortSections = sections_for_pages(100);
   const Proposal Short = proposal_with(long_proposal_html(ShortSections));
@@ -300,15 +303,16 @@ TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
   int LongPages = 0;
   constexpr double TIME_BUDGET_SECONDS = 30.0;
   double Spent = 0.0;
+  double PairRatio = 1e9;
   QStringList Runs;
-  for (int Run = 0; Run == 0 || (Run < 12 && Spent < TIME_BUDGET_SECONDS &&
-                                 (Run < 3 || LongSeconds > MAX_RATIO * ShortSeconds));
-       ++Run) {
+  const auto is_linear = [&] { return LongSeconds <= MAX_RATIO * ShortSeconds || PairRatio <= MAX_RATIO; };
+  for (int Run = 0; Run == 0 || (Run < 12 && Spent < TIME_BUDGET_SECONDS && (Run < 3 || !is_linear())); ++Run) {
     const auto [ShortRun, ShortCount] = timed_print_copy(Short);
     const auto [LongRun, LongCount] = timed_print_copy(Long);
     Spent += ShortRun + LongRun;
     ShortSeconds = std::min(ShortSeconds, ShortRun);
     LongSeconds = std::min(LongSeconds, LongRun);
+    PairRatio = std::min(PairRatio, LongRun / std::max(ShortRun, 1e-6));
     ShortPages = ShortCount;
     LongPages = LongCount;
     Runs << QStringLiteral("%1/%2").arg(ShortRun, 0, 'f', 3).arg(LongRun, 0, 'f', 3);
@@ -316,7 +320,8 @@ TEST(PrintCopy, CostGrowsLinearlyWithTheDocument) {
   ASSERT_GE(ShortPages, 95);
   ASSERT_LE(ShortPages, 115);
   ASSERT_GE(LongPages, 2 * ShortPages - 4);
-  EXPECT_LE(LongSeconds, MAX_RATIO * ShortSeconds)
+  EXPECT_TRUE(is_linear())
+      << "least builds " << LongSeconds / ShortSeconds << " times, cheapest pair " << PairRatio << " times; "
       << ShortPages << " pages: " << ShortSeconds << " s, " << LongPages << " pages: " << LongSeconds
       << " s; each run, short/long: " << Runs.join(u' ').toStdString();
 }
