@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -154,10 +155,7 @@ TEST_F(DataFolderPrivacyTest, AFolderThatIsALinkIsClosedAtItsTargetAndLinksInsid
   ASSERT_TRUE(QFile::link(Shared, Target + "/shared-link"));
   const QString Data = app_paths::data_dir_path();
   // The link goes whatever the checks find, so the next test starts without it.
-  const struct RemoveLink {
-    QString Path;
-    ~RemoveLink() { QFile::remove(Path); }
-  } Cleanup{Data};
+  const auto Cleanup = qScopeGuard([&Data] { QFile::remove(Data); });
   ASSERT_TRUE(QFile::link(Target, Data));
   ASSERT_EQ(mode_of(Target + "/storage.key") & 0777, 0644u);
 

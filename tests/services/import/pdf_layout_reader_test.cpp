@@ -269,7 +269,7 @@ TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
     const QString& Uri = R.Pages[0].Images[0].DataUri;
     ASSERT_TRUE(Uri.startsWith(QStringLiteral("data:image/png;base64,")));
     QImage Picture;
-    ASSERT_TRUE(Picture.loadFromData(QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1()), "PNG"));
+    ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
     EXPECT_EQ(Picture.depth(), 1);
     ASSERT_EQ(Picture.size(), QSize(test::ONE_BIT_WIDTH, test::ONE_BIT_HEIGHT));
     const QByteArray Bits = test::ONE_BIT_PICTURE();
@@ -287,13 +287,12 @@ TEST_F(PdfLayoutReaderTest, AOneBitPictureKeepsEveryPixelInAOneBitPng) {
 QByteArray one_picture_pdf(const QByteArray& Entries, const QByteArray& Coded) {
   const QByteArray Content = "q 160 0 0 30 100 600 cm /Fx Do Q";
   test::TextPdf Pdf;
-  const auto add = [&Pdf](const QByteArray& Object) { Pdf.add(Object); };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Fx 4 0 R >> >> /Contents 5 0 R >>");
-  add("<< /Type /XObject /Subtype /Image " + Entries + " /Length " + QByteArray::number(Coded.size()) +
+  Pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  Pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  Pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Fx 4 0 R >> >> /Contents 5 0 R >>");
+  Pdf.add("<< /Type /XObject /Subtype /Image " + Entries + " /Length " + QByteArray::number(Coded.size()) +
       " >>\nstream\n" + Coded + "\nendstream");
-  add("<< /Length " + QByteArray::number(Content.size()) + " >>\nstream\n" + Content + "\nendstream");
+  Pdf.add("<< /Length " + QByteArray::number(Content.size()) + " >>\nstream\n" + Content + "\nendstream");
   return Pdf.finish();
 }
 
@@ -315,7 +314,7 @@ TEST_F(PdfLayoutReaderTest, AFaxScanBecomesAOneBitPngStraightFromItsCodedRows) {
     ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
     const QString& Uri = R.Pages[0].Images[0].DataUri;
     QImage Picture;
-    ASSERT_TRUE(Picture.loadFromData(QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1()), "PNG"));
+    ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
     EXPECT_EQ(Picture.depth(), 1);
     ASSERT_EQ(Picture.size(), QSize(16, 3));
     for (int Y = 0; Y < 3; ++Y)
@@ -339,7 +338,7 @@ TEST_F(PdfLayoutReaderTest, AStreamOfPngRowsIsKeptAsTheImageDataOfItsPng) {
   EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
   ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
   const QString& Uri = R.Pages[0].Images[0].DataUri;
-  const QByteArray Png = QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1());
+  const QByteArray Png = test::data_uri_bytes(Uri);
   EXPECT_TRUE(Png.contains(Coded));
   QImage Picture;
   ASSERT_TRUE(Picture.loadFromData(Png, "PNG"));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 // Tiny PDFs written as text, one content stream per page, with the cross-reference table
 // computed. Every page has the font /F1 (Helvetica), the 2 x 2 RGB picture /Im1, the one-bit
@@ -14,6 +15,11 @@ namespace qz::test {
 inline constexpr int ONE_BIT_WIDTH = 19;
 inline constexpr int ONE_BIT_HEIGHT = 3;
 inline QByteArray ONE_BIT_PICTURE() { return QByteArray::fromHex("a53ce0ff00400ff0a0"); }
+
+// The bytes a data: address carries in base64.
+inline QByteArray data_uri_bytes(const QString& Uri) {
+  return QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1());
+}
 
 // A PDF written object by object, numbered from 1 in the order added; finish() adds the
 // cross-reference table and the trailer, whose root is object 1.
@@ -37,28 +43,27 @@ struct TextPdf {
 
 inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByteArray& MediaBox = "[0 0 595 842]") {
   TextPdf Pdf;
-  const auto add = [&Pdf](const QByteArray& Object) { Pdf.add(Object); };
   const int N = int(Contents.size());
   QByteArray Kids;
   for (int I = 0; I < N; ++I) Kids += QByteArray::number(8 + 2 * I) + " 0 R ";
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [" + Kids + "] /Count " + QByteArray::number(N) + " >>");
-  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  Pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  Pdf.add("<< /Type /Pages /Kids [" + Kids + "] /Count " + QByteArray::number(N) + " >>");
+  Pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   const QByteArray Pixels = QByteArray::fromHex("ff000000ff000000ffffffff");
-  add("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+  Pdf.add("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
       QByteArray::number(Pixels.size()) + " >>\nstream\n" + Pixels + "\nendstream");
-  add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>");
+  Pdf.add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>");
   // /Im2 is ONE_BIT_PICTURE as stored, /Im3 the same bits drawn through an inverting Decode array.
   for (const QByteArray& Decode : {QByteArray(), QByteArray(" /Decode [1 0]")})
-    add("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(ONE_BIT_WIDTH) + " /Height " +
+    Pdf.add("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(ONE_BIT_WIDTH) + " /Height " +
         QByteArray::number(ONE_BIT_HEIGHT) + " /ColorSpace /DeviceGray /BitsPerComponent 1" + Decode + " /Length " +
         QByteArray::number(ONE_BIT_PICTURE().size()) + " >>\nstream\n" + ONE_BIT_PICTURE() + "\nendstream");
   for (int I = 0; I < N; ++I) {
-    add("<< /Type /Page /Parent 2 0 R /MediaBox " + MediaBox +
+    Pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox " + MediaBox +
         " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 4 0 R /Im2 6 0 R /Im3 7 0 R >> "
         "/ColorSpace << /CS1 [/Separation /Spot /DeviceRGB 5 0 R] >> >> "
         "/Contents " + QByteArray::number(9 + 2 * I) + " 0 R >>");
-    add("<< /Length " + QByteArray::number(Contents[I].size()) + " >>\nstream\n" + Contents[I] + "\nendstream");
+    Pdf.add("<< /Length " + QByteArray::number(Contents[I].size()) + " >>\nstream\n" + Contents[I] + "\nendstream");
   }
   return Pdf.finish();
 }

@@ -315,7 +315,7 @@ TEST(PdfCorpus, TheRegistersScannedTablesKeepTheirTextAndPixelsInOneBitPictures)
     for (const auto& [Uri, Width] : B.Images) {
       ++Pictures;
       QImage Picture;
-      ASSERT_TRUE(Picture.loadFromData(QByteArray::fromBase64(Uri.mid(Uri.indexOf(u',') + 1).toLatin1()), "PNG"));
+      ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
       EXPECT_EQ(Picture.depth(), 1) << Pictures;
       const QImage Grey = Picture.convertToFormat(QImage::Format_Grayscale8);
       for (int Y = 0; Y < Grey.height(); ++Y)
