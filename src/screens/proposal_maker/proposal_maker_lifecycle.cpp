@@ -227,7 +227,7 @@ void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t
   open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
   int Selected = 0;
   int Row = 0;
-  for (const Proposal& P : proposal_repository_->list_all()) {
+  for (const Proposal& P : proposal_repository_->list_headings()) {
     ++Row;
     open_proposal_combo->addItem(untitled_label(P.Title, P.Id), P.Id ? QVariant(qlonglong(*P.Id)) : QVariant());
     if (SelectId && P.Id == SelectId) Selected = Row;

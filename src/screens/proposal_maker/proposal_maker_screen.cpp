@@ -294,7 +294,7 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
     has_auto_opened_ = true;
     std::vector<Proposal> All;
     try {
-      All = proposal_repository_->list_all();
+      All = proposal_repository_->list_headings();
     } catch (const std::exception& Error) {
       log_exception(QStringLiteral("proposal maker first show: proposals not read"), Error);
       set_empty_state_failure(
