@@ -24,6 +24,7 @@
 #include "core/auth_service.h"
 #include "core/theme.h"
 #include "screens/auth/widgets_common.h"
+#include "support/wait.h"
 #include "support/offline_window.h"
 #include "views/main_window.h"
 #include "widgets/motion.h"
@@ -305,9 +306,7 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     Reset.show();
     settle(50);
     Reset.online_tab()->on_send_clicked();
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Reset.online_tab()->send_button->isEnabled() && Clock.elapsed() < 20000) settle(20);
+    test::poll_until([&Reset] { return Reset.online_tab()->send_button->isEnabled(); });
     settle(100);
     save_dialog(Reset, u8("reset_offline"), Size);
   }

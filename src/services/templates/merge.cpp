@@ -64,23 +64,6 @@ bool detail::is_untouched_template_section(const QTextDocument& Document, const 
          proposal_sections::written_text(Body).isEmpty();
 }
 
-std::optional<std::pair<QTextBlock, QTextBlock>> detail::find_duplicate_pair(const QTextDocument& Document) {
-  // Two headings are one section when their keys meet: the first heading that holds a key is the
-  // earliest that any later heading with that key repeats.
-  QHash<QString, QTextBlock> FirstByKey;
-  for (const QTextBlock& Block : top_level_blocks(Document)) {
-    const QSet<QString> Keys = proposal_sections::section_keys(strip_heading_number(Block.text()));
-    std::optional<QTextBlock> Earliest;
-    for (const QString& Key : Keys) {
-      const auto It = FirstByKey.constFind(Key);
-      if (It != FirstByKey.cend() && (!Earliest || It->position() < Earliest->position())) Earliest = *It;
-    }
-    if (Earliest) return std::pair{*Earliest, Block};
-    for (const QString& Key : Keys) FirstByKey.insert(Key, Block);
-  }
-  return std::nullopt;
-}
-
 QStringList detail::merge_duplicate_sections(QTextDocument& Document, const FreshBlock& Fresh, MergeWork* Work) {
   MergeWork Own;
   MergeWork& Count = Work != nullptr ? *Work : Own;

@@ -33,8 +33,6 @@ namespace detail {
 std::vector<QTextBlock> top_level_blocks(const QTextDocument& Document);
 // The heading's body holds the template guide line and no written text.
 bool is_untouched_template_section(const QTextDocument& Document, const QTextBlock& Heading);
-// The first top-level heading that repeats an earlier one, with the earliest it repeats.
-std::optional<std::pair<QTextBlock, QTextBlock>> find_duplicate_pair(const QTextDocument& Document);
 // How much of the document one merge read: the work grows with the document, never with the
 // number of repeats times the number of headings.
 struct MergeWork {
