@@ -49,7 +49,7 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-FormatControls::FormatControls(ZozozuviVazazScreen& Screen) : screen_(Screen) {
+FormatControls::FormatControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {
   format_state_timer_ = new QTimer(this);
   format_state_timer_->setSingleShot(true);
   qz::connect(format_state_timer_, &QTimer::timeout, this, &FormatControls::refresh_format_controls);

@@ -6,6 +6,7 @@
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "utils/html.h"
@@ -63,8 +64,7 @@ void AiWriting::start_ai_status_check() {
   auto* Worker = new AiStatusCheckWorker(screen_.ai_manager_);
   qz::connect(Worker, &QThread::finished, this, &AiWriting::on_ai_status_checked);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  screen_.worker_threads_.emplace_back(Worker);
+  open_.keep_worker(Worker);
   background::track(Worker);
   ai_check_worker_ = Worker;
   Worker->start();
@@ -81,12 +81,7 @@ void AiWriting::on_ai_status_checked() {
 void ZozozuviVazazScreen::on_app_about_to_quit() {
   is_closing_ = true;
   import_workflow_->quit_import_generation();
-  generation_queue::wait_for_workers(worker_threads_);
-}
-
-void ZozozuviVazazScreen::release_worker_threads() {
-  for (const QPointer<QThread>& Worker : worker_threads_) generation_queue::release_worker(Worker.data());
-  worker_threads_.clear();
+  open_.stop_workers();
 }
 
 }  // namespace qz

@@ -18,6 +18,7 @@ namespace qz {
 
 class AiModelManager;
 class GenerationQueueController;
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // Checks on a worker thread whether the local writing model can be used; the AI writing watches
@@ -39,7 +40,7 @@ class AiStatusCheckWorker : public QThread {
 // whose open proposal, editor and panels it works on.
 class AiWriting : public QObject {
  public:
-  explicit AiWriting(ZozozuviVazazScreen& Screen);
+  AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open);
   ~AiWriting() override;
 
   // Where section generation and the selection actions get their writing provider.
@@ -102,6 +103,7 @@ class AiWriting : public QObject {
   void on_ai_status_checked();
 
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
 
   QMap<QString, QString> origin_hints_;
   QMap<QString, QString> generation_badges_;

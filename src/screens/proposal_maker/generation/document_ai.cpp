@@ -12,6 +12,7 @@
 #include "models/proposal.h"
 #include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/ngo_profile_ai.h"
@@ -75,14 +76,14 @@ void AiWriting::on_ai_polish_all_clicked() {
       const QString Original = Paragraph.text();
       if (text::strip(Original).isEmpty()) continue;
       if (holds_inline_content(Paragraph)) continue;
-      const QString Polished = ngo_profile_ai::polish_wording(Original, screen_.ngo_profile_.AIPreferences);
+      const QString Polished = ngo_profile_ai::polish_wording(Original, open_.profile().AIPreferences);
       if (Polished.isEmpty() || Polished == Original) continue;
       Cursor.setPosition(Paragraph.position());
       Cursor.setPosition(Paragraph.position() + Paragraph.length() - 1, QTextCursor::KeepAnchor);
       Cursor.insertText(Polished);
     }
   }
-  screen_.perform_autosave();
+  open_.save();
 }
 
 void AiWriting::refresh_polish_button_tooltip() {

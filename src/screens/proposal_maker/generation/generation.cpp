@@ -7,6 +7,7 @@
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -28,7 +29,7 @@ namespace {
 QString badge(const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace
 
-AiWriting::AiWriting(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
 
 AiWriting::~AiWriting() = default;
 
@@ -60,7 +61,7 @@ void AiWriting::on_generate_requested(const QStringList& SectionNames) {
 bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   if (!HasExistingText) return true;
   if (screen_.config_ && screen_.config_->proposal_regenerate_warning_dismissed) return true;
-  const std::int64_t ProposalId = screen_.proposal_ && screen_.proposal_->Id ? *screen_.proposal_->Id : 0;
+  const std::int64_t ProposalId = open_.record() && open_.record()->Id ? *open_.record()->Id : 0;
   if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
       &screen_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
@@ -80,10 +81,10 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
   screen_.sections_panel->set_generating(true);
   screen_.side_panels().refresh_sections_panel();
-  const QString SkillText = ai_skills::skill_text_for_proposal(screen_.proposal_);
+  const QString SkillText = ai_skills::skill_text_for_proposal(open_.record());
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
-      new GenerationQueueController(screen_.editor, screen_.ngo_profile_, screen_.grant_call_, SkillText, this);
+      new GenerationQueueController(screen_.editor, open_.profile(), open_.grant_call(), SkillText, this);
   Queue->provider_source = provider_source_;
   Queue->get_sections = [this] { return screen_.side_panels().current_sections(); };
   Queue->get_section_hint = [this](const QString& Name) { return screen_.templates().template_section_hint(Name); };
@@ -91,12 +92,12 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   // The same visuals drawn on a worker from copies of what they show; placement takes them only
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
-    const std::optional<Proposal>& Open = screen_.proposal_;
+    const std::optional<Proposal>& Open = open_.record();
     VisualStore* Store = screen_.visual_store_.get();
     if (!Open || !Store || !Store->fixed_directory()) return std::nullopt;
     return SectionVisualsInput{Name,
-                               screen_.ngo_profile_,
-                               screen_.grant_call_,
+                               open_.profile(),
+                               open_.grant_call(),
                                proposal::lookup_theme(Open->ThemeName),
                                *Store->fixed_directory(),
                                screen_.budget()};
@@ -123,8 +124,8 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
     if (Queue->is_running()) screen_.sheet().prepare_new_section_page_break();
   });
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
-    if (!screen_.proposal_) return std::nullopt;
-    return screen_.proposal_->Id.value_or(0);
+    if (!open_.record()) return std::nullopt;
+    return open_.record()->Id.value_or(0);
   };
   qz::connect(Queue, &GenerationQueueController::WarmingUp, this, &AiWriting::on_queue_warming_up);
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, this, &AiWriting::on_queue_progress_changed);
@@ -139,12 +140,12 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
 }
 
 QString AiWriting::build_generated_section_extras(const QString& SectionName) {
-  if (!screen_.proposal_) return {};
-  const std::optional<GrantCall>& Call = screen_.grant_call_;
+  if (!open_.record()) return {};
+  const std::optional<GrantCall>& Call = open_.grant_call();
   const std::optional<ProposalBudget>& Budget = screen_.budget();
   // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
-  return section_visuals::build_section_visuals_html(SectionName, &screen_.ngo_profile_, Call ? &*Call : nullptr,
-                                                     proposal::lookup_theme(screen_.proposal_->ThemeName),
+  return section_visuals::build_section_visuals_html(SectionName, &open_.profile(), Call ? &*Call : nullptr,
+                                                     proposal::lookup_theme(open_.record()->ThemeName),
                                                      screen_.visual_store_.get(), Budget ? &*Budget : nullptr)
       .Html;
 }
@@ -168,14 +169,14 @@ void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QSt
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
-  screen_.perform_autosave_in_background();
+  open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
   if (!screen_.is_alive()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
-  screen_.perform_autosave_in_background();
+  open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
@@ -203,7 +204,7 @@ void AiWriting::on_queue_finished() {
   screen_.sections_panel->set_generating(false);
   generation_badges_.clear();
   screen_.sheet().settle_first_pages();
-  screen_.perform_autosave_in_background();
+  open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
   screen_.schedule_contents_refresh();
 }

@@ -12,6 +12,7 @@
 #include "core/crash_logger.h"
 #include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/generation/selection_rewrite.h"
@@ -125,7 +126,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   const bool IsModelBacked = dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr;
   SelectionRewriteWorker::Rewrite Rewrite;
   if (ActionKey == QLatin1String("expand")) {
-    const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
+    const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
     QStringList FactTexts;
     for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
     FactTexts << SelectedText;
@@ -158,12 +159,11 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
       Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
   screen_.editor->setReadOnly(true);
   auto* Worker =
-      new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, screen_.ngo_profile_.AIPreferences);
+      new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, open_.profile().AIPreferences);
   qz::connect(Worker, &SelectionRewriteWorker::Completed, this, &AiWriting::on_selection_rewrite_finished,
               Qt::QueuedConnection);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  screen_.worker_threads_.emplace_back(Worker);
+  open_.keep_worker(Worker);
   background::track(Worker);
   selection_rewrite_worker_ = Worker;
   Worker->start();

@@ -6,11 +6,13 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "core/background_task.h"
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "core/app_paths.h"
@@ -37,7 +39,7 @@ namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen) : screen_(Screen) {
+ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -57,7 +59,7 @@ ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen) : screen_(Screen) {
 
 void ImportWorkflow::set_import_plan(std::optional<ImportPlan> Plan) {
   close_import_report();
-  import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  open_.set_import_plan(std::move(Plan));
 }
 
 void ImportWorkflow::schedule_resume() { import_resume_timer_->start(0); }
@@ -75,7 +77,7 @@ void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, 
   if (!screen_.is_alive() || ActiveIds.isEmpty()) return;
   QStringList Headings;
   for (const QString& Id : ActiveIds) {
-    const PlanItem* Item = import_plan_ ? import_plan_->item(Id) : nullptr;
+    const PlanItem* Item = open_.import_plan() ? open_.import_plan()->item(Id) : nullptr;
     Headings << (Item ? Item->Heading : QString());
   }
   const bool IsRechecking = import_recheck_round_ > 0;
@@ -83,7 +85,7 @@ void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, 
   const QString Sections = ActiveIds.size() == 1 ? QStringLiteral("a section")
                                                  : QString::number(ActiveIds.size()) + QStringLiteral(" sections at once");
   show_import_progress_line((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
-                            QStringLiteral(" from \"") + screen_.ngo_profile_.NGOName + QStringLiteral("\" — ") +
+                            QStringLiteral(" from \"") + open_.profile().NGOName + QStringLiteral("\" — ") +
                             QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
                             QStringLiteral(" done…"));
 }
@@ -121,7 +123,7 @@ QString ImportWorkflow::release_held_warnings(const QString& ShownText) {
 void ImportWorkflow::ensure_review_markers() {
   if (review_markers_.isNull()) {
     review_markers_ = new ReviewMarkerPainter(screen_.editor, [Self = QPointer<ImportWorkflow>(this)] {
-      return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan_) : nullptr;
+      return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan()) : nullptr;
     });
     screen_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
       if (Self) Self->extend_editor_context_menu(Menu, At);
@@ -132,15 +134,12 @@ void ImportWorkflow::ensure_review_markers() {
 
 void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
-  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) screen_.perform_autosave();
+  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) open_.save();
 }
 
-void ImportWorkflow::save_import_plan() {
-  if (!screen_.proposal_ || !import_plan_) return;
-  screen_.proposal_->ImportPlanJson = import_plan_->to_json();
-  if (screen_.proposal_->Id)
-    screen_.proposal_repository_->update_import_plan(*screen_.proposal_->Id, screen_.proposal_->ImportPlanJson);
-}
+void ImportWorkflow::save_import_plan() { open_.store_import_plan(); }
+
+const std::shared_ptr<ImportPlan>& ImportWorkflow::import_plan() const { return open_.import_plan(); }
 
 std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
@@ -162,14 +161,14 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
     if (CompleteFn) Embed = [Provider](const QStringList& Texts) { return Provider->embed(Texts); };
     import_meaning_ = MeaningCheckerFactory::create(Embed);
   }
-  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
+  const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
   const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
   return std::make_shared<import_generation::ImportSectionWriter>(
       CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
-      std::move(SourceHashes), screen_.ngo_profile_.AIPreferences,
-      grantsmanship::grant_call_terms(screen_.grant_call_ ? &*screen_.grant_call_ : nullptr),
+      std::move(SourceHashes), open_.profile().AIPreferences,
+      grantsmanship::grant_call_terms(open_.grant_call() ? &*open_.grant_call() : nullptr),
       Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
 }
 
@@ -179,7 +178,7 @@ std::vector<ImportJob> ImportWorkflow::import_jobs(
     const std::optional<QSet<QString>>& OnlyIds) const {
   using import_template::Requirement;
   const import_outline::NodeMap Nodes = import_outline::nodes_by_id(OutlineJson);
-  const AIWritingPreferences& Prefs = screen_.ngo_profile_.AIPreferences;
+  const AIWritingPreferences& Prefs = open_.profile().AIPreferences;
   const int TargetWords = Prefs.TargetWords > 0 ? Prefs.TargetWords : 300;
   const int Paragraphs = std::clamp(Prefs.MinParagraphs > 0 ? Prefs.MinParagraphs : 3, 2, 4);
   std::vector<ImportJob> Jobs;
@@ -243,13 +242,13 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
                                              std::shared_ptr<const QSet<quint64>> SourceHashes,
                                              const std::optional<QSet<QString>>& OnlyIds,
                                              const std::optional<import_output_check::SectionLines>& Feedback) {
-  if (!import_plan_) return;
+  if (!open_.import_plan()) return;
   if (is_import_writing()) return;
   if (!SourceHashes || SourceHashes->isEmpty()) SourceHashes = import_source_hashes_;
   std::shared_ptr<import_generation::ImportSectionWriter> Writer = import_writer(ForeignNames, SourceHashes);
   Writer->Feedback = Feedback.value_or(import_output_check::SectionLines{});
   Writer->RetryBudget = import_retries_;
-  std::vector<ImportJob> Jobs = import_jobs(*import_plan_, Slots, Requirements, OutlineJson, Writer, OnlyIds);
+  std::vector<ImportJob> Jobs = import_jobs(*open_.import_plan(), Slots, Requirements, OutlineJson, Writer, OnlyIds);
   if (Jobs.empty()) {
     finish_import_generation();
     return;
@@ -257,7 +256,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   if (!Writer->CompleteFn) {
     stop_import_progress();
     for (const ImportJob& Job : Jobs)
-      if (PlanItem* Item = import_plan_->item(Job.Item.SourceId))
+      if (PlanItem* Item = open_.import_plan()->item(Job.Item.SourceId))
         Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
     save_import_plan();
     ensure_review_markers();
@@ -274,7 +273,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   }
   retire_import_generation();
   auto* Queue = new ImportGenerationController(
-      screen_.editor, import_plan_, std::move(Jobs),
+      screen_.editor, open_.import_plan(), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },
@@ -329,7 +328,7 @@ void ImportWorkflow::quit_import_generation() {
   for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_)
     if (!Queue.isNull())
       for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
-  generation_queue::wait_for_workers(Workers);
+  background::cancel_and_join(Workers);
 }
 
 // ---- The screen's import operations -------------------------------------------------------

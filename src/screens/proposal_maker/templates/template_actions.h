@@ -10,6 +10,7 @@ namespace qz {
 
 class ProposalTemplateRepository;
 class VisualStore;
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
@@ -17,7 +18,7 @@ class ZozozuviVazazScreen;
 // numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
 class TemplateActions : public QObject {
  public:
-  explicit TemplateActions(ZozozuviVazazScreen& Screen);
+  TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
@@ -42,6 +43,7 @@ class TemplateActions : public QObject {
 
  private:
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
 };
 

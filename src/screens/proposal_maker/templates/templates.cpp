@@ -6,6 +6,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/apply.h"
@@ -103,14 +104,14 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen)
-    : screen_(Screen), template_repository_(std::make_unique<ProposalTemplateRepository>()) {}
+TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open)
+    : screen_(Screen), open_(Open), template_repository_(std::make_unique<ProposalTemplateRepository>()) {}
 
 TemplateActions::~TemplateActions() = default;
 
 bool TemplateActions::open_template_picker() {
   TemplatePlanFunction PlanForCurrent;
-  if (screen_.proposal_) {
+  if (open_.record()) {
     PlanForCurrent = [this](const ProposalTemplate& Template) {
       return template_apply::plan(*screen_.editor->document(), Template);
     };
@@ -118,7 +119,7 @@ bool TemplateActions::open_template_picker() {
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
     Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, &screen_, PlanForCurrent,
-                                                    screen_.proposal_ ? screen_.proposal_->Title : QString());
+                                                    open_.record() ? open_.record()->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
     feedback::show_toast(&screen_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
@@ -142,9 +143,9 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
   std::optional<GrantCall> Call;
   if (CallData.isValid() && !CallData.isNull()) {
     GrantCallId = CallData.toLongLong();
-    Call = screen_.grant_call_repository_->get_by_id(*GrantCallId);
+    Call = open_.grant_calls().get_by_id(*GrantCallId);
   }
-  const NGOProfile Profile = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
+  const NGOProfile Profile = open_.profiles().get_or_create(open_.organization_id());
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
       Call && !Call->Title.isEmpty() ? u8("Proposal \u2014 ") + Call->Title : QString();
@@ -184,28 +185,28 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
 }
 
 bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
-  if (!screen_.proposal_) return open_from_template(TemplateId);
+  if (!open_.record()) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
   if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) {
     feedback::show_toast(&screen_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
-  screen_.perform_autosave();
+  open_.save();
   screen_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
-      screen_.proposal_->Title.isEmpty() || screen_.proposal_->Title == QLatin1String(UNTITLED)
+      open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
           ? u8(NO_GRANT_CALL_TITLE)
-          : screen_.proposal_->Title;
+          : open_.record()->Title;
   QTextDocument& Document = *screen_.editor->document();
   const int UndoStepsBefore = Document.availableUndoSteps();
   ApplyResult Result;
   try {
     const WaitCursor Busy;
-    Result = template_apply::apply_template(*screen_.editor, *Template, screen_.ngo_profile_,
-                                            screen_.grant_call_ ? &*screen_.grant_call_ : nullptr, Theme, Title,
+    Result = template_apply::apply_template(*screen_.editor, *Template, open_.profile(),
+                                            open_.grant_call() ? &*open_.grant_call() : nullptr, Theme, Title,
                                             screen_.visual_store_.get(),
                                             screen_.sheet().page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
@@ -219,28 +220,30 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
                          u8("error"));
     return false;
   }
-  screen_.proposal_->PreserveSourceFormatting = false;
-  screen_.proposal_->ThemeName = Theme.Name;
-  copy_group<PageMargins>(*screen_.proposal_, Theme);
   const auto [Header, Footer] =
-      template_document::default_header_footer(screen_.ngo_profile_,
-                                                screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
-  if (screen_.proposal_->HeaderText.isEmpty()) screen_.proposal_->HeaderText = Header;
-  if (screen_.proposal_->FooterText.isEmpty()) screen_.proposal_->FooterText = Footer;
-  screen_.proposal_->ShowPageNumbers = true;
-  screen_.proposal_->TemplateId = Template->Id;
-  QStringList Kept;
-  for (const QString& Name : screen_.proposal_->CustomSectionNames) {
-    bool IsRemoved = false;
-    for (const QString& Removed : Result.RemovedSectionNames) {
-      IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
+      template_document::default_header_footer(open_.profile(),
+                                                open_.grant_call() ? &*open_.grant_call() : nullptr);
+  open_.update([&](Proposal& Record) {
+    Record.PreserveSourceFormatting = false;
+    Record.ThemeName = Theme.Name;
+    copy_group<PageMargins>(Record, Theme);
+    if (Record.HeaderText.isEmpty()) Record.HeaderText = Header;
+    if (Record.FooterText.isEmpty()) Record.FooterText = Footer;
+    Record.ShowPageNumbers = true;
+    Record.TemplateId = Template->Id;
+    QStringList Kept;
+    for (const QString& Name : Record.CustomSectionNames) {
+      bool IsRemoved = false;
+      for (const QString& Removed : Result.RemovedSectionNames) {
+        IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
+      }
+      if (!IsRemoved) Kept.append(Name);
     }
-    if (!IsRemoved) Kept.append(Name);
-  }
-  screen_.proposal_->CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
+    Record.CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
+  });
   screen_.side_panels().adopt_document_sections();
   screen_.sheet().apply_document_margins_from_proposal();
-  screen_.perform_autosave();
+  open_.save();
   screen_.side_panels().refresh_sections_panel();
   screen_.schedule_contents_refresh();
   feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
@@ -248,14 +251,14 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
 }
 
 QString TemplateActions::template_section_hint(const QString& SectionName) const {
-  if (!screen_.proposal_ || screen_.proposal_->TemplateId.isEmpty()) return QString();
-  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(screen_.proposal_->TemplateId);
+  if (!open_.record() || open_.record()->TemplateId.isEmpty()) return QString();
+  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(open_.record()->TemplateId);
   if (!Template) return QString();
   return template_document::section_guidance(*Template, SectionName);
 }
 
 int TemplateActions::refresh_template_contents() {
-  if (!screen_.is_alive() || !screen_.proposal_) return 0;
+  if (!screen_.is_alive() || !open_.record()) return 0;
   QTextDocument& Document = *screen_.editor->document();
   if (!template_document::has_contents_table(Document)) return 0;
   const int Cover = screen_.editor->cover_page_count();
@@ -294,11 +297,11 @@ void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {
-  Proposal Copy = *screen_.proposal_;
+  Proposal Copy = *open_.record();
   copy_group<PageMargins>(Copy, Theme);
   const auto [Header, Footer] =
-      template_document::default_header_footer(screen_.ngo_profile_,
-                                                screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
+      template_document::default_header_footer(open_.profile(),
+                                                open_.grant_call() ? &*open_.grant_call() : nullptr);
   if (Copy.HeaderText.isEmpty()) Copy.HeaderText = Header;
   if (Copy.FooterText.isEmpty()) Copy.FooterText = Footer;
   Copy.ShowPageNumbers = true;

@@ -11,6 +11,7 @@
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
 #include "screens/proposal_maker/versions/versions_and_export.h"
@@ -33,13 +34,13 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
 
 // ---- Version snapshots ----------------------------------------------------------------------
 
 void VersionsAndExport::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
-  screen_.ensure_proposal_saved();
-  screen_.proposal_repository_->create_version(*screen_.proposal_, Label, Trigger, QString::fromUtf8(CREATED_BY),
+  open_.store_now();
+  open_.proposals().create_version(*open_.record(), Label, Trigger, QString::fromUtf8(CREATED_BY),
                                                IsManual, IsPinned);
 }
 
@@ -56,8 +57,8 @@ void VersionsAndExport::on_save_version_clicked() {
 
 void VersionsAndExport::on_history_clicked() {
   if (!screen_.require_open_proposal()) return;
-  screen_.ensure_proposal_saved();
-  VersionHistoryDialog Dialog(*screen_.proposal_repository_, *screen_.proposal_, QString::fromUtf8(CREATED_BY),
+  open_.store_now();
+  VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY),
                               &screen_);
   qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &VersionsAndExport::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
@@ -65,13 +66,9 @@ void VersionsAndExport::on_history_clicked() {
 
 void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
   {
-    screen_.is_loading_proposal_ = true;
-    struct Reset {
-      bool& Flag;
-      ~Reset() { Flag = false; }
-    } ClearLoading{screen_.is_loading_proposal_};
-    screen_.proposal_ = RestoredProposal;
-    screen_.editor->setHtml(screen_.proposal_->ContentHtml);
+    const OpenProposal::Loading Loading(open_);
+    open_.take_restored(RestoredProposal);
+    screen_.editor->setHtml(open_.record()->ContentHtml);
     screen_.sheet().tidy_first_pages();
     screen_.editor->document()->clearUndoRedoStacks();
     // The page metrics change formats, which the editor reports as a text change of the load.
@@ -89,7 +86,7 @@ void VersionsAndExport::on_export_menu() {
   QMenu Menu(&screen_);
   for (const QString& FormatKey : ExportFactory::available_formats()) {
     const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
-    if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*screen_.proposal_))
+    if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*open_.record()))
       continue;
     QAction* Entry = Menu.addAction(Format->Label() + QStringLiteral(" — ") + Format->Purpose());
     Entry->setData(FormatKey);
@@ -101,9 +98,9 @@ void VersionsAndExport::on_export_menu() {
 }
 
 void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
-  if (!screen_.proposal_) return;
+  if (!open_.record()) return;
   Prompter& Ask = prompter::current();
-  if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) screen_.perform_autosave();
+  if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) open_.save();
 
   const int WordCount = screen_.editor_word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
@@ -115,13 +112,13 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
   const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
   const QString Path = file_dialog_folder::get_save_file_name(
       &screen_, QStringLiteral("Export as ") + Format->Label(),
-      export_file_name(screen_.proposal_->Title, Format->FileExtension()), Format->FileFilter());
+      export_file_name(open_.record()->Title, Format->FileExtension()), Format->FileFilter());
   if (Path.isEmpty()) return;
 
-  if (screen_.grant_call_) {
+  if (open_.grant_call()) {
     const auto Compliance =
         proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(),
-                                                          screen_.grant_call_->Checklist);
+                                                          open_.grant_call()->Checklist);
     int Pending = 0;
     for (const auto& Entry : Compliance) {
       const auto Met = Entry.find("IsMet");
@@ -192,16 +189,16 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
     create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("proposal export version"), E);
-    screen_.proposal_->ContentHtml = screen_.editor->toHtml();
+    open_.update([&](Proposal& Record) { Record.ContentHtml = screen_.editor->toHtml(); });
     VersionFailure = store_failure::message(
         QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
             QStringLiteral("\" could not be recorded in"),
         E, QStringLiteral("The exported file holds your text as it is in the editor."),
-        screen_.proposal_repository_->DbPath);
+        open_.proposals().DbPath);
   }
 
   try {
-    Format->export_(*screen_.proposal_, Path);
+    Format->export_(*open_.record(), Path);
   } catch (const std::exception& E) {
     log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
     Ask.critical(&screen_, QStringLiteral("Export"),
