@@ -15,6 +15,7 @@
 #include "screens/proposal_maker/background_save.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/import/plan.h"
+#include "services/visuals/store.h"
 #include "utils/dates.h"
 #include "utils/text.h"
 
@@ -32,6 +33,7 @@ OpenProposal::OpenProposal(QObject* Parent)
       grant_calls_(std::make_unique<GrantCallRepository>()),
       proposals_(std::make_unique<ProposalRepository>()),
       budgets_(std::make_unique<BudgetRepository>()),
+      visuals_(std::make_unique<VisualStore>()),
       organization_id_(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)),
       clock_([] { return QDateTime::currentDateTime(); }) {
   save_timer_ = new QTimer(this);
@@ -88,13 +90,16 @@ void OpenProposal::reload_profile() { profile_ = profiles_->get_or_create(organi
 void OpenProposal::reload_context() {
   reload_profile();
   if (record_ && record_->GrantCallId) grant_call_ = grant_calls_->get_by_id(*record_->GrantCallId);
+  Q_EMIT ContextReread();
 }
 
 bool OpenProposal::ensure_profile_named() {
   if (!text::strip(profile_.NGOName).isEmpty()) return true;
   if (organization_id_.isEmpty()) return false;
   profile_ = profiles_->get_or_create(organization_id_);
-  return !text::strip(profile_.NGOName).isEmpty();
+  if (text::strip(profile_.NGOName).isEmpty()) return false;
+  Q_EMIT ProfileReread();
+  return true;
 }
 
 // ---- Opening and closing --------------------------------------------------------------------
@@ -327,6 +332,15 @@ void OpenProposal::store_import_plan() {
   if (!record_ || !import_plan_) return;
   record_->ImportPlanJson = import_plan_->to_json();
   if (record_->Id) proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
+}
+
+void OpenProposal::set_visuals(std::unique_ptr<VisualStore> Store) { visuals_ = std::move(Store); }
+
+// ---- The end and versions ----------------------------------------------------------------
+
+void OpenProposal::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
+  store_now();
+  if (record_) proposals_->create_version(*record_, Label, Trigger, QString::fromUtf8(CREATED_BY), IsManual, IsPinned);
 }
 
 // ---- Workers --------------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class BudgetRepository;
 class GrantCallRepository;
 class NGOProfileRepository;
 class ProposalRepository;
+class VisualStore;
 struct ImportPlan;
 
 // The proposal open in the proposal maker, with what belongs to it: its record, the grant call
@@ -79,9 +80,10 @@ class OpenProposal : public QObject {
   void select_organization(const QString& OrganizationId);
   // Reads the selected organisation's profile again.
   void reload_profile();
-  // The same, and the linked call too.
+  // The same, and the linked call too. Says ContextReread.
   void reload_context();
-  // Reads the profile again when its name is still blank: it may have been saved since.
+  // Reads the profile again when its name is still blank: it may have been saved since. True when
+  // it has a name; says ProfileReread when the new read gave it one.
   bool ensure_profile_named();
 
   // ---- Opening and closing.
@@ -166,6 +168,16 @@ class OpenProposal : public QObject {
   // The plan was changed in place: the record takes it, and its row at once.
   void store_import_plan();
 
+  // ---- The end: the application quits or the screen goes.
+  // From here on, late results are dropped (stop_workers then joins what still runs).
+  void end() { is_ending_ = true; }
+  bool is_ending() const { return is_ending_; }
+
+  // ---- Versions.
+  // Stores the record with the document's text, then keeps it as a version (store_now's failure
+  // reaches the caller).
+  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
+
   // ---- The workers that run for the open proposal.
   // Keeps Worker (a started or starting thread) until it ends; close and the end of this object
   // cancel and join it.
@@ -181,6 +193,10 @@ class OpenProposal : public QObject {
   GrantCallRepository& grant_calls() const { return *grant_calls_; }
   NGOProfileRepository& profiles() const { return *profiles_; }
   BudgetRepository& budgets() const { return *budgets_; }
+  // Where the charts of the proposal are kept.
+  VisualStore& visuals() const { return *visuals_; }
+  // Keeps the charts in Store from here on (tests give it a folder of their own).
+  void set_visuals(std::unique_ptr<VisualStore> Store);
 
  Q_SIGNALS:
   void Opened();
@@ -190,6 +206,8 @@ class OpenProposal : public QObject {
   void SaveFailed(const QString& Message);
   void PlanChanged();
   void BudgetChanged();
+  void ProfileReread();
+  void ContextReread();
 
  private:
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
@@ -203,6 +221,7 @@ class OpenProposal : public QObject {
   std::unique_ptr<GrantCallRepository> grant_calls_;
   std::unique_ptr<ProposalRepository> proposals_;
   std::unique_ptr<BudgetRepository> budgets_;
+  std::unique_ptr<VisualStore> visuals_;
 
   std::optional<Proposal> record_;
   std::optional<GrantCall> grant_call_;
@@ -212,6 +231,7 @@ class OpenProposal : public QObject {
   std::shared_ptr<ImportPlan> import_plan_;
 
   bool is_loading_ = false;
+  bool is_ending_ = false;
   std::optional<QDateTime> last_saved_at_;
   bool is_save_failing_ = false;
   // What the user is told about the failing save; a failure is logged when this changes, not on

@@ -25,6 +25,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
@@ -121,14 +122,19 @@ void ZozozuviVazazScreen::connect_signals() {
     Timer->setSingleShot(true);
     return Timer;
   };
-  contents_refresh_timer_ = SingleShot();
-  qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
-    if (is_alive()) templates_->refresh_template_contents();
-  });
   // A save that fails is shown on the save banner, not in a box: the next save tries again, and
   // the banner goes once a save works.
   qz::connect(&open_, &OpenProposal::Saved, this, &ZozozuviVazazScreen::on_saved);
   qz::connect(&open_, &OpenProposal::SaveFailed, this, &ZozozuviVazazScreen::on_save_failed);
+  // A profile or call read again shows in the header's selectors.
+  qz::connect(&open_, &OpenProposal::ProfileReread, this, [this] {
+    if (ngo_profile_combo != nullptr) refresh_ngo_profile_combo(open_.profile().OrganizationId);
+  });
+  qz::connect(&open_, &OpenProposal::ContextReread, this, [this] {
+    if (ngo_profile_combo == nullptr || grant_call_combo == nullptr) return;
+    refresh_ngo_profile_combo(open_.profile().OrganizationId);
+    refresh_grant_call_combo(open_.grant_call() ? open_.grant_call()->Id : std::nullopt);
+  });
   tone_timer_ = SingleShot();
   qz::connect(tone_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_tone_label);
   panel_refresh_timer_ = SingleShot();
@@ -194,7 +200,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_status_bar();
   refresh_autosave_label();
   ai_writing_->refresh_polish_button_tooltip();
-  schedule_contents_refresh();
+  templates_->schedule_contents_refresh();
   if (import_workflow_->import_plan())
     import_workflow_->ensure_review_markers();
   else if (ReviewMarkerPainter* Markers = import_workflow_->review_markers())
@@ -279,12 +285,6 @@ void ZozozuviVazazScreen::close_after_reset() {
   show_empty_state();
 }
 
-bool ZozozuviVazazScreen::require_open_proposal() {
-  if (open_.record()) return true;
-  prompter::current().information(this, QStringLiteral("No Proposal Open"), QStringLiteral("Open or start a proposal first."));
-  return false;
-}
-
 // ---- Title ----------------------------------------------------------------------------------
 
 void ZozozuviVazazScreen::on_title_edited() {
@@ -361,28 +361,6 @@ void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
   side_panels_->refresh_budget_panel();
 }
 
-void ZozozuviVazazScreen::refresh_ai_context() {
-  open_.reload_context();
-  if (ngo_profile_combo == nullptr || grant_call_combo == nullptr) return;
-  refresh_ngo_profile_combo(open_.profile().OrganizationId);
-  refresh_grant_call_combo(open_.grant_call() ? open_.grant_call()->Id : std::nullopt);
-}
-
-bool ZozozuviVazazScreen::require_ngo_profile() {
-  if (!text::strip(open_.profile().NGOName).isEmpty()) return true;
-  // The held profile may predate a name saved on the Profile page since: it is read again before
-  // refusing, so the writer is not sent to complete what is already complete.
-  if (open_.ensure_profile_named()) {
-    if (ngo_profile_combo != nullptr) refresh_ngo_profile_combo(open_.profile().OrganizationId);
-    return true;
-  }
-  prompter::current().warning(
-      this, QStringLiteral("Profile Required"),
-      QStringLiteral("Please complete your Profile (at least the organization name) before generating or exporting a "
-                     "proposal."));
-  return false;
-}
-
 // ---- Autosave -------------------------------------------------------------------------------
 
 const std::optional<Proposal>& ZozozuviVazazScreen::proposal() const { return open_.record(); }
@@ -450,20 +428,7 @@ void ZozozuviVazazScreen::refresh_autosave_label() {
 
 // ---- The neighbours' least forms ------------------------------------------------------------
 
-int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count(); }
-
-int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
-
-void ZozozuviVazazScreen::clear_ai_action_label() {
-  if (ai_action_label == nullptr) return;
-  const QString Waiting = import_workflow_->release_held_warnings(ai_action_label->text());
-  if (!Waiting.isEmpty()) {
-    show_ai_action_message(Waiting, 0);
-    return;
-  }
-  ai_action_label->clear();
-  ai_action_label->setToolTip(QString());
-}
+QTimer* ZozozuviVazazScreen::ai_action_label_timer() const { return action_line_->timer(); }
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   if (editor == nullptr || ghost_toggle_button == nullptr) return;
@@ -474,17 +439,5 @@ void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   ghost_toggle_button->setAccessibleName(QStringLiteral("Ghost text suggestions, currently ") + State);
 }
 
-void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int HoldMs) {
-  if (!is_alive()) return;
-  ai_action_label->setText(Message);
-  ai_action_label->setToolTip(tooltip_text::from_plain(Message));
-  ai_action_label_timer_->stop();
-  if (HoldMs > 0) ai_action_label_timer_->start(HoldMs);
-}
-
-void ZozozuviVazazScreen::schedule_contents_refresh() {
-  if (!open_.record()) return;
-  contents_refresh_timer_->start(CONTENTS_REFRESH_DELAY_MS);
-}
 
 }  // namespace qz

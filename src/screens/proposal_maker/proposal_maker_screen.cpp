@@ -1,4 +1,5 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 
 #include <QApplication>
@@ -162,19 +163,21 @@ namespace qz {
 using namespace proposal_maker_screen;
 
 ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
-    : QWidget(Parent), open_owner_(std::make_unique<OpenProposal>()), open_(*open_owner_), self_(this) {
+    : QWidget(Parent),
+      config_(AppConfig::load()),
+      open_owner_(std::make_unique<OpenProposal>()),
+      open_(*open_owner_),
+      action_line_(std::make_unique<ActionLine>()),
+      self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   answer_repository_ = std::make_unique<AnswerRepository>();
   templates_ = std::make_unique<TemplateActions>(*this, open_);
-  visual_store_ = std::make_unique<VisualStore>();
   locale_ = &LocaleService::instance();
-  ai_writing_ = std::make_unique<AiWriting>(*this, open_);
   ai_manager_ = AiModelManager::instance();
-  import_workflow_ = std::make_unique<ImportWorkflow>(*this, open_);
+  ai_writing_ = std::make_unique<AiWriting>(*this, open_, *action_line_, ai_manager_, config_);
+  import_workflow_ = std::make_unique<ImportWorkflow>(*this, open_, *action_line_, ai_manager_);
   qz::connect(ai_manager_, &AiModelManager::StateChanged, import_workflow_.get(),
               &ImportWorkflow::on_ai_state_changed_for_import);
-
-  config_ = AppConfig::load();
 
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
@@ -182,7 +185,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   right_panel_ = std::make_unique<RightPanelLayout>(*this, open_);
   sheet_ = std::make_unique<SheetControls>(*this, open_);
 
-  side_panels_ = std::make_unique<SidePanelActions>(*this, open_);
+  side_panels_ = std::make_unique<SidePanelActions>(*this, open_, *action_line_, config_);
   // The ribbon's build wires its buttons and font boxes to these.
   versions_ = std::make_unique<VersionsAndExport>(*this, open_);
   formatting_ = std::make_unique<FormatControls>(*this, open_);
@@ -206,7 +209,7 @@ ZozozuviVazazScreen::~ZozozuviVazazScreen() {
   for (QObject* Child : findChildren<QObject*>()) QObject::disconnect(Child, nullptr, this, nullptr);
 }
 
-bool ZozozuviVazazScreen::is_alive() const { return !is_closing_ && !self_.isNull(); }
+bool ZozozuviVazazScreen::is_alive() const { return !open_.is_ending() && !self_.isNull(); }
 
 // ---- Layout -------------------------------------------------------------------------------
 

@@ -31,6 +31,7 @@ class QTimer;
 namespace qz {
 
 class AiModelManager;
+class ActionLine;
 class AiWriting;
 class Banner;
 class AnswerRepository;
@@ -75,6 +76,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QStringList save_pending_changes() override;
 
   bool open_blank_proposal();
+  // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
+  // when the open proposal's pending save failed, which then stays open with its text.
+  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (the import flow,
   // import/workflow.h); true when the reading started.
   bool import_existing_proposal();
@@ -92,7 +96,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
   void set_clock(std::function<QDateTime()> Clock);
-  const AppConfig& config() const { return *config_; }
+  const AppConfig& config() const { return config_; }
 
  Q_SIGNALS:
   void ProposalOpened();
@@ -131,12 +135,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void show_editor();
 
   // Opening, creating and closing.
-  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   void on_open_proposal_selected(int Index);
   void on_app_about_to_quit();
   bool is_alive() const;
-  bool require_open_proposal();
   std::optional<GrantCall> linked_call_of(const Proposal& Record) const;
 
   // Title.
@@ -148,8 +150,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void refresh_ngo_profile_combo(const QString& SelectOrganizationId = {});
   void on_grant_call_selected(int Index);
   void on_ngo_profile_selected(int Index);
-  void refresh_ai_context();
-  bool require_ngo_profile();
 
   // Autosave: the open proposal saves; the banner and the label say how it went.
   void on_editor_text_changed();
@@ -163,11 +163,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void perform_panel_refresh();
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
-  void clear_ai_action_label();
-  void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
-  void schedule_contents_refresh();
-  int editor_word_count() const;
-  int editor_placeholder_count() const;
 
  public:
   // What the side panels read: the budget and the repositories.
@@ -176,18 +171,20 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const;
-  QTimer* ai_action_label_timer() const { return ai_action_label_timer_; }
+  QTimer* ai_action_label_timer() const;
 
  private:
+  AppConfig config_;
   // The open proposal, made first: every part is handed it.
   std::unique_ptr<OpenProposal> open_owner_;
   OpenProposal& open_;
+  // The status band's line of what an action did; its label comes with the band.
+  std::unique_ptr<ActionLine> action_line_;
   // The stores the open proposal does not hold.
   std::unique_ptr<AnswerRepository> answer_repository_;
-  std::unique_ptr<VisualStore> visual_store_;
   LocaleService* locale_ = nullptr;
   AiModelManager* ai_manager_ = nullptr;
-  std::optional<AppConfig> config_;
+
 
   // Lifecycle.
   bool has_auto_opened_ = false;
@@ -195,14 +192,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QPointer<ZozozuviVazazScreen> self_;
 
   // Timers, all parented to the screen.
-  QTimer* contents_refresh_timer_ = nullptr;
   QTimer* tone_timer_ = nullptr;
   QTimer* panel_refresh_timer_ = nullptr;
-  QTimer* ai_action_label_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
 
   // ---- The collaborators: one per group of the screen's work, each with its header in the
-  // group's folder. Each holds its group's state and reaches the screen's shared state as a friend.
+  // group's folder. Each holds its group's state and is handed the open proposal it works on.
  public:
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h
@@ -232,14 +227,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void import_image_into_frame(const QTextCursor& Cursor);
 
  private:
-  friend class SidePanelActions;
-  friend class RightPanelLayout;
-  friend class SheetControls;
-  friend class AiWriting;
-  friend class VersionsAndExport;
-  friend class TemplateActions;
-  friend class FormatControls;
-  friend class ImportWorkflow;
   // Declared last, so each goes before the widgets and repositories it uses.
   std::unique_ptr<SidePanelActions> side_panels_;
   std::unique_ptr<RightPanelLayout> right_panel_;

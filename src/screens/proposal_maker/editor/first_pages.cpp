@@ -84,12 +84,12 @@ QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalM
 }
 
 bool SheetControls::new_section_starts_page(int Position) {
-  if (!open_.record() || !screen_.is_alive() || screen_.editor == nullptr) return false;
+  if (!open_.record() || open_.is_ending() || screen_.editor == nullptr) return false;
   return page_break_clone_.should_start_new_page(*screen_.editor->document(), Position, page_content_size());
 }
 
 void SheetControls::prepare_new_section_page_break() {
-  if (!open_.record() || !screen_.is_alive() || screen_.editor == nullptr) return;
+  if (!open_.record() || open_.is_ending() || screen_.editor == nullptr) return;
   page_break_clone_.prepare(*screen_.editor->document(), page_content_size());
 }
 

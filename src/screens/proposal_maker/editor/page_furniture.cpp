@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "models/budget.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
@@ -46,7 +47,7 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 SheetControls::SheetControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
 
 void SheetControls::on_insert_page_menu() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   QMenu Menu(&screen_);
   Menu.setToolTipsVisible(true);
   bool IsTriggered = false;
@@ -131,7 +132,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
   screen_.editor->insert_page_html(Position, Html);
   settle_first_pages(IsContents);
-  if (IsContents) screen_.schedule_contents_refresh();
+  if (IsContents) screen_.templates().schedule_contents_refresh();
   open_.save();
 }
 
@@ -156,7 +157,7 @@ void SheetControls::show_position(int Position) {
 }
 
 void SheetControls::on_header_footer_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   HeaderFooterDialog Dialog(*open_.record(), &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   open_.update([&](Proposal& Record) {
@@ -173,7 +174,7 @@ void SheetControls::on_header_footer_clicked() {
 }
 
 void SheetControls::on_theme_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   ThemePickerDialog Dialog(open_.record()->ThemeName, &screen_, open_.record()->PreserveSourceFormatting,
                            open_.record()->ImportedFrom);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
@@ -184,7 +185,7 @@ void SheetControls::on_theme_clicked() {
     open_.update([&](Proposal& Record) { Record.PreserveSourceFormatting = *Keep; });
   // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
   if (!open_.record()->PreserveSourceFormatting) apply_theme_to_document(*screen_.editor->document(), Theme);
-  document_visuals::rerender_document_visuals(*screen_.editor->document(), Theme, screen_.visual_store_.get());
+  document_visuals::rerender_document_visuals(*screen_.editor->document(), Theme, &open_.visuals());
   open_.update([&](Proposal& Record) {
     Record.ThemeName = Name;
     copy_group<PageMargins>(Record, Theme);
@@ -197,14 +198,14 @@ void SheetControls::on_theme_clicked() {
 }
 
 void SheetControls::on_preview_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   PreviewDialog Dialog(*open_.record(), *screen_.editor->document(), &screen_);
   prompter::current().exec_dialog(Dialog);
 }
 
 void SheetControls::on_visual_edit_requested(int Position, const QString& VisualId) {
   if (!open_.record() || screen_.editor == nullptr) return;
-  const std::optional<VisualSpec> Spec = screen_.visual_store_->load(VisualId);
+  const std::optional<VisualSpec> Spec = open_.visuals().load(VisualId);
   if (!Spec) {
     feedback::show_toast(&screen_,
                          QStringLiteral("This chart's data file is missing, so it can't be edited. Delete the picture "
@@ -217,7 +218,7 @@ void SheetControls::on_visual_edit_requested(int Position, const QString& Visual
   const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
   QString NewPath;
   try {
-    NewPath = screen_.visual_store_->render(*Dialog.result_spec, Theme, VisualId).second;
+    NewPath = open_.visuals().render(*Dialog.result_spec, Theme, VisualId).second;
   } catch (const OsError& Error) {
     log_exception(QStringLiteral("redraw edited visual"), Error);
     feedback::show_toast(&screen_,
@@ -229,7 +230,7 @@ void SheetControls::on_visual_edit_requested(int Position, const QString& Visual
   document_visuals::replace_visual_image(*screen_.editor->document(), Position, NewPath, *Dialog.result_spec);
   open_.save();
   // A taller or shorter picture can move later headings to other pages.
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
 }
 
 int SheetControls::update_budget_visuals() {
@@ -253,11 +254,11 @@ int SheetControls::update_budget_visuals() {
   for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
     const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
     if (!Parsed) continue;
-    std::optional<VisualSpec> Spec = screen_.visual_store_->load(Parsed->first);
+    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
     if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
     Spec->Rows = Rows;
     Spec->IsSample = false;
-    const QString NewPath = screen_.visual_store_->render(*Spec, Theme, Parsed->first).second;
+    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
     document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
     ++Count;
   }

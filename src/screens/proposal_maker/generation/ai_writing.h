@@ -18,6 +18,9 @@ namespace qz {
 
 class AiModelManager;
 class GenerationQueueController;
+class ActionLine;
+class AiModelManager;
+struct AppConfig;
 class OpenProposal;
 class ZozozuviVazazScreen;
 
@@ -40,7 +43,7 @@ class AiStatusCheckWorker : public QThread {
 // whose open proposal, editor and panels it works on.
 class AiWriting : public QObject {
  public:
-  AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config);
   ~AiWriting() override;
 
   // Where section generation and the selection actions get their writing provider.
@@ -104,6 +107,9 @@ class AiWriting : public QObject {
 
   ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  ActionLine& line_;
+  AiModelManager* const ai_manager_;
+  AppConfig& config_;
 
   QMap<QString, QString> origin_hints_;
   QMap<QString, QString> generation_badges_;

@@ -7,6 +7,8 @@
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
@@ -29,15 +31,15 @@ namespace {
 QString badge(const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace
 
-AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
+AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai), config_(Config) {}
 
 AiWriting::~AiWriting() = default;
 
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {
-  if (!screen_.is_alive()) return;
-  if (!screen_.require_open_proposal()) return;
-  screen_.refresh_ai_context();
-  if (!screen_.require_ngo_profile()) return;
+  if (open_.is_ending()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
+  open_.reload_context();
+  if (!require_ngo_profile(&screen_, open_)) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
   const std::vector<SectionStatus> Rows = screen_.side_panels().current_sections();
   bool HasExistingText = false;
@@ -50,17 +52,17 @@ void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   }
   if (!confirm_regenerate_if_needed(HasExistingText)) return;
   if (HasExistingText)
-    screen_.create_version(QStringLiteral("Before regenerating section text"),
+    open_.create_version(QStringLiteral("Before regenerating section text"),
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   else
-    screen_.create_version(QStringLiteral("Before batch section generation"),
+    open_.create_version(QStringLiteral("Before batch section generation"),
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
   start_generation_queue(SectionNames);
 }
 
 bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   if (!HasExistingText) return true;
-  if (screen_.config_ && screen_.config_->proposal_regenerate_warning_dismissed) return true;
+  if (config_.proposal_regenerate_warning_dismissed) return true;
   const std::int64_t ProposalId = open_.record() && open_.record()->Id ? *open_.record()->Id : 0;
   if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
@@ -68,9 +70,9 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
       QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
       QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
   regenerate_warned_proposal_ids_.insert(ProposalId);
-  if (IsDismissed && screen_.config_) {
-    screen_.config_->proposal_regenerate_warning_dismissed = true;
-    screen_.config_->save();
+  if (IsDismissed) {
+    config_.proposal_regenerate_warning_dismissed = true;
+    config_.save();
   }
   return Answer == QMessageBox::Ok;
 }
@@ -93,7 +95,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
     const std::optional<Proposal>& Open = open_.record();
-    VisualStore* Store = screen_.visual_store_.get();
+    VisualStore* Store = &open_.visuals();
     if (!Open || !Store || !Store->fixed_directory()) return std::nullopt;
     return SectionVisualsInput{Name,
                                open_.profile(),
@@ -103,9 +105,8 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                                screen_.budget()};
   };
   Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
-    if (!screen_.visual_store_) return std::nullopt;
     try {
-      screen_.visual_store_->directory();
+      open_.visuals().directory();
     } catch (const std::exception&) {
       // no-log: placement draws the pictures itself and reports the folder it cannot make.
       return std::nullopt;
@@ -146,7 +147,7 @@ QString AiWriting::build_generated_section_extras(const QString& SectionName) {
   // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
   return section_visuals::build_section_visuals_html(SectionName, &open_.profile(), Call ? &*Call : nullptr,
                                                      proposal::lookup_theme(open_.record()->ThemeName),
-                                                     screen_.visual_store_.get(), Budget ? &*Budget : nullptr)
+                                                     &open_.visuals(), Budget ? &*Budget : nullptr)
       .Html;
 }
 
@@ -155,44 +156,44 @@ void AiWriting::on_queue_section_inserted(const QString& SectionName) {
 }
 
 void AiWriting::on_queue_warming_up() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.sections_panel->set_warming_up();
 }
 
 void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
   screen_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
   open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
   open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_failed(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (!offline_drafted_sections_.contains(SectionName)) offline_drafted_sections_ << SectionName;
   // Quietly, in the status band, and until something else is said there: the draft looks like
   // any other, so this line is the only sign that the model did not write it.
   const bool IsOne = offline_drafted_sections_.size() == 1;
-  screen_.show_ai_action_message(QStringLiteral("Offline draft used for \u201C") +
+  line_.show(QStringLiteral("Offline draft used for \u201C") +
                                      offline_drafted_sections_.join(QStringLiteral("\u201D, \u201C")) +
                                      (IsOne ? QStringLiteral("\u201D: the AI model's reply could not be used.")
                                             : QStringLiteral("\u201D: the AI model's replies could not be used.")),
@@ -200,13 +201,13 @@ void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
 }
 
 void AiWriting::on_queue_finished() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.sections_panel->set_generating(false);
   generation_badges_.clear();
   screen_.sheet().settle_first_pages();
   open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
 }
 
 void AiWriting::on_pause_requested() {

@@ -73,7 +73,7 @@ bool ImportWorkflow::is_day_first_format(const QString& FormattedMarch4) {
 void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
                                      const QString& ForcedKind, bool IsReread,
                                      std::optional<std::int64_t> RereadProposalId) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
   if (!import_context_) return;
@@ -107,7 +107,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     if (Cover.startsWith(Break)) Cover = Cover.mid(Break.size());
   }
   const bool IsDayFirst =
-      screen_.locale_ == nullptr || is_day_first_format(screen_.locale_->format_configured_date(QDate(2026, 3, 4)));
+      is_day_first_format(LocaleService::instance().format_configured_date(QDate(2026, 3, 4)));
 
   PreparedImport Prepared;
   try {
@@ -151,7 +151,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   const QString BuiltHtml = resolve_fonts_in(Prepared.Build.Html, Imported);
 
   if (IsReread) {
-    screen_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
+    open_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
     open_.update([&](Proposal& Record) {
       Record.ImportKind = Kind;
@@ -170,7 +170,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
     if (!screen_.open_proposal(std::move(Record), Call, true)) return;
-    screen_.create_version(QStringLiteral("Imported original · ") + FileName,
+    open_.create_version(QStringLiteral("Imported original · ") + FileName,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   }
 

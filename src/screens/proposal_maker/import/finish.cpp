@@ -10,6 +10,7 @@
 #include "core/crash_logger.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
@@ -66,7 +67,7 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 }  // namespace
 
 void ImportWorkflow::finish_import_generation() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
   screen_.side_panels().refresh_section_reorder();
   if (!open_.import_plan()) return;
@@ -94,7 +95,7 @@ void ImportWorkflow::finish_import_generation() {
   score_imported_proposal(*Plan);
   save_import_plan();
   open_.save();
-  screen_.show_ai_action_message(QString());
+  line_.show(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
   if (!has_sections_to_check(*Plan)) return;
   feedback::show_toast(
@@ -181,13 +182,13 @@ bool ImportWorkflow::recheck_import_output() {
     ++import_recheck_round_;
     // Emptying the sections replaces whatever the writer typed into them meanwhile: keep it.
     if (open_.record())
-      screen_.create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+      open_.create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
     {
       std::lock_guard<std::mutex> Lock(import_retries_->Lock);
       for (const QString& Id : Failing) ++import_retries_->Used[Id];
     }
     for (const QString& Id : Failing) reset_import_section(Id);
-    screen_.show_ai_action_message(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
+    line_.show(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
                                        QStringLiteral(u" section(s) did not pass; writing them again…"),
                                    0);
     oc::SectionLines Feedback;
@@ -214,11 +215,11 @@ bool ImportWorkflow::recheck_import_output() {
 }
 
 void ImportWorkflow::on_import_check_overdue() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (import_progress_.isNull() || import_progress_->phase() != QLatin1String(ImportProgressOverlay::PHASE_CHECKING))
     return;
   import_progress_->finish();
-  screen_.show_ai_action_message(QString());
+  line_.show(QString());
   if (!open_.import_plan()) return;
   open_.import_plan()->Notes << CHECK_OVERDUE_NOTE;
   save_import_plan();

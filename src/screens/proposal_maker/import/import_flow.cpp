@@ -12,6 +12,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -39,7 +40,7 @@ namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {
+ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai) {
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -74,7 +75,7 @@ ImportProgressOverlay* ImportWorkflow::import_progress_overlay() {
 }
 
 void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, int Total) {
-  if (!screen_.is_alive() || ActiveIds.isEmpty()) return;
+  if (open_.is_ending() || ActiveIds.isEmpty()) return;
   QStringList Headings;
   for (const QString& Id : ActiveIds) {
     const PlanItem* Item = open_.import_plan() ? open_.import_plan()->item(Id) : nullptr;
@@ -94,30 +95,11 @@ void ImportWorkflow::stop_import_progress() {
   if (!import_progress_.isNull()) import_progress_->finish();
 }
 
-void ImportWorkflow::show_import_warnings(const QString& Message) {
-  screen_.show_ai_action_message(Message, IMPORT_WARNINGS_HOLD_MS);
-  held_import_warnings_ = Message;
-  pending_import_progress_line_.clear();
-}
+void ImportWorkflow::show_import_warnings(const QString& Message) { line_.show_warning(Message, IMPORT_WARNINGS_HOLD_MS); }
 
 void ImportWorkflow::show_import_progress_line(const QString& Message) {
-  if (!screen_.is_alive()) return;
-  const bool AreWarningsShown = !held_import_warnings_.isEmpty() &&
-                                screen_.ai_action_label->text() == held_import_warnings_ &&
-                                screen_.ai_action_label_timer_->isActive();
-  if (AreWarningsShown) {
-    pending_import_progress_line_ = Message;
-    return;
-  }
-  screen_.show_ai_action_message(Message, 0);
-}
-
-QString ImportWorkflow::release_held_warnings(const QString& ShownText) {
-  const bool WereWarningsShown = !held_import_warnings_.isEmpty() && ShownText == held_import_warnings_;
-  const QString Waiting = WereWarningsShown ? pending_import_progress_line_ : QString();
-  held_import_warnings_.clear();
-  pending_import_progress_line_.clear();
-  return Waiting;
+  if (open_.is_ending()) return;
+  line_.show_progress(Message);
 }
 
 void ImportWorkflow::ensure_review_markers() {
@@ -143,10 +125,10 @@ const std::shared_ptr<ImportPlan>& ImportWorkflow::import_plan() const { return 
 
 std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
-  screen_.refresh_ai_context();
+  open_.reload_context();
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
-  if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY) {
+  if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
     Provider = screen_.ai_writing().provider_source() ? screen_.ai_writing().provider_source()() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
@@ -222,7 +204,7 @@ std::vector<ImportJob> ImportWorkflow::import_jobs(
 
 int ImportWorkflow::import_parallelism() const {
   try {
-    return screen_.ai_manager_ != nullptr ? std::max(1, screen_.ai_manager_->parallel_slots()) : 1;
+    return ai_manager_ != nullptr ? std::max(1, ai_manager_->parallel_slots()) : 1;
   } catch (...) {
     log_current_exception(QStringLiteral("ImportWorkflow::import_parallelism"));
     return 1;
@@ -234,7 +216,7 @@ bool ImportWorkflow::is_import_writing() const {
 }
 
 bool ImportWorkflow::can_rewrite_automatically() const {
-  return screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY;
+  return ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY;
 }
 
 void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
@@ -260,8 +242,8 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
         Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
     save_import_plan();
     ensure_review_markers();
-    if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::DOWNLOADING) {
-      screen_.show_ai_action_message(
+    if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
+      line_.show(
           QStringLiteral("The AI model is downloading — the sections will be written as soon as it is ready."), 12000);
       return;
     }
@@ -287,7 +269,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
 }
 
 void ImportWorkflow::schedule_import_finish() {
-  if (screen_.is_alive()) import_finish_timer_->start(0);
+  if (!open_.is_ending()) import_finish_timer_->start(0);
 }
 
 void ImportWorkflow::retire_import_generation() {

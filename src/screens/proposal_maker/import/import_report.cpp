@@ -9,7 +9,7 @@
 namespace qz {
 
 void ImportWorkflow::open_import_report() {
-  if (!screen_.is_alive() || !open_.import_plan()) return;
+  if (open_.is_ending() || !open_.import_plan()) return;
   close_import_report();
   QString ScoreLine;
   if (const json_text::Json* Stored = open_.import_plan()->extra(QStringLiteral("score_line")); Stored && !Stored->is_null())

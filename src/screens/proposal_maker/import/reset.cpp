@@ -126,7 +126,7 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
                                  u"first)."),
               QMessageBox::No))
     return;
-  screen_.create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
+  open_.create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   forget_import_retries(SourceId);
   reset_import_section(SourceId);
@@ -145,7 +145,7 @@ void ImportWorkflow::regenerate_all_import_sections() {
   if (!is_yes(&screen_, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
               QMessageBox::Cancel))
     return;
-  screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
+  open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   QSet<QString> Ids;
   for (const PlanItem& Item : open_.import_plan()->Items)

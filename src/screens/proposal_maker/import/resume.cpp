@@ -9,6 +9,7 @@
 #include "core/flag_guard.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -65,7 +66,7 @@ QStringList ImportWorkflow::recognised_imported_section_names() const {
 
 void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
   if (!open_.record()) return;
-  screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
+  open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   if (open_.record()->Id) screen_.ai_writing().regenerate_warned_proposal_ids().insert(*open_.record()->Id);
   screen_.ai_writing().start_generation_queue(SectionNames);
@@ -131,10 +132,10 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
   if (is_import_writing()) return false;
-  if (screen_.ai_manager_ == nullptr || screen_.ai_manager_->state() != AiModelState::READY) {
+  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) {
     if (IsAfterCheck) {
       stop_import_progress();
-      screen_.show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+      line_.show(waiting_in_settings_message(), WAITING_MESSAGE_MS);
     }
     return false;
   }
@@ -146,15 +147,15 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
 }
 
 void ImportWorkflow::on_ai_state_changed_for_import(const QString& State) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
   screen_.ai_writing().refresh_ai_status_chip();
   if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
 }
 
 bool ImportWorkflow::rest_import_until_state_changes() {
-  if (screen_.ai_manager_ == nullptr || screen_.ai_manager_->state() != AiModelState::READY) return false;
-  screen_.show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) return false;
+  line_.show(waiting_in_settings_message(), WAITING_MESSAGE_MS);
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -100,7 +102,7 @@ bool ImportWorkflow::is_import_worker_running() const {
 bool ImportWorkflow::import_existing_proposal() {
   if (is_import_worker_running()) return false;
   open_.reload_profile();
-  if (!screen_.require_ngo_profile()) return false;
+  if (!require_ngo_profile(&screen_, open_)) return false;
   const QString Path =
       file_dialog_folder::get_open_file_name(&screen_, QStringLiteral("Import Existing Proposal"),
                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
@@ -149,18 +151,18 @@ void ImportWorkflow::set_import_busy(bool IsBusy, const QString& FileName) {
     if (!Button.isNull()) Button->setEnabled(!IsBusy);
   }
   if (IsBusy) {
-    screen_.show_ai_action_message(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
+    line_.show(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
     import_progress_overlay()->show_reading(FileName);
     return;
   }
-  screen_.show_ai_action_message(QString());
+  line_.show(QString());
   // A writing or checking phase that is under way keeps running.
   if (!import_progress_.isNull() && import_progress_->phase() == ImportProgressOverlay::PHASE_READING)
     import_progress_->finish();
 }
 
 void ImportWorkflow::on_import_failed(const QString& Message) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
   Prompter::Box Warning;
@@ -178,7 +180,7 @@ bool ImportWorkflow::reread_import_as(const QString& Kind) {
   if (is_import_worker_running()) return false;
   const std::optional<QString> Copy = import_source_copy();
   if (!Copy) {
-    screen_.show_ai_action_message(
+    line_.show(
         QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."), 8000);
     return false;
   }

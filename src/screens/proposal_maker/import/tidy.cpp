@@ -52,7 +52,7 @@ class LazyEditBlock {
 }  // namespace
 
 void ImportWorkflow::on_import_section_written() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   refresh_import_contents();
   save_import_plan();
   open_.save();
@@ -75,7 +75,7 @@ QString ImportWorkflow::import_visuals_name(const PlanItem& Item) const {
 }
 
 void ImportWorkflow::insert_pending_import_visuals() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (!open_.import_plan() || !open_.record()) {
     pending_import_visuals_.clear();
     return;

@@ -33,6 +33,8 @@ struct ImportAnalysis;
 struct ImportedProposal;
 struct PreparedImport;
 class MeaningChecker;
+class ActionLine;
+class AiModelManager;
 class OpenProposal;
 class ZozozuviVazazScreen;
 
@@ -43,7 +45,7 @@ class ZozozuviVazazScreen;
 // through it.
 class ImportWorkflow : public QObject {
  public:
-  ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai);
 
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
   // reading started.
@@ -61,9 +63,6 @@ class ImportWorkflow : public QObject {
   void schedule_resume();
   // Whether a finished pass's check is queued and has not run yet.
   bool is_finish_queued() const;
-  // Forgets the held import warnings and gives back the progress line that waited behind them,
-  // when ShownText (the status line) still shows them; "" otherwise.
-  QString release_held_warnings(const QString& ShownText);
 
   // ---- The import's section writing.
   // The progress layer over the editor, made on first use and again when it was destroyed.
@@ -247,6 +246,8 @@ class ImportWorkflow : public QObject {
 
   ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  ActionLine& line_;
+  AiModelManager* const ai_manager_;
 
   bool is_resuming_import_ = false;
   QPointer<ImportGenerationController> import_generation_;
@@ -259,8 +260,6 @@ class ImportWorkflow : public QObject {
   QPointer<ImportProgressOverlay> import_progress_;
   QPointer<ReviewMarkerPainter> review_markers_;
   // What the status line holds for the writer to know, and the progress line waiting behind it.
-  QString held_import_warnings_;
-  QString pending_import_progress_line_;
   // Sections waiting for their visuals, each once, in the order they were written.
   QStringList pending_import_visuals_;
   double import_check_limit_s_ = import_output_check::CHECK_TIME_LIMIT_S;

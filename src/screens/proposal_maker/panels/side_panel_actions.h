@@ -16,6 +16,8 @@
 
 namespace qz {
 
+class ActionLine;
+struct AppConfig;
 class OpenProposal;
 class ZozozuviVazazScreen;
 struct TemplateOpen;
@@ -27,7 +29,7 @@ struct TemplateOpen;
 // the screen's. Reached from the panels' signals; public so checks can drive it.
 class SidePanelActions : public QObject {
  public:
-  SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config);
 
   // ---- Sections of the open document.
   // The sections of the open document (none while no proposal is open) and the caret's one. They
@@ -98,6 +100,8 @@ class SidePanelActions : public QObject {
 
   ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  ActionLine& line_;
+  AppConfig& config_;
   mutable FirstChangeWatch panel_changes_;
   mutable std::optional<PanelSections> panel_sections_;
 };

@@ -23,6 +23,8 @@
 #include "repositories/budget_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -70,7 +72,7 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
 
 }  // namespace
 
-SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
+SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), config_(Config) {}
 
 // ---- Sections of the open document ----------------------------------------------------------
 
@@ -98,7 +100,7 @@ bool SidePanelActions::is_section_order_locked() const {
 }
 
 void SidePanelActions::refresh_section_reorder() {
-  if (!screen_.is_alive() || screen_.sections_panel == nullptr) return;
+  if (open_.is_ending() || screen_.sections_panel == nullptr) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
 }
 
@@ -144,14 +146,14 @@ const SidePanelActions::PanelSections& SidePanelActions::panel_sections() const 
 }
 
 void SidePanelActions::refresh_sections_panel() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   // A copy: the render may call back into a refresh, which replaces what it reads.
   const PanelSections Shown = panel_sections();
   const std::vector<SectionStatus>& Sections = Shown.Sections;
   const QString CurrentName = current_section_name(Sections);
   screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
                                           screen_.ai_writing().generation_badges(), Shown.DraggableNames);
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
   // The Answers tab reads the snippet store: only while it is the tab shown, and again when it
@@ -161,7 +163,7 @@ void SidePanelActions::refresh_sections_panel() {
 }
 
 void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
-  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
+  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   if (Found && Found->IsPresent) {
@@ -186,7 +188,7 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
 }
 
 void SidePanelActions::on_custom_section_add_requested(const QString& SectionName) {
-  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
+  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   const bool IsStoredCustom =
@@ -205,7 +207,7 @@ void SidePanelActions::on_custom_section_add_requested(const QString& SectionNam
 }
 
 void SidePanelActions::on_section_jump_requested(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target) Target = proposal_sections::find_status_by_key(Sections, SectionName);
@@ -256,7 +258,7 @@ void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
 }
 
 void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
-  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
+  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target || !Target->IsPresent) return;
@@ -298,7 +300,7 @@ bool SidePanelActions::adopt_document_sections() {
 // ---- Reordering ---------------------------------------------------------------------------
 
 void SidePanelActions::on_section_move_requested(const QString& Name, const QString& BeforeName) {
-  if (!screen_.is_alive() || !open_.record()) return;
+  if (open_.is_ending() || !open_.record()) return;
   if (is_section_order_locked()) {
     feedback::show_toast(&screen_, QStringLiteral("Sections can be moved once the writing has finished."),
                          QStringLiteral("info"));
@@ -335,7 +337,7 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
   Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
   refresh_sections_panel();
   open_.save();
   feedback::show_toast(&screen_,
@@ -382,7 +384,7 @@ void SidePanelActions::reorder_import_plan_to_document() {
 // ---- Donor requirements ---------------------------------------------------------------------
 
 void SidePanelActions::refresh_donor_reqs_panel() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (!open_.grant_call()) {
     screen_.donor_reqs_panel->set_requirements({});
     screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
@@ -406,7 +408,7 @@ void SidePanelActions::refresh_donor_reqs_panel() {
 // ---- Budget tab ---------------------------------------------------------------------------
 
 int SidePanelActions::currency_decimals() const {
-  return screen_.config_ ? std::max(screen_.config_->currency_decimals, 0) : 2;
+  return std::max(config_.currency_decimals, 0);
 }
 
 void SidePanelActions::load_budget() {
@@ -415,17 +417,17 @@ void SidePanelActions::load_budget() {
   if (open_.grant_call()) Seed = budget_panel::parse_first_amount(open_.grant_call()->MaxFunding);
   ProposalBudget Fresh;
   Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
-  Fresh.CurrencyCode = screen_.config_ ? screen_.config_->currency_code : QString();
+  Fresh.CurrencyCode = config_.currency_code;
   open_.load_budget(std::move(Fresh));
   refresh_budget_panel();
 }
 
 void SidePanelActions::refresh_budget_panel() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.budget_panel->set_templates(open_.budgets().list_templates(open_.organization_id()),
                               open_.budget() ? open_.budget()->SourceTemplateName : QString());
   screen_.budget_panel->set_budget(
-      open_.budget(), [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
+      open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
   screen_.set_tab_label(screen_.budget_tab_index, tab_label_for(open_.budget()));
   refresh_donor_reqs_panel();
 }
@@ -450,7 +452,7 @@ bool SidePanelActions::is_template_already_applied(const TemplateOpen& Choice) c
 }
 
 void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
-  if (!open_.budget() || !screen_.require_open_proposal()) return;
+  if (!open_.budget() || !require_open_proposal(&screen_, open_)) return;
   ProposalBudget Working = *open_.budget();
   std::optional<BudgetTemplate> AppliedTemplate;
   const bool IsKeepCurrent = Choice.Choice == TemplateOpen::Kind::KeepCurrent;
@@ -482,7 +484,7 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
 }
 
 void SidePanelActions::on_insert_budget_clicked() {
-  if (!screen_.require_open_proposal() || !open_.budget()) return;
+  if (!require_open_proposal(&screen_, open_) || !open_.budget()) return;
   if (open_.budget()->top_level_lines().empty()) {
     feedback::show_toast(&screen_, QStringLiteral("Add at least one budget category first."),
                          QStringLiteral("warning"));
@@ -505,7 +507,7 @@ void SidePanelActions::on_insert_budget_clicked() {
       proposal_sections::section_range(*screen_.editor->document(), *Row, Sections);
   if (!Range) return;
   const QString Html = budget_document::build_budget_table_html(
-      *open_.budget(), [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
+      *open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
   screen_.editor->insert_budget_table(Range->first, Range->second, Html);
   const int Redrawn = screen_.sheet().update_budget_visuals();
   open_.store_now();
@@ -518,14 +520,14 @@ void SidePanelActions::on_insert_budget_clicked() {
 // ---- Answers tab ----------------------------------------------------------------------------
 
 void SidePanelActions::refresh_answer_panel(std::optional<QString> SectionName) {
-  if (!screen_.is_alive() || screen_.answer_panel.isNull()) return;
+  if (open_.is_ending() || screen_.answer_panel.isNull()) return;
   if (!open_.record()) {
     screen_.answer_panel->render_snippets({}, {}, QString());
     return;
   }
   const QString Name = SectionName ? *SectionName : current_section_name(current_sections());
   const QString Search = screen_.answer_panel->search_text();
-  auto [Matching, Others] = screen_.answer_repository_->snippets_for_section(
+  auto [Matching, Others] = screen_.answer_repository()->snippets_for_section(
       open_.organization_id(), answer_snippet::section_key_for(Name),
       Search.isEmpty() ? std::nullopt : std::optional<QString>(Search));
   screen_.answer_panel->render_snippets(Matching, Others, Name);
@@ -543,12 +545,12 @@ void SidePanelActions::insert_answer_html(const QString& Html) {
 }
 
 void SidePanelActions::on_answer_insert_requested(int SnippetId) {
-  const std::optional<AnswerSnippet> Snippet = screen_.answer_repository_->get(SnippetId);
+  const std::optional<AnswerSnippet> Snippet = screen_.answer_repository()->get(SnippetId);
   if (!Snippet) return;
   insert_answer_html(Snippet->BodyHtml);
-  screen_.answer_repository_->record_use(SnippetId);
+  screen_.answer_repository()->record_use(SnippetId);
   refresh_answer_panel();
-  screen_.show_ai_action_message(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
+  line_.show(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
 }
 
 void SidePanelActions::on_answer_edit_requested(int SnippetId) { open_answer_library(QString(), SnippetId); }
@@ -564,7 +566,7 @@ void SidePanelActions::on_save_snippet_requested() {
 
 void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
   const QString SectionName = open_.record() ? current_section_name(current_sections()) : QString();
-  AnswerLibraryDialog Dialog(*screen_.answer_repository_, open_.organization_id(), &screen_,
+  AnswerLibraryDialog Dialog(*screen_.answer_repository(), open_.organization_id(), &screen_,
                              open_.record().has_value(), SectionName, CreateWithHtml, SelectSnippetId);
   qz::connect(&Dialog, &AnswerLibraryDialog::SnippetsChanged, this, [this] { refresh_answer_panel(); });
   const bool IsAccepted = prompter::current().exec_dialog(Dialog) == QDialog::Accepted;

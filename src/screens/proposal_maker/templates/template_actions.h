@@ -6,6 +6,8 @@
 
 #include "models/proposal.h"
 
+class QTimer;
+
 namespace qz {
 
 class ProposalTemplateRepository;
@@ -32,6 +34,8 @@ class TemplateActions : public QObject {
   // The Contents page numbers from the editor's pages, counted after the cover; how many cells
   // changed (0 while closing, without a proposal or without a template Contents page).
   int refresh_template_contents();
+  // Refreshes those numbers after a short pause (edits come in bursts); nothing without a proposal.
+  void schedule_contents_refresh();
   // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
   // header and footer where the proposal has none, page numbers on.
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
@@ -45,6 +49,7 @@ class TemplateActions : public QObject {
   ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
+  QTimer* contents_refresh_timer_ = nullptr;
 };
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 // The proposal maker's template actions: the picker, a new proposal built from a catalogue
 // template, a template applied to the open proposal, the template's guidance for generation and
 // the page numbers of a template Contents page.
+#include "core/qt_connect.h"
 #include "core/crash_logger.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
@@ -23,6 +24,7 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QTextBlock>
@@ -105,7 +107,18 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 }  // namespace
 
 TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open)
-    : screen_(Screen), open_(Open), template_repository_(std::make_unique<ProposalTemplateRepository>()) {}
+    : screen_(Screen), open_(Open), template_repository_(std::make_unique<ProposalTemplateRepository>()) {
+  contents_refresh_timer_ = new QTimer(this);
+  contents_refresh_timer_->setSingleShot(true);
+  qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
+    if (!open_.is_ending()) refresh_template_contents();
+  });
+}
+
+void TemplateActions::schedule_contents_refresh() {
+  if (!open_.is_open()) return;
+  contents_refresh_timer_->start(proposal_maker_screen::CONTENTS_REFRESH_DELAY_MS);
+}
 
 TemplateActions::~TemplateActions() = default;
 
@@ -154,7 +167,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
     const WaitCursor Busy;
     Build = template_document::build_template_proposal(*Template, Profile, Call ? &*Call : nullptr, Theme,
                                                        Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
-                                                       screen_.visual_store_.get());
+                                                       &open_.visuals());
   } catch (...) {
     log_failure(u8("build template proposal"), std::current_exception());
     feedback::show_toast(&screen_, u8("Couldn't build the template. Check there is free disk space, then try again."),
@@ -193,7 +206,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     return false;
   }
   open_.save();
-  screen_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
+  open_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
@@ -207,7 +220,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     const WaitCursor Busy;
     Result = template_apply::apply_template(*screen_.editor, *Template, open_.profile(),
                                             open_.grant_call() ? &*open_.grant_call() : nullptr, Theme, Title,
-                                            screen_.visual_store_.get(),
+                                            &open_.visuals(),
                                             screen_.sheet().page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
     // A half-applied document must not stay on screen (nor be autosaved) under a message that
@@ -245,7 +258,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   screen_.sheet().apply_document_margins_from_proposal();
   open_.save();
   screen_.side_panels().refresh_sections_panel();
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
   feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
   return true;
 }
@@ -258,7 +271,7 @@ QString TemplateActions::template_section_hint(const QString& SectionName) const
 }
 
 int TemplateActions::refresh_template_contents() {
-  if (!screen_.is_alive() || !open_.record()) return 0;
+  if (open_.is_ending() || !open_.record()) return 0;
   QTextDocument& Document = *screen_.editor->document();
   if (!template_document::has_contents_table(Document)) return 0;
   const int Cover = screen_.editor->cover_page_count();
@@ -293,7 +306,7 @@ void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRe
 }
 
 void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
-  screen_.visual_store_ = std::move(Store);
+  open_.set_visuals(std::move(Store));
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {

@@ -11,6 +11,7 @@
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
@@ -39,13 +40,11 @@ VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen, OpenProposal& 
 // ---- Version snapshots ----------------------------------------------------------------------
 
 void VersionsAndExport::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
-  open_.store_now();
-  open_.proposals().create_version(*open_.record(), Label, Trigger, QString::fromUtf8(CREATED_BY),
-                                               IsManual, IsPinned);
+  open_.create_version(Label, Trigger, IsManual, IsPinned);
 }
 
 void VersionsAndExport::on_save_version_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   const std::optional<QString> Entered = prompter::current().get_text(
       &screen_, QStringLiteral("Save Version"), QStringLiteral("Short label (e.g. \"Draft for board review\"):"));
   if (!Entered) return;
@@ -56,7 +55,7 @@ void VersionsAndExport::on_save_version_clicked() {
 }
 
 void VersionsAndExport::on_history_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   open_.store_now();
   VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY),
                               &screen_);
@@ -81,8 +80,8 @@ void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
 // ---- Export ---------------------------------------------------------------------------------
 
 void VersionsAndExport::on_export_menu() {
-  if (!screen_.require_open_proposal()) return;
-  if (!screen_.require_ngo_profile()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_ngo_profile(&screen_, open_)) return;
   QMenu Menu(&screen_);
   for (const QString& FormatKey : ExportFactory::available_formats()) {
     const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
@@ -102,7 +101,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
   Prompter& Ask = prompter::current();
   if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) open_.save();
 
-  const int WordCount = screen_.editor_word_count();
+  const int WordCount = screen_.editor->word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
     Ask.warning(&screen_, QStringLiteral("Proposal Too Short"),
                 QStringLiteral("Proposal too short: ") + QString::number(WordCount) + QStringLiteral("/") +
@@ -163,7 +162,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
   }
 
   const int Samples =
-      document_visuals::count_sample_visuals(*screen_.editor->document(), screen_.visual_store_.get());
+      document_visuals::count_sample_visuals(*screen_.editor->document(), &open_.visuals());
   if (Samples != 0 &&
       Ask.warning(&screen_, QStringLiteral("Sample Figures in Charts"),
                   QString::number(Samples) +
@@ -172,7 +171,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  const int Placeholders = screen_.editor_placeholder_count();
+  const int Placeholders = screen_.editor->placeholder_count();
   if (Placeholders != 0 &&
       Ask.warning(&screen_, QStringLiteral("Unfilled Placeholders"),
                   QString::number(Placeholders) +
