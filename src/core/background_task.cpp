@@ -182,6 +182,19 @@ void cancel_and_join(QThread* Thread) {
     pass_end();  // its owner may delete it next
 }
 
+void release(QThread* Worker) {
+  if (Worker == nullptr) return;
+  cancel_and_join(Worker);
+  if (!Worker->isRunning()) delete Worker;
+}
+
+void cancel_and_join(const std::vector<QPointer<QThread>>& Workers) {
+  for (const QPointer<QThread>& Worker : Workers)
+    if (Worker) Worker->requestInterruption();
+  for (const QPointer<QThread>& Worker : Workers)
+    if (Worker) cancel_and_join(Worker.data());
+}
+
 void cancel_and_join_all() {
   // A worker's end may register another (a finished download runs a check): until none is left.
   for (;;) {

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qz::background {
 
@@ -59,6 +60,11 @@ void cancel_and_join(QObject* Owner);
 void cancel_and_join(QThread* Thread);
 // Every registered worker of the process: asked to stop, then waited for. The quit and main.
 void cancel_and_join_all();
+// Lets go of a parentless worker its owner is done with: a running one is asked to stop and
+// joined, then it is deleted, so a running thread is never destroyed and none outlives its owner.
+void release(QThread* Worker);
+// Asks every still running one of Workers to stop, then joins them all (the quit).
+void cancel_and_join(const std::vector<QPointer<QThread>>& Workers);
 // Registered workers that have not ended: all of them, or Owner's.
 int running_count();
 int running_count(QObject* Owner);

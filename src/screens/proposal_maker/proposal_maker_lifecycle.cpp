@@ -25,6 +25,8 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
@@ -120,18 +122,19 @@ void ZozozuviVazazScreen::connect_signals() {
     Timer->setSingleShot(true);
     return Timer;
   };
-  contents_refresh_timer_ = SingleShot();
-  qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
-    if (is_alive()) templates_->refresh_template_contents();
+  // A save that fails is shown on the save banner, not in a box: the next save tries again, and
+  // the banner goes once a save works.
+  qz::connect(&open_, &OpenProposal::Saved, this, &ZozozuviVazazScreen::on_saved);
+  qz::connect(&open_, &OpenProposal::SaveFailed, this, &ZozozuviVazazScreen::on_save_failed);
+  // A profile or call read again shows in the header's selectors.
+  qz::connect(&open_, &OpenProposal::ProfileReread, this, [this] {
+    if (ngo_profile_combo != nullptr) refresh_ngo_profile_combo(open_.profile().OrganizationId);
   });
-  autosave_timer_ = SingleShot();
-  // A save that fails on its timer is shown on the save banner, not in a box: the next tick
-  // tries again, and the banner goes once a save works.
-  auto TimedSave = [this] { perform_autosave(); };
-  qz::connect(autosave_timer_, &QTimer::timeout, this, TimedSave);
-  forced_autosave_timer_ = new QTimer(this);
-  qz::connect(forced_autosave_timer_, &QTimer::timeout, this, TimedSave);
-  forced_autosave_timer_->start(FORCED_AUTOSAVE_INTERVAL_MS);
+  qz::connect(&open_, &OpenProposal::ContextReread, this, [this] {
+    if (ngo_profile_combo == nullptr || grant_call_combo == nullptr) return;
+    refresh_ngo_profile_combo(open_.profile().OrganizationId);
+    refresh_grant_call_combo(open_.grant_call() ? open_.grant_call()->Id : std::nullopt);
+  });
   tone_timer_ = SingleShot();
   qz::connect(tone_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_tone_label);
   panel_refresh_timer_ = SingleShot();
@@ -141,7 +144,7 @@ void ZozozuviVazazScreen::connect_signals() {
 
 void ZozozuviVazazScreen::bind_shortcuts() {
   using shortcuts::Action;
-  shortcuts::bind(this, Action::SAVE, [this] { perform_autosave(); });
+  shortcuts::bind(this, Action::SAVE, [this] { open_.save(); });
   shortcuts::bind(this, Action::EXPORT, [this] { versions_->on_export_menu(); });
   shortcuts::bind(this, Action::NEW, [this] { open_blank_proposal(); });
   export_button->setToolTip(shortcuts::describe(Action::EXPORT));
@@ -152,59 +155,44 @@ void ZozozuviVazazScreen::bind_shortcuts() {
 
 std::optional<GrantCall> ZozozuviVazazScreen::linked_call_of(const Proposal& Record) const {
   if (!Record.GrantCallId || *Record.GrantCallId == 0) return std::nullopt;
-  return grant_call_repository_->get_by_id(*Record.GrantCallId);
+  return open_.grant_calls().get_by_id(*Record.GrantCallId);
 }
 
 bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew) {
-  // A reopen of the open proposal while its save is pending: the caller read the stored row
-  // before this flush, so the record is read again after it and the newest text is what shows.
-  const bool IsReopen = !IsNew && proposal_ && proposal_->Id && ProposalModel.Id == proposal_->Id;
-  finish_background_save();
   // A pending or failing save of the open proposal is made first; when it cannot be made, the
   // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
-  if (proposal_ && (autosave_timer_->isActive() || is_save_failure_shown_)) {
-    autosave_timer_->stop();
-    if (!perform_autosave()) {
-      refresh_open_proposal_combo(proposal_->Id);
-      return false;
-    }
-    if (IsReopen) {
-      if (std::optional<Proposal> Fresh = proposal_repository_->get_by_id(*ProposalModel.Id))
-        ProposalModel = std::move(*Fresh);
-    }
+  if (!open_.prepare_to_replace(ProposalModel, IsNew)) {
+    refresh_open_proposal_combo(open_.id());
+    return false;
   }
-  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
-  grant_call_ = std::move(GrantCallModel);
   ai_writing_->origin_hints().clear();
   ai_writing_->generation_badges().clear();
   ai_writing_->cancel_generation_queue();
-  proposal_ = std::move(ProposalModel);
-  // A stored proposal was last saved when its row was: the label tells its age from there.
-  last_autosave_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(proposal_->UpdatedAt);
-  import_workflow_->set_import_plan(load_plan(proposal_->ImportPlanJson));
+  import_workflow_->close_import_report();
+  open_.adopt(std::move(ProposalModel), std::move(GrantCallModel), IsNew);
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
   if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
   {
-    FlagGuard Loading(is_loading_proposal_);
-    editor->setHtml(proposal_->ContentHtml);
-    if (proposal_->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+    OpenProposal::Loading Loading(open_);
+    editor->setHtml(open_.record()->ContentHtml);
+    if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
     sheet_->tidy_first_pages();
     side_panels_->adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
-  if (IsNew) proposal_repository_->save_in_place(*proposal_);
-  title_input->setText(proposal_->Title);
+  if (IsNew) open_.store_new();
+  title_input->setText(open_.record()->Title);
   // A title longer than its field shows from its start.
   title_input->home(false);
-  refresh_grant_call_combo(grant_call_ ? grant_call_->Id : std::nullopt);
-  refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
-  refresh_open_proposal_combo(proposal_->Id);
+  refresh_grant_call_combo(open_.grant_call() ? open_.grant_call()->Id : std::nullopt);
+  refresh_ngo_profile_combo(open_.profile().OrganizationId);
+  refresh_open_proposal_combo(open_.record()->Id);
   show_editor();
   {
     // Page metrics and the body font change the document's formats, which the editor reports as
     // a text change; they are part of the load, not an edit to save.
-    FlagGuard Loading(is_loading_proposal_);
+    OpenProposal::Loading Loading(open_);
     sheet_->apply_document_margins_from_proposal();
   }
   side_panels_->refresh_sections_panel();
@@ -212,7 +200,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_status_bar();
   refresh_autosave_label();
   ai_writing_->refresh_polish_button_tooltip();
-  schedule_contents_refresh();
+  templates_->schedule_contents_refresh();
   if (import_workflow_->import_plan())
     import_workflow_->ensure_review_markers();
   else if (ReviewMarkerPainter* Markers = import_workflow_->review_markers())
@@ -227,7 +215,7 @@ void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t
   open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
   int Selected = 0;
   int Row = 0;
-  for (const Proposal& P : proposal_repository_->list_headings()) {
+  for (const Proposal& P : open_.proposals().list_headings()) {
     ++Row;
     open_proposal_combo->addItem(untitled_label(P.Title, P.Id), P.Id ? QVariant(qlonglong(*P.Id)) : QVariant());
     if (SelectId && P.Id == SelectId) Selected = Row;
@@ -239,27 +227,27 @@ void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t
 void ZozozuviVazazScreen::on_open_proposal_selected(int Index) {
   const std::optional<std::int64_t> Id = id_of(open_proposal_combo->itemData(Index));
   if (!Id) return;
-  std::optional<Proposal> Found = proposal_repository_->get_by_id(*Id);
+  std::optional<Proposal> Found = open_.proposals().get_by_id(*Id);
   if (!Found) return;
   std::optional<GrantCall> Call = linked_call_of(*Found);
   open_proposal(std::move(*Found), std::move(Call), false);
 }
 
 bool ZozozuviVazazScreen::open_saved_proposal(int ProposalId) {
-  std::optional<Proposal> Found = proposal_repository_->get_by_id(ProposalId);
+  std::optional<Proposal> Found = open_.proposals().get_by_id(ProposalId);
   if (!Found) return false;
   std::optional<GrantCall> Call = linked_call_of(*Found);
   return open_proposal(std::move(*Found), std::move(Call), false);
 }
 
 bool ZozozuviVazazScreen::open_new_from_grant_call(int GrantCallId) {
-  std::optional<GrantCall> Call = grant_call_repository_->get_by_id(GrantCallId);
+  std::optional<GrantCall> Call = open_.grant_calls().get_by_id(GrantCallId);
   if (!Call) {
     prompter::current().warning(this, QStringLiteral("Grant Call Not Found"),
                                 QStringLiteral("That grant call could not be loaded."));
     return false;
   }
-  if (std::optional<Proposal> Existing = proposal_repository_->get_by_grant_call_id(GrantCallId))
+  if (std::optional<Proposal> Existing = open_.proposals().get_by_grant_call_id(GrantCallId))
     return open_proposal(std::move(*Existing), std::move(Call), false);
   Proposal Record;
   Record.GrantCallId = Call->Id;
@@ -271,7 +259,7 @@ bool ZozozuviVazazScreen::open_new_from_grant_call(int GrantCallId) {
 
 bool ZozozuviVazazScreen::open_blank_proposal() {
   const std::optional<std::int64_t> CallId = id_of(grant_call_combo->currentData());
-  std::optional<GrantCall> Call = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
+  std::optional<GrantCall> Call = CallId ? open_.grant_calls().get_by_id(*CallId) : std::nullopt;
   Proposal Record;
   Record.GrantCallId = CallId;
   Record.Title = QStringLiteral("Untitled Proposal");
@@ -284,17 +272,11 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 }
 
 void ZozozuviVazazScreen::close_after_reset() {
-  autosave_timer_->stop();
   // Every proposal is gone: a save still running ends first, and none follows it.
-  finish_background_save(false);
+  open_.close_without_saving();
   ai_writing_->cancel_generation_queue();
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
-  proposal_.reset();
-  grant_call_.reset();
-  last_autosave_at_.reset();
-  is_save_failure_shown_ = false;
-  shown_save_failure_.clear();
   save_failure_banner->hide();
   ai_writing_->origin_hints().clear();
   ai_writing_->generation_badges().clear();
@@ -303,22 +285,16 @@ void ZozozuviVazazScreen::close_after_reset() {
   show_empty_state();
 }
 
-bool ZozozuviVazazScreen::require_open_proposal() {
-  if (proposal_) return true;
-  prompter::current().information(this, QStringLiteral("No Proposal Open"), QStringLiteral("Open or start a proposal first."));
-  return false;
-}
-
 // ---- Title ----------------------------------------------------------------------------------
 
 void ZozozuviVazazScreen::on_title_edited() {
-  if (!proposal_) return;
-  const QString OldTitle = proposal_->Title;
+  if (!open_.record()) return;
+  const QString OldTitle = open_.record()->Title;
   QString NewTitle = text::strip(title_input->text());
   if (NewTitle.isEmpty()) NewTitle = QStringLiteral("Untitled Proposal");
-  proposal_->Title = NewTitle;
-  if (!proposal_->TemplateId.isEmpty() && NewTitle != OldTitle) retitle_template_cover(OldTitle, NewTitle);
-  perform_autosave();
+  open_.update([&](Proposal& Record) { Record.Title = NewTitle; });
+  if (!open_.record()->TemplateId.isEmpty() && NewTitle != OldTitle) retitle_template_cover(OldTitle, NewTitle);
+  open_.save();
 }
 
 bool ZozozuviVazazScreen::retitle_template_cover(const QString& OldTitle, const QString& NewTitle) {
@@ -344,7 +320,7 @@ void ZozozuviVazazScreen::refresh_grant_call_combo(std::optional<std::int64_t> S
   grant_call_combo->addItem(QStringLiteral("No grant call linked"), QVariant());
   int Selected = 0;
   int Row = 0;
-  for (const GrantCall& Call : grant_call_repository_->list_all()) {
+  for (const GrantCall& Call : open_.grant_calls().list_all()) {
     ++Row;
     grant_call_combo->addItem(QStringLiteral("🔗 ") + untitled_label(Call.Title, Call.Id),
                               Call.Id ? QVariant(qlonglong(*Call.Id)) : QVariant());
@@ -357,9 +333,9 @@ void ZozozuviVazazScreen::refresh_grant_call_combo(std::optional<std::int64_t> S
 void ZozozuviVazazScreen::refresh_ngo_profile_combo(const QString& SelectOrganizationId) {
   const QSignalBlocker Blocker(ngo_profile_combo);
   ngo_profile_combo->clear();
-  std::vector<NGOProfile> Profiles = ngo_repository_->list_all();
+  std::vector<NGOProfile> Profiles = open_.profiles().list_all();
   if (Profiles.empty())
-    Profiles.push_back(ngo_repository_->get_or_create(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)));
+    Profiles.push_back(open_.profiles().get_or_create(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)));
   int Selected = 0;
   for (int I = 0; I < int(Profiles.size()); ++I) {
     const NGOProfile& Profile = Profiles[std::size_t(I)];
@@ -368,177 +344,50 @@ void ZozozuviVazazScreen::refresh_ngo_profile_combo(const QString& SelectOrganiz
     if (!SelectOrganizationId.isEmpty() && Profile.OrganizationId == SelectOrganizationId) Selected = I;
   }
   ngo_profile_combo->setCurrentIndex(Selected);
-  selected_organization_id_ = ngo_profile_combo->itemData(Selected).toString();
+  open_.select_organization(ngo_profile_combo->itemData(Selected).toString());
 }
 
 void ZozozuviVazazScreen::on_grant_call_selected(int Index) {
   const std::optional<std::int64_t> CallId = id_of(grant_call_combo->itemData(Index));
-  grant_call_ = CallId ? grant_call_repository_->get_by_id(*CallId) : std::nullopt;
-  if (proposal_) {
-    proposal_->GrantCallId = CallId;
-    if (grant_call_ && !grant_call_->DonorName.isEmpty()) proposal_->DonorName = grant_call_->DonorName;
-    perform_autosave();
-  }
+  open_.link_grant_call(CallId);
   side_panels_->refresh_donor_reqs_panel();
-  if (budget_ && budget_->is_empty()) side_panels_->load_budget();
+  if (open_.budget() && open_.budget()->is_empty()) side_panels_->load_budget();
 }
 
 void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
   const QString OrganizationId = ngo_profile_combo->itemData(Index).toString();
   if (OrganizationId.isEmpty()) return;
-  selected_organization_id_ = OrganizationId;
-  ngo_profile_ = ngo_repository_->get_or_create(OrganizationId);
+  open_.select_organization(OrganizationId);
   side_panels_->refresh_budget_panel();
-}
-
-void ZozozuviVazazScreen::refresh_ai_context() {
-  ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
-  if (proposal_ && proposal_->GrantCallId) grant_call_ = grant_call_repository_->get_by_id(*proposal_->GrantCallId);
-  if (ngo_profile_combo == nullptr || grant_call_combo == nullptr) return;
-  refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
-  refresh_grant_call_combo(grant_call_ ? grant_call_->Id : std::nullopt);
-}
-
-bool ZozozuviVazazScreen::require_ngo_profile() {
-  if (!text::strip(ngo_profile_.NGOName).isEmpty()) return true;
-  // The held profile may predate a name saved on the Profile page since: read it again before
-  // refusing, so the writer is not sent to complete what is already complete.
-  if (!selected_organization_id_.isEmpty()) {
-    ngo_profile_ = ngo_repository_->get_or_create(selected_organization_id_);
-    if (!text::strip(ngo_profile_.NGOName).isEmpty()) {
-      if (ngo_profile_combo != nullptr) refresh_ngo_profile_combo(ngo_profile_.OrganizationId);
-      return true;
-    }
-  }
-  prompter::current().warning(
-      this, QStringLiteral("Profile Required"),
-      QStringLiteral("Please complete your Profile (at least the organization name) before generating or exporting a "
-                     "proposal."));
-  return false;
 }
 
 // ---- Autosave -------------------------------------------------------------------------------
 
-bool ZozozuviVazazScreen::is_autosave_pending() const {
-  // A background write that has ended is stored, even before its result is taken in.
-  return (autosave_timer_ != nullptr && autosave_timer_->isActive()) ||
-         (background_save_ != nullptr && !background_save_->has_ended()) || is_background_save_waiting_;
-}
+const std::optional<Proposal>& ZozozuviVazazScreen::proposal() const { return open_.record(); }
+const std::optional<GrantCall>& ZozozuviVazazScreen::grant_call() const { return open_.grant_call(); }
+const NGOProfile& ZozozuviVazazScreen::ngo_profile() const { return open_.profile(); }
+const QString& ZozozuviVazazScreen::selected_organization_id() const { return open_.organization_id(); }
+bool ZozozuviVazazScreen::is_loading_proposal() const { return open_.is_loading(); }
+const std::optional<QDateTime>& ZozozuviVazazScreen::last_autosave_at() const { return open_.last_saved_at(); }
+bool ZozozuviVazazScreen::is_autosave_pending() const { return open_.is_save_pending(); }
+void ZozozuviVazazScreen::set_clock(std::function<QDateTime()> Clock) { open_.set_clock(std::move(Clock)); }
+const std::optional<ProposalBudget>& ZozozuviVazazScreen::budget() const { return open_.budget(); }
+BudgetRepository* ZozozuviVazazScreen::budget_repository() const { return &open_.budgets(); }
+std::optional<Proposal> ZozozuviVazazScreen::header_footer_proposal() const { return open_.record(); }
 
 void ZozozuviVazazScreen::on_editor_text_changed() {
   if (!is_alive()) return;
-  if (is_loading_proposal_ || !proposal_) return;
+  if (open_.is_loading() || !open_.record()) return;
   schedule_panel_refresh();
-  autosave_timer_->start(AUTOSAVE_DEBOUNCE_MS);
+  open_.note_edited();
 }
 
-void ZozozuviVazazScreen::ensure_proposal_saved() {
-  // This save writes the newest text itself: the one that waited for the background save is
-  // not needed.
-  finish_background_save(false);
-  if (!proposal_) return;
-  proposal_->ContentHtml = editor->toHtml();
-  // What was stored goes back into the record: the next save then tells a row that another
-  // window, copy or program changed since from one this screen saved itself.
-  proposal_repository_->save_in_place(*proposal_);
-}
-
-void ZozozuviVazazScreen::perform_autosave_or_throw() {
-  if (is_loading_proposal_ || !proposal_) return;
-  ensure_proposal_saved();
-  note_saved();
-}
-
-void ZozozuviVazazScreen::perform_autosave_in_background() {
-  if (is_loading_proposal_ || !proposal_) return;
-  // A result whose hand-over to this thread was dropped is taken in here.
-  if (background_save_ && background_save_->has_ended()) finish_background_save(false);
-  if (background_save_) {
-    is_background_save_waiting_ = true;
-    return;
-  }
-  // A record not stored yet gets its row at once: every later save must name it.
-  if (!proposal_->Id) {
-    perform_autosave();
-    return;
-  }
-  // The HTML is made on the save's worker, from a copy of the document taken here; the record
-  // takes it when the save's result comes in.
-  saved_html_before_ = proposal_->ContentHtml;
-  background_save_ = BackgroundSave::start(
-      this, *proposal_repository_, *proposal_,
-      [this](const BackgroundSave::Result& Ended) {
-        if (!is_alive() || !background_save_) return;
-        const std::shared_ptr<BackgroundSave> Save = std::move(background_save_);
-        take_save_result(Save->record_id(), Ended);
-        if (std::exchange(is_background_save_waiting_, false)) perform_autosave_in_background();
-      },
-      editor->html_maker());
-}
-
-void ZozozuviVazazScreen::finish_background_save(bool SavesWhatWaits) {
-  const bool IsWaiting = std::exchange(is_background_save_waiting_, false);
-  if (background_save_) {
-    const std::shared_ptr<BackgroundSave> Save = std::move(background_save_);
-    take_save_result(Save->record_id(), Save->wait());
-  }
-  if (IsWaiting && SavesWhatWaits) perform_autosave();
-}
-
-void ZozozuviVazazScreen::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
-  // The record holds the HTML the worker made, unless the record was replaced (a version
-  // restored, another proposal opened) while the save ran.
-  if (!Ended.ContentHtml.isNull() && proposal_ && proposal_->Id.value_or(0) == RecordId &&
-      proposal_->ContentHtml == saved_html_before_)
-    proposal_->ContentHtml = Ended.ContentHtml;
-  saved_html_before_.clear();
-  if (Ended.Error) {
-    try {
-      std::rethrow_exception(Ended.Error);
-    } catch (const std::exception& E) {
-      show_save_failure(E);
-    } catch (...) {
-      show_save_failure(std::runtime_error("unknown error"));
-    }
-    return;
-  }
-  // The open proposal may have changed since; only the record saved takes the stored time.
-  if (!proposal_ || proposal_->Id.value_or(0) != RecordId) return;
-  proposal_->UpdatedAt = Ended.Saved.UpdatedAt;
-  proposal_->StoredContentDigest = Ended.Saved.ContentDigest;
-  note_saved();
-}
-
-void ZozozuviVazazScreen::note_saved() {
-  if (is_save_failure_shown_) {
-    is_save_failure_shown_ = false;
-    shown_save_failure_.clear();
-    if (save_failure_banner != nullptr) save_failure_banner->hide();
-  }
-  last_autosave_at_ = clock_();
+void ZozozuviVazazScreen::on_saved() {
+  if (save_failure_banner != nullptr) save_failure_banner->hide();
   refresh_autosave_label();
 }
 
-bool ZozozuviVazazScreen::perform_autosave() {
-  try {
-    perform_autosave_or_throw();
-    return true;
-  } catch (const std::exception& E) {
-    // Logged (once per failure) and shown on the banner.
-    show_save_failure(E);
-    return false;
-  }
-}
-
-void ZozozuviVazazScreen::show_save_failure(const std::exception& Error) {
-  const QString Message = store_failure::message(
-      QStringLiteral("Quillora cannot save to"), Error,
-      QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it."),
-      proposal_repository_->DbPath);
-  // The forced save retries every few seconds: one log entry per failure, not one per retry.
-  if (!is_save_failure_shown_ || Message != shown_save_failure_) log_exception(QStringLiteral("proposal autosave"), Error);
-  is_save_failure_shown_ = true;
-  shown_save_failure_ = Message;
+void ZozozuviVazazScreen::on_save_failed(const QString& Message) {
   if (save_failure_banner == nullptr || !is_alive()) return;
   save_failure_banner->set_message(Message);
   save_failure_banner->show();
@@ -547,21 +396,17 @@ void ZozozuviVazazScreen::show_save_failure(const std::exception& Error) {
 
 Banner* ZozozuviVazazScreen::build_save_failure_banner() {
   save_failure_banner = new Banner(nullptr, QString(), QStringLiteral("error"), QStringLiteral("Save now"), false);
-  qz::connect(save_failure_banner, &Banner::ActionTriggered, this, [this] { perform_autosave(); });
+  qz::connect(save_failure_banner, &Banner::ActionTriggered, this, [this] { open_.save(); });
   save_failure_banner->hide();
   return save_failure_banner;
 }
 
 QStringList ZozozuviVazazScreen::save_pending_changes() {
-  if (!is_alive() || !proposal_) return {};
-  autosave_timer_->stop();
-  try {
-    perform_autosave_or_throw();
-  } catch (const std::exception& E) {
-    // Shown here too; the caller logs it and keeps the user from leaving with unsaved text.
-    show_save_failure(E);
-    throw;
-  }
+  if (!is_alive() || !open_.record()) return {};
+  open_.cancel_pending_save();
+  // A failure is shown on the banner too; the caller logs it and keeps the user from leaving with
+  // unsaved text.
+  open_.save_or_throw();
   return {};
 }
 
@@ -569,34 +414,21 @@ void ZozozuviVazazScreen::refresh_autosave_label() {
   if (!is_alive()) return;
   // While saves fail the text on screen is not what is stored: an age of the last success would
   // read as if it were, right under the banner that says it is not.
-  if (is_save_failure_shown_) {
+  if (open_.is_save_failing()) {
     autosave_label->setText(QString::fromUtf8(AUTOSAVE_FAILED_TEXT));
     return;
   }
-  if (!last_autosave_at_) {
+  if (!open_.last_saved_at()) {
     autosave_label->setText(QStringLiteral("Not saved yet"));
     return;
   }
-  const qint64 Seconds = std::max<qint64>(0, last_autosave_at_->secsTo(clock_()));
+  const qint64 Seconds = std::max<qint64>(0, open_.last_saved_at()->secsTo(open_.now()));
   autosave_label->setText(autosave_label_text(double(Seconds)));
 }
 
 // ---- The neighbours' least forms ------------------------------------------------------------
 
-int ZozozuviVazazScreen::editor_word_count() const { return editor->word_count(); }
-
-int ZozozuviVazazScreen::editor_placeholder_count() const { return editor->placeholder_count(); }
-
-void ZozozuviVazazScreen::clear_ai_action_label() {
-  if (ai_action_label == nullptr) return;
-  const QString Waiting = import_workflow_->release_held_warnings(ai_action_label->text());
-  if (!Waiting.isEmpty()) {
-    show_ai_action_message(Waiting, 0);
-    return;
-  }
-  ai_action_label->clear();
-  ai_action_label->setToolTip(QString());
-}
+QTimer* ZozozuviVazazScreen::ai_action_label_timer() const { return action_line_->timer(); }
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   if (editor == nullptr || ghost_toggle_button == nullptr) return;
@@ -607,17 +439,5 @@ void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   ghost_toggle_button->setAccessibleName(QStringLiteral("Ghost text suggestions, currently ") + State);
 }
 
-void ZozozuviVazazScreen::show_ai_action_message(const QString& Message, int HoldMs) {
-  if (!is_alive()) return;
-  ai_action_label->setText(Message);
-  ai_action_label->setToolTip(tooltip_text::from_plain(Message));
-  ai_action_label_timer_->stop();
-  if (HoldMs > 0) ai_action_label_timer_->start(HoldMs);
-}
-
-void ZozozuviVazazScreen::schedule_contents_refresh() {
-  if (!proposal_) return;
-  contents_refresh_timer_->start(CONTENTS_REFRESH_DELAY_MS);
-}
 
 }  // namespace qz

@@ -1,4 +1,6 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -160,37 +162,35 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), self_(this) {
+ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
+    : QWidget(Parent),
+      config_(AppConfig::load()),
+      open_owner_(std::make_unique<OpenProposal>()),
+      open_(*open_owner_),
+      action_line_(std::make_unique<ActionLine>()),
+      self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  clock_ = [] { return QDateTime::currentDateTime(); };
-  ngo_repository_ = std::make_unique<NGOProfileRepository>();
-  grant_call_repository_ = std::make_unique<GrantCallRepository>();
-  proposal_repository_ = std::make_unique<ProposalRepository>();
-  budget_repository_ = std::make_unique<BudgetRepository>();
   answer_repository_ = std::make_unique<AnswerRepository>();
-  templates_ = std::make_unique<TemplateActions>(*this);
-  visual_store_ = std::make_unique<VisualStore>();
+  templates_ = std::make_unique<TemplateActions>(*this, open_);
   locale_ = &LocaleService::instance();
-  ai_writing_ = std::make_unique<AiWriting>(*this);
   ai_manager_ = AiModelManager::instance();
-  import_workflow_ = std::make_unique<ImportWorkflow>(*this);
+  ai_writing_ = std::make_unique<AiWriting>(*this, open_, *action_line_, ai_manager_, config_);
+  import_workflow_ = std::make_unique<ImportWorkflow>(*this, open_, *action_line_, ai_manager_);
   qz::connect(ai_manager_, &AiModelManager::StateChanged, import_workflow_.get(),
               &ImportWorkflow::on_ai_state_changed_for_import);
 
-  config_ = AppConfig::load();
-
-  selected_organization_id_ = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
-  right_panel_ = std::make_unique<RightPanelLayout>(*this);
-  sheet_ = std::make_unique<SheetControls>(*this);
+  right_panel_ = std::make_unique<RightPanelLayout>(*this, open_);
+  sheet_ = std::make_unique<SheetControls>(*this, open_);
 
-  side_panels_ = std::make_unique<SidePanelActions>(*this);
+  side_panels_ = std::make_unique<SidePanelActions>(*this, open_, *action_line_, config_);
   // The ribbon's build wires its buttons and font boxes to these.
-  versions_ = std::make_unique<VersionsAndExport>(*this);
-  formatting_ = std::make_unique<FormatControls>(*this);
+  versions_ = std::make_unique<VersionsAndExport>(*this, open_);
+  formatting_ = std::make_unique<FormatControls>(*this, open_);
   build_ui();
+  open_.attach_document(*editor->document(), [Editor = editor] { return Editor->html_maker(); });
   connect_signals();
   refresh_grant_call_combo(std::nullopt, true);
   refresh_ngo_profile_combo();
@@ -202,14 +202,14 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent) : QWidget(Parent), sel
 ZozozuviVazazScreen::~ZozozuviVazazScreen() {
   // A running thread is never destroyed and none outlives the screen: each is cancelled and
   // joined.
-  release_worker_threads();
+  open_.release_workers();
   // The base destructor closes the screen and takes the focus from the box that has it, which
   // then reports its edit (the title, the grant total); by then the screen is no longer whole,
   // so nothing inside it reaches it.
   for (QObject* Child : findChildren<QObject*>()) QObject::disconnect(Child, nullptr, this, nullptr);
 }
 
-bool ZozozuviVazazScreen::is_alive() const { return !is_closing_ && !self_.isNull(); }
+bool ZozozuviVazazScreen::is_alive() const { return !open_.is_ending() && !self_.isNull(); }
 
 // ---- Layout -------------------------------------------------------------------------------
 
@@ -289,23 +289,23 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
   guarded(QStringLiteral("proposal maker first show"), [&] {
     if (!Event->spontaneous()) right_panel_->schedule_default_split();
     // Budget templates may have changed on their own screen while this one was hidden.
-    if (!Event->spontaneous() && proposal_) side_panels_->refresh_budget_panel();
-    if (has_auto_opened_ || proposal_) return;
+    if (!Event->spontaneous() && open_.record()) side_panels_->refresh_budget_panel();
+    if (has_auto_opened_ || open_.record()) return;
     has_auto_opened_ = true;
     std::vector<Proposal> All;
     try {
-      All = proposal_repository_->list_headings();
+      All = open_.proposals().list_headings();
     } catch (const std::exception& Error) {
       log_exception(QStringLiteral("proposal maker first show: proposals not read"), Error);
       set_empty_state_failure(
           QStringLiteral("Quillora could not read the saved proposals from its database (%1). Nothing was "
                          "changed. Check that the data folder exists and can be read and written, then open "
                          "the Proposal Maker again.")
-              .arg(shown_path(proposal_repository_->DbPath)));
+              .arg(shown_path(open_.proposals().DbPath)));
       return;
     }
     if (All.empty() || !All.front().Id) return;
-    std::optional<Proposal> First = proposal_repository_->get_by_id(*All.front().Id);
+    std::optional<Proposal> First = open_.proposals().get_by_id(*All.front().Id);
     if (!First) return;
     open_proposal(*First, linked_call_of(*First), false);
   });

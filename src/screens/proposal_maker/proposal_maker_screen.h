@@ -31,6 +31,7 @@ class QTimer;
 namespace qz {
 
 class AiModelManager;
+class ActionLine;
 class AiWriting;
 class Banner;
 class AnswerRepository;
@@ -42,6 +43,7 @@ class GrantCallRepository;
 class ImportWorkflow;
 class LocaleService;
 class NGOProfileRepository;
+class OpenProposal;
 class ProposalRepository;
 class RightPanelLayout;
 class SidePanelActions;
@@ -74,22 +76,27 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QStringList save_pending_changes() override;
 
   bool open_blank_proposal();
+  // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
+  // when the open proposal's pending save failed, which then stays open with its text.
+  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (the import flow,
   // import/workflow.h); true when the reading started.
   bool import_existing_proposal();
 
+  // The open proposal: its record, context, saving and workers.
+  OpenProposal& open_proposal() const { return open_; }
   // Read access for the checks the tests make.
-  const std::optional<Proposal>& proposal() const { return proposal_; }
-  const std::optional<GrantCall>& grant_call() const { return grant_call_; }
-  const NGOProfile& ngo_profile() const { return ngo_profile_; }
-  const QString& selected_organization_id() const { return selected_organization_id_; }
-  bool is_loading_proposal() const { return is_loading_proposal_; }
+  const std::optional<Proposal>& proposal() const;
+  const std::optional<GrantCall>& grant_call() const;
+  const NGOProfile& ngo_profile() const;
+  const QString& selected_organization_id() const;
+  bool is_loading_proposal() const;
   bool has_auto_opened() const { return has_auto_opened_; }
-  const std::optional<QDateTime>& last_autosave_at() const { return last_autosave_at_; }
+  const std::optional<QDateTime>& last_autosave_at() const;
   bool is_autosave_pending() const;
   // Where "now" comes from for the saved-state label; tests move the clock.
-  void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
-  const AppConfig& config() const { return *config_; }
+  void set_clock(std::function<QDateTime()> Clock);
+  const AppConfig& config() const { return config_; }
 
  Q_SIGNALS:
   void ProposalOpened();
@@ -128,12 +135,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void show_editor();
 
   // Opening, creating and closing.
-  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   void on_open_proposal_selected(int Index);
   void on_app_about_to_quit();
   bool is_alive() const;
-  bool require_open_proposal();
   std::optional<GrantCall> linked_call_of(const Proposal& Record) const;
 
   // Title.
@@ -145,28 +150,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void refresh_ngo_profile_combo(const QString& SelectOrganizationId = {});
   void on_grant_call_selected(int Index);
   void on_ngo_profile_selected(int Index);
-  void refresh_ai_context();
-  bool require_ngo_profile();
 
-  // Autosave.
+  // Autosave: the open proposal saves; the banner and the label say how it went.
   void on_editor_text_changed();
-  void ensure_proposal_saved();
-  // Saves the open proposal and stamps the time; a failure shows the save banner and is
-  // logged, and the result is false. The text stays in the editor and the next save tries again.
-  bool perform_autosave();
-  // The same save without the banner's handling of a failure, which it raises.
-  void perform_autosave_or_throw();
-  // The same save with its database write on a worker thread, one at a time: asked while one
-  // runs, the next follows it with the newest text. Its result reaches the label and the banner
-  // when it ends; every other save waits for it first.
-  void perform_autosave_in_background();
-  // Waits for the running background save and takes its result in; then, when SavesWhatWaits,
-  // makes the save that was waiting for it.
-  void finish_background_save(bool SavesWhatWaits = true);
-  void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
   // After a save that worked: the banner goes and the label says when.
-  void note_saved();
-  void show_save_failure(const std::exception& Error);
+  void on_saved();
+  void on_save_failed(const QString& Message);
   void refresh_autosave_label();
 
   // The status band's line, the debounced panel refresh and the caret's section.
@@ -174,72 +163,41 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void perform_panel_refresh();
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
-  void clear_ai_action_label();
-  void show_ai_action_message(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
-  void schedule_contents_refresh();
-  int editor_word_count() const;
-  int editor_placeholder_count() const;
-  void release_worker_threads();
 
  public:
   // What the side panels read: the budget and the repositories.
-  const std::optional<ProposalBudget>& budget() const { return budget_; }
-  BudgetRepository* budget_repository() const { return budget_repository_.get(); }
+  const std::optional<ProposalBudget>& budget() const;
+  BudgetRepository* budget_repository() const;
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
   // The proposal whose header and footer the editor paints: the open one, none without.
-  std::optional<Proposal> header_footer_proposal() const { return proposal_; }
-  QTimer* ai_action_label_timer() const { return ai_action_label_timer_; }
+  std::optional<Proposal> header_footer_proposal() const;
+  QTimer* ai_action_label_timer() const;
 
  private:
-  // The stores.
-  std::unique_ptr<NGOProfileRepository> ngo_repository_;
-  std::unique_ptr<GrantCallRepository> grant_call_repository_;
-  std::unique_ptr<ProposalRepository> proposal_repository_;
-  std::unique_ptr<BudgetRepository> budget_repository_;
+  AppConfig config_;
+  // The open proposal, made first: every part is handed it.
+  std::unique_ptr<OpenProposal> open_owner_;
+  OpenProposal& open_;
+  // The status band's line of what an action did; its label comes with the band.
+  std::unique_ptr<ActionLine> action_line_;
+  // The stores the open proposal does not hold.
   std::unique_ptr<AnswerRepository> answer_repository_;
-  std::unique_ptr<VisualStore> visual_store_;
   LocaleService* locale_ = nullptr;
   AiModelManager* ai_manager_ = nullptr;
-  std::optional<AppConfig> config_;
 
-  // The open proposal and its context.
-  std::optional<Proposal> proposal_;
-  QString selected_organization_id_;
-  NGOProfile ngo_profile_;
-  std::optional<GrantCall> grant_call_;
-  std::optional<ProposalBudget> budget_;
-  bool is_loading_proposal_ = false;
-  std::optional<QDateTime> last_autosave_at_;
-
-  // Every worker thread the screen started that has not finished yet.
-  std::vector<QPointer<QThread>> worker_threads_;
 
   // Lifecycle.
   bool has_auto_opened_ = false;
   bool is_closing_ = false;
-  // The save banner shows a failure: set by a failed save, cleared by the next one that works.
-  bool is_save_failure_shown_ = false;
-  std::shared_ptr<BackgroundSave> background_save_;
-  // The record's HTML when the running background save started: the HTML that save makes
-  // replaces it only while the record still holds it.
-  QString saved_html_before_;
-  bool is_background_save_waiting_ = false;
-  // What the banner says; a failure is logged when this changes, not on every retry.
-  QString shown_save_failure_;
   QPointer<ZozozuviVazazScreen> self_;
-  std::function<QDateTime()> clock_;
 
   // Timers, all parented to the screen.
-  QTimer* contents_refresh_timer_ = nullptr;
-  QTimer* autosave_timer_ = nullptr;
-  QTimer* forced_autosave_timer_ = nullptr;
   QTimer* tone_timer_ = nullptr;
   QTimer* panel_refresh_timer_ = nullptr;
-  QTimer* ai_action_label_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
 
   // ---- The collaborators: one per group of the screen's work, each with its header in the
-  // group's folder. Each holds its group's state and reaches the screen's shared state as a friend.
+  // group's folder. Each holds its group's state and is handed the open proposal it works on.
  public:
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h
@@ -269,14 +227,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void import_image_into_frame(const QTextCursor& Cursor);
 
  private:
-  friend class SidePanelActions;
-  friend class RightPanelLayout;
-  friend class SheetControls;
-  friend class AiWriting;
-  friend class VersionsAndExport;
-  friend class TemplateActions;
-  friend class FormatControls;
-  friend class ImportWorkflow;
   // Declared last, so each goes before the widgets and repositories it uses.
   std::unique_ptr<SidePanelActions> side_panels_;
   std::unique_ptr<RightPanelLayout> right_panel_;

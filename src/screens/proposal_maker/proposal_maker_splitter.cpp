@@ -15,6 +15,7 @@
 #include "utils/numbers.h"
 #include <QTimer>
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
@@ -159,7 +160,7 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
 }
 
 void RightPanelLayout::set_tab_label(int Index, const QString& Label) {
-  if (!screen_.is_alive() || screen_.right_tabs == nullptr || Index < 0 || Index >= screen_.right_tabs->count()) return;
+  if (open_.is_ending() || screen_.right_tabs == nullptr || Index < 0 || Index >= screen_.right_tabs->count()) return;
   // Restated after every refresh: an unchanged label leaves the tabs and the panel's floor as they
   // are, so the strip is not measured again.
   if (tab_state_labels_.contains(Index) && tab_state_labels_.value(Index) == Label) return;
@@ -293,7 +294,7 @@ void RightPanelLayout::schedule_default_split() {
 }
 
 void RightPanelLayout::apply_default_split() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (screen_.editor_splitter == nullptr || !screen_.editor_splitter->isVisibleTo(&screen_)) return;
   if (is_right_panel_collapsed_) {
     is_default_split_pending_ = false;

@@ -12,6 +12,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/budget/dialog.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "services/budget/document.h"
 #include "utils/numbers.h"
 

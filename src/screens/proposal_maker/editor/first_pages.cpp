@@ -2,6 +2,7 @@
 // section and the settling of the cover and the Contents page on the editor's document.
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/import/template.h"
@@ -37,31 +38,31 @@ void run_tidy_step(const QString& Context, Step&& Body) {
 }  // namespace
 
 void SheetControls::apply_document_margins_from_proposal() {
-  if (!screen_.proposal_ || screen_.editor == nullptr) return;
-  screen_.editor->apply_document_margins_cm(screen_.proposal_->MarginTopCm, screen_.proposal_->MarginBottomCm,
-                                            screen_.proposal_->MarginLeftCm, screen_.proposal_->MarginRightCm);
+  if (!open_.record() || screen_.editor == nullptr) return;
+  screen_.editor->apply_document_margins_cm(open_.record()->MarginTopCm, open_.record()->MarginBottomCm,
+                                            open_.record()->MarginLeftCm, open_.record()->MarginRightCm);
   // Body text shows as it prints: the theme's body family at the printed size. Text carrying a
   // font of its own (headings, the cover, imported runs) keeps it.
-  const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
+  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
   screen_.editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
   // Blocks show the spacing they print with, unless the proposal prints with its source's own.
-  screen_.editor->set_spaced_as_printed(!screen_.proposal_->PreserveSourceFormatting);
+  screen_.editor->set_spaced_as_printed(!open_.record()->PreserveSourceFormatting);
   apply_page_metrics_from_proposal();
   screen_.editor->refresh_placeholder_highlights();
 }
 
 void SheetControls::apply_page_metrics_from_proposal() {
-  if (!screen_.proposal_ || screen_.editor == nullptr) return;
+  if (!open_.record() || screen_.editor == nullptr) return;
   // The editor's sheets are the exporters' pages: A4, the proposal's margins and the header and
   // footer strips taken out of every sheet.
   screen_.editor->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM,
-                                   screen_.proposal_->MarginTopCm, screen_.proposal_->MarginBottomCm,
-                                   print_layout::header_footer_height_cm(*screen_.proposal_),
-                                   print_layout::header_height_cm(*screen_.proposal_));
+                                   open_.record()->MarginTopCm, open_.record()->MarginBottomCm,
+                                   print_layout::header_footer_height_cm(*open_.record()),
+                                   print_layout::header_height_cm(*open_.record()));
 }
 
 void SheetControls::tidy_first_pages() {
-  if (!screen_.proposal_ || screen_.editor == nullptr) return;
+  if (!open_.record() || screen_.editor == nullptr) return;
   run_tidy_step(QStringLiteral("dedupe contents"), [this] {
     QTextDocument& Document = *screen_.editor->document();
     if (contents_dedupe_) {
@@ -76,24 +77,24 @@ void SheetControls::tidy_first_pages() {
 }
 
 QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalModel) const {
-  const Proposal& Model = ProposalModel ? *ProposalModel : *screen_.proposal_;
+  const Proposal& Model = ProposalModel ? *ProposalModel : *open_.record();
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));
 }
 
 bool SheetControls::new_section_starts_page(int Position) {
-  if (!screen_.proposal_ || !screen_.is_alive() || screen_.editor == nullptr) return false;
+  if (!open_.record() || open_.is_ending() || screen_.editor == nullptr) return false;
   return page_break_clone_.should_start_new_page(*screen_.editor->document(), Position, page_content_size());
 }
 
 void SheetControls::prepare_new_section_page_break() {
-  if (!screen_.proposal_ || !screen_.is_alive() || screen_.editor == nullptr) return;
+  if (!open_.record() || open_.is_ending() || screen_.editor == nullptr) return;
   page_break_clone_.prepare(*screen_.editor->document(), page_content_size());
 }
 
 std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounced) {
-  if (!screen_.proposal_ || screen_.editor == nullptr) return std::nullopt;
+  if (!open_.record() || screen_.editor == nullptr) return std::nullopt;
   std::optional<FirstPagesResult> Result;
   try {
     Result = contents_fit::settle_first_pages(*screen_.editor->document(), page_content_size());
@@ -114,10 +115,10 @@ std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounc
 }
 
 bool SheetControls::is_imported_proposal() const {
-  if (!screen_.proposal_ || screen_.proposal_->ImportedFrom.isEmpty()) return false;
+  if (!open_.record() || open_.record()->ImportedFrom.isEmpty()) return false;
   // An import made before kinds were recorded has none and was a proposal.
-  const QString Kind = screen_.proposal_->ImportKind.isEmpty() ? QString::fromLatin1(import_template::KIND_PROPOSAL)
-                                                               : screen_.proposal_->ImportKind;
+  const QString Kind = open_.record()->ImportKind.isEmpty() ? QString::fromLatin1(import_template::KIND_PROPOSAL)
+                                                               : open_.record()->ImportKind;
   return Kind == QLatin1String(import_template::KIND_PROPOSAL);
 }
 

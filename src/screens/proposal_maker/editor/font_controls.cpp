@@ -17,6 +17,7 @@
 
 #include "core/arrow_icons.h"
 #include "core/qt_connect.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -49,7 +50,7 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-FormatControls::FormatControls(ZozozuviVazazScreen& Screen) : screen_(Screen) {
+FormatControls::FormatControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {
   format_state_timer_ = new QTimer(this);
   format_state_timer_->setSingleShot(true);
   qz::connect(format_state_timer_, &QTimer::timeout, this, &FormatControls::refresh_format_controls);
@@ -97,7 +98,7 @@ void FormatControls::schedule_format_controls_refresh() {
 }
 
 void FormatControls::refresh_format_controls() {
-  if (!screen_.is_alive() || screen_.font_family_combo == nullptr || screen_.editor == nullptr) return;
+  if (open_.is_ending() || screen_.font_family_combo == nullptr || screen_.editor == nullptr) return;
   const QTextCursor Cursor = screen_.editor->textCursor();
   const CharFormatSummary Summary = cfs::summarize_char_format(*screen_.editor->document(), Cursor.charFormat(),
                                                                Cursor.selectionStart(), Cursor.selectionEnd());

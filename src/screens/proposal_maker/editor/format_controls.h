@@ -12,6 +12,7 @@ class QTimer;
 
 namespace qz {
 
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The ribbon's Font group and formatting commands. The font controls follow the caret: they show
@@ -20,7 +21,7 @@ class ZozozuviVazazScreen;
 // rewrite holds it so), since a change then would shift the range being replaced.
 class FormatControls : public QObject {
  public:
-  explicit FormatControls(ZozozuviVazazScreen& Screen);
+  FormatControls(ZozozuviVazazScreen& Screen, OpenProposal& Open);
 
   // Makes the screen's family list and size field, wired to this object.
   std::pair<QComboBox*, QComboBox*> build_font_controls();
@@ -44,6 +45,7 @@ class FormatControls : public QObject {
 
  private:
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
   std::optional<double> shown_point_size_;
   QTimer* format_state_timer_ = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "errors.h"
 #include "models/budget.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
 #include "utils/numbers.h"
@@ -42,10 +44,10 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 
 }  // namespace
 
-SheetControls::SheetControls(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+SheetControls::SheetControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
 
 void SheetControls::on_insert_page_menu() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   QMenu Menu(&screen_);
   Menu.setToolTipsVisible(true);
   bool IsTriggered = false;
@@ -66,7 +68,7 @@ void SheetControls::on_insert_page_menu() {
 }
 
 void SheetControls::on_insert_page(const QString& PageKey) {
-  if (!screen_.proposal_ || screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
+  if (!open_.record() || screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
   QTextDocument& Document = *screen_.editor->document();
   // At most one cover, always on page 1: a second one shows the first.
   if (PageKey == QLatin1String("ngo_cover")) {
@@ -77,14 +79,14 @@ void SheetControls::on_insert_page(const QString& PageKey) {
       return;
     }
     screen_.editor->insert_page_html(
-        0, insert_page::build_ngo_cover_page_html(screen_.ngo_profile_, screen_.proposal_->Title,
-                                                  screen_.proposal_->DonorName));
+        0, insert_page::build_ngo_cover_page_html(open_.profile(), open_.record()->Title,
+                                                  open_.record()->DonorName));
     const std::optional<FirstPagesResult> Settled = settle_first_pages();
     if (Settled && Settled->IsCoverFitted) {
       feedback::show_toast(&screen_, QStringLiteral("Cover page added and sized to fill page 1."),
                            QStringLiteral("success"));
     }
-    screen_.perform_autosave();
+    open_.save();
     return;
   }
   const bool IsContents = PageKey == QLatin1String("index_toc");
@@ -101,7 +103,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   const QString PageBreak = QString::fromLatin1(insert_page::PAGE_BREAK_HTML);
   QString Html;
   if (PageKey == QLatin1String("gallery")) {
-    Html = insert_page::build_gallery_page_html(screen_.ngo_profile_);
+    Html = insert_page::build_gallery_page_html(open_.profile());
   } else if (PageKey == QLatin1String("blank")) {
     Html = insert_page::build_blank_page_html();
   } else if (IsContents) {
@@ -116,7 +118,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   } else if (PageKey == QLatin1String("section_break")) {
     Html = insert_page::build_section_break_html();
   } else if (PageKey == QLatin1String("annexure")) {
-    Html = insert_page::build_annexure_page_html(screen_.ngo_profile_);
+    Html = insert_page::build_annexure_page_html(open_.profile());
   } else {
     return;
   }
@@ -130,8 +132,8 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
   screen_.editor->insert_page_html(Position, Html);
   settle_first_pages(IsContents);
-  if (IsContents) screen_.schedule_contents_refresh();
-  screen_.perform_autosave();
+  if (IsContents) screen_.templates().schedule_contents_refresh();
+  open_.save();
 }
 
 int SheetControls::resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
@@ -155,51 +157,55 @@ void SheetControls::show_position(int Position) {
 }
 
 void SheetControls::on_header_footer_clicked() {
-  if (!screen_.require_open_proposal()) return;
-  HeaderFooterDialog Dialog(*screen_.proposal_, &screen_);
+  if (!require_open_proposal(&screen_, open_)) return;
+  HeaderFooterDialog Dialog(*open_.record(), &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
-  screen_.proposal_->HeaderText = Dialog.header_text();
-  screen_.proposal_->FooterText = Dialog.footer_text();
-  screen_.proposal_->ShowPageNumbers = Dialog.show_page_numbers();
+  open_.update([&](Proposal& Record) {
+    Record.HeaderText = Dialog.header_text();
+    Record.FooterText = Dialog.footer_text();
+    Record.ShowPageNumbers = Dialog.show_page_numbers();
+  });
   // The strips' heights follow the texts, so the pages break anew before anything is measured.
   apply_page_metrics_from_proposal();
   settle_first_pages();
   screen_.editor->viewport()->update();
   screen_.import_workflow().refresh_import_contents();
-  screen_.perform_autosave();
+  open_.save();
 }
 
 void SheetControls::on_theme_clicked() {
-  if (!screen_.require_open_proposal()) return;
-  ThemePickerDialog Dialog(screen_.proposal_->ThemeName, &screen_, screen_.proposal_->PreserveSourceFormatting,
-                           screen_.proposal_->ImportedFrom);
+  if (!require_open_proposal(&screen_, open_)) return;
+  ThemePickerDialog Dialog(open_.record()->ThemeName, &screen_, open_.record()->PreserveSourceFormatting,
+                           open_.record()->ImportedFrom);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   const QString Name = Dialog.selected_theme_name();
   const ThemeDefinition& Theme = proposal::lookup_theme(Name);
   // No answer (the question was not asked) leaves the stored flag as it is.
   if (const std::optional<bool> Keep = Dialog.keep_source_formatting())
-    screen_.proposal_->PreserveSourceFormatting = *Keep;
+    open_.update([&](Proposal& Record) { Record.PreserveSourceFormatting = *Keep; });
   // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
-  if (!screen_.proposal_->PreserveSourceFormatting) apply_theme_to_document(*screen_.editor->document(), Theme);
-  screen_.proposal_->ThemeName = Name;
-  document_visuals::rerender_document_visuals(*screen_.editor->document(), Theme, screen_.visual_store_.get());
-  copy_group<PageMargins>(*screen_.proposal_, Theme);
+  if (!open_.record()->PreserveSourceFormatting) apply_theme_to_document(*screen_.editor->document(), Theme);
+  document_visuals::rerender_document_visuals(*screen_.editor->document(), Theme, &open_.visuals());
+  open_.update([&](Proposal& Record) {
+    Record.ThemeName = Name;
+    copy_group<PageMargins>(Record, Theme);
+  });
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.
   screen_.formatting().refresh_format_controls();
-  screen_.perform_autosave();
+  open_.save();
 }
 
 void SheetControls::on_preview_clicked() {
-  if (!screen_.require_open_proposal()) return;
-  PreviewDialog Dialog(*screen_.proposal_, *screen_.editor->document(), &screen_);
+  if (!require_open_proposal(&screen_, open_)) return;
+  PreviewDialog Dialog(*open_.record(), *screen_.editor->document(), &screen_);
   prompter::current().exec_dialog(Dialog);
 }
 
 void SheetControls::on_visual_edit_requested(int Position, const QString& VisualId) {
-  if (!screen_.proposal_ || screen_.editor == nullptr) return;
-  const std::optional<VisualSpec> Spec = screen_.visual_store_->load(VisualId);
+  if (!open_.record() || screen_.editor == nullptr) return;
+  const std::optional<VisualSpec> Spec = open_.visuals().load(VisualId);
   if (!Spec) {
     feedback::show_toast(&screen_,
                          QStringLiteral("This chart's data file is missing, so it can't be edited. Delete the picture "
@@ -209,10 +215,10 @@ void SheetControls::on_visual_edit_requested(int Position, const QString& Visual
   }
   VisualEditorDialog Dialog(*Spec, &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted || !Dialog.result_spec) return;
-  const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
+  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
   QString NewPath;
   try {
-    NewPath = screen_.visual_store_->render(*Dialog.result_spec, Theme, VisualId).second;
+    NewPath = open_.visuals().render(*Dialog.result_spec, Theme, VisualId).second;
   } catch (const OsError& Error) {
     log_exception(QStringLiteral("redraw edited visual"), Error);
     feedback::show_toast(&screen_,
@@ -222,20 +228,20 @@ void SheetControls::on_visual_edit_requested(int Position, const QString& Visual
   }
   // One undo step of its own: one Ctrl+Z shows the previous picture again.
   document_visuals::replace_visual_image(*screen_.editor->document(), Position, NewPath, *Dialog.result_spec);
-  screen_.perform_autosave();
+  open_.save();
   // A taller or shorter picture can move later headings to other pages.
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
 }
 
 int SheetControls::update_budget_visuals() {
-  if (!screen_.budget_ || !screen_.proposal_ || screen_.editor == nullptr) return 0;
+  if (!open_.budget() || !open_.record() || screen_.editor == nullptr) return 0;
   QList<QStringList> Rows;
-  for (const BudgetLinePtr& Line : screen_.budget_->top_level_lines()) {
+  for (const BudgetLinePtr& Line : open_.budget()->top_level_lines()) {
     if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
     Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
   }
   if (Rows.isEmpty()) return 0;
-  const ThemeDefinition& Theme = proposal::lookup_theme(screen_.proposal_->ThemeName);
+  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
   QTextDocument& Document = *screen_.editor->document();
   int Count = 0;
   QTextCursor Cursor(&Document);
@@ -248,11 +254,11 @@ int SheetControls::update_budget_visuals() {
   for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
     const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
     if (!Parsed) continue;
-    std::optional<VisualSpec> Spec = screen_.visual_store_->load(Parsed->first);
+    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
     if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
     Spec->Rows = Rows;
     Spec->IsSample = false;
-    const QString NewPath = screen_.visual_store_->render(*Spec, Theme, Parsed->first).second;
+    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
     document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
     ++Count;
   }

@@ -19,6 +19,7 @@ namespace insert_page {
 class InsertPositionDialog;
 }
 
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The sheet the proposal is written on: the page furniture commands (inserted pages, header and
@@ -26,7 +27,7 @@ class ZozozuviVazazScreen;
 // open proposal, and the zoom. Owned by the screen, whose editor and open proposal it works on.
 class SheetControls : public QObject {
  public:
-  explicit SheetControls(ZozozuviVazazScreen& Screen);
+  SheetControls(ZozozuviVazazScreen& Screen, OpenProposal& Open);
 
   // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
   // only once it was accepted, the first pages settled, then a save.
@@ -84,6 +85,7 @@ class SheetControls : public QObject {
   void step_zoom(int Delta);
 
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
   std::function<int(QTextDocument&)> contents_dedupe_;
   section_page_break::KeptClone page_break_clone_;
 };

@@ -18,6 +18,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/proposal_ai.h"
 #include "services/document/proposal_sections.h"
@@ -149,9 +150,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   ai_action_label->setStyleSheet(QStringLiteral("color:") + C("text") + QStringLiteral("; font-size:") + Small +
                                  QStringLiteral("; background:transparent;"));
   Row->addWidget(ai_action_label);
-  ai_action_label_timer_ = new QTimer(this);
-  ai_action_label_timer_->setSingleShot(true);
-  qz::connect(ai_action_label_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::clear_ai_action_label);
+  action_line_->attach(ai_action_label);
 
   donor_reqs_warning_label = new QLabel();
   donor_reqs_warning_label->setStyleSheet(QStringLiteral("color:") +

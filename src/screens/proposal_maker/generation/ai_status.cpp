@@ -6,6 +6,8 @@
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "utils/html.h"
@@ -27,8 +29,8 @@ void AiStatusCheckWorker::run() {
 }
 
 void AiWriting::refresh_ai_status_chip() {
-  if (!screen_.is_alive()) return;
-  AiModelManager* Manager = screen_.ai_manager_;
+  if (open_.is_ending()) return;
+  AiModelManager* Manager = ai_manager_;
   const AiModelState Current = Manager->state();
   const QString State = ai_model_manager::state_value(Current);
   QString Shown = QStringLiteral("{model}");
@@ -60,18 +62,17 @@ void AiWriting::style_ai_status_chip(const QString& Text, bool IsReady, const QS
 
 void AiWriting::start_ai_status_check() {
   // Every call is a check of its own; an earlier one still running ends by itself.
-  auto* Worker = new AiStatusCheckWorker(screen_.ai_manager_);
+  auto* Worker = new AiStatusCheckWorker(ai_manager_);
   qz::connect(Worker, &QThread::finished, this, &AiWriting::on_ai_status_checked);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  screen_.worker_threads_.emplace_back(Worker);
+  open_.keep_worker(Worker);
   background::track(Worker);
   ai_check_worker_ = Worker;
   Worker->start();
 }
 
 void AiWriting::on_ai_status_checked() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   refresh_ai_status_chip();
   screen_.import_workflow().resume_import_if_model_ready(true);
 }
@@ -79,14 +80,10 @@ void AiWriting::on_ai_status_checked() {
 // ---- The screen's worker threads ------------------------------------------------------------
 
 void ZozozuviVazazScreen::on_app_about_to_quit() {
-  is_closing_ = true;
+  open_.end();
+  action_line_->attach(nullptr);
   import_workflow_->quit_import_generation();
-  generation_queue::wait_for_workers(worker_threads_);
-}
-
-void ZozozuviVazazScreen::release_worker_threads() {
-  for (const QPointer<QThread>& Worker : worker_threads_) generation_queue::release_worker(Worker.data());
-  worker_threads_.clear();
+  open_.stop_workers();
 }
 
 }  // namespace qz

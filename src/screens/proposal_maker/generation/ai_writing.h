@@ -18,6 +18,10 @@ namespace qz {
 
 class AiModelManager;
 class GenerationQueueController;
+class ActionLine;
+class AiModelManager;
+struct AppConfig;
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // Checks on a worker thread whether the local writing model can be used; the AI writing watches
@@ -39,7 +43,7 @@ class AiStatusCheckWorker : public QThread {
 // whose open proposal, editor and panels it works on.
 class AiWriting : public QObject {
  public:
-  explicit AiWriting(ZozozuviVazazScreen& Screen);
+  AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config);
   ~AiWriting() override;
 
   // Where section generation and the selection actions get their writing provider.
@@ -102,6 +106,10 @@ class AiWriting : public QObject {
   void on_ai_status_checked();
 
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
+  ActionLine& line_;
+  AiModelManager* const ai_manager_;
+  AppConfig& config_;
 
   QMap<QString, QString> origin_hints_;
   QMap<QString, QString> generation_badges_;

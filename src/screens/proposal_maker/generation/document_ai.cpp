@@ -12,6 +12,9 @@
 #include "models/proposal.h"
 #include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/ngo_profile_ai.h"
@@ -49,9 +52,9 @@ bool holds_inline_content(const QTextBlock& Block) {
 }  // namespace
 
 void AiWriting::on_ai_polish_all_clicked() {
-  if (!screen_.require_open_proposal()) return;
-  screen_.refresh_ai_context();
-  if (!screen_.require_ngo_profile()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
+  open_.reload_context();
+  if (!require_ngo_profile(&screen_, open_)) return;
   if (screen_.sheet().is_imported_proposal()) {
     bool HasOutline = false;
     if (const std::shared_ptr<ImportPlan>& Plan = screen_.import_workflow().import_plan()) {
@@ -64,7 +67,7 @@ void AiWriting::on_ai_polish_all_clicked() {
       screen_.import_workflow().regenerate_imported_proposal();
     return;
   }
-  screen_.create_version(QStringLiteral("Before AI Polish All"),
+  open_.create_version(QStringLiteral("Before AI Polish All"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   QTextDocument& Document = *screen_.editor->document();
   QTextCursor Cursor(&Document);
@@ -75,18 +78,18 @@ void AiWriting::on_ai_polish_all_clicked() {
       const QString Original = Paragraph.text();
       if (text::strip(Original).isEmpty()) continue;
       if (holds_inline_content(Paragraph)) continue;
-      const QString Polished = ngo_profile_ai::polish_wording(Original, screen_.ngo_profile_.AIPreferences);
+      const QString Polished = ngo_profile_ai::polish_wording(Original, open_.profile().AIPreferences);
       if (Polished.isEmpty() || Polished == Original) continue;
       Cursor.setPosition(Paragraph.position());
       Cursor.setPosition(Paragraph.position() + Paragraph.length() - 1, QTextCursor::KeepAnchor);
       Cursor.insertText(Polished);
     }
   }
-  screen_.perform_autosave();
+  open_.save();
 }
 
 void AiWriting::refresh_polish_button_tooltip() {
-  if (!screen_.is_alive() || screen_.ai_polish_all_button == nullptr) return;
+  if (open_.is_ending() || screen_.ai_polish_all_button == nullptr) return;
   QPushButton* Button = screen_.ai_polish_all_button;
   const bool IsImported = screen_.sheet().is_imported_proposal();
   Button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
@@ -95,7 +98,7 @@ void AiWriting::refresh_polish_button_tooltip() {
 }
 
 void AiWriting::on_clear_ai_labels_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   if (screen_.side_panels().is_section_order_locked()) {
     feedback::show_toast(&screen_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
@@ -140,12 +143,12 @@ void AiWriting::on_clear_ai_labels_clicked() {
 }
 
 void AiWriting::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   QTextDocument& Document = *screen_.editor->document();
   // The toast outlives later edits: its Undo takes back the removal only while that is still the
   // writer's last step, never an edit made after it.
   if (Document.availableUndoSteps() != UndoStepsAfterRemoval || Document.toPlainText() != TextAfterRemoval) {
-    screen_.show_ai_action_message(QStringLiteral(
+    line_.show(QStringLiteral(
         "The AI labels were not brought back: other edits came after their removal. Use Undo in the editor to step "
         "back through them."));
     return;

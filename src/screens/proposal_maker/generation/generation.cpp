@@ -7,6 +7,9 @@
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -28,15 +31,15 @@ namespace {
 QString badge(const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace
 
-AiWriting::AiWriting(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai), config_(Config) {}
 
 AiWriting::~AiWriting() = default;
 
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {
-  if (!screen_.is_alive()) return;
-  if (!screen_.require_open_proposal()) return;
-  screen_.refresh_ai_context();
-  if (!screen_.require_ngo_profile()) return;
+  if (open_.is_ending()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
+  open_.reload_context();
+  if (!require_ngo_profile(&screen_, open_)) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
   const std::vector<SectionStatus> Rows = screen_.side_panels().current_sections();
   bool HasExistingText = false;
@@ -49,27 +52,27 @@ void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   }
   if (!confirm_regenerate_if_needed(HasExistingText)) return;
   if (HasExistingText)
-    screen_.create_version(QStringLiteral("Before regenerating section text"),
+    open_.create_version(QStringLiteral("Before regenerating section text"),
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   else
-    screen_.create_version(QStringLiteral("Before batch section generation"),
+    open_.create_version(QStringLiteral("Before batch section generation"),
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
   start_generation_queue(SectionNames);
 }
 
 bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   if (!HasExistingText) return true;
-  if (screen_.config_ && screen_.config_->proposal_regenerate_warning_dismissed) return true;
-  const std::int64_t ProposalId = screen_.proposal_ && screen_.proposal_->Id ? *screen_.proposal_->Id : 0;
+  if (config_.proposal_regenerate_warning_dismissed) return true;
+  const std::int64_t ProposalId = open_.record() && open_.record()->Id ? *open_.record()->Id : 0;
   if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
       &screen_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
       QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
       QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
   regenerate_warned_proposal_ids_.insert(ProposalId);
-  if (IsDismissed && screen_.config_) {
-    screen_.config_->proposal_regenerate_warning_dismissed = true;
-    screen_.config_->save();
+  if (IsDismissed) {
+    config_.proposal_regenerate_warning_dismissed = true;
+    config_.save();
   }
   return Answer == QMessageBox::Ok;
 }
@@ -80,10 +83,10 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
   screen_.sections_panel->set_generating(true);
   screen_.side_panels().refresh_sections_panel();
-  const QString SkillText = ai_skills::skill_text_for_proposal(screen_.proposal_);
+  const QString SkillText = ai_skills::skill_text_for_proposal(open_.record());
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
-      new GenerationQueueController(screen_.editor, screen_.ngo_profile_, screen_.grant_call_, SkillText, this);
+      new GenerationQueueController(screen_.editor, open_.profile(), open_.grant_call(), SkillText, this);
   Queue->provider_source = provider_source_;
   Queue->get_sections = [this] { return screen_.side_panels().current_sections(); };
   Queue->get_section_hint = [this](const QString& Name) { return screen_.templates().template_section_hint(Name); };
@@ -91,20 +94,19 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   // The same visuals drawn on a worker from copies of what they show; placement takes them only
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
-    const std::optional<Proposal>& Open = screen_.proposal_;
-    VisualStore* Store = screen_.visual_store_.get();
+    const std::optional<Proposal>& Open = open_.record();
+    VisualStore* Store = &open_.visuals();
     if (!Open || !Store || !Store->fixed_directory()) return std::nullopt;
     return SectionVisualsInput{Name,
-                               screen_.ngo_profile_,
-                               screen_.grant_call_,
+                               open_.profile(),
+                               open_.grant_call(),
                                proposal::lookup_theme(Open->ThemeName),
                                *Store->fixed_directory(),
                                screen_.budget()};
   };
   Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
-    if (!screen_.visual_store_) return std::nullopt;
     try {
-      screen_.visual_store_->directory();
+      open_.visuals().directory();
     } catch (const std::exception&) {
       // no-log: placement draws the pictures itself and reports the folder it cannot make.
       return std::nullopt;
@@ -123,8 +125,8 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
     if (Queue->is_running()) screen_.sheet().prepare_new_section_page_break();
   });
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
-    if (!screen_.proposal_) return std::nullopt;
-    return screen_.proposal_->Id.value_or(0);
+    if (!open_.record()) return std::nullopt;
+    return open_.record()->Id.value_or(0);
   };
   qz::connect(Queue, &GenerationQueueController::WarmingUp, this, &AiWriting::on_queue_warming_up);
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, this, &AiWriting::on_queue_progress_changed);
@@ -139,13 +141,13 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
 }
 
 QString AiWriting::build_generated_section_extras(const QString& SectionName) {
-  if (!screen_.proposal_) return {};
-  const std::optional<GrantCall>& Call = screen_.grant_call_;
+  if (!open_.record()) return {};
+  const std::optional<GrantCall>& Call = open_.grant_call();
   const std::optional<ProposalBudget>& Budget = screen_.budget();
   // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
-  return section_visuals::build_section_visuals_html(SectionName, &screen_.ngo_profile_, Call ? &*Call : nullptr,
-                                                     proposal::lookup_theme(screen_.proposal_->ThemeName),
-                                                     screen_.visual_store_.get(), Budget ? &*Budget : nullptr)
+  return section_visuals::build_section_visuals_html(SectionName, &open_.profile(), Call ? &*Call : nullptr,
+                                                     proposal::lookup_theme(open_.record()->ThemeName),
+                                                     &open_.visuals(), Budget ? &*Budget : nullptr)
       .Html;
 }
 
@@ -154,44 +156,44 @@ void AiWriting::on_queue_section_inserted(const QString& SectionName) {
 }
 
 void AiWriting::on_queue_warming_up() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.sections_panel->set_warming_up();
 }
 
 void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
   screen_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
-  screen_.perform_autosave_in_background();
+  open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
-  screen_.perform_autosave_in_background();
+  open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_failed(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
   screen_.side_panels().refresh_sections_panel();
 }
 
 void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (!offline_drafted_sections_.contains(SectionName)) offline_drafted_sections_ << SectionName;
   // Quietly, in the status band, and until something else is said there: the draft looks like
   // any other, so this line is the only sign that the model did not write it.
   const bool IsOne = offline_drafted_sections_.size() == 1;
-  screen_.show_ai_action_message(QStringLiteral("Offline draft used for \u201C") +
+  line_.show(QStringLiteral("Offline draft used for \u201C") +
                                      offline_drafted_sections_.join(QStringLiteral("\u201D, \u201C")) +
                                      (IsOne ? QStringLiteral("\u201D: the AI model's reply could not be used.")
                                             : QStringLiteral("\u201D: the AI model's replies could not be used.")),
@@ -199,13 +201,13 @@ void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
 }
 
 void AiWriting::on_queue_finished() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.sections_panel->set_generating(false);
   generation_badges_.clear();
   screen_.sheet().settle_first_pages();
-  screen_.perform_autosave_in_background();
+  open_.save_in_background();
   screen_.side_panels().refresh_sections_panel();
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
 }
 
 void AiWriting::on_pause_requested() {

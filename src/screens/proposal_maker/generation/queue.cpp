@@ -70,19 +70,6 @@ QStringList other_sections_text(const QTextDocument& Document, const std::vector
   return Texts;
 }
 
-void release_worker(QThread* Worker) {
-  if (Worker == nullptr) return;
-  background::cancel_and_join(Worker);
-  if (!Worker->isRunning()) delete Worker;
-}
-
-void wait_for_workers(const std::vector<QPointer<QThread>>& Workers) {
-  for (const QPointer<QThread>& Worker : Workers)
-    if (Worker) Worker->requestInterruption();
-  for (const QPointer<QThread>& Worker : Workers)
-    if (Worker) background::cancel_and_join(Worker.data());
-}
-
 }  // namespace generation_queue
 
 // ---- Workers ---------------------------------------------------------------------------------
@@ -161,11 +148,11 @@ GenerationQueueController::GenerationQueueController(ProposalEditor* Editor, NGO
   qz::connect(timer_, &QTimer::timeout, this, &GenerationQueueController::on_timer_fired);
   // The process does not end under a draft still in flight: it is cancelled and joined.
   if (QCoreApplication* App = QCoreApplication::instance())
-    qz::connect(App, &QCoreApplication::aboutToQuit, this, [this] { wait_for_workers(workers_); });
+    qz::connect(App, &QCoreApplication::aboutToQuit, this, [this] { background::cancel_and_join(workers_); });
 }
 
 GenerationQueueController::~GenerationQueueController() {
-  for (const QPointer<QThread>& Worker : workers_) release_worker(Worker.data());
+  for (const QPointer<QThread>& Worker : workers_) background::release(Worker.data());
 }
 
 bool GenerationQueueController::is_alive() const { return !editor_.isNull(); }

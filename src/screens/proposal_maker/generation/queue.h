@@ -52,13 +52,6 @@ QString join_skill_text(const QString& SkillText, const QString& Hint);
 QStringList other_sections_text(const QTextDocument& Document, const std::vector<SectionStatus>& Sections,
                                 const QString& SectionName);
 
-// Lets go of a parentless worker thread its owner is done with: a running one is asked to stop
-// (its model request ends within a fraction of a second) and joined, then it is deleted, so a
-// running thread is never destroyed and none outlives its owner.
-void release_worker(QThread* Worker);
-// At quit: asks every still running Worker to stop, then joins them all.
-void wait_for_workers(const std::vector<QPointer<QThread>>& Workers);
-
 }  // namespace generation_queue
 
 // Sends the provider's warm-up request once before the first section of a batch. It obtains the

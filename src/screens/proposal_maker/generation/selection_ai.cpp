@@ -12,6 +12,9 @@
 #include "core/crash_logger.h"
 #include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/generation/selection_rewrite.h"
@@ -111,21 +114,21 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
       Cursor.insertText(NewText);
       return;
     }
-    screen_.show_ai_action_message(QStringLiteral("Already short enough — nothing to trim."));
+    line_.show(QStringLiteral("Already short enough — nothing to trim."));
     return;
   }
   if (selection_rewrite_worker_ && selection_rewrite_worker_->isRunning()) {
-    screen_.show_ai_action_message(QStringLiteral("Still working on the last one…"));
+    line_.show(QStringLiteral("Still working on the last one…"));
     return;
   }
-  screen_.refresh_ai_context();
-  if (!screen_.require_ngo_profile()) return;
+  open_.reload_context();
+  if (!require_ngo_profile(&screen_, open_)) return;
   const QString Label = action_label(ActionKey);
   std::shared_ptr<AiTextProvider> Provider = provider_source_ ? provider_source_() : nullptr;
   const bool IsModelBacked = dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr;
   SelectionRewriteWorker::Rewrite Rewrite;
   if (ActionKey == QLatin1String("expand")) {
-    const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
+    const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
     QStringList FactTexts;
     for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
     FactTexts << SelectedText;
@@ -146,7 +149,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
     };
   } else {
     // No writing provider can be had: nothing was started, so nothing is held read-only.
-    screen_.show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
+    line_.show(Label + QStringLiteral(" didn't return anything."));
     return;
   }
   QTextCursor Range(screen_.editor->document());
@@ -154,23 +157,22 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   Range.setPosition(Cursor.selectionEnd(), QTextCursor::KeepAnchor);
   selection_rewrite_range_ = Range;
   selection_rewrite_source_ = SelectedText;
-  screen_.show_ai_action_message(
+  line_.show(
       Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
   screen_.editor->setReadOnly(true);
   auto* Worker =
-      new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, screen_.ngo_profile_.AIPreferences);
+      new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, open_.profile().AIPreferences);
   qz::connect(Worker, &SelectionRewriteWorker::Completed, this, &AiWriting::on_selection_rewrite_finished,
               Qt::QueuedConnection);
   qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  screen_.worker_threads_.emplace_back(Worker);
+  open_.keep_worker(Worker);
   background::track(Worker);
   selection_rewrite_worker_ = Worker;
   Worker->start();
 }
 
 void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.editor->setReadOnly(false);
   const QString Source = selection_rewrite_source_;
   std::optional<QTextCursor> Range = selection_rewrite_range_;
@@ -178,18 +180,18 @@ void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QS
   selection_rewrite_range_.reset();
   const QString Label = action_label(ActionKey);
   if (NewText.isEmpty()) {
-    screen_.show_ai_action_message(Label + QStringLiteral(" didn't return anything."));
+    line_.show(Label + QStringLiteral(" didn't return anything."));
     return;
   }
   if (text::strip(NewText) == text::strip(Source)) {
-    screen_.show_ai_action_message(Label + QStringLiteral(" came back with the same wording."));
+    line_.show(Label + QStringLiteral(" came back with the same wording."));
     return;
   }
   if (!Range) return;
   // The range followed every edit made meanwhile; it is replaced only while it still holds the
   // very text that was rewritten, so nothing else is overwritten and nothing is duplicated.
   if (Range->isNull() || Range->document() != screen_.editor->document() || plain_selection(*Range) != Source) {
-    screen_.show_ai_action_message(QStringLiteral("The text moved while that was running — nothing replaced."));
+    line_.show(QStringLiteral("The text moved while that was running — nothing replaced."));
     return;
   }
   QTextCursor Cursor = *Range;
@@ -204,11 +206,11 @@ void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QS
   screen_.editor->setTextCursor(Cursor);
   if (ActionKey == QLatin1String("expand")) {
     const int Added = selection_expand::word_count(NewText) - selection_expand::word_count(Source);
-    screen_.show_ai_action_message(QStringLiteral("Expand added ") + QString::number(Added) +
+    line_.show(QStringLiteral("Expand added ") + QString::number(Added) +
                                    QStringLiteral(" words — click Expand again for more, Cmd+Z to undo."));
     return;
   }
-  screen_.show_ai_action_message(Label + QStringLiteral(" applied — Cmd+Z to undo."));
+  line_.show(Label + QStringLiteral(" applied — Cmd+Z to undo."));
 }
 
 }  // namespace qz

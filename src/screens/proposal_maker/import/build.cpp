@@ -9,6 +9,7 @@
 #include "core/flag_guard.h"
 #include "core/locale_service.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -72,7 +73,7 @@ bool ImportWorkflow::is_day_first_format(const QString& FormattedMarch4) {
 void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
                                      const QString& ForcedKind, bool IsReread,
                                      std::optional<std::int64_t> RereadProposalId) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
   if (!import_context_) return;
@@ -80,7 +81,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   import_context_.reset();
   if (!Analysis) return;
   // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
-  if (IsReread && RereadProposalId && (!screen_.proposal_ || screen_.proposal_->Id.value_or(0) != *RereadProposalId)) {
+  if (IsReread && RereadProposalId && (!open_.record() || open_.record()->Id.value_or(0) != *RereadProposalId)) {
     log_exception(QStringLiteral("import re-read"),
                   QStringLiteral("the proposal read again is no longer open; the result was dropped"));
     return;
@@ -92,11 +93,11 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   if (scenario_short_label(Kind).isEmpty()) Kind = QString::fromLatin1(import_template::KIND_PROPOSAL);
   if (!scenario_short_label(ForcedKind).isEmpty()) Kind = ForcedKind;
   const QString ShortLabel = scenario_short_label(Kind);
-  IsReread = IsReread && screen_.proposal_.has_value();
-  const QString FileName = IsReread && !screen_.proposal_->ImportedFrom.isEmpty() ? screen_.proposal_->ImportedFrom
+  IsReread = IsReread && open_.record().has_value();
+  const QString FileName = IsReread && !open_.record()->ImportedFrom.isEmpty() ? open_.record()->ImportedFrom
                                                                                   : QFileInfo(SourcePath).fileName();
   const NGOProfile Profile = Frozen->Context.NgoProfile.value_or(NGOProfile{});
-  const QString Title = imported_title(Kind, IsReread, IsReread ? screen_.proposal_->Title : QString(), Imported.Title,
+  const QString Title = imported_title(Kind, IsReread, IsReread ? open_.record()->Title : QString(), Imported.Title,
                                        SourcePath, Call, Profile.NGOName);
   const QString DonorName = Call ? Call->DonorName : QString();
   QString Cover;
@@ -106,7 +107,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     if (Cover.startsWith(Break)) Cover = Cover.mid(Break.size());
   }
   const bool IsDayFirst =
-      screen_.locale_ == nullptr || is_day_first_format(screen_.locale_->format_configured_date(QDate(2026, 3, 4)));
+      is_day_first_format(LocaleService::instance().format_configured_date(QDate(2026, 3, 4)));
 
   PreparedImport Prepared;
   try {
@@ -150,10 +151,12 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   const QString BuiltHtml = resolve_fonts_in(Prepared.Build.Html, Imported);
 
   if (IsReread) {
-    screen_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
+    open_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-    screen_.proposal_->ImportKind = Kind;
-    screen_.proposal_->ImportPlanJson = Plan.to_json();
+    open_.update([&](Proposal& Record) {
+      Record.ImportKind = Kind;
+      Record.ImportPlanJson = Plan.to_json();
+    });
   } else {
     Proposal Record;
     Record.GrantCallId = Frozen->GrantCallId;
@@ -167,7 +170,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
     if (!screen_.open_proposal(std::move(Record), Call, true)) return;
-    screen_.create_version(QStringLiteral("Imported original · ") + FileName,
+    open_.create_version(QStringLiteral("Imported original · ") + FileName,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   }
 
@@ -188,9 +191,9 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
                                              const QString& ShortLabel, bool HasGrantCall) {
   ImportPlan& Plan = Prepared.Plan;
   {
-    FlagGuard Loading(screen_.is_loading_proposal_);
+    OpenProposal::Loading Loading(open_);
     screen_.editor->setHtml(BuiltHtml);
-    if (screen_.proposal_->PreserveSourceFormatting)
+    if (open_.record()->PreserveSourceFormatting)
       print_layout::clear_heading_size_adjustments(*screen_.editor->document());
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
     screen_.sheet().tidy_first_pages();
@@ -201,13 +204,13 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   set_import_plan(Plan);
   refresh_import_contents();
   // The autosave stores the plan with the built content, body size included.
-  screen_.proposal_->ImportPlanJson = import_plan_->to_json();
-  screen_.perform_autosave();
+  open_.update([&](Proposal& Record) { Record.ImportPlanJson = open_.import_plan()->to_json(); });
+  open_.save();
   screen_.side_panels().refresh_sections_panel();
   screen_.ai_writing().refresh_polish_button_tooltip();
   ensure_review_markers();
 
-  const QString Toast = import_pipeline::plan_summary_toast(*import_plan_, FileName, ShortLabel);
+  const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);
   QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
   if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
   if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
@@ -222,8 +225,8 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   import_meaning_.reset();
   pending_import_visuals_.clear();
   import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
-  const json_text::Json* Requirements = import_plan_->extra(QStringLiteral("requirements"));
-  const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+  const json_text::Json* Requirements = open_.import_plan()->extra(QStringLiteral("requirements"));
+  const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
   start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
                           import_source_hashes_);
 }

@@ -10,6 +10,8 @@
 #include "core/crash_logger.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -65,11 +67,11 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 }  // namespace
 
 void ImportWorkflow::finish_import_generation() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
   screen_.side_panels().refresh_section_reorder();
-  if (!import_plan_) return;
-  const std::shared_ptr<ImportPlan> Plan = import_plan_;
+  if (!open_.import_plan()) return;
+  const std::shared_ptr<ImportPlan> Plan = open_.import_plan();
   import_progress_overlay()->show_checking();
   import_check_watchdog_->start(int(oc::CHECK_TIME_LIMIT_S * 1000));
   bool IsRoundStarted = false;
@@ -92,8 +94,8 @@ void ImportWorkflow::finish_import_generation() {
   refresh_import_contents();
   score_imported_proposal(*Plan);
   save_import_plan();
-  screen_.perform_autosave();
-  screen_.show_ai_action_message(QString());
+  open_.save();
+  line_.show(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
   if (!has_sections_to_check(*Plan)) return;
   feedback::show_toast(
@@ -110,10 +112,10 @@ void ImportWorkflow::finish_import_generation() {
 void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
   const QTextDocument& Document = *screen_.editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
-  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
+  const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   grantsmanship::FactMap Facts;
   for (const auto& [Field, Fact] : Outline.AllFacts) Facts.insert(Field, Fact);
-  const QStringList Terms = grantsmanship::grant_call_terms(screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
+  const QStringList Terms = grantsmanship::grant_call_terms(open_.grant_call() ? &*open_.grant_call() : nullptr);
   QList<grantsmanship::SectionScore> Scores;
   for (const PlanItem& Item : Plan.Items) {
     const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
@@ -122,7 +124,7 @@ void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
     if (Text.isEmpty()) continue;
     const QString Key = Item.OrgKey.value_or(QString());
     const QList<grantsmanship::LintIssue> Issues =
-        grantsmanship::grantsmanship_lint(Text, Key, &screen_.ngo_profile_.AIPreferences, Terms, Facts);
+        grantsmanship::grantsmanship_lint(Text, Key, &open_.profile().AIPreferences, Terms, Facts);
     Scores << grantsmanship::score_section(Item.SourceId, Item.Heading, Key, Text, Facts, Issues, Terms);
   }
   const auto [Average, Raise] = grantsmanship::score_proposal(Scores);
@@ -133,13 +135,13 @@ void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
 }
 
 oc::DocumentCheck ImportWorkflow::check_import_output() {
-  if (!import_plan_) return {};
-  ImportPlan& Plan = *import_plan_;
+  if (!open_.import_plan()) return {};
+  ImportPlan& Plan = *open_.import_plan();
   // The deadline covers the reading of the written paragraphs too.
   const double Deadline = oc::monotonic_s() + import_check_limit_s_;
   const import_flow::SlotLists Slots = import_flow::slots_from_plan(Plan);
   const QTextDocument& Document = *screen_.editor->document();
-  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
+  const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
   const AllowedFacts Allowed = import_fact_check::build_allowed_facts(FactTexts);
@@ -151,7 +153,7 @@ oc::DocumentCheck ImportWorkflow::check_import_output() {
   if (import_source_hashes_) Inputs.SourceHashes = *import_source_hashes_;
   Inputs.Allowed = &Allowed;
   Inputs.Deadline = Deadline;
-  Inputs.OrgName = screen_.ngo_profile_.NGOName;
+  Inputs.OrgName = open_.profile().NGOName;
   Inputs.Meaning = import_meaning_;
   oc::DocumentCheck Result = oc::check_written_document(
       import_flow::written_slot_texts(Document, Slots, Deadline),
@@ -165,10 +167,10 @@ oc::DocumentCheck ImportWorkflow::check_import_output() {
 }
 
 bool ImportWorkflow::recheck_import_output() {
-  if (!import_plan_) return false;
+  if (!open_.import_plan()) return false;
   const oc::DocumentCheck Check = check_import_output();
   if (Check.IsPassed()) return false;
-  ImportPlan& Plan = *import_plan_;
+  ImportPlan& Plan = *open_.import_plan();
   const QSet<QString> Slotted = oc::slotted_ids(import_flow::slots_from_plan(Plan));
   QStringList Failing;
   {
@@ -179,14 +181,14 @@ bool ImportWorkflow::recheck_import_output() {
   if (!Failing.isEmpty() && import_recheck_round_ < oc::MAX_RECHECK_ROUNDS && can_rewrite_automatically()) {
     ++import_recheck_round_;
     // Emptying the sections replaces whatever the writer typed into them meanwhile: keep it.
-    if (screen_.proposal_)
-      screen_.create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+    if (open_.record())
+      open_.create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
     {
       std::lock_guard<std::mutex> Lock(import_retries_->Lock);
       for (const QString& Id : Failing) ++import_retries_->Used[Id];
     }
     for (const QString& Id : Failing) reset_import_section(Id);
-    screen_.show_ai_action_message(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
+    line_.show(QStringLiteral(u"Checking the result — ") + QString::number(Failing.size()) +
                                        QStringLiteral(u" section(s) did not pass; writing them again…"),
                                    0);
     oc::SectionLines Feedback;
@@ -213,13 +215,13 @@ bool ImportWorkflow::recheck_import_output() {
 }
 
 void ImportWorkflow::on_import_check_overdue() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   if (import_progress_.isNull() || import_progress_->phase() != QLatin1String(ImportProgressOverlay::PHASE_CHECKING))
     return;
   import_progress_->finish();
-  screen_.show_ai_action_message(QString());
-  if (!import_plan_) return;
-  import_plan_->Notes << CHECK_OVERDUE_NOTE;
+  line_.show(QString());
+  if (!open_.import_plan()) return;
+  open_.import_plan()->Notes << CHECK_OVERDUE_NOTE;
   save_import_plan();
 }
 

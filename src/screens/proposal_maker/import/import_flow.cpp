@@ -6,11 +6,14 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "core/background_task.h"
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "core/app_paths.h"
@@ -37,7 +40,7 @@ namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen) : screen_(Screen) {
+ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai) {
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -57,7 +60,7 @@ ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen) : screen_(Screen) {
 
 void ImportWorkflow::set_import_plan(std::optional<ImportPlan> Plan) {
   close_import_report();
-  import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  open_.set_import_plan(std::move(Plan));
 }
 
 void ImportWorkflow::schedule_resume() { import_resume_timer_->start(0); }
@@ -72,10 +75,10 @@ ImportProgressOverlay* ImportWorkflow::import_progress_overlay() {
 }
 
 void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, int Total) {
-  if (!screen_.is_alive() || ActiveIds.isEmpty()) return;
+  if (open_.is_ending() || ActiveIds.isEmpty()) return;
   QStringList Headings;
   for (const QString& Id : ActiveIds) {
-    const PlanItem* Item = import_plan_ ? import_plan_->item(Id) : nullptr;
+    const PlanItem* Item = open_.import_plan() ? open_.import_plan()->item(Id) : nullptr;
     Headings << (Item ? Item->Heading : QString());
   }
   const bool IsRechecking = import_recheck_round_ > 0;
@@ -83,7 +86,7 @@ void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, 
   const QString Sections = ActiveIds.size() == 1 ? QStringLiteral("a section")
                                                  : QString::number(ActiveIds.size()) + QStringLiteral(" sections at once");
   show_import_progress_line((IsRechecking ? QStringLiteral("Rewriting ") : QStringLiteral("Writing ")) + Sections +
-                            QStringLiteral(" from \"") + screen_.ngo_profile_.NGOName + QStringLiteral("\" — ") +
+                            QStringLiteral(" from \"") + open_.profile().NGOName + QStringLiteral("\" — ") +
                             QString::number(Done) + QStringLiteral(" of ") + QString::number(Total) +
                             QStringLiteral(" done…"));
 }
@@ -92,36 +95,17 @@ void ImportWorkflow::stop_import_progress() {
   if (!import_progress_.isNull()) import_progress_->finish();
 }
 
-void ImportWorkflow::show_import_warnings(const QString& Message) {
-  screen_.show_ai_action_message(Message, IMPORT_WARNINGS_HOLD_MS);
-  held_import_warnings_ = Message;
-  pending_import_progress_line_.clear();
-}
+void ImportWorkflow::show_import_warnings(const QString& Message) { line_.show_warning(Message, IMPORT_WARNINGS_HOLD_MS); }
 
 void ImportWorkflow::show_import_progress_line(const QString& Message) {
-  if (!screen_.is_alive()) return;
-  const bool AreWarningsShown = !held_import_warnings_.isEmpty() &&
-                                screen_.ai_action_label->text() == held_import_warnings_ &&
-                                screen_.ai_action_label_timer_->isActive();
-  if (AreWarningsShown) {
-    pending_import_progress_line_ = Message;
-    return;
-  }
-  screen_.show_ai_action_message(Message, 0);
-}
-
-QString ImportWorkflow::release_held_warnings(const QString& ShownText) {
-  const bool WereWarningsShown = !held_import_warnings_.isEmpty() && ShownText == held_import_warnings_;
-  const QString Waiting = WereWarningsShown ? pending_import_progress_line_ : QString();
-  held_import_warnings_.clear();
-  pending_import_progress_line_.clear();
-  return Waiting;
+  if (open_.is_ending()) return;
+  line_.show_progress(Message);
 }
 
 void ImportWorkflow::ensure_review_markers() {
   if (review_markers_.isNull()) {
     review_markers_ = new ReviewMarkerPainter(screen_.editor, [Self = QPointer<ImportWorkflow>(this)] {
-      return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan_) : nullptr;
+      return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan()) : nullptr;
     });
     screen_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
       if (Self) Self->extend_editor_context_menu(Menu, At);
@@ -132,22 +116,19 @@ void ImportWorkflow::ensure_review_markers() {
 
 void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
-  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) screen_.perform_autosave();
+  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) open_.save();
 }
 
-void ImportWorkflow::save_import_plan() {
-  if (!screen_.proposal_ || !import_plan_) return;
-  screen_.proposal_->ImportPlanJson = import_plan_->to_json();
-  if (screen_.proposal_->Id)
-    screen_.proposal_repository_->update_import_plan(*screen_.proposal_->Id, screen_.proposal_->ImportPlanJson);
-}
+void ImportWorkflow::save_import_plan() { open_.store_import_plan(); }
+
+const std::shared_ptr<ImportPlan>& ImportWorkflow::import_plan() const { return open_.import_plan(); }
 
 std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
-  screen_.refresh_ai_context();
+  open_.reload_context();
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
-  if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY) {
+  if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
     Provider = screen_.ai_writing().provider_source() ? screen_.ai_writing().provider_source()() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
@@ -162,14 +143,14 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
     if (CompleteFn) Embed = [Provider](const QStringList& Texts) { return Provider->embed(Texts); };
     import_meaning_ = MeaningCheckerFactory::create(Embed);
   }
-  const OrgOutline Outline = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
+  const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
   const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
   return std::make_shared<import_generation::ImportSectionWriter>(
       CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
-      std::move(SourceHashes), screen_.ngo_profile_.AIPreferences,
-      grantsmanship::grant_call_terms(screen_.grant_call_ ? &*screen_.grant_call_ : nullptr),
+      std::move(SourceHashes), open_.profile().AIPreferences,
+      grantsmanship::grant_call_terms(open_.grant_call() ? &*open_.grant_call() : nullptr),
       Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
 }
 
@@ -179,7 +160,7 @@ std::vector<ImportJob> ImportWorkflow::import_jobs(
     const std::optional<QSet<QString>>& OnlyIds) const {
   using import_template::Requirement;
   const import_outline::NodeMap Nodes = import_outline::nodes_by_id(OutlineJson);
-  const AIWritingPreferences& Prefs = screen_.ngo_profile_.AIPreferences;
+  const AIWritingPreferences& Prefs = open_.profile().AIPreferences;
   const int TargetWords = Prefs.TargetWords > 0 ? Prefs.TargetWords : 300;
   const int Paragraphs = std::clamp(Prefs.MinParagraphs > 0 ? Prefs.MinParagraphs : 3, 2, 4);
   std::vector<ImportJob> Jobs;
@@ -223,7 +204,7 @@ std::vector<ImportJob> ImportWorkflow::import_jobs(
 
 int ImportWorkflow::import_parallelism() const {
   try {
-    return screen_.ai_manager_ != nullptr ? std::max(1, screen_.ai_manager_->parallel_slots()) : 1;
+    return ai_manager_ != nullptr ? std::max(1, ai_manager_->parallel_slots()) : 1;
   } catch (...) {
     log_current_exception(QStringLiteral("ImportWorkflow::import_parallelism"));
     return 1;
@@ -235,7 +216,7 @@ bool ImportWorkflow::is_import_writing() const {
 }
 
 bool ImportWorkflow::can_rewrite_automatically() const {
-  return screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::READY;
+  return ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY;
 }
 
 void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
@@ -243,13 +224,13 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
                                              std::shared_ptr<const QSet<quint64>> SourceHashes,
                                              const std::optional<QSet<QString>>& OnlyIds,
                                              const std::optional<import_output_check::SectionLines>& Feedback) {
-  if (!import_plan_) return;
+  if (!open_.import_plan()) return;
   if (is_import_writing()) return;
   if (!SourceHashes || SourceHashes->isEmpty()) SourceHashes = import_source_hashes_;
   std::shared_ptr<import_generation::ImportSectionWriter> Writer = import_writer(ForeignNames, SourceHashes);
   Writer->Feedback = Feedback.value_or(import_output_check::SectionLines{});
   Writer->RetryBudget = import_retries_;
-  std::vector<ImportJob> Jobs = import_jobs(*import_plan_, Slots, Requirements, OutlineJson, Writer, OnlyIds);
+  std::vector<ImportJob> Jobs = import_jobs(*open_.import_plan(), Slots, Requirements, OutlineJson, Writer, OnlyIds);
   if (Jobs.empty()) {
     finish_import_generation();
     return;
@@ -257,12 +238,12 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   if (!Writer->CompleteFn) {
     stop_import_progress();
     for (const ImportJob& Job : Jobs)
-      if (PlanItem* Item = import_plan_->item(Job.Item.SourceId))
+      if (PlanItem* Item = open_.import_plan()->item(Job.Item.SourceId))
         Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
     save_import_plan();
     ensure_review_markers();
-    if (screen_.ai_manager_ != nullptr && screen_.ai_manager_->state() == AiModelState::DOWNLOADING) {
-      screen_.show_ai_action_message(
+    if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
+      line_.show(
           QStringLiteral("The AI model is downloading — the sections will be written as soon as it is ready."), 12000);
       return;
     }
@@ -274,7 +255,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   }
   retire_import_generation();
   auto* Queue = new ImportGenerationController(
-      screen_.editor, import_plan_, std::move(Jobs),
+      screen_.editor, open_.import_plan(), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },
@@ -288,7 +269,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
 }
 
 void ImportWorkflow::schedule_import_finish() {
-  if (screen_.is_alive()) import_finish_timer_->start(0);
+  if (!open_.is_ending()) import_finish_timer_->start(0);
 }
 
 void ImportWorkflow::retire_import_generation() {
@@ -329,7 +310,7 @@ void ImportWorkflow::quit_import_generation() {
   for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_)
     if (!Queue.isNull())
       for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
-  generation_queue::wait_for_workers(Workers);
+  background::cancel_and_join(Workers);
 }
 
 // ---- The screen's import operations -------------------------------------------------------

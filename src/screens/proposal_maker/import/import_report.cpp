@@ -1,6 +1,7 @@
 // The import report over the open proposal's plan: at most one is shown, and its actions reach
 // the screen's plan only while that is still the plan it shows.
 #include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/report.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -8,21 +9,21 @@
 namespace qz {
 
 void ImportWorkflow::open_import_report() {
-  if (!screen_.is_alive() || !import_plan_) return;
+  if (open_.is_ending() || !open_.import_plan()) return;
   close_import_report();
   QString ScoreLine;
-  if (const json_text::Json* Stored = import_plan_->extra(QStringLiteral("score_line")); Stored && !Stored->is_null())
+  if (const json_text::Json* Stored = open_.import_plan()->extra(QStringLiteral("score_line")); Stored && !Stored->is_null())
     ScoreLine = Stored->is_string() ? QString::fromStdString(Stored->get<std::string>())
                                     : QString::fromStdString(Stored->dump());
-  const std::weak_ptr<ImportPlan> Shown = import_plan_;
+  const std::weak_ptr<ImportPlan> Shown = open_.import_plan();
   const QPointer<ImportWorkflow> Self(this);
   // The flow, while it is alive and still holds the plan the report shows; else null.
   const auto owner = [Self, Shown]() -> ImportWorkflow* {
     const std::shared_ptr<ImportPlan> Plan = Shown.lock();
-    return Self && Plan && Self->import_plan_ == Plan ? Self.data() : nullptr;
+    return Self && Plan && Self->import_plan() == Plan ? Self.data() : nullptr;
   };
   auto* Dialog = new ImportReportDialog(
-      import_plan_, ScoreLine,
+      open_.import_plan(), ScoreLine,
       [owner](const QString& SourceId) {
         if (ImportWorkflow* Flow = owner()) Flow->mark_import_section_checked(SourceId);
       },
@@ -47,7 +48,7 @@ void ImportWorkflow::close_import_report() {
 }
 
 void ImportWorkflow::mark_import_section_checked(const QString& SourceId) {
-  PlanItem* Item = import_plan_ ? import_plan_->item(SourceId) : nullptr;
+  PlanItem* Item = open_.import_plan() ? open_.import_plan()->item(SourceId) : nullptr;
   if (Item == nullptr) return;
   Item->IsChecked = true;
   save_import_plan();

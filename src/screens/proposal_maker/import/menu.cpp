@@ -8,6 +8,7 @@
 
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/frames.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -37,7 +38,7 @@ QString ImportWorkflow::import_section_at(const QPoint& ViewportPoint) const {
 }
 
 void ImportWorkflow::extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint) {
-  if (Menu == nullptr || !import_plan_) return;
+  if (Menu == nullptr || !open_.import_plan()) return;
   if (const std::optional<QTextCursor> Frame = import_frames::frame_image_at(screen_.editor, ViewportPoint)) {
     Menu->addSeparator();
     QAction* Action = Menu->addAction(QStringLiteral(u"📥 Import image…"));
@@ -45,12 +46,12 @@ void ImportWorkflow::extend_editor_context_menu(QMenu* Menu, const QPoint& Viewp
   }
   const QString SourceId = import_section_at(ViewportPoint);
   Menu->addSeparator();
-  if (const PlanItem* Item = SourceId.isEmpty() ? nullptr : import_plan_->item(SourceId)) {
+  if (const PlanItem* Item = SourceId.isEmpty() ? nullptr : open_.import_plan()->item(SourceId)) {
     if (!Item->IsChecked && Item->Marker != QLatin1String(import_plan::MARKER_FILLED)) {
       QAction* Action = Menu->addAction(QStringLiteral(u"✓ Mark this section as checked"));
       qz::connect(Action, &QAction::triggered, this, [this, SourceId] { mark_import_section_checked(SourceId); });
     }
-    if (import_flow::has_slots(import_flow::slots_from_plan(*import_plan_), SourceId)) {
+    if (import_flow::has_slots(import_flow::slots_from_plan(*open_.import_plan()), SourceId)) {
       QAction* Action = Menu->addAction(QStringLiteral(u"↻ Write this section again"));
       qz::connect(Action, &QAction::triggered, this, [this, SourceId] { regenerate_import_section(SourceId); });
     }
@@ -61,7 +62,7 @@ void ImportWorkflow::extend_editor_context_menu(QMenu* Menu, const QPoint& Viewp
     QAction* Action = Menu->addAction(QStringLiteral(u"↻ Update page numbers in Contents"));
     qz::connect(Action, &QAction::triggered, this, [this] { refresh_import_contents(); });
   }
-  const QString CurrentKind = screen_.proposal_ ? screen_.proposal_->ImportKind : QString();
+  const QString CurrentKind = open_.record() ? open_.record()->ImportKind : QString();
   if (import_template::scenario_short_label(CurrentKind).isEmpty() || !import_source_copy()) return;
   QMenu* ReadAs = Menu->addMenu(QStringLiteral(u"📄 Read as something else"));
   for (const auto& [Kind, Label] : import_template::SCENARIO_LABELS()) {

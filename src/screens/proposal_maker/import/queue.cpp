@@ -70,7 +70,7 @@ ImportGenerationController::ImportGenerationController(QTextEdit* Editor, std::s
 }
 
 ImportGenerationController::~ImportGenerationController() {
-  for (const QPointer<QThread>& Worker : threads_) generation_queue::release_worker(Worker.data());
+  for (const QPointer<QThread>& Worker : threads_) background::release(Worker.data());
 }
 
 void ImportGenerationController::start() { schedule_next(); }

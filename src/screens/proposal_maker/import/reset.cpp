@@ -5,6 +5,7 @@
 
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/edit_block.h"
@@ -46,19 +47,19 @@ void ImportWorkflow::jump_to_import_section(const QString& SourceId) {
 }
 
 void ImportWorkflow::change_import_match(const QString& SourceId, const QString& Key) {
-  if (!import_plan_) return;
-  const import_outline::NodeMap Nodes = import_outline::nodes_by_id(import_plan_->extra(QStringLiteral("outline")));
+  if (!open_.import_plan()) return;
+  const import_outline::NodeMap Nodes = import_outline::nodes_by_id(open_.import_plan()->extra(QStringLiteral("outline")));
   const OutlineNode* Node = import_outline::find_node(Nodes, SourceId);
   if (Node == nullptr) return;
-  const OrgOutline Org = build_org_outline(OrgContext{screen_.ngo_profile_, screen_.grant_call_, std::nullopt});
-  if (!import_plan::accept_match(*import_plan_, SourceId, Key, *Node, Org)) return;
+  const OrgOutline Org = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
+  if (!import_plan::accept_match(*open_.import_plan(), SourceId, Key, *Node, Org)) return;
   save_import_plan();
   regenerate_import_section(SourceId, true);
 }
 
 bool ImportWorkflow::reset_import_section(const QString& SourceId) {
-  if (!import_plan_) return false;
-  const import_flow::SlotLists AllSlots = import_flow::slots_from_plan(*import_plan_);
+  if (!open_.import_plan()) return false;
+  const import_flow::SlotLists AllSlots = import_flow::slots_from_plan(*open_.import_plan());
   const std::vector<SlotInfo>* Listed = import_flow::find_entry(AllSlots, SourceId);
   if (Listed == nullptr || Listed->empty()) return false;
   const std::vector<SlotInfo>& Slots = *Listed;
@@ -96,11 +97,11 @@ bool ImportWorkflow::reset_import_section(const QString& SourceId) {
 
 void ImportWorkflow::rewrite_import_sections(const QSet<QString>& Ids,
                                              const std::optional<import_output_check::SectionLines>& Feedback) {
-  const json_text::Json* Requirements = import_plan_->extra(QStringLiteral("requirements"));
-  const json_text::Json* Outline = import_plan_->extra(QStringLiteral("outline"));
+  const json_text::Json* Requirements = open_.import_plan()->extra(QStringLiteral("requirements"));
+  const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
   const json_text::Json EmptyMap = json_text::Json::object();
-  start_import_generation(import_flow::slots_from_plan(*import_plan_), Requirements ? Requirements : &EmptyMap,
-                          Outline ? Outline : &EmptyMap, import_plan_->extra_texts(QStringLiteral("foreign_names")),
+  start_import_generation(import_flow::slots_from_plan(*open_.import_plan()), Requirements ? Requirements : &EmptyMap,
+                          Outline ? Outline : &EmptyMap, open_.import_plan()->extra_texts(QStringLiteral("foreign_names")),
                           nullptr, Ids, Feedback);
 }
 
@@ -114,8 +115,8 @@ void ImportWorkflow::forget_import_retries(const std::optional<QString>& SourceI
 }
 
 void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsConfirmed) {
-  if (!import_plan_ || is_import_writing()) return;
-  const PlanItem* Item = import_plan_->item(SourceId);
+  if (!open_.import_plan() || is_import_writing()) return;
+  const PlanItem* Item = open_.import_plan()->item(SourceId);
   if (Item == nullptr) return;
   const QString Heading = Item->Heading;
   if (!IsConfirmed &&
@@ -125,29 +126,29 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
                                  u"first)."),
               QMessageBox::No))
     return;
-  screen_.create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
+  open_.create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   forget_import_retries(SourceId);
   reset_import_section(SourceId);
-  if (PlanItem* Current = import_plan_->item(SourceId)) Current->IsChecked = false;
+  if (PlanItem* Current = open_.import_plan()->item(SourceId)) Current->IsChecked = false;
   rewrite_import_sections({SourceId});
 }
 
 void ImportWorkflow::regenerate_all_import_sections() {
-  if (!import_plan_ || is_import_writing() || !screen_.proposal_) return;
-  const QString From = screen_.proposal_->ImportedFrom;
+  if (!open_.import_plan() || is_import_writing() || !open_.record()) return;
+  const QString From = open_.record()->ImportedFrom;
   const QString Text =
       feedback::build_error_details(QStringLiteral("Write every section of this imported proposal again?"),
-                                    QStringLiteral("Each section is rewritten from \"") + screen_.ngo_profile_.NGOName +
+                                    QStringLiteral("Each section is rewritten from \"") + open_.profile().NGOName +
                                         QStringLiteral("\" in the structure and tone of ") + From + QStringLiteral("."),
                                     QStringLiteral(u"A version is saved first — 🕒 History restores the current text."));
   if (!is_yes(&screen_, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
               QMessageBox::Cancel))
     return;
-  screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
+  open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   QSet<QString> Ids;
-  for (const PlanItem& Item : import_plan_->Items)
+  for (const PlanItem& Item : open_.import_plan()->Items)
     if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);
   forget_import_retries();
   for (const QString& Id : Ids) reset_import_section(Id);

@@ -9,6 +9,8 @@
 #include "core/flag_guard.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
@@ -49,8 +51,8 @@ int ask_plain(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, con
 }  // namespace
 
 std::optional<QString> ImportWorkflow::import_source_copy() const {
-  if (!import_plan_) return std::nullopt;
-  return donor_template_exporter::detail::kept_copy_of(*import_plan_);
+  if (!open_.import_plan()) return std::nullopt;
+  return donor_template_exporter::detail::kept_copy_of(*open_.import_plan());
 }
 
 // ---- Regenerating an imported proposal -------------------------------------------------------
@@ -63,17 +65,17 @@ QStringList ImportWorkflow::recognised_imported_section_names() const {
 }
 
 void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
-  if (!screen_.proposal_) return;
-  screen_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + screen_.proposal_->ImportedFrom,
+  if (!open_.record()) return;
+  open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  if (screen_.proposal_->Id) screen_.ai_writing().regenerate_warned_proposal_ids().insert(*screen_.proposal_->Id);
+  if (open_.record()->Id) screen_.ai_writing().regenerate_warned_proposal_ids().insert(*open_.record()->Id);
   screen_.ai_writing().start_generation_queue(SectionNames);
 }
 
 void ImportWorkflow::regenerate_imported_proposal() {
-  if (!screen_.proposal_) return;
+  if (!open_.record()) return;
   const QStringList Names = recognised_imported_section_names();
-  const QString& From = screen_.proposal_->ImportedFrom;
+  const QString& From = open_.record()->ImportedFrom;
   if (Names.isEmpty()) {
     ask_plain(&screen_, QMessageBox::Information, QStringLiteral("AI Polish All"),
               feedback::build_error_details(
@@ -89,9 +91,9 @@ void ImportWorkflow::regenerate_imported_proposal() {
   if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) return;
   const QString Source =
       QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") +
-      screen_.ngo_profile_.NGOName + QStringLiteral("\"") +
-      (screen_.grant_call_
-           ? QStringLiteral(" and the linked grant call \"") + screen_.grant_call_->Title + QStringLiteral("\".")
+      open_.profile().NGOName + QStringLiteral("\"") +
+      (open_.grant_call()
+           ? QStringLiteral(" and the linked grant call \"") + open_.grant_call()->Title + QStringLiteral("\".")
            : QStringLiteral(". No grant call is linked, so donor-specific detail will be generic."));
   const QString Text = feedback::build_error_details(
       QStringLiteral("Rewrite all %1 section(s) of this imported proposal?").arg(Names.size()), Source,
@@ -107,17 +109,17 @@ void ImportWorkflow::regenerate_imported_proposal() {
 // ---- Resuming the sections that wait for the model ----------------------------------------------
 
 QStringList ImportWorkflow::waiting_import_sections() const {
-  if (!import_plan_) return {};
+  if (!open_.import_plan()) return {};
   import_flow::SlotLists Slots;
   try {
-    Slots = import_flow::slots_from_plan(*import_plan_);
+    Slots = import_flow::slots_from_plan(*open_.import_plan());
   } catch (const std::exception& Error) {
     // Slots of a shape no import writes: nothing can be written into them, so nothing waits.
     log_exception(QStringLiteral("waiting import sections"), Error);
     return {};
   }
   QStringList Waiting;
-  for (const PlanItem& Item : import_plan_->Items)
+  for (const PlanItem& Item : open_.import_plan()->Items)
     if (Item.Marker == QLatin1String(import_plan::MARKER_EMPTY) &&
         Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX) &&
         import_flow::has_slots(Slots, Item.SourceId))
@@ -130,10 +132,10 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
   if (is_import_writing()) return false;
-  if (screen_.ai_manager_ == nullptr || screen_.ai_manager_->state() != AiModelState::READY) {
+  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) {
     if (IsAfterCheck) {
       stop_import_progress();
-      screen_.show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+      line_.show(waiting_in_settings_message(), WAITING_MESSAGE_MS);
     }
     return false;
   }
@@ -145,15 +147,15 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
 }
 
 void ImportWorkflow::on_ai_state_changed_for_import(const QString& State) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
   screen_.ai_writing().refresh_ai_status_chip();
   if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
 }
 
 bool ImportWorkflow::rest_import_until_state_changes() {
-  if (screen_.ai_manager_ == nullptr || screen_.ai_manager_->state() != AiModelState::READY) return false;
-  screen_.show_ai_action_message(waiting_in_settings_message(), WAITING_MESSAGE_MS);
+  if (ai_manager_ == nullptr || ai_manager_->state() != AiModelState::READY) return false;
+  line_.show(waiting_in_settings_message(), WAITING_MESSAGE_MS);
   return true;
 }
 

@@ -13,6 +13,9 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -98,8 +101,8 @@ bool ImportWorkflow::is_import_worker_running() const {
 
 bool ImportWorkflow::import_existing_proposal() {
   if (is_import_worker_running()) return false;
-  screen_.ngo_profile_ = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
-  if (!screen_.require_ngo_profile()) return false;
+  open_.reload_profile();
+  if (!require_ngo_profile(&screen_, open_)) return false;
   const QString Path =
       file_dialog_folder::get_open_file_name(&screen_, QStringLiteral("Import Existing Proposal"),
                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
@@ -111,8 +114,8 @@ bool ImportWorkflow::import_existing_proposal() {
     const qlonglong Value = Data.toLongLong(&IsNumber);
     if (Data.isValid() && !Data.isNull() && IsNumber) CallId = Value;
   }
-  std::optional<GrantCall> Call = CallId ? screen_.grant_call_repository_->get_by_id(*CallId) : std::nullopt;
-  import_context_ = ImportContext::frozen(screen_.ngo_profile_, std::move(Call), CallId);
+  std::optional<GrantCall> Call = CallId ? open_.grant_calls().get_by_id(*CallId) : std::nullopt;
+  import_context_ = ImportContext::frozen(open_.profile(), std::move(Call), CallId);
   start_import_reading(Path, QFileInfo(Path).fileName(), QString(), std::nullopt);
   return true;
 }
@@ -135,8 +138,7 @@ void ImportWorkflow::start_import_reading(const QString& Path, const QString& Fi
           on_import_failed(Read->Message);
       },
       Qt::QueuedConnection);
-  std::erase_if(screen_.worker_threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
-  screen_.worker_threads_.emplace_back(Worker);
+  open_.keep_worker(Worker);
   // Deleted once finished; the screen's end and the quit cancel and join it.
   background::adopt(nullptr, Worker);
   import_worker_ = Worker;
@@ -149,18 +151,18 @@ void ImportWorkflow::set_import_busy(bool IsBusy, const QString& FileName) {
     if (!Button.isNull()) Button->setEnabled(!IsBusy);
   }
   if (IsBusy) {
-    screen_.show_ai_action_message(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
+    line_.show(QStringLiteral("Importing ") + FileName + QStringLiteral("…"), 0);
     import_progress_overlay()->show_reading(FileName);
     return;
   }
-  screen_.show_ai_action_message(QString());
+  line_.show(QString());
   // A writing or checking phase that is under way keeps running.
   if (!import_progress_.isNull() && import_progress_->phase() == ImportProgressOverlay::PHASE_READING)
     import_progress_->finish();
 }
 
 void ImportWorkflow::on_import_failed(const QString& Message) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
   Prompter::Box Warning;
@@ -174,27 +176,27 @@ void ImportWorkflow::on_import_failed(const QString& Message) {
 }
 
 bool ImportWorkflow::reread_import_as(const QString& Kind) {
-  if (!screen_.proposal_ || import_template::scenario_short_label(Kind).isEmpty()) return false;
+  if (!open_.record() || import_template::scenario_short_label(Kind).isEmpty()) return false;
   if (is_import_worker_running()) return false;
   const std::optional<QString> Copy = import_source_copy();
   if (!Copy) {
-    screen_.show_ai_action_message(
+    line_.show(
         QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."), 8000);
     return false;
   }
   retire_import_generation();
   stop_import_progress();
-  screen_.ngo_profile_ = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
+  open_.reload_profile();
   // The grant call of a re-read is the one linked to the proposal, not the selector's.
-  const std::optional<std::int64_t> CallId = screen_.proposal_->GrantCallId && *screen_.proposal_->GrantCallId != 0
-                                                 ? screen_.proposal_->GrantCallId
+  const std::optional<std::int64_t> CallId = open_.record()->GrantCallId && *open_.record()->GrantCallId != 0
+                                                 ? open_.record()->GrantCallId
                                                  : std::nullopt;
-  std::optional<GrantCall> Call = CallId ? screen_.grant_call_repository_->get_by_id(*CallId) : std::nullopt;
-  import_context_ = ImportContext::frozen(screen_.ngo_profile_, std::move(Call), CallId);
+  std::optional<GrantCall> Call = CallId ? open_.grant_calls().get_by_id(*CallId) : std::nullopt;
+  import_context_ = ImportContext::frozen(open_.profile(), std::move(Call), CallId);
   const QString Shown =
-      screen_.proposal_->ImportedFrom.isEmpty() ? QFileInfo(*Copy).fileName() : screen_.proposal_->ImportedFrom;
+      open_.record()->ImportedFrom.isEmpty() ? QFileInfo(*Copy).fileName() : open_.record()->ImportedFrom;
   // The id is bound now: a proposal opened while the copy is read is never rebuilt from it.
-  start_import_reading(*Copy, Shown, Kind, screen_.proposal_->Id.value_or(0));
+  start_import_reading(*Copy, Shown, Kind, open_.record()->Id.value_or(0));
   return true;
 }
 

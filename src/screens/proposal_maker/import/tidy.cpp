@@ -12,6 +12,7 @@
 
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/body_typography.h"
@@ -51,10 +52,10 @@ class LazyEditBlock {
 }  // namespace
 
 void ImportWorkflow::on_import_section_written() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   refresh_import_contents();
   save_import_plan();
-  screen_.perform_autosave();
+  open_.save();
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 
@@ -74,8 +75,8 @@ QString ImportWorkflow::import_visuals_name(const PlanItem& Item) const {
 }
 
 void ImportWorkflow::insert_pending_import_visuals() {
-  if (!screen_.is_alive()) return;
-  if (!import_plan_ || !screen_.proposal_) {
+  if (open_.is_ending()) return;
+  if (!open_.import_plan() || !open_.record()) {
     pending_import_visuals_.clear();
     return;
   }
@@ -84,7 +85,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
   QTextDocument& Document = *screen_.editor->document();
   bool IsInserted = false;
   for (const QString& SourceId : Pending) {
-    const PlanItem* Item = import_plan_->item(SourceId);
+    const PlanItem* Item = open_.import_plan()->item(SourceId);
     if (Item == nullptr || Item->Marker == QLatin1String(import_plan::MARKER_EMPTY)) continue;
     const QString Name = import_visuals_name(*Item);
     if (Name.isEmpty()) continue;
@@ -99,7 +100,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
   }
   if (!IsInserted) return;
   refresh_import_contents();
-  screen_.perform_autosave();
+  open_.save();
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 

@@ -33,6 +33,9 @@ struct ImportAnalysis;
 struct ImportedProposal;
 struct PreparedImport;
 class MeaningChecker;
+class ActionLine;
+class AiModelManager;
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
@@ -42,14 +45,14 @@ class ZozozuviVazazScreen;
 // through it.
 class ImportWorkflow : public QObject {
  public:
-  explicit ImportWorkflow(ZozozuviVazazScreen& Screen);
+  ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai);
 
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
   // reading started.
   bool import_existing_proposal();
   // True while a file is being read for an import (not while its sections are written).
   bool is_importing() const { return is_import_worker_running(); }
-  const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
+  const std::shared_ptr<ImportPlan>& import_plan() const;
   void set_import_plan(std::optional<ImportPlan> Plan);
   // Disables (or enables again) both import buttons while an import runs.
   void set_import_busy(bool IsBusy, const QString& FileName = {});
@@ -60,9 +63,6 @@ class ImportWorkflow : public QObject {
   void schedule_resume();
   // Whether a finished pass's check is queued and has not run yet.
   bool is_finish_queued() const;
-  // Forgets the held import warnings and gives back the progress line that waited behind them,
-  // when ShownText (the status line) still shows them; "" otherwise.
-  QString release_held_warnings(const QString& ShownText);
 
   // ---- The import's section writing.
   // The progress layer over the editor, made on first use and again when it was destroyed.
@@ -206,6 +206,9 @@ class ImportWorkflow : public QObject {
   // Asks first; tells when no section is recognised; nothing while a section queue runs.
   void regenerate_imported_proposal();
 
+  // Closes the open report; its plan is about to stop being the open proposal's.
+  void close_import_report();
+
  private:
   // The organisation context frozen at the click: the profile and grant call, the outline
   // built from them, and the selected grant call's id (empty without one).
@@ -220,8 +223,6 @@ class ImportWorkflow : public QObject {
   void forget_import_retries(const std::optional<QString>& SourceId = std::nullopt);
   // The plan's "score_line" from the sections' scores; left as it was when nothing scores.
   void score_imported_proposal(ImportPlan& Plan);
-  // Closes the open report; its plan is about to stop being the screen's.
-  void close_import_report();
   // Shows FileName as being read and reads Path on a new worker; the result goes to
   // on_import_ready with ForcedKind and, for a re-read, the open proposal's id.
   void start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
@@ -244,8 +245,10 @@ class ImportWorkflow : public QObject {
   bool rest_import_until_state_changes();
 
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
+  ActionLine& line_;
+  AiModelManager* const ai_manager_;
 
-  std::shared_ptr<ImportPlan> import_plan_;
   bool is_resuming_import_ = false;
   QPointer<ImportGenerationController> import_generation_;
   std::vector<QPointer<ImportGenerationController>> retired_import_generations_;
@@ -257,8 +260,6 @@ class ImportWorkflow : public QObject {
   QPointer<ImportProgressOverlay> import_progress_;
   QPointer<ReviewMarkerPainter> review_markers_;
   // What the status line holds for the writer to know, and the progress line waiting behind it.
-  QString held_import_warnings_;
-  QString pending_import_progress_line_;
   // Sections waiting for their visuals, each once, in the order they were written.
   QStringList pending_import_visuals_;
   double import_check_limit_s_ = import_output_check::CHECK_TIME_LIMIT_S;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "utils/text.h"
@@ -43,7 +44,7 @@ bool stored_collapsed(const QSettings& Settings) {
 
 }  // namespace
 
-RightPanelLayout::RightPanelLayout(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+RightPanelLayout::RightPanelLayout(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
 
 void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
   if (is_right_panel_collapsed_) return;
@@ -89,7 +90,7 @@ void RightPanelLayout::on_rail_tab_activated(int TabIndex) { expand_right_panel(
 void RightPanelLayout::on_right_tab_changed(int TabIndex) {
   QSettings().setValue(key(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), TabIndex);
   // The templates are edited on another screen: the list is read again each time it is shown.
-  if (TabIndex == screen_.budget_tab_index && screen_.proposal_) screen_.side_panels().refresh_budget_panel();
+  if (TabIndex == screen_.budget_tab_index && open_.record()) screen_.side_panels().refresh_budget_panel();
   if (TabIndex == screen_.answers_tab_index) screen_.side_panels().refresh_answer_panel();
   if (screen_.right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < screen_.right_panel_rail->count())
     screen_.right_panel_rail->setCurrentIndex(TabIndex);

@@ -9,6 +9,7 @@
 
 namespace qz {
 
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The right-hand panel beside the editor: its two modes, open or railed, and what the settings
@@ -16,7 +17,7 @@ class ZozozuviVazazScreen;
 // opening split. Owned by the screen, whose widgets it lays out.
 class RightPanelLayout : public QObject {
  public:
-  explicit RightPanelLayout(ZozozuviVazazScreen& Screen);
+  RightPanelLayout(ZozozuviVazazScreen& Screen, OpenProposal& Open);
 
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
@@ -73,6 +74,7 @@ class RightPanelLayout : public QObject {
   int right_panel_comfortable_width() const;
 
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
   bool is_right_panel_collapsed_ = false;
   QMap<int, QString> tab_state_labels_;
   std::optional<int> right_panel_strip_width_;

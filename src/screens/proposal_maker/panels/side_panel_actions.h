@@ -16,6 +16,9 @@
 
 namespace qz {
 
+class ActionLine;
+struct AppConfig;
+class OpenProposal;
 class ZozozuviVazazScreen;
 struct TemplateOpen;
 
@@ -26,7 +29,7 @@ struct TemplateOpen;
 // the screen's. Reached from the panels' signals; public so checks can drive it.
 class SidePanelActions : public QObject {
  public:
-  explicit SidePanelActions(ZozozuviVazazScreen& Screen);
+  SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config);
 
   // ---- Sections of the open document.
   // The sections of the open document (none while no proposal is open) and the caret's one. They
@@ -96,6 +99,9 @@ class SidePanelActions : public QObject {
   std::vector<SectionStatus> detect_current_sections() const;
 
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
+  ActionLine& line_;
+  AppConfig& config_;
   mutable FirstChangeWatch panel_changes_;
   mutable std::optional<PanelSections> panel_sections_;
 };

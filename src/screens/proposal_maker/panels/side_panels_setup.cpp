@@ -23,6 +23,9 @@
 #include "repositories/budget_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/answers/library_dialog.h"
@@ -69,18 +72,18 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
 
 }  // namespace
 
-SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), config_(Config) {}
 
 // ---- Sections of the open document ----------------------------------------------------------
 
 std::vector<SectionStatus> SidePanelActions::current_sections() const { return panel_sections().Sections; }
 
 std::vector<SectionStatus> SidePanelActions::detect_current_sections() const {
-  if (!screen_.proposal_ || screen_.editor == nullptr) return {};
+  if (!open_.record() || screen_.editor == nullptr) return {};
   QHash<QString, QString> Hints;
   for (auto It = screen_.ai_writing().origin_hints().cbegin(); It != screen_.ai_writing().origin_hints().cend(); ++It)
     Hints.insert(It.key(), It.value());
-  return proposal_sections::detect_sections(*screen_.editor->document(), screen_.proposal_->CustomSectionNames, Hints);
+  return proposal_sections::detect_sections(*screen_.editor->document(), open_.record()->CustomSectionNames, Hints);
 }
 
 QString SidePanelActions::current_section_name(const std::vector<SectionStatus>& Sections) const {
@@ -97,7 +100,7 @@ bool SidePanelActions::is_section_order_locked() const {
 }
 
 void SidePanelActions::refresh_section_reorder() {
-  if (!screen_.is_alive() || screen_.sections_panel == nullptr) return;
+  if (open_.is_ending() || screen_.sections_panel == nullptr) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
 }
 
@@ -122,9 +125,9 @@ int SidePanelActions::heading_level_for(const QString& Name) const {
 }
 
 const SidePanelActions::PanelSections& SidePanelActions::panel_sections() const {
-  const QStringList Custom = screen_.proposal_ ? screen_.proposal_->CustomSectionNames : QStringList();
+  const QStringList Custom = open_.record() ? open_.record()->CustomSectionNames : QStringList();
   const QMap<QString, QString>& Hints = screen_.ai_writing().origin_hints();
-  if (!screen_.proposal_ || screen_.editor == nullptr) {
+  if (!open_.record() || screen_.editor == nullptr) {
     panel_sections_ = PanelSections{0, Custom, Hints, {}, {}};
     return *panel_sections_;
   }
@@ -143,14 +146,14 @@ const SidePanelActions::PanelSections& SidePanelActions::panel_sections() const 
 }
 
 void SidePanelActions::refresh_sections_panel() {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   // A copy: the render may call back into a refresh, which replaces what it reads.
   const PanelSections Shown = panel_sections();
   const std::vector<SectionStatus>& Sections = Shown.Sections;
   const QString CurrentName = current_section_name(Sections);
   screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
                                           screen_.ai_writing().generation_badges(), Shown.DraggableNames);
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
   // The Answers tab reads the snippet store: only while it is the tab shown, and again when it
@@ -160,7 +163,7 @@ void SidePanelActions::refresh_sections_panel() {
 }
 
 void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
-  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
+  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   if (Found && Found->IsPresent) {
@@ -181,15 +184,15 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
   screen_.sheet().settle_first_pages(true);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
-  screen_.perform_autosave();
+  open_.save();
 }
 
 void SidePanelActions::on_custom_section_add_requested(const QString& SectionName) {
-  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
+  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   const bool IsStoredCustom =
-      std::any_of(screen_.proposal_->CustomSectionNames.begin(), screen_.proposal_->CustomSectionNames.end(),
+      std::any_of(open_.record()->CustomSectionNames.begin(), open_.record()->CustomSectionNames.end(),
                   [&SectionName](const QString& Name) { return proposal_sections::is_same_section(Name, SectionName); });
   if (Found || IsStoredCustom) {
     const QString Existing = Found ? Found->Name : SectionName;
@@ -199,12 +202,12 @@ void SidePanelActions::on_custom_section_add_requested(const QString& SectionNam
     if (Found && Found->IsPresent) on_section_jump_requested(Found->Name);
     return;
   }
-  screen_.proposal_->CustomSectionNames << SectionName;
+  open_.update([&](Proposal& Record) { Record.CustomSectionNames << SectionName; });
   insert_new_section(SectionName, 1, Sections);
 }
 
 void SidePanelActions::on_section_jump_requested(const QString& SectionName) {
-  if (!screen_.is_alive()) return;
+  if (open_.is_ending()) return;
   const std::vector<SectionStatus> Sections = current_sections();
   std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target) Target = proposal_sections::find_status_by_key(Sections, SectionName);
@@ -255,7 +258,7 @@ void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
 }
 
 void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
-  if (!screen_.is_alive() || !screen_.require_open_proposal()) return;
+  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target || !Target->IsPresent) return;
@@ -276,28 +279,28 @@ void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
   screen_.ai_writing().origin_hints().remove(SectionName);
-  screen_.perform_autosave();
+  open_.save();
 }
 
 bool SidePanelActions::adopt_document_sections() {
-  if (!screen_.proposal_) return false;
+  if (!open_.record()) return false;
   QStringList Found;
   try {
     Found =
-        proposal_sections::document_custom_names(*screen_.editor->document(), screen_.proposal_->CustomSectionNames);
+        proposal_sections::document_custom_names(*screen_.editor->document(), open_.record()->CustomSectionNames);
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("adopt document sections"), Error);
     return false;
   }
   if (Found.isEmpty()) return false;
-  screen_.proposal_->CustomSectionNames = merged_custom_names(screen_.proposal_->CustomSectionNames, Found);
+  open_.update([&](Proposal& Record) { Record.CustomSectionNames = merged_custom_names(Record.CustomSectionNames, Found); });
   return true;
 }
 
 // ---- Reordering ---------------------------------------------------------------------------
 
 void SidePanelActions::on_section_move_requested(const QString& Name, const QString& BeforeName) {
-  if (!screen_.is_alive() || !screen_.proposal_) return;
+  if (open_.is_ending() || !open_.record()) return;
   if (is_section_order_locked()) {
     feedback::show_toast(&screen_, QStringLiteral("Sections can be moved once the writing has finished."),
                          QStringLiteral("info"));
@@ -334,9 +337,9 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
   Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
   refresh_sections_panel();
-  screen_.perform_autosave();
+  open_.save();
   feedback::show_toast(&screen_,
                        QStringLiteral("Moved ") + Name + QStringLiteral(" ") +
                            (BeforeName.isEmpty() ? QStringLiteral("to the end") : QStringLiteral("before ") + BeforeName) +
@@ -381,16 +384,16 @@ void SidePanelActions::reorder_import_plan_to_document() {
 // ---- Donor requirements ---------------------------------------------------------------------
 
 void SidePanelActions::refresh_donor_reqs_panel() {
-  if (!screen_.is_alive()) return;
-  if (!screen_.grant_call_) {
+  if (open_.is_ending()) return;
+  if (!open_.grant_call()) {
     screen_.donor_reqs_panel->set_requirements({});
     screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
     screen_.donor_reqs_warning_label->setText(QString());
     return;
   }
   const std::vector<nlohmann::ordered_json> Compliance = budget_compliance::evaluate_budget_caps(
-      proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(), screen_.grant_call_->Checklist),
-      screen_.budget_);
+      proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(), open_.grant_call()->Checklist),
+      open_.budget());
   screen_.donor_reqs_panel->set_requirements(Compliance);
   const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
   screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
@@ -405,62 +408,52 @@ void SidePanelActions::refresh_donor_reqs_panel() {
 // ---- Budget tab ---------------------------------------------------------------------------
 
 int SidePanelActions::currency_decimals() const {
-  return screen_.config_ ? std::max(screen_.config_->currency_decimals, 0) : 2;
+  return std::max(config_.currency_decimals, 0);
 }
 
 void SidePanelActions::load_budget() {
-  if (!screen_.proposal_ || !screen_.proposal_->Id) {
-    screen_.budget_.reset();
-    refresh_budget_panel();
-    return;
-  }
-  screen_.budget_ = screen_.budget_repository_->get_budget_for_proposal(*screen_.proposal_->Id);
-  if (!screen_.budget_) {
-    std::optional<double> Seed;
-    if (screen_.grant_call_) Seed = budget_panel::parse_first_amount(screen_.grant_call_->MaxFunding);
-    ProposalBudget Fresh;
-    Fresh.ProposalId = *screen_.proposal_->Id;
-    Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
-    Fresh.CurrencyCode = screen_.config_ ? screen_.config_->currency_code : QString();
-    screen_.budget_ = Fresh;
-  }
+  // A proposal without a budget of its own starts from the call's funding line.
+  std::optional<double> Seed;
+  if (open_.grant_call()) Seed = budget_panel::parse_first_amount(open_.grant_call()->MaxFunding);
+  ProposalBudget Fresh;
+  Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
+  Fresh.CurrencyCode = config_.currency_code;
+  open_.load_budget(std::move(Fresh));
   refresh_budget_panel();
 }
 
 void SidePanelActions::refresh_budget_panel() {
-  if (!screen_.is_alive()) return;
-  screen_.budget_panel->set_templates(screen_.budget_repository_->list_templates(screen_.selected_organization_id_),
-                              screen_.budget_ ? screen_.budget_->SourceTemplateName : QString());
+  if (open_.is_ending()) return;
+  screen_.budget_panel->set_templates(open_.budgets().list_templates(open_.organization_id()),
+                              open_.budget() ? open_.budget()->SourceTemplateName : QString());
   screen_.budget_panel->set_budget(
-      screen_.budget_, [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
-  screen_.set_tab_label(screen_.budget_tab_index, tab_label_for(screen_.budget_));
+      open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
+  screen_.set_tab_label(screen_.budget_tab_index, tab_label_for(open_.budget()));
   refresh_donor_reqs_panel();
 }
 
 void SidePanelActions::save_budget() {
-  if (!screen_.budget_ || !screen_.proposal_ || !screen_.proposal_->Id) return;
-  screen_.budget_->ProposalId = *screen_.proposal_->Id;
-  screen_.budget_repository_->save_budget(*screen_.budget_);
+  open_.store_budget();
 }
 
 void SidePanelActions::on_budget_total_edited(double Total) {
-  if (!screen_.budget_) return;
-  budget::rescale_to_total(*screen_.budget_, Total, currency_decimals());
+  if (!open_.budget()) return;
+  open_.update_budget([&](ProposalBudget& Budget) { budget::rescale_to_total(Budget, Total, currency_decimals()); });
   save_budget();
   refresh_budget_panel();
 }
 
 bool SidePanelActions::is_template_already_applied(const TemplateOpen& Choice) const {
-  const QString AppliedName = screen_.budget_ ? screen_.budget_->SourceTemplateName : QString();
+  const QString AppliedName = open_.budget() ? open_.budget()->SourceTemplateName : QString();
   if (Choice.Choice == TemplateOpen::Kind::NoTemplate) return AppliedName.isEmpty();
   if (AppliedName.isEmpty()) return false;
-  const std::optional<BudgetTemplate> Template = screen_.budget_repository_->get_template(Choice.TemplateId);
+  const std::optional<BudgetTemplate> Template = open_.budgets().get_template(Choice.TemplateId);
   return Template && Template->Name == AppliedName;
 }
 
 void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
-  if (!screen_.budget_ || !screen_.require_open_proposal()) return;
-  ProposalBudget Working = *screen_.budget_;
+  if (!open_.budget() || !require_open_proposal(&screen_, open_)) return;
+  ProposalBudget Working = *open_.budget();
   std::optional<BudgetTemplate> AppliedTemplate;
   const bool IsKeepCurrent = Choice.Choice == TemplateOpen::Kind::KeepCurrent;
   const bool IsAlreadyApplied = !IsKeepCurrent && is_template_already_applied(Choice);
@@ -468,7 +461,7 @@ void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
     if (Choice.Choice == TemplateOpen::Kind::NoTemplate) {
       budget::apply_template_to_budget(Working, std::nullopt, currency_decimals());
     } else {
-      AppliedTemplate = screen_.budget_repository_->get_template(Choice.TemplateId);
+      AppliedTemplate = open_.budgets().get_template(Choice.TemplateId);
       if (AppliedTemplate) budget::apply_template_to_budget(Working, AppliedTemplate, currency_decimals());
     }
   }
@@ -477,22 +470,22 @@ void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
 
 void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate) {
   BudgetEditorDialog Dialog(std::move(Working),
-                            screen_.budget_repository_->list_templates(screen_.selected_organization_id_),
+                            open_.budgets().list_templates(open_.organization_id()),
                             currency_decimals(), &screen_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) {
     refresh_budget_panel();
     return;
   }
-  screen_.budget_ = Dialog.budget();
-  if (AppliedTemplate && AppliedTemplate->Id && screen_.budget_->SourceTemplateName == AppliedTemplate->Name)
-    screen_.budget_repository_->mark_template_used(*AppliedTemplate->Id);
+  open_.set_budget(Dialog.budget());
+  if (AppliedTemplate && AppliedTemplate->Id && open_.budget()->SourceTemplateName == AppliedTemplate->Name)
+    open_.budgets().mark_template_used(*AppliedTemplate->Id);
   save_budget();
   refresh_budget_panel();
 }
 
 void SidePanelActions::on_insert_budget_clicked() {
-  if (!screen_.require_open_proposal() || !screen_.budget_) return;
-  if (screen_.budget_->top_level_lines().empty()) {
+  if (!require_open_proposal(&screen_, open_) || !open_.budget()) return;
+  if (open_.budget()->top_level_lines().empty()) {
     feedback::show_toast(&screen_, QStringLiteral("Add at least one budget category first."),
                          QStringLiteral("warning"));
     return;
@@ -514,10 +507,10 @@ void SidePanelActions::on_insert_budget_clicked() {
       proposal_sections::section_range(*screen_.editor->document(), *Row, Sections);
   if (!Range) return;
   const QString Html = budget_document::build_budget_table_html(
-      *screen_.budget_, [Screen = &screen_](double Amount) { return Screen->locale_->format_currency(Amount); });
+      *open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
   screen_.editor->insert_budget_table(Range->first, Range->second, Html);
   const int Redrawn = screen_.sheet().update_budget_visuals();
-  screen_.ensure_proposal_saved();
+  open_.store_now();
   feedback::show_toast(&screen_,
                        QStringLiteral("Budget table written into the Budget section.") +
                            (Redrawn > 0 ? QStringLiteral(" The budget chart now shows these figures.") : QString()),
@@ -527,15 +520,15 @@ void SidePanelActions::on_insert_budget_clicked() {
 // ---- Answers tab ----------------------------------------------------------------------------
 
 void SidePanelActions::refresh_answer_panel(std::optional<QString> SectionName) {
-  if (!screen_.is_alive() || screen_.answer_panel.isNull()) return;
-  if (!screen_.proposal_) {
+  if (open_.is_ending() || screen_.answer_panel.isNull()) return;
+  if (!open_.record()) {
     screen_.answer_panel->render_snippets({}, {}, QString());
     return;
   }
   const QString Name = SectionName ? *SectionName : current_section_name(current_sections());
   const QString Search = screen_.answer_panel->search_text();
-  auto [Matching, Others] = screen_.answer_repository_->snippets_for_section(
-      screen_.selected_organization_id_, answer_snippet::section_key_for(Name),
+  auto [Matching, Others] = screen_.answer_repository()->snippets_for_section(
+      open_.organization_id(), answer_snippet::section_key_for(Name),
       Search.isEmpty() ? std::nullopt : std::optional<QString>(Search));
   screen_.answer_panel->render_snippets(Matching, Others, Name);
 }
@@ -552,12 +545,12 @@ void SidePanelActions::insert_answer_html(const QString& Html) {
 }
 
 void SidePanelActions::on_answer_insert_requested(int SnippetId) {
-  const std::optional<AnswerSnippet> Snippet = screen_.answer_repository_->get(SnippetId);
+  const std::optional<AnswerSnippet> Snippet = screen_.answer_repository()->get(SnippetId);
   if (!Snippet) return;
   insert_answer_html(Snippet->BodyHtml);
-  screen_.answer_repository_->record_use(SnippetId);
+  screen_.answer_repository()->record_use(SnippetId);
   refresh_answer_panel();
-  screen_.show_ai_action_message(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
+  line_.show(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
 }
 
 void SidePanelActions::on_answer_edit_requested(int SnippetId) { open_answer_library(QString(), SnippetId); }
@@ -572,9 +565,9 @@ void SidePanelActions::on_save_snippet_requested() {
 }
 
 void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
-  const QString SectionName = screen_.proposal_ ? current_section_name(current_sections()) : QString();
-  AnswerLibraryDialog Dialog(*screen_.answer_repository_, screen_.selected_organization_id_, &screen_,
-                             screen_.proposal_.has_value(), SectionName, CreateWithHtml, SelectSnippetId);
+  const QString SectionName = open_.record() ? current_section_name(current_sections()) : QString();
+  AnswerLibraryDialog Dialog(*screen_.answer_repository(), open_.organization_id(), &screen_,
+                             open_.record().has_value(), SectionName, CreateWithHtml, SelectSnippetId);
   qz::connect(&Dialog, &AnswerLibraryDialog::SnippetsChanged, this, [this] { refresh_answer_panel(); });
   const bool IsAccepted = prompter::current().exec_dialog(Dialog) == QDialog::Accepted;
   if (IsAccepted && Dialog.inserted_snippet && Dialog.inserted_snippet->Id)

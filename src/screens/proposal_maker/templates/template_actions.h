@@ -6,10 +6,13 @@
 
 #include "models/proposal.h"
 
+class QTimer;
+
 namespace qz {
 
 class ProposalTemplateRepository;
 class VisualStore;
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
@@ -17,7 +20,7 @@ class ZozozuviVazazScreen;
 // numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
 class TemplateActions : public QObject {
  public:
-  explicit TemplateActions(ZozozuviVazazScreen& Screen);
+  TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
@@ -31,6 +34,8 @@ class TemplateActions : public QObject {
   // The Contents page numbers from the editor's pages, counted after the cover; how many cells
   // changed (0 while closing, without a proposal or without a template Contents page).
   int refresh_template_contents();
+  // Refreshes those numbers after a short pause (edits come in bursts); nothing without a proposal.
+  void schedule_contents_refresh();
   // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
   // header and footer where the proposal has none, page numbers on.
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
@@ -42,7 +47,9 @@ class TemplateActions : public QObject {
 
  private:
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
+  QTimer* contents_refresh_timer_ = nullptr;
 };
 
 }  // namespace qz

@@ -1,11 +1,13 @@
 // The proposal maker's template actions: the picker, a new proposal built from a catalogue
 // template, a template applied to the open proposal, the template's guidance for generation and
 // the page numbers of a template Contents page.
+#include "core/qt_connect.h"
 #include "core/crash_logger.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/apply.h"
@@ -22,6 +24,7 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QTextBlock>
@@ -103,14 +106,25 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen)
-    : screen_(Screen), template_repository_(std::make_unique<ProposalTemplateRepository>()) {}
+TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open)
+    : screen_(Screen), open_(Open), template_repository_(std::make_unique<ProposalTemplateRepository>()) {
+  contents_refresh_timer_ = new QTimer(this);
+  contents_refresh_timer_->setSingleShot(true);
+  qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
+    if (!open_.is_ending()) refresh_template_contents();
+  });
+}
+
+void TemplateActions::schedule_contents_refresh() {
+  if (!open_.is_open()) return;
+  contents_refresh_timer_->start(proposal_maker_screen::CONTENTS_REFRESH_DELAY_MS);
+}
 
 TemplateActions::~TemplateActions() = default;
 
 bool TemplateActions::open_template_picker() {
   TemplatePlanFunction PlanForCurrent;
-  if (screen_.proposal_) {
+  if (open_.record()) {
     PlanForCurrent = [this](const ProposalTemplate& Template) {
       return template_apply::plan(*screen_.editor->document(), Template);
     };
@@ -118,7 +132,7 @@ bool TemplateActions::open_template_picker() {
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
     Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, &screen_, PlanForCurrent,
-                                                    screen_.proposal_ ? screen_.proposal_->Title : QString());
+                                                    open_.record() ? open_.record()->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
     feedback::show_toast(&screen_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
@@ -142,9 +156,9 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
   std::optional<GrantCall> Call;
   if (CallData.isValid() && !CallData.isNull()) {
     GrantCallId = CallData.toLongLong();
-    Call = screen_.grant_call_repository_->get_by_id(*GrantCallId);
+    Call = open_.grant_calls().get_by_id(*GrantCallId);
   }
-  const NGOProfile Profile = screen_.ngo_repository_->get_or_create(screen_.selected_organization_id_);
+  const NGOProfile Profile = open_.profiles().get_or_create(open_.organization_id());
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
       Call && !Call->Title.isEmpty() ? u8("Proposal \u2014 ") + Call->Title : QString();
@@ -153,7 +167,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
     const WaitCursor Busy;
     Build = template_document::build_template_proposal(*Template, Profile, Call ? &*Call : nullptr, Theme,
                                                        Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
-                                                       screen_.visual_store_.get());
+                                                       &open_.visuals());
   } catch (...) {
     log_failure(u8("build template proposal"), std::current_exception());
     feedback::show_toast(&screen_, u8("Couldn't build the template. Check there is free disk space, then try again."),
@@ -184,29 +198,29 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
 }
 
 bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
-  if (!screen_.proposal_) return open_from_template(TemplateId);
+  if (!open_.record()) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
   if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) {
     feedback::show_toast(&screen_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
-  screen_.perform_autosave();
-  screen_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
+  open_.save();
+  open_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
-      screen_.proposal_->Title.isEmpty() || screen_.proposal_->Title == QLatin1String(UNTITLED)
+      open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
           ? u8(NO_GRANT_CALL_TITLE)
-          : screen_.proposal_->Title;
+          : open_.record()->Title;
   QTextDocument& Document = *screen_.editor->document();
   const int UndoStepsBefore = Document.availableUndoSteps();
   ApplyResult Result;
   try {
     const WaitCursor Busy;
-    Result = template_apply::apply_template(*screen_.editor, *Template, screen_.ngo_profile_,
-                                            screen_.grant_call_ ? &*screen_.grant_call_ : nullptr, Theme, Title,
-                                            screen_.visual_store_.get(),
+    Result = template_apply::apply_template(*screen_.editor, *Template, open_.profile(),
+                                            open_.grant_call() ? &*open_.grant_call() : nullptr, Theme, Title,
+                                            &open_.visuals(),
                                             screen_.sheet().page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
     // A half-applied document must not stay on screen (nor be autosaved) under a message that
@@ -219,43 +233,45 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
                          u8("error"));
     return false;
   }
-  screen_.proposal_->PreserveSourceFormatting = false;
-  screen_.proposal_->ThemeName = Theme.Name;
-  copy_group<PageMargins>(*screen_.proposal_, Theme);
   const auto [Header, Footer] =
-      template_document::default_header_footer(screen_.ngo_profile_,
-                                                screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
-  if (screen_.proposal_->HeaderText.isEmpty()) screen_.proposal_->HeaderText = Header;
-  if (screen_.proposal_->FooterText.isEmpty()) screen_.proposal_->FooterText = Footer;
-  screen_.proposal_->ShowPageNumbers = true;
-  screen_.proposal_->TemplateId = Template->Id;
-  QStringList Kept;
-  for (const QString& Name : screen_.proposal_->CustomSectionNames) {
-    bool IsRemoved = false;
-    for (const QString& Removed : Result.RemovedSectionNames) {
-      IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
+      template_document::default_header_footer(open_.profile(),
+                                                open_.grant_call() ? &*open_.grant_call() : nullptr);
+  open_.update([&](Proposal& Record) {
+    Record.PreserveSourceFormatting = false;
+    Record.ThemeName = Theme.Name;
+    copy_group<PageMargins>(Record, Theme);
+    if (Record.HeaderText.isEmpty()) Record.HeaderText = Header;
+    if (Record.FooterText.isEmpty()) Record.FooterText = Footer;
+    Record.ShowPageNumbers = true;
+    Record.TemplateId = Template->Id;
+    QStringList Kept;
+    for (const QString& Name : Record.CustomSectionNames) {
+      bool IsRemoved = false;
+      for (const QString& Removed : Result.RemovedSectionNames) {
+        IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
+      }
+      if (!IsRemoved) Kept.append(Name);
     }
-    if (!IsRemoved) Kept.append(Name);
-  }
-  screen_.proposal_->CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
+    Record.CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
+  });
   screen_.side_panels().adopt_document_sections();
   screen_.sheet().apply_document_margins_from_proposal();
-  screen_.perform_autosave();
+  open_.save();
   screen_.side_panels().refresh_sections_panel();
-  screen_.schedule_contents_refresh();
+  screen_.templates().schedule_contents_refresh();
   feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
   return true;
 }
 
 QString TemplateActions::template_section_hint(const QString& SectionName) const {
-  if (!screen_.proposal_ || screen_.proposal_->TemplateId.isEmpty()) return QString();
-  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(screen_.proposal_->TemplateId);
+  if (!open_.record() || open_.record()->TemplateId.isEmpty()) return QString();
+  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(open_.record()->TemplateId);
   if (!Template) return QString();
   return template_document::section_guidance(*Template, SectionName);
 }
 
 int TemplateActions::refresh_template_contents() {
-  if (!screen_.is_alive() || !screen_.proposal_) return 0;
+  if (open_.is_ending() || !open_.record()) return 0;
   QTextDocument& Document = *screen_.editor->document();
   if (!template_document::has_contents_table(Document)) return 0;
   const int Cover = screen_.editor->cover_page_count();
@@ -290,15 +306,15 @@ void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRe
 }
 
 void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
-  screen_.visual_store_ = std::move(Store);
+  open_.set_visuals(std::move(Store));
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {
-  Proposal Copy = *screen_.proposal_;
+  Proposal Copy = *open_.record();
   copy_group<PageMargins>(Copy, Theme);
   const auto [Header, Footer] =
-      template_document::default_header_footer(screen_.ngo_profile_,
-                                                screen_.grant_call_ ? &*screen_.grant_call_ : nullptr);
+      template_document::default_header_footer(open_.profile(),
+                                                open_.grant_call() ? &*open_.grant_call() : nullptr);
   if (Copy.HeaderText.isEmpty()) Copy.HeaderText = Header;
   if (Copy.FooterText.isEmpty()) Copy.FooterText = Footer;
   Copy.ShowPageNumbers = true;

@@ -11,6 +11,8 @@
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/requirements.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
 #include "screens/proposal_maker/versions/versions_and_export.h"
@@ -33,18 +35,16 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen) : screen_(Screen) {}
+VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
 
 // ---- Version snapshots ----------------------------------------------------------------------
 
 void VersionsAndExport::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
-  screen_.ensure_proposal_saved();
-  screen_.proposal_repository_->create_version(*screen_.proposal_, Label, Trigger, QString::fromUtf8(CREATED_BY),
-                                               IsManual, IsPinned);
+  open_.create_version(Label, Trigger, IsManual, IsPinned);
 }
 
 void VersionsAndExport::on_save_version_clicked() {
-  if (!screen_.require_open_proposal()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
   const std::optional<QString> Entered = prompter::current().get_text(
       &screen_, QStringLiteral("Save Version"), QStringLiteral("Short label (e.g. \"Draft for board review\"):"));
   if (!Entered) return;
@@ -55,9 +55,9 @@ void VersionsAndExport::on_save_version_clicked() {
 }
 
 void VersionsAndExport::on_history_clicked() {
-  if (!screen_.require_open_proposal()) return;
-  screen_.ensure_proposal_saved();
-  VersionHistoryDialog Dialog(*screen_.proposal_repository_, *screen_.proposal_, QString::fromUtf8(CREATED_BY),
+  if (!require_open_proposal(&screen_, open_)) return;
+  open_.store_now();
+  VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY),
                               &screen_);
   qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &VersionsAndExport::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
@@ -65,13 +65,9 @@ void VersionsAndExport::on_history_clicked() {
 
 void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
   {
-    screen_.is_loading_proposal_ = true;
-    struct Reset {
-      bool& Flag;
-      ~Reset() { Flag = false; }
-    } ClearLoading{screen_.is_loading_proposal_};
-    screen_.proposal_ = RestoredProposal;
-    screen_.editor->setHtml(screen_.proposal_->ContentHtml);
+    const OpenProposal::Loading Loading(open_);
+    open_.take_restored(RestoredProposal);
+    screen_.editor->setHtml(open_.record()->ContentHtml);
     screen_.sheet().tidy_first_pages();
     screen_.editor->document()->clearUndoRedoStacks();
     // The page metrics change formats, which the editor reports as a text change of the load.
@@ -84,12 +80,12 @@ void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
 // ---- Export ---------------------------------------------------------------------------------
 
 void VersionsAndExport::on_export_menu() {
-  if (!screen_.require_open_proposal()) return;
-  if (!screen_.require_ngo_profile()) return;
+  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_ngo_profile(&screen_, open_)) return;
   QMenu Menu(&screen_);
   for (const QString& FormatKey : ExportFactory::available_formats()) {
     const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
-    if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*screen_.proposal_))
+    if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*open_.record()))
       continue;
     QAction* Entry = Menu.addAction(Format->Label() + QStringLiteral(" — ") + Format->Purpose());
     Entry->setData(FormatKey);
@@ -101,11 +97,11 @@ void VersionsAndExport::on_export_menu() {
 }
 
 void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
-  if (!screen_.proposal_) return;
+  if (!open_.record()) return;
   Prompter& Ask = prompter::current();
-  if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) screen_.perform_autosave();
+  if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) open_.save();
 
-  const int WordCount = screen_.editor_word_count();
+  const int WordCount = screen_.editor->word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
     Ask.warning(&screen_, QStringLiteral("Proposal Too Short"),
                 QStringLiteral("Proposal too short: ") + QString::number(WordCount) + QStringLiteral("/") +
@@ -115,13 +111,13 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
   const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
   const QString Path = file_dialog_folder::get_save_file_name(
       &screen_, QStringLiteral("Export as ") + Format->Label(),
-      export_file_name(screen_.proposal_->Title, Format->FileExtension()), Format->FileFilter());
+      export_file_name(open_.record()->Title, Format->FileExtension()), Format->FileFilter());
   if (Path.isEmpty()) return;
 
-  if (screen_.grant_call_) {
+  if (open_.grant_call()) {
     const auto Compliance =
         proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(),
-                                                          screen_.grant_call_->Checklist);
+                                                          open_.grant_call()->Checklist);
     int Pending = 0;
     for (const auto& Entry : Compliance) {
       const auto Met = Entry.find("IsMet");
@@ -166,7 +162,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
   }
 
   const int Samples =
-      document_visuals::count_sample_visuals(*screen_.editor->document(), screen_.visual_store_.get());
+      document_visuals::count_sample_visuals(*screen_.editor->document(), &open_.visuals());
   if (Samples != 0 &&
       Ask.warning(&screen_, QStringLiteral("Sample Figures in Charts"),
                   QString::number(Samples) +
@@ -175,7 +171,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  const int Placeholders = screen_.editor_placeholder_count();
+  const int Placeholders = screen_.editor->placeholder_count();
   if (Placeholders != 0 &&
       Ask.warning(&screen_, QStringLiteral("Unfilled Placeholders"),
                   QString::number(Placeholders) +
@@ -192,16 +188,16 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
     create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("proposal export version"), E);
-    screen_.proposal_->ContentHtml = screen_.editor->toHtml();
+    open_.update([&](Proposal& Record) { Record.ContentHtml = screen_.editor->toHtml(); });
     VersionFailure = store_failure::message(
         QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
             QStringLiteral("\" could not be recorded in"),
         E, QStringLiteral("The exported file holds your text as it is in the editor."),
-        screen_.proposal_repository_->DbPath);
+        open_.proposals().DbPath);
   }
 
   try {
-    Format->export_(*screen_.proposal_, Path);
+    Format->export_(*open_.record(), Path);
   } catch (const std::exception& E) {
     log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
     Ask.critical(&screen_, QStringLiteral("Export"),

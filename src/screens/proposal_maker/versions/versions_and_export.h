@@ -6,13 +6,14 @@
 namespace qz {
 
 struct Proposal;
+class OpenProposal;
 class ZozozuviVazazScreen;
 
 // The proposal maker's version snapshots, its version history and its export: owned by the
 // screen, working on the screen's open proposal, editor and proposal repository.
 class VersionsAndExport : public QObject {
  public:
-  explicit VersionsAndExport(ZozozuviVazazScreen& Screen);
+  VersionsAndExport(ZozozuviVazazScreen& Screen, OpenProposal& Open);
 
   // Saves the open proposal first, then records a snapshot of it under Label and Trigger.
   void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
@@ -26,6 +27,7 @@ class VersionsAndExport : public QObject {
 
  private:
   ZozozuviVazazScreen& screen_;
+  OpenProposal& open_;
 };
 
 }  // namespace qz

@@ -1,0 +1,365 @@
+#include "screens/proposal_maker/open_proposal.h"
+
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include "core/background_task.h"
+#include "core/crash_logger.h"
+#include "core/qt_connect.h"
+#include "core/store_failure.h"
+#include "repositories/budget_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/background_save.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "services/import/plan.h"
+#include "services/visuals/store.h"
+#include "utils/dates.h"
+#include "utils/text.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace qz {
+
+using namespace proposal_maker_screen;
+
+OpenProposal::OpenProposal(QObject* Parent)
+    : QObject(Parent),
+      profiles_(std::make_unique<NGOProfileRepository>()),
+      grant_calls_(std::make_unique<GrantCallRepository>()),
+      proposals_(std::make_unique<ProposalRepository>()),
+      budgets_(std::make_unique<BudgetRepository>()),
+      visuals_(std::make_unique<VisualStore>()),
+      organization_id_(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)),
+      clock_([] { return QDateTime::currentDateTime(); }) {
+  save_timer_ = new QTimer(this);
+  save_timer_->setSingleShot(true);
+  // A save that fails on its timer is said by SaveFailed, not thrown: the next tick tries again.
+  auto TimedSave = [this] { save(); };
+  qz::connect(save_timer_, &QTimer::timeout, this, TimedSave);
+  forced_save_timer_ = new QTimer(this);
+  qz::connect(forced_save_timer_, &QTimer::timeout, this, TimedSave);
+  forced_save_timer_->start(FORCED_AUTOSAVE_INTERVAL_MS);
+}
+
+OpenProposal::~OpenProposal() {
+  // A running thread is never destroyed and none outlives its proposal: each is cancelled and
+  // joined. A save still running is waited for; it is never cut short.
+  release_workers();
+  if (background_save_) background_save_->wait();
+}
+
+void OpenProposal::attach_document(QTextDocument& Document, HtmlMakerSource Html) {
+  document_ = &Document;
+  html_ = std::move(Html);
+}
+
+// ---- The record and what it is written for -------------------------------------------------
+
+void OpenProposal::update(const std::function<void(Proposal&)>& Change) {
+  if (!record_) return;
+  Change(*record_);
+  Q_EMIT RecordChanged();
+}
+
+std::optional<GrantCall> OpenProposal::linked_call_of(const Proposal& Record) const {
+  if (!Record.GrantCallId || *Record.GrantCallId == 0) return std::nullopt;
+  return grant_calls_->get_by_id(*Record.GrantCallId);
+}
+
+bool OpenProposal::link_grant_call(std::optional<std::int64_t> CallId) {
+  grant_call_ = CallId ? grant_calls_->get_by_id(*CallId) : std::nullopt;
+  if (!record_) return true;
+  record_->GrantCallId = CallId;
+  if (grant_call_ && !grant_call_->DonorName.isEmpty()) record_->DonorName = grant_call_->DonorName;
+  Q_EMIT RecordChanged();
+  return save();
+}
+
+void OpenProposal::select_organization(const QString& OrganizationId) {
+  organization_id_ = OrganizationId;
+  profile_ = profiles_->get_or_create(OrganizationId);
+}
+
+void OpenProposal::reload_profile() { profile_ = profiles_->get_or_create(organization_id_); }
+
+void OpenProposal::reload_context() {
+  reload_profile();
+  if (record_ && record_->GrantCallId) grant_call_ = grant_calls_->get_by_id(*record_->GrantCallId);
+  Q_EMIT ContextReread();
+}
+
+bool OpenProposal::ensure_profile_named() {
+  if (!text::strip(profile_.NGOName).isEmpty()) return true;
+  if (organization_id_.isEmpty()) return false;
+  profile_ = profiles_->get_or_create(organization_id_);
+  if (text::strip(profile_.NGOName).isEmpty()) return false;
+  Q_EMIT ProfileReread();
+  return true;
+}
+
+// ---- Opening and closing --------------------------------------------------------------------
+
+bool OpenProposal::prepare_to_replace(Proposal& Next, bool IsNew) {
+  // A reopen of the open proposal while its save is pending: the caller read the stored row
+  // before this flush, so the record is read again after it and the newest text is what shows.
+  const bool IsReopen = !IsNew && record_ && record_->Id && Next.Id == record_->Id;
+  finish_background_save();
+  if (!record_ || !(save_timer_->isActive() || is_save_failing_)) return true;
+  save_timer_->stop();
+  if (!save()) return false;
+  if (IsReopen) {
+    if (std::optional<Proposal> Fresh = proposals_->get_by_id(*Next.Id)) Next = std::move(*Fresh);
+  }
+  return true;
+}
+
+void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
+  profile_ = profiles_->get_or_create(organization_id_);
+  grant_call_ = std::move(Call);
+  record_ = std::move(Record);
+  // A stored proposal was last saved when its row was: its age is told from there.
+  last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
+  std::optional<ImportPlan> Plan = load_plan(record_->ImportPlanJson);
+  import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  Q_EMIT PlanChanged();
+  Q_EMIT Opened();
+}
+
+void OpenProposal::take_restored(Proposal Record) {
+  record_ = std::move(Record);
+  Q_EMIT RecordChanged();
+}
+
+void OpenProposal::store_new() {
+  if (record_) proposals_->save_in_place(*record_);
+}
+
+void OpenProposal::close_without_saving() {
+  save_timer_->stop();
+  finish_background_save(false);
+  record_.reset();
+  grant_call_.reset();
+  last_saved_at_.reset();
+  is_save_failing_ = false;
+  save_failure_.clear();
+  Q_EMIT Closed();
+}
+
+OpenProposal::Loading::Loading(OpenProposal& Open) : open_(Open), was_loading_(Open.is_loading_) {
+  open_.is_loading_ = true;
+}
+
+OpenProposal::Loading::~Loading() { open_.is_loading_ = was_loading_; }
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+std::function<QString()> OpenProposal::html_maker() const {
+  if (html_) return html_();
+  if (document_ == nullptr) return [Html = record_ ? record_->ContentHtml : QString()] { return Html; };
+  return [Html = document_->toHtml()] { return Html; };
+}
+
+bool OpenProposal::is_save_pending() const {
+  // A background write that has ended is stored, even before its result is taken in.
+  return save_timer_->isActive() || (background_save_ != nullptr && !background_save_->has_ended()) ||
+         is_background_save_waiting_;
+}
+
+bool OpenProposal::is_save_due() const { return save_timer_->isActive(); }
+
+void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
+
+void OpenProposal::note_edited() {
+  if (is_loading_ || !record_) return;
+  save_timer_->start(AUTOSAVE_DEBOUNCE_MS);
+}
+
+void OpenProposal::store_now() {
+  // This save writes the newest text itself: the one that waited for the background save is
+  // not needed.
+  finish_background_save(false);
+  if (!record_) return;
+  record_->ContentHtml = html_maker()();
+  // What was stored goes back into the record: the next save then tells a row that another
+  // window, copy or program changed since from one saved here.
+  proposals_->save_in_place(*record_);
+}
+
+void OpenProposal::save_or_throw() {
+  if (is_loading_ || !record_) return;
+  try {
+    store_now();
+  } catch (const std::exception& E) {
+    note_save_failure(E);
+    throw;
+  }
+  note_saved();
+}
+
+bool OpenProposal::save() {
+  try {
+    save_or_throw();
+    return true;
+  } catch (const std::exception&) {
+    return false;  // no-log: note_save_failure logged it and said it
+  }
+}
+
+void OpenProposal::save_in_background() {
+  if (is_loading_ || !record_) return;
+  // A result whose hand-over to this thread was dropped is taken in here.
+  if (background_save_ && background_save_->has_ended()) finish_background_save(false);
+  if (background_save_) {
+    is_background_save_waiting_ = true;
+    return;
+  }
+  // A record not stored yet gets its row at once: every later save must name it.
+  if (!record_->Id) {
+    save();
+    return;
+  }
+  // The HTML is made on the save's worker, from a copy of the document taken here; the record
+  // takes it when the save's result comes in.
+  saved_html_before_ = record_->ContentHtml;
+  background_save_ = BackgroundSave::start(
+      this, *proposals_, *record_,
+      [this](const BackgroundSave::Result& Ended) {
+        if (!background_save_) return;
+        const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
+        take_save_result(Ending->record_id(), Ended);
+        if (std::exchange(is_background_save_waiting_, false)) save_in_background();
+      },
+      html_maker());
+}
+
+void OpenProposal::finish_background_save(bool SavesWhatWaits) {
+  const bool IsWaiting = std::exchange(is_background_save_waiting_, false);
+  if (background_save_) {
+    const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
+    take_save_result(Ending->record_id(), Ending->wait());
+  }
+  if (IsWaiting && SavesWhatWaits) save();
+}
+
+void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
+  // The record holds the HTML the worker made, unless the record was replaced (a version
+  // restored, another proposal opened) while the save ran.
+  if (!Ended.ContentHtml.isNull() && record_ && record_->Id.value_or(0) == RecordId &&
+      record_->ContentHtml == saved_html_before_)
+    record_->ContentHtml = Ended.ContentHtml;
+  saved_html_before_.clear();
+  if (Ended.Error) {
+    try {
+      std::rethrow_exception(Ended.Error);
+    } catch (const std::exception& E) {
+      note_save_failure(E);
+    } catch (...) {
+      note_save_failure(std::runtime_error("unknown error"));
+    }
+    return;
+  }
+  // The open proposal may have changed since; only the record saved takes the stored time.
+  if (!record_ || record_->Id.value_or(0) != RecordId) return;
+  record_->UpdatedAt = Ended.Saved.UpdatedAt;
+  record_->StoredContentDigest = Ended.Saved.ContentDigest;
+  note_saved();
+}
+
+void OpenProposal::note_saved() {
+  is_save_failing_ = false;
+  save_failure_.clear();
+  last_saved_at_ = clock_();
+  Q_EMIT Saved();
+}
+
+void OpenProposal::note_save_failure(const std::exception& Error) {
+  const QString Message = store_failure::message(
+      QStringLiteral("Quillora cannot save to"), Error,
+      QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it."), proposals_->DbPath);
+  // The forced save retries every few seconds: one log entry per failure, not one per retry.
+  if (!is_save_failing_ || Message != save_failure_) log_exception(QStringLiteral("proposal autosave"), Error);
+  is_save_failing_ = true;
+  save_failure_ = Message;
+  Q_EMIT SaveFailed(Message);
+}
+
+// ---- The budget -----------------------------------------------------------------------------
+
+void OpenProposal::load_budget(ProposalBudget WhenNone) {
+  if (!record_ || !record_->Id) {
+    budget_.reset();
+  } else {
+    budget_ = budgets_->get_budget_for_proposal(*record_->Id);
+    if (!budget_) {
+      WhenNone.ProposalId = *record_->Id;
+      budget_ = std::move(WhenNone);
+    }
+  }
+  Q_EMIT BudgetChanged();
+}
+
+void OpenProposal::set_budget(std::optional<ProposalBudget> Budget) {
+  budget_ = std::move(Budget);
+  Q_EMIT BudgetChanged();
+}
+
+void OpenProposal::update_budget(const std::function<void(ProposalBudget&)>& Change) {
+  if (!budget_) return;
+  Change(*budget_);
+  Q_EMIT BudgetChanged();
+}
+
+void OpenProposal::store_budget() {
+  if (!budget_ || !record_ || !record_->Id) return;
+  budget_->ProposalId = *record_->Id;
+  budgets_->save_budget(*budget_);
+}
+
+// ---- The import plan ------------------------------------------------------------------------
+
+void OpenProposal::set_import_plan(std::optional<ImportPlan> Plan) {
+  import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  if (record_ && import_plan_) record_->ImportPlanJson = import_plan_->to_json();
+  Q_EMIT PlanChanged();
+}
+
+void OpenProposal::store_import_plan() {
+  if (!record_ || !import_plan_) return;
+  record_->ImportPlanJson = import_plan_->to_json();
+  if (record_->Id) proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
+}
+
+void OpenProposal::set_visuals(std::unique_ptr<VisualStore> Store) { visuals_ = std::move(Store); }
+
+// ---- The end and versions ----------------------------------------------------------------
+
+void OpenProposal::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
+  store_now();
+  if (record_) proposals_->create_version(*record_, Label, Trigger, QString::fromUtf8(CREATED_BY), IsManual, IsPinned);
+}
+
+// ---- Workers --------------------------------------------------------------------------------
+
+void OpenProposal::keep_worker(QThread* Worker) {
+  std::erase_if(workers_, [](const QPointer<QThread>& W) { return W.isNull(); });
+  workers_.emplace_back(Worker);
+}
+
+void OpenProposal::stop_workers() { background::cancel_and_join(workers_); }
+
+void OpenProposal::release_workers() {
+  for (const QPointer<QThread>& Worker : workers_) background::release(Worker.data());
+  workers_.clear();
+}
+
+bool OpenProposal::has_running_workers() const {
+  return std::any_of(workers_.begin(), workers_.end(),
+                     [](const QPointer<QThread>& W) { return !W.isNull() && W->isRunning(); });
+}
+
+}  // namespace qz

@@ -1,0 +1,205 @@
+// The open proposal without any widget: it loads a record, saves the document's text after a
+// pause of typing and while typing goes on, keeps a row changed elsewhere as a version, says a
+// failed save and keeps the text, holds the import plan in the record, and ends its workers.
+#include "screens/proposal_maker/open_proposal.h"
+
+#include "core/qt_connect.h"
+#include "core/db.h"
+#include "repositories/proposal_repository.h"
+#include "services/import/plan.h"
+#include "support/store_fault.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace qz {
+namespace {
+
+class OpenProposalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Store.delete_for_organization(); }
+
+  // A stored record with Html as its text, open in Open with its text in Document.
+  std::int64_t open_stored(OpenProposal& Open, QTextDocument& Document, const QString& Html) {
+    Proposal Record;
+    Record.Title = QStringLiteral("Clean water");
+    Record.ContentHtml = Html;
+    const std::int64_t Id = Store.save(Record);
+    Open.attach_document(Document);
+    std::optional<Proposal> Stored = Store.get_by_id(Id);
+    Open.adopt(std::move(*Stored), std::nullopt, false);
+    {
+      const OpenProposal::Loading Loading(Open);
+      Document.setHtml(Open.record()->ContentHtml);
+      Open.note_edited();
+    }
+    return Id;
+  }
+
+  static void type(OpenProposal& Open, QTextDocument& Document, const QString& Text) {
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(Text);
+    Open.note_edited();
+  }
+
+  QString stored_text(std::int64_t Id) const {
+    QTextDocument Stored;
+    Stored.setHtml(Store.get_by_id(Id)->ContentHtml);
+    return Stored.toPlainText();
+  }
+
+  ProposalRepository Store;
+};
+
+TEST_F(OpenProposalTest, SavesAfterAPauseAndWhileTypingGoesOnButNotWhileLoading) {
+  OpenProposal Open;
+  QTextDocument Document;
+  int Saved = 0;
+  qz::connect(&Open, &OpenProposal::Saved, &Open, [&] { ++Saved; });
+  const QDateTime Now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00"), Qt::ISODate);
+  Open.set_clock([Now] { return Now; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  EXPECT_FALSE(Open.is_save_pending()) << "the load is no edit";
+  EXPECT_TRUE(Open.last_saved_at().has_value()) << "a stored record was saved when its row was";
+
+  type(Open, Document, QStringLiteral(" words"));
+  EXPECT_TRUE(Open.is_save_pending());
+  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First words"));
+  EXPECT_EQ(Saved, 1);
+  EXPECT_EQ(*Open.last_saved_at(), Now);
+
+  // Typing that never pauses still reaches the store: the forced save does not wait for a pause.
+  QTimer Typist;
+  qz::connect(&Typist, &QTimer::timeout, &Open, [&] { type(Open, Document, QStringLiteral(".")); });
+  Typist.start(200);
+  ASSERT_TRUE(test::poll_until([&] { return Saved > 1; }, 40000));
+  Typist.stop();
+  EXPECT_TRUE(stored_text(Id).startsWith(QStringLiteral("First words.")));
+}
+
+TEST_F(OpenProposalTest, ARowChangedElsewhereIsKeptAsAVersionBeforeTheNextSave) {
+  OpenProposal Open;
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  type(Open, Document, QStringLiteral(" one"));
+  ASSERT_TRUE(Open.save());
+  db::Connection(Store.DbPath).run(QStringLiteral("UPDATE proposals SET ContentHtml='<p>X</p>' WHERE Id=?"), {qlonglong(Id)});
+  type(Open, Document, QStringLiteral(" two"));
+  ASSERT_TRUE(Open.save());
+  const std::vector<ProposalVersion> Kept = Store.list_versions(Id);
+  ASSERT_EQ(Kept.size(), 1u);
+  EXPECT_EQ(Kept[0].ContentHtml, QStringLiteral("<p>X</p>"));
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
+}
+
+TEST_F(OpenProposalTest, AFailedSaveIsSaidKeepsTheTextAndTheRecordAndTheNextSaveMendsIt) {
+  OpenProposal Open;
+  QTextDocument Document;
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+  int Saved = 0;
+  qz::connect(&Open, &OpenProposal::Saved, &Open, [&] { ++Saved; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  Proposal Other;
+  Other.Title = QStringLiteral("Other");
+  Other.Id = Store.save(Other);
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    type(Open, Document, QStringLiteral(" unsaved"));
+    EXPECT_FALSE(Open.save());
+    EXPECT_THROW(Open.save_or_throw(), std::exception);
+    ASSERT_GE(Failed.size(), 1);
+    EXPECT_TRUE(Open.is_save_failing());
+    EXPECT_TRUE(Failed.last().contains(QFileInfo(Store.DbPath).fileName())) << Failed.last().toStdString();
+    // A proposal whose save fails is not replaced by another one.
+    EXPECT_FALSE(Open.prepare_to_replace(Other, false));
+    EXPECT_EQ(Open.id(), Id);
+  }
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First"));
+  EXPECT_EQ(Document.toPlainText(), QStringLiteral("First unsaved"));
+  EXPECT_TRUE(Open.prepare_to_replace(Other, false)) << "the failing save is made first, and now it works";
+  EXPECT_FALSE(Open.is_save_failing());
+  EXPECT_GE(Saved, 1);
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First unsaved"));
+}
+
+TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollowsIt) {
+  OpenProposal Open;
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  type(Open, Document, QStringLiteral(" one"));
+  Open.save_in_background();
+  type(Open, Document, QStringLiteral(" two"));
+  Open.save_in_background();  // waits for the first and follows it with the newest text
+  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  Open.finish_background_save();
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
+  EXPECT_EQ(Open.record()->UpdatedAt, Store.get_by_id(Id)->UpdatedAt);
+  EXPECT_TRUE(Store.list_versions(Id).empty()) << "its own saves replace nothing it has not seen";
+}
+
+TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
+  OpenProposal Open;
+  QTextDocument Document;
+  int Changed = 0;
+  qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++Changed; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  EXPECT_EQ(Open.import_plan(), nullptr);
+  ImportPlan Plan;
+  Plan.File = QStringLiteral("call.docx");
+  Open.set_import_plan(Plan);
+  ASSERT_NE(Open.import_plan(), nullptr);
+  EXPECT_EQ(Open.record()->ImportPlanJson, Plan.to_json());
+  Open.import_plan()->Notes << QStringLiteral("Read as a proposal.");
+  Open.store_import_plan();
+  const std::optional<ImportPlan> Stored = load_plan(Store.get_by_id(Id)->ImportPlanJson);
+  ASSERT_TRUE(Stored.has_value());
+  EXPECT_EQ(Stored->Notes, QStringList{QStringLiteral("Read as a proposal.")});
+  EXPECT_GE(Changed, 2);
+
+  // Opening the record again reads the plan from it.
+  OpenProposal Again;
+  QTextDocument Other;
+  Again.attach_document(Other);
+  Again.adopt(*Store.get_by_id(Id), std::nullopt, false);
+  ASSERT_NE(Again.import_plan(), nullptr);
+  EXPECT_EQ(Again.import_plan()->File, QStringLiteral("call.docx"));
+}
+
+TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {
+  // A worker that runs until it is asked to stop.
+  class Waiting : public QThread {
+   public:
+    std::atomic<bool> IsStarted{false};
+
+   protected:
+    void run() override {
+      IsStarted = true;
+      while (!isInterruptionRequested()) QThread::yieldCurrentThread();
+    }
+  };
+  auto Open = std::make_unique<OpenProposal>();
+  auto* Worker = new Waiting;
+  const QPointer<QThread> Watched(Worker);
+  Open->keep_worker(Worker);
+  Worker->start();
+  ASSERT_TRUE(test::poll_until([&] { return Worker->IsStarted.load(); }));
+  EXPECT_TRUE(Open->has_running_workers());
+  Open.reset();
+  EXPECT_TRUE(Watched.isNull()) << "joined and deleted, not left running";
+}
+
+}  // namespace
+}  // namespace qz
