@@ -756,7 +756,13 @@ void set_font(Walk* W, const char* Name) noexcept {
 void begin_text(Walk* W) noexcept {
   W->InText = true;
   W->HasOrigin = false;
+  // The text's buffer is kept from piece to piece: a sink that keeps no copy of it leaves it to
+  // be filled again without an allocation for every glyph.
+  QString Text = std::move(W->Piece.Text);
+  if (Text.isDetached()) Text.resize(0);
+  else Text = QString();
   W->Piece = PdfShownText{};
+  W->Piece.Text = std::move(Text);
 }
 
 int end_text(Walk* W) noexcept {
@@ -787,8 +793,14 @@ void add_glyph(Walk* W, int Ucs, bool SpaceBefore, double X, double Y, double Si
     } else if (SpaceBefore && !W->Piece.Text.endsWith(u' ') && Ucs != ' ') {
       W->Piece.Text += u' ';
     }
-    const char32_t Code = char32_t(Ucs);
-    W->Piece.Text += QString::fromUcs4(&Code, 1);
+    // A character of the basic plane is appended as it is; any other goes through the decoder,
+    // which pairs the surrogates or puts the replacement character for what is no character.
+    if (Ucs < 0xD800 || (Ucs >= 0xE000 && Ucs < 0x10000)) {
+      W->Piece.Text += QChar(char16_t(Ucs));
+    } else {
+      const char32_t Code = char32_t(Ucs);
+      W->Piece.Text += QString::fromUcs4(&Code, 1);
+    }
   } catch (...) {
     log_current_exception(QStringLiteral("pdf_document: add_glyph"));
     W->Stopped = true;

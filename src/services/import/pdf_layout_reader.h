@@ -211,12 +211,21 @@ PagePictures page_image_data(const PdfDocument& Reader, int PageIndex, const QSe
 // backing picture (a plain box behind a photograph) holds little.
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images);
 // ---- the page pass
-// One page event: a run, a break, or a picture drawn with the six values of its matrix.
-struct PdfPageEvent {
-  enum Kind { Text, Break, Image } Type = Text;
-  std::optional<PdfRun> Run;
+// A picture a page draws: its resource name and the CTM it is drawn with.
+struct PdfPlacement {
   QString Resource;
   PdfMatrix Matrix{};
+};
+// The short texts of a document's runs, one copy each: a producer that draws every glyph on its
+// own gives tens of thousands of runs of one character drawn from a few hundred.
+class TextPool {
+ public:
+  static constexpr qsizetype MAX_POOLED_TEXT = 2;
+  // Text itself, or for a short one the pool's copy of it.
+  QString shared(const QString& Text);
+
+ private:
+  QSet<QString> Texts;
 };
 // Puts a space between the runs of Line that a word-sized gap separates, and none between the
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
@@ -231,9 +240,29 @@ class PagePictureSource {
   // The picture read, null when it cannot be read.
   virtual const PagePicture* read(const QString& Resource) = 0;
 };
-// The events of one page into Layout's lines and pictures; the picture bytes used so far come in
-// and go out, and a picture past TotalImageBudget is left out with a warning.
-qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+// One page's text pieces into its lines, in drawing order: a piece on the current baseline to
+// the right of the line's last run joins the line, a blank piece joins that run; a picture
+// drawn after a line feed closes the line. A closed line that holds only blanks is dropped.
+class LineBuilder {
+ public:
+  LineBuilder(PdfPageLayout& Layout, TextPool& Pool);
+  void add(PdfRun&& Run);
+  // A piece held a line feed.
+  void line_break() { PendingBreak = true; }
+  // A picture is drawn.
+  void picture();
+  // Closes the current line into the page's lines.
+  void close();
+
+ private:
+  PdfPageLayout& Layout;
+  TextPool& Pool;
+  std::optional<PdfLine> Current;
+  bool PendingBreak = false;
+};
+// The placements of one page into Layout's pictures, in drawing order; the picture bytes used so
+// far come in and go out, and a picture past TotalImageBudget is left out with a warning.
+qsizetype place_pictures(const std::vector<PdfPlacement>& Placements, PdfPageLayout& Layout, int PageIndex,
                          PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
                          qsizetype TotalImageBudget);
 // ---- rules and boxes

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <unordered_set>
 
@@ -129,8 +130,16 @@ struct Face {
 // The face a run asks for depends only on its family and font key: worked out once per pair.
 const Face& face_of(const QString& FontFamily, const QString& FontKey) {
   thread_local QHash<QString, Face> Faces;
+  // Runs side by side are mostly drawn in one font: the face of the run before is tried first.
+  thread_local QString LastFamily, LastKey;
+  thread_local const Face* Last = nullptr;
+  if (Last != nullptr && FontFamily == LastFamily && FontKey == LastKey) return *Last;
+  const auto Remember = [&](const Face& F) -> const Face& {
+    LastFamily = FontFamily, LastKey = FontKey, Last = &F;
+    return F;
+  };
   const QString Key = FontFamily + QChar(0) + FontKey;
-  if (const auto It = Faces.constFind(Key); It != Faces.cend()) return *It;
+  if (const auto It = Faces.constFind(Key); It != Faces.cend()) return Remember(*It);
   Face F;
   F.Family = clean_font_name(FontFamily);
   const QString Lookalike = plr::font_stack(F.Family);
@@ -142,7 +151,7 @@ const Face& face_of(const QString& FontFamily, const QString& FontKey) {
                                                             : Lookalike;
   F.IsEmbedded = !Placeholder.isEmpty();
   if (Faces.size() > 4096) Faces.clear();
-  return *Faces.insert(Key, F);
+  return Remember(*Faces.insert(Key, F));
 }
 
 }  // namespace
@@ -153,7 +162,11 @@ Run pdf_run(const PdfRun& R) {
   Out.Text = cleaned(R.Text);
   Out.FontFamily = F.Family;
   Out.FontStack = F.Stack;
-  Out.PointSize = numbers::round_half_even(R.PointSize, 1);
+  // Runs side by side mostly share their size: it is rounded again only when it changes.
+  thread_local double RawSize = std::numeric_limits<double>::quiet_NaN();
+  thread_local double RoundedSize = 0.0;
+  if (!(R.PointSize == RawSize)) RawSize = R.PointSize, RoundedSize = numbers::round_half_even(R.PointSize, 1);
+  Out.PointSize = RoundedSize;
   Out.Color = R.Color;
   Out.IsBold = R.IsBold;
   Out.IsItalic = R.IsItalic;
@@ -163,6 +176,7 @@ Run pdf_run(const PdfRun& R) {
 
 std::vector<Run> pdf_runs(const PdfLine& Line) {
   std::vector<Run> Out;
+  Out.reserve(Line.Runs.size());
   for (const PdfRun& R : Line.Runs)
     if (!R.Text.isEmpty()) Out.push_back(pdf_run(R));
   return Out;
