@@ -723,13 +723,21 @@ PageFurniture extract_running_lines(std::vector<PdfPageLayout>& Pages) {
   std::unordered_set<const PdfLine*> Repeated(HeaderLines.begin(), HeaderLines.end());
   Repeated.insert(FooterLines.begin(), FooterLines.end());
   for (PdfPageLayout& P : Pages) {
-    std::vector<PdfLine> Kept;
-    for (const PdfLine& L : P.Lines) {
-      if (Repeated.count(&L)) continue;
-      if (EdgeLines.count(&L) && regex::match_at_start(page_number_line_pattern(), text::strip(L.Text()))) continue;
-      Kept.push_back(L);
+    // The lines that go are found first, by their place; the kept ones then move up in order, so
+    // no line's runs are copied. Nothing holds a pointer to a line past this point.
+    std::vector<char> Drops(P.Lines.size(), 0);
+    for (std::size_t I = 0; I < P.Lines.size(); ++I) {
+      const PdfLine& L = P.Lines[I];
+      Drops[I] = Repeated.count(&L) ||
+                 (EdgeLines.count(&L) && regex::match_at_start(page_number_line_pattern(), text::strip(L.Text())));
     }
-    P.Lines = std::move(Kept);  // the line records move: nothing holds a pointer past this point
+    std::size_t Kept = 0;
+    for (std::size_t I = 0; I < P.Lines.size(); ++I) {
+      if (Drops[I]) continue;
+      if (Kept != I) P.Lines[Kept] = std::move(P.Lines[I]);
+      ++Kept;
+    }
+    P.Lines.erase(P.Lines.begin() + std::ptrdiff_t(Kept), P.Lines.end());
   }
   if (HeaderText.isEmpty() && FooterText.isEmpty()) return {};
   F.HeaderText = HeaderText;
@@ -1004,7 +1012,10 @@ ImportedProposal PdfProposalImporter::load() {
     Fields.MarginTopCm = Margins->MarginTopCm;
     Fields.MarginBottomCm = Margins->MarginBottomCm;
   }
-  ImportedProposal Result = build_result(Blocks, Title, FilePath, Warnings, Fields);
+  // The pages and the font programs have given all they hold: they go before the result is
+  // written, which is the import's largest moment.
+  Layout = {};
+  ImportedProposal Result = build_result(std::move(Blocks), Title, FilePath, Warnings, Fields);
   Result.FileKind = import_file_types::KIND_PDF.toString();
   Result.FormFields = pdf_form_fields(Path);
   Result.ReadablePath = Path;

@@ -247,8 +247,8 @@ Appearance dominant_appearance(const std::vector<Run>& Runs) {
     const double Size = Sizes.of(R.PointSize);
     if (Last >= Weights.size() || !has_appearance(R, Weights[Last].first, Size)) {
       const auto It = std::find_if(Weights.begin(), Weights.end(), [&](const auto& W) { return has_appearance(R, W.first, Size); });
-      if (It == Weights.end()) Weights.emplace_back(R.appearance(), 0);
-      Last = It == Weights.end() ? Weights.size() - 1 : std::size_t(It - Weights.begin());
+      Last = std::size_t(It - Weights.begin());
+      if (Last == Weights.size()) Weights.emplace_back(R.appearance(), 0);
     }
     Weights[Last].second += text::code_point_length(R.Text);
   }
@@ -306,7 +306,7 @@ Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level, c
   return B;
 }
 
-ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& Title, const std::filesystem::path& FilePath,
+ImportedProposal build_result(std::vector<Block> Blocks, const QString& Title, const std::filesystem::path& FilePath,
                               const QStringList& Warnings, const ResultFields& Fields) {
   ImportedProposal R;
   for (const Block& B : Blocks)
@@ -333,8 +333,8 @@ ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& T
   }
   R.WordCount = count_words(Blocks);
   R.Warnings = Warnings;
-  R.Blocks = Blocks;
   R.SourcePageCount = Blocks.empty() ? 1 : Pages;
+  R.Blocks = std::move(Blocks);
   copy_group<SourcePageSettings>(R, Fields);
   R.EmbeddedFontFamilies = Fields.EmbeddedFontFamilies;
   R.EmbeddedFontSamples = Fields.EmbeddedFontSamples;
