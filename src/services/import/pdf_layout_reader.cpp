@@ -130,6 +130,13 @@ namespace {
 using text::is_blank;
 }  // namespace
 
+const PdfRunFace& PdfRun::face() const {
+  static const PdfRunFace Plain;
+  return Face ? *Face : Plain;
+}
+
+void PdfRun::set_face(PdfRunFace NewFace) { Face = std::make_shared<const PdfRunFace>(std::move(NewFace)); }
+
 double PdfRun::EstimatedWidth() const { return double(text::code_point_length(Text)) * PointSize * AVERAGE_GLYPH_WIDTH_EM; }
 
 QString PdfLine::Text() const {
@@ -182,13 +189,13 @@ double PdfLine::PointSize() const {
   return Best;
 }
 
-QString PdfLine::FontFamily() const { return Runs.empty() ? QString() : Runs.front().FontFamily; }
+QString PdfLine::FontFamily() const { return Runs.empty() ? QString() : Runs.front().FontFamily(); }
 
 bool PdfLine::IsAllBold() const {
   bool Any = false;
   for (const PdfRun& R : Runs) {
     if (is_blank(R.Text)) continue;
-    if (!R.IsBold) return false;
+    if (!R.IsBold()) return false;
     Any = true;
   }
   return Any;
@@ -485,14 +492,26 @@ qsizetype place_pictures(const std::vector<PdfPlacement>& Placements, PdfPageLay
   return ImageBytesUsed;
 }
 
-QString TextPool::shared(const QString& Text) {
+std::shared_ptr<const PdfRunFace> RunPool::face(const QString& BaseFont, const QString& Color) {
+  if (!(Last && LastBaseFont == BaseFont && LastColor == Color)) {
+    std::shared_ptr<const PdfRunFace>& Slot = Faces[{BaseFont, Color}];
+    if (!Slot) {
+      const auto [Family, IsBold, IsItalic] = font_family_and_style(BaseFont);
+      Slot = std::make_shared<const PdfRunFace>(PdfRunFace{Family, BaseFont, IsBold, IsItalic, Color});
+    }
+    Last = Slot, LastBaseFont = BaseFont, LastColor = Color;
+  }
+  return Last;
+}
+
+QString RunPool::shared(const QString& Text) {
   if (Text.size() > MAX_POOLED_TEXT) return Text;
   if (const auto It = Texts.constFind(Text); It != Texts.cend()) return *It;
   // A copy of its own: the text handed in may share a buffer larger than itself.
   return *Texts.insert(QString(Text.constData(), Text.size()));
 }
 
-LineBuilder::LineBuilder(PdfPageLayout& Layout, TextPool& Pool) : Layout(Layout), Pool(Pool) {}
+LineBuilder::LineBuilder(PdfPageLayout& Layout, RunPool& Pool) : Layout(Layout), Pool(Pool) {}
 
 void LineBuilder::add(PdfRun&& Run) {
   if (Current) {
@@ -522,7 +541,7 @@ void LineBuilder::close() {
     // A text changed here (a space put after a word's last glyph) is the line's own copy; a
     // short one is shared like the glyphs themselves.
     for (PdfRun& R : Current->Runs)
-      if (R.Text.size() <= TextPool::MAX_POOLED_TEXT && R.Text.isDetached()) R.Text = Pool.shared(R.Text);
+      if (R.Text.size() <= RunPool::MAX_POOLED_TEXT && R.Text.isDetached()) R.Text = Pool.shared(R.Text);
     Current->Runs.shrink_to_fit();
     Layout.Lines.push_back(std::move(*Current));
   }
@@ -534,7 +553,7 @@ namespace {
 // The two callbacks of one page, bound to its state.
 class PagePass : public PdfContentSink {
  public:
-  PagePass(PdfPageLayout& Layout, TextPool& Pool) : Layout(Layout), Pool(Pool), Lines(Layout, Pool) {}
+  PagePass(PdfPageLayout& Layout, RunPool& Pool) : Layout(Layout), Pool(Pool), Lines(Layout, Pool) {}
 
   bool on_operator(const QString& Name, const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm) override {
     if (++Count > MAX_PAGE_EVENTS) return false;
@@ -620,27 +639,21 @@ class PagePass : public PdfContentSink {
     if (!std::isfinite(Shown.X) || !std::isfinite(Shown.Y) || !std::isfinite(Shown.PointSize)) return true;
     // A glyph drawn on its own is one of a few hundred texts: they share one copy each.
     Text = Pool.shared(Text.isNull() ? Shown.Text : Text);
-    // A page names few fonts and shows many pieces: each name is parsed once, and looked up
-    // again only when the font changes.
-    if (!(Face != Faces.cend() && FaceKey == Shown.BaseFont)) {
-      Face = Faces.constFind(Shown.BaseFont);
-      if (Face == Faces.cend()) Face = Faces.insert(Shown.BaseFont, font_family_and_style(Shown.BaseFont));
-      FaceKey = Shown.BaseFont;
-    }
-    const auto& [Family, IsBold, IsItalic] = *Face;
     // Pieces side by side share their size: it is rounded again only when it changes.
     if (!(Shown.PointSize == RawSize)) {
       RawSize = Shown.PointSize;
       RoundedSize = numbers::round_half_even(Shown.PointSize, 2);
     }
-    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Family, Shown.BaseFont,
-               IsBold, IsItalic, Color, Shown.EndX, Shown.SpaceWidth};
+    // A document names few fonts and colours and shows many pieces: each font's name is parsed
+    // once, and the pieces drawn alike share one face.
+    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Pool.face(Shown.BaseFont, Color), Shown.EndX,
+               Shown.SpaceWidth};
     Lines.add(std::move(Run));
     return true;
   }
 
   PdfPageLayout& Layout;
-  TextPool& Pool;
+  RunPool& Pool;
   LineBuilder Lines;
   std::vector<PdfPlacement> Placements;
   QString Color, Stroke;
@@ -651,9 +664,6 @@ class PagePass : public PdfContentSink {
   // Every box filled so far on the page, in drawing order.
   std::vector<PaintedBox> Filled;
   int Count = 0;
-  QHash<QString, std::tuple<QString, bool, bool>> Faces;
-  QHash<QString, std::tuple<QString, bool, bool>>::const_iterator Face = Faces.cend();
-  QString FaceKey;
   double RawSize = std::numeric_limits<double>::quiet_NaN();
   double RoundedSize = 0.0;
 };
@@ -711,7 +721,7 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
   if (Reader->needs_password() && !Reader->authenticate_empty_password())
     throw PdfLayoutError(QStringLiteral("encrypted"));
   qsizetype ImageBytesUsed = 0;
-  detail::TextPool Pool;
+  detail::RunPool Pool;
   const int PageCount = std::min(Reader->page_count(), MaxPages);
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     background::throw_if_cancel_requested();

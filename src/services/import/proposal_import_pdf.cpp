@@ -157,7 +157,7 @@ const Face& face_of(const QString& FontFamily, const QString& FontKey) {
 }  // namespace
 
 Run pdf_run(const PdfRun& R) {
-  const Face& F = face_of(R.FontFamily, R.FontKey);
+  const Face& F = face_of(R.FontFamily(), R.FontKey());
   Run Out;
   Out.Text = cleaned(R.Text);
   Out.FontFamily = F.Family;
@@ -167,9 +167,9 @@ Run pdf_run(const PdfRun& R) {
   thread_local double RoundedSize = 0.0;
   if (!(R.PointSize == RawSize)) RawSize = R.PointSize, RoundedSize = numbers::round_half_even(R.PointSize, 1);
   Out.PointSize = RoundedSize;
-  Out.Color = R.Color;
-  Out.IsBold = R.IsBold;
-  Out.IsItalic = R.IsItalic;
+  Out.Color = R.Color();
+  Out.IsBold = R.IsBold();
+  Out.IsItalic = R.IsItalic();
   Out.IsEmbeddedFace = F.IsEmbedded;
   return Out;
 }
@@ -189,9 +189,10 @@ std::vector<std::pair<QString, QString>> font_character_samples(const std::vecto
   for (const PdfPageLayout& Page : Pages)
     for (const PdfLine& Line : Page.Lines)
       for (const PdfRun& R : Line.Runs) {
-        if (R.FontKey.isEmpty()) continue;
-        auto Known = Keys.constFind(R.FontKey);
-        if (Known == Keys.cend()) Known = Keys.insert(R.FontKey, imported_fonts::normalize_font_key(R.FontKey));
+        const QString& FontKey = R.FontKey();
+        if (FontKey.isEmpty()) continue;
+        auto Known = Keys.constFind(FontKey);
+        if (Known == Keys.cend()) Known = Keys.insert(FontKey, imported_fonts::normalize_font_key(FontKey));
         const QString& Key = *Known;
         auto It = std::find_if(Sets.begin(), Sets.end(), [&](const auto& E) { return E.first == Key; });
         if (It == Sets.end()) It = Sets.insert(Sets.end(), {Key, {}});

@@ -41,8 +41,8 @@ TEST_F(PdfLayoutReaderTest, EachOperatorCaseLandsInTheRightRecord) {
     EXPECT_NEAR(R.X, 100.0, 0.01);
     EXPECT_NEAR(R.Y, 200.0, 0.01);
     EXPECT_DOUBLE_EQ(R.PointSize, 20.0);
-    EXPECT_EQ(R.FontKey, QStringLiteral("/Helvetica"));
-    EXPECT_EQ(R.FontFamily, QStringLiteral("Helvetica"));
+    EXPECT_EQ(R.FontKey(), QStringLiteral("/Helvetica"));
+    EXPECT_EQ(R.FontFamily(), QStringLiteral("Helvetica"));
     ASSERT_EQ(Page.Rects.size(), 1u);
     EXPECT_DOUBLE_EQ(Page.Rects[0].X0, 80.0);
     EXPECT_DOUBLE_EQ(Page.Rects[0].Y1, 220.0);
@@ -102,8 +102,8 @@ TEST_F(PdfLayoutReaderTest, EachOperatorCaseLandsInTheRightRecord) {
     const PdfPageLayout Page = read("/CS1 cs 1 scn BT /F1 12 Tf 72 700 Td (Spot) Tj ET "
                                     "q 0 0 1 rg Q BT /F1 12 Tf 72 650 Td (Still) Tj ET").Pages.at(0);
     ASSERT_EQ(Page.Lines.size(), 2u);
-    EXPECT_EQ(Page.Lines[0].Runs.at(0).Color, QStringLiteral("#ff0000"));
-    EXPECT_EQ(Page.Lines[1].Runs.at(0).Color, QStringLiteral("#ff0000"));
+    EXPECT_EQ(Page.Lines[0].Runs.at(0).Color(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(Page.Lines[1].Runs.at(0).Color(), QStringLiteral("#ff0000"));
   }
 }
 
