@@ -141,6 +141,33 @@ TEST(PdfLineTest, IsBlankAgreesWithTheJoinedText) {
   }
 }
 
+// A producer that draws each glyph on its own gives a run per glyph: the runs of one glyph share
+// one copy of its text, the runs of one font and colour one face, on every page; a run of another
+// colour has a face of its own.
+TEST_F(PdfLayoutReaderTest, RunsDrawnAlikeShareOneTextAndOneFace) {
+  const QByteArray Glyphs = "BT /F1 10 Tf 72 700 Td (a) Tj 6 0 Td (b) Tj 6 0 Td (a) Tj 6 0 Td (b) Tj ET ";
+  const LayoutResult R = read_pdf_layout(write_file(
+      QStringLiteral("glyphs.pdf"), test::make_layout_pdf({Glyphs, Glyphs + "1 0 0 rg BT /F1 10 Tf 72 600 Td (a) Tj ET"})));
+  ASSERT_EQ(R.Pages.size(), 2u);
+  ASSERT_EQ(R.Pages[0].Lines.size(), 1u);
+  ASSERT_EQ(R.Pages[1].Lines.size(), 2u);
+  const std::vector<PdfRun>& First = R.Pages[0].Lines[0].Runs;
+  const std::vector<PdfRun>& Second = R.Pages[1].Lines[0].Runs;
+  ASSERT_EQ(First.size(), 4u);
+  ASSERT_EQ(Second.size(), 4u);
+  EXPECT_EQ(R.Pages[0].Lines[0].Text(), QStringLiteral("abab"));
+  EXPECT_EQ(First[0].Text.constData(), First[2].Text.constData());
+  EXPECT_EQ(First[1].Text.constData(), Second[3].Text.constData());
+  EXPECT_NE(First[0].Text.constData(), First[1].Text.constData());
+  ASSERT_NE(First[0].Face, nullptr);
+  EXPECT_EQ(First[0].Face, First[3].Face);
+  EXPECT_EQ(First[0].Face, Second[0].Face);
+  const PdfRun& Red = R.Pages[1].Lines[1].Runs.at(0);
+  EXPECT_NE(Red.Face, First[0].Face);
+  EXPECT_EQ(Red.Color(), QStringLiteral("#ff0000"));
+  EXPECT_EQ(Red.FontKey(), First[0].FontKey());
+}
+
 TEST_F(PdfLayoutReaderTest, APageWithTooMuchContentIsSkippedWithAWarning) {
   QByteArray Heavy = "BT /F1 10 Tf 72 700 Td (kept) Tj ET ";
   Heavy += QByteArray("q Q ").repeated(MAX_PAGE_EVENTS / 2 + 1);
