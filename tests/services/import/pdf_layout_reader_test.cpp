@@ -323,33 +323,38 @@ QByteArray one_picture_pdf(const QByteArray& Entries, const QByteArray& Coded) {
   return Pdf.finish();
 }
 
-// A 16 x 3 fax-coded (two-dimensional) grey picture: its first two rows white but for pixels 3
-// and 4, its third row white, in the decoder's polarity BlackIs1.
-QByteArray fax_page_pdf(bool BlackIs1) {
-  return one_picture_pdf("/Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                         "/DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
+// A 16 x 3 fax-coded (two-dimensional) grey picture, or stencil mask: its first two rows white
+// but for pixels 3 and 4, its third row white, in the decoder's polarity BlackIs1.
+QByteArray fax_page_pdf(bool BlackIs1, bool IsMask) {
+  return one_picture_pdf(QByteArray(IsMask ? "/ImageMask true" : "/ColorSpace /DeviceGray") +
+                             " /Width 16 /Height 3 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                             "/DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
                              QByteArray(BlackIs1 ? "true" : "false") + " >>",
                          QByteArray::fromHex("31f8c0040040"));
 }
 
-TEST_F(PdfLayoutReaderTest, AFaxScanBecomesAOneBitPngStraightFromItsCodedRows) {
-  for (const bool BlackIs1 : {false, true}) {
-    SCOPED_TRACE(BlackIs1);
-    const long long Pixmaps = PdfDocument::pixmaps_decoded();
-    const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("fax.pdf"), fax_page_pdf(BlackIs1)));
-    EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
-    ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
-    const QString& Uri = R.Pages[0].Images[0].DataUri;
-    QImage Picture;
-    ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
-    EXPECT_EQ(Picture.depth(), 1);
-    ASSERT_EQ(Picture.size(), QSize(16, 3));
-    for (int Y = 0; Y < 3; ++Y)
-      for (int X = 0; X < 16; ++X) {
-        const bool Dark = Y < 2 && (X == 3 || X == 4);
-        EXPECT_EQ(qGray(Picture.pixel(X, Y)), Dark != BlackIs1 ? 0 : 255) << X << "," << Y;
-      }
-  }
+// A mask paints where its samples are 0 and is written as grey with the painted pixels white,
+// as its decoded pixmap holds it.
+TEST_F(PdfLayoutReaderTest, AFaxScanOrMaskBecomesAOneBitPngStraightFromItsCodedRows) {
+  for (const bool IsMask : {false, true})
+    for (const bool BlackIs1 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mask " << IsMask << ", BlackIs1 " << BlackIs1);
+      const long long Pixmaps = PdfDocument::pixmaps_decoded();
+      const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("fax.pdf"), fax_page_pdf(BlackIs1, IsMask)));
+      EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
+      ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+      const QString& Uri = R.Pages[0].Images[0].DataUri;
+      QImage Picture;
+      ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
+      EXPECT_EQ(Picture.depth(), 1);
+      ASSERT_EQ(Picture.size(), QSize(16, 3));
+      for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 16; ++X) {
+          const bool Dark = Y < 2 && (X == 3 || X == 4);
+          const bool White = (Dark == BlackIs1) != IsMask;
+          EXPECT_EQ(qGray(Picture.pixel(X, Y)), White ? 255 : 0) << X << "," << Y;
+        }
+    }
 }
 
 TEST_F(PdfLayoutReaderTest, AStreamOfPngRowsIsKeptAsTheImageDataOfItsPng) {
