@@ -72,6 +72,17 @@ inline bool print_import_against_mutool(const QStringList& Paths) {
   std::printf("PDF import beside mutool draw -q -F stext, medians of %d paired runs (aim: within %.1fx with pictures, "
               "%.1fx for text alone):\n",
               RUNS, MUTOOL_AIM, MUTOOL_TEXT_AIM);
+  // The part of every whole-process time that is no import: the tool starting, printing its usage
+  // and ending (no file read), beside mutool printing its version.
+  if (!Dump.isEmpty() && !Mupdf.isEmpty()) {
+    std::vector<double> DumpStart, MutoolStart;
+    for (int Run = 0; Run < RUNS; ++Run) {
+      DumpStart.push_back(time_process(Dump, {}));
+      MutoolStart.push_back(time_process(Mupdf, {QStringLiteral("-v")}));
+    }
+    std::printf("  start and end alone: import_dump %.1f ms (its usage), mutool %.1f ms (-v)\n", median(DumpStart),
+                median(MutoolStart));
+  }
   std::printf("  %-44s %5s %4s %9s %9s %9s %8s %8s\n", "file", "pages", "pics", "in ms", "whole ms", "mutool ms",
               "in/mu", "whole/mu");
   for (const QString& Path : Paths) {

@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 
@@ -40,6 +41,23 @@ TEST_F(ImportDumpTest, PrintsTheResultFieldsAndTheSummary) {
       EXPECT_EQ(B["Rows"][0][0], "Row 1 Col 1");
     }
   EXPECT_TRUE(HasTable);
+}
+
+// A stream that writes to a device gets the dump's UTF-8 bytes as they are; the same bytes as the
+// text a string stream collects.
+TEST_F(ImportDumpTest, ADeviceGetsTheSameDumpAsAString) {
+  const QString Source = test::corpus_path(QStringLiteral("pdf/pdfplumber_2023-06-20-PV_fr.pdf"));
+  for (const QStringList& Arguments : {QStringList{Source}, QStringList{QStringLiteral("--canonical"), Source}}) {
+    QString OutText, ErrText;
+    QTextStream Out(&OutText), Err(&ErrText);
+    ASSERT_EQ(import_dump::run(Arguments, Out, Err), 0) << ErrText.toStdString();
+    QBuffer Device;
+    Device.open(QIODevice::WriteOnly);
+    QTextStream DeviceOut(&Device);
+    ASSERT_EQ(import_dump::run(Arguments, DeviceOut, Err), 0) << ErrText.toStdString();
+    EXPECT_TRUE(OutText.contains(u'é')) << Arguments.join(u' ').toStdString();
+    EXPECT_EQ(QString::fromUtf8(Device.data()), OutText) << Arguments.join(u' ').toStdString();
+  }
 }
 
 TEST_F(ImportDumpTest, ImportErrorGoesToStandardErrorWithExitOne) {

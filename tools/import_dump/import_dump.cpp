@@ -253,6 +253,23 @@ void replace_pictures(Json& Value, QHash<QString, QString>& Seen) {
 
 }  // namespace
 
+namespace {
+
+// Writes a UTF-8 text and a line end to Out: straight to the device it writes to, when it has one,
+// so that a dump of many megabytes is never turned into UTF-16 and back; else through its string.
+void write_line(QTextStream& Out, const std::string& Utf8) {
+  if (QIODevice* Device = Out.device()) {
+    Out.flush();
+    Device->write(Utf8.data(), qint64(Utf8.size()));
+    Device->write("\n", 1);
+  } else {
+    Out << QString::fromStdString(Utf8) << "\n";
+  }
+  Out.flush();
+}
+
+}  // namespace
+
 Json canonical_json(const QString& File) {
   Json Out = Json::object();
   if (const std::unique_ptr<PdfDocument> Reader = PdfDocument::open(File)) {
@@ -308,8 +325,7 @@ int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
     return 2;
   }
   if (IsCanonical) {
-    Out << json_text::dumps_q(canonical_json(File), json_text::Layout::indented(1).with_ensure_ascii(false)) << "\n";
-    Out.flush();
+    write_line(Out, json_text::dumps(canonical_json(File), json_text::Layout::indented(1).with_ensure_ascii(false)));
     return 0;
   }
   try {
@@ -325,8 +341,7 @@ int run(const QStringList& Arguments, QTextStream& Out, QTextStream& Err) {
       return 0;
     }
     const ImportedProposal Result = import_proposal_document(File);
-    Out << json_text::dumps_q(result_json(Result), json_text::Layout::indented(2).with_ensure_ascii(false)) << "\n";
-    Out.flush();
+    write_line(Out, json_text::dumps(result_json(Result), json_text::Layout::indented(2).with_ensure_ascii(false)));
     if (!PagesDir.isEmpty()) {
       const int Count = render_pages(Result, PagesDir);
       Err << Count << " page(s) written to " << PagesDir << "\n";

@@ -13,8 +13,9 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  // Whatever the code it runs writes at first use (logs, preferences) goes to a scratch home.
-  const qz::dev::ScratchHome Home;
+  // Whatever the code it runs writes at first use (logs, preferences, the fonts of a PDF) goes to a
+  // scratch home, kept in memory: every run starts with an empty one.
+  const qz::dev::ScratchHome Home(qz::dev::ScratchPlace::Memory);
   // Pages are drawn without a screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Only drawing needs the GUI side; the import itself reads the file and writes text.

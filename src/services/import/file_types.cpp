@@ -118,7 +118,13 @@ FileCheck check_import_file(const QString& FilePath) {
   if (Size == 0)
     return refuse(KIND_UNKNOWN, QStringLiteral("That file is empty. Choose the proposal, template or outline file again."));
   if (const std::optional<QString> TooLarge = size_refusal(FilePath)) return refuse(KIND_UNKNOWN, *TooLarge);
-  const QString Kind = detect_file_kind(FilePath);
+  QString Kind;
+  try {
+    Kind = detect_file_kind(FilePath);
+  } catch (const ImportFileError& E) {
+    // A legacy Word file whose reader cannot be loaded is refused with that reason, not as damaged.
+    return refuse(KIND_UNKNOWN, E.message());
+  }
   if (Kind == KIND_UNKNOWN) return refuse(KIND_UNKNOWN, damaged_message());
   if (Kind == KIND_PDF && detail::pdf_is_encrypted(FilePath))
     return refuse(KIND_PDF, QStringLiteral("This PDF is password-protected. Open it, save an unprotected copy, and import that."));

@@ -756,7 +756,13 @@ void set_font(Walk* W, const char* Name) noexcept {
 void begin_text(Walk* W) noexcept {
   W->InText = true;
   W->HasOrigin = false;
+  // The text's buffer is kept from piece to piece: a sink that keeps no copy of it leaves it to
+  // be filled again without an allocation for every glyph.
+  QString Text = std::move(W->Piece.Text);
+  if (Text.isDetached()) Text.resize(0);
+  else Text = QString();
   W->Piece = PdfShownText{};
+  W->Piece.Text = std::move(Text);
 }
 
 int end_text(Walk* W) noexcept {
@@ -787,8 +793,14 @@ void add_glyph(Walk* W, int Ucs, bool SpaceBefore, double X, double Y, double Si
     } else if (SpaceBefore && !W->Piece.Text.endsWith(u' ') && Ucs != ' ') {
       W->Piece.Text += u' ';
     }
-    const char32_t Code = char32_t(Ucs);
-    W->Piece.Text += QString::fromUcs4(&Code, 1);
+    // A character of the basic plane is appended as it is; any other goes through the decoder,
+    // which pairs the surrogates or puts the replacement character for what is no character.
+    if (Ucs < 0xD800 || (Ucs >= 0xE000 && Ucs < 0x10000)) {
+      W->Piece.Text += QChar(char16_t(Ucs));
+    } else {
+      const char32_t Code = char32_t(Ucs);
+      W->Piece.Text += QString::fromUcs4(&Code, 1);
+    }
   } catch (...) {
     log_current_exception(QStringLiteral("pdf_document: add_glyph"));
     W->Stopped = true;
@@ -1249,6 +1261,15 @@ int is_plain_fax(fz_context* Context, const fz_image* Image, const fz_compressed
   return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
 }
 
+// Whether a picture is a fax-coded stencil mask whose decoder rows, inverted, are the mask's
+// samples: no decode array, a fax width that is the picture's own.
+int is_plain_fax_mask(const fz_image* Image, const fz_compressed_buffer* Compressed) {
+  if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FAX) return 0;
+  if (Image->bpc != 1 || Image->n != 1 || !Image->imagemask || Image->use_decode || Image->use_colorkey) return 0;
+  const int Rows = Compressed->params.u.fax.rows;
+  return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
+}
+
 // The kind of PNG rows a Flate-coded eight-bit grey or RGB picture stores when each of its rows
 // begins with a PNG filter byte and nothing but the rows' filtering lies between the stream and
 // the pixels; none otherwise.
@@ -1298,14 +1319,18 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       unsigned char* Data = nullptr;
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
       IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
-    } else if (is_plain_fax(Context, Image, Compressed) != 0) {
-      // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come, with
-      // no eight-bit pixmap in between. A short stream goes the pixmap's way, which pads it.
+    } else if (is_plain_fax(Context, Image, Compressed) != 0 || is_plain_fax_mask(Image, Compressed) != 0) {
+      // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come (a
+      // mask's inverted, as its pixmap would hold them), with no eight-bit pixmap in between. A
+      // short stream goes the pixmap's way, which pads it.
       const size_t RowBytes = (size_t(Image->w) + 7) / 8;
       const size_t Expected = RowBytes * size_t(Image->h);
       Rows = fz_open_image_decomp_stream_from_buffer(Context, Compressed, nullptr);
       Bits = fz_new_buffer(Context, Expected);
       Bits->len = fz_read(Context, Rows, Bits->data, Expected);
+      // A mask's painted samples are its zero bits; written as grey, painted is white.
+      if (Image->imagemask)
+        for (size_t I = 0; I < Bits->len; ++I) Bits->data[I] = static_cast<unsigned char>(~Bits->data[I]);
       if (Bits->len == Expected)
         IsAdded = add_png(Out, Name,
                           pdf_png::encode(Bits->data, Image->w, Image->h, std::ptrdiff_t(RowBytes),

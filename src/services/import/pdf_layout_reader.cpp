@@ -130,6 +130,13 @@ namespace {
 using text::is_blank;
 }  // namespace
 
+const PdfRunFace& PdfRun::face() const {
+  static const PdfRunFace Plain;
+  return Face ? *Face : Plain;
+}
+
+void PdfRun::set_face(PdfRunFace NewFace) { Face = std::make_shared<const PdfRunFace>(std::move(NewFace)); }
+
 double PdfRun::EstimatedWidth() const { return double(text::code_point_length(Text)) * PointSize * AVERAGE_GLYPH_WIDTH_EM; }
 
 QString PdfLine::Text() const {
@@ -182,13 +189,13 @@ double PdfLine::PointSize() const {
   return Best;
 }
 
-QString PdfLine::FontFamily() const { return Runs.empty() ? QString() : Runs.front().FontFamily; }
+QString PdfLine::FontFamily() const { return Runs.empty() ? QString() : Runs.front().FontFamily(); }
 
 bool PdfLine::IsAllBold() const {
   bool Any = false;
   for (const PdfRun& R : Runs) {
     if (is_blank(R.Text)) continue;
-    if (!R.IsBold) return false;
+    if (!R.IsBold()) return false;
     Any = true;
   }
   return Any;
@@ -440,83 +447,105 @@ void space_words(PdfLine& Line) {
   }
 }
 
-qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+qsizetype place_pictures(const std::vector<PdfPlacement>& Placements, PdfPageLayout& Layout, int PageIndex,
                          PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
                          qsizetype TotalImageBudget) {
-  std::optional<PdfLine> Current;
   // The data URI and stored bytes of each picture placed so far on the page.
   std::map<QString, std::pair<QString, qsizetype>> Seen;
-  bool PendingBreak = false;
-  const auto CloseLine = [&] {
-    if (Current && !Current->IsBlank()) {
-      space_words(*Current);
-      Current->Runs.shrink_to_fit();
-      Layout.Lines.push_back(std::move(*Current));
+  for (const PdfPlacement& E : Placements) {
+    const PdfMatrix& M = E.Matrix;
+    const double Width = std::abs(M[0]), Height = std::abs(M[3]);
+    if (Width < MIN_IMAGE_POINTS || Height < MIN_IMAGE_POINTS) continue;
+    if (!Pictures.lists(E.Resource)) continue;
+    const QString Budget = QString::fromLatin1(PICTURE_BUDGET_WARNING);
+    if (ImageBytesUsed >= TotalImageBudget) {
+      // Only a picture that can be read is one left out; whether it can is asked once.
+      if (!Warnings.contains(Budget) && Pictures.read(E.Resource) != nullptr) warn(Warnings, Budget);
+      continue;
     }
-    Current.reset();
-  };
-  for (PdfPageEvent& E : Events) {
-    if (E.Type == PdfPageEvent::Break) {
-      PendingBreak = true;
-    } else if (E.Type == PdfPageEvent::Text && E.Run) {
-      PdfRun& Run = *E.Run;
-      if (Current) {
-        const bool SameBaseline = std::abs(Run.Y - Current->Y) <= 1.0;
-        const bool MovesRight = Current->Runs.empty() || Run.X >= Current->Runs.back().X;
-        if (!(SameBaseline && MovesRight)) CloseLine();
-      }
-      PendingBreak = false;
-      if (!Current) Current = PdfLine{PageIndex, {}, Run.Y};
-      if (is_blank(Run.Text) && !Current->Runs.empty()) {
-        Current->Runs.back().Text += Run.Text;
-        Current->Runs.back().EndX = std::max(Current->Runs.back().EndX, Run.EndX);
-      } else {
-        Current->Runs.push_back(std::move(Run));
-      }
-    } else if (E.Type == PdfPageEvent::Image) {
-      if (PendingBreak) {
-        CloseLine();
-        PendingBreak = false;
-      }
-      const PdfMatrix& M = E.Matrix;
-      const double Width = std::abs(M[0]), Height = std::abs(M[3]);
-      if (Width < MIN_IMAGE_POINTS || Height < MIN_IMAGE_POINTS) continue;
-      if (!Pictures.lists(E.Resource)) continue;
-      const QString Budget = QString::fromLatin1(PICTURE_BUDGET_WARNING);
-      if (ImageBytesUsed >= TotalImageBudget) {
-        // Only a picture that can be read is one left out; whether it can is asked once.
-        if (!Warnings.contains(Budget) && Pictures.read(E.Resource) != nullptr) warn(Warnings, Budget);
-        continue;
-      }
-      QString Uri;
-      qsizetype StoredBytes = 0;
-      if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
-        std::tie(Uri, StoredBytes) = It->second;
-      } else {
-        const PagePicture* Payload = Pictures.read(E.Resource);
-        if (Payload == nullptr) continue;
-        qsizetype Cost = 0;
-        std::tie(Uri, Cost) = image_data_uri(Payload->Data, Payload->Name, Warnings);
-        if (Uri.isEmpty()) continue;
-        StoredBytes = Payload->StoredBytes;
-        Seen[E.Resource] = {Uri, StoredBytes};
-        ImageBytesUsed += Cost;
-      }
-      PdfImage Image;
-      Image.PageIndex = PageIndex;
-      Image.Name = E.Resource;
-      Image.X = std::min(M[4], M[4] + M[0]);
-      Image.Y = std::min(M[5], M[5] + M[3]);
-      Image.Width = Width;
-      Image.Height = Height;
-      Image.DataUri = Uri;
-      Image.StoredBytes = StoredBytes;
-      Layout.Images.push_back(std::move(Image));
+    QString Uri;
+    qsizetype StoredBytes = 0;
+    if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
+      std::tie(Uri, StoredBytes) = It->second;
+    } else {
+      const PagePicture* Payload = Pictures.read(E.Resource);
+      if (Payload == nullptr) continue;
+      qsizetype Cost = 0;
+      std::tie(Uri, Cost) = image_data_uri(Payload->Data, Payload->Name, Warnings);
+      if (Uri.isEmpty()) continue;
+      StoredBytes = Payload->StoredBytes;
+      Seen[E.Resource] = {Uri, StoredBytes};
+      ImageBytesUsed += Cost;
     }
+    PdfImage Image;
+    Image.PageIndex = PageIndex;
+    Image.Name = E.Resource;
+    Image.X = std::min(M[4], M[4] + M[0]);
+    Image.Y = std::min(M[5], M[5] + M[3]);
+    Image.Width = Width;
+    Image.Height = Height;
+    Image.DataUri = Uri;
+    Image.StoredBytes = StoredBytes;
+    Layout.Images.push_back(std::move(Image));
   }
-  CloseLine();
   Layout.Images = drop_backing_images(Layout.Images);
   return ImageBytesUsed;
+}
+
+std::shared_ptr<const PdfRunFace> RunPool::face(const QString& BaseFont, const QString& Color) {
+  if (!(Last && LastBaseFont == BaseFont && LastColor == Color)) {
+    std::shared_ptr<const PdfRunFace>& Slot = Faces[{BaseFont, Color}];
+    if (!Slot) {
+      const auto [Family, IsBold, IsItalic] = font_family_and_style(BaseFont);
+      Slot = std::make_shared<const PdfRunFace>(PdfRunFace{Family, BaseFont, IsBold, IsItalic, Color});
+    }
+    Last = Slot, LastBaseFont = BaseFont, LastColor = Color;
+  }
+  return Last;
+}
+
+QString RunPool::shared(const QString& Text) {
+  if (Text.size() > MAX_POOLED_TEXT) return Text;
+  if (const auto It = Texts.constFind(Text); It != Texts.cend()) return *It;
+  // A copy of its own: the text handed in may share a buffer larger than itself.
+  return *Texts.insert(QString(Text.constData(), Text.size()));
+}
+
+LineBuilder::LineBuilder(PdfPageLayout& Layout, RunPool& Pool) : Layout(Layout), Pool(Pool) {}
+
+void LineBuilder::add(PdfRun&& Run) {
+  if (Current) {
+    const bool SameBaseline = std::abs(Run.Y - Current->Y) <= 1.0;
+    const bool MovesRight = Current->Runs.empty() || Run.X >= Current->Runs.back().X;
+    if (!(SameBaseline && MovesRight)) close();
+  }
+  PendingBreak = false;
+  if (!Current) Current = PdfLine{Layout.Index, {}, Run.Y};
+  if (is_blank(Run.Text) && !Current->Runs.empty()) {
+    Current->Runs.back().Text += Run.Text;
+    Current->Runs.back().EndX = std::max(Current->Runs.back().EndX, Run.EndX);
+  } else {
+    Current->Runs.push_back(std::move(Run));
+  }
+}
+
+void LineBuilder::picture() {
+  if (!PendingBreak) return;
+  close();
+  PendingBreak = false;
+}
+
+void LineBuilder::close() {
+  if (Current && !Current->IsBlank()) {
+    space_words(*Current);
+    // A text changed here (a space put after a word's last glyph) is the line's own copy; a
+    // short one is shared like the glyphs themselves.
+    for (PdfRun& R : Current->Runs)
+      if (R.Text.size() <= RunPool::MAX_POOLED_TEXT && R.Text.isDetached()) R.Text = Pool.shared(R.Text);
+    Current->Runs.shrink_to_fit();
+    Layout.Lines.push_back(std::move(*Current));
+  }
+  Current.reset();
 }
 
 namespace {
@@ -524,7 +553,7 @@ namespace {
 // The two callbacks of one page, bound to its state.
 class PagePass : public PdfContentSink {
  public:
-  explicit PagePass(PdfPageLayout& Layout) : Layout(Layout) {}
+  PagePass(PdfPageLayout& Layout, RunPool& Pool) : Layout(Layout), Pool(Pool), Lines(Layout, Pool) {}
 
   bool on_operator(const QString& Name, const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm) override {
     if (++Count > MAX_PAGE_EVENTS) return false;
@@ -549,7 +578,8 @@ class PagePass : public PdfContentSink {
         QString Resource = Operands[0].Text;
         while (Resource.startsWith(u'/')) Resource.remove(0, 1);
         Resource = Resource.mid(Resource.lastIndexOf(u'/') + 1);
-        Events.push_back(PdfPageEvent{PdfPageEvent::Image, std::nullopt, Resource, Cm});
+        Lines.picture();
+        Placements.push_back(PdfPlacement{Resource, Cm});
       }
     } else if (Name == u"m") {
       if (Operands.size() >= 2) {
@@ -598,31 +628,34 @@ class PagePass : public PdfContentSink {
 
   bool on_text(const PdfShownText& Shown) override {
     if (++Count > MAX_PAGE_EVENTS) return false;
-    QString Text = Shown.Text;
-    if (Text.isEmpty()) return true;
-    if (Text.contains(u'\n')) {
-      Events.push_back(PdfPageEvent{PdfPageEvent::Break, std::nullopt, {}, {}});
+    if (Shown.Text.isEmpty()) return true;
+    QString Text;
+    if (Shown.Text.contains(u'\n')) {
+      Lines.line_break();
+      Text = Shown.Text;
       Text.remove(u'\n');
+      if (Text.isEmpty()) return true;
     }
-    if (Text.isEmpty()) return true;
     if (!std::isfinite(Shown.X) || !std::isfinite(Shown.Y) || !std::isfinite(Shown.PointSize)) return true;
-    // A page names few fonts and shows many pieces: each name is parsed once.
-    auto Face = Faces.constFind(Shown.BaseFont);
-    if (Face == Faces.cend()) Face = Faces.insert(Shown.BaseFont, font_family_and_style(Shown.BaseFont));
-    const auto& [Family, IsBold, IsItalic] = *Face;
+    // A glyph drawn on its own is one of a few hundred texts: they share one copy each.
+    Text = Pool.shared(Text.isNull() ? Shown.Text : Text);
     // Pieces side by side share their size: it is rounded again only when it changes.
     if (!(Shown.PointSize == RawSize)) {
       RawSize = Shown.PointSize;
       RoundedSize = numbers::round_half_even(Shown.PointSize, 2);
     }
-    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Family, Shown.BaseFont,
-               IsBold, IsItalic, Color, Shown.EndX, Shown.SpaceWidth};
-    Events.push_back(PdfPageEvent{PdfPageEvent::Text, std::move(Run), {}, {}});
+    // A document names few fonts and colours and shows many pieces: each font's name is parsed
+    // once, and the pieces drawn alike share one face.
+    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Pool.face(Shown.BaseFont, Color), Shown.EndX,
+               Shown.SpaceWidth};
+    Lines.add(std::move(Run));
     return true;
   }
 
   PdfPageLayout& Layout;
-  std::vector<PdfPageEvent> Events;
+  RunPool& Pool;
+  LineBuilder Lines;
+  std::vector<PdfPlacement> Placements;
   QString Color, Stroke;
   double LineWidth = 1.0;
   std::vector<std::tuple<QString, double, QString>> Stack;
@@ -631,7 +664,6 @@ class PagePass : public PdfContentSink {
   // Every box filled so far on the page, in drawing order.
   std::vector<PaintedBox> Filled;
   int Count = 0;
-  QHash<QString, std::tuple<QString, bool, bool>> Faces;
   double RawSize = std::numeric_limits<double>::quiet_NaN();
   double RoundedSize = 0.0;
 };
@@ -689,6 +721,7 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
   if (Reader->needs_password() && !Reader->authenticate_empty_password())
     throw PdfLayoutError(QStringLiteral("encrypted"));
   qsizetype ImageBytesUsed = 0;
+  detail::RunPool Pool;
   const int PageCount = std::min(Reader->page_count(), MaxPages);
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     background::throw_if_cancel_requested();
@@ -701,22 +734,23 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
       Layout.Width = 595.0;
       Layout.Height = 842.0;
     }
-    detail::PagePass Pass(Layout);
+    detail::PagePass Pass(Layout, Pool);
     if (!Reader->walk_page(PageIndex, Pass)) {
+      // A page that could not be read keeps its boxes and rules but none of its text.
+      Layout.Lines.clear();
       detail::warn(Result.Warnings, QString::fromLatin1(PAGE_SKIPPED_WARNING));
       Result.Pages.push_back(std::move(Layout));
       continue;
     }
+    Pass.Lines.close();
     // Only the pictures the page draws at a size that is kept are decoded and encoded.
     QSet<QString> Placed;
-    for (const detail::PdfPageEvent& E : Pass.Events) {
-      if (E.Type != detail::PdfPageEvent::Image) continue;
+    for (const detail::PdfPlacement& E : Pass.Placements)
       if (!(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS))
         Placed.insert(E.Resource);
-    }
     detail::LazyPictures Pictures(*Reader);
     if (!Placed.isEmpty()) Pictures.list(PageIndex, Placed);
-    ImageBytesUsed = detail::collect_events(Pass.Events, Layout, PageIndex, Pictures, Result.Warnings, ImageBytesUsed,
+    ImageBytesUsed = detail::place_pictures(Pass.Placements, Layout, PageIndex, Pictures, Result.Warnings, ImageBytesUsed,
                                             TotalImageBudget);
     Result.Pages.push_back(std::move(Layout));
   }

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -23,22 +24,38 @@
 // fonts and pictures reach the editor in one form whatever the source.
 namespace qz {
 
+// The font and colour a run is drawn in. A page draws thousands of runs in a handful of these:
+// runs drawn alike share one.
+struct PdfRunFace {
+  QString FontFamily{};
+  QString FontKey{};  // the /BaseFont as the font dictionary gives it, "/" included
+  bool IsBold = false;
+  bool IsItalic = false;
+  QString Color{};  // "#rrggbb"; empty for black or no known colour
+  bool operator==(const PdfRunFace&) const = default;
+};
+
 // One stretch of text drawn with one font, size and colour: one text-showing operator.
 struct PdfRun {
   QString Text;
   double X = 0.0;
   double Y = 0.0;
   double PointSize = 0.0;
-  QString FontFamily{};
-  QString FontKey{};  // the /BaseFont as the font dictionary gives it, "/" included
-  bool IsBold = false;
-  bool IsItalic = false;
-  QString Color{};  // "#rrggbb"; empty for black or no known colour
+  // Null for the plain face: no family, no font key, black, neither bold nor italic.
+  std::shared_ptr<const PdfRunFace> Face{};
   // Where the advance of the last glyph ends (0 when not measured) and the width of the
   // font's space at this size (0 when the font draws none).
   double EndX = 0.0;
   double SpaceWidth = 0.0;
 
+  const PdfRunFace& face() const;
+  const QString& FontFamily() const { return face().FontFamily; }
+  const QString& FontKey() const { return face().FontKey; }
+  bool IsBold() const { return face().IsBold; }
+  bool IsItalic() const { return face().IsItalic; }
+  const QString& Color() const { return face().Color; }
+  // Gives this run a face of its own.
+  void set_face(PdfRunFace Face);
   double EstimatedWidth() const;
 };
 
@@ -211,12 +228,28 @@ PagePictures page_image_data(const PdfDocument& Reader, int PageIndex, const QSe
 // backing picture (a plain box behind a photograph) holds little.
 std::vector<PdfImage> drop_backing_images(const std::vector<PdfImage>& Images);
 // ---- the page pass
-// One page event: a run, a break, or a picture drawn with the six values of its matrix.
-struct PdfPageEvent {
-  enum Kind { Text, Break, Image } Type = Text;
-  std::optional<PdfRun> Run;
+// A picture a page draws: its resource name and the CTM it is drawn with.
+struct PdfPlacement {
   QString Resource;
   PdfMatrix Matrix{};
+};
+// The short texts and the faces of a document's runs, one copy each: a producer that draws
+// every glyph on its own gives tens of thousands of runs of one character drawn from a few
+// hundred, in a few faces.
+class RunPool {
+ public:
+  static constexpr qsizetype MAX_POOLED_TEXT = 2;
+  // Text itself, or for a short one the pool's copy of it.
+  QString shared(const QString& Text);
+  // The one face of the runs drawn in the font of that /BaseFont key and in that colour.
+  std::shared_ptr<const PdfRunFace> face(const QString& BaseFont, const QString& Color);
+
+ private:
+  QSet<QString> Texts;
+  std::map<std::pair<QString, QString>, std::shared_ptr<const PdfRunFace>> Faces;
+  // Pieces side by side are mostly drawn alike: the face given last is tried first.
+  std::shared_ptr<const PdfRunFace> Last;
+  QString LastBaseFont, LastColor;
 };
 // Puts a space between the runs of Line that a word-sized gap separates, and none between the
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
@@ -231,9 +264,29 @@ class PagePictureSource {
   // The picture read, null when it cannot be read.
   virtual const PagePicture* read(const QString& Resource) = 0;
 };
-// The events of one page into Layout's lines and pictures; the picture bytes used so far come in
-// and go out, and a picture past TotalImageBudget is left out with a warning.
-qsizetype collect_events(std::vector<PdfPageEvent>& Events, PdfPageLayout& Layout, int PageIndex,
+// One page's text pieces into its lines, in drawing order: a piece on the current baseline to
+// the right of the line's last run joins the line, a blank piece joins that run; a picture
+// drawn after a line feed closes the line. A closed line that holds only blanks is dropped.
+class LineBuilder {
+ public:
+  LineBuilder(PdfPageLayout& Layout, RunPool& Pool);
+  void add(PdfRun&& Run);
+  // A piece held a line feed.
+  void line_break() { PendingBreak = true; }
+  // A picture is drawn.
+  void picture();
+  // Closes the current line into the page's lines.
+  void close();
+
+ private:
+  PdfPageLayout& Layout;
+  RunPool& Pool;
+  std::optional<PdfLine> Current;
+  bool PendingBreak = false;
+};
+// The placements of one page into Layout's pictures, in drawing order; the picture bytes used so
+// far come in and go out, and a picture past TotalImageBudget is left out with a warning.
+qsizetype place_pictures(const std::vector<PdfPlacement>& Placements, PdfPageLayout& Layout, int PageIndex,
                          PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
                          qsizetype TotalImageBudget);
 // ---- rules and boxes

@@ -229,7 +229,7 @@ QString runs_to_html(const std::vector<Run>& Runs, const Appearance& Dominant);
 Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level = 0, const QString& Align = {});
 
 // ---- result
-ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& Title, const std::filesystem::path& FilePath,
+ImportedProposal build_result(std::vector<Block> Blocks, const QString& Title, const std::filesystem::path& FilePath,
                               const QStringList& Warnings, const ResultFields& Fields = {});
 int count_words(const std::vector<Block>& Blocks);
 std::vector<double> percentages(const std::vector<double>& Widths);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <unordered_set>
 
@@ -129,8 +130,16 @@ struct Face {
 // The face a run asks for depends only on its family and font key: worked out once per pair.
 const Face& face_of(const QString& FontFamily, const QString& FontKey) {
   thread_local QHash<QString, Face> Faces;
+  // Runs side by side are mostly drawn in one font: the face of the run before is tried first.
+  thread_local QString LastFamily, LastKey;
+  thread_local const Face* Last = nullptr;
+  if (Last != nullptr && FontFamily == LastFamily && FontKey == LastKey) return *Last;
+  const auto Remember = [&](const Face& F) -> const Face& {
+    LastFamily = FontFamily, LastKey = FontKey, Last = &F;
+    return F;
+  };
   const QString Key = FontFamily + QChar(0) + FontKey;
-  if (const auto It = Faces.constFind(Key); It != Faces.cend()) return *It;
+  if (const auto It = Faces.constFind(Key); It != Faces.cend()) return Remember(*It);
   Face F;
   F.Family = clean_font_name(FontFamily);
   const QString Lookalike = plr::font_stack(F.Family);
@@ -142,27 +151,32 @@ const Face& face_of(const QString& FontFamily, const QString& FontKey) {
                                                             : Lookalike;
   F.IsEmbedded = !Placeholder.isEmpty();
   if (Faces.size() > 4096) Faces.clear();
-  return *Faces.insert(Key, F);
+  return Remember(*Faces.insert(Key, F));
 }
 
 }  // namespace
 
 Run pdf_run(const PdfRun& R) {
-  const Face& F = face_of(R.FontFamily, R.FontKey);
+  const Face& F = face_of(R.FontFamily(), R.FontKey());
   Run Out;
   Out.Text = cleaned(R.Text);
   Out.FontFamily = F.Family;
   Out.FontStack = F.Stack;
-  Out.PointSize = numbers::round_half_even(R.PointSize, 1);
-  Out.Color = R.Color;
-  Out.IsBold = R.IsBold;
-  Out.IsItalic = R.IsItalic;
+  // Runs side by side mostly share their size: it is rounded again only when it changes.
+  thread_local double RawSize = std::numeric_limits<double>::quiet_NaN();
+  thread_local double RoundedSize = 0.0;
+  if (!(R.PointSize == RawSize)) RawSize = R.PointSize, RoundedSize = numbers::round_half_even(R.PointSize, 1);
+  Out.PointSize = RoundedSize;
+  Out.Color = R.Color();
+  Out.IsBold = R.IsBold();
+  Out.IsItalic = R.IsItalic();
   Out.IsEmbeddedFace = F.IsEmbedded;
   return Out;
 }
 
 std::vector<Run> pdf_runs(const PdfLine& Line) {
   std::vector<Run> Out;
+  Out.reserve(Line.Runs.size());
   for (const PdfRun& R : Line.Runs)
     if (!R.Text.isEmpty()) Out.push_back(pdf_run(R));
   return Out;
@@ -175,9 +189,10 @@ std::vector<std::pair<QString, QString>> font_character_samples(const std::vecto
   for (const PdfPageLayout& Page : Pages)
     for (const PdfLine& Line : Page.Lines)
       for (const PdfRun& R : Line.Runs) {
-        if (R.FontKey.isEmpty()) continue;
-        auto Known = Keys.constFind(R.FontKey);
-        if (Known == Keys.cend()) Known = Keys.insert(R.FontKey, imported_fonts::normalize_font_key(R.FontKey));
+        const QString& FontKey = R.FontKey();
+        if (FontKey.isEmpty()) continue;
+        auto Known = Keys.constFind(FontKey);
+        if (Known == Keys.cend()) Known = Keys.insert(FontKey, imported_fonts::normalize_font_key(FontKey));
         const QString& Key = *Known;
         auto It = std::find_if(Sets.begin(), Sets.end(), [&](const auto& E) { return E.first == Key; });
         if (It == Sets.end()) It = Sets.insert(Sets.end(), {Key, {}});
@@ -709,13 +724,21 @@ PageFurniture extract_running_lines(std::vector<PdfPageLayout>& Pages) {
   std::unordered_set<const PdfLine*> Repeated(HeaderLines.begin(), HeaderLines.end());
   Repeated.insert(FooterLines.begin(), FooterLines.end());
   for (PdfPageLayout& P : Pages) {
-    std::vector<PdfLine> Kept;
-    for (const PdfLine& L : P.Lines) {
-      if (Repeated.count(&L)) continue;
-      if (EdgeLines.count(&L) && regex::match_at_start(page_number_line_pattern(), text::strip(L.Text()))) continue;
-      Kept.push_back(L);
+    // The lines that go are found first, by their place; the kept ones then move up in order, so
+    // no line's runs are copied. Nothing holds a pointer to a line past this point.
+    std::vector<char> Drops(P.Lines.size(), 0);
+    for (std::size_t I = 0; I < P.Lines.size(); ++I) {
+      const PdfLine& L = P.Lines[I];
+      Drops[I] = Repeated.count(&L) ||
+                 (EdgeLines.count(&L) && regex::match_at_start(page_number_line_pattern(), text::strip(L.Text())));
     }
-    P.Lines = std::move(Kept);  // the line records move: nothing holds a pointer past this point
+    std::size_t Kept = 0;
+    for (std::size_t I = 0; I < P.Lines.size(); ++I) {
+      if (Drops[I]) continue;
+      if (Kept != I) P.Lines[Kept] = std::move(P.Lines[I]);
+      ++Kept;
+    }
+    P.Lines.erase(P.Lines.begin() + std::ptrdiff_t(Kept), P.Lines.end());
   }
   if (HeaderText.isEmpty() && FooterText.isEmpty()) return {};
   F.HeaderText = HeaderText;
@@ -990,7 +1013,10 @@ ImportedProposal PdfProposalImporter::load() {
     Fields.MarginTopCm = Margins->MarginTopCm;
     Fields.MarginBottomCm = Margins->MarginBottomCm;
   }
-  ImportedProposal Result = build_result(Blocks, Title, FilePath, Warnings, Fields);
+  // The pages and the font programs have given all they hold: they go before the result is
+  // written, which is the import's largest moment.
+  Layout = {};
+  ImportedProposal Result = build_result(std::move(Blocks), Title, FilePath, Warnings, Fields);
   Result.FileKind = import_file_types::KIND_PDF.toString();
   Result.FormFields = pdf_form_fields(Path);
   Result.ReadablePath = Path;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qz::proposal_import {
 namespace {
@@ -30,6 +31,52 @@ const QRegularExpression& TAG_PATTERN() {
   static const QRegularExpression Re = regex::make(QStringLiteral("<[^>]+>"));
   return Re;
 }
+
+// The number of code points Text holds once stripped, found without a stripped copy.
+qsizetype stripped_code_points(const QString& Text) {
+  const QStringView S(Text);
+  qsizetype Begin = 0, End = S.size();
+  while (Begin < End && text::is_space(S[Begin])) ++Begin;
+  while (End > Begin && text::is_space(S[End - 1])) --End;
+  qsizetype Count = 0;
+  for (qsizetype I = Begin; I < End; ++Count)
+    I += QChar::isHighSurrogate(S[I].unicode()) && I + 1 < End && QChar::isLowSurrogate(S[I + 1].unicode()) ? 2 : 1;
+  return Count;
+}
+
+// Appends escape(Text) to Out without a copy of its own.
+void append_escaped(QString& Out, const QString& Text) {
+  for (const QChar Char : Text) {
+    switch (Char.unicode()) {
+      case u'&': Out += QLatin1String("&amp;"); break;
+      case u'<': Out += QLatin1String("&lt;"); break;
+      case u'>': Out += QLatin1String("&gt;"); break;
+      default: Out += Char; break;
+    }
+  }
+}
+
+// Run::appearance() == A, without making the appearance.
+bool has_appearance(const Run& R, const Appearance& A, double RoundedSize) {
+  return RoundedSize == A.Size && R.Color == A.Color && (R.FontStack.isEmpty() ? R.FontFamily : R.FontStack) == A.Family;
+}
+
+// A run's size rounded as its appearance rounds it; runs side by side mostly share their size,
+// so it is rounded again only when it changes.
+class RoundedSizes {
+ public:
+  double of(double Size) {
+    if (!(Size == Raw)) {
+      Raw = Size;
+      Rounded = numbers::round_half_even(Size, 1);
+    }
+    return Rounded;
+  }
+
+ private:
+  double Raw = std::numeric_limits<double>::quiet_NaN();
+  double Rounded = 0.0;
+};
 
 QString align_attribute(const Block& B) {
   if (B.Align.isEmpty()) return {};
@@ -192,15 +239,18 @@ QString css_for(const Appearance& A) {
 
 Appearance dominant_appearance(const std::vector<Run>& Runs) {
   std::vector<std::pair<Appearance, qsizetype>> Weights;
+  RoundedSizes Sizes;
+  // Runs side by side mostly look alike: the look of the run before is tried first.
+  std::size_t Last = 0;
   for (const Run& R : Runs) {
-    if (text::strip(R.Text).isEmpty()) continue;
-    const Appearance A = R.appearance();
-    auto It = std::find_if(Weights.begin(), Weights.end(), [&](const auto& W) { return W.first == A; });
-    if (It == Weights.end()) {
-      Weights.emplace_back(A, 0);
-      It = Weights.end() - 1;
+    if (text::is_blank(R.Text)) continue;
+    const double Size = Sizes.of(R.PointSize);
+    if (Last >= Weights.size() || !has_appearance(R, Weights[Last].first, Size)) {
+      const auto It = std::find_if(Weights.begin(), Weights.end(), [&](const auto& W) { return has_appearance(R, W.first, Size); });
+      Last = std::size_t(It - Weights.begin());
+      if (Last == Weights.size()) Weights.emplace_back(R.appearance(), 0);
     }
-    It->second += text::code_point_length(R.Text);
+    Weights[Last].second += text::code_point_length(R.Text);
   }
   if (Weights.empty()) return {};
   auto Best = Weights.begin();
@@ -211,17 +261,22 @@ Appearance dominant_appearance(const std::vector<Run>& Runs) {
 
 QString runs_to_html(const std::vector<Run>& Runs, const Appearance& Dominant) {
   QString Out;
+  RoundedSizes Sizes;
+  // Each run is written straight into the text, its tags around it, outermost first.
   for (const Run& R : Runs) {
     if (R.Text.isEmpty()) continue;
-    QString Fragment = escape(R.Text);
-    if (R.IsBold && !R.IsEmbeddedFace) Fragment = QStringLiteral("<b>") + Fragment + QStringLiteral("</b>");
-    if (R.IsItalic && !R.IsEmbeddedFace) Fragment = QStringLiteral("<i>") + Fragment + QStringLiteral("</i>");
-    if (R.IsUnderline) Fragment = QStringLiteral("<u>") + Fragment + QStringLiteral("</u>");
-    if (!text::strip(R.Text).isEmpty() && !(R.appearance() == Dominant)) {
-      const QString Css = css_for(R.appearance());
-      if (!Css.isEmpty()) Fragment = QStringLiteral("<span style=\"") + Css + QStringLiteral("\">") + Fragment + QStringLiteral("</span>");
-    }
-    Out += Fragment;
+    const bool Bold = R.IsBold && !R.IsEmbeddedFace, Italic = R.IsItalic && !R.IsEmbeddedFace;
+    QString Css;
+    if (!text::is_blank(R.Text) && !has_appearance(R, Dominant, Sizes.of(R.PointSize))) Css = css_for(R.appearance());
+    if (!Css.isEmpty()) Out += QStringLiteral("<span style=\"") + Css + QStringLiteral("\">");
+    if (R.IsUnderline) Out += QStringLiteral("<u>");
+    if (Italic) Out += QStringLiteral("<i>");
+    if (Bold) Out += QStringLiteral("<b>");
+    append_escaped(Out, R.Text);
+    if (Bold) Out += QStringLiteral("</b>");
+    if (Italic) Out += QStringLiteral("</i>");
+    if (R.IsUnderline) Out += QStringLiteral("</u>");
+    if (!Css.isEmpty()) Out += QStringLiteral("</span>");
   }
   return text::strip(Out);
 }
@@ -231,8 +286,11 @@ Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level, c
   qsizetype TextChars = 0;
   qsizetype ItalicChars = 0;
   QString Plain;
+  qsizetype Length = 0;
+  for (const Run& R : Runs) Length += R.Text.size();
+  Plain.reserve(Length);
   for (const Run& R : Runs) {
-    const qsizetype N = text::code_point_length(text::strip(R.Text));
+    const qsizetype N = stripped_code_points(R.Text);
     TextChars += N;
     if (R.IsItalic) ItalicChars += N;
     Plain += R.Text;
@@ -248,7 +306,7 @@ Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level, c
   return B;
 }
 
-ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& Title, const std::filesystem::path& FilePath,
+ImportedProposal build_result(std::vector<Block> Blocks, const QString& Title, const std::filesystem::path& FilePath,
                               const QStringList& Warnings, const ResultFields& Fields) {
   ImportedProposal R;
   for (const Block& B : Blocks)
@@ -275,8 +333,8 @@ ImportedProposal build_result(const std::vector<Block>& Blocks, const QString& T
   }
   R.WordCount = count_words(Blocks);
   R.Warnings = Warnings;
-  R.Blocks = Blocks;
   R.SourcePageCount = Blocks.empty() ? 1 : Pages;
+  R.Blocks = std::move(Blocks);
   copy_group<SourcePageSettings>(R, Fields);
   R.EmbeddedFontFamilies = Fields.EmbeddedFontFamilies;
   R.EmbeddedFontSamples = Fields.EmbeddedFontSamples;
@@ -320,16 +378,15 @@ std::optional<int> standard_heading_level(const QString& Text) {
   // again for every line asked about.
   const QSet<QString> Keys = proposal_sections::section_keys(Text);
   if (Keys.isEmpty()) return std::nullopt;
-  using KeySets = std::vector<QSet<QString>>;
-  static const std::pair<KeySets, KeySets> Standard = [] {
-    std::pair<KeySets, KeySets> Out;
-    for (const QString& Name : STANDARD_SECTION_NAMES()) Out.first.push_back(proposal_sections::section_keys(Name));
-    for (const QString& Name : STANDARD_SUBSECTION_NAMES()) Out.second.push_back(proposal_sections::section_keys(Name));
+  // Meeting any one name's keys is meeting the keys of all the names together: one set a level.
+  static const std::pair<QSet<QString>, QSet<QString>> Standard = [] {
+    std::pair<QSet<QString>, QSet<QString>> Out;
+    for (const QString& Name : STANDARD_SECTION_NAMES()) Out.first.unite(proposal_sections::section_keys(Name));
+    for (const QString& Name : STANDARD_SUBSECTION_NAMES()) Out.second.unite(proposal_sections::section_keys(Name));
     return Out;
   }();
-  const auto Meets = [&Keys](const QSet<QString>& Other) { return Keys.intersects(Other); };
-  if (std::any_of(Standard.first.begin(), Standard.first.end(), Meets)) return 1;
-  if (std::any_of(Standard.second.begin(), Standard.second.end(), Meets)) return 2;
+  if (Keys.intersects(Standard.first)) return 1;
+  if (Keys.intersects(Standard.second)) return 2;
   return std::nullopt;
 }
 

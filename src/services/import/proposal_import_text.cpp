@@ -4,6 +4,8 @@
 
 #include "utils/regex.h"
 
+#include <algorithm>
+
 namespace qz::proposal_import::detail {
 namespace {
 
@@ -33,6 +35,9 @@ const QRegularExpression& STRAY_LETTER_PATTERN() {
   return Re;
 }
 
+// The shortest text any repair changes: two stray letters and the space between them.
+constexpr qsizetype MIN_REPAIRED_LENGTH = 3;
+
 bool is_single_letter(const QString& Part) { return Part.size() == 1 && Part.at(0).isLetter(); }
 
 bool is_stray(const QString& Part) {
@@ -43,7 +48,11 @@ bool is_stray(const QString& Part) {
 
 QString clean_text(const QString& Text) {
   QString Out = Text;
-  for (const auto& [Ligature, Letters] : LIGATURES()) Out.replace(Ligature, Letters);
+  if (std::any_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() >= 0xFB00 && C.unicode() <= 0xFB06; }))
+    for (const auto& [Ligature, Letters] : LIGATURES()) Out.replace(Ligature, Letters);
+  // Each repair below needs more than a letter, a space and a letter; a word's last glyph and
+  // the space after it, as a run of a glyph-by-glyph producer, is left as it is.
+  if (Out.size() < MIN_REPAIRED_LENGTH) return Out;
   Out = regex::replace(SPACED_LETTERS_PATTERN(), Out, [](const QRegularExpressionMatch& M) -> QString {
     QString Run = M.captured(1);
     Run.remove(u' ');

@@ -1,4 +1,5 @@
 #include "services/import/file_types.h"
+#include "services/import/file_types_ole.h"
 
 #include "services/docx/docx_fixtures.h"
 #include "services/import/file_fixtures.h"
@@ -163,6 +164,20 @@ TEST_F(ImportCheckTest, APasswordPdfIsRefusedWhateverItsName) {
   EXPECT_EQ(C.Message, PDF_PASSWORD);
   // A PDF the reader cannot parse passes here; its importer reports the reading error.
   EXPECT_TRUE(check_import_file(write_file(QStringLiteral("bad.pdf"), "%PDF-1.4 garbage")).IsAccepted);
+}
+
+// The compound-file library is loaded on first use; one that is absent, or that is some other
+// library, gives a message naming it and what to do instead of a crash or a "damaged" verdict.
+TEST(CompoundFileLibraryTest, OneThatCannotBeLoadedIsNamedWithWhatToDo) {
+  for (const char* SharedObject : {"libqz-absent-compound-reader.so.0", "libz.so.1"}) {
+    const std::optional<QString> Message = ole::library_missing_message(SharedObject);
+    ASSERT_TRUE(Message.has_value()) << SharedObject;
+    EXPECT_TRUE(Message->startsWith(QStringLiteral("Word 97-2003 files cannot be read on this computer: the library ") +
+                                    QString::fromLatin1(SharedObject)))
+        << Message->toStdString();
+    EXPECT_TRUE(Message->endsWith(QStringLiteral("Reinstall Quillora, or save the file as .docx in Word and import that.")))
+        << Message->toStdString();
+  }
 }
 
 TEST(ImportCheckConstantsTest, DialogFilterAndExtensions) {

@@ -41,8 +41,8 @@ TEST_F(PdfLayoutReaderTest, EachOperatorCaseLandsInTheRightRecord) {
     EXPECT_NEAR(R.X, 100.0, 0.01);
     EXPECT_NEAR(R.Y, 200.0, 0.01);
     EXPECT_DOUBLE_EQ(R.PointSize, 20.0);
-    EXPECT_EQ(R.FontKey, QStringLiteral("/Helvetica"));
-    EXPECT_EQ(R.FontFamily, QStringLiteral("Helvetica"));
+    EXPECT_EQ(R.FontKey(), QStringLiteral("/Helvetica"));
+    EXPECT_EQ(R.FontFamily(), QStringLiteral("Helvetica"));
     ASSERT_EQ(Page.Rects.size(), 1u);
     EXPECT_DOUBLE_EQ(Page.Rects[0].X0, 80.0);
     EXPECT_DOUBLE_EQ(Page.Rects[0].Y1, 220.0);
@@ -102,8 +102,8 @@ TEST_F(PdfLayoutReaderTest, EachOperatorCaseLandsInTheRightRecord) {
     const PdfPageLayout Page = read("/CS1 cs 1 scn BT /F1 12 Tf 72 700 Td (Spot) Tj ET "
                                     "q 0 0 1 rg Q BT /F1 12 Tf 72 650 Td (Still) Tj ET").Pages.at(0);
     ASSERT_EQ(Page.Lines.size(), 2u);
-    EXPECT_EQ(Page.Lines[0].Runs.at(0).Color, QStringLiteral("#ff0000"));
-    EXPECT_EQ(Page.Lines[1].Runs.at(0).Color, QStringLiteral("#ff0000"));
+    EXPECT_EQ(Page.Lines[0].Runs.at(0).Color(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(Page.Lines[1].Runs.at(0).Color(), QStringLiteral("#ff0000"));
   }
 }
 
@@ -139,6 +139,33 @@ TEST(PdfLineTest, IsBlankAgreesWithTheJoinedText) {
     const PdfLine L = line(std::move(Runs));
     EXPECT_EQ(L.IsBlank(), text::is_blank(L.Text())) << L.Text().toStdString();
   }
+}
+
+// A producer that draws each glyph on its own gives a run per glyph: the runs of one glyph share
+// one copy of its text, the runs of one font and colour one face, on every page; a run of another
+// colour has a face of its own.
+TEST_F(PdfLayoutReaderTest, RunsDrawnAlikeShareOneTextAndOneFace) {
+  const QByteArray Glyphs = "BT /F1 10 Tf 72 700 Td (a) Tj 6 0 Td (b) Tj 6 0 Td (a) Tj 6 0 Td (b) Tj ET ";
+  const LayoutResult R = read_pdf_layout(write_file(
+      QStringLiteral("glyphs.pdf"), test::make_layout_pdf({Glyphs, Glyphs + "1 0 0 rg BT /F1 10 Tf 72 600 Td (a) Tj ET"})));
+  ASSERT_EQ(R.Pages.size(), 2u);
+  ASSERT_EQ(R.Pages[0].Lines.size(), 1u);
+  ASSERT_EQ(R.Pages[1].Lines.size(), 2u);
+  const std::vector<PdfRun>& First = R.Pages[0].Lines[0].Runs;
+  const std::vector<PdfRun>& Second = R.Pages[1].Lines[0].Runs;
+  ASSERT_EQ(First.size(), 4u);
+  ASSERT_EQ(Second.size(), 4u);
+  EXPECT_EQ(R.Pages[0].Lines[0].Text(), QStringLiteral("abab"));
+  EXPECT_EQ(First[0].Text.constData(), First[2].Text.constData());
+  EXPECT_EQ(First[1].Text.constData(), Second[3].Text.constData());
+  EXPECT_NE(First[0].Text.constData(), First[1].Text.constData());
+  ASSERT_NE(First[0].Face, nullptr);
+  EXPECT_EQ(First[0].Face, First[3].Face);
+  EXPECT_EQ(First[0].Face, Second[0].Face);
+  const PdfRun& Red = R.Pages[1].Lines[1].Runs.at(0);
+  EXPECT_NE(Red.Face, First[0].Face);
+  EXPECT_EQ(Red.Color(), QStringLiteral("#ff0000"));
+  EXPECT_EQ(Red.FontKey(), First[0].FontKey());
 }
 
 TEST_F(PdfLayoutReaderTest, APageWithTooMuchContentIsSkippedWithAWarning) {
@@ -296,33 +323,38 @@ QByteArray one_picture_pdf(const QByteArray& Entries, const QByteArray& Coded) {
   return Pdf.finish();
 }
 
-// A 16 x 3 fax-coded (two-dimensional) grey picture: its first two rows white but for pixels 3
-// and 4, its third row white, in the decoder's polarity BlackIs1.
-QByteArray fax_page_pdf(bool BlackIs1) {
-  return one_picture_pdf("/Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                         "/DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
+// A 16 x 3 fax-coded (two-dimensional) grey picture, or stencil mask: its first two rows white
+// but for pixels 3 and 4, its third row white, in the decoder's polarity BlackIs1.
+QByteArray fax_page_pdf(bool BlackIs1, bool IsMask) {
+  return one_picture_pdf(QByteArray(IsMask ? "/ImageMask true" : "/ColorSpace /DeviceGray") +
+                             " /Width 16 /Height 3 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                             "/DecodeParms << /K -1 /Columns 16 /Rows 3 /BlackIs1 " +
                              QByteArray(BlackIs1 ? "true" : "false") + " >>",
                          QByteArray::fromHex("31f8c0040040"));
 }
 
-TEST_F(PdfLayoutReaderTest, AFaxScanBecomesAOneBitPngStraightFromItsCodedRows) {
-  for (const bool BlackIs1 : {false, true}) {
-    SCOPED_TRACE(BlackIs1);
-    const long long Pixmaps = PdfDocument::pixmaps_decoded();
-    const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("fax.pdf"), fax_page_pdf(BlackIs1)));
-    EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
-    ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
-    const QString& Uri = R.Pages[0].Images[0].DataUri;
-    QImage Picture;
-    ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
-    EXPECT_EQ(Picture.depth(), 1);
-    ASSERT_EQ(Picture.size(), QSize(16, 3));
-    for (int Y = 0; Y < 3; ++Y)
-      for (int X = 0; X < 16; ++X) {
-        const bool Dark = Y < 2 && (X == 3 || X == 4);
-        EXPECT_EQ(qGray(Picture.pixel(X, Y)), Dark != BlackIs1 ? 0 : 255) << X << "," << Y;
-      }
-  }
+// A mask paints where its samples are 0 and is written as grey with the painted pixels white,
+// as its decoded pixmap holds it.
+TEST_F(PdfLayoutReaderTest, AFaxScanOrMaskBecomesAOneBitPngStraightFromItsCodedRows) {
+  for (const bool IsMask : {false, true})
+    for (const bool BlackIs1 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mask " << IsMask << ", BlackIs1 " << BlackIs1);
+      const long long Pixmaps = PdfDocument::pixmaps_decoded();
+      const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("fax.pdf"), fax_page_pdf(BlackIs1, IsMask)));
+      EXPECT_EQ(PdfDocument::pixmaps_decoded(), Pixmaps);
+      ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+      const QString& Uri = R.Pages[0].Images[0].DataUri;
+      QImage Picture;
+      ASSERT_TRUE(Picture.loadFromData(test::data_uri_bytes(Uri), "PNG"));
+      EXPECT_EQ(Picture.depth(), 1);
+      ASSERT_EQ(Picture.size(), QSize(16, 3));
+      for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 16; ++X) {
+          const bool Dark = Y < 2 && (X == 3 || X == 4);
+          const bool White = (Dark == BlackIs1) != IsMask;
+          EXPECT_EQ(qGray(Picture.pixel(X, Y)), White ? 255 : 0) << X << "," << Y;
+        }
+    }
 }
 
 TEST_F(PdfLayoutReaderTest, AStreamOfPngRowsIsKeptAsTheImageDataOfItsPng) {

@@ -71,7 +71,8 @@ inline QByteArray make_layout_pdf(const QList<QByteArray>& Contents, const QByte
 // A layout run and a line of runs for the reconstruction's unit tables.
 inline PdfRun run(const QString& Text, double X, double Y = 700, double Size = 10, bool Bold = false) {
   PdfRun R{Text};
-  R.X = X, R.Y = Y, R.PointSize = Size, R.IsBold = Bold;
+  R.X = X, R.Y = Y, R.PointSize = Size;
+  if (Bold) R.set_face({.IsBold = true});
   return R;
 }
 

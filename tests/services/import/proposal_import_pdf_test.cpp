@@ -140,12 +140,11 @@ TEST(PdfBlocks, ContentsRowsOrphanMarkersAndFaces) {
   EXPECT_EQ(Merged[0].Text(), QStringLiteral("\u2022 Train teachers"));
   EXPECT_DOUBLE_EQ(Merged[0].X(), 72.0);
   PdfRun Face = run("x", 0);
-  Face.FontKey = QStringLiteral("/AAAAAI+TimesNewRomanPS-BoldMT");
-  Face.FontFamily = QStringLiteral("Times New Roman");
+  Face.set_face({QStringLiteral("Times New Roman"), QStringLiteral("/AAAAAI+TimesNewRomanPS-BoldMT")});
   EXPECT_EQ(pdf_run(Face).FontStack,
             QStringLiteral("'~pdffont~TimesNewRomanPS-BoldMT', 'Times New Roman', Georgia, serif"));
   for (const char* Hostile : {"/Evil';x", "/A}B", "/A<script>", "/A\\B"}) {
-    Face.FontKey = QString::fromLatin1(Hostile);
+    Face.set_face({QStringLiteral("Times New Roman"), QString::fromLatin1(Hostile)});
     EXPECT_FALSE(pdf_run(Face).IsEmbeddedFace) << Hostile;
     EXPECT_FALSE(pdf_run(Face).FontStack.contains(QStringLiteral("~pdffont~"))) << Hostile;
   }
