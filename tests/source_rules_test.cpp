@@ -365,12 +365,12 @@ LayerPatterns parse_layer_patterns(const QString& CMakeText) {
 }
 
 // The order of the layers, lowest first: a file may include only files of its own layer or
-// below. The layer is the file's first folder below src/; config is the core layer's record of
-// the preferences, and the generated resource index sits with the utilities.
+// below. The layer is the file's first folder below src/, and the generated resource index sits
+// with the utilities.
 int layer_of(const QString& File) {
   static const std::vector<std::pair<QString, int>> Folders = {
       {QStringLiteral("utils/"), 0},        {QStringLiteral("resources/"), 0}, {QStringLiteral("errors."), 0},
-      {QStringLiteral("constants."), 0},    {QStringLiteral("core/"), 1},      {QStringLiteral("config."), 1},
+      {QStringLiteral("constants."), 0},    {QStringLiteral("core/"), 1},
       {QStringLiteral("models/"), 2},       {QStringLiteral("repositories/"), 3}, {QStringLiteral("migrations/"), 3},
       {QStringLiteral("services/"), 4},     {QStringLiteral("widgets/"), 5},   {QStringLiteral("screens/"), 6},
       {QStringLiteral("views/"), 7},        {QStringLiteral("viewmodels/"), 7}, {QStringLiteral("main.cpp"), 8},
@@ -662,7 +662,9 @@ TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
       {"utils/text.cpp", {"#include \"utils/text.h\"\n#include \"errors.h\"\n\n#include \"core/guarded.h\"", 4}},
       {"repositories/cache.h", {"#  include \"services/funders/catalog.h\"", 1}},
       {"screens/settings/screen.cpp", {"#include \"widgets/prompter.h\"\n#include \"views/wizard.h\"", 2}},
-      {"core/locale.h", {"#include \"config.h\"\n#include \"utils/../core/theme.h\"", 0}},
+      {"core/locale.h", {"#include \"core/config.h\"\n#include \"utils/../core/theme.h\"", 0}},
+      // The preferences' record is of the core layer, so it reaches no higher than core either.
+      {"core/config.cpp", {"#include \"core/config.h\"\n#include \"models/organization.h\"", 2}},
       {"services/import/plan.cpp", {"#include \"models/proposal.h\"\n#include <QWidget>\n#include \"ui_form.h\"", 0}},
       {"views/main_window.cpp", {"// #include \"main.h\"\n/* #include \"views/../main.cpp\" */", 0}},
       {"models/user.h", {"#include \"../screens/x.h\"", 0}},  // outside src/'s folders: another rule's business
@@ -808,7 +810,7 @@ TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
   const LayerPatterns Patterns = parse_layer_patterns(read_file(QDir(src_dir()).filePath(QStringLiteral("CMakeLists.txt"))));
   const QSet<QString> NoWidgets = no_widget_files(Patterns, Sources);
   // Guards against a parse that quietly finds no files: each library is represented.
-  for (const char* Known : {"config.cpp", "core/guarded.h", "core/db.cpp", "utils/text.cpp", "models/proposal.h",
+  for (const char* Known : {"core/config.cpp", "core/guarded.h", "core/db.cpp", "utils/text.cpp", "models/proposal.h",
                             "repositories/proposal_repository.cpp", "migrations/runner.cpp", "services/net/connectivity_monitor.cpp"}) {
     EXPECT_TRUE(NoWidgets.contains(QString::fromLatin1(Known))) << Known;
   }

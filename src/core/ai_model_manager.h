@@ -238,6 +238,8 @@ inline constexpr double UNLOAD_TIMEOUT_S = 2;
 // One streamed pull of a model from the local server, on its own thread. Ends with exactly one
 // Finished: success after a complete stream, "cancelled" after cancel(), the server's error
 // text after an error object, or the transfer's own failure.
+// A thread of its own rather than a one-shot task: it reports progress all through a pull of
+// minutes, and the manager cancels, joins and deletes it itself.
 class ModelDownloadWorker : public QThread {
   Q_OBJECT
  public:

@@ -2,7 +2,7 @@
 #include "core/ai_model_manager.h"
 #include "core/crash_logger.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "core/ollama_server_process.h"
 #include "utils/dates.h"

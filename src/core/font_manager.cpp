@@ -1,6 +1,6 @@
 #include "core/font_manager.h"
 
-#include "config.h"
+#include "core/config.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

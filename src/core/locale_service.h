@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config.h"
+#include "core/config.h"
 #include "core/currency_data.h"
 #include "core/region_profile.h"
 

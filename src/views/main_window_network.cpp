@@ -63,22 +63,20 @@ bool is_openable_download_url(const QString& Url) {
   return account_api::is_allowed_base_url(Url);
 }
 
-void start_detached(QThread* Thread) {
-  background::adopt(nullptr, Thread);
-  Thread->start();
-}
-
-UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread::Check Check) {
+UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheck Check) {
   auto* Banner = new UpdateBanner();
   VerticalLayout->insertWidget(1, Banner);
-  auto* Thread = new UpdateCheckThread(std::move(Check));
-  Banner->set_update_check_thread(Thread);
-  // The banner is the receiver: once it is gone with its window, a late result goes nowhere.
-  qz::connect(
-      Thread, &UpdateCheckThread::Result, Banner,
-      [Banner, Answer = Thread->outcome()] { Banner->on_update_check_result(Answer->take().value_or(UpdateAnswer())); },
-      QStringLiteral("update_check_result"));
-  start_detached(Thread);
+  // The banner is the receiver: once it is gone with its window, a late result goes nowhere. A
+  // check that fails in an unforeseen way is logged and reads as no answer.
+  Banner->set_update_check_thread(background::run<UpdateAnswer>(
+      Banner, QStringLiteral("update_check_result"),
+      [Fn = std::move(Check)] {
+        UpdateAnswer Answer;
+        guarded(QStringLiteral("update_check"), [&] { Answer = Fn ? Fn() : update_check::check_for_update(); });
+        return Answer;
+      },
+      [Banner](UpdateAnswer Answer) { Banner->on_update_check_result(Answer); }, {},
+      background::Lifetime::APPLICATION));
   return Banner;
 }
 
@@ -87,15 +85,6 @@ UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread:
 namespace qz {
 
 using namespace main_window_network;
-
-UpdateCheckThread::UpdateCheckThread(Check Fn) : QThread(nullptr), fn_(std::move(Fn)) {}
-
-void UpdateCheckThread::run() {
-  UpdateAnswer Answer;
-  guarded(QStringLiteral("update_check"), [&] { Answer = fn_ ? fn_() : update_check::check_for_update(); });
-  outcome_->put(std::move(Answer));
-  Q_EMIT Result();
-}
 
 UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {
   setObjectName(QStringLiteral("UpdateBanner"));

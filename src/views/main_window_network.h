@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/background_task.h"
 #include "services/net/update_check.h"
 
 #include <QPointer>
@@ -10,7 +9,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -50,37 +48,13 @@ ConnectivityIndicatorWidget* setup_connectivity_indicator(QWidget* TopPanel, QWi
 // since the answer comes from the network.
 bool is_openable_download_url(const QString& Url);
 
-// Starts a worker that belongs to the application, not to whatever started it: it deletes itself
-// when run() returns, so a running thread is never destroyed with a window. The quit cancels and
-// joins it (its request ends within a fraction of a second), so the process never exits under a
-// request still in flight.
-void start_detached(QThread* Thread);
+// The blocking update check, run once off the GUI thread; it touches no widget. Empty:
+// update_check::check_for_update with its 3 s time-out.
+using UpdateCheck = std::function<UpdateAnswer()>;
 
 }  // namespace qz::main_window_network
 
 namespace qz {
-
-// Runs the blocking update check once and reports through Result, once its answer is in the
-// outcome (got before the start). Touches no widget.
-class UpdateCheckThread : public QThread {
-  Q_OBJECT
- public:
-  using Check = std::function<main_window_network::UpdateAnswer()>;
-  using Outcome = background::Handover<main_window_network::UpdateAnswer>;
-  // Check empty: update_check::check_for_update with its 3 s time-out.
-  explicit UpdateCheckThread(Check Fn = {});
-  std::shared_ptr<Outcome> outcome() const { return outcome_; }
-
- Q_SIGNALS:
-  void Result();
-
- protected:
-  void run() override;
-
- private:
-  Check fn_;
-  const std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
-};
 
 // The banner between the top panel and the content area: hidden until an answer reports an
 // update, then "Quillora <version> is available." with Download… and Dismiss. It never blocks,
@@ -118,9 +92,11 @@ class UpdateBanner : public QWidget {
 namespace main_window_network {
 
 // Builds the hidden banner, inserts it into VerticalLayout at index 1 (below the top panel,
-// above the content area) and starts the once-per-launch check on a detached thread. A result
-// that arrives after the banner is gone is dropped.
-UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheckThread::Check Check = {});
+// above the content area) and starts the once-per-launch check on a worker that belongs to the
+// application, not to the window: closing the window neither waits for it nor destroys it while
+// it runs, and the quit cancels and joins it (its request ends within a fraction of a second).
+// A result that arrives after the banner is gone is dropped.
+UpdateBanner* setup_update_banner(QBoxLayout* VerticalLayout, UpdateCheck Check = {});
 
 }  // namespace main_window_network
 

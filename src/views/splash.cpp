@@ -2,7 +2,7 @@
 
 #include "utils/bundled_files.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "constants.h"
 #include "core/background_task.h"
 #include "core/backup.h"

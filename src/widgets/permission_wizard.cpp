@@ -1,6 +1,6 @@
 #include "widgets/permission_wizard.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/ai_model_manager.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"

@@ -1,7 +1,7 @@
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "utils/text.h"
 

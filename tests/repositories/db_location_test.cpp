@@ -1,6 +1,6 @@
 #include "repositories/db_location.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "errors.h"
 #include "repositories/grant_call_repository.h"

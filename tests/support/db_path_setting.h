@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "config.h"
+#include "core/config.h"
 
 namespace qz::test {
 

@@ -1,7 +1,7 @@
 // The data folder holds every proposal, the profile and the account's password and recovery
 // hashes: it and all that the program makes in it are owner-only, whatever the session's
 // file-creation mask, and a folder an earlier version left open is closed at start-up.
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "core/backup.h"
 #include "core/crash_logger.h"

@@ -1,7 +1,7 @@
 #include "views/splash.h"
 #include "core/qt_connect.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "core/backup.h"
 #include "core/crash_logger.h"

@@ -1,7 +1,7 @@
 #include "widgets/currency_input.h"
 #include "core/qt_connect.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/locale_service.h"
 
 #include <gtest/gtest.h>

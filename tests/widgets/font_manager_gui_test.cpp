@@ -1,6 +1,6 @@
 #include "widgets/font_manager_widgets.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/font_manager.h"
 #include "support/fonts.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/permission_wizard.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "core/font_manager.h"
 #include "core/theme.h"

@@ -1,6 +1,6 @@
 #include "call_extract.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "errors.h"

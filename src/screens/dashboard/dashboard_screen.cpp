@@ -1,6 +1,6 @@
 #include "screens/dashboard/dashboard_screen.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"

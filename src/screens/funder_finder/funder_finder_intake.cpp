@@ -1,7 +1,6 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 #include "core/crash_logger.h"
 
-#include "core/qt_connect.h"
 
 #include <algorithm>
 
@@ -33,16 +32,7 @@ void FunderFinderScreen::add_to_call_intake(const QString& FundId) {
   }
   Row->IsReading = true;
   Row->FailedReason.clear();
-  auto* Thread = new FundScrapeThread(read_generation_, {Row->Fund}, fetch_page);
-  qz::connect(
-      Thread, &FundScrapeThread::Finished, this,
-      [this, Outcome = Thread->outcome()](int Generation) {
-        on_page_read(Generation, Outcome->take().value_or(PageReadResults()));
-      },
-      Qt::QueuedConnection);
-  reading_threads_[FundId] = Thread;
-  keep_alive(Thread);
-  Thread->start();
+  start_page_read(Row->Fund);
   render();
 }
 

@@ -2,92 +2,78 @@
 #include "core/background_task.h"
 #include "core/crash_logger.h"
 
-#include "core/qt_connect.h"
 #include "utils/text.h"
 
 namespace qz {
 
 using funder_finder_screen::fill;
 
-// --- the workers -----------------------------------------------------------------------------
+// --- the workers' work --------------------------------------------------------------------------
 
-TerritoryDetectThread::TerritoryDetectThread(std::function<std::optional<QString>()> Detect)
-    : QThread(nullptr), detect_(std::move(Detect)) {}
+namespace {
 
-void TerritoryDetectThread::run() {
-  guarded(QStringLiteral("TerritoryDetectThread.run"), [this] {
-    DetectedTerritory Result;
-    try {
-      Result.Code = detect_();
-    } catch (...) {
-      log_current_exception(QStringLiteral("TerritoryDetectThread::run"));
-      Result.Code.reset();
-    }
-    outcome_->put(std::move(Result));
-    Q_EMIT Detected();
-  });
+// Each runs on a worker, on copies of what it was given, and always has an answer for the screen.
+
+// A territory code, or none when the lookup failed or found nothing.
+std::optional<QString> detect_territory_code(const std::function<std::optional<QString>()>& Detect) {
+  try {
+    return Detect();
+  } catch (...) {
+    log_current_exception(QStringLiteral("Funders: region lookup"));
+    return std::nullopt;
+  }
 }
 
-FundFeedThread::FundFeedThread(int Generation, std::vector<FeedSource> Sources, Fetch FetchPage)
-    : QThread(nullptr), generation_(Generation), sources_(std::move(Sources)), fetch_(std::move(FetchPage)) {}
-
-void FundFeedThread::run() {
-  guarded(QStringLiteral("FundFeedThread.run"), [this] {
+FeedResult read_feeds(const std::vector<FeedSource>& Sources, const Fetch& FetchPage) {
+  try {
+    return fund_feed::fetch_feed_funds(Sources, FetchPage);
+  } catch (...) {
+    log_current_exception(QStringLiteral("Funders: listings read"));
     FeedResult Result;
-    try {
-      Result = fund_feed::fetch_feed_funds(sources_, fetch_);
-    } catch (...) {
-      log_current_exception(QStringLiteral("FundFeedThread::run"));
-      Result = FeedResult();
-      for (const FeedSource& Source : sources_) Result.FailedSources.append(Source.Name());
-    }
-    outcome_->put(std::move(Result));
-    Q_EMIT Finished(generation_);
-  });
+    for (const FeedSource& Source : Sources) Result.FailedSources.append(Source.Name());
+    return Result;
+  }
 }
 
-FundScrapeThread::FundScrapeThread(int Generation, std::vector<FundCall> Funds, Fetch FetchPage)
-    : QThread(nullptr), generation_(Generation), funds_(std::move(Funds)), fetch_(std::move(FetchPage)) {}
-
-void FundScrapeThread::run() {
-  guarded(QStringLiteral("FundScrapeThread.run"), [this] {
-    PageReadResults Results;
-    // A read whose screen is closing or whose program quits ends at once; the transfer the stop
-    // cut short is no failure to log.
-    for (const FundCall& Fund : funds_) {
-      if (background::is_cancel_requested()) break;
-      try {
-        Results.push_back({Fund.Id(), fund_scrape::scrape_fund(Fund, fetch_), QString()});
-      } catch (const FundPageError& Failure) {
-        if (background::is_cancel_requested()) break;
-        Results.push_back({Fund.Id(), std::nullopt, Failure.Reason});
-      } catch (...) {
-        if (background::is_cancel_requested()) break;
-        log_current_exception(QStringLiteral("FundScrapeThread::run"));
-        Results.push_back({Fund.Id(), std::nullopt, fund_scrape::UNREADABLE});
-      }
-    }
-    outcome_->put(std::move(Results));
-    Q_EMIT Finished(generation_);
-  });
+// The page's record, or none with the reason; nothing at all once a stop was asked: a read whose
+// screen is closing or whose program quits ends at once, and the transfer the stop cut short is
+// no failure to log.
+PageReadResults read_page(const FundCall& Fund, const Fetch& FetchPage) {
+  if (background::is_cancel_requested()) return {};
+  try {
+    return {{Fund.Id(), fund_scrape::scrape_fund(Fund, FetchPage), QString()}};
+  } catch (const FundPageError& Failure) {
+    if (background::is_cancel_requested()) return {};
+    return {{Fund.Id(), std::nullopt, Failure.Reason}};
+  } catch (...) {
+    if (background::is_cancel_requested()) return {};
+    log_current_exception(QStringLiteral("Funders: page read"));
+    return {{Fund.Id(), std::nullopt, fund_scrape::UNREADABLE}};
+  }
 }
+
+}  // namespace
 
 // --- the screen's side -----------------------------------------------------------------------
+
+// Every worker belongs to the screen: its end and the quit cancel and join them, and
+// invalidate_work asks them to stop, dropping what they would still hand over.
 
 void FunderFinderScreen::start_detection() {
   if (is_detecting_) return;
   is_detecting_ = true;
   const int Generation = ++detect_generation_;
-  auto* Thread = new TerritoryDetectThread(detect_territory);
-  qz::connect(
-      Thread, &TerritoryDetectThread::Detected, this,
-      [this, Generation, Answer = Thread->outcome()] {
-        on_territory_detected(Generation, Answer->take().value_or(DetectedTerritory()).Code);
-      },
-      Qt::QueuedConnection);
-  detect_thread_ = Thread;
-  keep_alive(Thread);
-  Thread->start();
+  background::run<std::optional<QString>>(
+      this, QStringLiteral("Funders: region lookup"), [Detect = detect_territory] { return detect_territory_code(Detect); },
+      [this, Generation](std::optional<QString> Code) { on_territory_detected(Generation, Code); });
+}
+
+void FunderFinderScreen::start_page_read(const FundCall& Fund) {
+  const int Generation = read_generation_;
+  reading_threads_[Fund.Id()] = background::run<PageReadResults>(
+      this, QStringLiteral("Funders: page read"),
+      [Fund, FetchPage = fetch_page] { return read_page(Fund, FetchPage); },
+      [this, Generation](PageReadResults Results) { on_page_read(Generation, Results); });
 }
 
 void FunderFinderScreen::on_territory_detected(int Generation, const std::optional<QString>& Code) {
@@ -106,16 +92,10 @@ void FunderFinderScreen::maybe_start_feed() {
   is_feed_forced_ = false;
   is_loading_feed_ = true;
   const int Generation = ++feed_generation_;
-  auto* Thread = new FundFeedThread(Generation, feed_sources_, fetch_page);
-  qz::connect(
-      Thread, &FundFeedThread::Finished, this,
-      [this, Outcome = Thread->outcome()](int Reported) {
-        on_feed_finished(Reported, Outcome->take().value_or(FeedResult()));
-      },
-      Qt::QueuedConnection);
-  feed_thread_ = Thread;
-  keep_alive(Thread);
-  Thread->start();
+  feed_thread_ = background::run<FeedResult>(
+      this, QStringLiteral("Funders: listings read"),
+      [Sources = feed_sources_, FetchPage = fetch_page] { return read_feeds(Sources, FetchPage); },
+      [this, Generation](FeedResult Result) { on_feed_finished(Generation, Result); });
 }
 
 void FunderFinderScreen::on_feed_finished(int Generation, const FeedResult& Result) {

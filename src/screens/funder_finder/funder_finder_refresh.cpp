@@ -97,9 +97,4 @@ void FunderFinderScreen::restart_reading() {
   invalidate_work();
 }
 
-void FunderFinderScreen::keep_alive(QThread* Thread) {
-  // Deleted once its run has returned; the screen's end and the quit cancel and join it.
-  background::adopt(this, Thread);
-}
-
 }  // namespace qz

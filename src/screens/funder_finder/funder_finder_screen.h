@@ -43,69 +43,6 @@ struct PageReadResult {
 };
 using PageReadResults = std::vector<PageReadResult>;
 
-// The region lookup's answer: a territory code, or none when it failed or found nothing.
-struct DetectedTerritory {
-  std::optional<QString> Code;
-};
-
-
-// The three workers of the Funders screen. Each is made without a parent on the interface
-// thread, works only on copies of what it was given, and reports once, before its run returns:
-// it puts what it found in its outcome, then signals. Whoever listens takes the outcome (got
-// before the start) when the signal arrives.
-class TerritoryDetectThread : public QThread {
-  Q_OBJECT
- public:
-  explicit TerritoryDetectThread(std::function<std::optional<QString>()> Detect);
-  std::shared_ptr<background::Handover<DetectedTerritory>> outcome() const { return outcome_; }
- Q_SIGNALS:
-  void Detected();
-
- protected:
-  void run() override;
-
- private:
-  std::function<std::optional<QString>()> detect_;
-  const std::shared_ptr<background::Handover<DetectedTerritory>> outcome_ =
-      std::make_shared<background::Handover<DetectedTerritory>>();
-};
-
-class FundFeedThread : public QThread {
-  Q_OBJECT
- public:
-  FundFeedThread(int Generation, std::vector<FeedSource> Sources, Fetch FetchPage);
-  std::shared_ptr<background::Handover<FeedResult>> outcome() const { return outcome_; }
- Q_SIGNALS:
-  void Finished(int Generation);
-
- protected:
-  void run() override;
-
- private:
-  int generation_;
-  const std::vector<FeedSource> sources_;
-  Fetch fetch_;
-  const std::shared_ptr<background::Handover<FeedResult>> outcome_ = std::make_shared<background::Handover<FeedResult>>();
-};
-
-class FundScrapeThread : public QThread {
-  Q_OBJECT
- public:
-  FundScrapeThread(int Generation, std::vector<FundCall> Funds, Fetch FetchPage);
-  std::shared_ptr<background::Handover<PageReadResults>> outcome() const { return outcome_; }
- Q_SIGNALS:
-  void Finished(int Generation);
-
- protected:
-  void run() override;
-
- private:
-  int generation_;
-  const std::vector<FundCall> funds_;
-  Fetch fetch_;
-  const std::shared_ptr<background::Handover<PageReadResults>> outcome_ =
-      std::make_shared<background::Handover<PageReadResults>>();
-};
 
 // What can be handed to the screen in place of its defaults. Absent and given-empty differ:
 // an empty FeedSources stays empty (no listing is read), an empty Catalog lists only feed rows.
@@ -129,8 +66,9 @@ struct FunderFinderOptions {
 // Page 6, "Funders": the open calls for the organisation's country (the shipped list and the
 // calls read from public listings, saved so the next opening works offline), filtered and
 // sorted, each with its page link and one button that turns it into a Call Intake draft.
-// Everything that waits on the network runs on the three workers; a result whose work
-// generation has moved on is dropped. Every text from a feed or a page is shown as plain text.
+// Everything that waits on the network runs on workers (the region lookup, the listings' read,
+// a call page's read), each on copies of what it was given; a result whose work generation has
+// moved on is dropped. Every text from a feed or a page is shown as plain text.
 class FunderFinderScreen : public QWidget {
   Q_OBJECT
  public:
@@ -183,9 +121,10 @@ class FunderFinderScreen : public QWidget {
   void invalidate_work();
   // Drops the work under way and has the next refresh read the listings again, fresh or not.
   void restart_reading();
-  void keep_alive(QThread* Thread);
   // Background readers.
   void start_detection();
+  // Reads Fund's call page on a worker; on_page_read takes the result.
+  void start_page_read(const FundCall& Fund);
   void on_territory_detected(int Generation, const std::optional<QString>& Code);
   void maybe_start_feed();
   void on_feed_finished(int Generation, const FeedResult& Result);
@@ -265,9 +204,9 @@ class FunderFinderScreen : public QWidget {
   int detect_generation_ = 0;
   int feed_generation_ = 0;
   int read_generation_ = 0;
-  QPointer<TerritoryDetectThread> detect_thread_;
-  QPointer<FundFeedThread> feed_thread_;
-  std::map<QString, QPointer<FundScrapeThread>> reading_threads_;
+  // The running listings' read and page reads, while they exist; for looking at only.
+  QPointer<QThread> feed_thread_;
+  std::map<QString, QPointer<QThread>> reading_threads_;
   std::vector<std::int64_t> created_ids_;
   QString read_note_;
   bool has_built_ = false;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "config.h"
+#include "core/config.h"
 #include "core/unsaved_work.h"
 #include "models/budget.h"
 #include "models/grant_call.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config.h"
+#include "core/config.h"
 #include "widgets/choice_field.h"
 #include "widgets/searchable_combo_box.h"
 

@@ -1,7 +1,7 @@
 #include "services/ai/text_provider.h"
 #include "core/crash_logger.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/ai_model_manager.h"
 #include "services/profile/contact.h"
 #include "services/ai/proposal_ai.h"

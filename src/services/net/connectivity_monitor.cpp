@@ -11,7 +11,9 @@
 #include <QNetworkInformation>
 
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace qz::connectivity_monitor {
 namespace {
@@ -92,12 +94,6 @@ namespace qz {
 
 using namespace connectivity_monitor;
 
-void ConnectivityProbeThread::run() {
-  bool IsReachable = false;
-  guarded(QStringLiteral("connectivity_probe"), [&] { IsReachable = connectivity_monitor::run_probe(); });
-  Q_EMIT Result(IsReachable);
-}
-
 ConnectivityMonitor::ConnectivityMonitor(QObject* Parent) : QObject(Parent) {
   qRegisterMetaType<ConnectivityState>();
   retry_timer_ = new QTimer(this);
@@ -137,6 +133,14 @@ void ConnectivityMonitor::stop() {
   clock_->stop();
   // The probe's transfer ends within a fraction of a second once cancelled.
   background::cancel_and_join(this);
+  // The joined probe's result is dropped with its worker, yet its answer still counts (the
+  // probe ended, or its transfer was cut short and reads as unreachable). It arrives after this
+  // returns, as any probe's result does.
+  if (std::shared_ptr<background::Handover<bool>> Answer = std::exchange(probe_answer_, nullptr)) {
+    QTimer::singleShot(0, this, [this, Answer] {
+      guarded(QStringLiteral("connectivity_result"), [&] { on_probe_result(Answer->take().value_or(false)); });
+    });
+  }
 }
 
 std::optional<int> ConnectivityMonitor::seconds_since_last_success() const {
@@ -210,15 +214,23 @@ void ConnectivityMonitor::run_probe() {
   // a retry due just after a result must not find the finishing thread and give up the cycle.
   if (is_probe_in_flight_) return;
   last_probe_started_ms_ = clock_ms_;
-  // Parentless: it deletes itself once run() has returned; stop() and the end of the monitor
-  // cancel and join it, so no running thread is ever destroyed.
-  auto* Thread = new ConnectivityProbeThread();
-  probe_thread_ = Thread;
   is_probe_in_flight_ = true;
-  qz::connect(Thread, &ConnectivityProbeThread::Result, this, &ConnectivityMonitor::on_probe_result,
-              QStringLiteral("connectivity_result"));
-  background::adopt(this, Thread);
-  Thread->start();
+  // stop() and the end of the monitor cancel and join the probe. A probe that fails in an
+  // unforeseen way still answers (unreachable), so the cycle goes on.
+  auto Answer = std::make_shared<background::Handover<bool>>();
+  probe_answer_ = Answer;
+  probe_thread_ = background::run<bool>(
+      this, QStringLiteral("connectivity_result"),
+      [Answer] {
+        bool IsReachable = false;
+        guarded(QStringLiteral("connectivity_probe"), [&] { IsReachable = connectivity_monitor::run_probe(); });
+        Answer->put(IsReachable);
+        return IsReachable;
+      },
+      [this](bool IsReachable) {
+        probe_answer_.reset();
+        on_probe_result(IsReachable);
+      });
 }
 
 void ConnectivityMonitor::on_probe_result(bool IsReachable) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/background_task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkInformation;
@@ -66,19 +69,6 @@ bool run_probe();
 
 namespace qz {
 
-// One probe on its own short-lived thread; reports through Result only.
-class ConnectivityProbeThread : public QThread {
-  Q_OBJECT
- public:
-  using QThread::QThread;
-
- Q_SIGNALS:
-  void Result(bool IsReachable);
-
- protected:
-  void run() override;
-};
-
 // The one judge of whether the internet is reachable. The operating system's reachability
 // opinion comes first; only when it has none does the monitor probe the account server, and a
 // failed probe cycle retries every 5 s for 60 s of pauses before it settles on DISCONNECTED.
@@ -122,7 +112,8 @@ class ConnectivityMonitor : public QObject {
   // is counted in RETRY_INTERVAL_MS steps whatever this is.
   int retry_delay_ms_ = connectivity_monitor::RETRY_INTERVAL_MS;
   QTimer* retry_timer() const { return retry_timer_; }
-  ConnectivityProbeThread* probe_thread() const { return probe_thread_; }
+  // The running probe's worker while it exists; for looking at only.
+  QThread* probe_thread() const { return probe_thread_; }
 
  private:
   void evaluate();
@@ -133,7 +124,10 @@ class ConnectivityMonitor : public QObject {
 
   ConnectivityState state_ = ConnectivityState::TRYING;
   QNetworkInformation* network_information_ = nullptr;
-  QPointer<ConnectivityProbeThread> probe_thread_;
+  QPointer<QThread> probe_thread_;
+  // The running probe's answer until its result is handled; stop() hands on what a joined
+  // probe found.
+  std::shared_ptr<background::Handover<bool>> probe_answer_;
   qint64 cycle_elapsed_ms_ = 0;
   qint64 last_probe_started_ms_ = 0;
   std::optional<qint64> last_successful_check_ms_;

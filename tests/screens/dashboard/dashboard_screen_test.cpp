@@ -1,6 +1,6 @@
 #include "screens/dashboard/dashboard_screen.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/db.h"
 #include "errors.h"
 #include "core/guarded.h"

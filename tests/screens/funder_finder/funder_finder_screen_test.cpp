@@ -53,7 +53,7 @@ struct FunderFinderProbe {
   std::vector<std::int64_t>& created_ids() { return S.created_ids_; }
   size_t reading() const { return S.reading_threads_.size(); }
   size_t live() const { return static_cast<size_t>(background::running_count(&S)); }
-  QPointer<FundFeedThread> feed_thread() const { return S.feed_thread_; }
+  QPointer<QThread> feed_thread() const { return S.feed_thread_; }
   bool HasTriedFeed() const { return S.has_tried_feed_; }
   QString status_sentence(const ResolvedCountry& R) { return S.status_sentence(R); }
   QString title_line(const FundIntake& Row) { return S.title_line(Row); }
@@ -667,7 +667,7 @@ TEST_F(FunderFinderScreenTest, ClosedWhileAListingReadWaitsOnASilentServerItEnds
   O.FetchPage = Fetch([](const QString& Url) -> FetchResult { return fund_scrape::fetch_page(Url, 30); });
   auto S = make(O);
   S->show();
-  const QPointer<FundFeedThread> Feed = FunderFinderProbe{*S}.feed_thread();
+  const QPointer<QThread> Feed = FunderFinderProbe{*S}.feed_thread();
   ASSERT_TRUE(Feed);
   EXPECT_TRUE(S->IsBusy());
   EXPECT_FALSE(Feed->wait(300)) << "the read waits on the silent server";
@@ -851,26 +851,29 @@ TEST_F(FunderFinderScreenTest, TheDefaultConfirmationShowsTheDialog) {
   EXPECT_EQ(Stub->Runs, 0);
 }
 
-// A page read whose screen closes (or whose program quits) ends at once: no further fund is
-// fetched and the transfer the stop cut short is not logged as a failure.
-TEST(FundScrapeThreadTest, AStopEndsTheReadWithoutLoggingIt) {
+// A page read whose screen closes (or whose program quits) ends at once: the page is not fetched
+// again and the transfer the stop cut short is not logged as a failure.
+TEST_F(FunderFinderScreenTest, AStopEndsAPageReadWithoutLoggingIt) {
+  set_country(QStringLiteral("Kenya"));
   const auto crash_log = [] {
     QFile File(crash_logger::LOG_FILE());
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
   };
   const QByteArray Before = crash_log();
-  std::atomic<int> Fetches{0};
-  const Fetch Stopping = [&Fetches](const QString&) -> FetchResult {
-    ++Fetches;
+  auto Fetches = std::make_shared<std::atomic<int>>(0);
+  auto O = options();
+  O.FetchPage = Fetch([Fetches](const QString&) -> FetchResult {
+    ++*Fetches;
     QThread::currentThread()->requestInterruption();
     throw UrlError(QStringLiteral("cancelled"));
-  };
-  FundScrapeThread Thread(1, {fund(QStringLiteral("water"), QStringLiteral("Water Fund")),
-                              fund(QStringLiteral("health"), QStringLiteral("Health Fund"))},
-                          Stopping);
-  Thread.start();
-  ASSERT_TRUE(Thread.wait(30000));
-  EXPECT_EQ(Fetches.load(), 1);
+  });
+  auto S = make(O);
+  S->show();
+  FunderFinderProbe P{*S};
+  S->add_to_call_intake(QStringLiteral("water"));
+  ASSERT_EQ(P.reading(), 1u);
+  ASSERT_TRUE(wait_until([&] { return P.live() == 0; }, 30000));
+  EXPECT_EQ(Fetches->load(), 1);
   EXPECT_EQ(crash_log(), Before);
 }
 

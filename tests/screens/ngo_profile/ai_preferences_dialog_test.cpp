@@ -1,4 +1,4 @@
-#include "config.h"
+#include "core/config.h"
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "core/stylesheet.h"

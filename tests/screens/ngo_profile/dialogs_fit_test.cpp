@@ -1,7 +1,7 @@
 // The card editors under the application's own style sheet and font: every field reads whole at
 // the size the dialog opens, captions sit close above their fields, and nothing runs past the
 // dialog's edge.
-#include "config.h"
+#include "core/config.h"
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "core/stylesheet.h"

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "core/config.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "repositories/db_location.h"

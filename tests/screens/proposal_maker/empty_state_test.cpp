@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QSplitter>
 
-#include "config.h"
+#include "core/config.h"
 #include "core/crash_logger.h"
 #include "errors.h"
 #include "screens/proposal_maker/editor/editor.h"

@@ -19,7 +19,7 @@
 #include <deque>
 #include <memory>
 
-#include "config.h"
+#include "core/config.h"
 #include "core/ai_model_manager.h"
 #include "core/theme.h"
 #include "core/qt_connect.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config.h"
+#include "core/config.h"
 #include "core/ai_model_manager.h"
 #include "core/app_paths.h"
 #include "core/font_manager.h"

@@ -1,6 +1,6 @@
 #include "services/ai/text_provider.h"
 
-#include "config.h"
+#include "core/config.h"
 #include "core/ai_model_manager.h"
 #include "services/ai/provider_fixture.h"
 #include "services/rules/house_rules.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config.h"
+#include "core/config.h"
 #include "core/locale_service.h"
 
 namespace qz {

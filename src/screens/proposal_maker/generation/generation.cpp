@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
-#include "config.h"
+#include "core/config.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "core/config.h"
 
 #include "core/app_paths.h"
 #include "errors.h"
