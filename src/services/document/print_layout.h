@@ -255,6 +255,10 @@ struct PageRuleMemo {
   };
   // Every item of the root frame, in document order.
   std::vector<Place> Places;
+  // The line height at its own size of each picture the pass left smaller, by its paragraph's
+  // FromEnd in ascending order: while its pages only move, its size is decided again from it in
+  // one change, without the layout at its own size.
+  std::vector<std::pair<int, double>> PictureHeights;
   int UnchangedTail = 0;
   bool IsValid = false;
 };
