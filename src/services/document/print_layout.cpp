@@ -1081,10 +1081,12 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   // are made in one, so the layout runs once a round instead of once a change.
   // A picture's size follows the number of its page, which is known for good only once every
   // stretch in front of it is settled. A stretch does not wait for that: it sizes the picture on
-  // the page it stands on then and goes on. Once every stretch has gone to its end, each such
-  // picture is looked at again; where its page has moved since, its stretch goes back to it, what
-  // it set from there on is taken away, and it goes on from there again. So the pass leaves what
-  // a pass that sized every picture only once all in front of it was settled would leave.
+  // the page it stands on then and goes on. Each round such a picture is looked at again: where
+  // its page has moved, it gets the size for its new page in place when the first size tried
+  // served before and what follows it then stands as it stood; otherwise its stretch goes back to
+  // it, takes away what it set from there on and goes on from there again. Once the stretches in
+  // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
+  // that sized every picture only once all in front of it was settled would leave.
   const auto lay_out_in_rounds = [&]() {
     // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
     // block in front of it (the pass has cleared its own).
