@@ -470,26 +470,26 @@ TEST(PageRules, APassOverTheWholeDocumentSetsTheBreaksOfAllItsStretchesTogether)
 namespace qz::print_layout {
 namespace {
 
-// Parts that each open a page by the writer's break: a heading, text, then a picture on a line
+// Chapters that each open a page by the writer's break: a heading, text, then a picture on a line
 // of its own, taller than the rest of its page, and more text; the text's length differs from
-// part to part, so that some headings end a page too.
-void write_parts_with_pictures(QTextDocument& Document, double PageHeight) {
+// chapter to chapter, so that some headings end a page too.
+void write_chapters_with_pictures(QTextDocument& Document, double PageHeight) {
   QTextCursor Cursor = start_document(Document);
-  for (int Part = 0; Part < 12; ++Part) {
-    write_heading(Cursor, QStringLiteral("Part %1").arg(Part));
+  for (int Chapter = 0; Chapter < 12; ++Chapter) {
+    write_heading(Cursor, QStringLiteral("Chapter %1").arg(Chapter));
     QTextBlockFormat Format = Cursor.blockFormat();
     Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     Cursor.setBlockFormat(Format);
-    write_paragraph(Cursor, 4 + (Part * 5) % 7);
+    write_paragraph(Cursor, 4 + (Chapter * 5) % 7);
     Cursor.insertBlock();
     QTextImageFormat Picture;
     Picture.setName(QStringLiteral("chart.png"));
     Picture.setWidth(150);
     Picture.setHeight(225);
     Cursor.insertImage(Picture);
-    write_paragraph(Cursor, 6 + (Part * 3) % 5);
-    write_heading(Cursor, QStringLiteral("Section %1").arg(Part));
-    write_paragraph(Cursor, 8 + (Part * 7) % 11);
+    write_paragraph(Cursor, 6 + (Chapter * 3) % 5);
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Chapter));
+    write_paragraph(Cursor, 8 + (Chapter * 7) % 11);
   }
   Document.setPageSize(QSizeF(400, PageHeight));
 }
@@ -507,20 +507,20 @@ int lay_out_one_change_at_a_time(QTextDocument& Document) {
 TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogether) {
   for (const double PageHeight : {275.8, 288.0, 294.1, 306.3}) {
     QTextDocument Document;
-    write_parts_with_pictures(Document, PageHeight);
+    write_chapters_with_pictures(Document, PageHeight);
     int Changes = 0;
     QObject Watching;
     qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
     const int Made = lay_out_pages(Document);
     QObject::disconnect(&Document, nullptr, &Watching, nullptr);
     const int Pictures = pictures_made_smaller_from(Document, 0);
-    ASSERT_GE(Pictures, 8) << "pages of " << PageHeight << ": most parts have a picture made smaller";
+    ASSERT_GE(Pictures, 8) << "pages of " << PageHeight << ": most chapters have a picture made smaller";
     // Each stretch sizes its picture on the page it stands on when it gets to it, and every
     // change of a round is made in one: the changes do not grow with the pictures.
     EXPECT_LE(Changes, 4) << "pages of " << PageHeight << ", " << Pictures << " pictures made smaller";
 
     QTextDocument Walked;
-    write_parts_with_pictures(Walked, PageHeight);
+    write_chapters_with_pictures(Walked, PageHeight);
     EXPECT_EQ(lay_out_one_change_at_a_time(Walked), Made) << "pages of " << PageHeight;
     EXPECT_EQ(layout_state(Document), layout_state(Walked)) << "pages of " << PageHeight;
   }
@@ -528,13 +528,13 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
 
 TEST(PageRuleTracker, PagesMovedByAWholePageSizeEachPictureBehindAgainInOneChange) {
   QTextDocument Document;
-  write_parts_with_pictures(Document, 275.8);
+  write_chapters_with_pictures(Document, 275.8);
   PageRuleTracker Tracker;
   Tracker.lay_out_pages(Document);
-  // A paragraph on a page of its own in front of the fourth part, which opens a page anyway:
+  // A paragraph on a page of its own in front of the fourth chapter, which opens a page anyway:
   // everything behind it moves by one page, and only the sizes of the pictures made smaller follow
   // their page's number.
-  QTextCursor Cursor(Document.find(QStringLiteral("Part 3")).block().previous());
+  QTextCursor Cursor(Document.find(QStringLiteral("Chapter 3")).block().previous());
   Cursor.movePosition(QTextCursor::EndOfBlock);
   QTextBlockFormat OwnPage;
   OwnPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
