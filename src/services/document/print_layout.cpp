@@ -691,40 +691,96 @@ PageBand page_band(const QTextDocument& Document) {
   return {Document.pageSize().height(), Root.topMargin() * Scale, Root.bottomMargin() * Scale};
 }
 
-// The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
-// the picture was made smaller.
-bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
-                              const PageBand& Band, const FormatChangeRunner& Run) {
-  const std::optional<int> Picture = lone_picture(Item);
-  if (!Picture || Band.Height <= 0) return false;
-  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return false;
-  const QAbstractTextDocumentLayout& Layout = *Document.documentLayout();
-  const auto line_page = [&] { return page_index_at(first_line_top(Document, Item.Block), Band.Height); };
-  const double Stayed = Layout.blockBoundingRect(Item.Block).top();
+// What the picture rule of lay_out_pages asks of Item, whose item in front is Previous, as the
+// layout stands with the picture at its own size: the sizes to try in turn, each kept once the
+// picture's line then stands on Page, the page its paragraph starts on. No sizes: it stays as it is.
+struct PictureSizing {
+  int Position = 0;
+  // The picture did not fit where it stands: what the rule decides then follows the number of
+  // its page.
+  bool FollowsPage = false;
+  // Its line's height at its own size.
+  double Height = 0;
+  std::vector<double> Scales;
+};
+
+// The sizes the rule tries for a picture whose paragraph starts at Stayed and whose line, Height
+// high at its own size, did not fit in the rest of that page.
+std::vector<double> picture_scales(const QTextBlock& Block, double Stayed, double Height, const PageBand& Band) {
   const int Page = page_index_at(Stayed, Band.Height);
-  // It fits where it stands, or it is taller than a page and would not fit on any.
-  if (line_page() != Page + 1) return false;
   const double TextBottom = (Page + 1) * Band.Height - Band.Bottom;
   const double Gap = TextBottom - Stayed;
-  if (Gap <= (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION) return false;
-  const QTextLayout* Lines = Item.Block.layout();
-  const double Height = Lines->lineAt(0).height();
-  if (Height <= 0) return false;
+  if (Gap <= (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION) return {};
+  if (Height <= 0) return {};
   // The line's own height first; then once more with the block's proportional line height, which
   // some layouts count against the page as well.
-  const QTextBlockFormat Format = Item.Block.blockFormat();
+  const QTextBlockFormat Format = Block.blockFormat();
   const double Proportion =
       Format.lineHeightType() == QTextBlockFormat::ProportionalHeight ? std::max(Format.lineHeight() / 100.0, 1.0) : 1.0;
+  std::vector<double> Scales;
   for (const double Needed : {Height, Height * Proportion}) {
     // A hair under the exact fit: the layout rounds line heights up to whole pixels.
     const double Scale = (Gap - 1.0) / Needed;
     if (Scale < MIN_PICTURE_SCALE) break;
     if (Scale >= 1.0) continue;
-    set_picture_scale(*Picture, Scale, Run);
-    if (line_page() == Page) return true;
+    Scales.push_back(Scale);
   }
-  set_picture_scale(*Picture, 0, Run);
+  return Scales;
+}
+
+PictureSizing picture_sizing(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                             const PageBand& Band) {
+  const std::optional<int> Picture = lone_picture(Item);
+  if (!Picture || Band.Height <= 0) return {};
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return {};
+  const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  // It fits where it stands, or it is taller than a page and would not fit on any.
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != page_index_at(Stayed, Band.Height) + 1)
+    return {*Picture, false, 0, {}};
+  const double Height = Item.Block.layout()->lineAt(0).height();
+  return {*Picture, true, Height, picture_scales(Item.Block, Stayed, Height, Band)};
+}
+
+// Whether the picture's line stands on the page its paragraph starts on, as the layout stands.
+bool picture_stays(const QTextDocument& Document, const RootItem& Item, const PageBand& Band) {
+  const double Top = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  return page_index_at(first_line_top(Document, Item.Block), Band.Height) == page_index_at(Top, Band.Height);
+}
+
+// Gives the picture Scales in turn until its line stands on the page its paragraph starts on;
+// its own size again when none does. Returns whether one did.
+bool try_picture_scales(QTextDocument& Document, const RootItem& Item, int Position, const std::vector<double>& Scales,
+                        const PageBand& Band, const FormatChangeRunner& Run) {
+  for (const double Scale : Scales) {
+    set_picture_scale(Position, Scale, Run);
+    if (picture_stays(Document, Item, Band)) return true;
+  }
+  set_picture_scale(Position, 0, Run);
   return false;
+}
+
+// The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
+// the picture was made smaller, and then gives its line's height at its own size in Height.
+bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                              const PageBand& Band, const FormatChangeRunner& Run, double* Height = nullptr) {
+  const PictureSizing Sizing = picture_sizing(Document, Item, Previous, Band);
+  if (Sizing.Scales.empty()) return false;
+  if (Height != nullptr) *Height = Sizing.Height;
+  return try_picture_scales(Document, Item, Sizing.Position, Sizing.Scales, Band, Run);
+}
+
+// The same for a picture that still has the smaller size an earlier pass gave it, where that
+// pass found it, at its own size, Height high and not fitting in the rest of its page, at the
+// place on the page where its paragraph starts now: the first size is set in place of the one it
+// has, in one change.
+bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                                      double Height, const PageBand& Band, const FormatChangeRunner& Run) {
+  const int Position = *lone_picture(Item);
+  std::vector<double> Scales;
+  if (!page_break_before(Item.Block.blockFormat()) && !page_break_after(item_format(Previous))) {
+    Scales = picture_scales(Item.Block, Document.documentLayout()->blockBoundingRect(Item.Block).top(), Height, Band);
+  }
+  return try_picture_scales(Document, Item, Position, Scales, Band, Run);
 }
 
 // Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
@@ -893,6 +949,11 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   // not reach stays. So an edit that moves no page boundary changes nothing behind it.
   const bool IsIncremental = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
   const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
+  // The memo's keys hold for the untouched end of the document only.
+  const int ValidTail = IsIncremental ? Memo->UnchangedTail : 0;
+  // The pictures this pass leaves smaller: their paragraph's position and their line's height at
+  // their own size.
+  std::vector<std::pair<int, double>> Sized;
   std::vector<EarlierMark> Earlier;
   if (IsIncremental) {
     Earlier = earlier_marks(Document, Restart.BreaksFrom, Restart.PicturesFrom);
@@ -953,6 +1014,29 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       return std::nullopt;
     return page_index_at(Top, PageHeight) - Found->Page;
   };
+  // The line height at its own size of the picture at Position, the lone picture of Item, when
+  // the earlier pass left it smaller where its paragraph stands on its page now, nothing has
+  // changed it since and its size is the next earlier mark to take away, the only one in front
+  // of what the rule reads.
+  const auto earlier_height = [&](const RootItem& Item, int Position) -> std::optional<double> {
+    if (!IsIncremental || NextEarlier >= Earlier.size()) return std::nullopt;
+    const EarlierMark& Mark = Earlier[NextEarlier];
+    if (!Mark.IsPicture || Mark.Position != Position) return std::nullopt;
+    if (NextEarlier + 1 < Earlier.size()) {
+      const EarlierMark& After = Earlier[NextEarlier + 1];
+      if (After.IsPicture ? After.Affects < item_end(Item) : After.Affects <= item_start(Item)) return std::nullopt;
+    }
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= ValidTail) return std::nullopt;
+    const auto Place = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
+                                        [](const PageRuleMemo::Place& P, int Key) { return P.FromEnd > Key; });
+    if (Place == Memo->Places.end() || Place->FromEnd != FromEnd || Place->TopOnPage != top_on_page(top_of(Item), PageHeight))
+      return std::nullopt;
+    const auto Found = std::lower_bound(Memo->PictureHeights.begin(), Memo->PictureHeights.end(), FromEnd,
+                                        [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
+    if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
+    return Found->second;
+  };
   // The step whose next item holds the first picture the earlier pass made smaller at or after
   // position After, if any.
   const auto step_of_next_smaller_picture = [&](int After) -> std::optional<std::size_t> {
@@ -993,9 +1077,16 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   // stands before it moves what follows only by whole pages, and the page rules decide the same
   // there (a picture's size aside, which follows its page's number): the stretches between the
   // writer's breaks are decided side by side, in rounds. Each round every stretch goes on until
-  // it would set a break, and all those breaks are set in one change, so the layout runs once a
-  // round instead of once a break. A picture is looked at only once everything in front of its
-  // stretch is settled.
+  // it would change a format (set or take away a break, size a picture), and all those changes
+  // are made in one, so the layout runs once a round instead of once a change.
+  // A picture's size follows the number of its page, which is known for good only once every
+  // stretch in front of it is settled. A stretch does not wait for that: it sizes the picture on
+  // the page it stands on then and goes on. Each round such a picture is looked at again: where
+  // its page has moved, it gets the size for its new page in place when the first size tried
+  // served before and what follows it then stands as it stood; otherwise its stretch goes back to
+  // it, takes away what it set from there on and goes on from there again. Once the stretches in
+  // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
+  // that sized every picture only once all in front of it was settled would leave.
   const auto lay_out_in_rounds = [&]() {
     // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
     // block in front of it (the pass has cleared its own).
@@ -1010,48 +1101,186 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
         NewStretch[Step] = NewStretch[Step] || opens_stretch(Item);
     }
+    // What a stretch set and kept, with the step that set it: a break before the printed item
+    // Start, or a picture's size.
+    struct Kept {
+      std::size_t Step = 0;
+      std::size_t Start = 0;
+      std::optional<int> Picture;
+      std::size_t Item = 0;  // the picture's, and its line's height at its own size
+      double Height = 0;
+    };
+    // A picture the rule looked at on the page its paragraph started on then, at a step whose next
+    // item it is, before everything in front of it was settled.
+    struct Guess {
+      std::size_t Step = 0;
+      std::size_t Item = 0;
+      int Page = 0;
+      PictureSizing Sizing;
+      bool IsDecided = false;
+      std::optional<std::size_t> KeptTry;  // the size it kept, if any
+      double BottomOnPage = 0;             // where its paragraph then ended on its page
+    };
     struct Lane {
       std::size_t Step = 0;
       std::size_t End = 0;
-      std::optional<std::size_t> SetAt;  // a break set last round, before this printed item
+      std::optional<std::size_t> SetAt;     // a break set last round, before this printed item
+      bool IsPictureDone = false;           // the picture rule has run for the next item of Step
+      std::optional<PictureSizing> Sizing;  // a picture given the size Sizing->Scales[Try] last round
+      std::size_t Try = 0;
+      bool IsSizingGuessed = false;  // and its guess is the last one
+      std::optional<std::size_t> Resizing;  // the guess whose picture was given its size for its new page
+      std::vector<Kept> Made;
+      std::vector<Guess> Guesses;
+      bool is_done() const { return Step >= End && !SetAt && !Sizing; }
     };
     std::vector<Lane> Lanes;
     for (std::size_t Step = Restart.Step; Step + 1 < Printed.size(); ++Step) {
-      if (Lanes.empty() || NewStretch[Step]) Lanes.push_back({Step, Step, std::nullopt});
+      if (Lanes.empty() || NewStretch[Step]) {
+        Lanes.emplace_back();
+        Lanes.back().Step = Step;
+      }
       Lanes.back().End = Step + 1;
     }
     // The page's bottom the picture rule measures against moves with the page's number by the
     // difference between the page height and the layout's rounding of it.
     const double PictureSlack =
         (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
-    int Made = 0;
-    std::size_t Settled = 0;  // lanes before this one are done
-    while (Settled < Lanes.size()) {
-      std::vector<std::size_t> ToSet;
-      std::vector<std::size_t> ToTakeAway;
+    const auto paragraph_top = [&](std::size_t Item) { return Layout->blockBoundingRect(Items[Item].Block).top(); };
+    const auto page_of_paragraph = [&](std::size_t Item) { return page_index_at(paragraph_top(Item), PageHeight); };
+    const auto bottom_on_page = [&](std::size_t Item) {
+      return Layout->blockBoundingRect(Items[Item].Block).bottom() - page_of_paragraph(Item) * as_laid_out(PageHeight);
+    };
+    std::vector<std::size_t> ToSet;
+    std::vector<std::size_t> ToTakeAway;
+    std::vector<std::pair<int, double>> ToSize;
+    // Sends Lane back to Step: what it set from there on is taken away.
+    const auto reopen = [&](Lane& Lane, std::size_t Step) {
+      const auto From = std::stable_partition(Lane.Made.begin(), Lane.Made.end(),
+                                              [Step](const Kept& K) { return K.Step < Step; });
+      for (auto It = From; It != Lane.Made.end(); ++It) {
+        if (It->Picture) {
+          ToSize.emplace_back(*It->Picture, 0.0);
+        } else {
+          ToTakeAway.push_back(It->Start);
+        }
+      }
+      Lane.Made.erase(From, Lane.Made.end());
+      if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
+      if (Lane.Sizing) ToSize.emplace_back(std::exchange(Lane.Sizing, std::nullopt)->Position, 0.0);
+      std::erase_if(Lane.Guesses, [Step](const Guess& G) { return G.Step >= Step; });
+      Lane.Step = Step;
+      Lane.IsPictureDone = false;
+      Lane.Resizing.reset();
+    };
+    // Looks again at the guesses of Lane in order, and stops at one that needs a change: its
+    // picture's page has moved since. Its size for the new page is set in place when it kept the
+    // first size tried before; otherwise the lane goes back to it. When everything in front of the
+    // lane is settled (IsFinal), the guesses in front of that one are settled too. Returns whether
+    // the lane waits for a change.
+    const auto check_guesses = [&](Lane& Lane, bool IsFinal) {
+      for (std::size_t Index = 0; Index < Lane.Guesses.size() && Lane.Guesses[Index].IsDecided;) {
+        Guess& G = Lane.Guesses[Index];
+        const int Page = page_of_paragraph(G.Item);
+        // Moved by whole pages: where the picture stands on its page and its own height are as
+        // then, only the sizes to try follow the new page.
+        const std::vector<double> Scales = Page == G.Page ? std::vector<double>()
+                                                          : picture_scales(Items[G.Item].Block, paragraph_top(G.Item),
+                                                                           G.Sizing.Height, Band);
+        if (Page == G.Page || (!G.KeptTry && Scales.empty())) {
+          G.Page = Page;
+          if (IsFinal && Index == 0) {
+            Lane.Guesses.erase(Lane.Guesses.begin());
+          } else {
+            ++Index;
+          }
+          continue;
+        }
+        if (G.KeptTry == 0u && !Scales.empty()) {
+          // The first size for the new page; what follows stands as it did if the picture still
+          // stays and its paragraph ends where it ended on its page.
+          ToSize.emplace_back(G.Sizing.Position, Scales.front());
+          G.Page = Page;
+          Lane.Resizing = Index;
+          return true;
+        }
+        const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+        reopen(Lane, G.Step);
+        return ToTakeAway.size() + ToSize.size() != Changes;
+      }
+      return false;
+    };
+    while (true) {
+      ToSet.clear();
+      ToTakeAway.clear();
+      ToSize.clear();
+      // Every stretch in front has gone to its end, with every picture it looked at settled.
       bool IsSettledSoFar = true;
-      for (std::size_t L = Settled; L < Lanes.size(); ++L) {
-        Lane& Lane = Lanes[L];
-        const bool MayLookAtPictures = IsSettledSoFar && ToSet.empty() && ToTakeAway.empty();
+      for (Lane& Lane : Lanes) {
         bool Waits = false;
-        if (Lane.SetAt) {
+        if (Lane.Resizing) {
+          const Guess& G = Lane.Guesses[*std::exchange(Lane.Resizing, std::nullopt)];
+          if (!picture_stays(Document, Items[G.Item], Band) || bottom_on_page(G.Item) != G.BottomOnPage) {
+            reopen(Lane, G.Step);
+            Waits = true;
+          }
+        }
+        if (!Waits) Waits = check_guesses(Lane, IsSettledSoFar);
+        const bool IsForGood =
+            IsSettledSoFar && Lane.Guesses.empty() && ToSet.empty() && ToTakeAway.empty() && ToSize.empty();
+        if (!Waits && Lane.SetAt) {
           const std::size_t Start = *std::exchange(Lane.SetAt, std::nullopt);
           if (is_together(Start, Lane.Step)) {
-            ++Made;
+            Lane.Made.push_back({Lane.Step, Start, std::nullopt, 0, 0.0});
           } else {
             // The lane goes on once the break is gone again.
             ToTakeAway.push_back(Start);
             Waits = true;
           }
           ++Lane.Step;
+          Lane.IsPictureDone = false;
+        }
+        if (!Waits && Lane.Sizing) {
+          const PictureSizing& Sizing = *Lane.Sizing;
+          const std::size_t Item = Printed[Lane.Step + 1];
+          if (picture_stays(Document, Items[Item], Band)) {
+            Lane.Made.push_back({Lane.Step, 0, Sizing.Position, Item, Sizing.Height});
+            if (Lane.IsSizingGuessed) {
+              Lane.Guesses.back().IsDecided = true;
+              Lane.Guesses.back().KeptTry = Lane.Try;
+              Lane.Guesses.back().BottomOnPage = bottom_on_page(Item);
+            }
+            Lane.Sizing.reset();
+          } else if (++Lane.Try < Sizing.Scales.size()) {
+            ToSize.emplace_back(Sizing.Position, Sizing.Scales[Lane.Try]);
+            Waits = true;
+          } else {
+            ToSize.emplace_back(Sizing.Position, 0.0);
+            if (Lane.IsSizingGuessed) Lane.Guesses.back().IsDecided = true;
+            Lane.Sizing.reset();
+            Waits = true;
+          }
         }
         while (!Waits && Lane.Step < Lane.End) {
           const std::size_t Index = Lane.Step;
           const std::size_t Next = Printed[Index + 1];
+          // What follows an item settles first: a heading then goes with a picture that stays.
           // Only a picture whose line did not fit under what stands before it may change.
-          if (!picture_surely_stays(Document, Items[Next], Items[Next - 1], Band, PictureSlack)) {
-            if (!MayLookAtPictures) break;
-            if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Made;
+          if (!Lane.IsPictureDone) {
+            Lane.IsPictureDone = true;
+            if (!picture_surely_stays(Document, Items[Next], Items[Next - 1], Band, PictureSlack)) {
+              PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
+              Lane.IsSizingGuessed = !IsForGood && Sizing.FollowsPage;
+              if (Lane.IsSizingGuessed)
+                Lane.Guesses.push_back(
+                    {Index, Next, page_of_paragraph(Next), Sizing, Sizing.Scales.empty(), std::nullopt, 0.0});
+              if (!Sizing.Scales.empty()) {
+                ToSize.emplace_back(Sizing.Position, Sizing.Scales.front());
+                Lane.Sizing = std::move(Sizing);
+                Lane.Try = 0;
+                break;
+              }
+            }
           }
           // Across a break of the writer's nothing comes together.
           if (Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index]) {
@@ -1062,16 +1291,27 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
             }
           }
           ++Lane.Step;
+          Lane.IsPictureDone = false;
         }
-        IsSettledSoFar = IsSettledSoFar && !Waits && Lane.Step >= Lane.End && !Lane.SetAt;
-        if (IsSettledSoFar) Settled = L + 1;
+        IsSettledSoFar = IsSettledSoFar && !Waits && Lane.is_done() && Lane.Guesses.empty();
       }
-      if (ToSet.empty() && ToTakeAway.empty()) continue;
+      if (ToSet.empty() && ToTakeAway.empty() && ToSize.empty()) {
+        // A picture sized this round, behind stretches settled by then, is looked at again next.
+        if (std::all_of(Lanes.begin(), Lanes.end(), [](const auto& L) { return L.Guesses.empty(); })) break;
+        continue;
+      }
       Runner([&](QTextCursor& Cursor) {
         const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
         for (const std::size_t Start : ToSet) set_computed_break(printed(Start), true, Here);
         for (const std::size_t Start : ToTakeAway) set_computed_break(printed(Start), false, Here);
+        for (const auto& [Position, Scale] : ToSize) set_picture_scale(Position, Scale, Here);
       });
+    }
+    int Made = 0;
+    for (const Lane& Lane : Lanes) {
+      Made += int(Lane.Made.size());
+      for (const Kept& K : Lane.Made)
+        if (K.Picture) Sized.emplace_back(item_start(Items[K.Item]), K.Height);
     }
     return Made;
   };
@@ -1097,9 +1337,22 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       }
       // What follows an item settles first: a heading then goes with a picture that stays.
       const std::size_t Next = Printed[Index + 1];
-      if (lone_picture(Items[Next])) {
-        take_earlier_marks_up_to(Items[Next]);
-        if (keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner)) ++Changes;
+      if (const std::optional<int> Picture = lone_picture(Items[Next])) {
+        double Height = 0;
+        bool IsKept = false;
+        if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
+          // Its size is the only mark in front of what it reads: the size is decided again in place.
+          ++NextEarlier;
+          Height = *Known;
+          IsKept = keep_smaller_picture_on_its_page(Document, Items[Next], Items[Next - 1], Height, Band, Runner);
+        } else {
+          take_earlier_marks_up_to(Items[Next]);
+          IsKept = keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner, &Height);
+        }
+        if (IsKept) {
+          ++Changes;
+          Sized.emplace_back(item_start(Items[Next]), Height);
+        }
       }
       if (Index == 0 || !keeps_with_next(printed(Index))) continue;
       take_earlier_marks_up_to(Items[Next]);
@@ -1122,6 +1375,15 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       const double Top = top_of(Item);
       Memo->Places.push_back({Length - item_start(Item), top_on_page(Top, PageHeight), page_index_at(Top, PageHeight)});
     }
+    // Heights of pictures this pass did not reach stay, under keys that still hold.
+    std::vector<std::pair<int, double>> Heights;
+    for (const auto& [Start, Height] : Sized) Heights.emplace_back(Length - Start, Height);
+    for (const auto& Entry : Memo->PictureHeights)
+      if (Entry.first < ValidTail) Heights.push_back(Entry);
+    std::stable_sort(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    Heights.erase(std::unique(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first == B.first; }),
+                  Heights.end());
+    Memo->PictureHeights = std::move(Heights);
     Memo->UnchangedTail = std::numeric_limits<int>::max();
     Memo->IsValid = true;
   }

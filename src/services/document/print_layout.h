@@ -240,7 +240,9 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 //
 // Without Memo the pass decides the stretches between the writer's page breaks side by side: what
 // stands before such a break moves what follows it by whole pages only, so the breaks of all the
-// stretches are set together, one change a round, and the layout runs once a round.
+// stretches are set together, one change a round, and the layout runs once a round. A picture
+// the rule sizes is sized in the same rounds, on the page it stands on then, and sized again
+// should the stretches in front move it to another page.
 //
 // Memo, when given, is what the pass leaves for the next one: where every item stood on its page.
 // With it, a pass from FromPosition above 0 leaves the breaks and picture sizes behind the point
@@ -255,6 +257,10 @@ struct PageRuleMemo {
   };
   // Every item of the root frame, in document order.
   std::vector<Place> Places;
+  // The line height at its own size of each picture the pass left smaller, by its paragraph's
+  // FromEnd in ascending order: while its pages only move, its size is decided again from it in
+  // one change, without the layout at its own size.
+  std::vector<std::pair<int, double>> PictureHeights;
   int UnchangedTail = 0;
   bool IsValid = false;
 };

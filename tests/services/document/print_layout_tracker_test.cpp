@@ -466,3 +466,88 @@ TEST(PageRules, APassOverTheWholeDocumentSetsTheBreaksOfAllItsStretchesTogether)
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// Chapters that each open a page by the writer's break: a heading, text, then a picture on a line
+// of its own, taller than the rest of its page, and more text; the text's length differs from
+// chapter to chapter, so that some headings end a page too.
+void write_chapters_with_pictures(QTextDocument& Document, double PageHeight) {
+  QTextCursor Cursor = start_document(Document);
+  for (int Chapter = 0; Chapter < 12; ++Chapter) {
+    write_heading(Cursor, QStringLiteral("Chapter %1").arg(Chapter));
+    QTextBlockFormat Format = Cursor.blockFormat();
+    Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    Cursor.setBlockFormat(Format);
+    write_paragraph(Cursor, 4 + (Chapter * 5) % 7);
+    Cursor.insertBlock();
+    QTextImageFormat Picture;
+    Picture.setName(QStringLiteral("chart.png"));
+    Picture.setWidth(150);
+    Picture.setHeight(225);
+    Cursor.insertImage(Picture);
+    write_paragraph(Cursor, 6 + (Chapter * 3) % 5);
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Chapter));
+    write_paragraph(Cursor, 8 + (Chapter * 7) % 11);
+  }
+  Document.setPageSize(QSizeF(400, PageHeight));
+}
+
+// The pass that makes one change at a time and reads the layout after each: from the start of
+// a document no earlier pass left anything in, nothing of its end as an earlier pass laid it out.
+int lay_out_one_change_at_a_time(QTextDocument& Document) {
+  clear_computed_layout(Document);
+  PageRuleMemo Memo;
+  Memo.IsValid = true;
+  Memo.UnchangedTail = 0;
+  return lay_out_pages(Document, {}, 1, &Memo);
+}
+
+TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogether) {
+  for (const double PageHeight : {275.8, 288.0, 294.1, 306.3}) {
+    QTextDocument Document;
+    write_chapters_with_pictures(Document, PageHeight);
+    int Changes = 0;
+    QObject Watching;
+    qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
+    const int Made = lay_out_pages(Document);
+    QObject::disconnect(&Document, nullptr, &Watching, nullptr);
+    const int Pictures = pictures_made_smaller_from(Document, 0);
+    ASSERT_GE(Pictures, 8) << "pages of " << PageHeight << ": most chapters have a picture made smaller";
+    // Each stretch sizes its picture on the page it stands on when it gets to it, and every
+    // change of a round is made in one: the changes do not grow with the pictures.
+    EXPECT_LE(Changes, 4) << "pages of " << PageHeight << ", " << Pictures << " pictures made smaller";
+
+    QTextDocument Walked;
+    write_chapters_with_pictures(Walked, PageHeight);
+    EXPECT_EQ(lay_out_one_change_at_a_time(Walked), Made) << "pages of " << PageHeight;
+    EXPECT_EQ(layout_state(Document), layout_state(Walked)) << "pages of " << PageHeight;
+  }
+}
+
+TEST(PageRuleTracker, PagesMovedByAWholePageSizeEachPictureBehindAgainInOneChange) {
+  QTextDocument Document;
+  write_chapters_with_pictures(Document, 275.8);
+  PageRuleTracker Tracker;
+  Tracker.lay_out_pages(Document);
+  // A paragraph on a page of its own in front of the fourth chapter, which opens a page anyway:
+  // everything behind it moves by one page, and only the sizes of the pictures made smaller follow
+  // their page's number.
+  QTextCursor Cursor(Document.find(QStringLiteral("Chapter 3")).block().previous());
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  QTextBlockFormat OwnPage;
+  OwnPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Cursor.insertBlock(OwnPage, QTextCharFormat());
+  Cursor.insertText(QStringLiteral("A note on a page of its own."));
+  const int Behind = Cursor.position();
+  const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+  const int Pictures = pictures_made_smaller_from(*Whole, Behind);
+  ASSERT_GE(Pictures, 4) << "pictures behind the note are made smaller";
+  const int Changes = changes_of_pass(Tracker, Document);
+  EXPECT_EQ(layout_state(Document), layout_state(*Whole));
+  EXPECT_EQ(Changes, Pictures) << "each picture gets its size for its new page in one change";
+}
+
+}  // namespace
+}  // namespace qz::print_layout
