@@ -165,9 +165,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     refresh_open_proposal_combo(open_.id());
     return false;
   }
-  ai_writing_->origin_hints().clear();
-  ai_writing_->generation_badges().clear();
-  ai_writing_->cancel_generation_queue();
+  ai_writing_->forget_open_proposal();
   import_workflow_->close_import_report();
   open_.adopt(std::move(ProposalModel), std::move(GrantCallModel), IsNew);
   import_workflow_->retire_import_generation();
@@ -201,7 +199,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   refresh_autosave_label();
   ai_writing_->refresh_polish_button_tooltip();
   templates_->schedule_contents_refresh();
-  if (import_workflow_->import_plan())
+  if (open_.import_plan())
     import_workflow_->ensure_review_markers();
   else if (ReviewMarkerPainter* Markers = import_workflow_->review_markers())
     Markers->clear();
@@ -274,12 +272,10 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 void ZozozuviVazazScreen::close_after_reset() {
   // Every proposal is gone: a save still running ends first, and none follows it.
   open_.close_without_saving();
-  ai_writing_->cancel_generation_queue();
+  ai_writing_->forget_open_proposal();
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
   save_failure_banner->hide();
-  ai_writing_->origin_hints().clear();
-  ai_writing_->generation_badges().clear();
   refresh_open_proposal_combo();
   refresh_grant_call_combo();
   show_empty_state();

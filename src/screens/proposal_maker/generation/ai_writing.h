@@ -76,14 +76,21 @@ class AiWriting : public QObject {
   void refresh_polish_button_tooltip();
   void refresh_ai_status_chip();
   void start_ai_status_check();
+  // The open proposal is about to be replaced or closed: its generation stops, and its sections'
+  // badges and origins are forgotten.
+  void forget_open_proposal();
+
+  // What the Sections panel and the editor ask for.
+  void on_generate_requested(const QStringList& SectionNames);
+  void on_pause_requested();
+  void on_resume_requested();
+  void on_cancel_requested();
+  void on_selection_action_requested(const QString& ActionKey);
 
  private:
-  friend class ZozozuviVazazScreen;
-
   void cancel_generation_queue();
 
   // Section generation from the Sections panel.
-  void on_generate_requested(const QStringList& SectionNames);
   bool confirm_regenerate_if_needed(bool HasExistingText);
   void on_queue_section_inserted(const QString& SectionName);
   void on_queue_warming_up();
@@ -93,12 +100,8 @@ class AiWriting : public QObject {
   void on_queue_section_failed(const QString& SectionName);
   void on_queue_section_written_offline(const QString& SectionName);
   void on_queue_finished();
-  void on_pause_requested();
-  void on_resume_requested();
-  void on_cancel_requested();
 
   // The selection actions of the editor.
-  void on_selection_action_requested(const QString& ActionKey);
   void on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText);
   // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
   void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);

@@ -57,7 +57,7 @@ void AiWriting::on_ai_polish_all_clicked() {
   if (!require_ngo_profile(&screen_, open_)) return;
   if (screen_.sheet().is_imported_proposal()) {
     bool HasOutline = false;
-    if (const std::shared_ptr<ImportPlan>& Plan = screen_.import_workflow().import_plan()) {
+    if (const std::shared_ptr<ImportPlan>& Plan = open_.import_plan()) {
       const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
       HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
     }

@@ -31,6 +31,13 @@ namespace {
 QString badge(const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace
 
+void AiWriting::forget_open_proposal() {
+  // The queue first: what its end reports about the old proposal is forgotten with the rest.
+  cancel_generation_queue();
+  origin_hints_.clear();
+  generation_badges_.clear();
+}
+
 AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai), config_(Config) {}
 
 AiWriting::~AiWriting() = default;

@@ -363,7 +363,7 @@ section_move::RowKey SidePanelActions::import_contents_row_key() const {
 }
 
 void SidePanelActions::reorder_import_plan_to_document() {
-  if (!screen_.import_workflow().import_plan()) return;
+  if (!open_.import_plan()) return;
   std::map<QString, int> Order;
   for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document())) {
     Q_UNUSED(Range);
@@ -371,14 +371,14 @@ void SidePanelActions::reorder_import_plan_to_document() {
   }
   const int Missing = int(Order.size());
   std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < screen_.import_workflow().import_plan()->Items.size(); ++I) {
-    const auto Found = Order.find(screen_.import_workflow().import_plan()->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, screen_.import_workflow().import_plan()->Items[I]});
+  for (std::size_t I = 0; I < open_.import_plan()->Items.size(); ++I) {
+    const auto Found = Order.find(open_.import_plan()->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, open_.import_plan()->Items[I]});
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<PlanItem> Sorted;
   for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  if (Sorted != screen_.import_workflow().import_plan()->Items) screen_.import_workflow().import_plan()->Items = std::move(Sorted);
+  if (Sorted != open_.import_plan()->Items) open_.import_plan()->Items = std::move(Sorted);
 }
 
 // ---- Donor requirements ---------------------------------------------------------------------

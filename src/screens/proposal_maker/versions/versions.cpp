@@ -130,11 +130,11 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
       return;
   }
 
-  if (screen_.import_workflow().import_plan()) {
+  if (open_.import_plan()) {
     int Review = 0;
     int Empty = 0;
     bool HasPending = false;
-    for (const PlanItem& Item : screen_.import_workflow().import_plan()->Items) {
+    for (const PlanItem& Item : open_.import_plan()->Items) {
       if (Item.IsChecked) continue;
       if (Item.Marker == QLatin1String(import_plan::MARKER_REVIEW)) {
         ++Review;
