@@ -48,8 +48,8 @@ inline constexpr const char* IMPORT_ANCHOR_PREFIX = "qz-toc-";
 
 // True when Text names a Contents page: with zero-width spaces removed, one leading section
 // number ("2.", "1.3", "B1") removed, trimmed, lower-cased and stripped of spaces, colons, full
-// stops and hyphens at both ends, it is one of CONTENTS_HEADINGS. "Table of
-// Contents", "TOC:" and "2. Index" are; "1.Contents" and "Contents of the project" are not.
+// stops and hyphens at both ends, it is one of CONTENTS_HEADINGS. "Table of Contents", "TOC:"
+// and "2. Index" are; "1.Contents" and "Contents of the project" are not.
 bool is_contents_heading_text(const QString& Text);
 
 // Every Contents page of Document, in document order. A page starts at a heading (any level)
