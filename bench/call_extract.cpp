@@ -5,10 +5,10 @@
 // short bullets, many sentences, a line of figures), so that a step that is not linear shows as a ratio well over 2.
 // Run by hand: build/bench/call_extract [FILE.doc] [N]   (default N = 250000 characters)
 #include "bench_support.h"
-#include "services/document/text_extractor.h"
+#include "services/import/readers/text_extractor.h"
 #include "services/calls/eligibility_check.h"
 #include "services/calls/extractor.h"
-#include "services/import/file_types.h"
+#include "services/import/readers/file_types.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/grant_call_intake/form.h"
-#include "services/document/text_extractor.h"
+#include "services/import/readers/text_extractor.h"
 #include "screens/grant_call_intake/requirement_card.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Times the built-in conversion of the ~75-page corpus .doc: the Word 97 reader alone, and the
 // whole built-in converter (reader and plain DOCX writer). Run by hand: build/bench/doc_convert
 #include "bench_support.h"
-#include "services/import/file_types.h"
+#include "services/import/readers/file_types.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -19,7 +19,7 @@
 #include "models/proposal.h"
 #include "services/export/docx_exporter.h"
 #include "services/export/pdf_exporter.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 
 using namespace qz;
 

@@ -15,7 +15,7 @@
 
 #include "bench_import.h"
 #include "bench_support.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 
 namespace qz::bench {
 

@@ -11,9 +11,9 @@
 #include "bench_support.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
-#include "services/import/flow.h"
-#include "services/import/generation.h"
-#include "services/import/output_check.h"
+#include "services/import/writing/flow.h"
+#include "services/import/writing/generation.h"
+#include "services/import/checks/output_check.h"
 
 using namespace qz;
 

@@ -3,8 +3,8 @@
 // the import itself is done once, outside the timing.
 // Run by hand: build/bench/import_outline [FILE]; the default is the 33-page corpus proposal.
 #include "bench_support.h"
-#include "services/import/outline.h"
-#include "services/import/proposal_import.h"
+#include "services/import/plan/outline.h"
+#include "services/import/readers/proposal_import.h"
 
 #include <QFileInfo>
 #include "bench_import.h"

@@ -4,7 +4,7 @@
 // fresh copy of the import result.
 // Run by hand: build/bench/import_pipeline [FILE] [KIND].
 #include "bench_support.h"
-#include "services/import/pipeline.h"
+#include "services/import/writing/pipeline.h"
 
 #include <QFileInfo>
 #include "bench_import.h"

@@ -12,8 +12,8 @@
 #include "import_dump/import_dump.h"
 #include "services/calls/extractor.h"
 #include "services/docx/package.h"
-#include "services/document/text_extractor.h"
-#include "services/import/pipeline.h"
+#include "services/import/readers/text_extractor.h"
+#include "services/import/writing/pipeline.h"
 
 #include <QGuiApplication>
 #include <QFileInfo>

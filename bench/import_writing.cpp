@@ -5,8 +5,8 @@
 // Run by hand: build/bench/import_writing [FILE].
 #include "bench_import.h"
 #include "bench_support.h"
-#include "services/import/generation.h"
-#include "services/import/pipeline.h"
+#include "services/import/writing/generation.h"
+#include "services/import/writing/pipeline.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -15,7 +15,7 @@
 #include "services/document/clone.h"
 #include "services/document/print_layout.h"
 #include "services/export/pdf_exporter.h"
-#include "services/import/proposal_import.h"
+#include "services/import/readers/proposal_import.h"
 #include "services/visuals/document_visuals.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "services/import/proposal_import.h"
+#include "services/import/readers/proposal_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   static int Argc = 1;

@@ -17,9 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "services/import/pdf_document.h"
-#include "services/import/pdf_layout_reader.h"
-#include "services/import/proposal_import.h"
+#include "services/import/readers/pdf_document.h"
+#include "services/import/readers/pdf_layout_reader.h"
+#include "services/import/readers/proposal_import.h"
 
 #include <algorithm>
 

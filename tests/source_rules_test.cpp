@@ -13,6 +13,8 @@
 //   layering    a file compiled into qz_base or qz_services includes no Qt Widgets header and
 //               no header of the interface layer (the libraries do not link Qt Widgets; a
 //               widget pointer passed through opaquely needs only a forward declaration);
+//   direction   a file includes only files of its own layer or below, and a file of a feature of
+//               the services only files of its own feature or of a feature below it;
 //   plain text  a message box made outside the prompter is set to plain text and handed to
 //               prompter::style_message_box, the toolkit's static boxes are asked only by the
 //               prompter, and a label the views layer makes in code states its text format.
@@ -387,7 +389,36 @@ QString layer_name(int Layer) {
   return Layer >= 0 && Layer < 9 ? QString::fromLatin1(Names[Layer]) : QStringLiteral("?");
 }
 
-// Quoted includes of a file below src/ that name a file of a higher layer.
+// The feature folders of services/, lowest first: within the services a file may include only
+// files of its own feature or of a feature below it. The import is split by stage, each stage
+// standing above what it needs: its readers above the document they fill, its outline and plan
+// below the writing rules that measure the outline's sentences, the checks of written text above
+// those rules and below the model's actions that run them, and the writing above the model.
+int feature_of(const QString& File) {
+  static const std::vector<std::pair<QString, int>> Folders = {
+      {QStringLiteral("services/net/"), 0},            {QStringLiteral("services/docx/"), 1},
+      {QStringLiteral("services/document/"), 2},       {QStringLiteral("services/visuals/"), 3},
+      {QStringLiteral("services/templates/"), 4},      {QStringLiteral("services/profile/"), 5},
+      {QStringLiteral("services/import/readers/"), 6}, {QStringLiteral("services/import/plan/"), 7},
+      {QStringLiteral("services/import/build/"), 8},   {QStringLiteral("services/rules/"), 9},
+      {QStringLiteral("services/import/checks/"), 10}, {QStringLiteral("services/ai/"), 11},
+      {QStringLiteral("services/import/writing/"), 12}, {QStringLiteral("services/funders/"), 13},
+      {QStringLiteral("services/calls/"), 14},         {QStringLiteral("services/budget/"), 15},
+      {QStringLiteral("services/export/"), 16},
+  };
+  for (const auto& [Prefix, Feature] : Folders) {
+    if (File.startsWith(Prefix)) return Feature;
+  }
+  return -1;
+}
+
+QString feature_name(const QString& File) {
+  static const QRegularExpression Folder(QStringLiteral("^services/((?:import/)?[a-z_]+)/"));
+  return Folder.match(File).captured(1);
+}
+
+// Quoted includes of a file below src/ that name a file of a higher layer, or of a higher
+// feature of the services.
 std::vector<Finding> include_direction_findings(const QString& Path, const QString& Text) {
   static const QRegularExpression Include(QStringLiteral("(?m)^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\""));
   std::vector<Finding> Out;
@@ -406,6 +437,10 @@ std::vector<Finding> include_direction_findings(const QString& Path, const QStri
       Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("include direction"),
                      QStringLiteral("a file of ") + layer_name(Own) + QStringLiteral(" includes \"") + Name +
                          QStringLiteral("\" of ") + layer_name(Target)});
+    } else if (feature_of(Path) >= 0 && feature_of(Name) > feature_of(Path)) {
+      Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("include direction"),
+                     QStringLiteral("a file of services/") + feature_name(Path) + QStringLiteral(" includes \"") +
+                         Name + QStringLiteral("\" of the higher feature services/") + feature_name(Name)});
     }
   }
   return Out;
@@ -665,7 +700,19 @@ TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
       {"core/locale.h", {"#include \"core/config.h\"\n#include \"utils/../core/theme.h\"", 0}},
       // The preferences' record is of the core layer, so it reaches no higher than core either.
       {"core/config.cpp", {"#include \"core/config.h\"\n#include \"models/organization.h\"", 2}},
-      {"services/import/plan.cpp", {"#include \"models/proposal.h\"\n#include <QWidget>\n#include \"ui_form.h\"", 0}},
+      {"services/import/plan/plan.cpp", {"#include \"models/proposal.h\"\n#include <QWidget>\n#include \"ui_form.h\"", 0}},
+      // Within the services a feature reaches only features below it, the import's stages included.
+      {"services/document/print_layout.cpp",
+       {"#include \"services/docx/document.h\"\n#include \"services/templates/document.h\"\n"
+        "#include \"services/document/edit_block.h\"",
+        2}},
+      {"services/rules/grantsmanship.cpp",
+       {"#include \"services/import/plan/outline.h\"\n#include \"services/import/checks/output_check.h\"", 2}},
+      {"services/import/writing/flow.cpp",
+       {"#include \"services/ai/text_provider.h\"\n#include \"services/import/build/document_builder.h\"\n"
+        "#include \"services/rules/../export/base.h\"",
+        3}},
+      {"services/export/base.cpp", {"#include \"services/import/writing/flow.h\"\n#include \"widgets/prompter.h\"", 2}},
       {"views/main_window.cpp", {"// #include \"main.h\"\n/* #include \"views/../main.cpp\" */", 0}},
       {"models/user.h", {"#include \"../screens/x.h\"", 0}},  // outside src/'s folders: another rule's business
   };
@@ -675,6 +722,10 @@ TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
   EXPECT_EQ(layer_of(QStringLiteral("main.cpp")), 8);
   EXPECT_LT(layer_of(QStringLiteral("core/db.h")), layer_of(QStringLiteral("models/proposal.h")));
   EXPECT_EQ(layer_of(QStringLiteral("tools/x.cpp")), -1);
+  EXPECT_LT(feature_of(QStringLiteral("services/import/plan/outline.h")), feature_of(QStringLiteral("services/rules/house_rules.h")));
+  EXPECT_EQ(feature_of(QStringLiteral("services/import/outline.h")), -1);
+  EXPECT_EQ(feature_of(QStringLiteral("models/proposal.h")), -1);
+  EXPECT_EQ(feature_name(QStringLiteral("services/import/checks/output_check.h")), QStringLiteral("import/checks"));
 }
 
 TEST(SourceRulesSelfTest, PlainTextRuleWantsPlainStyledBoxesAndStatedLabelFormats) {
@@ -828,7 +879,12 @@ TEST(SourceRules, BaseAndServicesIncludeNoWidgets) {
 }
 
 TEST(SourceRules, IncludesPointDownTheLayers) {
-  for (const QString& File : all_sources()) EXPECT_GE(layer_of(File), 0) << File.toStdString() << " is in no layer";
+  for (const QString& File : all_sources()) {
+    EXPECT_GE(layer_of(File), 0) << File.toStdString() << " is in no layer";
+    if (File.startsWith(QStringLiteral("services/"))) {
+      EXPECT_GE(feature_of(File), 0) << File.toStdString() << " is in no feature";
+    }
+  }
   const std::vector<Finding> Found = findings_in_tree(include_direction_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }

@@ -36,7 +36,7 @@
 #include "services/docx/package.h"
 #include "services/visuals/document_visuals.h"
 #include "services/export/exporter.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 #include "services/visuals/store.h"
 #include "support/screenshots.h"
 #include "support/store_fault.h"

@@ -5,9 +5,9 @@
 #include "import_dump/import_dump.h"
 
 #include "services/docx/docx_fixtures.h"
-#include "services/import/flow.h"
-#include "services/import/frames.h"
-#include "services/import/plan.h"
+#include "services/import/writing/flow.h"
+#include "services/document/frames.h"
+#include "services/import/plan/plan.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

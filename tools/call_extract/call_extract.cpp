@@ -5,8 +5,8 @@
 #include "core/db.h"
 #include "errors.h"
 #include "repositories/ngo_profile_repository.h"
-#include "services/document/text_extractor.h"
-#include "services/import/file_types.h"
+#include "services/import/readers/text_extractor.h"
+#include "services/import/readers/file_types.h"
 #include "utils/dates.h"
 
 #include <QDir>

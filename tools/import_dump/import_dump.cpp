@@ -1,9 +1,9 @@
 #include "import_dump.h"
 
 #include "errors.h"
-#include "services/import/frames.h"
-#include "services/import/pdf_document.h"
-#include "services/import/section_map.h"
+#include "services/document/frames.h"
+#include "services/import/readers/pdf_document.h"
+#include "services/import/plan/section_map.h"
 
 #include <QCryptographicHash>
 #include <QDir>

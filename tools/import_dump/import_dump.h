@@ -3,8 +3,8 @@
 #include "models/budget.h"
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
-#include "services/import/pipeline.h"
-#include "services/import/proposal_import.h"
+#include "services/import/writing/pipeline.h"
+#include "services/import/readers/proposal_import.h"
 #include "utils/json_text.h"
 
 #include <QString>

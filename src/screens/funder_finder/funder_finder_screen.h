@@ -6,7 +6,7 @@
 #include "services/funders/feed.h"
 #include "services/funders/scrape.h"
 #include "services/funders/match.h"
-#include "services/profile/workspace_reset.h"
+#include "services/funders/workspace_reset.h"
 #include "core/background_task.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/profile/workspace_reset.h"
+#include "services/funders/workspace_reset.h"
 
 #include <QDialog>
 #include <QString>

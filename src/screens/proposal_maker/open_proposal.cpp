@@ -14,7 +14,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/background_save.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 #include "services/visuals/store.h"
 #include "utils/dates.h"
 #include "utils/text.h"

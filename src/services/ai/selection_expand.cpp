@@ -1,7 +1,7 @@
 #include "services/ai/selection_expand.h"
 #include "core/crash_logger.h"
 
-#include "services/import/output_check.h"
+#include "services/import/checks/output_check.h"
 #include "services/rules/house_rules.h"
 #include "utils/regex.h"
 #include "utils/text.h"

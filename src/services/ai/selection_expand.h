@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/ai/text_provider.h"
-#include "services/import/fact_check.h"
+#include "services/import/plan/fact_check.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "models/proposal.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
-#include "services/templates/document.h"
+#include "services/document/contents_table.h"
 #include "utils/numbers.h"
 #include "utils/text.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/import/document_builder.h"
+#include "services/document/import_anchors.h"
 
 class QTextDocument;
 

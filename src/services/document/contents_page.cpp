@@ -1,9 +1,8 @@
 #include "services/document/contents_page.h"
 
 #include "services/document/edit_block.h"
-#include "services/import/document_builder.h"
-#include "services/import/matcher.h"
-#include "services/templates/document.h"
+#include "services/document/contents_table.h"
+#include "services/document/import_anchors.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -98,6 +97,14 @@ static_assert(std::string_view(IMPORT_ANCHOR_PREFIX) == import_document_builder:
 
 }  // namespace
 
+const QStringList& CONTENTS_HEADINGS() {
+  static const QStringList Headings{
+      QStringLiteral("contents"),          QStringLiteral("toc"),   QStringLiteral("list of contents"),
+      QStringLiteral("table of contents"), QStringLiteral("index"), QStringLiteral("content"),
+  };
+  return Headings;
+}
+
 bool has_contents_page(const QTextDocument& Document) { return !find_contents_pages(Document).empty(); }
 
 void remove_contents_page(QTextDocument& Document, const ContentsPage& Page) {
@@ -131,7 +138,7 @@ bool is_contents_heading_text(const QString& Text) {
   const QRegularExpressionMatch Prefix = NUMBER_PREFIX().match(Name);
   if (Prefix.hasMatch()) Name.remove(0, Prefix.capturedLength());
   Name = text::strip(text::strip(Name).toLower(), QStringLiteral(" :.-"));
-  return !Name.isEmpty() && import_matcher::CONTENTS_HEADINGS().contains(Name);
+  return !Name.isEmpty() && CONTENTS_HEADINGS().contains(Name);
 }
 
 std::vector<ContentsPage> find_contents_pages(const QTextDocument& Document) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -31,6 +32,11 @@ struct ContentsPage {
 // structure, formats and fragments; nothing is laid out.
 namespace qz::contents_page {
 
+// The headings that name a table of contents, in their normalised form (lower case, no
+// surrounding spaces, colons, full stops or hyphens): "contents", "toc", "list of contents",
+// "table of contents", "index", "content".
+const QStringList& CONTENTS_HEADINGS();
+
 inline constexpr const char* CONTENTS_KIND_TEMPLATE = "template";
 inline constexpr const char* CONTENTS_KIND_IMPORT = "import";
 inline constexpr const char* CONTENTS_KIND_INSERTED = "inserted";
@@ -42,8 +48,8 @@ inline constexpr const char* IMPORT_ANCHOR_PREFIX = "qz-toc-";
 
 // True when Text names a Contents page: with zero-width spaces removed, one leading section
 // number ("2.", "1.3", "B1") removed, trimmed, lower-cased and stripped of spaces, colons, full
-// stops and hyphens at both ends, it is one of import_matcher::CONTENTS_HEADINGS. "Table of
-// Contents", "TOC:" and "2. Index" are; "1.Contents" and "Contents of the project" are not.
+// stops and hyphens at both ends, it is one of CONTENTS_HEADINGS. "Table of Contents", "TOC:"
+// and "2. Index" are; "1.Contents" and "Contents of the project" are not.
 bool is_contents_heading_text(const QString& Text);
 
 // Every Contents page of Document, in document order. A page starts at a heading (any level)

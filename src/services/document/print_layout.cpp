@@ -1,12 +1,12 @@
 #include "services/document/print_layout.h"
 
 #include "models/proposal.h"
-#include "services/visuals/document_visuals.h"
+#include "services/document/picture_fit.h"
 #include "services/document/edit_block.h"
-#include "services/import/frames.h"
+#include "services/document/frames.h"
 #include "services/document/print_emoji.h"
 #include "services/document/proposal_text_format.h"
-#include "services/templates/document.h"
+#include "services/document/contents_table.h"
 #include "utils/dates.h"
 #include "utils/text.h"
 

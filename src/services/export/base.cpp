@@ -3,7 +3,7 @@
 #include <QTextDocument>
 
 #include "core/atomic_file.h"
-#include "services/import/frames.h"
+#include "services/document/frames.h"
 #include "services/document/print_layout.h"
 
 namespace qz {

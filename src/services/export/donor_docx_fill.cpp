@@ -29,8 +29,8 @@
 #include "services/docx/document.h"
 #include "services/export/docx_exporter_furniture.h"
 #include "services/export/exporter.h"
-#include "services/import/frames.h"
-#include "services/import/template.h"
+#include "services/document/frames.h"
+#include "services/import/plan/template.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 

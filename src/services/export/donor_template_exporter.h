@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "services/export/base.h"
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 
 // The exports that give a donor's template back in the donor's own file, answered: the kept copy
 // of every imported source file, the answers read out of the proposal's document by the import's

@@ -1,12 +1,12 @@
 // The readable text and the links of fetched content: web pages through our own tokenizer and
 // the page reader, PDFs through the PDF adapter, Word files through the DOCX layer, legacy Word
 // files through the import converter chain.
-#include "services/document/text_extractor.h"
+#include "services/import/readers/text_extractor.h"
 #include "core/crash_logger.h"
 #include "services/docx/document.h"
 #include "services/funders/scrape.h"
-#include "services/import/file_types.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/file_types.h"
+#include "services/import/readers/pdf_document.h"
 #include "utils/html.h"
 #include "utils/regex.h"
 #include "utils/text.h"

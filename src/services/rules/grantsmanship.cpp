@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "services/import/outline.h"
+#include "services/import/plan/outline.h"
 #include "utils/json_text.h"
 #include "utils/regex.h"
 #include "utils/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "services/rules/grantsmanship.h"
-#include "services/import/outline.h"
+#include "services/import/plan/outline.h"
 #include "utils/json_text.h"
 #include "utils/regex.h"
 #include "utils/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "services/rules/grantsmanship.h"
-#include "services/import/outline.h"
+#include "services/import/plan/outline.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
 #include "utils/text.h"

@@ -11,7 +11,7 @@
 
 #include "models/proposal_template.h"
 #include "services/visuals/document_visuals.h"
-#include "services/import/document_builder.h"
+#include "services/document/contents_table.h"
 
 #include <QDate>
 
@@ -79,9 +79,10 @@ class VisualBuilder {
 
 // The template proposal builder: a whole new proposal document from one catalogue template (a
 // short cover, one Contents page, numbered sections with editor-only guide lines and visuals),
-// the pieces that applying a template reuses, the data behind every template visual and the
-// Contents table with its page-number pass. Nothing is invented: a missing fact is a bracketed
-// placeholder, a chart without real data is drawn from rows flagged as sample, or left out.
+// the pieces that applying a template reuses and the data behind every template visual (the
+// Contents table with its page-number pass is services/document/contents_table.h, which the page
+// layout runs too). Nothing is invented: a missing fact is a bracketed placeholder, a chart
+// without real data is drawn from rows flagged as sample, or left out.
 namespace qz::template_document {
 
 // Grey of the guide line, of the cover's labels and of the funder-format note.
@@ -139,45 +140,5 @@ QStringList custom_section_names(const ProposalTemplate& Template);
 QString section_guidance(const ProposalTemplate& Template, const QString& SectionName);
 // (header, footer) with their {title} and {donor} tokens.
 std::pair<QString, QString> default_header_footer(const NGOProfile& Profile, const GrantCall* GrantCall_);
-
-// The level-1 heading above every Contents table that the template code and Insert Page write.
-inline constexpr const char* CONTENTS_HEADING = "Contents";
-// Prefix of the anchor name that marks a row of a template's Contents table ("qz-contents-<n>").
-inline constexpr const char* CONTENTS_ANCHOR_PREFIX = "qz-contents-";
-// The whole text of a number cell that shows no number.
-using import_document_builder::ZERO_WIDTH;
-
-// A borderless two-column table, one row per heading in order: the heading text (escaped) in an
-// anchor "qz-contents-<n>" (n from 0), and an empty right-aligned number cell. No white space
-// between tags. Headings are written exactly as given: the numbers pass matches rows by that text.
-QString contents_table_html(const QStringList& Headings);
-
-// One Contents row: the block that carries the row's anchor and its text, with zero-width spaces
-// removed and white space trimmed.
-using ContentsRow = std::pair<QTextBlock, QString>;
-
-// Every block of Document that carries an anchor beginning with CONTENTS_ANCHOR_PREFIX, in
-// document order; a block gives at most one row. Only the prefix is tested, so rows are found
-// whatever their numbers and wherever their tables stand. Reads only. This is the builder's own
-// helper; other modules call it only to locate an existing template Contents table.
-std::vector<ContentsRow> contents_rows(const QTextDocument& Document);
-
-// Headings (any level, text not blank) from the block that contains After to the end, each under
-// its stripped text and under "~" + its normalised section key; a key belongs to the first block
-// that gives it.
-std::vector<std::pair<QString, QTextBlock>> heading_blocks(const QTextDocument& Document, int After);
-
-// True when Document holds at least one template Contents row.
-bool has_contents_table(const QTextDocument& Document);
-
-// Page of a heading block, counted from the first page after the cover.
-using PageOfBlock = std::function<int(const QTextBlock&)>;
-
-// Writes each Contents row's page: the page of its section's heading (found after the last row,
-// by exact text, then by section key), never below 1, or an empty cell when the section is gone.
-// Only cells whose shown text changes are touched, all in one edit block on Cursor (a new cursor
-// on Document when none), closed on every path. Returns how many cells changed; 0 without rows.
-// Never call it from a text-change or cursor-move slot.
-int refresh_contents_numbers(QTextDocument& Document, const PageOfBlock& PageOf, QTextCursor* Cursor = nullptr);
 
 }  // namespace qz::template_document

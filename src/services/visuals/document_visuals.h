@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errors.h"
+#include "services/document/picture_fit.h"
 
 #include <QImage>
 #include <QList>
@@ -143,15 +144,6 @@ void replace_visual_image(QTextDocument& Document, int Position, const QString& 
                           QTextCursor* Cursor = nullptr);
 // Redraws every visual of the document in Theme, one undo step; gives how many were redrawn.
 int rerender_document_visuals(QTextDocument& Document, const ThemeDefinition& Theme, const VisualStore* Store = nullptr);
-// Lays every picture of Document out no wider than the text column it stands in, its height
-// scaled in proportion; the pictures' own sizes in the document stay as they are. A second call
-// changes nothing. A picture whose format carries PICTURE_LAYOUT_SCALE_PROPERTY is laid out at
-// that share of its fitted size.
-void fit_pictures_to_text_width(QTextDocument& Document);
-// Character-format property on a picture the page layout shows smaller so that it stays on its
-// page: the factor, above 0 and below 1, on its fitted size. Custom properties are not written
-// into HTML, so the factor never reaches the stored proposal or a copy of its text.
-inline constexpr int PICTURE_LAYOUT_SCALE_PROPERTY = QTextFormat::UserProperty + 43;
 // How many images of the document are visuals whose stored record holds sample figures.
 int count_sample_visuals(const QTextDocument& Document, const VisualStore* Store = nullptr);
 

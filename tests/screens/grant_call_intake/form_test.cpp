@@ -9,7 +9,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "services/calls/extractor.h"
-#include "services/import/file_types.h"
+#include "services/import/readers/file_types.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
 #include "widgets/card_grid.h"

@@ -31,7 +31,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/versions/dialogs.h"
-#include "services/visuals/section_visuals.h"
+#include "services/templates/section_visuals.h"
 #include "support/budget_rows.h"
 #include "support/fonts.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
-#include "services/import/proposal_import.h"
+#include "services/import/readers/proposal_import.h"
 
 namespace qz {
 namespace {

@@ -17,7 +17,7 @@
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/ai/text_provider.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 #include "support/model_server_stand_in.h"
 #include "support/temp_dir.h"
 #include "utils/regex.h"

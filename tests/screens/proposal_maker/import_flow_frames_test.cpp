@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "screens/proposal_maker/import/frames.h"
-#include "services/import/frames.h"
+#include "services/document/frames.h"
 #include "support/screenshots.h"
 #include "widgets/prompter.h"
 

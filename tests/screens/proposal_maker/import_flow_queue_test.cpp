@@ -10,7 +10,7 @@
 
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/import/queue.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 #include "widgets/event_wait.h"
 
 namespace qz {

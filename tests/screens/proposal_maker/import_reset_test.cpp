@@ -8,7 +8,7 @@
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"

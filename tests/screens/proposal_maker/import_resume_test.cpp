@@ -18,7 +18,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/text_provider.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "support/model_server_stand_in.h"
 #include "support/temp_dir.h"

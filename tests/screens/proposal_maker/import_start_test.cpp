@@ -24,7 +24,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 #include "import_start_fixture.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"

@@ -11,7 +11,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/temp_dir.h"
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 
 namespace qz::test {
 

@@ -6,7 +6,7 @@
 #include "core/qt_connect.h"
 #include "core/db.h"
 #include "repositories/proposal_repository.h"
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 #include "support/store_fault.h"
 #include "support/wait.h"
 

@@ -5,7 +5,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/export/exporter.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 #include "services/document/print_layout.h"
 #include "services/document/proposal_text_format.h"
 #include "services/templates/document.h"

@@ -33,7 +33,7 @@
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"

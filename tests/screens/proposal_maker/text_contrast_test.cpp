@@ -16,7 +16,7 @@
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
-#include "services/visuals/section_visuals.h"
+#include "services/templates/section_visuals.h"
 #include "support/budget_rows.h"
 #include "widgets/event_wait.h"
 

@@ -1,7 +1,7 @@
 #include "services/document/print_layout.h"
 
 #include "models/proposal.h"
-#include "services/import/frames.h"
+#include "services/document/frames.h"
 #include "services/document/proposal_text_format.h"
 #include "core/qt_connect.h"
 #include "support/text_documents.h"

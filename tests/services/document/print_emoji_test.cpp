@@ -3,7 +3,7 @@
 #include "core/registries.h"
 #include "models/proposal.h"
 #include "services/export/exporter.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 #include "support/fonts.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "services/document/print_layout.h"
 
 #include "models/proposal.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 #include "services/templates/document.h"
 #include "support/fonts.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/import/outline.h"
+#include "services/import/plan/outline.h"
 
 namespace qz {
 namespace {

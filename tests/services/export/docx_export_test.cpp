@@ -17,7 +17,7 @@
 #include "services/export/exporter.h"
 #include "services/budget/document.h"
 #include "services/docx/document.h"
-#include "services/import/pdf_document.h"
+#include "services/import/readers/pdf_document.h"
 #include "services/document/print_layout.h"
 #include "support/budget_rows.h"
 #include "support/temp_dir.h"

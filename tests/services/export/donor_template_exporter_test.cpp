@@ -12,8 +12,8 @@
 #include "core/registries.h"
 #include "services/export/exporter.h"
 #include "services/export/form_pdf_fixture.h"
-#include "services/import/matcher.h"
-#include "services/import/pdf_document.h"
+#include "services/import/plan/matcher.h"
+#include "services/import/readers/pdf_document.h"
 #include "support/temp_dir.h"
 
 namespace qz {

@@ -8,9 +8,9 @@
 #include <QTextDocument>
 
 #include "core/registries.h"
-#include "services/import/frames.h"
-#include "services/import/pdf_document.h"
-#include "services/import/pdf_layout_reader.h"
+#include "services/document/frames.h"
+#include "services/import/readers/pdf_document.h"
+#include "services/import/readers/pdf_layout_reader.h"
 #include "services/templates/document.h"
 #include "support/file_size_limit.h"
 #include "support/fonts.h"

@@ -1,7 +1,7 @@
 // The readable text and links of web pages, PDFs and Word files.
 #include "services/funders/scrape.h"
 #include "services/docx/docx_fixtures.h"
-#include "services/import/file_types.h"
+#include "services/import/readers/file_types.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
 #include "utils/text.h"

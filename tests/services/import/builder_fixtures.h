@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "services/import/document_builder.h"
-#include "services/import/plan.h"
+#include "services/import/build/document_builder.h"
+#include "services/import/plan/plan.h"
 
 // The house styles as the new document writes them, and the small records the builder's tests
 // make their outlines and plans of.

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "services/import/file_types.h"
+#include "services/import/readers/file_types.h"
 
 #include <mutex>
 #include <utility>

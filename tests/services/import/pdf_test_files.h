@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/import/pdf_layout_reader.h"
+#include "services/import/readers/pdf_layout_reader.h"
 
 #include <QByteArray>
 #include <QList>

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "services/import/generation.h"
+#include "services/import/writing/generation.h"
 
 // A completion function for the imported section writer that answers from a script: by a text
 // its user prompt holds (each key with its own run of replies, the last repeating) or otherwise

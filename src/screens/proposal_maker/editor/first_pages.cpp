@@ -5,7 +5,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
-#include "services/import/template.h"
+#include "services/import/plan/template.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "services/document/contents_page.h"
 #include "services/document/contents_fit.h"

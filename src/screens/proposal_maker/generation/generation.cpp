@@ -16,7 +16,7 @@
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
-#include "services/visuals/section_visuals.h"
+#include "services/templates/section_visuals.h"
 #include "services/visuals/store.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/templates/template_actions.h"

@@ -19,7 +19,7 @@
 #include "models/ngo_profile.h"
 #include "screens/proposal_maker/generation/provider_source.h"
 #include "services/document/proposal_sections.h"
-#include "services/visuals/section_visuals.h"
+#include "services/templates/section_visuals.h"
 
 class QTextDocument;
 class QTimer;

@@ -14,8 +14,8 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "services/ai/text_provider.h"
-#include "services/import/fact_check.h"
-#include "services/import/section_map.h"
+#include "services/import/plan/fact_check.h"
+#include "services/import/plan/section_map.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "services/import/section_map.h"
+#include "services/import/plan/section_map.h"
 
 namespace qz {
 

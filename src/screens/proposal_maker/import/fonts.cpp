@@ -6,7 +6,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/imported_fonts.h"
-#include "services/import/proposal_import.h"
+#include "services/import/readers/proposal_import.h"
 
 namespace qz {
 

@@ -16,7 +16,7 @@
 
 #include "errors.h"
 #include "services/export/donor_template_exporter.h"
-#include "services/import/frames.h"
+#include "services/document/frames.h"
 #include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 

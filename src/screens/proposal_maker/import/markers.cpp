@@ -15,7 +15,7 @@
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/import/overlay.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 
 namespace qz {
 

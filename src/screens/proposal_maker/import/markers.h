@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 
 namespace qz {
 

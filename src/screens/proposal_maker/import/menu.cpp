@@ -12,10 +12,10 @@
 #include "screens/proposal_maker/import/frames.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/import/document_builder.h"
-#include "services/import/flow.h"
-#include "services/import/plan.h"
-#include "services/import/template.h"
+#include "services/import/build/document_builder.h"
+#include "services/import/writing/flow.h"
+#include "services/import/plan/plan.h"
+#include "services/import/plan/template.h"
 
 namespace qz {
 

@@ -20,7 +20,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 #include "utils/text.h"
 
 namespace qz {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 
 class QBrush;
 class QPainter;

@@ -10,7 +10,7 @@
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "screens/proposal_maker/generation/queue.h"
-#include "services/import/flow.h"
+#include "services/import/writing/flow.h"
 
 namespace qz {
 

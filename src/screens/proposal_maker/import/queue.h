@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/background_task.h"
-#include "services/import/document_builder.h"
-#include "services/import/generation.h"
-#include "services/import/plan.h"
+#include "services/import/build/document_builder.h"
+#include "services/import/writing/generation.h"
+#include "services/import/plan/plan.h"
 
 class QTextEdit;
 class QTimerEvent;

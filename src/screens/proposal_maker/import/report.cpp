@@ -13,7 +13,7 @@
 
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/import/markers.h"
-#include "services/import/section_map.h"
+#include "services/import/plan/section_map.h"
 #include "utils/html.h"
 #include "widgets/tooltip_text.h"
 

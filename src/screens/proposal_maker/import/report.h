@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "services/import/plan.h"
+#include "services/import/plan/plan.h"
 
 class QComboBox;
 class QLabel;

@@ -19,9 +19,9 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/import/file_types.h"
-#include "services/import/pipeline.h"
-#include "services/import/template.h"
+#include "services/import/readers/file_types.h"
+#include "services/import/writing/pipeline.h"
+#include "services/import/plan/template.h"
 #include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 

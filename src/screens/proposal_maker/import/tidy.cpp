@@ -16,8 +16,8 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/body_typography.h"
-#include "services/import/section_map.h"
-#include "services/visuals/section_visuals.h"
+#include "services/import/plan/section_map.h"
+#include "services/templates/section_visuals.h"
 #include "utils/text.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 

@@ -16,10 +16,10 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/report.h"
-#include "services/import/flow.h"
-#include "services/import/generation.h"
-#include "services/import/output_check.h"
-#include "services/import/plan.h"
+#include "services/import/writing/flow.h"
+#include "services/import/writing/generation.h"
+#include "services/import/checks/output_check.h"
+#include "services/import/plan/plan.h"
 
 class QMenu;
 class QPoint;

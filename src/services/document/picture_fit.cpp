@@ -1,0 +1,98 @@
+// Pictures laid out no wider than the text column they stand in, and at the smaller size the
+// page layout may give one to keep it on its page.
+
+#include "services/document/picture_fit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextObjectInterface>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace qz::document_visuals {
+
+namespace {
+
+// Wraps the layout's own picture handler: the picture is drawn by it, only its size is bounded.
+class FittedImageHandler final : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+
+ public:
+  FittedImageHandler(QTextObjectInterface* Inner, QObject* Parent) : QObject(Parent), inner_(Inner) {}
+
+  QSizeF intrinsicSize(QTextDocument* Document, int Position, const QTextFormat& Format) override {
+    const QSizeF Size = inner_->intrinsicSize(Document, Position, Format);
+    if (Document == nullptr || Size.width() <= 0) return Size;
+    const double Available = available_width(*Document, Position, device_scale(*Document, Format, Size));
+    const QSizeF Fitted = Available <= 0 || Size.width() <= Available ? Size : Size * (Available / Size.width());
+    const double PageScale = Format.doubleProperty(PICTURE_LAYOUT_SCALE_PROPERTY);
+    return PageScale > 0 && PageScale < 1 ? Fitted * PageScale : Fitted;
+  }
+
+  void drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument* Document, int Position,
+                  const QTextFormat& Format) override {
+    inner_->drawObject(Painter, Rect, Document, Position, Format);
+  }
+
+ private:
+  // Layout units per document pixel: the layout scales every length (margins, picture sizes) by
+  // its paint device, which the zoom of the editor changes.
+  static double device_scale(const QTextDocument& Document, const QTextFormat& Format, const QSizeF& Size) {
+    const QTextImageFormat Image = Format.toImageFormat();
+    if (Image.width() > 0) return Size.width() / Image.width();
+    const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+    return Device != nullptr ? Device->logicalDpiY() / 96.0 : 1.0;
+  }
+
+  // The width of the lines of the block at Position, before the layout has measured them: the
+  // page's text width less the frames' and the block's own margins. Inside a table the columns
+  // are sized from their content, so only the page's text width bounds the picture there.
+  static double available_width(const QTextDocument& Document, int Position, double Scale) {
+    const double PageWidth = Document.pageSize().width();
+    if (PageWidth <= 0) return 0;
+    // Asked while the layout runs: nothing here may lay the document out again (no cursor).
+    double Taken = 0;
+    bool IsInTable = false;
+    for (QTextFrame* Frame = Document.frameAt(Position); Frame != nullptr; Frame = Frame->parentFrame()) {
+      if (qobject_cast<QTextTable*>(Frame) != nullptr) {
+        IsInTable = true;
+        Taken = 0;
+        continue;
+      }
+      if (IsInTable && Frame->parentFrame() != nullptr) continue;
+      const QTextFrameFormat FrameFormat = Frame->frameFormat();
+      Taken += FrameFormat.leftMargin() + FrameFormat.rightMargin() + 2 * (FrameFormat.padding() + FrameFormat.border());
+    }
+    if (!IsInTable) {
+      const QTextBlock Block = Document.findBlock(Position);
+      const QTextBlockFormat Format = Block.blockFormat();
+      double Indent = Format.indent();
+      if (const QTextList* List = Block.textList()) Indent += List->format().indent();
+      Taken += Format.leftMargin() + Format.rightMargin() + Indent * Document.indentWidth() +
+               std::max(0.0, Format.textIndent());
+    }
+    return PageWidth - Taken * Scale;
+  }
+
+  QTextObjectInterface* inner_;
+};
+
+}  // namespace
+
+void fit_pictures_to_text_width(QTextDocument& Document) {
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  QTextObjectInterface* Current = Layout->handlerForObject(QTextFormat::ImageObject);
+  if (Current == nullptr || dynamic_cast<FittedImageHandler*>(Current) != nullptr) return;
+  Layout->registerHandler(QTextFormat::ImageObject, new FittedImageHandler(Current, Layout));
+  Document.markContentsDirty(0, Document.characterCount());
+}
+
+}  // namespace qz::document_visuals
+
+#include "picture_fit.moc"

@@ -1,0 +1,91 @@
+#include "services/document/picture_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextObjectInterface>
+#include <QTextTable>
+
+namespace qz {
+namespace {
+
+using document_visuals::fit_pictures_to_text_width;
+
+// A 580 by 290 picture placed as the document's resource, so no file is read.
+QTextImageFormat picture(QTextDocument& Document) {
+  QImage Image(58, 29, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+  QTextImageFormat Format;
+  Format.setName(QStringLiteral("chart.png"));
+  Format.setWidth(580);
+  Format.setHeight(290);
+  return Format;
+}
+
+QSizeF laid_out_size(QTextDocument& Document, int Position) {
+  QTextCursor Cursor(&Document);
+  Cursor.setPosition(Position);
+  Cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  return Document.documentLayout()
+      ->handlerForObject(QTextFormat::ImageObject)
+      ->intrinsicSize(&Document, Position, Cursor.charFormat());
+}
+
+TEST(FitPicturesToTextWidth, BoundsThePictureByItsColumnKeepingItsShape) {
+  struct Case {
+    const char* Name;
+    double PageWidth;
+    double SideMargins;  // each side of the page
+    double BlockIndent;  // the paragraph's own left margin
+    bool InTable;
+    double Width;
+  };
+  const Case Cases[] = {
+      {"fits", 800, 50, 0, false, 580},
+      {"exactly fits", 680, 50, 0, false, 580},
+      {"narrow sheet", 600, 50, 0, false, 500},
+      {"indented paragraph", 700, 50, 100, false, 500},
+      {"table cell: the page bounds it", 600, 50, 0, true, 500},
+      {"no page width: as drawn", -1, 50, 0, false, 580},
+  };
+  for (const Case& C : Cases) {
+    QTextDocument Document;
+    Document.setDocumentMargin(0);
+    QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+    Root.setLeftMargin(C.SideMargins);
+    Root.setRightMargin(C.SideMargins);
+    Document.rootFrame()->setFrameFormat(Root);
+    if (C.PageWidth > 0) Document.setPageSize(QSizeF(C.PageWidth, 1000));
+    QTextCursor Cursor(&Document);
+    Cursor.insertText(QStringLiteral("Reach"));
+    QTextBlockFormat Block;
+    Block.setLeftMargin(C.BlockIndent);
+    Cursor.insertBlock(Block);
+    if (C.InTable) Cursor = Cursor.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
+    const int At = Cursor.position();
+    Cursor.insertImage(picture(Document));
+    fit_pictures_to_text_width(Document);
+    fit_pictures_to_text_width(Document);  // a second call wraps nothing twice
+
+    const QSizeF Size = laid_out_size(Document, At);
+    EXPECT_DOUBLE_EQ(Size.width(), C.Width) << C.Name;
+    EXPECT_DOUBLE_EQ(Size.height(), C.Width / 2) << C.Name;
+    if (C.PageWidth > 0) {
+      EXPECT_LE(Document.documentLayout()->documentSize().width(), C.PageWidth) << C.Name;
+    }
+    // The document keeps the picture's own size: only its layout is bounded.
+    Cursor.setPosition(At);
+    Cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    EXPECT_EQ(Cursor.charFormat().toImageFormat().width(), 580) << C.Name;
+  }
+}
+
+}  // namespace
+}  // namespace qz

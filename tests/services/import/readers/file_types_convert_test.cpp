@@ -1,0 +1,477 @@
+#include "services/import/readers/file_types.h"
+
+#include "core/background_task.h"
+#include "core/crash_logger.h"
+#include "services/docx/document.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qz {
+namespace {
+
+using namespace import_file_types;
+
+// Fake converters first on PATH: each writes a .docx copied from $QZ_FAKE_DOCX where the real
+// program would, logs its arguments to $QZ_FAKE_LOG, and behaves as $QZ_FAKE_<NAME>_MODE says:
+// "ok", "exit N", "nothing" (exit 0, no file) or "hang" (outlasts the time-out with a child).
+const char* FAKE_SCRIPT = R"(#!/bin/sh
+name=$(basename "$0")
+echo "$name $*" >> "$QZ_FAKE_LOG"
+mode=$(eval echo "\$QZ_FAKE_$(echo "$name" | tr a-z A-Z)_MODE")
+case "$mode" in
+  exit*) exit ${mode#exit } ;;
+  nothing) exit 0 ;;
+  hang) sleep 30 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
+esac
+case "$name" in
+  soffice) for a in "$@"; do prev_is_out=$is_out; is_out=; [ "$a" = "--outdir" ] && is_out=1; [ -n "$prev_is_out" ] && out="$a"; src="$a"; done
+           base=$(basename "$src"); cp "$QZ_FAKE_DOCX" "$out/${base%.*}.docx" ;;
+  cscript) for a in "$@"; do last="$a"; done; cp "$QZ_FAKE_DOCX" "$last" ;;
+  textutil) cp "$QZ_FAKE_DOCX" "$4" ;;
+esac
+)";
+
+QString crash_log_text() {
+  QFile File(crash_logger::LOG_FILE());
+  return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+}
+
+// An HTML page of Levels nested boxes, each holding a paragraph of three words.
+QByteArray deep_html(int Levels) {
+  QByteArray Html = "<html><body>";
+  for (int I = 0; I < Levels; ++I) Html += "<div><p>level " + QByteArray::number(I) + " word</p>";
+  for (int I = 0; I < Levels; ++I) Html += "</div>";
+  return Html + "</body></html>";
+}
+
+// A stopped process may stay a zombie until someone reaps it; it no longer runs.
+bool is_running(pid_t Pid) {
+  for (int Try = 0; Try < 50; ++Try) {
+    if (::kill(Pid, 0) != 0) return false;
+    QFile Stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (Stat.open(QIODevice::ReadOnly) && Stat.readAll().contains(") Z ")) return false;
+    ::usleep(20000);
+  }
+  return true;
+}
+
+// A converter that writes a document of a fixed number of words.
+class CountingConverter : public DocConverter {
+ public:
+  explicit CountingConverter(int Words) : words_(Words) {}
+  QString name() const override { return QStringLiteral("counting"); }
+  bool is_high_fidelity() const override { return true; }
+  bool is_available() const override { return true; }
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override {
+    ReadItems Items{ReadItem::paragraph(QStringLiteral("w ").repeated(words_))};
+    const QString Out = QDir(OutputDir).filePath(QStringLiteral("out.docx"));
+    write_items_as_docx(Items, Out);
+    return Out;
+  }
+
+ private:
+  int words_;
+};
+
+class ConversionChainTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    OldPath = qgetenv("PATH");
+    Bin = path(QStringLiteral("bin"));
+    QDir().mkpath(Bin);
+    Log = path(QStringLiteral("fake.log"));
+    qputenv("QZ_FAKE_LOG", QFile::encodeName(Log));
+    qputenv("QZ_FAKE_DOCX", QFile::encodeName(make_docx(QStringLiteral("fake.docx"), 5)));
+    qputenv("PATH", QFile::encodeName(Bin) + ":" + OldPath);
+    Source = write_file(QStringLiteral("call.doc"), "{\\rtf1 one two three four five\\par}");
+  }
+  void TearDown() override {
+    qputenv("PATH", OldPath);
+    for (const char* Name : {"QZ_FAKE_SOFFICE_MODE", "QZ_FAKE_CSCRIPT_MODE", "QZ_FAKE_TEXTUTIL_MODE"}) qunsetenv(Name);
+    set_platform(std::nullopt);
+  }
+  void add_fake(const QString& Name, const char* Mode = "ok") {
+    const QString Full = QDir(Bin).filePath(Name);
+    QFile File(Full);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(FAKE_SCRIPT);
+    File.close();
+    File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray Variable = QByteArray("QZ_FAKE_") + Name.toUpper().toLatin1() + QByteArray("_MODE");
+    qputenv(Variable.constData(), Mode);
+  }
+  // A platform of OsName whose program lookup is the real one on PATH (the fakes first).
+  void use_platform(const QString& OsName, bool HasWordKey = true, int TimeoutS = CONVERTER_TIMEOUT_S) {
+    Platform P = system_platform();
+    P.OsName = OsName;
+    P.RegistryKeyExists = [HasWordKey](const QString& Key) { return HasWordKey && Key == u"Word.Application"; };
+    P.PathExists = [](const QString&) { return false; };
+    P.FindProgram = [this](const QString& Name) { return QStandardPaths::findExecutable(Name, {Bin}); };
+    P.TimeoutS = TimeoutS;
+    set_platform(P);
+  }
+  QString make_docx(const QString& Name, int Words) {
+    docx::Document D = docx::Document::create();
+    D.add_paragraph(QStringLiteral("w ").repeated(Words));
+    const QString Out = path(Name);
+    D.save(Out);
+    return Out;
+  }
+  QStringList log_lines() const { return QString::fromUtf8(read_file(Log)).split(QChar(u'\n'), Qt::SkipEmptyParts); }
+  static QStringList names(const DocConverterList& Chain) {
+    QStringList Out;
+    for (const auto& C : Chain) Out.append(C->name());
+    return Out;
+  }
+
+  QByteArray OldPath;
+  QString Bin;
+  QString Log;
+  QString Source;
+};
+
+TEST_F(ConversionChainTest, TheChainFollowsTheSystemAndWhatIsInstalled) {
+  use_platform(QStringLiteral("Linux"));
+  EXPECT_EQ(names(DocConverterFactory::chain()), QStringList{"built-in reader"});
+  add_fake(QStringLiteral("soffice"));
+  add_fake(QStringLiteral("cscript"));
+  add_fake(QStringLiteral("textutil"));
+  EXPECT_EQ(names(DocConverterFactory::chain()), (QStringList{"LibreOffice", "built-in reader"}));
+  use_platform(QStringLiteral("Windows"));
+  EXPECT_EQ(names(DocConverterFactory::chain()), (QStringList{"Microsoft Word", "LibreOffice", "built-in reader"}));
+  EXPECT_EQ(DocConverterFactory::create()->name(), QStringLiteral("Microsoft Word"));
+  use_platform(QStringLiteral("Windows"), false);
+  EXPECT_EQ(names(DocConverterFactory::chain()), (QStringList{"LibreOffice", "built-in reader"}));
+  use_platform(QStringLiteral("Darwin"));
+  EXPECT_EQ(names(DocConverterFactory::chain()), (QStringList{"textutil (macOS)", "LibreOffice", "built-in reader"}));
+}
+
+TEST_F(ConversionChainTest, WordWinsOnWindowsAndLibreOfficeNeverRuns) {
+  add_fake(QStringLiteral("cscript"));
+  add_fake(QStringLiteral("soffice"));
+  use_platform(QStringLiteral("Windows"));
+  const QString Work = path(QStringLiteral("work/nested"));
+  const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, Work);
+  EXPECT_EQ(R.ConverterName, QStringLiteral("Microsoft Word"));
+  EXPECT_TRUE(R.IsHighFidelity);
+  EXPECT_TRUE(R.Notes.isEmpty());
+  EXPECT_EQ(R.DocxPath, QDir(Work).filePath(QStringLiteral("microsoft/call.docx")));
+  const QString Script = QDir(Work).filePath(QStringLiteral("microsoft/qz_doc2docx.vbs"));
+  EXPECT_EQ(log_lines(), QStringList{QStringLiteral("cscript //nologo //B %1 %2 %3").arg(Script, Source, R.DocxPath)});
+  const QByteArray Text = read_file(Script);
+  EXPECT_TRUE(Text.startsWith("\r\nOn Error Resume Next\r\nDim Word, Doc\r\n"));
+  EXPECT_TRUE(Text.contains("\r\n  WScript.Quit 3\r\nEnd If\r\nDoc.SaveAs2 WScript.Arguments(1), 16\r\n"));
+  EXPECT_TRUE(Text.endsWith("WScript.Quit 0\r\n"));
+}
+
+TEST_F(ConversionChainTest, TextutilAndTheBuiltInReaderLeaveANote) {
+  add_fake(QStringLiteral("textutil"));
+  use_platform(QStringLiteral("Darwin"));
+  const ConversionResult Mac = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("mac")));
+  EXPECT_EQ(Mac.ConverterName, QStringLiteral("textutil (macOS)"));
+  EXPECT_TRUE(Mac.IsHighFidelity);
+  EXPECT_EQ(Mac.Notes, QStringList{"Converted from .doc with the textutil (macOS) \u2014 check the layout."});
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("mac/textutil/call.docx"))));
+
+  add_fake(QStringLiteral("textutil"), "exit 1");
+  const ConversionResult Own = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("own")));
+  EXPECT_EQ(Own.ConverterName, QStringLiteral("built-in reader"));
+  EXPECT_FALSE(Own.IsHighFidelity);
+  EXPECT_EQ(Own.Notes, QStringList{"Converted from .doc with the built-in reader \u2014 check the layout."});
+  EXPECT_EQ(docx_word_count(Own.DocxPath), 5);
+  EXPECT_EQ(Own.DocxPath, path(QStringLiteral("own/built-in/call.docx")));
+}
+
+TEST_F(ConversionChainTest, EveryFailureIsNamedInChainOrder) {
+  add_fake(QStringLiteral("cscript"), "exit 2");
+  add_fake(QStringLiteral("soffice"), "nothing");
+  use_platform(QStringLiteral("Windows"));
+  const QString Broken = write_file(QStringLiteral("broken.doc"), QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0'));
+  const DocConverterList Chain{std::make_shared<WordCscriptConverter>(), std::make_shared<LibreOfficeConverter>()};
+  try {
+    convert_doc_to_docx(Broken, Chain, path(QStringLiteral("w")));
+    ADD_FAILURE() << "no error";
+  } catch (const ImportFileError& E) {
+    const QString M = E.message();
+    EXPECT_TRUE(M.startsWith(QStringLiteral("This .doc file could not be converted (Microsoft Word: "))) << M.toStdString();
+    EXPECT_TRUE(M.contains(QStringLiteral("exited with code 2; LibreOffice: no output written). Open it in Word or "
+                                          "LibreOffice, save it as .docx or PDF, and import that copy.")))
+        << M.toStdString();
+  }
+  try {
+    convert_doc_to_docx(Broken, DocConverterList{}, path(QStringLiteral("e")));
+    ADD_FAILURE() << "no error";
+  } catch (const ImportFileError& E) {
+    EXPECT_EQ(E.message(), QStringLiteral("This .doc file could not be converted (). Open it in Word or LibreOffice, save it "
+                                          "as .docx or PDF, and import that copy."));
+  }
+  // LibreOffice looked up again when it runs, and gone by then.
+  QFile::remove(QDir(Bin).filePath(QStringLiteral("soffice")));
+  try {
+    convert_doc_to_docx(Broken, DocConverterList{std::make_shared<LibreOfficeConverter>()}, path(QStringLiteral("g")));
+  } catch (const ImportFileError& E) {
+    EXPECT_TRUE(E.message().contains(QStringLiteral("(LibreOffice: LibreOffice not found)")));
+  }
+}
+
+TEST_F(ConversionChainTest, AProgramThatOutlastsTheTimeOutIsStoppedWithItsChildren) {
+  add_fake(QStringLiteral("soffice"), "hang");
+  use_platform(QStringLiteral("Linux"), false, 1);
+  const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("t")));
+  EXPECT_EQ(R.ConverterName, QStringLiteral("built-in reader"));
+  const pid_t Child = pid_t(read_file(Log + QStringLiteral(".child")).trimmed().toInt());
+  ASSERT_GT(Child, 0);
+  EXPECT_FALSE(is_running(Child)) << "the program's own child still runs";
+  try {
+    convert_doc_to_docx(Source, DocConverterList{std::make_shared<LibreOfficeConverter>()}, path(QStringLiteral("t2")));
+    ADD_FAILURE() << "no error";
+  } catch (const ImportFileError& E) {
+    EXPECT_TRUE(E.message().startsWith(QStringLiteral("This .doc file could not be converted (LibreOffice: timed out).")));
+  }
+}
+
+// The window closing or the quit while an outside converter hangs: the worker's stop ends the
+// program and its children at once, the chain goes no further, and nothing reaches the log.
+TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
+  struct Case {
+    const char* Name;
+    bool IsQuit;  // the quit's join of every worker, or the owner's end
+  };
+  for (const Case C : {Case{"closing the owner", false}, Case{"the quit", true}}) {
+    SCOPED_TRACE(C.Name);
+    add_fake(QStringLiteral("soffice"), "hang");
+    use_platform(QStringLiteral("Linux"), false);  // the full time limit
+    QFile::remove(Log + QStringLiteral(".child"));
+    const QString Work = path(QString::fromLatin1(C.Name).replace(u' ', u'_'));
+    const QString Before = crash_log_text();
+    auto Owner = std::make_unique<QObject>();
+    bool IsHandedOver = false;
+    background::run<ConversionResult>(
+        Owner.get(), QStringLiteral("conversion"), [From = Source, Work] { return convert_doc_to_docx(From, std::nullopt, Work); },
+        [&](ConversionResult) { IsHandedOver = true; }, [&](std::exception_ptr) { IsHandedOver = true; });
+    ASSERT_TRUE(test::poll_until([this] { return read_file(Log + QStringLiteral(".child")).trimmed().toInt() > 0; }))
+        << "the converter never started its child";
+    const pid_t Child = pid_t(read_file(Log + QStringLiteral(".child")).trimmed().toInt());
+    QElapsedTimer Clock;
+    Clock.start();
+    if (C.IsQuit) background::cancel_and_join_all();
+    Owner.reset();
+    EXPECT_LT(Clock.elapsed(), 5000) << "the join waited for the converter";
+    EXPECT_FALSE(is_running(Child)) << "the converter's own child still runs";
+    EXPECT_FALSE(QFileInfo::exists(QDir(Work).filePath(QStringLiteral("built-in")))) << "the chain went on";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(IsHandedOver);
+    EXPECT_EQ(crash_log_text(), Before);
+  }
+}
+
+// An HTML source asks the office suite for its Word filter: its plain "docx" target has no export
+// filter for a web document and writes nothing. A Word 97 or RTF source keeps the plain target.
+TEST_F(ConversionChainTest, AnHtmlSourceAsksTheOfficeSuiteForItsWordFilter) {
+  add_fake(QStringLiteral("soffice"));
+  use_platform(QStringLiteral("Linux"));
+  const QString Html =
+      write_file(QStringLiteral("call.html"), "<html><body><p>one two three four five</p></body></html>");
+  struct Case {
+    QString Source;
+    const char* Target;
+  };
+  for (const Case& C : {Case{Html, "docx:MS Word 2007 XML"}, Case{Source, "docx"}}) {
+    QFile::remove(Log);
+    const ConversionResult R = convert_doc_to_docx(C.Source, std::nullopt, path(QFileInfo(C.Source).fileName() + "_work"));
+    EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice")) << C.Target;
+    ASSERT_EQ(log_lines().size(), 1) << C.Target;
+    EXPECT_TRUE(log_lines().at(0).contains(QStringLiteral(" --convert-to %1 --outdir ").arg(QString::fromLatin1(C.Target))))
+        << log_lines().at(0).toStdString();
+  }
+}
+
+// An HTML file nested deeper than the built-in reader follows: what the reader left out is said
+// in a note, the note names the file's real kind, and a converter that reads more than the
+// reader could is not refused for it.
+TEST_F(ConversionChainTest, TextPastTheHtmlNestingLimitIsNeverDroppedSilently) {
+  const QString Shallow = write_file(QStringLiteral("shallow.html"), deep_html(20));
+  const QString Deep = write_file(QStringLiteral("deep.html"), deep_html(HTML_NESTING_LIMIT + 44));
+  const QString Kind = QStringLiteral("Converted from HTML with the built-in reader \u2014 check the layout.");
+  const QString LeftOut =
+      QStringLiteral("Some text of \u201Cdeep.html\u201D was left out: it is nested more than 256 levels deep, deeper "
+                     "than the built-in reader reads. Open the file in LibreOffice or Word, save it as .docx, and import "
+                     "that copy.");
+  const DocConverterList Own{std::make_shared<BuiltInDocReader>()};
+  EXPECT_EQ(convert_doc_to_docx(Shallow, Own, path(QStringLiteral("s"))).Notes, QStringList{Kind});
+  const ConversionResult R = convert_doc_to_docx(Deep, Own, path(QStringLiteral("d")));
+  EXPECT_EQ(R.Notes, (QStringList{Kind, LeftOut}));
+  const qint64 Read = raw_word_count(Deep);
+  EXPECT_LT(Read, 3 * (HTML_NESTING_LIMIT + 44));
+  EXPECT_EQ(docx_word_count(R.DocxPath), Read);
+  // The reader's count is only a lower bound then: more words pass, fewer still fail.
+  EXPECT_EQ(convert_doc_to_docx(Deep, DocConverterList{std::make_shared<CountingConverter>(int(2 * Read))},
+                                path(QStringLiteral("more")))
+                .ConverterName,
+            QStringLiteral("counting"));
+  EXPECT_THROW(convert_doc_to_docx(Deep, DocConverterList{std::make_shared<CountingConverter>(int(Read * 8 / 10))},
+                                   path(QStringLiteral("fewer"))),
+               ImportFileError);
+}
+
+// The real office suite converts an HTML file, also one nested past the built-in reader's limit,
+// with every word of it.
+TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
+  for (const int Levels : {3, HTML_NESTING_LIMIT + 44}) {
+    const QString Source = write_file(QStringLiteral("page%1.html").arg(Levels), deep_html(Levels));
+    const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("real%1").arg(Levels)));
+    EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice")) << Levels;
+    EXPECT_TRUE(R.Notes.isEmpty()) << Levels;
+    EXPECT_EQ(docx_word_count(R.DocxPath), 3 * Levels) << Levels;
+  }
+}
+
+TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivate) {
+  add_fake(QStringLiteral("soffice"));
+  use_platform(QStringLiteral("Linux"));
+  const QString Old = QDir::currentPath();
+  QDir::setCurrent(path());
+  write_file(QStringLiteral("-n.doc"), "{\\rtf1 one two three four five\\par}");
+  const ConversionResult R = convert_doc_to_docx(QStringLiteral("-n.doc"));
+  QDir::setCurrent(Old);
+  EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice"));
+  const QString Work = QFileInfo(R.DocxPath).absolutePath().section(QChar(u'/'), 0, -2);
+  EXPECT_TRUE(QFileInfo(Work).fileName().startsWith(QStringLiteral("qz_doc_")));
+  struct stat Info {};
+  ASSERT_EQ(::stat(QFile::encodeName(Work).constData(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 0777, 0700u);
+  ASSERT_EQ(log_lines().size(), 1);
+  EXPECT_TRUE(log_lines().at(0).endsWith(QStringLiteral(" ") + path(QStringLiteral("-n.doc"))));
+  QDir(Work).removeRecursively();
+}
+
+TEST_F(ConversionChainTest, TheWordCountMustStayWithinATenth) {
+  const QString Thousand = write_file(QStringLiteral("long.doc"), "{\\rtf1 " + QByteArray("word ").repeated(1000) + "}");
+  EXPECT_EQ(raw_word_count(Thousand), 1000);
+  for (const int Words : {900, 1100, 899, 1101}) {
+    const DocConverterList Chain{std::make_shared<CountingConverter>(Words)};
+    const QString Work = path(QStringLiteral("c%1").arg(Words));
+    if (Words == 900 || Words == 1100) {
+      EXPECT_EQ(convert_doc_to_docx(Thousand, Chain, Work).ConverterName, QStringLiteral("counting"));
+    } else {
+      try {
+        convert_doc_to_docx(Thousand, Chain, Work);
+        ADD_FAILURE() << Words;
+      } catch (const ImportFileError& E) {
+        EXPECT_TRUE(E.message().contains(QStringLiteral("(counting: word count %1 vs 1000)").arg(Words))) << E.message().toStdString();
+      }
+    }
+  }
+  // A source no built-in reader can read counts 0, which accepts any count.
+  const QString Unknown = write_file(QStringLiteral("other.doc"), "plain words only");
+  EXPECT_EQ(raw_word_count(Unknown), 0);
+  EXPECT_EQ(convert_doc_to_docx(Unknown, DocConverterList{std::make_shared<CountingConverter>(3)}, path(QStringLiteral("u")))
+                .ConverterName,
+            QStringLiteral("counting"));
+}
+
+TEST(ConversionNamesTest, AttemptFoldersAndStems) {
+  EXPECT_EQ(detail::attempt_folder_name(QStringLiteral("textutil (macOS)")), QStringLiteral("textutil"));
+  EXPECT_EQ(detail::attempt_folder_name(QStringLiteral("built-in reader")), QStringLiteral("built-in"));
+  EXPECT_EQ(detail::attempt_folder_name(QStringLiteral("(Odd) one")), QStringLiteral("odd)"));
+  EXPECT_EQ(detail::file_stem(QStringLiteral("/a/b/call.v2.doc")), QStringLiteral("call.v2"));
+  EXPECT_EQ(detail::file_stem(QStringLiteral("/a/.doc")), QStringLiteral(".doc"));
+  EXPECT_EQ(detail::file_stem(QStringLiteral("notes.")), QStringLiteral("notes."));
+  EXPECT_EQ(detail::file_stem(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+// The corpus through the built-in reader alone, and through the real LibreOffice.
+class CorpusConversionTest : public test::TempDirTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CorpusConversionTest, ConvertsOrRefusesWithAMessage) {
+  const QString Source = test::corpus_path(QStringLiteral("doc/") + QString::fromLatin1(GetParam()));
+  const bool IsLocked = QByteArray(GetParam()).contains("Password");
+  try {
+    const ConversionResult R = convert_doc_to_docx(Source, DocConverterList{std::make_shared<BuiltInDocReader>()}, path(QStringLiteral("own")));
+    EXPECT_FALSE(IsLocked);
+    EXPECT_GE(docx_word_count(R.DocxPath), 0);
+  } catch (const ImportFileError& E) {
+    if (IsLocked) {
+      EXPECT_TRUE(E.message().contains(QStringLiteral("password-protected"))) << E.message().toStdString();
+    }
+  }
+  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
+  try {
+    const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("real")));
+    EXPECT_FALSE(IsLocked);
+    EXPECT_TRUE(QFile::exists(R.DocxPath));
+  } catch (const ImportFileError& E) {
+    EXPECT_TRUE(E.message().startsWith(QStringLiteral("This .doc file could not be converted (LibreOffice: ")))
+        << E.message().toStdString();
+    if (IsLocked) {
+      EXPECT_TRUE(E.message().contains(QStringLiteral(
+          "; built-in reader: This .doc file is password-protected. Save an unprotected copy and import that.)")));
+    }
+  }
+}
+
+// The office suite's faithful conversion passes the word check: both counts take a merged table
+// cell once, and an RTF's style and font tables are no words of its text.
+class FaithfulConversionTest : public test::TempDirTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FaithfulConversionTest, TheOfficeSuitesConversionIsKept) {
+  const QString Name = QString::fromLatin1(GetParam());
+  const QString Source = Name.startsWith(QLatin1String("import/")) ? test::fixture_path(Name)
+                                                                  : test::corpus_path(QStringLiteral("doc/") + Name);
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
+  const QString Office = path(QStringLiteral("office"));
+  ASSERT_TRUE(QDir().mkpath(Office));
+  const qint64 Converted = docx_word_count(LibreOfficeConverter().convert(Source, Office));
+  const qint64 Reference = raw_word_count(Source);
+  std::cout << "[ counts   ] " << GetParam() << ": built-in reader " << Reference << ", LibreOffice " << Converted << "\n";
+  EXPECT_LE(10 * std::abs(Converted - Reference), Reference) << Reference << " vs " << Converted;
+  const ConversionResult R = convert_doc_to_docx(Source, std::nullopt, path(QStringLiteral("work")));
+  EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice"));
+  EXPECT_TRUE(R.IsHighFidelity);
+  EXPECT_TRUE(R.Notes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FaithfulConversionTest,
+                         ::testing::Values("poi_53379_application-guidance.doc", "poi_64132_edital-pt.doc",
+                                           "poi_parentinvguid_us-ed-title-I-guidance.doc", "poi_table-merges.doc",
+                                           "poi_Lists.doc", "poi_ThreeColHeadFoot.doc", "import/word_saved_rtf.doc"),
+                         [](const auto& Info) {
+                           QString Name = QString::fromLatin1(Info.param).section(QChar(u'/'), -1).section(QChar(u'.'), 0, 0);
+                           for (QChar& C : Name)
+                             if (!C.isLetterOrNumber()) C = u'_';
+                           return Name.toStdString();
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusConversionTest,
+                         ::testing::Values("poi_53379_application-guidance.doc", "poi_64132_edital-pt.doc",
+                                           "poi_Fuzzed.doc", "poi_Lists.doc", "poi_PasswordProtected.doc",
+                                           "poi_ThreeColHeadFoot.doc", "poi_Word95.doc",
+                                           "poi_parentinvguid_us-ed-title-I-guidance.doc", "poi_table-merges.doc",
+                                           "tika_testWORDML_tableInsideParagraph.doc", "tika_testWordPerfect_42.doc"),
+                         [](const auto& Info) {
+                           QString Name = QString::fromLatin1(Info.param).section(QChar(u'.'), 0, 0);
+                           for (QChar& C : Name)
+                             if (!C.isLetterOrNumber()) C = u'_';
+                           return Name.toStdString();
+                         });
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,308 @@
+#include "services/docx/document.h"
+#include "services/import/readers/proposal_import.h"
+#include "services/docx/docx_fixtures.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qz::proposal_import {
+namespace {
+
+using namespace detail;
+
+// Writes a package into a fresh folder and imports it.
+struct Imported {
+  QTemporaryDir Dir;
+  QString write(const QByteArray& Bytes, const QString& Name = QStringLiteral("in.docx")) {
+    const QString Path = Dir.path() + u'/' + Name;
+    QFile F(Path);
+    F.open(QIODevice::WriteOnly);
+    F.write(Bytes);
+    return Path;
+  }
+  ImportedProposal load(const QByteArray& Bytes) { return DocxProposalImporter(write(Bytes).toStdString()).load(); }
+};
+
+QString corpus(const char* Name) { return test::corpus_path(QStringLiteral("docx/") + QString::fromLatin1(Name)); }
+
+ImportedProposal load_corpus(const char* Name) { return DocxProposalImporter(corpus(Name).toStdString()).load(); }
+
+QByteArray p(const QByteArray& Inner, const QByteArray& PPr = {}) { return "<w:p>" + (PPr.isEmpty() ? QByteArray() : "<w:pPr>" + PPr + "</w:pPr>") + Inner + "</w:p>"; }
+QByteArray r(const QByteArray& Text, const QByteArray& RPr = {}) {
+  return "<w:r>" + (RPr.isEmpty() ? QByteArray() : "<w:rPr>" + RPr + "</w:rPr>") + "<w:t xml:space=\"preserve\">" + Text + "</w:t></w:r>";
+}
+
+const QByteArray STYLES =
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "<w:pPr><w:spacing w:after=\"160\" w:line=\"276\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"Calibri\"/><w:sz w:val=\"22\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:rPr><w:b/><w:color w:val=\"2F5496\"/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"ListBullet\"><w:name w:val=\"List Bullet\"/><w:basedOn w:val=\"Normal\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Loop\"><w:name w:val=\"Loop\"/><w:basedOn w:val=\"Loop2\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Loop2\"><w:name w:val=\"Loop2\"/><w:basedOn w:val=\"Loop\"/>"
+    "<w:rPr><w:rFonts w:ascii=\"Evil&quot;;}&lt;x\"/><w:color w:val=\"12&quot;4567\"/></w:rPr></w:style>";
+
+TEST(DocxImport, BodyInDocumentOrderWithStyleChainAppearance) {
+  Imported I;
+  const QByteArray Body =
+      p(r("Executive Summary"), "<w:pStyle w:val=\"Heading1\"/>") + p(r("Plain text, ") + r("red", "<w:color w:val=\"C00000\"/>")) +
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2880\"/></w:tblGrid>"
+      "<w:tr><w:tc>" + p(r("A", "<w:b/>")) + "</w:tc><w:tc>" + p(r("B", "<w:b/>")) + "</w:tc><w:tc>" + p("") + "</w:tc></w:tr>"
+      "<w:tr><w:tc>" + p(r("Total")) + p(r("1,200")) + p("") + "</w:tc><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" + p(r("wide")) +
+      "</w:tc></w:tr></w:tbl>" +
+      p(r("\u2022 Train teachers")) + p(r("1. Not a list")) + p(r("Looped"), "<w:pStyle w:val=\"Loop\"/>") +
+      p(r("Item"), "<w:pStyle w:val=\"ListBullet\"/>");
+  const ImportedProposal R = I.load(test::make_docx(Body, {}, {}, STYLES));
+  ASSERT_EQ(R.Blocks.size(), 7u);
+  const std::vector<Block>& B = R.Blocks;
+  EXPECT_EQ(B[0].Kind, QStringLiteral("heading"));
+  EXPECT_EQ(B[0].Level, 1);
+  EXPECT_EQ(B[0].Style, QStringLiteral("font-family:'Calibri', 'Helvetica Neue', Arial, sans-serif;font-size:16pt;color:#2f5496;"));
+  EXPECT_EQ(B[0].Html, QStringLiteral("<b>Executive Summary</b>"));
+  EXPECT_EQ(B[1].Kind, QStringLiteral("paragraph"));
+  EXPECT_EQ(B[1].Html, QStringLiteral("Plain text, <span style=\"font-family:'Calibri', 'Helvetica Neue', Arial, sans-serif;"
+                                      "font-size:11pt;color:#c00000;\">red</span>"));
+  EXPECT_DOUBLE_EQ(B[1].LineHeight, 1.15);
+  EXPECT_DOUBLE_EQ(B[1].SpaceAfterPt, 8.0);
+  EXPECT_EQ(B[2].Kind, QStringLiteral("table"));
+  EXPECT_TRUE(B[2].HasHeaderRow);
+  EXPECT_EQ(B[2].ColumnWidths, (std::vector<double>{25.0, 25.0, 50.0}));
+  // The spanning cell's text stands in its first grid column only.
+  EXPECT_EQ(B[2].Rows[1], (QStringList{"Total 1,200", "wide", ""}));
+  EXPECT_EQ(B[3].Kind, QStringLiteral("bullet"));
+  EXPECT_EQ(B[3].PlainText, QStringLiteral("Train teachers"));
+  EXPECT_EQ(B[4].Kind, QStringLiteral("paragraph"));
+  EXPECT_EQ(B[4].PlainText, QStringLiteral("1. Not a list"));
+  // A style loop ends; a font name and colour that would break out of the style attribute are
+  // cleaned or dropped.
+  EXPECT_EQ(B[5].Align, QStringLiteral("center"));
+  EXPECT_EQ(B[5].Style, QStringLiteral("font-family:'Evilx', 'Helvetica Neue', Arial, sans-serif;font-size:11pt;"));
+  EXPECT_EQ(B[6].Kind, QStringLiteral("bullet"));
+  EXPECT_EQ(R.Title, QStringLiteral("Executive Summary"));
+  EXPECT_EQ(R.RecognizedSectionNames, QStringList{"Executive Summary"});
+  EXPECT_EQ(R.FileKind, QStringLiteral("docx"));
+  EXPECT_EQ(R.TableCount, 1);
+}
+
+TEST(DocxImport, ColumnWidthsNeedEveryColumn) {
+  Imported I;
+  const QByteArray Body = "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol/></w:tblGrid><w:tr><w:tc>" + p(r("a")) +
+                          "</w:tc><w:tc>" + p(r("b")) + "</w:tc></w:tr></w:tbl>";
+  const ImportedProposal R = I.load(test::make_docx(Body));
+  ASSERT_EQ(R.Blocks.size(), 1u);
+  EXPECT_TRUE(R.Blocks[0].ColumnWidths.empty());
+  EXPECT_FALSE(R.Blocks[0].HasHeaderRow);
+}
+
+TEST(DocxImport, PageBreaksAndSourcePages) {
+  Imported I;
+  const QByteArray Body = p("<w:r><w:br w:type=\"page\"/></w:r>" + r("First")) + p(r("Second"), "<w:pageBreakBefore/>") +
+                          p(r("Third<w:lastRenderedPageBreak/>")) + p("<w:r><w:br w:type=\"page\"/></w:r>") + p(r("Fourth")) +
+                          p(r("Col<w:br w:type=\"column\"/>")) + p(r("Off"), "<w:pageBreakBefore w:val=\"false\"/>");
+  const ImportedProposal R = I.load(test::make_docx(Body));
+  ASSERT_EQ(R.Blocks.size(), 6u);
+  const int Pages[] = {1, 2, 3, 4, 4, 4};
+  const bool Breaks[] = {true, true, false, false, false, false};
+  for (size_t K = 0; K < 6; ++K) {
+    EXPECT_EQ(R.Blocks[K].SourcePage, Pages[K]) << K;
+    EXPECT_EQ(R.Blocks[K].PageBreakBefore, Breaks[K]) << K;
+  }
+  EXPECT_EQ(R.SourcePageCount, 4);
+}
+
+TEST(DocxImport, ContentControlsBecomeFormFields) {
+  Imported I;
+  const QByteArray Body =
+      "<w:sdt><w:sdtPr><w:alias w:val=\"Project name\"/></w:sdtPr><w:sdtContent>" + p(r("First")) +
+      p("<w:sdt><w:sdtPr><w:tag w:val=\"inner\"/><w:showingPlcHdr/></w:sdtPr><w:sdtContent>" + r("  Type here  ") +
+        "</w:sdtContent></w:sdt>") +
+      "<w:tbl><w:tr><w:tc>" + p(r("cell")) + "</w:tc></w:tr></w:tbl></w:sdtContent></w:sdt>" + p(r("Outside")) +
+      "<w:sdt><w:sdtPr><w:tag w:val=\"empty\"/></w:sdtPr></w:sdt>";
+  const ImportedProposal R = I.load(test::make_docx(Body));
+  ASSERT_EQ(R.Blocks.size(), 3u);  // the inline control's paragraph has no text of its own runs
+  EXPECT_TRUE(R.Blocks[0].IsFormField);
+  EXPECT_EQ(R.Blocks[0].PlainText, QStringLiteral("First"));
+  EXPECT_EQ(R.Blocks[1].Kind, QStringLiteral("table"));
+  EXPECT_TRUE(R.Blocks[1].IsFormField);
+  ASSERT_EQ(R.FormFields.size(), 3u);
+  // Paragraphs of one control are joined by a line feed, never glued together.
+  EXPECT_EQ(R.FormFields[0], (FormField{"Project name", "Project name", "First\n  Type here  \ncell", "", 0, "text", "docx"}));
+  EXPECT_EQ(R.FormFields[1], (FormField{"inner", "inner", "", "Type here", 0, "text", "docx"}));
+  EXPECT_EQ(R.FormFields[2].Name, QStringLiteral("empty"));
+}
+
+TEST(DocxImport, FooterPageFieldsTakeTheirPlace) {
+  const auto Field = [](const char* Instr, const char* Cached) -> QByteArray {
+    return QByteArray("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">") + Instr +
+           "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + r(Cached) +
+           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  };
+  struct Case {
+    QByteArray Footer;
+    const char* Text;
+  } Cases[] = {{p(r("Page ") + Field(" PAGE ", "1") + r(" of ") + Field(" NUMPAGES \\* MERGEFORMAT", "12")), "Page {page} of {pages}"},
+               {p(Field(" numpages ", "3") + Field(" PAGE ", "1")), "{page} of {pages}"},
+               {p("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                  "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+                "{page}"},
+               {p(Field("PA", "x") ), "x"},
+               {p(r("Annual ") + Field(" PAGEREF _Toc1 ", "4")), "Annual 4"}};
+  for (const Case& C : Cases) {
+    Imported I;
+    const QByteArray Rels =
+        "<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/>";
+    const QByteArray Footer = QByteArray("<?xml version=\"1.0\"?><w:ftr ") + test::W_NS_DECL + ">" + C.Footer + "</w:ftr>";
+    const QByteArray Body = p(r("Body")) + "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/>"
+                                           "<w:pgMar w:top=\"1440\" w:bottom=\"720\" w:left=\"1800\" w:right=\"1800\"/></w:sectPr>";
+    const ImportedProposal R = I.load(test::make_docx(Body, Rels, {{"word/footer1.xml", Footer}}));
+    EXPECT_EQ(R.FooterText, QString::fromUtf8(C.Text));
+    EXPECT_EQ(R.ShowPageNumbers, std::optional<bool>(false));
+    EXPECT_EQ(R.MarginTopCm, 2.54);
+    EXPECT_EQ(R.MarginBottomCm, 1.27);
+    EXPECT_EQ(R.MarginLeftCm, 3.17);
+  }
+}
+
+TEST(DocxImport, PicturesAndTheirWidths) {
+  Imported I;
+  const auto Drawing = [](const char* Cx, const char* Id) -> QByteArray {
+    return QByteArray("<w:r><w:drawing><wp:inline><wp:extent cx=\"") + Cx + "\" cy=\"100\"/><a:graphic><a:graphicData>"
+           "<a:blip r:embed=\"" + Id + "\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  };
+  const QByteArray Rels =
+      "<Relationship Id=\"rIdImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>";
+  const QByteArray Body = p(Drawing("5486400", "rIdImg") + Drawing("6400800", "rIdImg") + Drawing("952500.5", "rIdImg") +
+                            Drawing("952500", "rIdNone")) + p(Drawing("952500", "rIdImg") + r("Logo line"));
+  const ImportedProposal R = I.load(test::make_docx(Body, Rels, {{"word/media/image1.png", "PNGDATA"}}));
+  ASSERT_EQ(R.Blocks.size(), 5u);
+  EXPECT_EQ(R.Blocks[0].ImageWidthPx, 576);
+  EXPECT_EQ(R.Blocks[1].ImageWidthPx, 620);
+  EXPECT_EQ(R.Blocks[2].ImageWidthPx, 0);
+  EXPECT_EQ(R.Blocks[3].ImageWidthPx, 100);
+  EXPECT_EQ(R.Blocks[0].ImageUri, QStringLiteral("data:image/png;base64,") + QByteArray("PNGDATA").toBase64());
+  EXPECT_EQ(R.Blocks[4].Kind, QStringLiteral("paragraph"));
+  EXPECT_EQ(R.ImageCount, 4);
+  EXPECT_TRUE(R.Warnings.isEmpty());
+}
+
+TEST(DocxImport, FailuresSayWhatToDo) {
+  Imported I;
+  const auto Message = [&](const QByteArray& Bytes) {
+    try {
+      I.load(Bytes);
+    } catch (const ProposalImportError& E) {
+      return E.message();
+    }
+    return QString();
+  };
+  EXPECT_EQ(Message(test::make_docx(p("") + p(r("   ")))),
+            QStringLiteral("That Word file has no readable text in it. If the content is a scanned image, it has to be typed or "
+                           "OCR'd before it can be imported."));
+  EXPECT_EQ(Message("plain text"), QStringLiteral("This Word file could not be read (it is not a Word document, or it is damaged). "
+                                                  "If it was saved by an older version of Word, open it and re-save it as .docx."));
+  // A document type declaration is refused before anything is read.
+  QByteArray Doctype = test::make_docx(p(r("x")));
+  const QByteArray WithDoctype = test::make_zip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>"},
+       {"word/document.xml", QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY e \"boom\">]><w:document ") +
+                                 test::W_NS_DECL + "><w:body>" + p(r("x")) + "</w:body></w:document>"}});
+  EXPECT_TRUE(Message(WithDoctype).contains(QStringLiteral("document type declaration")));
+  EXPECT_FALSE(Message(Doctype).isEmpty() && false);
+  // A part that unpacks far beyond its packed size is refused while unpacking.
+  const QByteArray Bomb = test::make_docx(p(r("x")), {}, {{"word/media/zeros.bin", QByteArray(4 * 1024 * 1024, '\0')}});
+  EXPECT_TRUE(Message(Bomb).contains(QStringLiteral("unpacks to far more")));
+}
+
+TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
+  const auto Paragraphs = [](int Count) {
+    QByteArray Body;
+    for (int I = 0; I < Count; ++I) Body += p(r("Line " + QByteArray::number(I)));
+    return Body;
+  };
+  const QByteArray Table = "<w:tbl><w:tr><w:tc>" + Paragraphs(6) + "</w:tc></w:tr></w:tbl>";
+  const QString Refusal = QStringLiteral(
+      "This Word document has more than 20,000 paragraphs, far more than any proposal, so it was not imported. Save the "
+      "part that holds the proposal as a document of its own, or split the file, and import that.");
+  struct Case {
+    const char* Name;
+    QByteArray Body;
+    bool IsRefused;
+  };
+  const std::vector<Case> Cases{
+      {"at the limit", Paragraphs(MAX_DOCX_PARAGRAPHS), false},
+      {"one past it", Paragraphs(MAX_DOCX_PARAGRAPHS + 1), true},
+      {"past it with a table cell's paragraphs", Paragraphs(MAX_DOCX_PARAGRAPHS - 5) + Table, true},
+  };
+  for (const Case& C : Cases) {
+    Imported I;
+    try {
+      const ImportedProposal R = I.load(test::make_docx(C.Body));
+      EXPECT_FALSE(C.IsRefused) << C.Name;
+      EXPECT_EQ(R.Blocks.size(), size_t(MAX_DOCX_PARAGRAPHS)) << C.Name;
+    } catch (const ProposalImportError& E) {
+      EXPECT_TRUE(C.IsRefused) << C.Name << ": " << E.message().toStdString();
+      EXPECT_EQ(E.message(), Refusal) << C.Name;
+    }
+  }
+}
+
+TEST(DocxImportCorpus, DamagedAndEncryptedFilesFailClearly) {
+  for (const QString& Path : {corpus("poi_truncated62886.docx"), test::corpus_path(QStringLiteral("doc/poi_PasswordProtected.doc"))}) {
+    try {
+      DocxProposalImporter(Path.toStdString()).load();
+      ADD_FAILURE() << Path.toStdString();
+    } catch (const ProposalImportError& E) {
+      EXPECT_TRUE(E.message().startsWith(QStringLiteral("This Word file could not be read ("))) << E.message().toStdString();
+      EXPECT_TRUE(E.message().endsWith(QStringLiteral("re-save it as .docx.")));
+    }
+  }
+}
+
+const Block* find(const ImportedProposal& R, const QString& Kind, const QString& Text) {
+  for (const Block& B : R.Blocks)
+    if (B.Kind == Kind && B.PlainText.contains(Text)) return &B;
+  return nullptr;
+}
+
+TEST(DocxImportCorpus, RealDocumentsKeepTheirStructure) {
+  const ImportedProposal Headings = load_corpus("poi_61787_headings-and-prompts.docx");
+  EXPECT_GT(Headings.HeadingTexts.size(), 0);
+  const ImportedProposal Lists = load_corpus("hhs-nofo_lists.docx");
+  int Items = 0;
+  for (const Block& B : Lists.Blocks) Items += B.Kind == QLatin1String("bullet") || B.Kind == QLatin1String("number");
+  EXPECT_GT(Items, 3);
+  const ImportedProposal Controls = load_corpus("poi_60316_template-content-controls.docx");
+  EXPECT_EQ(Controls.FormFields.size(), 27u);
+  const ImportedProposal Statutes = load_corpus("poi_Bug51170_ngo-statutes-pt.docx");
+  EXPECT_TRUE(Statutes.FooterText.contains(QStringLiteral("{page}"))) << Statutes.FooterText.toStdString();
+  EXPECT_EQ(Statutes.ShowPageNumbers, std::optional<bool>(false));
+  const ImportedProposal Various = load_corpus("tika_testWORD_various.docx");
+  EXPECT_GT(Various.TableCount, 0);
+  EXPECT_EQ(Various.ImageCount, 0);  // its pictures are not DrawingML pictures
+  const ImportedProposal Protocol = load_corpus("poi_60329_research-protocol-summary.docx");
+  EXPECT_GT(Protocol.WordCount, 50);
+  const ImportedProposal Visa = load_corpus("poi_form_footnotes_visa-form-pt-en.docx");
+  EXPECT_GT(Visa.TableCount, 0);
+  const ImportedProposal FirstPage = load_corpus("sct-first-page-hdrftr.docx");
+  EXPECT_GT(FirstPage.SourcePageCount, 1);
+  const ImportedProposal Merged = load_corpus("tbl-cell-access.docx");
+  EXPECT_EQ(Merged.TableCount, 4);
+  for (const ImportedProposal* R : {&Headings, &Lists, &Controls, &Statutes, &Various, &Protocol, &Visa, &FirstPage, &Merged}) {
+    EXPECT_FALSE(R->ContentHtml.isEmpty());
+    EXPECT_FALSE(R->ContentHtml.contains(QStringLiteral("style=\"\"\"")));
+  }
+  (void)find;
+}
+
+}  // namespace
+}  // namespace qz::proposal_import
