@@ -19,15 +19,6 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-AiStatusCheckWorker::AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent)
-    : QThread(Parent), manager_(Manager) {}
-
-void AiStatusCheckWorker::run() {
-  guarded(QStringLiteral("AI status check"), [this] {
-    if (manager_ != nullptr) manager_->ensure_ready();
-  });
-}
-
 void AiWriting::refresh_ai_status_chip() {
   if (open_.is_ending()) return;
   AiModelManager* Manager = ai_manager_;
@@ -61,14 +52,17 @@ void AiWriting::style_ai_status_chip(const QString& Text, bool IsReady, const QS
 }
 
 void AiWriting::start_ai_status_check() {
-  // Every call is a check of its own; an earlier one still running ends by itself.
-  auto* Worker = new AiStatusCheckWorker(ai_manager_);
-  qz::connect(Worker, &QThread::finished, this, &AiWriting::on_ai_status_checked);
-  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+  // Every call is a check of its own; an earlier one still running ends by itself. The check
+  // reports its failures as the model's state, so it always ends in a refresh of the chip.
+  QThread* Worker = background::run<bool>(
+      this, QStringLiteral("AI status check"),
+      [Manager = ai_manager_] {
+        if (Manager != nullptr) Manager->ensure_ready();
+        return true;
+      },
+      [this](bool) { on_ai_status_checked(); });
   open_.keep_worker(Worker);
-  background::track(Worker);
   ai_check_worker_ = Worker;
-  Worker->start();
 }
 
 void AiWriting::on_ai_status_checked() {

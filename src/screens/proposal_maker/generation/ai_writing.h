@@ -24,20 +24,6 @@ struct AppConfig;
 class OpenProposal;
 class ZozozuviVazazScreen;
 
-// Checks on a worker thread whether the local writing model can be used; the AI writing watches
-// the thread's finished signal.
-class AiStatusCheckWorker : public QThread {
-  Q_OBJECT
- public:
-  explicit AiStatusCheckWorker(AiModelManager* Manager, QObject* Parent = nullptr);
-
- protected:
-  void run() override;
-
- private:
-  AiModelManager* manager_;
-};
-
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
 // whose open proposal, editor and panels it works on.
@@ -128,7 +114,8 @@ class AiWriting : public QObject {
   std::optional<QTextCursor> selection_rewrite_range_;
   QString selection_rewrite_source_;
 
-  QPointer<AiStatusCheckWorker> ai_check_worker_;
+  // The model check on its worker while it exists; for looking at only.
+  QPointer<QThread> ai_check_worker_;
 };
 
 }  // namespace qz

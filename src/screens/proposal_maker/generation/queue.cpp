@@ -72,66 +72,74 @@ QStringList other_sections_text(const QTextDocument& Document, const std::vector
 
 }  // namespace generation_queue
 
-// ---- Workers ---------------------------------------------------------------------------------
+// ---- The workers' work -------------------------------------------------------------------------
 
-WarmUpWorker::WarmUpWorker(ProviderSource Source, QObject* Parent) : QThread(Parent), source_(std::move(Source)) {}
+namespace {
 
-void WarmUpWorker::run() {
-  guarded(QStringLiteral("generation warm-up"), [this] {
-    std::shared_ptr<AiTextProvider> Provider;
-    try {
-      if (source_) Provider = source_();
-    } catch (const std::exception& E) {
-      log_exception(QStringLiteral("generation provider"), E);
-      Provider.reset();
-    } catch (...) {
-      log_exception(QStringLiteral("generation provider"), QStringLiteral("unknown error"));
-      Provider.reset();
-    }
-    // A failed warm-up never holds the batch up: the first draft loads the model instead.
-    try {
-      if (Provider) Provider->warm_up();
-    } catch (...) {
-      log_current_exception(QStringLiteral("WarmUpWorker::run"));
-    }
-    {
-      const std::lock_guard<std::mutex> Lock(provider_mutex_);
-      provider_ = std::move(Provider);
-    }
-    Q_EMIT Finished();
-  });
+// Each runs on a worker, on what it was given.
+
+// The batch's provider, obtained first, since that can take seconds while the model server is
+// probed or started, then asked to warm up once; none when the source gave none or failed.
+std::shared_ptr<AiTextProvider> warm_up(const ProviderSource& Source) {
+  std::shared_ptr<AiTextProvider> Provider;
+  try {
+    if (Source) Provider = Source();
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("generation provider"), E);
+    Provider.reset();
+  } catch (...) {
+    log_exception(QStringLiteral("generation provider"), QStringLiteral("unknown error"));
+    Provider.reset();
+  }
+  // A failed warm-up never holds the batch up: the first draft loads the model instead.
+  try {
+    if (Provider) Provider->warm_up();
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (...) {
+    log_current_exception(QStringLiteral("generation warm-up"));
+  }
+  return Provider;
 }
 
-SectionDraftWorker::SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName,
-                                       NGOProfile NgoProfile, std::optional<GrantCall> LinkedGrantCall,
-                                       bool IsRegenerate, QString SkillText, QStringList Earlier, QObject* Parent)
-    : QThread(Parent),
-      provider_(std::move(Provider)),
-      section_name_(std::move(SectionName)),
-      ngo_profile_(std::move(NgoProfile)),
-      grant_call_(std::move(LinkedGrantCall)),
-      is_regenerate_(IsRegenerate),
-      skill_text_(std::move(SkillText)),
-      earlier_(std::move(Earlier)) {}
+// One section's draft; none when it failed (the queue only needs to know which section failed,
+// never the error).
+struct SectionDraft {
+  std::optional<QString> Text;
+  // The provider's offline draft stood in for the model's.
+  bool IsOffline = false;
+};
 
-void SectionDraftWorker::run() {
-  guarded(QStringLiteral("section draft"), [this] {
-    QString Draft;
-    bool IsOffline = false;
-    try {
-      if (!provider_) throw std::runtime_error("no writing provider");
-      const int StandInsBefore = provider_->offline_stand_ins();
-      Draft = provider_->generate_section(section_name_, ngo_profile_, grant_call_, is_regenerate_, skill_text_, earlier_);
-      IsOffline = provider_->offline_stand_ins() > StandInsBefore;
-    } catch (...) {
-      log_current_exception(QStringLiteral("SectionDraftWorker::run"));
-      Q_EMIT DraftFailed(section_name_);
-      return;
-    }
-    if (IsOffline) Q_EMIT DraftWrittenOffline(section_name_);
-    Q_EMIT DraftReady(section_name_, Draft);
-  });
+struct SectionDraftRequest {
+  std::shared_ptr<AiTextProvider> Provider;
+  QString SectionName;
+  NGOProfile NgoProfile;
+  std::optional<GrantCall> LinkedGrantCall;
+  bool IsRegenerate = false;
+  QString SkillText;
+  QStringList Earlier;
+};
+
+SectionDraft draft_section(const SectionDraftRequest& Request) {
+  SectionDraft Drafted;
+  try {
+    if (!Request.Provider) throw std::runtime_error("no writing provider");
+    const int StandInsBefore = Request.Provider->offline_stand_ins();
+    Drafted.Text = Request.Provider->generate_section(Request.SectionName, Request.NgoProfile, Request.LinkedGrantCall,
+                                                      Request.IsRegenerate, Request.SkillText, Request.Earlier);
+    Drafted.IsOffline = Request.Provider->offline_stand_ins() > StandInsBefore;
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (...) {
+    log_current_exception(QStringLiteral("section draft"));
+    return {};
+  }
+  return Drafted;
 }
+
+}  // namespace
 
 // ---- Controller ------------------------------------------------------------------------------
 
@@ -160,8 +168,6 @@ bool GenerationQueueController::is_alive() const { return !editor_.isNull(); }
 void GenerationQueueController::keep_worker(QThread* Worker) {
   std::erase_if(workers_, [](const QPointer<QThread>& W) { return W.isNull(); });
   workers_.emplace_back(Worker);
-  // Deleted once finished; this controller's end and the quit cancel and join it.
-  background::adopt(nullptr, Worker);
 }
 
 void GenerationQueueController::start(const QStringList& SectionNames) {
@@ -173,19 +179,19 @@ void GenerationQueueController::start(const QStringList& SectionNames) {
   regenerate_flags_.clear();
   batch_proposal_id_ = get_open_proposal_id ? get_open_proposal_id() : std::nullopt;
   Q_EMIT WarmingUp();
-  auto* Worker = new WarmUpWorker(provider_source);
-  QPointer<WarmUpWorker> Watched(Worker);
-  qz::connect(
-      Worker, &WarmUpWorker::Finished, this,
-      [this, Watched] {
+  // The warm-up and the drafts are the application's workers, not this controller's: a cancel
+  // lets them end on their own and drops what they bring; this controller's end and the quit
+  // cancel and join them (keep_worker).
+  QThread* Worker = background::run<std::shared_ptr<AiTextProvider>>(
+      this, QStringLiteral("generation warm-up"), [Source = provider_source] { return warm_up(Source); },
+      [this](std::shared_ptr<AiTextProvider> Provider) {
         if (!is_alive()) return;
-        if (Watched) provider_ = Watched->provider();
+        provider_ = std::move(Provider);
         on_warm_up_finished();
       },
-      Qt::QueuedConnection);
+      {}, background::Lifetime::APPLICATION);
   keep_worker(Worker);
   warm_up_worker_ = Worker;
-  Worker->start();
 }
 
 void GenerationQueueController::on_warm_up_finished() {
@@ -417,18 +423,23 @@ void GenerationQueueController::generate_one(const QString& SectionName) {
     log_exception(QStringLiteral("reading the sections already written"), E);
     Earlier.clear();
   }
-  auto* Worker = new SectionDraftWorker(provider_, SectionName, ngo_profile_, grant_call_, IsRegenerate,
-                                        join_skill_text(skill_text_, Hint), std::move(Earlier));
-  qz::connect(
-      Worker, &SectionDraftWorker::DraftWrittenOffline, this,
-      [this](const QString& Name) { offline_sections_.insert(Name); }, Qt::QueuedConnection);
-  qz::connect(Worker, &SectionDraftWorker::DraftReady, this, &GenerationQueueController::on_draft_ready,
-              Qt::QueuedConnection);
-  qz::connect(Worker, &SectionDraftWorker::DraftFailed, this, &GenerationQueueController::on_draft_failed,
-              Qt::QueuedConnection);
+  QThread* Worker = background::run<SectionDraft>(
+      this, QStringLiteral("section draft"),
+      [Request = SectionDraftRequest{provider_, SectionName, ngo_profile_, grant_call_, IsRegenerate,
+                                     join_skill_text(skill_text_, Hint), std::move(Earlier)}] {
+        return draft_section(Request);
+      },
+      [this, SectionName](SectionDraft Drafted) {
+        if (!Drafted.Text) {
+          on_draft_failed(SectionName);
+          return;
+        }
+        if (Drafted.IsOffline) offline_sections_.insert(SectionName);
+        on_draft_ready(SectionName, *Drafted.Text);
+      },
+      {}, background::Lifetime::APPLICATION);
   keep_worker(Worker);
   active_worker_ = Worker;
-  Worker->start();
 }
 
 void GenerationQueueController::on_draft_failed(const QString& SectionName) {

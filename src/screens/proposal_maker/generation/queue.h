@@ -54,64 +54,6 @@ QStringList other_sections_text(const QTextDocument& Document, const std::vector
 
 }  // namespace generation_queue
 
-// Sends the provider's warm-up request once before the first section of a batch. It obtains the
-// batch's provider first, on its own thread, since that can take seconds while the model server
-// is probed or started; an empty source result or a failing source leaves provider() empty.
-class WarmUpWorker : public QThread {
-  Q_OBJECT
- public:
-  explicit WarmUpWorker(ProviderSource Source, QObject* Parent = nullptr);
-  // Read on the GUI thread once Finished has arrived.
-  std::shared_ptr<AiTextProvider> provider() const {
-    const std::lock_guard<std::mutex> Lock(provider_mutex_);
-    return provider_;
-  }
-
- Q_SIGNALS:
-  // Exactly once, at the end of run, whatever happened.
-  void Finished();
-
- protected:
-  void run() override;
-
- private:
-  ProviderSource source_;
-  // Set on the worker, read on the GUI thread: the two meet under the lock.
-  mutable std::mutex provider_mutex_;
-  std::shared_ptr<AiTextProvider> provider_;
-};
-
-// Asks the provider for one section's draft on its own thread.
-class SectionDraftWorker : public QThread {
-  Q_OBJECT
- public:
-  SectionDraftWorker(std::shared_ptr<AiTextProvider> Provider, QString SectionName, NGOProfile NgoProfile,
-                     std::optional<GrantCall> LinkedGrantCall, bool IsRegenerate = false, QString SkillText = {},
-                     QStringList Earlier = {}, QObject* Parent = nullptr);
-  const QString& section_name() const { return section_name_; }
-  bool is_regenerate() const { return is_regenerate_; }
-  const QString& skill_text() const { return skill_text_; }
-
- Q_SIGNALS:
-  void DraftReady(const QString& SectionName, const QString& DraftText);
-  // Just before DraftReady when the provider's offline draft stood in for the model's.
-  void DraftWrittenOffline(const QString& SectionName);
-  // Never carries the error: the queue only needs to know which section failed.
-  void DraftFailed(const QString& SectionName);
-
- protected:
-  void run() override;
-
- private:
-  std::shared_ptr<AiTextProvider> provider_;
-  QString section_name_;
-  NGOProfile ngo_profile_;
-  std::optional<GrantCall> grant_call_;
-  bool is_regenerate_ = false;
-  QString skill_text_;
-  QStringList earlier_;
-};
-
 // The visuals block of one section as work for a worker thread. Draw runs there and shares
 // nothing with the interface; IsCurrent, asked on the interface thread when the draft is placed,
 // says whether what Draw was taken from still holds. The pictures Draw gives are handed to the
@@ -168,8 +110,9 @@ class GenerationQueueController : public QObject {
   int total() const { return total_; }
   bool is_paused() const { return is_paused_; }
   bool is_cancelled() const { return is_cancelled_; }
-  SectionDraftWorker* active_worker() const { return active_worker_; }
-  WarmUpWorker* warm_up_worker() const { return warm_up_worker_; }
+  // The worker of the section draft under way, and that of the warm-up; null when none runs.
+  QThread* active_worker() const { return active_worker_; }
+  QThread* warm_up_worker() const { return warm_up_worker_; }
   const QMap<QString, bool>& regenerate_flags() const { return regenerate_flags_; }
 
  Q_SIGNALS:
@@ -221,8 +164,8 @@ class GenerationQueueController : public QObject {
   std::optional<QString> pending_section_;
   bool pending_is_generate_step_ = false;
   std::shared_ptr<AiTextProvider> provider_;
-  QPointer<SectionDraftWorker> active_worker_;
-  QPointer<WarmUpWorker> warm_up_worker_;
+  QPointer<QThread> active_worker_;
+  QPointer<QThread> warm_up_worker_;
   QMap<QString, int> retry_counts_;
   QMap<QString, bool> regenerate_flags_;
   // Sections whose draft on its way is the offline stand-in.

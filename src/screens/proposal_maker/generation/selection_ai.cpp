@@ -36,31 +36,22 @@ QString plain_selection(const QTextCursor& Cursor) {
   return Text;
 }
 
+// The rewritten text, or the empty text when the rewrite failed. Runs on a worker.
+QString rewrite_selection(const SelectionRewrite& Rewrite, const QString& Text, const QString& Mode,
+                          const std::optional<AIWritingPreferences>& Preferences) {
+  try {
+    return Rewrite ? Rewrite(Text, Mode, Preferences) : QString();
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (...) {
+    log_current_exception(QStringLiteral("selection rewrite"));
+    return {};
+  }
+}
 
 }  // namespace
 
-// ---- Worker and Expand adapter --------------------------------------------------------------
-
-SelectionRewriteWorker::SelectionRewriteWorker(Rewrite Provider, QString Text, QString Mode,
-                                               std::optional<AIWritingPreferences> Preferences, QObject* Parent)
-    : QThread(Parent),
-      provider_(std::move(Provider)),
-      text_(std::move(Text)),
-      mode_(std::move(Mode)),
-      preferences_(std::move(Preferences)) {}
-
-void SelectionRewriteWorker::run() {
-  guarded(QStringLiteral("selection rewrite"), [this] {
-    QString Result;
-    try {
-      if (provider_) Result = provider_(text_, mode_, preferences_);
-    } catch (...) {
-      log_current_exception(QStringLiteral("SelectionRewriteWorker::run"));
-      Result.clear();
-    }
-    Q_EMIT Completed(mode_, Result);
-  });
-}
+// ---- Expand adapter ----------------------------------------------------------------------
 
 ExpandProvider::ExpandProvider(Complete CompleteFn, std::vector<std::pair<QString, QString>> Facts,
                                std::optional<AllowedFacts> Allowed)
@@ -126,7 +117,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   const QString Label = action_label(ActionKey);
   std::shared_ptr<AiTextProvider> Provider = provider_source_ ? provider_source_() : nullptr;
   const bool IsModelBacked = dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr;
-  SelectionRewriteWorker::Rewrite Rewrite;
+  SelectionRewrite Rewrite;
   if (ActionKey == QLatin1String("expand")) {
     const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
     QStringList FactTexts;
@@ -160,15 +151,14 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   line_.show(
       Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
   screen_.editor->setReadOnly(true);
-  auto* Worker =
-      new SelectionRewriteWorker(std::move(Rewrite), SelectedText, ActionKey, open_.profile().AIPreferences);
-  qz::connect(Worker, &SelectionRewriteWorker::Completed, this, &AiWriting::on_selection_rewrite_finished,
-              Qt::QueuedConnection);
-  qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+  QThread* Worker = background::run<QString>(
+      this, QStringLiteral("selection rewrite"),
+      [Rewrite = std::move(Rewrite), SelectedText, ActionKey, Preferences = open_.profile().AIPreferences] {
+        return rewrite_selection(Rewrite, SelectedText, ActionKey, Preferences);
+      },
+      [this, ActionKey](QString NewText) { on_selection_rewrite_finished(ActionKey, NewText); });
   open_.keep_worker(Worker);
-  background::track(Worker);
   selection_rewrite_worker_ = Worker;
-  Worker->start();
 }
 
 void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {

@@ -19,29 +19,10 @@
 
 namespace qz {
 
-// Rewrites one selection on a worker thread and reports once through Completed, with the empty
-// text when the rewrite failed. It holds its own share of the provider, so it may outlive the
+// What rewrites one selection on a worker: its own share of the provider, so it may outlive the
 // screen that started it.
-class SelectionRewriteWorker : public QThread {
-  Q_OBJECT
- public:
-  using Rewrite = std::function<QString(const QString& Text, const QString& Mode,
-                                        const std::optional<AIWritingPreferences>& Preferences)>;
-  SelectionRewriteWorker(Rewrite Provider, QString Text, QString Mode, std::optional<AIWritingPreferences> Preferences,
-                         QObject* Parent = nullptr);
-
- Q_SIGNALS:
-  void Completed(const QString& Mode, const QString& Result);
-
- protected:
-  void run() override;
-
- private:
-  Rewrite provider_;
-  QString text_;
-  QString mode_;
-  std::optional<AIWritingPreferences> preferences_;
-};
+using SelectionRewrite = std::function<QString(const QString& Text, const QString& Mode,
+                                               const std::optional<AIWritingPreferences>& Preferences)>;
 
 // Lets Expand travel through the rewrite worker: its rewrite lengthens the passage with new
 // sentences from the model (when it is in use), the organisation's facts and neutral sentences.

@@ -34,27 +34,26 @@ QString error_kind(const std::exception& Error) {
   return Colon < 0 ? Described : Described.left(Colon);
 }
 
-SectionWriteWorker::SectionWriteWorker(int Index, std::function<SectionResult()> Job)
-    : index_(Index), job_(std::move(Job)) {}
+namespace {
 
-void SectionWriteWorker::run() {
-  guarded(QStringLiteral("import section worker"), [this] {
-    SectionResult Result = [this] {
-      try {
-        if (!job_) throw std::logic_error("no job");
-        return job_();
-      } catch (const std::exception& E) {
-        log_current_exception(QStringLiteral("SectionWriteWorker::run"));
-        return failed_section_result(error_kind(E));
-      } catch (...) {
-        log_current_exception(QStringLiteral("SectionWriteWorker::run"));
-        return failed_section_result(QStringLiteral("unknown"));
-      }
-    }();
-    result_->put(std::move(Result));
-    Q_EMIT Finished(index_);
-  });
+// One job's answer, on its worker: a job that throws writes nothing, and says why. A stop is no
+// failure: its answer is dropped.
+SectionResult write_section(const std::function<SectionResult()>& Job) {
+  try {
+    if (!Job) throw std::logic_error("no job");
+    return Job();
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (const std::exception& E) {
+    log_current_exception(QStringLiteral("import section worker"));
+    return failed_section_result(error_kind(E));
+  } catch (...) {
+    log_current_exception(QStringLiteral("import section worker"));
+    return failed_section_result(QStringLiteral("unknown"));
+  }
 }
+
+}  // namespace
 
 ImportGenerationController::ImportGenerationController(QTextEdit* Editor, std::shared_ptr<ImportPlan> Plan,
                                                        std::vector<ImportJob> Jobs,
@@ -131,21 +130,15 @@ void ImportGenerationController::fill() {
   while (!pending_.empty() && int(workers_.size()) < max_parallel_) {
     const int Index = pending_.front();
     pending_.pop_front();
-    auto* Worker = new SectionWriteWorker(Index, jobs_[std::size_t(Index)].Job);
-    qz::connect(
-        Worker, &SectionWriteWorker::Finished, this,
-        [this, Box = Worker->result()](int Finished) {
-          if (std::optional<SectionResult> Result = Box->take()) on_finished(Finished, *Result);
-        },
-        Qt::QueuedConnection);
-    qz::connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+    QThread* Worker = background::run<SectionResult>(
+        this, QStringLiteral("import section worker"),
+        [Job = jobs_[std::size_t(Index)].Job] { return write_section(Job); },
+        [this, Index](SectionResult Result) { on_finished(Index, Result); });
     std::erase_if(threads_, [](const QPointer<QThread>& W) { return W.isNull(); });
     threads_.emplace_back(Worker);
-    background::track(Worker);
     workers_[Index] = Worker;
     ++started_;
     Q_EMIT SectionStarted(jobs_[std::size_t(Index)].Item.SourceId, started_, Total);
-    Worker->start();
   }
   Q_EMIT ProgressChanged(active_ids(), done_, Total);
   if (pending_.empty() && workers_.empty() && !is_finished_) {

@@ -36,28 +36,6 @@ import_generation::SectionResult failed_section_result(const QString& Kind);
 // error's kind).
 QString error_kind(const std::exception& Error);
 
-// Runs one job on a parentless thread and hands its result back through its box, which it
-// fills before it says Finished.
-class SectionWriteWorker : public QThread {
-  Q_OBJECT
- public:
-  using ResultBox = background::Handover<import_generation::SectionResult>;
-  SectionWriteWorker(int Index, std::function<import_generation::SectionResult()> Job);
-  int index() const { return index_; }
-  const std::shared_ptr<ResultBox>& result() const { return result_; }
-
- Q_SIGNALS:
-  void Finished(int Index);
-
- protected:
-  void run() override;
-
- private:
-  int index_;
-  std::function<import_generation::SectionResult()> job_;
-  std::shared_ptr<ResultBox> result_ = std::make_shared<ResultBox>();
-};
-
 // Writes an import's sections, up to max_parallel() at once on worker threads, the next one
 // starting as soon as any running one is answered. Every answer is written into the editor on the
 // interface thread, one at a time, into the plan's item of the section as it stands then. Fills
@@ -108,7 +86,8 @@ class ImportGenerationController : public QObject {
   std::function<void()> on_written_;
   int max_parallel_ = 1;
   std::deque<int> pending_;
-  std::map<int, QPointer<SectionWriteWorker>> workers_;
+  // The sections on a worker, by job index, until their answer is taken in.
+  std::map<int, QPointer<QThread>> workers_;
   std::vector<QPointer<QThread>> threads_;
   int started_ = 0;
   int done_ = 0;

@@ -35,54 +35,34 @@ struct ImportReading {
   QString Message;
 };
 
+QString could_not_import(const QString& What) {
+  return QStringLiteral("That file could not be imported (") + What +
+         QStringLiteral(").\n\nOpen it in Word and re-save it as .docx, or export it as a PDF, then try again.");
+}
+
 // Reads and analyses one file off the GUI thread. It touches no widget, repository or model and
-// lets nothing escape: every failure ends in a text for the user. It puts what it ended with in
-// its outcome (got before the start), then signals Ended.
-class ProposalImportWorker : public QThread {
-  Q_OBJECT
- public:
-  using Outcome = background::Handover<ImportReading>;
-  explicit ProposalImportWorker(QString FilePath) : file_path_(std::move(FilePath)) {}
-  std::shared_ptr<Outcome> outcome() const { return outcome_; }
-
- Q_SIGNALS:
-  void Ended();
-
- protected:
-  void run() override {
-    guarded(QStringLiteral("import reading"), [this] {
-      std::shared_ptr<ImportAnalysis> Result;
-      QString Message;
-      try {
-        Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(file_path_));
-      } catch (const background::CancelledError&) {
-        // The screen closing or the quit stopped the reading: nobody waits for its outcome.
-        return;
-      } catch (const ProposalImportError& E) {
-        Message = E.message();
-      } catch (const ImportGateError& E) {
-        Message = E.message();
-      } catch (const std::exception& E) {
-        log_exception(QStringLiteral("import reading"), E);
-        Message = could_not_import(QString::fromUtf8(E.what()));
-      } catch (...) {
-        log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
-        Message = could_not_import(QStringLiteral("unknown error"));
-      }
-      outcome_->put({std::move(Result), std::move(Message)});
-      Q_EMIT Ended();
-    });
+// lets nothing escape but a stop (the screen closing or the quit: nobody waits for its outcome
+// then): every failure ends in a text for the user.
+ImportReading read_import(const QString& FilePath) {
+  std::shared_ptr<ImportAnalysis> Result;
+  QString Message;
+  try {
+    Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (const ProposalImportError& E) {
+    Message = E.message();
+  } catch (const ImportGateError& E) {
+    Message = E.message();
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import reading"), E);
+    Message = could_not_import(QString::fromUtf8(E.what()));
+  } catch (...) {
+    log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
+    Message = could_not_import(QStringLiteral("unknown error"));
   }
-
- private:
-  static QString could_not_import(const QString& What) {
-    return QStringLiteral("That file could not be imported (") + What +
-           QStringLiteral(").\n\nOpen it in Word and re-save it as .docx, or export it as a PDF, then try again.");
-  }
-
-  QString file_path_;
-  const std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
-};
+  return {std::move(Result), std::move(Message)};
+}
 
 }  // namespace
 
@@ -123,26 +103,18 @@ bool ImportWorkflow::import_existing_proposal() {
 void ImportWorkflow::start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
                                           std::optional<std::int64_t> RereadProposalId) {
   set_import_busy(true, FileName);
-  // Parentless and kept in the screen's registry until it finishes, so closing the screen never
-  // destroys a running thread.
-  auto* Worker = new ProposalImportWorker(Path);
+  // The open proposal keeps it too: the screen's end and the quit cancel and join it.
   const bool IsReread = RereadProposalId.has_value();
-  qz::connect(
-      Worker, &ProposalImportWorker::Ended, this,
-      [this, Outcome = Worker->outcome(), Path, ForcedKind, IsReread, RereadProposalId] {
-        std::optional<ImportReading> Read = Outcome->take();
-        if (!Read) return;
-        if (Read->Analysis)
-          on_import_ready(std::move(Read->Analysis), Path, ForcedKind, IsReread, RereadProposalId);
+  QThread* Worker = background::run<ImportReading>(
+      this, QStringLiteral("import reading"), [Path] { return read_import(Path); },
+      [this, Path, ForcedKind, IsReread, RereadProposalId](ImportReading Read) {
+        if (Read.Analysis)
+          on_import_ready(std::move(Read.Analysis), Path, ForcedKind, IsReread, RereadProposalId);
         else
-          on_import_failed(Read->Message);
-      },
-      Qt::QueuedConnection);
+          on_import_failed(Read.Message);
+      });
   open_.keep_worker(Worker);
-  // Deleted once finished; the screen's end and the quit cancel and join it.
-  background::adopt(nullptr, Worker);
   import_worker_ = Worker;
-  Worker->start();
 }
 
 void ImportWorkflow::set_import_busy(bool IsBusy, const QString& FileName) {
@@ -201,5 +173,3 @@ bool ImportWorkflow::reread_import_as(const QString& Kind) {
 }
 
 }  // namespace qz
-
-#include "start.moc"
