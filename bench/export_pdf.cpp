@@ -9,15 +9,26 @@
 //
 // Aims: 200 pages at most 2.05 times 100 pages; the export under a quarter of the office suite's
 // conversion at 200 pages.
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "services/export/docx_exporter.h"
+#include "services/document/edit_block.h"
+#include "services/document/print_layout.h"
 #include "services/export/pdf_exporter.h"
 #include "services/import/readers/pdf_document.h"
 
@@ -66,6 +77,42 @@ Timing time_export(const QString& Html, const QString& Name, const QTemporaryDir
   return Result;
 }
 
+// How many layouts the page rules of the print copy run (one after each change they make), and
+// how many they would run deciding one heading break a layout.
+void count_layouts(const QString& Html, const QString& Name) {
+  const Proposal Record = bench::bench_proposal(Html);
+  const auto layouts = [&](bool IsAhead) {
+    const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
+    // Laid out in layout pixels, as the export lays the copy out.
+    static QImage Device(1, 1, QImage::Format_RGB32);
+    Device.setDotsPerMeterX(int(std::lround(print_layout::LAYOUT_DPI / 0.0254)));
+    Device.setDotsPerMeterY(int(std::lround(print_layout::LAYOUT_DPI / 0.0254)));
+    Document->documentLayout()->setPaintDevice(&Device);
+    QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+    const QMarginsF Margins = print_layout::sheet_margins_px(Record);
+    Root.setTopMargin(Margins.top());
+    Root.setBottomMargin(Margins.bottom());
+    Root.setLeftMargin(Margins.left());
+    Root.setRightMargin(Margins.right());
+    Document->rootFrame()->setFrameFormat(Root);
+    Document->setPageSize(print_layout::sheet_size_px());
+    int Layouts = 0;
+    const print_layout::FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
+      ++Layouts;
+      QTextCursor Cursor(Document.get());
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    };
+    const int Changes = IsAhead ? print_layout::lay_out_pages(*Document, Run)
+                                : print_layout::lay_out_pages_one_break_a_layout(*Document, Run);
+    return std::pair{Changes, Layouts};
+  };
+  const auto [Changes, Layouts] = layouts(true);
+  const auto [WalkChanges, WalkLayouts] = layouts(false);
+  std::printf("page rules of %s: %d changes in %d layouts (one heading break a layout: %d changes in %d layouts)\n",
+              qPrintable(Name), Changes, Layouts, WalkChanges, WalkLayouts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,5 +135,8 @@ int main(int argc, char** argv) {
                                             QStringLiteral("kept headings"), Dir, false);
   std::printf("growth from %d to %d pages with kept headings: %.2fx (aim: at most 2.05x)\n", KeptHundred.Pages,
               KeptTwoHundred.Pages, KeptTwoHundred.ExportMs / KeptHundred.ExportMs);
+  count_layouts(bench::kept_headings_proposal_html(KEPT_SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("kept headings, 100 pages"));
+  count_layouts(bench::kept_headings_proposal_html(2 * KEPT_SECTIONS_PER_HUNDRED_PAGES),
+                QStringLiteral("kept headings, 200 pages"));
   return 0;
 }

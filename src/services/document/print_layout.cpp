@@ -796,6 +796,152 @@ bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, c
   return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
 }
 
+// Lengths as the layout keeps them: whole 1/64 of a pixel.
+using LayoutUnits = long long;
+LayoutUnits to_layout_units(double Length) { return std::llround(Length * 64.0); }
+// A length the layout works out itself, which it cuts to its unit rather than rounds.
+LayoutUnits cut_to_layout_units(double Length) { return LayoutUnits(Length * 64.0); }
+
+// Where a block stands in a layout: its box's top and its first line's top.
+struct BlockPlace {
+  LayoutUnits Top = 0;
+  LayoutUnits FirstLine = 0;
+  bool operator==(const BlockPlace&) const = default;
+};
+
+// Where the paragraphs of the root frame would stand with page breaks set before some of them,
+// worked out from the layout at hand instead of laid out again. A paragraph's lines break at the
+// same places on every page, so its margins and each line's height are taken from the layout as it
+// stands; the pages are then filled as the layout fills them: a block's top margin, the larger of
+// its own and the bottom margin of the block in front (on a page opened by a break too), then
+// line by line, a line that does not fit above the page's bottom margin moving to the top of the
+// next page (unless it is taller than a page's text). Only plain paragraphs are placed: a table,
+// a picture, a break of the writer's or a line height of a fixed size, and nothing is predicted.
+class PagePrediction {
+ public:
+  PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band)
+      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()) {
+    const QPaintDevice* Device = Layout_.paintDevice();
+    Scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+    PageHeight_ = to_layout_units(Band.Height);
+    // The layout places the root frame's margins at whole pixels.
+    TopMargin_ = to_layout_units(std::round(Band.Top));
+    BottomMargin_ = to_layout_units(std::round(Band.Bottom));
+  }
+
+  // Where the layout has the block Items[Item] now.
+  BlockPlace laid_out(std::size_t Item) const {
+    const QTextBlock& Block = Items_[Item].Block;
+    const LayoutUnits Top = to_layout_units(Layout_.blockBoundingRect(Block).top());
+    const QTextLayout* Lines = Block.layout();
+    return {Top, Lines->lineCount() > 0 ? Top + to_layout_units(Lines->lineAt(0).y()) : Top};
+  }
+
+  // Where Items[First] to Items[Last] would stand with a break before each item in Breaks
+  // (ascending, none in front of First), what stands before First staying where the layout has
+  // it: the places up to the first of them that is not a plain paragraph. Nothing when the item
+  // in front of First is not one either.
+  std::optional<std::vector<BlockPlace>> place(std::size_t First, std::size_t Last,
+                                               const std::vector<std::size_t>& Breaks) {
+    if (First == 0 || Last >= Items_.size() || PageHeight_ <= 0) return std::nullopt;
+    const Shape* Before = shape(First - 1);
+    if (Before == nullptr) return std::nullopt;
+    const BlockPlace Previous = laid_out(First - 1);
+    const QTextLayout* PreviousLines = Items_[First - 1].Block.layout();
+    const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
+    LayoutUnits Y = LastLine + Before->Lines.back().second;
+    LayoutUnits Page = page_at(LastLine);
+    double BottomMargin = Before->BottomMargin;
+    std::vector<BlockPlace> Places;
+    Places.reserve(Last - First + 1);
+    auto NextBreak = Breaks.begin();
+    for (std::size_t Item = First; Item <= Last; ++Item) {
+      const Shape* Here = shape(Item);
+      if (Here == nullptr) break;
+      if (NextBreak != Breaks.end() && *NextBreak == Item) {
+        ++NextBreak;
+        ++Page;
+        Y = Page * PageHeight_ + TopMargin_;
+      }
+      const double Margin = std::max(Here->TopMargin, BottomMargin);
+      if (Margin > 0) Y += cut_to_layout_units(Margin * Scale_);
+      BlockPlace Place{Y, Y};
+      bool IsFirst = true;
+      for (const auto& [Fits, Advances] : Here->Lines) {
+        while (Y + Fits > (Page + 1) * PageHeight_ - BottomMargin_ && PageHeight_ - TopMargin_ - BottomMargin_ >= Fits) {
+          ++Page;
+          Y = Page * PageHeight_ + TopMargin_;
+        }
+        if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
+        Y += Advances;
+      }
+      BottomMargin = Here->BottomMargin;
+      Places.push_back(Place);
+    }
+    return Places;
+  }
+
+  // Whether Places, from Items[First] on, are where the layout has them.
+  bool agrees(const std::vector<BlockPlace>& Places, std::size_t First) const {
+    for (std::size_t Index = 0; Index < Places.size(); ++Index)
+      if (!(Places[Index] == laid_out(First + Index))) return false;
+    return true;
+  }
+
+  int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
+
+ private:
+  struct Shape {
+    double TopMargin = 0;
+    double BottomMargin = 0;
+    std::vector<std::pair<LayoutUnits, LayoutUnits>> Lines;  // (must fit above the page's bottom, advances by)
+  };
+
+  LayoutUnits page_at(LayoutUnits Y) const {
+    return Y >= 0 ? Y / PageHeight_ : -((-Y + PageHeight_ - 1) / PageHeight_);
+  }
+
+  const Shape* shape(std::size_t Item) {
+    std::optional<Shape>& Known = Shapes_[Item].second;
+    if (!Shapes_[Item].first) {
+      Shapes_[Item].first = true;
+      Known = shape_of(Items_[Item]);
+    }
+    return Known ? &*Known : nullptr;
+  }
+
+  std::optional<Shape> shape_of(const RootItem& Item) const {
+    // An empty paragraph's line keeps its height whatever its line height says.
+    if (Item.Frame != nullptr || !Item.Block.isValid() || Item.Block.length() <= 1) return std::nullopt;
+    const QTextBlockFormat Format = Item.Block.blockFormat();
+    // The pass's own breaks are the ones predicted; a break of the writer's is not.
+    if ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) != 0)
+      return std::nullopt;
+    const int HeightType = Format.lineHeightType();
+    if (HeightType != QTextBlockFormat::SingleHeight && HeightType != QTextBlockFormat::ProportionalHeight)
+      return std::nullopt;
+    for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().isValid() && It.fragment().charFormat().isImageFormat()) return std::nullopt;
+    const QTextLayout* Lines = Item.Block.layout();
+    if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
+    Shape Result{Format.topMargin(), Format.bottomMargin(), {}};
+    for (int Index = 0; Index < Lines->lineCount(); ++Index) {
+      const QTextLine Line = Lines->lineAt(Index);
+      const double Raw = std::ceil(Line.ascent() + Line.descent() + Line.leading());
+      Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Format.lineHeight(Raw, Scale_)));
+    }
+    return Result;
+  }
+
+  const QAbstractTextDocumentLayout& Layout_;
+  const std::vector<RootItem>& Items_;
+  std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
+  double Scale_ = 1.0;
+  LayoutUnits PageHeight_ = 0;
+  LayoutUnits TopMargin_ = 0;
+  LayoutUnits BottomMargin_ = 0;
+};
+
 }  // namespace
 
 namespace {
@@ -826,6 +972,13 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
     for (const int Position : Pictures) set_picture_scale(Position, 0, Here);
   });
   return int(Marked.size() + Pictures.size());
+}
+
+// Whether Format asks for a break before its item of its own: a break the pass set ahead, to
+// be checked, does not count.
+bool writers_break_before(const QTextFormat& Format) {
+  return ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) &
+          int(QTextFormat::PageBreak_AlwaysBefore)) != 0;
 }
 
 int item_end(const RootItem& Item) {
@@ -927,7 +1080,10 @@ std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int Breaks
 
 }  // namespace
 
-int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+namespace {
+
+int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
+                       bool Predicts) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
   // The whole layout before every change, the clearing too: a layout still running lazily places
@@ -1053,19 +1209,27 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   // The rule for a heading, the printed item at Index, whose next item is the printed item after
   // it, as the layout stands: the first item of the headings that a break before would bring
   // together with what follows them, if a break is called for.
-  const auto heading_break_start = [&](std::size_t Index) -> std::optional<std::size_t> {
-    const int Page = page_of(printed(Index));
-    if (text_page_of(printed(Index + 1)) == Page) return std::nullopt;
+  // Page and TextPage give, by printed index, the page an item's box starts on and the page its
+  // text starts to print on: as the layout stands, or as a prediction places the items.
+  const auto break_start_in = [&](std::size_t Index, const auto& Page,
+                                  const auto& TextPage) -> std::optional<std::size_t> {
+    const int Here = Page(Index);
+    if (TextPage(Index + 1) == Here) return std::nullopt;
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
-    while (Start > 1 && keeps_with_next(printed(Start - 1)) && page_of(printed(Start - 1)) == Page) --Start;
+    while (Start > 1 && keeps_with_next(printed(Start - 1)) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (page_of(printed(Start - 1)) != Page || page_break_before(item_format(printed(Start)))) return std::nullopt;
+    if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr) {
       const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
       if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
     }
     return Start;
+  };
+  const auto laid_out_page = [&](std::size_t Index) { return page_of(printed(Index)); };
+  const auto laid_out_text_page = [&](std::size_t Index) { return text_page_of(printed(Index)); };
+  const auto heading_break_start = [&](std::size_t Index) {
+    return break_start_in(Index, laid_out_page, laid_out_text_page);
   };
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break
@@ -1132,6 +1296,9 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       std::optional<std::size_t> Resizing;  // the guess whose picture was given its size for its new page
       std::vector<Kept> Made;
       std::vector<Guess> Guesses;
+      // Breaks set ahead with the one at SetAt, as predicted from one layout: (Start, Step) in
+      // document order, each still to be checked once the lane reaches it.
+      std::vector<std::pair<std::size_t, std::size_t>> Predicted;
       bool is_done() const { return Step >= End && !SetAt && !Sizing; }
     };
     std::vector<Lane> Lanes;
@@ -1154,6 +1321,108 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
     std::vector<std::size_t> ToSet;
     std::vector<std::size_t> ToTakeAway;
     std::vector<std::pair<int, double>> ToSize;
+    PagePrediction Prediction(Document, Items, Band);
+    // The page of an item's box and of its first line, by printed index, as Places (the items
+    // from Items[First] on) have them, or as the layout stands for an item before First.
+    const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
+      const auto place_of = [&, First](std::size_t Index) {
+        const std::size_t Item = Printed[Index];
+        return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
+      };
+      return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
+                       [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
+    };
+    // Whether a step sees to a heading it keeps with its text.
+    const auto keeps_at = [&](std::size_t Index) {
+      return Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index];
+    };
+    // The breaks a lane would set after the break before the printed item Start its Step sets now,
+    // were line heights all it took: worked out on the layout at hand, each with the breaks
+    // before it in place, as long as the prediction places the stretch where the layout has it
+    // now, each break brings its headings together with their text, and what a break's check
+    // reads stands before the next break.
+    const auto predict = [&](const Lane& Lane, std::size_t Start, std::size_t Step) {
+      std::vector<std::pair<std::size_t, std::size_t>> Breaks;
+      const std::size_t First = Printed[Start];
+      const std::size_t Last = Printed[Lane.End];
+      std::vector<std::size_t> BreakItems;
+      std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Last, BreakItems);
+      // Only as far as the prediction places the items: each step reads the item after its own.
+      std::size_t End = Start;
+      while (Now && End < Lane.End && Printed[End + 1] < First + Now->size()) ++End;
+      if (Now) Now->resize(Printed[End] + 1 - First);
+      if (!Now || End <= Step || !Prediction.agrees(*Now, First)) return Breaks;
+      BreakItems.push_back(First);
+      std::optional<std::vector<BlockPlace>> Places = Prediction.place(First, Printed[End], BreakItems);
+      if (Places && Places->size() != Printed[End] + 1 - First) Places.reset();
+      std::size_t LastStep = Step;
+      for (std::size_t Index = Step; Places;) {
+        const auto [Page, TextPage] = predicted_pages(*Places, First);
+        if (Page(BreakItems.size() == 1 ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
+          if (!Breaks.empty()) Breaks.pop_back();
+          break;
+        }
+        std::optional<std::size_t> Next;
+        while (!Next && ++Index < End) {
+          if (keeps_at(Index)) Next = break_start_in(Index, Page, TextPage);
+        }
+        if (!Next || *Next <= LastStep + 1) break;
+        Breaks.emplace_back(*Next, Index);
+        LastStep = Index;
+        BreakItems.push_back(Printed[*Next]);
+        Places = Prediction.place(First, Printed[End], BreakItems);
+        if (Places && Places->size() != Printed[End] + 1 - First) Places.reset();
+      }
+      if (!Places && !Breaks.empty()) Breaks.pop_back();
+      return Breaks;
+    };
+    // Takes away the breaks Lane set ahead and has not checked yet.
+    const auto take_away_predicted = [&](Lane& Lane) {
+      for (const auto& [Start, Step] : Lane.Predicted) ToTakeAway.push_back(Start);
+      Lane.Predicted.clear();
+    };
+    // The check of the next break Lane set ahead, (Start, Step), once the lane has gone on to
+    // the step that reads the item the break moves. The layout has the break in place, but the
+    // steps from there to Step decide on the layout without it: they are decided on the
+    // prediction of where the items would stand without it, from what the layout has in front
+    // of the break. The break stands when those steps set no break but this one, the prediction
+    // places the items up to the one after Step where the layout has them with the break, and
+    // the break brings the headings together with their text; the lane then goes on after Step.
+    // When the layout and the prediction disagree, the breaks set ahead are taken away and the
+    // lane goes on from where it stands.
+    const auto check_predicted = [&](Lane& Lane) {
+      const auto [Start, Step] = Lane.Predicted.front();
+      const std::size_t First = Printed[Start];
+      const std::size_t Last = Printed[Step + 1];
+      bool Agrees = false;
+      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Last, {});
+      if (Without && Without->size() == Last + 1 - First) {
+        const auto [Page, TextPage] = predicted_pages(*Without, First);
+        Agrees = true;
+        for (std::size_t Index = Lane.Step; Agrees && Index <= Step; ++Index) {
+          const std::optional<std::size_t> Found =
+              keeps_at(Index) ? break_start_in(Index, Page, TextPage) : std::nullopt;
+          Agrees = Index < Step ? !Found : Found == Start;
+        }
+      }
+      if (Agrees) {
+        const std::optional<std::vector<BlockPlace>> With = Prediction.place(First, Last, {First});
+        Agrees = With && With->size() == Last + 1 - First && Prediction.agrees(*With, First);
+      }
+      if (!Agrees) {
+        take_away_predicted(Lane);
+        return;
+      }
+      Lane.Predicted.erase(Lane.Predicted.begin());
+      if (is_together(Start, Step)) {
+        Lane.Made.push_back({Step, Start, std::nullopt, 0, 0.0});
+      } else {
+        ToTakeAway.push_back(Start);
+        take_away_predicted(Lane);
+      }
+      Lane.Step = Step + 1;
+      Lane.IsPictureDone = false;
+    };
     // Sends Lane back to Step: what it set from there on is taken away.
     const auto reopen = [&](Lane& Lane, std::size_t Step) {
       const auto From = std::stable_partition(Lane.Made.begin(), Lane.Made.end(),
@@ -1167,6 +1436,7 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
       }
       Lane.Made.erase(From, Lane.Made.end());
       if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
+      take_away_predicted(Lane);
       if (Lane.Sizing) ToSize.emplace_back(std::exchange(Lane.Sizing, std::nullopt)->Position, 0.0);
       std::erase_if(Lane.Guesses, [Step](const Guess& G) { return G.Step >= Step; });
       Lane.Step = Step;
@@ -1233,8 +1503,9 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
           if (is_together(Start, Lane.Step)) {
             Lane.Made.push_back({Lane.Step, Start, std::nullopt, 0, 0.0});
           } else {
-            // The lane goes on once the break is gone again.
+            // The lane goes on once the break is gone again, and those set ahead with it.
             ToTakeAway.push_back(Start);
+            take_away_predicted(Lane);
             Waits = true;
           }
           ++Lane.Step;
@@ -1262,6 +1533,12 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
           }
         }
         while (!Waits && Lane.Step < Lane.End) {
+          if (!Lane.Predicted.empty() && Lane.Step + 1 >= Lane.Predicted.front().first) {
+            const std::size_t Changes = ToTakeAway.size();
+            check_predicted(Lane);
+            Waits = ToTakeAway.size() != Changes;
+            continue;
+          }
           const std::size_t Index = Lane.Step;
           const std::size_t Next = Printed[Index + 1];
           // What follows an item settles first: a heading then goes with a picture that stays.
@@ -1285,8 +1562,17 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
           // Across a break of the writer's nothing comes together.
           if (Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index]) {
             if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
+              if (!Lane.Predicted.empty()) {
+                // The breaks set ahead were predicted without this one.
+                take_away_predicted(Lane);
+                Waits = true;
+                break;
+              }
               ToSet.push_back(*Start);
               Lane.SetAt = Start;
+              // The breaks that would follow go in with it.
+              if (Predicts) Lane.Predicted = predict(Lane, *Start, Index);
+              for (const auto& Ahead : Lane.Predicted) ToSet.push_back(Ahead.first);
               break;
             }
           }
@@ -1388,6 +1674,16 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
     Memo->IsValid = true;
   }
   return Changes;
+}
+
+}  // namespace
+
+int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  return lay_out_pages_with(Document, Run, FromPosition, Memo, true);
+}
+
+int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
+  return lay_out_pages_with(Document, Run, 0, nullptr, false);
 }
 
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run) {

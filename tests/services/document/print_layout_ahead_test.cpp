@@ -1,0 +1,150 @@
+#include "services/document/print_layout.h"
+
+#include "services/document/edit_block.h"
+#include "services/visuals/document_visuals.h"
+#include "support/text_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+
+#include <functional>
+#include <memory>
+
+namespace qz::print_layout {
+namespace {
+
+// What a paragraph of so many lines of the small pages says.
+QString words(int Lines) {
+  QString Text;
+  for (int Line = 0; Line < Lines; ++Line) Text += QStringLiteral("Words of the section fill about a line here. ");
+  return Text;
+}
+
+QString paragraph(int Lines) {
+  return QStringLiteral("<p style='line-height:138%; margin-bottom:8pt'>%1</p>").arg(words(Lines));
+}
+
+QString heading(int Level, int Number, bool BreaksBefore = false) {
+  return QStringLiteral("<h%1 style='line-height:138%; margin-top:16pt; margin-bottom:6pt%3'>Section %2</h%1>")
+      .arg(Level)
+      .arg(Number)
+      .arg(BreaksBefore ? QStringLiteral("; page-break-before:always") : QString());
+}
+
+// Sections whose headings and paragraphs vary in length, so that many headings end a page. Extra
+// adds something after the paragraphs of a section, by its number.
+QString sections(int Count, int MaxLines, const std::function<QString(int)>& Extra = {}) {
+  QString Html = QStringLiteral("<p>Title</p>");
+  for (int Section = 0; Section < Count; ++Section) {
+    Html += heading(1 + Section % 2, Section);
+    if (Section % 3 == 1) Html += heading(3, 100 + Section);
+    Html += paragraph(1 + (Section * 7) % MaxLines);
+    Html += paragraph(1 + (Section * 5) % 4);
+    if (Extra) Html += Extra(Section);
+  }
+  return Html;
+}
+
+// The document on small pages with margins on every side, as the printed page has them.
+std::unique_ptr<QTextDocument> laid_out(const QString& Html) {
+  std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  Document->setDocumentMargin(0);
+  QImage Image(40, 60, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+  Root.setTopMargin(20.4);
+  Root.setBottomMargin(17.7);
+  Root.setLeftMargin(20);
+  Root.setRightMargin(20);
+  Document->rootFrame()->setFrameFormat(Root);
+  Document->setPageSize(QSizeF(420, 310));
+  return Document;
+}
+
+// Every block's break policy and mark and every picture's scale, with the page count.
+QStringList pages_of(QTextDocument& Document) {
+  QStringList State{QString::number(Document.pageCount())};
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QTextBlockFormat Format = Block.blockFormat();
+    QString Line = QStringLiteral("%1 %2 %3")
+                       .arg(Block.text().left(12))
+                       .arg(int(Format.pageBreakPolicy()))
+                       .arg(Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Line += QStringLiteral(" scale %1")
+                    .arg(Fragment.charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY));
+    }
+    State << Line;
+  }
+  return State;
+}
+
+// Runs the pass with a runner that counts its changes: the layout runs once after each.
+struct Counted {
+  int Changes = 0;
+  int Layouts = 0;
+  QStringList Pages;
+};
+
+Counted run(const QString& Html, bool AheadOfTheLayout) {
+  std::unique_ptr<QTextDocument> Document = laid_out(Html);
+  Counted Result;
+  const FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
+    ++Result.Layouts;
+    QTextCursor Cursor(Document.get());
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  };
+  Result.Changes = AheadOfTheLayout ? lay_out_pages(*Document, Run) : lay_out_pages_one_break_a_layout(*Document, Run);
+  Result.Pages = pages_of(*Document);
+  return Result;
+}
+
+TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
+  const auto picture = [](int Section) {
+    return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
+  };
+  const auto table = [](int Section) {
+    if (Section % 5 == 3) return QStringLiteral("<table><tr><td>Banner</td></tr></table>");
+    if (Section % 5 == 1) return QStringLiteral("<table><tr><td>Cost</td></tr><tr><td>%1</td></tr></table>").arg(words(3));
+    return QString();
+  };
+  const auto writers_break = [](int Section) {
+    return Section % 6 == 5 ? QStringLiteral("<p style='page-break-after:always'>End of part</p>") : QString();
+  };
+  struct Case {
+    const char* Name;
+    QString Html;
+    bool IsFaster;  // the paragraphs between the breaks are all plain
+  };
+  const Case Cases[] = {
+      {"kept headings near page ends", sections(40, 9), true},
+      {"long paragraphs crossing pages", sections(30, 23), true},
+      {"breaks of the writer's between the stretches", sections(40, 9, writers_break), true},
+      {"tables among the sections", sections(40, 9, table), false},
+      {"pictures among the sections", sections(40, 9, picture), false},
+  };
+  for (const Case& C : Cases) {
+    const Counted Walk = run(C.Html, false);
+    const Counted Ahead = run(C.Html, true);
+    EXPECT_GT(Walk.Changes, 3) << C.Name;
+    EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
+    EXPECT_LE(Ahead.Layouts, Walk.Layouts) << C.Name;
+    if (C.IsFaster) {
+      EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << C.Name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz::print_layout
