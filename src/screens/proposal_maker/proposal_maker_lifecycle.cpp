@@ -153,11 +153,6 @@ void ZozozuviVazazScreen::bind_shortcuts() {
 
 // ---- Opening, creating and closing ----------------------------------------------------------
 
-std::optional<GrantCall> ZozozuviVazazScreen::linked_call_of(const Proposal& Record) const {
-  if (!Record.GrantCallId || *Record.GrantCallId == 0) return std::nullopt;
-  return open_.grant_calls().get_by_id(*Record.GrantCallId);
-}
-
 bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew) {
   // A pending or failing save of the open proposal is made first; when it cannot be made, the
   // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
@@ -227,14 +222,14 @@ void ZozozuviVazazScreen::on_open_proposal_selected(int Index) {
   if (!Id) return;
   std::optional<Proposal> Found = open_.proposals().get_by_id(*Id);
   if (!Found) return;
-  std::optional<GrantCall> Call = linked_call_of(*Found);
+  std::optional<GrantCall> Call = open_.linked_call_of(*Found);
   open_proposal(std::move(*Found), std::move(Call), false);
 }
 
 bool ZozozuviVazazScreen::open_saved_proposal(int ProposalId) {
   std::optional<Proposal> Found = open_.proposals().get_by_id(ProposalId);
   if (!Found) return false;
-  std::optional<GrantCall> Call = linked_call_of(*Found);
+  std::optional<GrantCall> Call = open_.linked_call_of(*Found);
   return open_proposal(std::move(*Found), std::move(Call), false);
 }
 

@@ -22,7 +22,6 @@
 
 #include "core/ai_model_manager.h"
 #include "core/guarded.h"
-#include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/stylesheet.h"
@@ -172,7 +171,6 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   answer_repository_ = std::make_unique<AnswerRepository>();
   templates_ = std::make_unique<TemplateActions>(*this, open_);
-  locale_ = &LocaleService::instance();
   ai_manager_ = AiModelManager::instance();
   ai_writing_ = std::make_unique<AiWriting>(*this, open_, *action_line_, ai_manager_, config_);
   import_workflow_ = std::make_unique<ImportWorkflow>(*this, open_, *action_line_, ai_manager_);
@@ -307,7 +305,7 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
     if (All.empty() || !All.front().Id) return;
     std::optional<Proposal> First = open_.proposals().get_by_id(*All.front().Id);
     if (!First) return;
-    open_proposal(*First, linked_call_of(*First), false);
+    open_proposal(*First, open_.linked_call_of(*First), false);
   });
 }
 

@@ -35,13 +35,10 @@ class ActionLine;
 class AiWriting;
 class Banner;
 class AnswerRepository;
-class BackgroundSave;
-struct BackgroundSaveResult;
 class BudgetRepository;
 class FormatControls;
 class GrantCallRepository;
 class ImportWorkflow;
-class LocaleService;
 class NGOProfileRepository;
 class OpenProposal;
 class ProposalRepository;
@@ -139,7 +136,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void on_open_proposal_selected(int Index);
   void on_app_about_to_quit();
   bool is_alive() const;
-  std::optional<GrantCall> linked_call_of(const Proposal& Record) const;
 
   // Title.
   void on_title_edited();
@@ -182,13 +178,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   std::unique_ptr<ActionLine> action_line_;
   // The stores the open proposal does not hold.
   std::unique_ptr<AnswerRepository> answer_repository_;
-  LocaleService* locale_ = nullptr;
   AiModelManager* ai_manager_ = nullptr;
 
 
   // Lifecycle.
   bool has_auto_opened_ = false;
-  bool is_closing_ = false;
   QPointer<ZozozuviVazazScreen> self_;
 
   // Timers, all parented to the screen.

@@ -19,7 +19,6 @@ namespace qz {
 class AiModelManager;
 class GenerationQueueController;
 class ActionLine;
-class AiModelManager;
 struct AppConfig;
 class OpenProposal;
 class ZozozuviVazazScreen;
