@@ -12,6 +12,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/offline_window.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -44,6 +45,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using test::settle;
 using test::u8;
@@ -159,7 +162,7 @@ int entry_room(QComboBox* Combo) {
 TEST_F(ProposalMakerFitTest, TheTitleShowsItsStartAndTheWholeTitleOnHover) {
   for (const QSize Size : window_sizes()) {
     show_at(Size);
-    QLineEdit* Title = Screen->title_input;
+    QLineEdit* Title = probe(*Screen).title_input();
     ASSERT_EQ(Title->text(), u8(PROPOSAL_TITLE));
     EXPECT_EQ(Title->cursorPosition(), 0) << size_text(Size);
     EXPECT_EQ(Title->width(), Title->maximumWidth()) << "a long title takes the field's whole width";
@@ -168,10 +171,10 @@ TEST_F(ProposalMakerFitTest, TheTitleShowsItsStartAndTheWholeTitleOnHover) {
     }
   }
   // Typed in and left: the start shows again.
-  QLineEdit* Title = Screen->title_input;
+  QLineEdit* Title = probe(*Screen).title_input();
   Title->setFocus();
   Title->end(false);
-  Screen->editor->setFocus();
+  probe(*Screen).editor()->setFocus();
   settle();
   EXPECT_EQ(Title->cursorPosition(), 0);
 }
@@ -181,7 +184,8 @@ TEST_F(ProposalMakerFitTest, TheTitleShowsItsStartAndTheWholeTitleOnHover) {
 TEST_F(ProposalMakerFitTest, TheHeaderListsShowTheirEntryOrShortenItWithATooltip) {
   for (const QSize Size : window_sizes()) {
     show_at(Size);
-    for (QComboBox* Combo : {Screen->grant_call_combo, Screen->ngo_profile_combo, Screen->open_proposal_combo}) {
+    for (QComboBox* Combo : {probe(*Screen).grant_call_combo(), probe(*Screen).ngo_profile_combo(),
+                             probe(*Screen).open_proposal_combo()}) {
       const QString Entry = Combo->currentText();
       ASSERT_FALSE(Entry.isEmpty());
       const bool Fits = Combo->fontMetrics().horizontalAdvance(Entry) <= entry_room(Combo);
@@ -195,7 +199,7 @@ TEST_F(ProposalMakerFitTest, TheHeaderListsShowTheirEntryOrShortenItWithATooltip
 // The popup of saved proposals shows at least three entries at once.
 TEST_F(ProposalMakerFitTest, TheOpenPopupShowsAtLeastThreeRows) {
   show_at(window_sizes().front());
-  QComboBox* Combo = Screen->open_proposal_combo;
+  QComboBox* Combo = probe(*Screen).open_proposal_combo();
   ASSERT_GE(Combo->count(), 3);
   Combo->showPopup();
   QAbstractItemView* List = Combo->view();
@@ -211,9 +215,9 @@ TEST_F(ProposalMakerFitTest, TheOpenPopupShowsAtLeastThreeRows) {
 // The font size box has room for every size it shows: the number never scrolls inside it.
 TEST_F(ProposalMakerFitTest, TheFontSizeBoxShowsTheWholeSize) {
   show_at(window_sizes().front());
-  QLineEdit* Edit = Screen->font_size_combo->lineEdit();
+  QLineEdit* Edit = probe(*Screen).font_size_combo()->lineEdit();
   for (const char* Shown : {"8", "10.5", "12", "15.6", "72", "95.5"}) {
-    Screen->font_size_combo->setEditText(u8(Shown));
+    probe(*Screen).font_size_combo()->setEditText(u8(Shown));
     Edit->setCursorPosition(0);
     Edit->repaint();
     const int Start = Edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
@@ -228,7 +232,7 @@ TEST_F(ProposalMakerFitTest, TheFontSizeBoxShowsTheWholeSize) {
 TEST_F(ProposalMakerFitTest, TheSideTabNamesReadWhole) {
   for (const QSize Size : window_sizes()) {
     show_at(Size);
-    QTabBar* Bar = Screen->right_tabs->tabBar();
+    QTabBar* Bar = probe(*Screen).right_tabs()->tabBar();
     EXPECT_EQ(Bar->elideMode(), Qt::ElideNone) << size_text(Size);
     EXPECT_LE(Bar->tabRect(Bar->count() - 1).right(), Bar->width()) << size_text(Size);
   }
@@ -239,21 +243,21 @@ TEST_F(ProposalMakerFitTest, TheSideTabNamesReadWhole) {
 TEST_F(ProposalMakerFitTest, LongRequirementsAndSectionNamesWrap) {
   for (const QSize Size : window_sizes()) {
     show_at(Size);
-    Screen->right_tabs->setCurrentIndex(Screen->donor_reqs_tab_index);
+    probe(*Screen).right_tabs()->setCurrentIndex(probe(*Screen).donor_reqs_tab_index());
     settle();
-    QListWidget* Requirements = Screen->donor_reqs_panel->list_widget;
+    QListWidget* Requirements = probe(*Screen).donor_reqs_panel()->list_widget;
     ASSERT_EQ(Requirements->count(), 4);
     EXPECT_FALSE(Requirements->horizontalScrollBar()->isVisible()) << size_text(Size);
     const QRect Long = Requirements->visualItemRect(Requirements->item(1));
     EXPECT_LE(Long.right(), Requirements->viewport()->width()) << size_text(Size);
     EXPECT_GT(Long.height(), 2 * Requirements->fontMetrics().height()) << size_text(Size);
 
-    Screen->right_tabs->setCurrentIndex(0);
+    probe(*Screen).right_tabs()->setCurrentIndex(0);
     settle();
-    SectionsListWidget* Sections = Screen->sections_panel->list_widget;
+    SectionsListWidget* Sections = probe(*Screen).sections_panel()->list_widget;
     EXPECT_FALSE(Sections->horizontalScrollBar()->isVisible()) << size_text(Size);
     const QString LongName = u8("Monitoring, Evaluation, Accountability and Learning Framework for Community Partners");
-    SectionRowWidget* Row = Screen->sections_panel->row_widget(LongName);
+    SectionRowWidget* Row = probe(*Screen).sections_panel()->row_widget(LongName);
     ASSERT_NE(Row, nullptr);
     EXPECT_LE(Row->geometry().right(), Sections->viewport()->width()) << size_text(Size);
     EXPECT_GE(Row->name_label->height(), Row->name_label->heightForWidth(Row->name_label->width())) << size_text(Size);
@@ -272,7 +276,7 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
   for (const QSize Size : Sizes) {
     show_at(Size);
     ASSERT_FALSE(Screen->is_right_panel_collapsed());
-    ProposalEditor* Editor = Screen->editor;
+    ProposalEditor* Editor = probe(*Screen).editor();
     const int Zoom = Editor->zoom_percent();
     EXPECT_LE(Editor->sheet_rect(0).width(), Editor->viewport()->width()) << size_text(Size) << " at " << Zoom << "%";
     EXPECT_FALSE(Editor->horizontalScrollBar()->isVisible()) << size_text(Size);
@@ -284,18 +288,18 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
       const double Pane = Editor->viewport()->geometry().right() + 1 - Editor->contentsRect().left();
       EXPECT_GT(editor::PAGE_WIDTH_CM * editor::DOCUMENT_PX_PER_CM * (Zoom + 1) / 100.0, Pane) << size_text(Size);
     }
-    EXPECT_EQ(Screen->zoom_slider->value(), Zoom) << size_text(Size);
-    EXPECT_EQ(Screen->zoom_reset_button->text(), QString::number(Zoom) + u8("%")) << size_text(Size);
+    EXPECT_EQ(probe(*Screen).zoom_slider()->value(), Zoom) << size_text(Size);
+    EXPECT_EQ(probe(*Screen).zoom_reset_button()->text(), QString::number(Zoom) + u8("%")) << size_text(Size);
   }
   // At the narrowest size the writer zooms in: shown as asked; the next change of width fits again.
   show_at(Sizes.front());
-  Screen->editor->set_zoom_percent(120);
+  probe(*Screen).editor()->set_zoom_percent(120);
   settle();
-  EXPECT_EQ(Screen->editor->zoom_percent(), 120);
-  EXPECT_GT(Screen->editor->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(probe(*Screen).editor()->zoom_percent(), 120);
+  EXPECT_GT(probe(*Screen).editor()->horizontalScrollBar()->maximum(), 0);
   show_at(Sizes.back());
-  EXPECT_LE(Screen->editor->sheet_rect(0).width(), Screen->editor->viewport()->width());
-  Screen->editor->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
+  EXPECT_LE(probe(*Screen).editor()->sheet_rect(0).width(), probe(*Screen).editor()->viewport()->width());
+  probe(*Screen).editor()->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
   show_at(Sizes.front());
 }
 
@@ -303,8 +307,8 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
 TEST_F(ProposalMakerFitTest, ReviewPictures) {
   for (const QSize Size : window_sizes()) {
     show_at(Size);
-    for (const int Tab : {0, Screen->donor_reqs_tab_index}) {
-      Screen->right_tabs->setCurrentIndex(Tab);
+    for (const int Tab : {0, probe(*Screen).donor_reqs_tab_index()}) {
+      probe(*Screen).right_tabs()->setCurrentIndex(Tab);
       settle();
       test::grab_for_review(*Window, u8("proposal_maker_fit_"),
                             (Tab == 0 ? u8("sections_") : u8("donor_reqs_")) + size_name(Size));

@@ -17,6 +17,7 @@
 #include "support/budget_rows.h"
 #include "support/http_stand_in.h"
 #include "support/offline_window.h"
+#include "support/proposal_maker_probe.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "widgets/event_wait.h"
@@ -64,6 +65,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using namespace main_window;
 
@@ -547,10 +550,13 @@ TEST_F(RealWindowTest, ProposalCommandsWithNoProposalOpenAskForOne) {
   ASSERT_NE(Screen, nullptr);
   ASSERT_FALSE(Screen->proposal().has_value());
   const std::vector<std::pair<QPushButton*, const char*>> Commands{
-      {Screen->preview_button, "Preview"},          {Screen->history_button, "History"},
-      {Screen->save_version_button, "Save version"}, {Screen->header_footer_button, "Header & footer"},
-      {Screen->theme_button, "Theme"},               {Screen->export_button, "Export"},
-      {Screen->ai_polish_all_button, "AI Polish All"}};
+      {probe(*Screen).preview_button(), "Preview"},
+      {probe(*Screen).history_button(), "History"},
+      {probe(*Screen).save_version_button(), "Save version"},
+      {probe(*Screen).header_footer_button(), "Header & footer"},
+      {probe(*Screen).theme_button(), "Theme"},
+      {probe(*Screen).export_button(), "Export"},
+      {probe(*Screen).ai_polish_all_button(), "AI Polish All"}};
   for (const auto& [Button, Name] : Commands) {
     ASSERT_NE(Button, nullptr) << Name;
     Auditor->Informed.clear();

@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/settings_screen/settings_screen.h"
 #include "support/offline_window.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "views/main_window.h"
 #include "widgets/accessibility.h"
@@ -35,6 +36,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using namespace main_window;
 
@@ -70,11 +73,11 @@ TEST_F(StartupScreensTest, ALaterScreenReachedAsTheWindowShowsIsWhole) {
        [](MainWindow& W) {
          ZozozuviVazazScreen* Maker = W.proposal_maker_screen.made();
          ASSERT_NE(Maker, nullptr);
-         EXPECT_TRUE(test::wait_until([&] { return Maker->editor_splitter->isVisible(); }, 20000));
-         EXPECT_EQ(Maker->title_input->text(), QString::fromUtf8(PROPOSAL_TITLE));
-         EXPECT_TRUE(Maker->editor->toPlainText().contains(QStringLiteral("Village savings groups")));
-         EXPECT_EQ(Maker->right_tabs->count(), 4);
-         EXPECT_TRUE(Maker->right_tabs->isVisible());
+         EXPECT_TRUE(test::wait_until([&] { return probe(*Maker).editor_splitter()->isVisible(); }, 20000));
+         EXPECT_EQ(probe(*Maker).title_input()->text(), QString::fromUtf8(PROPOSAL_TITLE));
+         EXPECT_TRUE(probe(*Maker).editor()->toPlainText().contains(QStringLiteral("Village savings groups")));
+         EXPECT_EQ(probe(*Maker).right_tabs()->count(), 4);
+         EXPECT_TRUE(probe(*Maker).right_tabs()->isVisible());
        }},
       {"settings", SETTINGS_PAGE_INDEX, [](MainWindow& W) { return W.pushButton_8; },
        [](MainWindow& W) {

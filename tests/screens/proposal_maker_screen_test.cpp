@@ -38,6 +38,7 @@
 #include "services/export/exporter.h"
 #include "services/import/readers/pdf_document.h"
 #include "services/visuals/store.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
@@ -52,6 +53,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using proposal_maker_screen::autosave_label_text;
 
@@ -161,7 +164,7 @@ class ProposalMakerScreenTest : public test::TempDirTest {
   }
 
   static void type(ZozozuviVazazScreen& Screen, const QString& Text) {
-    QTextCursor Cursor(Screen.editor->document());
+    QTextCursor Cursor(probe(Screen).editor()->document());
     Cursor.movePosition(QTextCursor::End);
     Cursor.insertText(Text);
   }
@@ -211,9 +214,9 @@ TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal
   {
     auto Screen = make_screen();
     EXPECT_FALSE(Screen->proposal());
-    EXPECT_FALSE(Screen->editor_splitter->isVisibleTo(Screen.get()));
-    EXPECT_TRUE(Screen->empty_state_widget->isVisibleTo(Screen.get()));
-    EXPECT_EQ(Screen->open_proposal_combo->count(), 1) << "only the placeholder with an empty store";
+    EXPECT_FALSE(probe(*Screen).editor_splitter()->isVisibleTo(Screen.get()));
+    EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
+    EXPECT_EQ(probe(*Screen).open_proposal_combo()->count(), 1) << "only the placeholder with an empty store";
     Screen->show();
     EXPECT_TRUE(Screen->has_auto_opened());
     EXPECT_FALSE(Screen->proposal());
@@ -227,12 +230,13 @@ TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal
   test::spin(1100);  // update times are kept to the second
   const std::int64_t Newer = store(QString());
   auto Screen = make_screen();
-  EXPECT_EQ(Screen->open_proposal_combo->currentText(), QStringLiteral("Untitled (#") + QString::number(Newer) + ")");
+  EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(),
+            QStringLiteral("Untitled (#") + QString::number(Newer) + ")");
   Screen->show();
   ASSERT_TRUE(Screen->proposal());
   EXPECT_EQ(Screen->proposal()->Id, Newer);
-  EXPECT_TRUE(Screen->editor_splitter->isVisibleTo(Screen.get()));
-  EXPECT_FALSE(Screen->empty_state_widget->isVisibleTo(Screen.get()));
+  EXPECT_TRUE(probe(*Screen).editor_splitter()->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
 }
 
 TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
@@ -244,31 +248,31 @@ TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
   Screen->set_clock([Later = StoredAt->addSecs(190)] { return Later; });
   EXPECT_FALSE(Screen->open_saved_proposal(int(Id + 1000)));
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Clean water for all"));
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Clean water for all"));
   EXPECT_FALSE(Screen->is_autosave_pending()) << "loading is no edit";
   EXPECT_FALSE(Screen->is_loading_proposal());
-  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
-  EXPECT_EQ(Screen->title_input->text(), QStringLiteral("Water"));
-  EXPECT_EQ(Screen->open_proposal_combo->currentData().toLongLong(), Id);
-  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · 3 min ago · offline"));
+  EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
+  EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("Water"));
+  EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentData().toLongLong(), Id);
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · 3 min ago · offline"));
   // A proposal started now has no save of its own yet, whatever was open before.
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved yet"));
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Not saved yet"));
 }
 
 TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow) {
   auto Screen = make_screen();
   Screen->show();
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_EQ(Screen->focusWidget(), Screen->editor) << "typing goes to the page, not to a button";
+  EXPECT_EQ(Screen->focusWidget(), probe(*Screen).editor()) << "typing goes to the page, not to a button";
   ASSERT_TRUE(Screen->proposal()->Id);
   EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Untitled Proposal"));
   EXPECT_FALSE(Screen->proposal()->GrantCallId);
-  EXPECT_EQ(Screen->open_proposal_combo->currentText(), QStringLiteral("Untitled Proposal"));
+  EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(), QStringLiteral("Untitled Proposal"));
   type(*Screen, QStringLiteral("First words"));
   EXPECT_TRUE(Screen->is_autosave_pending());
   ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 2000));
-  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · just now · offline"));
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   type(*Screen, QStringLiteral(" and more"));
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
   EXPECT_FALSE(Screen->is_autosave_pending()) << "the flush stops the pending save";
@@ -279,7 +283,7 @@ TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow
   // The label follows the clock.
   const QDateTime Later = Screen->last_autosave_at()->addSecs(125);
   Screen->set_clock([Later] { return Later; });
-  ASSERT_TRUE(test::wait_until([&] { return Screen->autosave_label->text().contains("2 min"); }, 6000));
+  ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).autosave_label()->text().contains("2 min"); }, 6000));
 }
 
 TEST_F(ProposalMakerScreenTest, OpeningWhileASaveIsPendingStoresTheEditFirst) {
@@ -291,13 +295,13 @@ TEST_F(ProposalMakerScreenTest, OpeningWhileASaveIsPendingStoresTheEditFirst) {
   ASSERT_TRUE(Screen->is_autosave_pending());
   // Reopening the same proposal reads the row before the flush: the newest text must still show.
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
-  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Alpha edited"));
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Alpha edited"));
   type(*Screen, QStringLiteral(" twice"));
   ASSERT_TRUE(Screen->open_saved_proposal(int(B)));
   QTextDocument Stored;
   Stored.setHtml(Proposals.get_by_id(A)->ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Alpha edited twice"));
-  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Beta"));
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Beta"));
 }
 
 TEST_F(ProposalMakerScreenTest, GrantCallProposalsAreMadeOnceAndNamedAfterTheCall) {
@@ -308,8 +312,9 @@ TEST_F(ProposalMakerScreenTest, GrantCallProposalsAreMadeOnceAndNamedAfterTheCal
   GrantCall Untitled;
   const std::int64_t UntitledId = Calls.save(Untitled);
   auto Screen = make_screen();
-  EXPECT_EQ(Screen->grant_call_combo->itemText(0), QStringLiteral("No grant call linked"));
-  EXPECT_TRUE(Screen->grant_call_combo->findText(QStringLiteral("🔗 Untitled (#") + QString::number(UntitledId) + ")") > 0);
+  EXPECT_EQ(probe(*Screen).grant_call_combo()->itemText(0), QStringLiteral("No grant call linked"));
+  EXPECT_TRUE(probe(*Screen).grant_call_combo()->findText(QStringLiteral("🔗 Untitled (#") +
+                                                          QString::number(UntitledId) + ")") > 0);
   ASSERT_TRUE(Screen->open_new_from_grant_call(int(CallId)));
   EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Proposal —  Rural clinics "));
   EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Health Fund"));
@@ -329,13 +334,13 @@ TEST_F(ProposalMakerScreenTest, ChoosingACallLinksAndSavesAndUnlinkingKeepsTheDo
   Call.DonorName = QStringLiteral("Edu Fund");
   const std::int64_t CallId = Calls.save(Call);
   auto Screen = make_screen();
-  Screen->grant_call_combo->setCurrentIndex(0);
+  probe(*Screen).grant_call_combo()->setCurrentIndex(0);
   ASSERT_TRUE(Screen->open_blank_proposal());
-  const int Row = Screen->grant_call_combo->findData(qlonglong(CallId));
-  Q_EMIT Screen->grant_call_combo->activated(Row);
+  const int Row = probe(*Screen).grant_call_combo()->findData(qlonglong(CallId));
+  Q_EMIT probe(*Screen).grant_call_combo()->activated(Row);
   EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->GrantCallId, CallId);
   EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->DonorName, QStringLiteral("Edu Fund"));
-  Q_EMIT Screen->grant_call_combo->activated(0);
+  Q_EMIT probe(*Screen).grant_call_combo()->activated(0);
   EXPECT_FALSE(Proposals.get_by_id(*Screen->proposal()->Id)->GrantCallId);
   EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->DonorName, QStringLiteral("Edu Fund"));
 }
@@ -343,12 +348,12 @@ TEST_F(ProposalMakerScreenTest, ChoosingACallLinksAndSavesAndUnlinkingKeepsTheDo
 TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
-  Screen->title_input->setText(QStringLiteral("  Clean water  "));
-  Q_EMIT Screen->title_input->editingFinished();
+  probe(*Screen).title_input()->setText(QStringLiteral("  Clean water  "));
+  Q_EMIT probe(*Screen).title_input()->editingFinished();
   EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->Title, QStringLiteral("Clean water"));
-  EXPECT_EQ(Screen->title_input->text(), QStringLiteral("  Clean water  "));
-  Screen->title_input->clear();
-  Q_EMIT Screen->title_input->editingFinished();
+  EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("  Clean water  "));
+  probe(*Screen).title_input()->clear();
+  Q_EMIT probe(*Screen).title_input()->editingFinished();
   EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->Title, QStringLiteral("Untitled Proposal"));
 
   // A template proposal whose cover still shows the placeholder title.
@@ -360,9 +365,9 @@ TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover
       "<h1>Summary</h1><p>[Project title] again</p>");
   const std::int64_t Id = Proposals.save(Templated);
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-  Screen->title_input->setText(QStringLiteral("Solar schools"));
-  Q_EMIT Screen->title_input->editingFinished();
-  const QString Plain = Screen->editor->toPlainText();
+  probe(*Screen).title_input()->setText(QStringLiteral("Solar schools"));
+  Q_EMIT probe(*Screen).title_input()->editingFinished();
+  const QString Plain = probe(*Screen).editor()->toPlainText();
   EXPECT_TRUE(Plain.startsWith(QStringLiteral("Solar schools\n"))) << Plain.toStdString();
   EXPECT_TRUE(Plain.contains(QStringLiteral("[Project title] again"))) << "only the cover changes";
 }
@@ -375,11 +380,11 @@ TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
   Screen->close_after_reset();
   EXPECT_FALSE(Screen->proposal());
   EXPECT_FALSE(Screen->is_autosave_pending());
-  EXPECT_TRUE(Screen->empty_state_widget->isVisibleTo(Screen.get()));
-  EXPECT_EQ(Screen->open_proposal_combo->currentIndex(), 0);
+  EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
+  EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentIndex(), 0);
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
   EXPECT_FALSE(Proposals.get_by_id(Id)->ContentHtml.contains(QStringLiteral("never stored")));
-  Screen->save_version_button->click();
+  probe(*Screen).save_version_button()->click();
   EXPECT_TRUE(Ask->was_asked(QStringLiteral("No Proposal Open")));
 }
 
@@ -389,9 +394,9 @@ TEST_F(ProposalMakerScreenTest, SaveVersionStoresAPinnedManualSnapshot) {
   type(*Screen, QStringLiteral("Draft one"));
   const auto Id = *Screen->proposal()->Id;
   Ask->TextAnswers = {QStringLiteral("  Board draft "), QStringLiteral("   "), std::nullopt};
-  Screen->save_version_button->click();
-  Screen->save_version_button->click();
-  Screen->save_version_button->click();
+  probe(*Screen).save_version_button()->click();
+  probe(*Screen).save_version_button()->click();
+  probe(*Screen).save_version_button()->click();
   const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
   ASSERT_EQ(Versions.size(), 2u) << "a cancelled label takes no version";
   EXPECT_EQ(Versions[1].Label, QStringLiteral("Board draft"));
@@ -413,7 +418,7 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
   ASSERT_TRUE(Screen->open_blank_proposal());
   type(*Screen, QStringLiteral("Version one"));
   Ask->TextAnswers = {QStringLiteral("one")};
-  Screen->save_version_button->click();
+  probe(*Screen).save_version_button()->click();
   type(*Screen, QStringLiteral(" then two"));
   const auto Id = *Screen->proposal()->Id;
   const std::int64_t First = *Proposals.list_versions(Id).back().Id;
@@ -427,10 +432,10 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
     IsDriven = true;
     Dialog->reject();
   });
-  Screen->history_button->click();
+  probe(*Screen).history_button()->click();
   ASSERT_TRUE(IsDriven);
-  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("Version one"));
-  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Version one"));
+  EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
   EXPECT_FALSE(Screen->is_loading_proposal());
   QTextDocument Stored;
   Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
@@ -448,8 +453,9 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
 
 // The words the save banner shows; empty while it is hidden.
 QString banner_text(const ZozozuviVazazScreen& Screen) {
-  if (Screen.save_failure_banner == nullptr || !Screen.save_failure_banner->isVisibleTo(&Screen)) return {};
-  for (const QLabel* Label : Screen.save_failure_banner->findChildren<QLabel*>())
+  if (probe(Screen).save_failure_banner() == nullptr || !probe(Screen).save_failure_banner()->isVisibleTo(&Screen))
+    return {};
+  for (const QLabel* Label : probe(Screen).save_failure_banner()->findChildren<QLabel*>())
     if (Label->text().size() > 2) return Label->text();
   return {};
 }
@@ -469,8 +475,9 @@ TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox)
   EXPECT_TRUE(banner_text(*Screen).startsWith(QStringLiteral("The proposal could not be saved because it no longer "
                                                              "exists")))
       << banner_text(*Screen).toStdString();
-  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved")) << "the label says the text is not stored";
-  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("lost?lost?"));
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Not saved"))
+      << "the label says the text is not stored";
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("lost?lost?"));
   test::grab_at_window_sizes(*Screen, QStringLiteral("proposal_maker_save_failure_"));
 }
 
@@ -510,12 +517,12 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
       EXPECT_TRUE(Text.endsWith(QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.")));
       EXPECT_FALSE(Text.contains(C.Raw));
       // The Save shortcut and the forced save keep trying, quietly.
-      Screen->save_failure_banner->findChild<QPushButton*>()->click();
+      probe(*Screen).save_failure_banner()->findChild<QPushButton*>()->click();
       EXPECT_EQ(banner_text(*Screen), Text);
       EXPECT_EQ(Boxes, 0);
-      EXPECT_EQ(Screen->editor->toPlainText(), Long);
+      EXPECT_EQ(probe(*Screen).editor()->toPlainText(), Long);
     }
-    Screen->save_failure_banner->findChild<QPushButton*>()->click();
+    probe(*Screen).save_failure_banner()->findChild<QPushButton*>()->click();
     EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "a save that works hides the banner";
     QTextDocument Stored;
     Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
@@ -531,21 +538,21 @@ TEST_F(ProposalMakerScreenTest, WhileSavesFailTheStatusLineSaysTheTextIsNotSaved
   ASSERT_TRUE(Screen->open_blank_proposal());
   type(*Screen, QStringLiteral("Saved words."));
   ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
-  ASSERT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · just now · offline"));
+  ASSERT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   compact_store(Proposals);
   {
     test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
     type(*Screen, QStringLiteral(" Words the store refuses."));
     ASSERT_TRUE(test::wait_until([&] { return !banner_text(*Screen).isEmpty(); }, 10000));
-    EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved"));
+    EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Not saved"));
     test::grab_at_window_sizes(*Screen, QStringLiteral("proposal_maker_not_saved_"));
     // Each retry that fails again keeps saying so.
-    Screen->save_failure_banner->findChild<QPushButton*>()->click();
-    EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Not saved"));
+    probe(*Screen).save_failure_banner()->findChild<QPushButton*>()->click();
+    EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Not saved"));
   }
-  Screen->save_failure_banner->findChild<QPushButton*>()->click();
+  probe(*Screen).save_failure_banner()->findChild<QPushButton*>()->click();
   EXPECT_TRUE(banner_text(*Screen).isEmpty());
-  EXPECT_EQ(Screen->autosave_label->text(), QStringLiteral("Saved · just now · offline"));
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
 }
 
 // Another program changes the open proposal's text and leaves its time as it was (or another
@@ -585,7 +592,7 @@ TEST_F(ProposalMakerScreenTest, AnUnsavedProposalIsNotReplacedWhenItsSaveFails) 
   type(*Screen, QStringLiteral("unsaved words"));
   EXPECT_FALSE(Screen->open_saved_proposal(int(Other)));
   EXPECT_EQ(Screen->proposal()->Id, Id);
-  EXPECT_EQ(Screen->editor->toPlainText(), QStringLiteral("unsaved words"));
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("unsaved words"));
   EXPECT_FALSE(banner_text(*Screen).isEmpty());
 }
 
@@ -594,9 +601,9 @@ class ProposalMakerExportTest : public ProposalMakerScreenTest {
   std::unique_ptr<ZozozuviVazazScreen> open_with_words(int Count, const QString& Title = QStringLiteral("Plan 2025/26")) {
     auto Screen = make_screen();
     EXPECT_TRUE(Screen->open_blank_proposal());
-    Screen->editor->setPlainText(words(Count));
-    Screen->title_input->setText(Title);
-    Q_EMIT Screen->title_input->editingFinished();
+    probe(*Screen).editor()->setPlainText(words(Count));
+    probe(*Screen).title_input()->setText(Title);
+    Q_EMIT probe(*Screen).title_input()->editingFinished();
     return Screen;
   }
   std::size_t versions_of(const ZozozuviVazazScreen& Screen) { return Proposals.list_versions(*Screen.proposal()->Id).size(); }
@@ -604,7 +611,7 @@ class ProposalMakerExportTest : public ProposalMakerScreenTest {
 
 TEST_F(ProposalMakerExportTest, MenuOffersTheSevenFormatsInRegistrationOrder) {
   auto Screen = open_with_words(10);
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   EXPECT_EQ(Ask->MenuEntries, QStringList({"DOCX — Client editing", "DOC — Legacy compatibility", "HTML — Website proposal",
                                            "JSON — API integration", "Markdown — GitHub/Documentation",
                                            "PDF — Final signed copy", "TXT — Email"}));
@@ -613,7 +620,7 @@ TEST_F(ProposalMakerExportTest, MenuOffersTheSevenFormatsInRegistrationOrder) {
 TEST_F(ProposalMakerExportTest, ShortDocumentsStopBeforeAnythingIsAsked) {
   auto Screen = open_with_words(999);
   Ask->MenuChoice = QStringLiteral("TXT");
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   ASSERT_FALSE(Ask->Log.empty());
   EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Proposal Too Short"));
   EXPECT_EQ(Ask->Log.back().Text, QStringLiteral("Proposal too short: 999/1000 words"));
@@ -625,19 +632,19 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
   const QString Target = path(QStringLiteral("out.txt"));
   Ask->MenuChoice = QStringLiteral("TXT");
   Ask->FileAnswers = {QString()};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   // The dialog starts in the home folder, not in the folder the program was started from.
   EXPECT_EQ(Ask->OfferedFileName, QDir(QDir::homePath()).filePath(QStringLiteral("Plan 2025-26.txt")));
   EXPECT_EQ(versions_of(*Screen), 0u) << "a cancelled file dialog takes no version";
 
   Ask->FileAnswers = {Target};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   QFile File(Target);
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(File.readAll()), words(1000));
   // The next export starts where the last one went.
   Ask->FileAnswers = {QString()};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   EXPECT_EQ(Ask->OfferedFileName, path(QStringLiteral("Plan 2025-26.txt")));
   const auto Versions = Proposals.list_versions(*Screen->proposal()->Id);
   ASSERT_EQ(Versions.size(), 1u);
@@ -652,7 +659,7 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
   Ask->MenuChoice = QStringLiteral("DOCX");
   // The DOCX writer fails on a folder that is gone.
   Ask->FileAnswers = {path(QStringLiteral("gone/out.docx"))};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   ASSERT_FALSE(Ask->Log.empty());
   EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
   EXPECT_EQ(Ask->Log.back().Text,
@@ -673,8 +680,8 @@ TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWr
   const QString Text = words(1000) + QLatin1Char(' ') + words(8000);
   {
     test::StoreFault Fault(test::StoreFault::Kind::Full);
-    Screen->editor->setPlainText(Text);
-    Screen->export_button->click();
+    probe(*Screen).editor()->setPlainText(Text);
+    probe(*Screen).export_button()->click();
   }
   QFile File(Target);
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
@@ -693,23 +700,23 @@ TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWr
 
 TEST_F(ProposalMakerExportTest, WarningsStopOnNoAndCountWhatIsMissing) {
   auto Screen = open_with_words(1000);
-  QTextCursor(Screen->editor->document()).insertText(QStringLiteral("[Your Name] [Date] "));
+  QTextCursor(probe(*Screen).editor()->document()).insertText(QStringLiteral("[Your Name] [Date] "));
   GrantCall Call;
   Call.Title = QStringLiteral("Call");
   Call.Checklist = {json_text::Json{{"Text", "Irrigation pumps maintenance schedule"}},
                     json_text::Json{{"Text", "word"}}};
   const std::int64_t CallId = Calls.save(Call);
-  Screen->grant_call_combo->clear();
-  Screen->grant_call_combo->addItem(QStringLiteral("call"), qlonglong(CallId));
-  Q_EMIT Screen->grant_call_combo->activated(0);
+  probe(*Screen).grant_call_combo()->clear();
+  probe(*Screen).grant_call_combo()->addItem(QStringLiteral("call"), qlonglong(CallId));
+  Q_EMIT probe(*Screen).grant_call_combo()->activated(0);
   Ask->MenuChoice = QStringLiteral("TXT");
   Ask->FileAnswers = {path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt"))};
   Ask->WarningAnswers = {QMessageBox::No};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Pending Donor Requirements"));
   EXPECT_EQ(Ask->Log.back().Text, QStringLiteral("1 donor requirement(s) are not yet met. Export anyway?"));
   Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::No};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Unfilled Placeholders"));
   EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 placeholder(s) like [Your Name]")));
   EXPECT_EQ(versions_of(*Screen), 0u);
@@ -720,7 +727,7 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   auto Screen = open_with_words(1000);
   const VisualStore Store;  // the data folder's store, as the screen's own
   const ThemeDefinition& Theme = proposal::THEMES().front().second;
-  QTextCursor End(Screen->editor->document());
+  QTextCursor End(probe(*Screen).editor()->document());
   End.movePosition(QTextCursor::End);
   for (const bool IsSample : {true, true, false}) {
     VisualSpec Spec;
@@ -733,7 +740,7 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   Ask->MenuChoice = QStringLiteral("DOCX");
   Ask->FileAnswers = {path(QStringLiteral("v.docx"))};
   Ask->WarningAnswers = {QMessageBox::No};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   ASSERT_FALSE(Ask->Log.empty());
   EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Sample Figures in Charts"));
   EXPECT_TRUE(Ask->Log.back().Text.startsWith(QStringLiteral("2 chart(s) still show the template's SAMPLE figures")))
@@ -743,7 +750,7 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   // Exported anyway, the DOCX holds the three pictures and the PDF prints them.
   Ask->FileAnswers = {path(QStringLiteral("v.docx"))};
   Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   ASSERT_TRUE(QFile::exists(path(QStringLiteral("v.docx"))));
   const docx::Document Written = docx::Document::open(path(QStringLiteral("v.docx")));
   int Media = 0;
@@ -752,7 +759,7 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   Ask->MenuChoice = QStringLiteral("PDF");
   Ask->FileAnswers = {path(QStringLiteral("v.pdf"))};
   Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   const std::unique_ptr<PdfDocument> Pdf = PdfDocument::open(path(QStringLiteral("v.pdf")));
   ASSERT_TRUE(Pdf);
   EXPECT_GE(Pdf->page_count(), 2);
@@ -780,7 +787,7 @@ TEST_F(ProposalMakerExportTest, ImportedProposalsListWhatIsUnchecked) {
     Ask->MenuChoice = QStringLiteral("TXT");
     Ask->FileAnswers = {path(QStringLiteral("i.txt"))};
     Ask->ChoiceAnswers = {0};  // Review
-    Screen->export_button->click();
+    probe(*Screen).export_button()->click();
     const bool IsAsked = Ask->was_asked(QStringLiteral("Imported proposal not fully checked"));
     EXPECT_EQ(IsAsked, !Expected.isEmpty()) << Items.toStdString();
     if (IsAsked) {
@@ -800,12 +807,12 @@ TEST_F(ProposalMakerExportTest, AnUnnamedOrganisationCannotExport) {
     Profiles.save(Profile);
     auto Screen = open_with_words(1000);
     if (Name.isEmpty()) {
-      EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+      EXPECT_EQ(probe(*Screen).ngo_profile_combo()->itemText(0), QStringLiteral("⚠ Profile incomplete"));
     }
     Ask->Log.clear();
     Ask->MenuEntries.clear();
     Ask->MenuChoice = QStringLiteral("TXT");
-    Screen->export_button->click();
+    probe(*Screen).export_button()->click();
     EXPECT_TRUE(Ask->was_asked(QStringLiteral("Profile Required"))) << Name.toStdString();
     EXPECT_TRUE(Ask->MenuEntries.isEmpty()) << "no menu opens";
   }
@@ -816,17 +823,17 @@ TEST_F(ProposalMakerExportTest, ANameSavedOnTheProfilePageSinceOpeningLetsTheExp
   Profile.NGOName.clear();
   Profiles.save(Profile);
   auto Screen = open_with_words(1000);
-  ASSERT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("⚠ Profile incomplete"));
+  ASSERT_EQ(probe(*Screen).ngo_profile_combo()->itemText(0), QStringLiteral("⚠ Profile incomplete"));
   Profile.NGOName = QStringLiteral("Clean Water Trust");
   Profiles.save(Profile);
   Ask->Log.clear();
   Ask->MenuEntries.clear();
   Ask->MenuChoice = QStringLiteral("TXT");
   Ask->FileAnswers = {path(QStringLiteral("named.txt"))};
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   EXPECT_FALSE(Ask->was_asked(QStringLiteral("Profile Required")));
   EXPECT_FALSE(Ask->MenuEntries.isEmpty()) << "the export menu opens";
-  EXPECT_EQ(Screen->ngo_profile_combo->itemText(0), QStringLiteral("Clean Water Trust"));
+  EXPECT_EQ(probe(*Screen).ngo_profile_combo()->itemText(0), QStringLiteral("Clean Water Trust"));
   QFile::remove(path(QStringLiteral("named.txt")));
 }
 
@@ -840,12 +847,13 @@ TEST_F(ProposalMakerScreenTest, TheOpenListAndTheHeaderLinksFollowTheUsersChoice
   Other.OrganizationId = QStringLiteral("org-2");
   const std::int64_t OtherId = Proposals.save(Other);
   auto Screen = make_screen();
-  EXPECT_EQ(Screen->export_button->toolTip(), QStringLiteral("Export (") +
+  EXPECT_EQ(probe(*Screen).export_button()->toolTip(), QStringLiteral("Export (") +
                                                   QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText) +
                                                   QStringLiteral(")"));
-  EXPECT_TRUE(Screen->new_blank_button->toolTip().startsWith(QStringLiteral("New proposal")));
+  EXPECT_TRUE(probe(*Screen).new_blank_button()->toolTip().startsWith(QStringLiteral("New proposal")));
   // Opened before the first show: the show opens nothing over it.
-  ASSERT_EQ(Screen->grant_call_combo->currentData().toLongLong(), CallId) << "the newest call is current on load";
+  ASSERT_EQ(probe(*Screen).grant_call_combo()->currentData().toLongLong(), CallId)
+      << "the newest call is current on load";
   ASSERT_TRUE(Screen->open_blank_proposal());
   EXPECT_EQ(Screen->proposal()->GrantCallId, CallId);
   EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Water Aid Fund"));
@@ -854,13 +862,13 @@ TEST_F(ProposalMakerScreenTest, TheOpenListAndTheHeaderLinksFollowTheUsersChoice
   EXPECT_FALSE(Screen->has_auto_opened());
   EXPECT_EQ(Screen->proposal()->Id, BlankId);
   // Every organisation's proposals are listed; choosing a row opens it, the placeholder nothing.
-  const int Row = Screen->open_proposal_combo->findData(qlonglong(OtherId));
+  const int Row = probe(*Screen).open_proposal_combo()->findData(qlonglong(OtherId));
   ASSERT_GT(Row, 0);
-  Q_EMIT Screen->open_proposal_combo->activated(0);
+  Q_EMIT probe(*Screen).open_proposal_combo()->activated(0);
   EXPECT_EQ(Screen->proposal()->Id, BlankId);
-  Q_EMIT Screen->open_proposal_combo->activated(Row);
+  Q_EMIT probe(*Screen).open_proposal_combo()->activated(Row);
   EXPECT_EQ(Screen->proposal()->Id, OtherId);
-  EXPECT_EQ(Screen->grant_call_combo->currentIndex(), 0) << "an unlinked proposal shows no call";
+  EXPECT_EQ(probe(*Screen).grant_call_combo()->currentIndex(), 0) << "an unlinked proposal shows no call";
 }
 
 TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAProposalOpens) {
@@ -868,19 +876,19 @@ TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAPr
   QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelActiveTab"), 2);
   auto Screen = make_screen();
   EXPECT_TRUE(Screen->is_right_panel_collapsed());
-  EXPECT_FALSE(Screen->right_rail_column->isVisibleTo(Screen.get()));
-  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_TRUE(Screen->right_rail_column->isVisibleTo(Screen.get()));
-  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
-  EXPECT_EQ(Screen->expand_panel_button->width(), 28);
-  Screen->expand_panel_button->click();
+  EXPECT_TRUE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
+  EXPECT_EQ(probe(*Screen).expand_panel_button()->width(), 28);
+  probe(*Screen).expand_panel_button()->click();
   EXPECT_FALSE(Screen->is_right_panel_collapsed());
-  EXPECT_TRUE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
-  EXPECT_FALSE(Screen->right_rail_column->isVisibleTo(Screen.get()));
-  EXPECT_EQ(Screen->right_tabs->currentIndex(), 2) << "reopens on the remembered tab";
+  EXPECT_TRUE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
+  EXPECT_EQ(probe(*Screen).right_tabs()->currentIndex(), 2) << "reopens on the remembered tab";
   Screen->close_after_reset();
-  EXPECT_FALSE(Screen->right_panel_frame->isVisibleTo(Screen.get()));
+  EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   QSettings().remove(QStringLiteral("ZozozuviVazaz"));
 }
 
@@ -914,24 +922,24 @@ TEST_F(ProposalMakerScreenTest, DISABLED_Screenshots) {
   test::spin(80);
   ASSERT_TRUE(Screen->grab().save(Folder.filePath(QStringLiteral("proposal_maker_empty.png"))));
   ASSERT_TRUE(Screen->open_blank_proposal());
-  Screen->editor->setHtml(QStringLiteral("<h1>Executive Summary</h1><p>") + words(120) +
+  probe(*Screen).editor()->setHtml(QStringLiteral("<h1>Executive Summary</h1><p>") + words(120) +
                           QStringLiteral("</p><h1>Problem Statement</h1><p>") + words(80) + QStringLiteral("</p>"));
   Screen->save_pending_changes();
   test::spin(200);
   ASSERT_TRUE(Screen->grab().save(Folder.filePath(QStringLiteral("proposal_maker_editor.png"))));
   auto Menu = std::make_shared<MenuPicturePrompter>();
   prompter::set_current(Menu);
-  Screen->export_button->click();
+  probe(*Screen).export_button()->click();
   ASSERT_TRUE(Menu->Picture.save(Folder.filePath(QStringLiteral("proposal_maker_export_menu.png"))));
   Menu->TextAnswers = {QStringLiteral("Board draft")};
-  Screen->save_version_button->click();
+  probe(*Screen).save_version_button()->click();
   QTimer::singleShot(100, Screen.get(), [&] {
     if (QWidget* Dialog = QApplication::activeModalWidget()) {
       Dialog->grab().save(Folder.filePath(QStringLiteral("proposal_maker_history.png")));
       Dialog->close();
     }
   });
-  Screen->history_button->click();
+  probe(*Screen).history_button()->click();
   Screen.reset();
   qApp->setStyleSheet(QString());
   QApplication::setFont(OldFont);

@@ -40,6 +40,7 @@ QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   Layout->setSpacing(8);
 
   auto* TitleLabel = new QLabel(QStringLiteral("No proposal open"));
+  TitleLabel->setObjectName(QStringLiteral("ProposalEmptyTitle"));
   empty_state_title_label = TitleLabel;
   TitleLabel->setAlignment(Qt::AlignCenter);
   TitleLabel->setStyleSheet(QStringLiteral("color:") + Colors.at(QStringLiteral("text")) +
@@ -48,6 +49,7 @@ QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   Layout->addWidget(TitleLabel);
   auto* TextLabel = new QLabel(QStringLiteral("Open a saved proposal, or start a blank one, from a template,\n"
                                               "or from a document you already have."));
+  TextLabel->setObjectName(QStringLiteral("ProposalEmptyText"));
   TextLabel->setAlignment(Qt::AlignCenter);
   TextLabel->setStyleSheet(QStringLiteral("color:") + Colors.at(QStringLiteral("text_muted")) +
                            QStringLiteral("; font-size:") + Px("medium") +
@@ -61,6 +63,7 @@ QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   ButtonLayout->setSpacing(8);
 
   QPushButton* StartButton = widgets_common::make_button(QStringLiteral("New blank proposal"), QStringLiteral("primary"));
+  StartButton->setObjectName(QStringLiteral("ProposalEmptyNewButton"));
   StartButton->setStyleSheet(StartButton->styleSheet() + QStringLiteral("QPushButton{font-weight:") +
                              QString::number(STRONG_WEIGHT) + QStringLiteral(";}"));
   add_leading_icon(StartButton, QStringLiteral("plus"), QStringLiteral("on_accent"));
@@ -77,10 +80,12 @@ QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   };
   empty_state_templates_button =
       Secondary(QStringLiteral("Start from a template"), TEMPLATES_BUTTON_TOOLTIP, QStringLiteral("layout-template"));
+  empty_state_templates_button->setObjectName(QStringLiteral("ProposalEmptyTemplatesButton"));
   qz::connect(empty_state_templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
   ButtonLayout->addWidget(empty_state_templates_button);
   empty_state_import_button =
       Secondary(QStringLiteral("Import a proposal"), IMPORT_BUTTON_TOOLTIP, QStringLiteral("upload"));
+  empty_state_import_button->setObjectName(QStringLiteral("ProposalEmptyImportButton"));
   qz::connect(empty_state_import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
   ButtonLayout->addWidget(empty_state_import_button);
 

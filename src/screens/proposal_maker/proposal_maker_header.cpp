@@ -208,33 +208,41 @@ QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* Parent) {
   title_input->setMinimumWidth(200);
   compact(title_input, HEADER_CONTROL_HEIGHT_PX);
   grant_call_combo = header_combo(180);
+  grant_call_combo->setObjectName(QStringLiteral("ProposalGrantCallCombo"));
   grant_call_combo->setToolTip(QStringLiteral("Link this proposal to a saved grant call"));
   ngo_profile_combo = header_combo(160);
+  ngo_profile_combo->setObjectName(QStringLiteral("ProposalProfileCombo"));
   ngo_profile_combo->setToolTip(QStringLiteral("Profile used for generation and export"));
   ToolbarGroupOptions Options;
   Options.Spacing = 8;
   Options.HasSeparator = false;
   header_identity_group = widgets::build_toolbar_group({title_input, grant_call_combo, ngo_profile_combo}, Options);
+  header_identity_group->setObjectName(QStringLiteral("ProposalHeaderIdentityGroup"));
   compact(header_identity_group, HEADER_CONTROL_HEIGHT_PX);
   Flow->addWidget(header_identity_group);
 
   auto* OpenCaption = new QLabel(QStringLiteral("Open:"));
   OpenCaption->setStyleSheet(muted_label_stylesheet());
   open_proposal_combo = header_combo(200);
+  open_proposal_combo->setObjectName(QStringLiteral("ProposalOpenCombo"));
   open_proposal_combo->addItem(QStringLiteral("— select a saved proposal —"), QVariant());
   new_blank_button = start_button(QStringLiteral("New blank"), QStringLiteral("Start a blank proposal"),
                                   QStringLiteral("plus"));
+  new_blank_button->setObjectName(QStringLiteral("ProposalNewBlankButton"));
   import_button = start_button(QString::fromUtf8(IMPORT_BUTTON_LABEL), QString::fromUtf8(IMPORT_BUTTON_TOOLTIP),
                                QStringLiteral("upload"));
+  import_button->setObjectName(QStringLiteral("ProposalImportButton"));
   accessibility::name_control(import_button, QStringLiteral("Import an existing proposal document"));
   qz::connect(import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
   templates_button = start_button(QString::fromUtf8(TEMPLATES_BUTTON_LABEL),
                                   QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP), QStringLiteral("layout-template"));
+  templates_button->setObjectName(QStringLiteral("ProposalTemplatesButton"));
   accessibility::name_control(templates_button, QStringLiteral("Start from a template"),
                               QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
   qz::connect(templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
   header_open_group = widgets::build_toolbar_group(
       {OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_button}, Options);
+  header_open_group->setObjectName(QStringLiteral("ProposalHeaderOpenGroup"));
   compact(header_open_group, HEADER_CONTROL_HEIGHT_PX);
   Flow->addWidget(header_open_group);
   return header_bar;

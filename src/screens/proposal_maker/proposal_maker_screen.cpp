@@ -250,14 +250,17 @@ void ZozozuviVazazScreen::build_ui() {
   editor_splitter->hide();
 
   right_panel_rail = new RightPanelRail();
+  right_panel_rail->setObjectName(QStringLiteral("ProposalRightPanelRail"));
   qz::connect(right_panel_rail, &RightPanelRail::TabActivated, right_panel_.get(),
               &RightPanelLayout::on_rail_tab_activated);
 
   right_rail_column = new QWidget(body_stack);
+  right_rail_column->setObjectName(QStringLiteral("ProposalRightRailColumn"));
   auto* RailColumn = new QVBoxLayout(right_rail_column);
   RailColumn->setContentsMargins(0, 0, 0, 0);
   RailColumn->setSpacing(4);
   expand_panel_button = new QPushButton();
+  expand_panel_button->setObjectName(QStringLiteral("ProposalExpandPanelButton"));
   expand_panel_button->setIcon(PanelToggleIconFactory::state_icon(RIGHT_RAIL_TOGGLE_ICON_PX, true));
   expand_panel_button->setIconSize(QSize(RIGHT_RAIL_TOGGLE_ICON_PX, RIGHT_RAIL_TOGGLE_ICON_PX));
   expand_panel_button->setFixedSize(RAIL_WIDTH_PX, RAIL_WIDTH_PX);

@@ -63,6 +63,7 @@ using namespace proposal_maker_screen;
 QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   const ColorTable& Colors = theme::COLORS();
   QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal, Parent);
+  Splitter->setObjectName(QStringLiteral("ProposalEditorSplitter"));
 
   // A child made under the splitter joins it at once, in order; adding it again keeps its place.
   auto* EditorPane = new QWidget(Splitter);
@@ -94,6 +95,7 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   PanelLayout->setContentsMargins(6, 6, 6, 6);
 
   collapse_panel_button = new QPushButton();
+  collapse_panel_button->setObjectName(QStringLiteral("ProposalCollapsePanelButton"));
   collapse_panel_button->setIcon(PanelToggleIconFactory::state_icon(RIGHT_PANEL_TOGGLE_ICON_PX, false));
   collapse_panel_button->setIconSize(QSize(RIGHT_PANEL_TOGGLE_ICON_PX, RIGHT_PANEL_TOGGLE_ICON_PX));
   collapse_panel_button->setFixedSize(RIGHT_PANEL_TOGGLE_BUTTON_PX, RIGHT_PANEL_TOGGLE_BUTTON_PX);
@@ -120,9 +122,13 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
   right_tabs->setStyleSheet(side_tabs_stylesheet());
   sections_panel = new SectionsPanel();
+  sections_panel->setObjectName(QStringLiteral("ProposalSectionsPanel"));
   donor_reqs_panel = new DonorReqsPanel();
+  donor_reqs_panel->setObjectName(QStringLiteral("ProposalDonorReqsPanel"));
   budget_panel = new BudgetPanel();
+  budget_panel->setObjectName(QStringLiteral("ProposalBudgetPanel"));
   answer_panel = new AnswerPanel();
+  answer_panel->setObjectName(QStringLiteral("ProposalAnswerPanel"));
   right_tabs->addTab(sections_panel, QString::fromUtf8(SECTIONS_TAB_LABEL));
   right_tabs->addTab(donor_reqs_panel, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
   right_tabs->addTab(budget_panel, QString::fromUtf8(TAB_LABEL_EMPTY));

@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "support/db_path_setting.h"
 #include "support/screenshots.h"
@@ -22,6 +23,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -38,11 +41,11 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   Screen.resize(1400, 900);
   Screen.show();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(Screen.empty_state_widget->isVisible());
-  EXPECT_FALSE(Screen.editor_splitter->isVisible());
-  auto* Card = Screen.empty_state_widget->findChild<QFrame*>("ProposalEmptyCard");
+  ASSERT_TRUE(probe(Screen).empty_state_widget()->isVisible());
+  EXPECT_FALSE(probe(Screen).editor_splitter()->isVisible());
+  auto* Card = probe(Screen).empty_state_widget()->findChild<QFrame*>("ProposalEmptyCard");
   ASSERT_NE(Card, nullptr);
-  const QRect Page = Screen.empty_state_widget->rect();
+  const QRect Page = probe(Screen).empty_state_widget()->rect();
   const QRect Box = Card->geometry();
   EXPECT_LE(std::abs(Box.center().x() - Page.center().x()), 2);
   EXPECT_LE(std::abs(Box.center().y() - Page.center().y()), 2);
@@ -53,8 +56,8 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   std::sort(Ordered.begin(), Ordered.end(),
             [](QPushButton* A, QPushButton* B) { return A->geometry().x() < B->geometry().x(); });
   EXPECT_EQ(Ordered[0]->text(), "New blank proposal");
-  EXPECT_EQ(Ordered[1], Screen.empty_state_templates_button);
-  EXPECT_EQ(Ordered[2], Screen.empty_state_import_button);
+  EXPECT_EQ(Ordered[1], probe(Screen).empty_state_templates_button());
+  EXPECT_EQ(Ordered[2], probe(Screen).empty_state_import_button());
   EXPECT_EQ(Ordered[1]->text(), "Start from a template");
   EXPECT_EQ(Ordered[2]->text(), "Import a proposal");
   EXPECT_EQ(Ordered[1]->toolTip(), QString::fromUtf8(pms::TEMPLATES_BUTTON_TOOLTIP));
@@ -68,20 +71,20 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   Screen.grab().save("/tmp/i14c_empty_state.png");
   Ordered[0]->click();
   EXPECT_TRUE(Screen.proposal().has_value());
-  EXPECT_FALSE(Screen.empty_state_widget->isVisible());
-  EXPECT_TRUE(Screen.editor_splitter->isVisible());
+  EXPECT_FALSE(probe(Screen).empty_state_widget()->isVisible());
+  EXPECT_TRUE(probe(Screen).editor_splitter()->isVisible());
   QCoreApplication::processEvents();
   Screen.grab().save("/tmp/i14c_editor_open.png");
   Screen.collapse_right_panel();
   QCoreApplication::processEvents();
   Screen.grab().save("/tmp/i14c_editor_railed.png");
   Screen.expand_right_panel();
-  Screen.editor->set_zoom_percent(150);
+  probe(Screen).editor()->set_zoom_percent(150);
   Screen.resize(1000, 800);
   QCoreApplication::processEvents();
   // The narrower pane shows the whole sheet at a lower zoom, and the control shows that zoom.
-  EXPECT_LT(Screen.editor->zoom_percent(), 150);
-  EXPECT_EQ(Screen.zoom_reset_button->text(), QString::number(Screen.editor->zoom_percent()) + "%");
+  EXPECT_LT(probe(Screen).editor()->zoom_percent(), 150);
+  EXPECT_EQ(probe(Screen).zoom_reset_button()->text(), QString::number(probe(Screen).editor()->zoom_percent()) + "%");
   Screen.grab().save("/tmp/i14c_zoom150_narrow.png");
 }
 
@@ -103,15 +106,15 @@ TEST_F(EmptyStateTest, AnUnreadableDatabaseIsSaidInsteadOfTheEmptyState) {
   Screen.show();
   QCoreApplication::processEvents();
 
-  ASSERT_TRUE(Screen.empty_state_widget->isVisible());
-  EXPECT_EQ(Screen.empty_state_title_label->text(), QStringLiteral("Proposals could not be read"));
+  ASSERT_TRUE(probe(Screen).empty_state_widget()->isVisible());
+  EXPECT_EQ(probe(Screen).empty_state_title_label()->text(), QStringLiteral("Proposals could not be read"));
   test::grab_for_review(Screen, QStringLiteral("proposal_maker_"), QStringLiteral("unreadable_store_1400"));
   Screen.resize(1920, 1080);
   test::grab_for_review(Screen, QStringLiteral("proposal_maker_"), QStringLiteral("unreadable_store_1920"));
-  const QString Text = Screen.empty_state_text_label->text();
+  const QString Text = probe(Screen).empty_state_text_label()->text();
   EXPECT_TRUE(Text.contains(shown_path(Db))) << Text.toStdString();
   EXPECT_TRUE(Text.contains(QStringLiteral("Check that the data folder exists"))) << Text.toStdString();
-  EXPECT_FALSE(Screen.empty_state_new_button->isVisible());
+  EXPECT_FALSE(probe(Screen).empty_state_new_button()->isVisible());
   EXPECT_TRUE(QString::fromUtf8(read_file(crash_logger::LOG_FILE())).contains(QStringLiteral("proposals not read")));
 }
 

@@ -14,11 +14,14 @@
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "services/templates/document.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -49,8 +52,9 @@ TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   EXPECT_NEAR(Size.height(), 861.54, 0.01);
 
   // A cover of several paragraphs reaches the band in one pass (its free height is spread).
-  Screen->editor->setHtml(QStringLiteral("<p>Cover title</p><p>Asha Trust</p><p>March 2026</p><h1>Contents</h1>"
-                                         "<p>Aims</p><h1>Aims</h1><p>Text</p>"));
+  probe(*Screen).editor()->setHtml(
+      QStringLiteral("<p>Cover title</p><p>Asha Trust</p><p>March 2026</p><h1>Contents</h1>"
+                     "<p>Aims</p><h1>Aims</h1><p>Text</p>"));
   const auto First = Screen->sheet().settle_first_pages();
   ASSERT_TRUE(First.has_value());
   EXPECT_TRUE(First->IsContentsIsolated);
@@ -64,8 +68,8 @@ TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenAsked) {
   ASSERT_TRUE(Screen->open_blank_proposal());
   QStringList Headings;
   for (int I = 0; I < 400; ++I) Headings << QStringLiteral("Heading number %1 with a long name").arg(I);
-  Screen->editor->setHtml(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(Headings) +
-                          QStringLiteral("<h1>Aims</h1>"));
+  probe(*Screen).editor()->setHtml(QStringLiteral("<h1>Contents</h1>") +
+                                   template_document::contents_table_html(Headings) + QStringLiteral("<h1>Aims</h1>"));
   const int Before = toasts();
   const auto Quiet = Screen->sheet().settle_first_pages();
   ASSERT_TRUE(Quiet.has_value());
@@ -123,7 +127,7 @@ TEST_F(FirstPagesTest, LoadingKeepsOneContentsPageMergesRepeatsAndUsesTheClassic
                                       "<h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>Second</p>");
   const std::int64_t Id = Proposals.save(Record);
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-  QTextDocument& Document = *Screen->editor->document();
+  QTextDocument& Document = *probe(*Screen).editor()->document();
   EXPECT_EQ(contents_page::find_contents_pages(Document).size(), 1u);
   const QString Plain = Document.toPlainText();
   EXPECT_EQ(Plain.count(QStringLiteral("Aims\n")), 2) << Plain.toStdString();  // the Contents line and one heading
@@ -152,7 +156,7 @@ TEST_F(FirstPagesTest, AFailingContentsDedupeIsLoggedAndTheSectionsAreStillMerge
   EXPECT_TRUE(Logged.contains("dedupe contents")) << Logged.toStdString();
   EXPECT_TRUE(Logged.contains("contents walk broke")) << Logged.toStdString();
   // The merge after it still ran: one Aims heading, both texts kept.
-  const QTextDocument& Document = *Screen->editor->document();
+  const QTextDocument& Document = *probe(*Screen).editor()->document();
   int AimsHeadings = 0;
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
     AimsHeadings += Block.blockFormat().headingLevel() > 0 && Block.text() == QStringLiteral("Aims") ? 1 : 0;

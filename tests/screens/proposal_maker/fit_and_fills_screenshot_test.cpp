@@ -34,6 +34,7 @@
 #include "services/templates/section_visuals.h"
 #include "support/budget_rows.h"
 #include "support/fonts.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
@@ -41,6 +42,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using namespace test::budget_rows;
 
@@ -152,10 +155,10 @@ TEST_F(FitAndFillsScreenshot, DISABLED_ToastsOverTheBudgetTab) {
   Screen->budget_repository()->save_budget(B);
   Screen->open_saved_proposal(int(Id));
   Screen->show();
-  Screen->expand_right_panel(Screen->budget_tab_index);
+  Screen->expand_right_panel(probe(*Screen).budget_tab_index());
   test::spin(100);
-  Screen->budget_panel->template_list->setCurrentRow(0);
-  Screen->budget_panel->insert_button->setFocus();
+  probe(*Screen).budget_panel()->template_list->setCurrentRow(0);
+  probe(*Screen).budget_panel()->insert_button->setFocus();
   Screen->side_panels().on_insert_budget_clicked();
   feedback::show_toast(Screen.get(),
                        QStringLiteral("Imported call.docx as a Word document \u2014 16 sections, 3 to check."),

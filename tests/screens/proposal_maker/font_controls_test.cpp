@@ -12,6 +12,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -19,6 +20,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -31,27 +34,27 @@ class FontControlsTest : public test::TempDirTest {
     Screen->resize(1400, 900);
     Screen->show();
     Screen->open_blank_proposal();
-    Screen->editor->setHtml(
+    probe(*Screen).editor()->setHtml(
         "<p><span style=\"font-family:Alpha Sans; font-size:12pt; font-weight:700\">bold</span>"
         "<span style=\"font-family:Beta Serif; font-size:10.5pt\"> plain words</span></p><p></p>");
   }
 
   // Moves the caret (or selects From..To) and waits for the debounced refresh.
   void place(int From, int To = -1) {
-    QTextCursor Cursor(Screen->editor->document());
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     Cursor.setPosition(From);
     if (To >= 0) Cursor.setPosition(To, QTextCursor::KeepAnchor);
-    Screen->editor->setTextCursor(Cursor);
+    probe(*Screen).editor()->setTextCursor(Cursor);
     test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
   }
 
   void enter_size(const QString& Text) {
-    Screen->font_size_combo->setEditText(Text);
-    Q_EMIT Screen->font_size_combo->lineEdit()->returnPressed();
+    probe(*Screen).font_size_combo()->setEditText(Text);
+    Q_EMIT probe(*Screen).font_size_combo()->lineEdit()->returnPressed();
   }
 
   QTextCharFormat format_at(int Position) {
-    QTextCursor Cursor(Screen->editor->document());
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     Cursor.setPosition(Position);
     return Cursor.charFormat();
   }
@@ -61,46 +64,47 @@ class FontControlsTest : public test::TempDirTest {
 
 TEST_F(FontControlsTest, TheControlsStartBlankWithTheStandardSizes) {
   ZozozuviVazazScreen Fresh;
-  EXPECT_EQ(Fresh.font_family_combo->currentIndex(), -1);
-  EXPECT_EQ(Fresh.font_size_combo->currentText(), "");
+  EXPECT_EQ(probe(Fresh).font_family_combo()->currentIndex(), -1);
+  EXPECT_EQ(probe(Fresh).font_size_combo()->currentText(), "");
   EXPECT_FALSE(Fresh.formatting().shown_point_size());
   QStringList Sizes;
-  for (int I = 0; I < Fresh.font_size_combo->count(); ++I) Sizes << Fresh.font_size_combo->itemText(I);
+  for (int I = 0; I < probe(Fresh).font_size_combo()->count(); ++I)
+    Sizes << probe(Fresh).font_size_combo()->itemText(I);
   EXPECT_EQ(Sizes, QStringList({"8", "9", "10", "10.5", "11", "12", "14", "16", "18", "20", "24", "28", "36", "48",
                                 "72"}));
-  EXPECT_EQ(Fresh.font_family_combo->width(), pms::RIBBON_FONT_FAMILY_WIDTH_PX);
-  EXPECT_EQ(Fresh.font_size_combo->maximumHeight(), pms::RIBBON_ICON_BUTTON_HEIGHT_PX);
+  EXPECT_EQ(probe(Fresh).font_family_combo()->width(), pms::RIBBON_FONT_FAMILY_WIDTH_PX);
+  EXPECT_EQ(probe(Fresh).font_size_combo()->maximumHeight(), pms::RIBBON_ICON_BUTTON_HEIGHT_PX);
 }
 
 // The caret's family (inserted once when the list lacks it, matched regardless of case), its
 // size in the shortest form, and blanks and unchecked buttons for what a selection mixes.
 TEST_F(FontControlsTest, TheControlsShowTheFormatUnderTheCaretOrSelection) {
   place(2);
-  EXPECT_EQ(Screen->font_family_combo->currentText(), "Alpha Sans");
-  EXPECT_EQ(Screen->font_family_combo->itemText(0), "Alpha Sans");
-  EXPECT_EQ(Screen->font_size_combo->currentText(), "12");
-  EXPECT_TRUE(Screen->bold_button->isChecked());
+  EXPECT_EQ(probe(*Screen).font_family_combo()->currentText(), "Alpha Sans");
+  EXPECT_EQ(probe(*Screen).font_family_combo()->itemText(0), "Alpha Sans");
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "12");
+  EXPECT_TRUE(probe(*Screen).bold_button()->isChecked());
   place(8);
-  EXPECT_EQ(Screen->font_family_combo->currentText(), "Beta Serif");
-  EXPECT_EQ(Screen->font_size_combo->currentText(), "10.5");
-  EXPECT_FALSE(Screen->bold_button->isChecked());
-  const int Count = Screen->font_family_combo->count();
+  EXPECT_EQ(probe(*Screen).font_family_combo()->currentText(), "Beta Serif");
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "10.5");
+  EXPECT_FALSE(probe(*Screen).bold_button()->isChecked());
+  const int Count = probe(*Screen).font_family_combo()->count();
   place(2);
   place(8);
-  EXPECT_EQ(Screen->font_family_combo->count(), Count);
+  EXPECT_EQ(probe(*Screen).font_family_combo()->count(), Count);
 
   place(1, 10);
-  EXPECT_EQ(Screen->font_family_combo->currentIndex(), -1);
-  EXPECT_EQ(Screen->font_size_combo->currentText(), "");
+  EXPECT_EQ(probe(*Screen).font_family_combo()->currentIndex(), -1);
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "");
   EXPECT_FALSE(Screen->formatting().shown_point_size());
-  EXPECT_FALSE(Screen->bold_button->isChecked());
+  EXPECT_FALSE(probe(*Screen).bold_button()->isChecked());
 
-  Screen->editor->setHtml("<p><span style=\"font-family:alpha sans\">x</span></p>");
-  Screen->font_family_combo->insertItem(0, "Alpha Sans");
-  const int Before = Screen->font_family_combo->count();
+  probe(*Screen).editor()->setHtml("<p><span style=\"font-family:alpha sans\">x</span></p>");
+  probe(*Screen).font_family_combo()->insertItem(0, "Alpha Sans");
+  const int Before = probe(*Screen).font_family_combo()->count();
   place(1);
-  EXPECT_EQ(Screen->font_family_combo->count(), Before);
-  EXPECT_EQ(Screen->font_family_combo->currentText(), "Alpha Sans");
+  EXPECT_EQ(probe(*Screen).font_family_combo()->count(), Before);
+  EXPECT_EQ(probe(*Screen).font_family_combo()->currentText(), "Alpha Sans");
 }
 
 TEST_F(FontControlsTest, ATypedSizeGoesToTheWordUnderTheCaretAsOneUndoStep) {
@@ -108,23 +112,23 @@ TEST_F(FontControlsTest, ATypedSizeGoesToTheWordUnderTheCaretAsOneUndoStep) {
   enter_size("14");
   EXPECT_EQ(format_at(9).fontPointSize(), 14);
   EXPECT_EQ(format_at(13).fontPointSize(), 10.5);
-  EXPECT_TRUE(Screen->editor->hasFocus() || !Screen->isActiveWindow());
-  Screen->editor->document()->undo();
+  EXPECT_TRUE(probe(*Screen).editor()->hasFocus() || !Screen->isActiveWindow());
+  probe(*Screen).editor()->document()->undo();
   EXPECT_EQ(format_at(9).fontPointSize(), 10.5);
 
   // In an empty paragraph nothing changes but what is typed next.
-  const int EmptyParagraph = Screen->editor->document()->lastBlock().position();
+  const int EmptyParagraph = probe(*Screen).editor()->document()->lastBlock().position();
   place(EmptyParagraph);
-  const QString Html = Screen->editor->document()->toHtml();
+  const QString Html = probe(*Screen).editor()->document()->toHtml();
   enter_size("20");
-  EXPECT_EQ(Screen->editor->document()->toHtml(), Html);
-  EXPECT_EQ(Screen->editor->currentCharFormat().fontPointSize(), 20);
+  EXPECT_EQ(probe(*Screen).editor()->document()->toHtml(), Html);
+  EXPECT_EQ(probe(*Screen).editor()->currentCharFormat().fontPointSize(), 20);
 }
 
 // The size a run draws at is its font's: a size step left on the run (as a heading's or an old
 // document's "x-large" brings) would override the typed size.
 TEST_F(FontControlsTest, ATypedSizeIsTheSizeTheTextDrawsAt) {
-  Screen->editor->setHtml(
+  probe(*Screen).editor()->setHtml(
       "<p><span style=\"font-size:10.5pt\">plain words</span> <span style=\"font-size:x-large\">stepped words</span></p>"
       "<p></p>");
   struct Case {
@@ -136,45 +140,45 @@ TEST_F(FontControlsTest, ATypedSizeIsTheSizeTheTextDrawsAt) {
     enter_size("30");
     EXPECT_EQ(format_at(C.Probe).font().pointSizeF(), 30) << C.From << ".." << C.To;
     EXPECT_FALSE(format_at(C.Probe).hasProperty(QTextFormat::FontSizeAdjustment)) << C.From << ".." << C.To;
-    Screen->editor->document()->undo();
+    probe(*Screen).editor()->document()->undo();
     place(0);
   }
   // Typed into an empty paragraph, the next letters take the size.
-  place(Screen->editor->document()->lastBlock().position());
+  place(probe(*Screen).editor()->document()->lastBlock().position());
   enter_size("30");
-  EXPECT_EQ(Screen->editor->currentCharFormat().font().pointSizeF(), 30);
+  EXPECT_EQ(probe(*Screen).editor()->currentCharFormat().font().pointSizeF(), 30);
 }
 
 TEST_F(FontControlsTest, SizesAlreadyShownOutOfRangeOrWhileReadOnlyChangeNothing) {
   place(8);
-  const int Steps = Screen->editor->document()->availableUndoSteps();
+  const int Steps = probe(*Screen).editor()->document()->availableUndoSteps();
   enter_size("10.5");
-  EXPECT_EQ(Screen->editor->document()->availableUndoSteps(), Steps);
+  EXPECT_EQ(probe(*Screen).editor()->document()->availableUndoSteps(), Steps);
   for (const char* Bad : {"5", "97", ""}) {
-    Screen->font_size_combo->setEditText(QString::fromLatin1(Bad));
-    Q_EMIT Screen->font_size_combo->lineEdit()->returnPressed();
-    EXPECT_EQ(Screen->editor->document()->availableUndoSteps(), Steps) << Bad;
+    probe(*Screen).font_size_combo()->setEditText(QString::fromLatin1(Bad));
+    Q_EMIT probe(*Screen).font_size_combo()->lineEdit()->returnPressed();
+    EXPECT_EQ(probe(*Screen).editor()->document()->availableUndoSteps(), Steps) << Bad;
   }
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
-  EXPECT_EQ(Screen->font_size_combo->currentText(), "10.5");
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "10.5");
 
-  Screen->editor->setReadOnly(true);
+  probe(*Screen).editor()->setReadOnly(true);
   enter_size("24");
-  Screen->font_family_combo->insertItem(0, "Gamma Mono");
-  Q_EMIT Screen->font_family_combo->activated(0);
-  EXPECT_EQ(Screen->editor->document()->availableUndoSteps(), Steps);
-  Screen->editor->setReadOnly(false);
+  probe(*Screen).font_family_combo()->insertItem(0, "Gamma Mono");
+  Q_EMIT probe(*Screen).font_family_combo()->activated(0);
+  EXPECT_EQ(probe(*Screen).editor()->document()->availableUndoSteps(), Steps);
+  probe(*Screen).editor()->setReadOnly(false);
 }
 
 TEST_F(FontControlsTest, AChosenSizeOrFamilyAppliesToTheWholeSelection) {
   place(1, 10);
-  Screen->font_size_combo->setEditText("12");
+  probe(*Screen).font_size_combo()->setEditText("12");
   enter_size("12");
   EXPECT_EQ(format_at(2).fontPointSize(), 12);
   EXPECT_EQ(format_at(9).fontPointSize(), 12);
   EXPECT_EQ(format_at(9).property(QTextFormat::FontSizeAdjustment).toInt(), 0);
-  Screen->font_family_combo->insertItem(0, "Gamma Mono");
-  Q_EMIT Screen->font_family_combo->activated(0);
+  probe(*Screen).font_family_combo()->insertItem(0, "Gamma Mono");
+  Q_EMIT probe(*Screen).font_family_combo()->activated(0);
   EXPECT_EQ(format_at(2).fontFamilies().toStringList(), QStringList({"Gamma Mono"}));
   EXPECT_EQ(format_at(9).fontFamilies().toStringList(), QStringList({"Gamma Mono"}));
 }

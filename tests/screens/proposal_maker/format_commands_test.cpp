@@ -15,6 +15,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
@@ -22,6 +23,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -53,22 +56,22 @@ class FormatCommandsTest : public test::TempDirTest {
     prompter::set_current(Answers);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->open_blank_proposal();
-    Screen->editor->setHtml("<p>one <b>two</b> three</p><p>second</p><p>third</p>");
+    probe(*Screen).editor()->setHtml("<p>one <b>two</b> three</p><p>second</p><p>third</p>");
   }
   void TearDown() override { prompter::set_current(nullptr); }
 
   void select(int From, int To) {
-    QTextCursor Cursor(Screen->editor->document());
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     Cursor.setPosition(From);
     Cursor.setPosition(To, QTextCursor::KeepAnchor);
-    Screen->editor->setTextCursor(Cursor);
+    probe(*Screen).editor()->setTextCursor(Cursor);
   }
   QTextCharFormat at(int Position) {
-    QTextCursor Cursor(Screen->editor->document());
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     Cursor.setPosition(Position);
     return Cursor.charFormat();
   }
-  QTextBlock block(int Index) { return Screen->editor->document()->findBlockByNumber(Index); }
+  QTextBlock block(int Index) { return probe(*Screen).editor()->document()->findBlockByNumber(Index); }
 
   std::shared_ptr<ScriptedAnswers> Answers;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
@@ -90,12 +93,12 @@ TEST_F(FormatCommandsTest, CharacterTogglesFollowTheCaretEnd) {
 
   // With no selection only what is typed next changes, and the Bold button lights up.
   select(12, 12);
-  const QString Html = Screen->editor->document()->toHtml();
+  const QString Html = probe(*Screen).editor()->document()->toHtml();
   Screen->formatting().toggle_char_format("bold");
-  EXPECT_EQ(Screen->editor->document()->toHtml(), Html);
-  EXPECT_EQ(Screen->editor->currentCharFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(probe(*Screen).editor()->document()->toHtml(), Html);
+  EXPECT_EQ(probe(*Screen).editor()->currentCharFormat().fontWeight(), QFont::Bold);
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
-  EXPECT_TRUE(Screen->bold_button->isChecked());
+  EXPECT_TRUE(probe(*Screen).bold_button()->isChecked());
 }
 
 TEST_F(FormatCommandsTest, HeadingsSetTheLevelOnParagraphsAndTheSizeOnSelectedText) {
@@ -106,7 +109,7 @@ TEST_F(FormatCommandsTest, HeadingsSetTheLevelOnParagraphsAndTheSizeOnSelectedTe
   EXPECT_EQ(at(10).fontPointSize(), 13);
   EXPECT_EQ(at(10).fontWeight(), QFont::Bold);
   test::spin(pms::FORMAT_STATE_DEBOUNCE_MS + 60);
-  EXPECT_EQ(Screen->font_size_combo->currentText(), "13");
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "13");
   Screen->formatting().apply_heading(3);
   EXPECT_EQ(block(0).blockFormat().headingLevel(), 3);
   EXPECT_EQ(at(10).fontPointSize(), 12);
@@ -144,14 +147,14 @@ TEST_F(FormatCommandsTest, AlignmentAndListsCoverEveryTouchedParagraph) {
 TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
   const QString Picture = write_file("my pictures/a b.png", "not decoded here");
   select(0, 0);
-  const QString Before = Screen->editor->document()->toHtml();
+  const QString Before = probe(*Screen).editor()->document()->toHtml();
   Screen->formatting().on_insert_image_clicked();
-  EXPECT_EQ(Screen->editor->document()->toHtml(), Before);
+  EXPECT_EQ(probe(*Screen).editor()->document()->toHtml(), Before);
   EXPECT_EQ(Answers->Asked.value(0), "Insert Image | Images (*.png *.jpg *.jpeg *.gif)");
 
   Answers->File = Picture;
   Screen->formatting().on_insert_image_clicked();
-  const QString Html = Screen->editor->document()->toHtml();
+  const QString Html = probe(*Screen).editor()->document()->toHtml();
   EXPECT_TRUE(Html.contains("my%20pictures/a%20b.png")) << Html.toStdString();
   EXPECT_TRUE(Html.contains("width=\"400\""));
   EXPECT_TRUE(Html.contains("src=\"file://"));
@@ -160,7 +163,7 @@ TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
   Answers->Ints = {3, std::nullopt};
   Screen->formatting().on_insert_table_clicked();
   EXPECT_EQ(Answers->Asked, QStringList({"Insert Table Rows: 3 1..20", "Insert Table Columns: 3 1..10"}));
-  QTextCursor Probe(Screen->editor->document());
+  QTextCursor Probe(probe(*Screen).editor()->document());
   Probe.setPosition(1);
   EXPECT_EQ(Probe.currentTable(), nullptr);
 
@@ -168,7 +171,7 @@ TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
   select(1, 1);
   Screen->formatting().on_insert_table_clicked();
   QTextTable* Table = nullptr;
-  for (QTextFrame* Frame : Screen->editor->document()->rootFrame()->childFrames())
+  for (QTextFrame* Frame : probe(*Screen).editor()->document()->rootFrame()->childFrames())
     if (auto* Found = qobject_cast<QTextTable*>(Frame)) Table = Found;
   ASSERT_NE(Table, nullptr);
   EXPECT_EQ(Table->rows(), 3);
@@ -181,8 +184,8 @@ TEST_F(FormatCommandsTest, PicturesAreReferencedAndTablesAskRowsThenColumns) {
 // that the rewrite replaces, so none changes anything.
 TEST_F(FormatCommandsTest, NothingChangesWhileTheEditorIsReadOnly) {
   select(0, 7);
-  Screen->editor->setReadOnly(true);
-  const QString Before = Screen->editor->document()->toHtml();
+  probe(*Screen).editor()->setReadOnly(true);
+  const QString Before = probe(*Screen).editor()->document()->toHtml();
   Answers->File = write_file("p.png", "x");
   Answers->Ints = {2, 2};
   Screen->formatting().toggle_char_format("bold");
@@ -191,7 +194,7 @@ TEST_F(FormatCommandsTest, NothingChangesWhileTheEditorIsReadOnly) {
   Screen->formatting().apply_list(QTextListFormat::ListDisc);
   Screen->formatting().on_insert_image_clicked();
   Screen->formatting().on_insert_table_clicked();
-  EXPECT_EQ(Screen->editor->document()->toHtml(), Before);
+  EXPECT_EQ(probe(*Screen).editor()->document()->toHtml(), Before);
   EXPECT_TRUE(Answers->Asked.isEmpty());
 }
 

@@ -21,6 +21,7 @@
 #include "services/visuals/store.h"
 #include "support/fonts.h"
 #include "support/pdf_pages.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 
@@ -41,6 +42,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -115,19 +118,20 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   Screen->sheet().on_insert_page(u8("ngo_cover"));  // refused
   Snap("cover");
   Ask->Act = [](QDialog&) { return int(QDialog::Accepted); };
-  QTextCursor Start = Screen->editor->textCursor();
-  Start.setPosition(Screen->editor->document()->find(u8("Need")).selectionStart());
-  Screen->editor->setTextCursor(Start);
+  QTextCursor Start = probe(*Screen).editor()->textCursor();
+  Start.setPosition(probe(*Screen).editor()->document()->find(u8("Need")).selectionStart());
+  probe(*Screen).editor()->setTextCursor(Start);
   Screen->sheet().on_insert_page(u8("index_toc"));
   Snap("contents");
 
-  const QString PlainBefore = Screen->editor->toPlainText();
+  const QString PlainBefore = probe(*Screen).editor()->toPlainText();
   Ask->Act = [](QDialog& Dialog) {
     dynamic_cast<ThemePickerDialog&>(Dialog).on_apply_clicked(u8("Modern Blue"));
     return int(QDialog::Accepted);
   };
   Screen->sheet().on_theme_clicked();
-  std::printf("plain text identical after the theme: %s\n", Screen->editor->toPlainText() == PlainBefore ? "yes" : "no");
+  std::printf("plain text identical after the theme: %s\n",
+              probe(*Screen).editor()->toPlainText() == PlainBefore ? "yes" : "no");
   Snap("theme");
 
   int PreviewPages = 0;
@@ -142,14 +146,14 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   Screen->sheet().on_preview_clicked();
   // The PDF export's own pagination: its writer, page and margins, and its print document.
   Proposal Printed = *Screen->proposal();
-  Printed.ContentHtml = Screen->editor->toHtml();
+  Printed.ContentHtml = probe(*Screen).editor()->toHtml();
   std::unique_ptr<QTextDocument> Copy;
   const int PdfPages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
   std::printf("preview pages %d, PDF pages %d\n", PreviewPages, PdfPages);
   QFile::remove(Ask->Folder + u8("/furniture_export.pdf"));
   QFile::copy(path(u8("out.pdf")), Ask->Folder + u8("/furniture_export.pdf"));
 
-  const auto Pictures = document_visuals::image_positions(*Screen->editor->document());
+  const auto Pictures = document_visuals::image_positions(*probe(*Screen).editor()->document());
   int ChartAt = -1;
   for (const auto& [Position, Name] : Pictures) {
     const auto Parsed = document_visuals::parse_visual_source(Name);
@@ -158,7 +162,8 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   ASSERT_GE(ChartAt, 0);
   const auto picture_names = [&] {
     QStringList Names;
-    for (const auto& [Position, Name] : document_visuals::image_positions(*Screen->editor->document())) Names << Name;
+    for (const auto& [Position, Name] : document_visuals::image_positions(*probe(*Screen).editor()->document()))
+      Names << Name;
     return Names;
   };
   const QStringList PicturesBefore = picture_names();
@@ -170,7 +175,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   };
   Screen->sheet().on_visual_edit_requested(ChartAt, ChartId);
   Snap("chart_edited");
-  Screen->editor->undo();
+  probe(*Screen).editor()->undo();
   // The Contents numbers are written outside the undo history, so only the pictures are compared.
   std::printf("one undo restores the chart: %s\n", picture_names() == PicturesBefore ? "yes" : "no");
   Snap("chart_undone");

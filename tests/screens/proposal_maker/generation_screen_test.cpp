@@ -38,6 +38,7 @@
 #include "services/visuals/document_visuals.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/statement_log.h"
 #include "support/store_fault.h"
@@ -49,6 +50,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -123,20 +126,20 @@ class GenerationScreenTest : public test::TempDirTest {
     return Rows;
   }
   void generate(const QStringList& Names) {
-    Screen->sections_panel->select_sections(Names);
-    Screen->sections_panel->generate_button->click();
+    probe(*Screen).sections_panel()->select_sections(Names);
+    probe(*Screen).sections_panel()->generate_button->click();
   }
   bool wait_idle(int TimeoutMs = 6000) {
-    return test::wait_until([this] { return !Screen->sections_panel->is_generating(); }, TimeoutMs);
+    return test::wait_until([this] { return !probe(*Screen).sections_panel()->is_generating(); }, TimeoutMs);
   }
   // Selects the first occurrence of Text in the editor.
   void select(const QString& Text) {
-    QTextCursor Found = Screen->editor->document()->find(Text);
+    QTextCursor Found = probe(*Screen).editor()->document()->find(Text);
     ASSERT_FALSE(Found.isNull()) << Text.toStdString();
-    Screen->editor->setTextCursor(Found);
+    probe(*Screen).editor()->setTextCursor(Found);
   }
-  QString message() const { return Screen->ai_action_label->text(); }
-  void act(const QString& Key) { Q_EMIT Screen->editor->SelectionActionRequested(Key); }
+  QString message() const { return probe(*Screen).ai_action_label()->text(); }
+  void act(const QString& Key) { Q_EMIT probe(*Screen).editor()->SelectionActionRequested(Key); }
 
   ProposalRepository Proposals;
   NGOProfileRepository Profiles;
@@ -160,14 +163,16 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
                             {"Before batch section generation", "auto-before-batch-generation"}}));
   ASSERT_NE(S.ai_writing().generation_queue(), nullptr);
-  EXPECT_TRUE(S.sections_panel->is_generating());
-  for (const char* Name : {"Budget", "Cover Letter", "Objectives"}) EXPECT_EQ(S.sections_panel->badge_of(Name), QUEUED);
+  EXPECT_TRUE(probe(S).sections_panel()->is_generating());
+  for (const char* Name : {"Budget", "Cover Letter", "Objectives"})
+    EXPECT_EQ(probe(S).sections_panel()->badge_of(Name), QUEUED);
   GenerationQueueController* Queue = S.ai_writing().generation_queue();
   qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString& Name) {
-    Seen << Name + " " + S.sections_panel->badge_of(Name) + " " + S.sections_panel->generation_status_label->text();
+    Seen << Name + " " + probe(S).sections_panel()->badge_of(Name) + " " +
+                probe(S).sections_panel()->generation_status_label->text();
   });
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString& Name) {
-    Seen << Name + " " + S.sections_panel->badge_of(Name);
+    Seen << Name + " " + probe(S).sections_panel()->badge_of(Name);
   });
   ASSERT_TRUE(wait_idle());
   ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
@@ -191,7 +196,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
   EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
-  EXPECT_EQ(S.sections_panel->badge_of("Budget"), "");
+  EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "");
   EXPECT_EQ(S.ai_writing().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
 }
@@ -204,7 +209,7 @@ TEST_F(GenerationScreenTest, ASaveAskedRightAfterASectionsSaveFollowsIt) {
   GenerationQueueController* Queue = S.ai_writing().generation_queue();
   ASSERT_NE(Queue, nullptr);
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString&) {
-    QTextCursor End(S.editor->document());
+    QTextCursor End(probe(S).editor()->document());
     End.movePosition(QTextCursor::End);
     End.insertText(QStringLiteral(" Typed at once."));
     EXPECT_TRUE(S.save_pending_changes().isEmpty());
@@ -221,8 +226,8 @@ TEST_F(GenerationScreenTest, ASectionsSaveThatFailsShowsOnTheBannerAndTheNextSav
   auto& S = open();
   const auto banner_text = [&] {
     QString Text;
-    if (S.save_failure_banner->isVisibleTo(&S))
-      for (const QLabel* Label : S.save_failure_banner->findChildren<QLabel*>()) Text += Label->text();
+    if (probe(S).save_failure_banner()->isVisibleTo(&S))
+      for (const QLabel* Label : probe(S).save_failure_banner()->findChildren<QLabel*>()) Text += Label->text();
     return Text;
   };
   // The store refuses writes from the moment the first section is drafted; the second section's
@@ -236,7 +241,7 @@ TEST_F(GenerationScreenTest, ASectionsSaveThatFailsShowsOnTheBannerAndTheNextSav
   });
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString&) { Provider->hold(); });
   ASSERT_TRUE(test::wait_until([&] { return !banner_text().isEmpty(); }, 20000));
-  EXPECT_TRUE(S.sections_panel->is_generating());
+  EXPECT_TRUE(probe(S).sections_panel()->is_generating());
   EXPECT_TRUE(banner_text().contains(QStringLiteral("can only be read, not written"))) << banner_text().toStdString();
   Fault.reset();
   Provider->release();
@@ -255,9 +260,9 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
   const auto run = [&](bool IsDrawnAhead, int& BuiltHere) -> QString {
     auto& S = open(Start);
     std::map<QString, QPointer<SectionRowWidget>> Rows;
-    for (int I = 0; I < S.sections_panel->list_widget->count(); ++I) {
+    for (int I = 0; I < probe(S).sections_panel()->list_widget->count(); ++I) {
       auto* Row = qobject_cast<SectionRowWidget*>(
-          S.sections_panel->list_widget->itemWidget(S.sections_panel->list_widget->item(I)));
+          probe(S).sections_panel()->list_widget->itemWidget(probe(S).sections_panel()->list_widget->item(I)));
       Rows[Row->Name] = Row;
     }
     generate({"Budget", "Objectives"});
@@ -273,21 +278,21 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
     EXPECT_TRUE(wait_idle(20000));
     for (const auto& [Name, Row] : Rows) {
       EXPECT_FALSE(Row.isNull()) << Name.toStdString() << " was built again";
-      EXPECT_EQ(S.sections_panel->row_widget(Name), Row.data()) << Name.toStdString();
+      EXPECT_EQ(probe(S).sections_panel()->row_widget(Name), Row.data()) << Name.toStdString();
     }
-    EXPECT_EQ(S.sections_panel->row_widget("Budget")->badge_label->text(), "⚡ generated");
+    EXPECT_EQ(probe(S).sections_panel()->row_widget("Budget")->badge_label->text(), "⚡ generated");
     // Rows built afresh are unselected: the kept ones are compared unselected too.
-    S.sections_panel->list_widget->clearSelection();
-    const std::string Kept = test::describe_rows(*S.sections_panel);
-    S.sections_panel->list_widget->clear();
+    probe(S).sections_panel()->list_widget->clearSelection();
+    const std::string Kept = test::describe_rows(*probe(S).sections_panel());
+    probe(S).sections_panel()->list_widget->clear();
     S.side_panels().refresh_sections_panel();
-    EXPECT_EQ(Kept, test::describe_rows(*S.sections_panel)) << "rows kept look as if built afresh";
+    EXPECT_EQ(Kept, test::describe_rows(*probe(S).sections_panel())) << "rows kept look as if built afresh";
 
     // The document and its sheets as the editor's page pass leaves them, which runs a moment after
     // the last change and may not have run yet when the queue ends.
-    S.editor->recompute_page_breaks();
+    probe(S).editor()->recompute_page_breaks();
     static const QRegularExpression Picture("file://[^\"]*/qzv-[0-9a-f]{12}-\\d+\\.png");
-    QString Html = S.editor->document()->toHtml();
+    QString Html = probe(S).editor()->document()->toHtml();
     QStringList Pictures;
     for (auto It = Picture.globalMatch(Html); It.hasNext();) {
       QFile File(QUrl(It.next().captured(0)).toLocalFile());
@@ -301,7 +306,8 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
         test::grab_for_review(S, "generated_batch_", QString("%1x%2").arg(Size.width()).arg(Size.height()));
       }
     }
-    return Html.replace(Picture, "picture") + Pictures.join("\n") + QString("\n%1 pages").arg(S.editor->page_count());
+    return Html.replace(Picture, "picture") + Pictures.join("\n") +
+           QString("\n%1 pages").arg(probe(S).editor()->page_count());
   };
   int BuiltAhead = 0;
   int BuiltAtPlacement = 0;
@@ -352,10 +358,11 @@ TEST_F(GenerationScreenTest, PicturesDrawnAheadAreNotReadBackFromDisk) {
   };
   ASSERT_TRUE(wait_idle(20000));
   ASSERT_GT(Drawn->load(), 0);
-  const std::vector<std::pair<int, QString>> Images = document_visuals::image_positions(*S.editor->document());
+  const std::vector<std::pair<int, QString>> Images = document_visuals::image_positions(*probe(S).editor()->document());
   EXPECT_EQ(int(Images.size()), Drawn->load());
   for (const auto& [Position, Name] : Images) {
-    const QVariant Shown = S.editor->document()->resource(QTextDocument::ImageResource, QUrl::fromEncoded(Name.toUtf8()));
+    const QVariant Shown =
+        probe(S).editor()->document()->resource(QTextDocument::ImageResource, QUrl::fromEncoded(Name.toUtf8()));
     EXPECT_FALSE(Shown.value<QPixmap>().isNull()) << Name.toStdString();
   }
 }
@@ -372,7 +379,7 @@ TEST_F(GenerationScreenTest, AnOfflineDraftStandingInForTheModelIsSaidInTheStatu
   EXPECT_EQ(message(), QString::fromUtf8("Offline draft used for \u201CCover Letter\u201D, \u201CBudget\u201D: the AI "
                                          "model's replies could not be used."));
   EXPECT_TRUE(Ask->Asked.filter("Offline").isEmpty()) << "no dialog";
-  EXPECT_TRUE(S.editor->toPlainText().contains("Draft of Budget."));
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Draft of Budget."));
   test::grab_at_window_sizes(S, QStringLiteral("proposal_maker_offline_draft_"));
 }
 
@@ -385,14 +392,14 @@ TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontA
                            "it.) | Don't ask again");
   EXPECT_TRUE(versions().empty());
   EXPECT_EQ(S.ai_writing().generation_queue(), nullptr);
-  EXPECT_TRUE(S.editor->toPlainText().contains("Our own budget text."));
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Our own budget text."));
   // Asked once for this proposal while the screen lives, also after a Cancel.
-  S.sections_panel->generate_button->click();
+  probe(S).sections_panel()->generate_button->click();
   EXPECT_EQ(Ask->Asked.size(), 1);
   EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
                             {"Before regenerating section text", "auto-before-regenerate"}}));
   ASSERT_TRUE(wait_idle());
-  EXPECT_FALSE(S.editor->toPlainText().contains("Our own budget text."));
+  EXPECT_FALSE(probe(S).editor()->toPlainText().contains("Our own budget text."));
   EXPECT_FALSE(AppConfig::load().proposal_regenerate_warning_dismissed);
 
   // A new screen asks again; a tick with Cancel is stored for good.
@@ -407,7 +414,7 @@ TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontA
   generate({"Budget"});
   EXPECT_EQ(Ask->Asked.size(), 2);
   ASSERT_TRUE(wait_idle());
-  EXPECT_TRUE(U.editor->toPlainText().contains("Draft of Budget."));
+  EXPECT_TRUE(probe(U).editor()->toPlainText().contains("Draft of Budget."));
 }
 
 TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToIdle) {
@@ -416,34 +423,35 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   generate({"Budget", "Annexures"});
   GenerationQueueController* First = S.ai_writing().generation_queue();
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
-  S.sections_panel->generate_button->click();
-  Q_EMIT S.sections_panel->GenerateRequested({"Timeline"});
+  probe(S).sections_panel()->generate_button->click();
+  Q_EMIT probe(S).sections_panel()->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.ai_writing().generation_queue(), First);
   // While the batch writes, the section order is locked: a drop changes nothing and says why.
   EXPECT_TRUE(S.side_panels().is_section_order_locked());
-  EXPECT_EQ(S.sections_panel->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
-  const QString Locked = S.editor->toHtml();
+  EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
+  const QString Locked = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Annexures", "Budget");
-  EXPECT_EQ(S.editor->toHtml(), Locked);
+  EXPECT_EQ(probe(S).editor()->toHtml(), Locked);
   bool IsToastShown = false;
   for (QLabel* Label : S.findChildren<QLabel*>())
     IsToastShown |= Label->text() == "Sections can be moved once the writing has finished.";
   EXPECT_TRUE(IsToastShown);
   EXPECT_EQ(versions().size(), 1u);
-  S.sections_panel->pause_button->click();
+  probe(S).sections_panel()->pause_button->click();
   EXPECT_TRUE(First->is_paused());
-  EXPECT_EQ(S.sections_panel->pause_button->text(), "▶ Resume");
-  S.sections_panel->cancel_button->click();
-  EXPECT_FALSE(S.sections_panel->is_generating());
+  EXPECT_EQ(probe(S).sections_panel()->pause_button->text(), "▶ Resume");
+  probe(S).sections_panel()->cancel_button->click();
+  EXPECT_FALSE(probe(S).sections_panel()->is_generating());
   EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
-  EXPECT_FALSE(S.editor->toPlainText().contains("Draft of Budget.")) << "a cancelled batch wrote into the document";
+  EXPECT_FALSE(probe(S).editor()->toPlainText().contains("Draft of Budget."))
+      << "a cancelled batch wrote into the document";
   // The next request starts a new batch.
   generate({"Timeline"});
   EXPECT_NE(S.ai_writing().generation_queue(), First);
   ASSERT_TRUE(wait_idle());
-  EXPECT_TRUE(S.editor->toPlainText().contains("Draft of Timeline."));
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Draft of Timeline."));
 }
 
 TEST(ShortenText, KeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
@@ -475,14 +483,14 @@ TEST_F(GenerationScreenTest, ShortenReplacesTheSelectionAsOneUndoStepOrSaysItIsS
   const QString Long = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
                        "sixteen seventeen eighteen nineteen twenty";
   auto& S = open("<p>" + Long + "</p><p>Short and sweet.</p>");
-  S.editor->document()->clearUndoRedoStacks();
+  probe(S).editor()->document()->clearUndoRedoStacks();
   select(Long);
   act("shorten");
-  EXPECT_TRUE(S.editor->toPlainText().startsWith(
+  EXPECT_TRUE(probe(S).editor()->toPlainText().startsWith(
       "one two three four five six seven eight nine ten eleven twelve thirteen fourteen…"));
-  S.editor->undo();
-  EXPECT_TRUE(S.editor->toPlainText().startsWith(Long));
-  EXPECT_FALSE(S.editor->document()->isUndoAvailable());
+  probe(S).editor()->undo();
+  EXPECT_TRUE(probe(S).editor()->toPlainText().startsWith(Long));
+  EXPECT_FALSE(probe(S).editor()->document()->isUndoAvailable());
   select("Short and sweet.");
   act("shorten");
   EXPECT_EQ(message(), "Already short enough — nothing to trim.");
@@ -494,26 +502,26 @@ TEST_F(GenerationScreenTest, ShortenReplacesTheSelectionAsOneUndoStepOrSaysItIsS
 
 TEST_F(GenerationScreenTest, RewriteRunsOffTheInterfaceThreadAndReplacesTheRangeAsOneUndoStep) {
   auto& S = open("<p>Intro line.</p><p>We help kids get water.</p>");
-  S.editor->document()->clearUndoRedoStacks();
-  const QString Before = S.editor->toPlainText();
+  probe(S).editor()->document()->clearUndoRedoStacks();
+  const QString Before = probe(S).editor()->toPlainText();
   Provider->RewriteResult = "We help children reach safe water.";
   Provider->hold();
   select("We help kids get water.");
   act("rewrite");
   EXPECT_EQ(message(), "Rewrite (offline rules — AI model not in use)…");
-  EXPECT_TRUE(S.editor->isReadOnly());
+  EXPECT_TRUE(probe(S).editor()->isReadOnly());
   act("paraphrase");
   EXPECT_EQ(message(), "Still working on the last one…");
   // An edit made by the program meanwhile ahead of the range moves it, and it is still replaced.
-  QTextCursor Ahead(S.editor->document());
+  QTextCursor Ahead(probe(S).editor()->document());
   Ahead.insertText("New: ");
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return !S.editor->isReadOnly(); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }, 3000));
   EXPECT_EQ(message(), "Rewrite applied — Cmd+Z to undo.");
-  EXPECT_EQ(S.editor->toPlainText(), "New: Intro line.\nWe help children reach safe water.");
-  EXPECT_EQ(S.editor->textCursor().selectedText(), "We help children reach safe water.");
-  S.editor->undo();
-  EXPECT_EQ(S.editor->toPlainText(), "New: " + Before);
+  EXPECT_EQ(probe(S).editor()->toPlainText(), "New: Intro line.\nWe help children reach safe water.");
+  EXPECT_EQ(probe(S).editor()->textCursor().selectedText(), "We help children reach safe water.");
+  probe(S).editor()->undo();
+  EXPECT_EQ(probe(S).editor()->toPlainText(), "New: " + Before);
   EXPECT_EQ(Provider->Modes, QStringList{"rewrite"});
 }
 
@@ -526,18 +534,18 @@ TEST_F(GenerationScreenTest, EveryRewriteKindReplacesInPlaceAndOneUndoTakesItBac
                {"expand", "Expand added "}};
   for (const auto& Case : Cases) {
     auto& S = open("<p>Opening words.</p><p>Our team digs wells.</p><p>Closing words.</p>");
-    S.editor->document()->clearUndoRedoStacks();
-    const QString Before = S.editor->toPlainText();
+    probe(S).editor()->document()->clearUndoRedoStacks();
+    const QString Before = probe(S).editor()->toPlainText();
     select("Our team digs wells.");
     act(Case.Key);
     ASSERT_TRUE(test::wait_until([&] { return message().startsWith(Case.Done); }, 5000)) << message().toStdString();
-    const QString After = S.editor->toPlainText();
+    const QString After = probe(S).editor()->toPlainText();
     EXPECT_NE(After, Before);
     EXPECT_TRUE(After.startsWith("Opening words.\n")) << Case.Key.toStdString();
     EXPECT_TRUE(After.endsWith("\nClosing words.")) << Case.Key.toStdString();
-    S.editor->undo();
-    EXPECT_EQ(S.editor->toPlainText(), Before) << Case.Key.toStdString();
-    EXPECT_FALSE(S.editor->document()->isUndoAvailable()) << Case.Key.toStdString();
+    probe(S).editor()->undo();
+    EXPECT_EQ(probe(S).editor()->toPlainText(), Before) << Case.Key.toStdString();
+    EXPECT_FALSE(probe(S).editor()->document()->isUndoAvailable()) << Case.Key.toStdString();
   }
   EXPECT_EQ(Provider->Modes, (QStringList{"paraphrase", "tone:Formal"}));
 }
@@ -546,22 +554,22 @@ TEST_F(GenerationScreenTest, ARangeThatChangedMeanwhileIsLeftAloneEvenAtTheDocum
   auto& S = open("<p>First paragraph.</p><p>Last words here</p>");
   Provider->RewriteResult = "Final words here.";
   Provider->hold();
-  QTextCursor ToEnd(S.editor->document());
-  ToEnd.setPosition(S.editor->document()->find("Last words here").selectionStart());
+  QTextCursor ToEnd(probe(S).editor()->document());
+  ToEnd.setPosition(probe(S).editor()->document()->find("Last words here").selectionStart());
   ToEnd.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  S.editor->setTextCursor(ToEnd);
+  probe(S).editor()->setTextCursor(ToEnd);
   act("tone:Formal");
   EXPECT_EQ(message(), "Tone → Formal (offline rules — AI model not in use)…");
   // The program shortens the text under the range while the rewrite runs.
-  QTextCursor Cut(S.editor->document());
+  QTextCursor Cut(probe(S).editor()->document());
   Cut.movePosition(QTextCursor::End);
   Cut.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
   Cut.removeSelectedText();
-  const QString Edited = S.editor->toPlainText();
+  const QString Edited = probe(S).editor()->toPlainText();
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return !S.editor->isReadOnly(); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }, 3000));
   EXPECT_EQ(message(), "The text moved while that was running — nothing replaced.");
-  EXPECT_EQ(S.editor->toPlainText(), Edited);
+  EXPECT_EQ(probe(S).editor()->toPlainText(), Edited);
 }
 
 TEST_F(GenerationScreenTest, EmptySameAndFailedResultsReplaceNothingAndSaySo) {
@@ -578,9 +586,9 @@ TEST_F(GenerationScreenTest, EmptySameAndFailedResultsReplaceNothingAndSaySo) {
     Provider->IsRewriteFailing = Case.IsFailing;
     select("Plain words stay.");
     act("paraphrase");
-    ASSERT_TRUE(test::wait_until([&] { return !S.editor->isReadOnly() && message() == Case.Expected; }, 3000))
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly() && message() == Case.Expected; }, 3000))
         << message().toStdString();
-    EXPECT_EQ(S.editor->toPlainText(), "Plain words stay.");
+    EXPECT_EQ(probe(S).editor()->toPlainText(), "Plain words stay.");
   }
 }
 
@@ -593,8 +601,8 @@ TEST_F(GenerationScreenTest, ExpandAddsAtLeastAHundredWordsAndCountsThem) {
   const int Added = message().section(' ', 2, 2).toInt();
   EXPECT_GE(Added, 100);
   EXPECT_TRUE(message().endsWith(" words — click Expand again for more, Cmd+Z to undo."));
-  EXPECT_TRUE(S.editor->toPlainText().startsWith("Riverbank Trust brings clean water to villages."));
-  EXPECT_EQ(S.editor->textCursor().selectedText().size(), S.editor->toPlainText().size());
+  EXPECT_TRUE(probe(S).editor()->toPlainText().startsWith("Riverbank Trust brings clean water to villages."));
+  EXPECT_EQ(probe(S).editor()->textCursor().selectedText().size(), probe(S).editor()->toPlainText().size());
 }
 
 TEST_F(GenerationScreenTest, PolishAllTakesAVersionLeavesHeadingsAndLinkedParagraphsAndUndoesInOneStep) {
@@ -603,23 +611,23 @@ TEST_F(GenerationScreenTest, PolishAllTakesAVersionLeavesHeadingsAndLinkedParagr
   ASSERT_NE(Polished, Plain);
   auto& S = open("<h1>budget notes</h1><p>" + Plain + "</p><p>see <a href=\"https://example.org\">our report</a> "
                  "here</p><p>the well <img src=\"data:image/png;base64,\"/> works</p><p></p>");
-  S.editor->document()->clearUndoRedoStacks();
-  const QString Before = S.editor->toPlainText();
-  S.ai_polish_all_button->click();
+  probe(S).editor()->document()->clearUndoRedoStacks();
+  const QString Before = probe(S).editor()->toPlainText();
+  probe(S).ai_polish_all_button()->click();
   EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{{"Before AI Polish All", "auto-before-polish"}}));
-  const QString After = S.editor->toPlainText();
+  const QString After = probe(S).editor()->toPlainText();
   EXPECT_TRUE(After.contains(Polished)) << After.toStdString();
   EXPECT_TRUE(After.contains("budget notes"));
   EXPECT_TRUE(After.contains("see our report here"));
   EXPECT_TRUE(After.contains("the well "));
-  EXPECT_FALSE(S.editor->document()->find("our report").charFormat().anchorHref().isEmpty());
+  EXPECT_FALSE(probe(S).editor()->document()->find("our report").charFormat().anchorHref().isEmpty());
   EXPECT_TRUE(Proposals.get_by_id(proposal_id())->ContentHtml.contains(Polished));
-  S.editor->undo();
-  EXPECT_EQ(S.editor->toPlainText(), Before);
-  EXPECT_FALSE(S.editor->document()->isUndoAvailable());
+  probe(S).editor()->undo();
+  EXPECT_EQ(probe(S).editor()->toPlainText(), Before);
+  EXPECT_FALSE(probe(S).editor()->document()->isUndoAvailable());
   // Already polished: no change, still a version.
-  S.ai_polish_all_button->click();
-  S.ai_polish_all_button->click();
+  probe(S).ai_polish_all_button()->click();
+  probe(S).ai_polish_all_button()->click();
   EXPECT_EQ(versions().size(), 3u);
 }
 
@@ -643,31 +651,31 @@ TEST_F(GenerationScreenTest, ClearAiLabelsRemovesEveryBannerInOneStepAndItsUndoO
   const QString Banner = proposal_text_format::AI_BANNER_PREFIX() + " — edit freely, it's normal text now";
   auto& S = open("<h1>Budget</h1><p>" + Banner + "</p><p>Body one.</p><p>📋 Guide: say what it costs</p><p>" + Banner +
                  "</p><p>Body two.</p><p>" + Banner + "</p>");
-  const QString Before = S.editor->toPlainText();
-  S.clear_ai_labels_button->click();
+  const QString Before = probe(S).editor()->toPlainText();
+  probe(S).clear_ai_labels_button()->click();
   EXPECT_TRUE(toast_texts(S).contains("Removed 3 AI labels")) << toast_texts(S).join("|").toStdString();
-  EXPECT_FALSE(S.editor->toPlainText().contains(proposal_text_format::AI_BANNER_PREFIX()));
-  EXPECT_TRUE(S.editor->toPlainText().contains("📋 Guide: say what it costs"));
+  EXPECT_FALSE(probe(S).editor()->toPlainText().contains(proposal_text_format::AI_BANNER_PREFIX()));
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("📋 Guide: say what it costs"));
   QPushButton* Undo = toast_action(S);
   ASSERT_NE(Undo, nullptr);
   Undo->click();
-  EXPECT_EQ(S.editor->toPlainText(), Before);
+  EXPECT_EQ(probe(S).editor()->toPlainText(), Before);
 
   // After another edit the toast's Undo leaves that edit alone.
   const QList<QPushButton*> Known{Undo};
-  S.clear_ai_labels_button->click();
+  probe(S).clear_ai_labels_button()->click();
   QPushButton* Second = toast_action(S, Known);
   ASSERT_NE(Second, nullptr);
-  QTextCursor Typing(S.editor->document());
+  QTextCursor Typing(probe(S).editor()->document());
   Typing.movePosition(QTextCursor::End);
   Typing.insertText(" More.");
-  const QString Typed = S.editor->toPlainText();
+  const QString Typed = probe(S).editor()->toPlainText();
   Second->click();
-  EXPECT_EQ(S.editor->toPlainText(), Typed);
+  EXPECT_EQ(probe(S).editor()->toPlainText(), Typed);
   EXPECT_TRUE(message().startsWith("The AI labels were not brought back"));
 
   auto& T = open("<p>Nothing generated.</p>");
-  T.clear_ai_labels_button->click();
+  probe(T).clear_ai_labels_button()->click();
   EXPECT_TRUE(toast_texts(T).contains("No AI labels in this proposal"));
 }
 
@@ -675,14 +683,15 @@ TEST_F(GenerationScreenTest, ClearAiLabelsWaitsForARunningBatch) {
   auto& S = open();
   Provider->hold();
   generate({"Budget"});
-  S.clear_ai_labels_button->click();
+  probe(S).clear_ai_labels_button()->click();
   EXPECT_TRUE(toast_texts(S).contains("Wait for ⚡ Generate to finish, then clear the AI labels."));
 }
 
 TEST_F(GenerationScreenTest, TheChipShowsTheCheckedStateInGreyUnlessTheModelIsReady) {
   Screen = std::make_unique<ZozozuviVazazScreen>();
-  EXPECT_TRUE(Screen->ai_status_chip->text().endsWith("Checking AI…"));
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->ai_status_chip->text().endsWith("Checking AI…"); }, 15000));
+  EXPECT_TRUE(probe(*Screen).ai_status_chip()->text().endsWith("Checking AI…"));
+  ASSERT_TRUE(
+      test::wait_until([&] { return !probe(*Screen).ai_status_chip()->text().endsWith("Checking AI…"); }, 15000));
   AiModelManager* Manager = AiModelManager::instance();
   const QString State = ai_model_manager::state_value(Manager->state());
   QString Expected = "{model}";
@@ -690,10 +699,10 @@ TEST_F(GenerationScreenTest, TheChipShowsTheCheckedStateInGreyUnlessTheModelIsRe
     if (Value == State) Expected = Text;
   Expected.replace("{model}", ai_model_manager::public_model_name(Manager->model_tag()));
   const bool IsReady = Manager->state() == AiModelState::READY;
-  EXPECT_EQ(Screen->ai_status_chip->text(), "<span style=\"color:" +
+  EXPECT_EQ(probe(*Screen).ai_status_chip()->text(), "<span style=\"color:" +
                                                 theme::COLORS().at(IsReady ? "success" : "text_disabled") +
                                                 "\">●</span> " + Expected);
-  EXPECT_TRUE(Screen->ai_status_chip->toolTip().isEmpty());
+  EXPECT_TRUE(probe(*Screen).ai_status_chip()->toolTip().isEmpty());
   EXPECT_EQ(pms::AI_STATUS_TEXT().size(), 9u);
 }
 
@@ -724,13 +733,13 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   Shot("generating");
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return S.sections_panel->badge_of("Cover Letter") == DONE; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return probe(S).sections_panel()->badge_of("Cover Letter") == DONE; }, 3000));
   Provider->hold();
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   Shot("done");
-  S.sections_panel->pause_button->click();
+  probe(S).sections_panel()->pause_button->click();
   Shot("paused");
-  S.sections_panel->cancel_button->click();
+  probe(S).sections_panel()->cancel_button->click();
   Provider->release();
   test::spin(200);
   Shot("cancelled");
@@ -754,9 +763,9 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
          "village water committees and local schools.");
   act("shorten");
   Shot("shorten");
-  S.ai_polish_all_button->click();
+  probe(S).ai_polish_all_button()->click();
   Shot("polish");
-  S.clear_ai_labels_button->click();
+  probe(S).clear_ai_labels_button()->click();
   Shot("clear_labels");
   std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }

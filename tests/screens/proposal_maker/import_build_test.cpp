@@ -9,9 +9,12 @@
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/readers/proposal_import.h"
+#include "support/proposal_maker_probe.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using test::ImportStartTest;
 
@@ -140,10 +143,10 @@ TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   const std::int64_t OtherId = Proposals.save(Other);
   ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
   ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
-  const QString Shown = Screen->editor->toPlainText();
+  const QString Shown = probe(*Screen).editor()->toPlainText();
   ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
   EXPECT_EQ(Screen->proposal()->Id, OtherId);
-  EXPECT_EQ(Screen->editor->toPlainText(), Shown);
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), Shown);
   EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());
   EXPECT_TRUE(version_labels(OtherId).isEmpty());
   EXPECT_EQ(Proposals.get_by_id(FirstId)->ImportKind, FirstKind);

@@ -19,6 +19,7 @@
 #include "services/ai/text_provider.h"
 #include "services/import/writing/flow.h"
 #include "support/model_server_stand_in.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "utils/regex.h"
 #include "widgets/event_wait.h"
@@ -26,6 +27,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -199,16 +202,16 @@ TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
     test::spin(30);
   };
   Overlay->show_writing_many({"a"}, 0, 1, {"Heading a"});
-  S.ai_action_label->setText("Writing sections: 0 of 1 done");
+  probe(S).ai_action_label()->setText("Writing sections: 0 of 1 done");
   fire();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
   EXPECT_TRUE(S.import_workflow().import_plan()->Notes.isEmpty());
-  EXPECT_EQ(S.ai_action_label->text(), QStringLiteral("Writing sections: 0 of 1 done"));
+  EXPECT_EQ(probe(S).ai_action_label()->text(), QStringLiteral("Writing sections: 0 of 1 done"));
 
   Overlay->show_checking();
   fire();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
-  EXPECT_TRUE(S.ai_action_label->text().isEmpty());
+  EXPECT_TRUE(probe(S).ai_action_label()->text().isEmpty());
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{Overdue});
   EXPECT_EQ(stored_plan()->Notes, QStringList{Overdue});
   EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
@@ -268,7 +271,7 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
     EXPECT_FALSE(S.import_workflow().import_retries()->Used.contains("b"));
     EXPECT_FALSE(S.import_workflow().import_retries()->Used.contains("d"));
   }
-  EXPECT_EQ(S.ai_action_label->text(),
+  EXPECT_EQ(probe(S).ai_action_label()->text(),
             QStringLiteral(u"Checking the result — 2 section(s) did not pass; writing them again…"));
   // The text the round replaces is kept in a version saved before the sections were emptied.
   const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
@@ -276,9 +279,9 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   EXPECT_EQ(Versions[0].Label, QStringLiteral("Before automatic rewrite"));
   EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-regenerate"));
   EXPECT_TRUE(Versions[0].ContentHtml.contains("Here is the section"));
-  EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-a-0"), QStringLiteral("\u200B"));
-  EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-c-0"), QStringLiteral("\u200B"));
-  EXPECT_EQ(slot_text(*S.editor->document(), "qz-slot-d-0"), GOOD);
+  EXPECT_EQ(slot_text(*probe(S).editor()->document(), "qz-slot-a-0"), QStringLiteral("\u200B"));
+  EXPECT_EQ(slot_text(*probe(S).editor()->document(), "qz-slot-c-0"), QStringLiteral("\u200B"));
+  EXPECT_EQ(slot_text(*probe(S).editor()->document(), "qz-slot-d-0"), GOOD);
   // The round is on its way: nothing is scored, marked or told yet.
   EXPECT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
@@ -300,16 +303,16 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
 // sections cannot be dragged or moved; once the writing ends or is cancelled they can again.
 TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   auto& S = open_ready({{"a", META}, {"d", GOOD}});
-  const auto DragMode = [&] { return S.sections_panel->list_widget->dragDropMode(); };
+  const auto DragMode = [&] { return probe(S).sections_panel()->list_widget->dragDropMode(); };
   EXPECT_FALSE(S.side_panels().is_section_order_locked());
   S.import_workflow().finish_import_generation();
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
   EXPECT_TRUE(S.side_panels().is_section_order_locked());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
-  const QString Before = S.editor->toHtml();
+  const QString Before = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Heading d", "Heading a");
-  EXPECT_EQ(S.editor->toHtml(), Before);
+  EXPECT_EQ(probe(S).editor()->toHtml(), Before);
   EXPECT_TRUE(test::toast_texts_over(S).contains("Sections can be moved once the writing has finished."));
   settle(S);
   EXPECT_FALSE(S.side_panels().is_section_order_locked());
@@ -347,7 +350,7 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   EXPECT_EQ(T.import_workflow().import_recheck_round(), 0);
   EXPECT_TRUE(Proposals.list_versions(Id).empty());
   EXPECT_EQ(T.import_workflow().import_plan()->item("a")->Reason, META_LINE);
-  EXPECT_EQ(slot_text(*T.editor->document(), "qz-slot-a-0"), META);
+  EXPECT_EQ(slot_text(*probe(T).editor()->document(), "qz-slot-a-0"), META);
 }
 
 }  // namespace

@@ -26,12 +26,15 @@
 #include "services/import/writing/pipeline.h"
 #include "support/model_server_stand_in.h"
 #include "support/proposal_ai_fixture.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 using test::ModelServerStandIn;
@@ -194,7 +197,7 @@ class ImportFlowIntegration : public test::TempDirTest {
   // Each job's slots with the look their block has before anything is written.
   std::map<QString, QString> slot_looks(ZozozuviVazazScreen& S) {
     std::map<QString, QString> Looks;
-    const auto Anchors = import_flow::anchor_map(*S.editor->document());
+    const auto Anchors = import_flow::anchor_map(*probe(S).editor()->document());
     for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan()))
       for (const SlotInfo& Slot : Slots)
         if (Anchors.contains(Slot.Anchor)) Looks[Slot.Anchor] = look_of(first_format(Anchors.value(Slot.Anchor)));
@@ -234,7 +237,7 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
     ASSERT_TRUE(test::wait_until([&] { return !Queue->is_running(); }, 120000));
     EXPECT_LE(Server.server().most_open(), 3);
 
-    const auto Anchors = import_flow::anchor_map(*S.editor->document());
+    const auto Anchors = import_flow::anchor_map(*probe(S).editor()->document());
     int Written = 0;
     for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan())) {
       const PlanItem* Item = S.import_workflow().import_plan()->item(SourceId);
@@ -249,7 +252,7 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
       }
     }
     EXPECT_GT(Written, 0);
-    EXPECT_TRUE(S.editor->toPlainText().contains(QStringLiteral("village education committees")));
+    EXPECT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("village education committees")));
     EXPECT_TRUE(stored_plan().contains(QStringLiteral("\"slots\"")));
     Screen.reset();
   }

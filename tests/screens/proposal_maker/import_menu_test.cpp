@@ -16,6 +16,7 @@
 #include "services/document/frames.h"
 #include "services/import/plan/template.h"
 #include "screens/proposal_maker/maker_fixtures.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -23,6 +24,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -125,8 +128,8 @@ class ImportMenuTest : public test::TempDirTest {
 
   // The viewport point of "cover", of a section's heading, or of the frame picture ("frame").
   QPoint point_of(const QString& Target) const {
-    const QTextDocument& Document = *Screen->editor->document();
-    QTextCursor Cursor(Screen->editor->document());
+    const QTextDocument& Document = *probe(*Screen).editor()->document();
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     if (Target == QLatin1String("cover")) {
       Cursor.setPosition(Document.begin().position());
     } else if (Target == QLatin1String("frame")) {
@@ -134,7 +137,7 @@ class ImportMenuTest : public test::TempDirTest {
     } else {
       Cursor = QTextCursor(import_flow::anchor_map(Document).value(QStringLiteral("qz-sec-") + Target));
     }
-    return Screen->editor->cursorRect(Cursor).center();
+    return probe(*Screen).editor()->cursorRect(Cursor).center();
   }
 
   QStringList menu_at(const QString& Target) const {
@@ -194,7 +197,7 @@ TEST_F(ImportMenuTest, WriteAgainAsksAboutTheSectionTheMenuWasOpenedOn) {
   QMenu Menu;
   S.import_workflow().extend_editor_context_menu(&Menu, point_of("a"));
   // The mouse moves on before the entry is chosen: the entry still means section a.
-  S.editor->moveCursor(QTextCursor::End);
+  probe(S).editor()->moveCursor(QTextCursor::End);
   for (QAction* Action : Menu.actions())
     if (Action->text() == QStringLiteral(u"↻ Write this section again")) Action->trigger();
   ASSERT_EQ(Ask->Asked.size(), 1);
@@ -238,7 +241,7 @@ TEST_F(ImportMenuTest, TheKeptCopyCountsOnlyUnderAKeptCopysNameAndWhileItExists)
 TEST_F(ImportMenuTest, Screenshot) {
   keep_copy();
   auto& S = open("template", true);
-  std::unique_ptr<QMenu> Menu = S.editor->build_context_menu(point_of("a"));
+  std::unique_ptr<QMenu> Menu = probe(S).editor()->build_context_menu(point_of("a"));
   ASSERT_TRUE(Menu);
   test::grab_for_review(*Menu, "import_", "context_menu_section");
   Menu->hide();

@@ -9,12 +9,15 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/writing/flow.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -108,7 +111,7 @@ TEST_F(ImportResetTest, ClearingASectionEmptiesItsSlotsAndStopsWhereTheWrittenTe
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     auto& S = open(C.Body, C.Slots);
-    QTextDocument& Document = *S.editor->document();
+    QTextDocument& Document = *probe(S).editor()->document();
     const QString Before = blocks(Document);
     const QHash<QString, QTextBlock> AnchorsBefore = import_flow::anchor_map(Document);
     ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
@@ -129,16 +132,16 @@ TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
   auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {});
   EXPECT_FALSE(S.import_workflow().reset_import_section("a"));
   auto& T = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
-  T.editor->setHtml(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"));
+  probe(T).editor()->setHtml(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"));
   EXPECT_FALSE(T.import_workflow().reset_import_section("a"));
-  EXPECT_EQ(blocks(*T.editor->document()), QStringLiteral("Written"));
+  EXPECT_EQ(blocks(*probe(T).editor()->document()), QStringLiteral("Written"));
   // Jumping to a section whose heading is gone leaves the cursor where it was.
-  QTextCursor Cursor = T.editor->textCursor();
+  QTextCursor Cursor = probe(T).editor()->textCursor();
   Cursor.setPosition(3);
-  T.editor->setTextCursor(Cursor);
-  const int Before = T.editor->textCursor().position();
+  probe(T).editor()->setTextCursor(Cursor);
+  const int Before = probe(T).editor()->textCursor().position();
   T.import_workflow().jump_to_import_section("a");
-  EXPECT_EQ(T.editor->textCursor().position(), Before);
+  EXPECT_EQ(probe(T).editor()->textCursor().position(), Before);
 }
 
 TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEmptiesIt) {
@@ -175,7 +178,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
     if (C.Version.isEmpty()) {
       EXPECT_TRUE(Versions.empty());
-      EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|Written"));
+      EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|Written"));
       EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
       continue;
     }
@@ -183,7 +186,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     EXPECT_EQ(Versions[0].Label, C.Version);
     EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-regenerate"));
     EXPECT_TRUE(Versions[0].ContentHtml.contains("Written"));
-    EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·"));
+    EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|·"));
     EXPECT_FALSE(S.import_workflow().import_plan()->item("a")->IsChecked);
   }
   // Confirmed beforehand: nothing is asked.
@@ -191,7 +194,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
   auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
   S.import_workflow().regenerate_import_section("a", true);
   EXPECT_TRUE(Answers->Asked.empty());
-  EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·"));
+  EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|·"));
 }
 
 TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyModelWrittenSections) {
@@ -220,7 +223,7 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
   EXPECT_TRUE(Warning.Text.contains(QStringLiteral("in the structure and tone of <i>Donor</i> report.docx.")));
   EXPECT_TRUE(Warning.Text.endsWith(QStringLiteral(u"A version is saved first — 🕒 History restores the current text.")));
   EXPECT_TRUE(Proposals.list_versions(Id).empty());
-  EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|Written|Data|Figures"));
+  EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|Written|Data|Figures"));
 
   Answers->IsYes = true;
   S.import_workflow().regenerate_all_import_sections();
@@ -228,7 +231,7 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
   ASSERT_EQ(Versions.size(), 1u);
   EXPECT_EQ(Versions[0].Label, QStringLiteral(u"Before AI regenerate · imported <i>Donor</i> report.docx"));
   EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-polish"));
-  EXPECT_EQ(blocks(*S.editor->document()), QStringLiteral("Budget|·|Data|Figures"));
+  EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|·|Data|Figures"));
   EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
 }
 

@@ -21,6 +21,7 @@
 #include "services/import/writing/flow.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "support/model_server_stand_in.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
@@ -29,6 +30,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 using test::ModelServerStandIn;
@@ -70,10 +73,10 @@ class ImportResumeTest : public test::TempDirTest {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1400, 900);
     Screen->ai_writing().set_provider_source(std::move(Source));
-    EXPECT_TRUE(test::wait_until([&] { return !Screen->ai_status_chip->text().endsWith(QStringLiteral(u"Checking AI…")); },
-                                 10000));
+    EXPECT_TRUE(test::wait_until(
+        [&] { return !probe(*Screen).ai_status_chip()->text().endsWith(QStringLiteral(u"Checking AI…")); }, 10000));
     test::spin(100);
-    Screen->ai_action_label->clear();
+    probe(*Screen).ai_action_label()->clear();
     return *Screen;
   }
 
@@ -144,12 +147,12 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   test::spin(50);  // the attempt the opening asked for
   Q_EMIT Manager->StateChanged(QStringLiteral("downloading"));
   test::spin(50);
-  EXPECT_EQ(S.ai_action_label->text(), QString());
+  EXPECT_EQ(probe(S).ai_action_label()->text(), QString());
   EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(false));
-  EXPECT_EQ(S.ai_action_label->text(), QString());
+  EXPECT_EQ(probe(S).ai_action_label()->text(), QString());
   S.import_workflow().import_progress_overlay()->show_waiting();
   EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(true));
-  EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
+  EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);
   EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
   EXPECT_EQ(Provided, 0);
   EXPECT_EQ(S.import_workflow().waiting_import_sections(), QStringList{"a"});
@@ -164,7 +167,7 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   auto& S = screen([] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL)); });
   open();
   const QString C = state_of("c");
-  const QString Kept = S.editor->toPlainText();
+  const QString Kept = probe(S).editor()->toPlainText();
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }, 3000));
   ImportGenerationController* Run = S.import_workflow().import_generation();
   // While the run writes, a further attempt starts nothing.
@@ -178,8 +181,8 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   EXPECT_EQ(state_of("c"), C);
   EXPECT_EQ(state_of("d"), "FILLED ");
   EXPECT_FALSE(Model.bodies().empty());
-  EXPECT_TRUE(S.editor->toPlainText().contains("Kept text of d"));
-  EXPECT_NE(S.editor->toPlainText(), Kept);
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Kept text of d"));
+  EXPECT_NE(probe(S).editor()->toPlainText(), Kept);
   // The stored plan carries what was written.
   const auto Stored = load_plan(Proposals.get_by_id(*S.proposal()->Id)->ImportPlanJson);
   ASSERT_TRUE(Stored);
@@ -200,8 +203,8 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
   open();
   EXPECT_EQ(Provided, 0);  // the opening's attempt runs on the next turn of the loop
   ASSERT_TRUE(test::wait_until([&] { return Provided == 1; }, 2000));
-  EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
-  S.ai_action_label->clear();
+  EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);
+  probe(S).ai_action_label()->clear();
   for (int Signal = 0; Signal < 3; ++Signal) Q_EMIT Manager->StateChanged(QStringLiteral("ready"));
   EXPECT_EQ(Provided, 1);
   test::spin(100);
@@ -211,7 +214,7 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
   test::spin(700);
   EXPECT_EQ(Provided, 2);
   EXPECT_EQ(StateReports, 3);
-  EXPECT_EQ(S.ai_action_label->text(), SETTINGS_MESSAGE);
+  EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);
   EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
@@ -337,14 +340,14 @@ TEST_F(ImportRegenerateTest, TheWarningNamesTheSourceAndTheCallAndOnlyYesRewrite
     S.ai_writing().on_ai_polish_all_clicked();
     EXPECT_EQ(Ask->Asked.size(), 1);
     Provider->release();
-    ASSERT_TRUE(test::wait_until([&] { return !S.sections_panel->is_generating(); }, 6000));
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 6000));
     QStringList Written;
     for (const auto& Each : Provider->calls()) Written << Each.Name;
     EXPECT_EQ(Written, (QStringList{"Objectives", "Specific Objectives", "Budget"}));
     // Writing one of them again does not warn a second time for this proposal.
-    S.sections_panel->select_sections({"Budget"});
-    S.sections_panel->generate_button->click();
-    ASSERT_TRUE(test::wait_until([&] { return !S.sections_panel->is_generating(); }, 6000));
+    probe(S).sections_panel()->select_sections({"Budget"});
+    probe(S).sections_panel()->generate_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 6000));
     EXPECT_EQ(Ask->Asked.size(), 1) << qPrintable(Ask->Asked.join("\n"));
   }
 }

@@ -10,12 +10,15 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/writing/flow.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -92,8 +95,8 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
   EXPECT_EQ(Overlay->total(), 0);
-  EXPECT_EQ(S.ai_action_label->text(), QStringLiteral("Starting the AI model to write the sections…"));
-  EXPECT_EQ(Overlay->parentWidget(), S.editor);
+  EXPECT_EQ(probe(S).ai_action_label()->text(), QStringLiteral("Starting the AI model to write the sections…"));
+  EXPECT_EQ(Overlay->parentWidget(), probe(S).editor());
   // Progress with nothing active changes nothing; with sections it shows them by heading.
   S.import_workflow().on_import_progress({}, 0, 2);
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
@@ -113,18 +116,19 @@ TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
   S.import_workflow().show_import_warnings(Warning);
   S.import_workflow().on_import_progress({"a"}, 0, 2);
   S.import_workflow().on_import_progress({"a"}, 1, 2);
-  EXPECT_EQ(S.ai_action_label->text(), Warning);
+  EXPECT_EQ(probe(S).ai_action_label()->text(), Warning);
   ASSERT_TRUE(S.ai_action_label_timer()->isActive());
   EXPECT_GT(S.ai_action_label_timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
   S.ai_action_label_timer()->start(1);  // its time up
-  ASSERT_TRUE(test::wait_until([&] { return S.ai_action_label->text() != Warning; }, 10000));
-  EXPECT_TRUE(S.ai_action_label->text().startsWith("Writing a section from")) << qPrintable(S.ai_action_label->text());
-  EXPECT_TRUE(S.ai_action_label->text().endsWith("1 of 2 done…"));
+  ASSERT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() != Warning; }, 10000));
+  EXPECT_TRUE(probe(S).ai_action_label()->text().startsWith("Writing a section from"))
+      << qPrintable(probe(S).ai_action_label()->text());
+  EXPECT_TRUE(probe(S).ai_action_label()->text().endsWith("1 of 2 done…"));
   // Once another message has replaced the warning, progress shows at once again.
   S.import_workflow().show_import_warnings(Warning);
-  S.ai_action_label->setText(QStringLiteral("Checking the result"));
+  probe(S).ai_action_label()->setText(QStringLiteral("Checking the result"));
   S.import_workflow().on_import_progress({"a"}, 2, 2);
-  EXPECT_TRUE(S.ai_action_label->text().endsWith("2 of 2 done…"));
+  EXPECT_TRUE(probe(S).ai_action_label()->text().endsWith("2 of 2 done…"));
 }
 
 }  // namespace

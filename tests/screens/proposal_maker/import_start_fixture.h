@@ -16,6 +16,7 @@
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
@@ -73,7 +74,7 @@ class ImportStartTest : public TempDirTest {
     if (!Screen->import_existing_proposal()) return false;
     return wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000);
   }
-  QString status() const { return Screen->ai_action_label->text(); }
+  QString status() const { return probe(*Screen).ai_action_label()->text(); }
   QStringList version_labels(std::int64_t Id) const {
     std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
     std::sort(Versions.begin(), Versions.end(),
@@ -83,7 +84,7 @@ class ImportStartTest : public TempDirTest {
     return Labels;
   }
   bool buttons_enabled() const {
-    return Screen->import_button->isEnabled() && Screen->empty_state_import_button->isEnabled();
+    return probe(*Screen).import_button()->isEnabled() && probe(*Screen).empty_state_import_button()->isEnabled();
   }
 
   ProposalRepository Proposals;

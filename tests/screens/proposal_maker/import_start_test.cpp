@@ -26,6 +26,7 @@
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
 #include "import_start_fixture.h"
+#include "support/proposal_maker_probe.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
@@ -36,6 +37,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 using test::ImportPrompter;
 using test::ImportStartTest;
@@ -66,8 +69,8 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     Previous = Path;
     // While the file is read: one reading at a time, both buttons off, the reading overlay.
     EXPECT_TRUE(Screen->is_importing());
-    EXPECT_FALSE(Screen->import_button->isEnabled());
-    EXPECT_FALSE(Screen->empty_state_import_button->isEnabled());
+    EXPECT_FALSE(probe(*Screen).import_button()->isEnabled());
+    EXPECT_FALSE(probe(*Screen).empty_state_import_button()->isEnabled());
     EXPECT_EQ(status(), QStringLiteral("Importing ") + FileName + QStringLiteral("…"));
     EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
     EXPECT_FALSE(Screen->import_existing_proposal());
@@ -88,7 +91,7 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_FALSE(Stored.GrantCallId.has_value());
     EXPECT_EQ(version_labels(*Stored.Id).value(0), QStringLiteral("Imported original · ") + FileName);
     // The import itself is no undo step: undoing what followed it leaves the built document.
-    QTextDocument* Document = Screen->editor->document();
+    QTextDocument* Document = probe(*Screen).editor()->document();
     const int Length = Document->characterCount();
     while (Document->isUndoAvailable()) Document->undo();
     EXPECT_GT(Document->characterCount(), Length / 2);

@@ -14,12 +14,15 @@
 #include "services/document/body_typography.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/section_map.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -66,7 +69,7 @@ class ImportTidyTest : public test::ImportedScreenTest {
     Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
-  QTextDocument& document() { return *Screen->editor->document(); }
+  QTextDocument& document() { return *probe(*Screen).editor()->document(); }
 };
 
 TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {
@@ -76,7 +79,7 @@ TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {
                            QStringLiteral("</table><table><tr><td><a name=\"qz-toc-c\">Entry c</a></td></tr></table>");
   auto& S = open(Contents + heading("a", "A", true) + QStringLiteral("<p>Body a</p>") + heading("b", "B", true) +
                  QStringLiteral("<p>Body b</p>") + heading("c", "C"));
-  ASSERT_EQ(S.editor->cover_page_count(), 1);
+  ASSERT_EQ(probe(S).editor()->cover_page_count(), 1);
   EXPECT_EQ(S.import_workflow().refresh_import_contents(), 1);
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
   EXPECT_EQ(number_beside(document(), "b"), QStringLiteral("3\u200B "));  // right already: left alone

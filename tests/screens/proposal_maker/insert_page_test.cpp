@@ -6,6 +6,7 @@
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
@@ -24,6 +25,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace ip = insert_page;
 
@@ -124,17 +127,17 @@ class InsertPageCommandTest : public test::TempDirTest {
 };
 
 TEST_F(InsertPageCommandTest, OneCoverOnPageOneAndOneContentsPage) {
-  Screen->editor->setHtml(u8("<h1>Aims</h1><p>Text.</p><h2>Detail</h2><h1>Budget</h1><p>Money.</p>"));
+  probe(*Screen).editor()->setHtml(u8("<h1>Aims</h1><p>Text.</p><h2>Detail</h2><h1>Budget</h1><p>Money.</p>"));
   insert("ngo_cover");
-  QTextDocument& Document = *Screen->editor->document();
+  QTextDocument& Document = *probe(*Screen).editor()->document();
   EXPECT_EQ(print_layout::cover_page_count(Document), 1);
   EXPECT_EQ(Ask->DialogRuns, 0);  // the cover never asks where
-  EXPECT_TRUE(Screen->editor->toPlainText().startsWith(u8("Organization Name")));
-  const QString WithCover = Screen->editor->toHtml();
-  Screen->editor->moveCursor(QTextCursor::End);
+  EXPECT_TRUE(probe(*Screen).editor()->toPlainText().startsWith(u8("Organization Name")));
+  const QString WithCover = probe(*Screen).editor()->toHtml();
+  probe(*Screen).editor()->moveCursor(QTextCursor::End);
   insert("ngo_cover");
-  EXPECT_EQ(Screen->editor->toHtml(), WithCover);
-  EXPECT_EQ(Screen->editor->textCursor().position(), 0);
+  EXPECT_EQ(probe(*Screen).editor()->toHtml(), WithCover);
+  EXPECT_EQ(probe(*Screen).editor()->textCursor().position(), 0);
   EXPECT_TRUE(toasts().contains(u8("This proposal already has a cover page \u2014 showing it.")));
 
   Ask->Answer = [](ip::InsertPositionDialog& Dialog) {
@@ -146,7 +149,7 @@ TEST_F(InsertPageCommandTest, OneCoverOnPageOneAndOneContentsPage) {
   insert("index_toc");
   const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
   ASSERT_EQ(Pages.size(), 1u);
-  const QString Plain = Screen->editor->toPlainText();
+  const QString Plain = probe(*Screen).editor()->toPlainText();
   EXPECT_LT(Plain.indexOf(u8("Text.")), Plain.indexOf(u8("Contents")));
   EXPECT_LT(Plain.indexOf(u8("Contents")), Plain.lastIndexOf(u8("Budget")));
   EXPECT_FALSE(Plain.mid(Plain.indexOf(u8("Contents"))).startsWith(u8("Contents\nAims\nDetail")));
@@ -158,10 +161,10 @@ TEST_F(InsertPageCommandTest, OneCoverOnPageOneAndOneContentsPage) {
 }
 
 TEST_F(InsertPageCommandTest, PositionsAndACancelledDialog) {
-  Screen->editor->setHtml(u8("<h1>Aims</h1><p>Text.</p>"));
-  const QString Before = Screen->editor->toHtml();
+  probe(*Screen).editor()->setHtml(u8("<h1>Aims</h1><p>Text.</p>"));
+  const QString Before = probe(*Screen).editor()->toHtml();
   insert("blank");  // no answer: cancelled
-  EXPECT_EQ(Screen->editor->toHtml(), Before);
+  EXPECT_EQ(probe(*Screen).editor()->toHtml(), Before);
 
   struct Case {
     const char* Mode;  // radio to choose
@@ -169,10 +172,10 @@ TEST_F(InsertPageCommandTest, PositionsAndACancelledDialog) {
     bool IsAtEnd;
   } Cases[] = {{"end", "", true}, {"before", "Gone", true}, {"cursor", "", false}};
   for (const Case& C : Cases) {
-    Screen->editor->setHtml(u8("<h1>Aims</h1><p>Text.</p>"));
-    QTextCursor Caret = Screen->editor->textCursor();
+    probe(*Screen).editor()->setHtml(u8("<h1>Aims</h1><p>Text.</p>"));
+    QTextCursor Caret = probe(*Screen).editor()->textCursor();
     Caret.setPosition(2);
-    Screen->editor->setTextCursor(Caret);
+    probe(*Screen).editor()->setTextCursor(Caret);
     const std::string Mode = C.Mode;
     const QString Section = u8(C.Section);
     Ask->Answer = [&](ip::InsertPositionDialog& Dialog) {
@@ -185,7 +188,7 @@ TEST_F(InsertPageCommandTest, PositionsAndACancelledDialog) {
       return int(QDialog::Accepted);
     };
     insert("annexure");
-    const QString Plain = Screen->editor->toPlainText();
+    const QString Plain = probe(*Screen).editor()->toPlainText();
     EXPECT_EQ(Plain.indexOf(u8("Annexures")) > Plain.indexOf(u8("Text.")), C.IsAtEnd) << C.Mode << Plain.toStdString();
   }
 }

@@ -10,6 +10,7 @@
 #include "services/document/proposal_text_format.h"
 #include "services/templates/document.h"
 #include "support/fonts.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -28,6 +29,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -211,9 +214,9 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
     Screen.show();
     ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
     Screen.sheet().on_insert_page(u8("ngo_cover"));
-    QTextCursor AtNeed(Screen.editor->document()->find(u8("Need")));
+    QTextCursor AtNeed(probe(Screen).editor()->document()->find(u8("Need")));
     AtNeed.setPosition(AtNeed.selectionStart());
-    Screen.editor->setTextCursor(AtNeed);
+    probe(Screen).editor()->setTextCursor(AtNeed);
     Screen.sheet().on_insert_page(u8("index_toc"));
     Screen.sheet().on_preview_clicked();
   }

@@ -34,6 +34,7 @@
 #include "support/fonts.h"
 #include "support/pdf_pages.h"
 #include "support/proposal_ai_fixture.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -46,6 +47,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -71,8 +74,8 @@ class PrintedPagesTest : public test::TempDirTest {
     EXPECT_TRUE(Screen.open_saved_proposal(int(Id)));
     if (Prepare) Prepare(Screen);
     QApplication::processEvents();
-    Screen.editor->recompute_page_breaks();
-    const int Editor = Screen.editor->page_count();
+    probe(Screen).editor()->recompute_page_breaks();
+    const int Editor = probe(Screen).editor()->page_count();
     test::grab_for_review(Screen, u8("printed_pages_"), QString::number(Window.width()) + u8("_") + Record.Title);
     Screen.save_pending_changes();
     const std::optional<Proposal> Saved = ProposalRepository().get_by_id(Id);
@@ -93,9 +96,10 @@ void generate_every_section(ZozozuviVazazScreen& Screen, test::FakeProvider& Pro
     Provider.Drafts[Section.Name] =
         proposal_ai::generate_section_draft(Section.Name, test::full_profile(), test::full_call());
   }
-  Screen.sections_panel->select_sections(Names);
-  Screen.sections_panel->generate_button->click();
-  ASSERT_TRUE(test::wait_until([&] { return !Screen.sections_panel->is_generating(); }, test::GENEROUS_WAIT_MS));
+  probe(Screen).sections_panel()->select_sections(Names);
+  probe(Screen).sections_panel()->generate_button->click();
+  ASSERT_TRUE(
+      test::wait_until([&] { return !probe(Screen).sections_panel()->is_generating(); }, test::GENEROUS_WAIT_MS));
 }
 
 TEST_F(PrintedPagesTest, TheEditorAndThePdfCountTheSameSheets) {
@@ -218,11 +222,12 @@ TEST_F(PrintedPagesTest, AnOfflineDraftWithChartsPrintsTheEditorsSheets) {
   ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
   QStringList Names;
   for (const SectionDefinition& Section : proposal::STANDARD_SECTIONS()) Names << Section.Name;
-  Screen.sections_panel->select_sections(Names);
-  Screen.sections_panel->generate_button->click();
-  ASSERT_TRUE(test::wait_until([&] { return !Screen.sections_panel->is_generating(); }, test::GENEROUS_WAIT_MS));
+  probe(Screen).sections_panel()->select_sections(Names);
+  probe(Screen).sections_panel()->generate_button->click();
+  ASSERT_TRUE(
+      test::wait_until([&] { return !probe(Screen).sections_panel()->is_generating(); }, test::GENEROUS_WAIT_MS));
   QApplication::processEvents();
-  ProposalEditor& Editor = *Screen.editor;
+  ProposalEditor& Editor = *probe(Screen).editor();
   Editor.recompute_page_breaks();
   const std::map<int, SheetContent> EditorSheets = editor_sheets(Editor);
 
@@ -267,11 +272,11 @@ TEST_F(PrintedPagesTest, TheStatusBandCountsTheSheetsAfterEveryInsertion) {
   Screen.resize(1400, 900);
   Screen.show();
   ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
-  ProposalEditor& Editor = *Screen.editor;
+  ProposalEditor& Editor = *probe(Screen).editor();
   // The sheets' own numbering: a cover has none and the total leaves it out.
   const auto band_follows_sheets = [&] {
     const int Cover = Editor.cover_page_count();
-    const QString Text = Screen.word_count_label->text();
+    const QString Text = probe(Screen).word_count_label()->text();
     return Editor.page_count() > 2 && Text.endsWith(u8(" of ") + QString::number(Editor.page_count() - Cover)) &&
            Text.contains(u8("Page ") + QString::number(Editor.page_position().first - Cover) + u8(" of "));
   };
@@ -282,12 +287,12 @@ TEST_F(PrintedPagesTest, TheStatusBandCountsTheSheetsAfterEveryInsertion) {
   Editor.insert_heading_and_body(0, u8("Methodology"), 1, Body);
   // Read the moment the editor has the new pagination, not at a later refresh of the band.
   ASSERT_TRUE(test::wait_until([&] { return Editor.page_count() > 2; }, test::GENEROUS_WAIT_MS));
-  EXPECT_TRUE(band_follows_sheets()) << Screen.word_count_label->text().toStdString();
+  EXPECT_TRUE(band_follows_sheets()) << probe(Screen).word_count_label()->text().toStdString();
   const int Pages = Editor.page_count();
   Screen.sheet().on_insert_page(u8("ngo_cover"));
   ASSERT_TRUE(test::wait_until([&] { return Editor.cover_page_count() == 1 && Editor.page_count() != Pages; },
                                test::GENEROUS_WAIT_MS));
-  EXPECT_TRUE(band_follows_sheets()) << Screen.word_count_label->text().toStdString();
+  EXPECT_TRUE(band_follows_sheets()) << probe(Screen).word_count_label()->text().toStdString();
 }
 
 }  // namespace

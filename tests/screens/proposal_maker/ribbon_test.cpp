@@ -26,6 +26,7 @@
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/flow_layout.h"
@@ -35,6 +36,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -110,7 +113,7 @@ class RibbonTest : public test::TempDirTest {
     prompter::set_current(nullptr);
   }
 
-  QFrame* ribbon() const { return qobject_cast<QFrame*>(Screen->export_button->parentWidget()); }
+  QFrame* ribbon() const { return qobject_cast<QFrame*>(probe(*Screen).export_button()->parentWidget()); }
   QLayout* flow() const { return ribbon()->layout()->itemAt(0)->widget()->layout(); }
   std::vector<ToolbarGroup*> groups() const {
     std::vector<ToolbarGroup*> All;
@@ -124,10 +127,10 @@ class RibbonTest : public test::TempDirTest {
     return nullptr;
   }
   void select(int From, int To) {
-    QTextCursor Cursor(Screen->editor->document());
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     Cursor.setPosition(From);
     Cursor.setPosition(To, QTextCursor::KeepAnchor);
-    Screen->editor->setTextCursor(Cursor);
+    probe(*Screen).editor()->setTextCursor(Cursor);
   }
 
   std::shared_ptr<ScriptedPrompter> Ask;
@@ -150,9 +153,9 @@ TEST_F(RibbonTest, OneRowWhenWideWholeGroupsWrapWhenNarrow) {
     EXPECT_GT(Groups[I]->x(), Groups[I - 1]->x());
     EXPECT_TRUE(Groups[I]->separator->isVisibleTo(Groups[I]));
   }
-  EXPECT_EQ(Screen->export_button->geometry().right(), ribbon()->width() - 8 - 1);
-  EXPECT_EQ(Screen->export_button->y(), pms::CHROME_BAR_VERTICAL_MARGIN_PX);
-  EXPECT_EQ(Screen->bold_button->parentWidget(), Screen->underline_button->parentWidget());
+  EXPECT_EQ(probe(*Screen).export_button()->geometry().right(), ribbon()->width() - 8 - 1);
+  EXPECT_EQ(probe(*Screen).export_button()->y(), pms::CHROME_BAR_VERTICAL_MARGIN_PX);
+  EXPECT_EQ(probe(*Screen).bold_button()->parentWidget(), probe(*Screen).underline_button()->parentWidget());
 
   Screen->resize(900, 800);
   QCoreApplication::processEvents();
@@ -163,13 +166,13 @@ TEST_F(RibbonTest, OneRowWhenWideWholeGroupsWrapWhenNarrow) {
     if (Group->separator != nullptr) {
       EXPECT_EQ(Group->separator->isVisibleTo(Group), !StartsRow);
     }
-    EXPECT_LE(Group->geometry().right(), Screen->export_button->x());
+    EXPECT_LE(Group->geometry().right(), probe(*Screen).export_button()->x());
   }
   ASSERT_GT(RowTops.size(), 1);
   EXPECT_EQ(ribbon()->height(), 32 + (RowTops.size() - 1) * 30);
-  EXPECT_EQ(Screen->export_button->geometry().right(), ribbon()->width() - 8 - 1);
-  EXPECT_EQ(Screen->export_button->y(), pms::CHROME_BAR_VERTICAL_MARGIN_PX);
-  EXPECT_EQ(Screen->ai_status_chip->parentWidget(), Screen->clear_ai_labels_button->parentWidget());
+  EXPECT_EQ(probe(*Screen).export_button()->geometry().right(), ribbon()->width() - 8 - 1);
+  EXPECT_EQ(probe(*Screen).export_button()->y(), pms::CHROME_BAR_VERTICAL_MARGIN_PX);
+  EXPECT_EQ(probe(*Screen).ai_status_chip()->parentWidget(), probe(*Screen).clear_ai_labels_button()->parentWidget());
 }
 
 // Square tools are announced by their tooltip; only B, I and U show a letter and only they are
@@ -177,8 +180,8 @@ TEST_F(RibbonTest, OneRowWhenWideWholeGroupsWrapWhenNarrow) {
 TEST_F(RibbonTest, ToolsShowTheirGlyphOrLetterAndAreNamedByTheirTooltip) {
   int SquareTools = 0;
   for (QPushButton* Button : ribbon()->findChildren<QPushButton*>()) {
-    const bool IsLetter = Button == Screen->bold_button || Button == Screen->italic_button ||
-                          Button == Screen->underline_button;
+    const bool IsLetter = Button == probe(*Screen).bold_button() || Button == probe(*Screen).italic_button() ||
+                          Button == probe(*Screen).underline_button();
     EXPECT_EQ(Button->isCheckable(), IsLetter) << Button->toolTip().toStdString();
     if (Button->width() != 30 && Button->minimumWidth() != 30) continue;
     ++SquareTools;
@@ -188,16 +191,18 @@ TEST_F(RibbonTest, ToolsShowTheirGlyphOrLetterAndAreNamedByTheirTooltip) {
     EXPECT_EQ(Button->height(), pms::RIBBON_ICON_BUTTON_HEIGHT_PX);
   }
   EXPECT_EQ(SquareTools, 15);
-  EXPECT_TRUE(Screen->italic_button->font().italic());
-  EXPECT_TRUE(Screen->underline_button->font().underline());
-  EXPECT_FALSE(Screen->bold_button->font().bold());
-  for (QPushButton* Button : {Screen->insert_page_button, Screen->ai_polish_all_button, Screen->clear_ai_labels_button,
-                              Screen->header_footer_button, Screen->theme_button, Screen->preview_button,
-                              Screen->save_version_button, Screen->history_button})
-    EXPECT_EQ(Button->styleSheet(), pms::ribbon_text_stylesheet(Button == Screen->ai_polish_all_button, false));
-  EXPECT_EQ(Screen->ai_polish_all_button->toolTip(), QString::fromUtf8(pms::POLISH_TOOLTIP_WORDING));
-  EXPECT_TRUE(Screen->export_button->toolTip().startsWith("Export"));
-  EXPECT_TRUE(Screen->export_button->styleSheet().endsWith(
+  EXPECT_TRUE(probe(*Screen).italic_button()->font().italic());
+  EXPECT_TRUE(probe(*Screen).underline_button()->font().underline());
+  EXPECT_FALSE(probe(*Screen).bold_button()->font().bold());
+  for (QPushButton* Button :
+       {probe(*Screen).insert_page_button(), probe(*Screen).ai_polish_all_button(),
+        probe(*Screen).clear_ai_labels_button(), probe(*Screen).header_footer_button(), probe(*Screen).theme_button(),
+        probe(*Screen).preview_button(), probe(*Screen).save_version_button(), probe(*Screen).history_button()})
+    EXPECT_EQ(Button->styleSheet(),
+              pms::ribbon_text_stylesheet(Button == probe(*Screen).ai_polish_all_button(), false));
+  EXPECT_EQ(probe(*Screen).ai_polish_all_button()->toolTip(), QString::fromUtf8(pms::POLISH_TOOLTIP_WORDING));
+  EXPECT_TRUE(probe(*Screen).export_button()->toolTip().startsWith("Export"));
+  EXPECT_TRUE(probe(*Screen).export_button()->styleSheet().endsWith(
       "px; padding:0px 14px;}QPushButton:focus{border:2px solid " + theme::COLORS().at("focus_ring") +
       "; padding:0px 13px;}"));
 }
@@ -229,38 +234,40 @@ TEST_F(RibbonTest, FormattingToolsRunTheirCommandsAndNothingWhileReadOnly) {
   };
   for (const bool IsReadOnly : {true, false}) {
     for (const Case& C : Cases) {
-      Screen->editor->setReadOnly(false);
-      Screen->editor->setHtml("<p>first words</p><p>second</p>");
+      probe(*Screen).editor()->setReadOnly(false);
+      probe(*Screen).editor()->setHtml("<p>first words</p><p>second</p>");
       select(0, 5);
-      const QString Before = Screen->editor->document()->toHtml();
-      Screen->editor->setReadOnly(IsReadOnly);
+      const QString Before = probe(*Screen).editor()->document()->toHtml();
+      probe(*Screen).editor()->setReadOnly(IsReadOnly);
       tool(C.ToolTip)->click();
       if (IsReadOnly)
-        EXPECT_EQ(Screen->editor->document()->toHtml(), Before) << C.ToolTip;
+        EXPECT_EQ(probe(*Screen).editor()->document()->toHtml(), Before) << C.ToolTip;
       else
-        EXPECT_TRUE(C.IsApplied(*Screen->editor->document())) << C.ToolTip;
+        EXPECT_TRUE(C.IsApplied(*probe(*Screen).editor()->document())) << C.ToolTip;
     }
   }
-  Screen->editor->setReadOnly(false);
-  Screen->editor->setHtml("<p>words</p>");
+  probe(*Screen).editor()->setReadOnly(false);
+  probe(*Screen).editor()->setHtml("<p>words</p>");
   select(0, 5);
   tool("Bold")->click();
-  QTextCursor At(Screen->editor->document());
+  QTextCursor At(probe(*Screen).editor()->document());
   At.setPosition(3);
   EXPECT_EQ(At.charFormat().fontWeight(), QFont::Bold);
   tool("Undo")->click();
-  EXPECT_EQ(QTextCursor(Screen->editor->document()).block().begin().fragment().charFormat().fontWeight(), QFont::Normal);
+  EXPECT_EQ(QTextCursor(probe(*Screen).editor()->document()).block().begin().fragment().charFormat().fontWeight(),
+            QFont::Normal);
   tool("Redo")->click();
   EXPECT_EQ(At.charFormat().fontWeight(), QFont::Bold);
 }
 
 // With no proposal open every document tool says so and changes nothing.
 TEST_F(RibbonTest, DocumentToolsNeedAnOpenProposal) {
-  const QString Before = Screen->editor->toHtml();
+  const QString Before = probe(*Screen).editor()->toHtml();
   for (QPushButton* Button :
-       {Screen->insert_page_button, Screen->ai_polish_all_button, Screen->clear_ai_labels_button,
-        Screen->header_footer_button, Screen->theme_button, Screen->preview_button, Screen->save_version_button,
-        Screen->history_button, Screen->export_button}) {
+       {probe(*Screen).insert_page_button(), probe(*Screen).ai_polish_all_button(),
+        probe(*Screen).clear_ai_labels_button(), probe(*Screen).header_footer_button(), probe(*Screen).theme_button(),
+        probe(*Screen).preview_button(), probe(*Screen).save_version_button(), probe(*Screen).history_button(),
+        probe(*Screen).export_button()}) {
     Ask->Informed.clear();
     Button->click();
     EXPECT_EQ(Ask->Informed, QStringList{"No Proposal Open | Open or start a proposal first."})
@@ -268,42 +275,44 @@ TEST_F(RibbonTest, DocumentToolsNeedAnOpenProposal) {
   }
   EXPECT_TRUE(Ask->MenuEntries.isEmpty());
   EXPECT_TRUE(Screen->findChildren<QPrintPreviewDialog*>().isEmpty());
-  EXPECT_EQ(Screen->editor->toHtml(), Before);
+  EXPECT_EQ(probe(*Screen).editor()->toHtml(), Before);
   EXPECT_FALSE(Screen->proposal().has_value());
 }
 
 TEST_F(RibbonTest, InsertPageOffersTheSixKindsAndInsertsTheChosenPage) {
   Screen->open_blank_proposal();
-  Screen->editor->setHtml("<h1>Executive Summary</h1><p>Body.</p><h1>Budget</h1><p>Money.</p>");
-  Screen->insert_page_button->click();
+  probe(*Screen).editor()->setHtml("<h1>Executive Summary</h1><p>Body.</p><h1>Budget</h1><p>Money.</p>");
+  probe(*Screen).insert_page_button()->click();
   ASSERT_EQ(Ask->MenuEntries.size(), 6);
   EXPECT_EQ(Ask->MenuEntries[0], std::make_pair(QString("🏢 Cover page"),
                                                 QString("Pre-filled: organization name, logo & photo from Profile — always page 1")));
   EXPECT_EQ(Ask->MenuEntries[2].first, "Blank page");
   EXPECT_EQ(Ask->MenuEntries[3], std::make_pair(QString("Index / TOC page"), QString("Auto-built from section headings")));
   EXPECT_EQ(Ask->MenuEntries[5].first, "Annexure page");
-  EXPECT_EQ(Screen->editor->toPlainText(), "Executive Summary\nBody.\nBudget\nMoney.");
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), "Executive Summary\nBody.\nBudget\nMoney.");
 
   // The Contents page lists the level-1 headings, at the caret, and is saved at once.
   select(0, 0);
   Ask->MenuKey = "index_toc";
-  Screen->insert_page_button->click();
-  EXPECT_TRUE(Screen->editor->toPlainText().startsWith("Contents\nExecutive Summary\n"));
+  probe(*Screen).insert_page_button()->click();
+  EXPECT_TRUE(probe(*Screen).editor()->toPlainText().startsWith("Contents\nExecutive Summary\n"));
   EXPECT_TRUE(Screen->proposal()->Id.has_value());
   // A second Contents page is refused; the existing one only has its page numbers brought up to date.
-  Screen->insert_page_button->click();
-  const QString WithContents = Screen->editor->toPlainText();
-  Screen->insert_page_button->click();
-  EXPECT_EQ(Screen->editor->toPlainText(), WithContents);
+  probe(*Screen).insert_page_button()->click();
+  const QString WithContents = probe(*Screen).editor()->toPlainText();
+  probe(*Screen).insert_page_button()->click();
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), WithContents);
 
   Ask->MenuKey = "annexure";
-  Screen->editor->moveCursor(QTextCursor::End);
-  Screen->insert_page_button->click();
-  EXPECT_TRUE(Screen->editor->toPlainText().contains("Annexures\nNo certificate files on record in Profile → Legal & Compliance yet."));
+  probe(*Screen).editor()->moveCursor(QTextCursor::End);
+  probe(*Screen).insert_page_button()->click();
+  EXPECT_TRUE(probe(*Screen).editor()->toPlainText().contains(
+      "Annexures\nNo certificate files on record in Profile → Legal & Compliance yet."));
 
   // The inserted page is one undo step; the settling of the first pages after it may add its own.
-  for (int Step = 0; Step < 2 && Screen->editor->toPlainText().contains("Annexures"); ++Step) Screen->editor->undo();
-  EXPECT_EQ(Screen->editor->toPlainText(), WithContents);
+  for (int Step = 0; Step < 2 && probe(*Screen).editor()->toPlainText().contains("Annexures"); ++Step)
+    probe(*Screen).editor()->undo();
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), WithContents);
 }
 
 TEST_F(RibbonTest, PageBuildersFollowTheProfile) {
@@ -336,38 +345,38 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   Screen->open_blank_proposal();
   const QString Other = proposal::THEMES().back().first;
   Ask->MenuKey = Other;
-  Screen->theme_button->click();
+  probe(*Screen).theme_button()->click();
   EXPECT_EQ(Screen->proposal()->ThemeName, Other);
   EXPECT_TRUE(Screen->proposal()->Id.has_value());
 
   Ask->Texts = {QString("  Clean Water "), QString("Page footer")};
   Ask->Choice = 1;
-  Screen->header_footer_button->click();
+  probe(*Screen).header_footer_button()->click();
   EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
   EXPECT_EQ(Screen->proposal()->FooterText, "Page footer");
   EXPECT_FALSE(Screen->proposal()->ShowPageNumbers);
   Ask->Texts = {std::nullopt};
-  Screen->header_footer_button->click();
+  probe(*Screen).header_footer_button()->click();
   EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
 
-  Screen->preview_button->click();
+  probe(*Screen).preview_button()->click();
   EXPECT_EQ(Ask->Previews, 1);
 
   const QString Banner = "⚡ AI-generated — edit freely";
-  Screen->editor->setHtml("<h1>Summary</h1><p>" + Banner + "</p><p>Our text.</p><p>" + Banner + "</p>");
-  Screen->clear_ai_labels_button->click();
-  EXPECT_EQ(Screen->editor->toPlainText(), "Summary\nOur text.");
-  Screen->editor->undo();
-  EXPECT_EQ(Screen->editor->toPlainText(), "Summary\n" + Banner + "\nOur text.\n" + Banner);
+  probe(*Screen).editor()->setHtml("<h1>Summary</h1><p>" + Banner + "</p><p>Our text.</p><p>" + Banner + "</p>");
+  probe(*Screen).clear_ai_labels_button()->click();
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), "Summary\nOur text.");
+  probe(*Screen).editor()->undo();
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), "Summary\n" + Banner + "\nOur text.\n" + Banner);
 }
 
 TEST_F(RibbonTest, ImportBusyDisablesBothImportButtons) {
   Screen->import_workflow().set_import_busy(true, "plan.docx");
-  EXPECT_FALSE(Screen->import_button->isEnabled());
-  EXPECT_FALSE(Screen->empty_state_import_button->isEnabled());
+  EXPECT_FALSE(probe(*Screen).import_button()->isEnabled());
+  EXPECT_FALSE(probe(*Screen).empty_state_import_button()->isEnabled());
   Screen->import_workflow().set_import_busy(false);
-  EXPECT_TRUE(Screen->import_button->isEnabled());
-  EXPECT_TRUE(Screen->empty_state_import_button->isEnabled());
+  EXPECT_TRUE(probe(*Screen).import_button()->isEnabled());
+  EXPECT_TRUE(probe(*Screen).empty_state_import_button()->isEnabled());
 }
 
 TEST(BudgetTabLabel, FollowsTheAllocation) {

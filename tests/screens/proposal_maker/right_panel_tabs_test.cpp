@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/hover_bold_tab_widget.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -18,6 +19,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -70,25 +73,25 @@ class RightPanelTabsTest : public test::TempDirTest {
 
 TEST_F(RightPanelTabsTest, TheSplitterHoldsTheEditorAndAPanelOfFourTabsAtItsFloor) {
   ZozozuviVazazScreen Screen;
-  QSplitter* Splitter = Screen.editor_splitter;
+  QSplitter* Splitter = probe(Screen).editor_splitter();
   ASSERT_NE(Splitter, nullptr);
   ASSERT_EQ(Splitter->count(), 2);
-  EXPECT_EQ(Splitter->widget(1), Screen.right_panel_frame);
+  EXPECT_EQ(Splitter->widget(1), probe(Screen).right_panel_frame());
   EXPECT_GE(Splitter->widget(0)->minimumWidth(), pms::EDITOR_PANE_MIN_WIDTH);
   EXPECT_FALSE(Splitter->isCollapsible(0));
   EXPECT_FALSE(Splitter->isCollapsible(1));
   EXPECT_EQ(Screen.tab_labels(), QStringList({"Sections", "Donor Reqs", "Budget", "Answers"}));
-  EXPECT_EQ(Screen.donor_reqs_tab_index, 1);
-  EXPECT_EQ(Screen.budget_tab_index, 2);
-  QTabBar* Bar = Screen.right_tabs->tabBar();
+  EXPECT_EQ(probe(Screen).donor_reqs_tab_index(), 1);
+  EXPECT_EQ(probe(Screen).budget_tab_index(), 2);
+  QTabBar* Bar = probe(Screen).right_tabs()->tabBar();
   EXPECT_NE(dynamic_cast<HoverBoldTabBar*>(Bar), nullptr);
   EXPECT_FALSE(Bar->usesScrollButtons());
   EXPECT_FALSE(Bar->drawBase());
   // The floor is the squeezed strip: every tab still on screen, never below the built minimum.
   EXPECT_GE(Screen.right_panel().right_panel_drag_floor(), pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
-  EXPECT_EQ(Screen.right_panel_frame->minimumWidth(), Screen.right_panel().right_panel_drag_floor());
+  EXPECT_EQ(probe(Screen).right_panel_frame()->minimumWidth(), Screen.right_panel().right_panel_drag_floor());
   EXPECT_GT(Screen.right_panel().right_panel_strip_width(), Screen.right_panel().right_panel_drag_floor());
-  EXPECT_EQ(Screen.right_panel_rail->count(), 4);
+  EXPECT_EQ(probe(Screen).right_panel_rail()->count(), 4);
 }
 
 TEST_F(RightPanelTabsTest, ATabLabelShowsADotInTheStripAndTheFullLabelOnTheRail) {
@@ -108,9 +111,9 @@ TEST_F(RightPanelTabsTest, ATabLabelShowsADotInTheStripAndTheFullLabelOnTheRail)
   };
   for (const Case& C : Cases) {
     Screen.set_tab_label(C.Index, C.Label);
-    EXPECT_EQ(Screen.right_tabs->tabText(C.Index), C.Tab);
-    EXPECT_EQ(Screen.right_tabs->tabToolTip(C.Index), C.Tooltip);
-    EXPECT_EQ(Screen.right_panel_rail->tabText(C.Index), C.Label);
+    EXPECT_EQ(probe(Screen).right_tabs()->tabText(C.Index), C.Tab);
+    EXPECT_EQ(probe(Screen).right_tabs()->tabToolTip(C.Index), C.Tooltip);
+    EXPECT_EQ(probe(Screen).right_panel_rail()->tabText(C.Index), C.Label);
   }
   Screen.set_tab_label(1, "Donor Reqs (5/7)");
   EXPECT_EQ(Screen.tab_labels(), QStringList({"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}));
@@ -121,8 +124,8 @@ TEST_F(RightPanelTabsTest, NothingIsRelabelledOnceTheApplicationQuits) {
   // aboutToQuit is private to the application: invoked by name, as quitting emits it.
   ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
   Screen.set_tab_label(1, "Donor Reqs (5/7)");
-  EXPECT_EQ(Screen.right_tabs->tabText(1), "Donor Reqs");
-  EXPECT_EQ(Screen.right_panel_rail->tabText(1), "Donor Reqs");
+  EXPECT_EQ(probe(Screen).right_tabs()->tabText(1), "Donor Reqs");
+  EXPECT_EQ(probe(Screen).right_panel_rail()->tabText(1), "Donor Reqs");
   EXPECT_EQ(Screen.tab_labels()[1], "Donor Reqs");
 }
 
@@ -132,13 +135,13 @@ TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCo
   Screen.open_blank_proposal();
   Screen.show();
   QCoreApplication::processEvents();
-  QTabBar* Bar = Screen.right_tabs->tabBar();
+  QTabBar* Bar = probe(Screen).right_tabs()->tabBar();
   const int Strip = Screen.right_panel().right_panel_strip_width();
   ASSERT_GT(Strip, pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
-  const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
+  const int Total = probe(Screen).editor_splitter()->width() - probe(Screen).editor_splitter()->handleWidth();
   const auto MoveTo = [&](int Panel) {
-    Screen.editor_splitter->setSizes({Total - Panel, Panel});
-    Q_EMIT Screen.editor_splitter->splitterMoved(Total - Panel, 1);
+    probe(Screen).editor_splitter()->setSizes({Total - Panel, Panel});
+    Q_EMIT probe(Screen).editor_splitter()->splitterMoved(Total - Panel, 1);
   };
   // Just below the strip width the names move closer together in the small size, whole, when
   // that makes them narrower in this look; below the width they need then, they are elided.
@@ -187,7 +190,7 @@ TEST_F(RightPanelWidthsTest, OpeningSplitWithinTheEditorsMinimumAndThePanelsFloo
 TEST_F(RightPanelWidthsTest, ARememberedWidthIsFittedIntoTheWindow) {
   ZozozuviVazazScreen Screen;
   Screen.right_panel().set_right_panel_measurements(350, 160);
-  ASSERT_EQ(Screen.editor_splitter->handleWidth(), 8);
+  ASSERT_EQ(probe(Screen).editor_splitter()->handleWidth(), 8);
   struct Case {
     int SplitterWidth;
     std::optional<int> Width;
@@ -199,7 +202,7 @@ TEST_F(RightPanelWidthsTest, ARememberedWidthIsFittedIntoTheWindow) {
       {0, 500, 500},    {0, 1200, 1200},
   };
   for (const Case& C : Cases) {
-    Screen.editor_splitter->resize(C.SplitterWidth, 400);
+    probe(Screen).editor_splitter()->resize(C.SplitterWidth, 400);
     EXPECT_EQ(Screen.right_panel().clamped_panel_width(C.Width), C.Expected)
         << C.SplitterWidth << " " << C.Width.value_or(-1);
   }
@@ -215,15 +218,15 @@ TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedP
     Screen.open_blank_proposal();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Screen.right_panel().is_default_split_pending());
-    const int Total = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
-    EXPECT_EQ(Screen.editor_splitter->sizes(), Screen.default_split_sizes(Total));
-    Screen.editor_splitter->setSizes({Total - 500, 500});
+    const int Total = probe(Screen).editor_splitter()->width() - probe(Screen).editor_splitter()->handleWidth();
+    EXPECT_EQ(probe(Screen).editor_splitter()->sizes(), Screen.default_split_sizes(Total));
+    probe(Screen).editor_splitter()->setSizes({Total - 500, 500});
     Screen.resize(1420, 800);
     QCoreApplication::processEvents();
     // The splitter spreads the new room by its stretch factors; the opening split is not redone.
-    const int NewTotal = Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
-    EXPECT_NE(Screen.editor_splitter->sizes(), Screen.default_split_sizes(NewTotal));
-    EXPECT_GE(Screen.editor_splitter->sizes()[1], 500);
+    const int NewTotal = probe(Screen).editor_splitter()->width() - probe(Screen).editor_splitter()->handleWidth();
+    EXPECT_NE(probe(Screen).editor_splitter()->sizes(), Screen.default_split_sizes(NewTotal));
+    EXPECT_GE(probe(Screen).editor_splitter()->sizes()[1], 500);
   }
   {
     ZozozuviVazazScreen Screen;
@@ -233,7 +236,7 @@ TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedP
     Screen.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Screen.right_panel().is_default_split_pending());
-    EXPECT_EQ(Screen.editor_splitter->sizes()[1], 0);
+    EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[1], 0);
   }
 }
 
@@ -253,32 +256,32 @@ class RightPanelStateTest : public RightPanelTabsTest {
     QCoreApplication::processEvents();
   }
   static int total(const ZozozuviVazazScreen& Screen) {
-    return Screen.editor_splitter->width() - Screen.editor_splitter->handleWidth();
+    return probe(Screen).editor_splitter()->width() - probe(Screen).editor_splitter()->handleWidth();
   }
 };
 
 // Exactly one of panel and rail is up while a proposal is open; neither while none is.
 void expect_mode(const ZozozuviVazazScreen& Screen, bool HasProposal, bool IsCollapsed) {
-  EXPECT_EQ(Screen.right_panel_frame->isVisibleTo(&Screen), HasProposal && !IsCollapsed);
-  EXPECT_EQ(Screen.right_panel_rail->isVisibleTo(&Screen), HasProposal && IsCollapsed);
-  EXPECT_EQ(Screen.right_rail_column->isVisibleTo(&Screen), HasProposal && IsCollapsed);
+  EXPECT_EQ(probe(Screen).right_panel_frame()->isVisibleTo(&Screen), HasProposal && !IsCollapsed);
+  EXPECT_EQ(probe(Screen).right_panel_rail()->isVisibleTo(&Screen), HasProposal && IsCollapsed);
+  EXPECT_EQ(probe(Screen).right_rail_column()->isVisibleTo(&Screen), HasProposal && IsCollapsed);
 }
 
 TEST_F(RightPanelStateTest, CollapseAndExpandReturnAtTheRememberedWidthOnTheSameTab) {
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
   expect_mode(Screen, true, false);
-  Screen.editor_splitter->setSizes({total(Screen) - 500, 500});
-  Screen.right_tabs->setCurrentIndex(3);
+  probe(Screen).editor_splitter()->setSizes({total(Screen) - 500, 500});
+  probe(Screen).right_tabs()->setCurrentIndex(3);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 3);
-  EXPECT_EQ(Screen.right_panel_rail->currentIndex(), 3);
+  EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), 3);
 
-  Screen.collapse_panel_button->click();
+  probe(Screen).collapse_panel_button()->click();
   EXPECT_TRUE(Screen.is_right_panel_collapsed());
   expect_mode(Screen, true, true);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 500);
   EXPECT_TRUE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
-  EXPECT_EQ(Screen.right_panel_rail->currentIndex(), 3);
+  EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), 3);
 
   // A second collapse writes nothing.
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 999);
@@ -286,27 +289,27 @@ TEST_F(RightPanelStateTest, CollapseAndExpandReturnAtTheRememberedWidthOnTheSame
   EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 999);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 500);
 
-  Screen.expand_panel_button->click();
+  probe(Screen).expand_panel_button()->click();
   expect_mode(Screen, true, false);
-  EXPECT_EQ(Screen.editor_splitter->sizes()[1], 500);
+  EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[1], 500);
   EXPECT_FALSE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
-  EXPECT_EQ(Screen.right_tabs->currentIndex(), 3);
+  EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 3);
 }
 
 TEST_F(RightPanelStateTest, ARailClickOpensOnThatTabAndAClickBelowOnTheLastOne) {
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
-  Screen.right_tabs->setCurrentIndex(1);
+  probe(Screen).right_tabs()->setCurrentIndex(1);
   Screen.collapse_right_panel();
-  Q_EMIT Screen.right_panel_rail->TabActivated(2);
+  Q_EMIT probe(Screen).right_panel_rail()->TabActivated(2);
   EXPECT_FALSE(Screen.is_right_panel_collapsed());
-  EXPECT_EQ(Screen.right_tabs->currentIndex(), 2);
+  EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
   Screen.collapse_right_panel();
-  Q_EMIT Screen.right_panel_rail->TabActivated(-1);
+  Q_EMIT probe(Screen).right_panel_rail()->TabActivated(-1);
   EXPECT_FALSE(Screen.is_right_panel_collapsed());
-  EXPECT_EQ(Screen.right_tabs->currentIndex(), 2);
+  EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
 }
 
 TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStored) {
@@ -316,24 +319,24 @@ TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStor
   Screen.collapse_right_panel(false);
   QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));
   Screen.expand_right_panel();
-  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.right_panel().default_right_panel_width());
+  EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[1], Screen.right_panel().default_right_panel_width());
 
   // A width from a larger display leaves the editor its 640 px; one that does not convert
   // counts as missing.
   Screen.collapse_right_panel(false);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 3000);
   Screen.expand_right_panel();
-  EXPECT_EQ(Screen.editor_splitter->sizes()[0], pms::EDITOR_PANE_MIN_WIDTH);
+  EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[0], pms::EDITOR_PANE_MIN_WIDTH);
   Screen.collapse_right_panel(false);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), "wide");
   Screen.expand_right_panel();
-  EXPECT_EQ(Screen.editor_splitter->sizes()[1], Screen.right_panel().default_right_panel_width());
+  EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[1], Screen.right_panel().default_right_panel_width());
 
   // A writer's drag stores the width; the program's own sizes do not count until one.
   QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));
-  Screen.editor_splitter->setSizes({total(Screen) - 450, 450});
+  probe(Screen).editor_splitter()->setSizes({total(Screen) - 450, 450});
   EXPECT_FALSE(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).isValid());
-  Q_EMIT Screen.editor_splitter->splitterMoved(total(Screen) - 450, 1);
+  Q_EMIT probe(Screen).editor_splitter()->splitterMoved(total(Screen) - 450, 1);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 450);
 }
 
@@ -381,8 +384,8 @@ TEST_F(RightPanelStateTest, TheRestoreReadsTypedOrTextValuesTolerantly) {
       Settings.setValue(QString::fromUtf8(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), C.Collapsed);
     Settings.sync();
     ZozozuviVazazScreen Screen;
-    EXPECT_EQ(Screen.right_tabs->currentIndex(), C.ExpectedTab) << C.Tab.toString().toStdString();
-    EXPECT_EQ(Screen.right_panel_rail->currentIndex(), C.ExpectedTab);
+    EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), C.ExpectedTab) << C.Tab.toString().toStdString();
+    EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), C.ExpectedTab);
     EXPECT_EQ(Screen.is_right_panel_collapsed(), C.ExpectedCollapsed) << C.Collapsed.toString().toStdString();
     expect_mode(Screen, false, C.ExpectedCollapsed);
   }

@@ -29,6 +29,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/toast_texts.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
@@ -40,6 +41,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -90,15 +93,17 @@ class SidePanelsScreenTest : public test::TempDirTest {
   }
   QStringList headings() const {
     QStringList Out;
-    for (QTextBlock B = Screen->editor->document()->begin(); B.isValid(); B = B.next())
+    for (QTextBlock B = probe(*Screen).editor()->document()->begin(); B.isValid(); B = B.next())
       if (B.blockFormat().headingLevel() > 0) Out << QString::number(B.blockFormat().headingLevel()) + " " + B.text();
     return Out;
   }
-  int position_of(const QString& Text) const { return Screen->editor->document()->find(Text).selectionStart(); }
+  int position_of(const QString& Text) const {
+    return probe(*Screen).editor()->document()->find(Text).selectionStart();
+  }
   void caret_at(int Position) {
-    QTextCursor C(Screen->editor->document());
+    QTextCursor C(probe(*Screen).editor()->document());
     C.setPosition(Position);
-    Screen->editor->setTextCursor(C);
+    probe(*Screen).editor()->setTextCursor(C);
   }
   QStringList toasts() const { return test::toast_texts_over(*Screen); }
   std::shared_ptr<AnsweringPrompter> Ask;
@@ -108,7 +113,7 @@ class SidePanelsScreenTest : public test::TempDirTest {
 
 TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTickJumps) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p><h1>3. Objectives</h1><p>Forty villages.</p>");
-  QTextDocument* Doc = S.editor->document();
+  QTextDocument* Doc = probe(S).editor()->document();
   caret_at(position_of("lack"));
   const QString Before = Doc->toHtml();
   S.side_panels().on_section_checkbox_clicked("Timeline");
@@ -119,7 +124,7 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   S.side_panels().on_section_checkbox_clicked("Timeline");
   S.side_panels().on_section_checkbox_clicked("Objectives");  // already there as "3. Objectives"
   EXPECT_EQ(headings().size(), 3);
-  EXPECT_EQ(S.editor->textCursor().block().text(), "Forty villages.") << "the jump puts the caret in the body";
+  EXPECT_EQ(probe(S).editor()->textCursor().block().text(), "Forty villages.") << "the jump puts the caret in the body";
   Doc->undo();
   EXPECT_EQ(Doc->toHtml(), Before);
 
@@ -130,9 +135,9 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"Our Team"}));
 
   // The panel redrawn from the document: rows in document order, the inserted ones ticked.
-  S.sections_panel->render_sections({});
-  test::wait_until([&] { return S.sections_panel->list_widget->count() > 0; }, 500);
-  EXPECT_TRUE(S.sections_panel->item_of("Our Team"));
+  probe(S).sections_panel()->render_sections({});
+  test::wait_until([&] { return probe(S).sections_panel()->list_widget->count() > 0; }, 500);
+  EXPECT_TRUE(probe(S).sections_panel()->item_of("Our Team"));
 }
 
 // The Sections tab keeps what it read of the document until the document changes, and every kind
@@ -146,7 +151,7 @@ TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
     for (const SectionStatus& Row : proposal_sections::flatten_sections(S.side_panels().current_sections()))
       IsRead = IsRead || (Row.Name == Name && Row.IsPresent);
     S.side_panels().refresh_sections_panel();
-    const SectionRowWidget* Row = S.sections_panel->row_widget(Name);
+    const SectionRowWidget* Row = probe(S).sections_panel()->row_widget(Name);
     const bool IsShown = Row != nullptr && Row->checkbox_label->text() == "✓";
     EXPECT_EQ(IsRead, IsShown) << Name;
     return IsShown;
@@ -161,7 +166,7 @@ TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
   EXPECT_FALSE(is_shown_present("Timeline"));
   EXPECT_FALSE(is_shown_present("Timeline"));
 
-  QTextCursor Cursor(S.editor->document());
+  QTextCursor Cursor(probe(S).editor()->document());
   make_heading(Cursor, "Timeline");
   EXPECT_TRUE(is_shown_present("Timeline"));
 
@@ -173,14 +178,14 @@ TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
   Cursor.endEditBlock();
   EXPECT_TRUE(is_shown_present("Risk Analysis"));
 
-  S.editor->document()->undo();
+  probe(S).editor()->document()->undo();
   EXPECT_FALSE(is_shown_present("Risk Analysis"));
   EXPECT_TRUE(is_shown_present("Timeline"));
 }
 
 TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
-  QTextDocument* Doc = S.editor->document();
+  QTextDocument* Doc = probe(S).editor()->document();
   for (int I = 0; I < 200 && !S.sheet().new_section_starts_page(Doc->characterCount() - 1); ++I) {
     QTextCursor End(Doc);
     End.movePosition(QTextCursor::End);
@@ -196,22 +201,22 @@ TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
 
 TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHistoryAlone) {
   auto& S = open(NUMBERED);
-  QTextDocument* Doc = S.editor->document();
+  QTextDocument* Doc = probe(S).editor()->document();
   Doc->setModified(false);
   const QString Html = Doc->toHtml();
   const int Steps = Doc->availableUndoSteps();
   S.side_panels().on_section_jump_requested("Timeline");
-  EXPECT_EQ(S.editor->textCursor().block().text(), "Two years.");
-  ASSERT_EQ(S.editor->extraSelections().size(), 1) << "the heading is flashed";
-  EXPECT_EQ(S.editor->extraSelections()[0].cursor.selectedText(), "3. Timeline");
-  EXPECT_TRUE(test::wait_until([&] { return S.editor->extraSelections().isEmpty(); }, 1500));
+  EXPECT_EQ(probe(S).editor()->textCursor().block().text(), "Two years.");
+  ASSERT_EQ(probe(S).editor()->extraSelections().size(), 1) << "the heading is flashed";
+  EXPECT_EQ(probe(S).editor()->extraSelections()[0].cursor.selectedText(), "3. Timeline");
+  EXPECT_TRUE(test::wait_until([&] { return probe(S).editor()->extraSelections().isEmpty(); }, 1500));
   EXPECT_EQ(Doc->toHtml(), Html);
   EXPECT_FALSE(Doc->isModified());
   EXPECT_EQ(Doc->availableUndoSteps(), Steps);
   // A heading that is the document's last block keeps the caret at its start.
-  S.editor->setHtml("<p>Intro</p><h1>Budget</h1>");
+  probe(S).editor()->setHtml("<p>Intro</p><h1>Budget</h1>");
   S.side_panels().on_section_jump_requested("Budget");
-  EXPECT_EQ(S.editor->textCursor().position(), position_of("Budget"));
+  EXPECT_EQ(probe(S).editor()->textCursor().position(), position_of("Budget"));
 }
 
 TEST_F(SidePanelsScreenTest, ADuplicateCustomNameIsRefusedNamingTheExistingSection) {
@@ -221,12 +226,12 @@ TEST_F(SidePanelsScreenTest, ADuplicateCustomNameIsRefusedNamingTheExistingSecti
   EXPECT_EQ(Ask->Asked[0], "Section Already Exists | \"objectives\" is the same section as \"Objectives\", which is "
                            "already in this proposal.");
   EXPECT_TRUE(S.proposal()->CustomSectionNames.isEmpty());
-  EXPECT_EQ(S.editor->textCursor().block().text(), "Reach forty villages.");
+  EXPECT_EQ(probe(S).editor()->textCursor().block().text(), "Reach forty villages.");
 }
 
 TEST_F(SidePanelsScreenTest, RemovalAsksOnlyForWrittenTextAndOneUndoBringsItBack) {
   auto& S = open(NUMBERED + QString("<h1>Sustainability</h1><p></p>"));
-  QTextDocument* Doc = S.editor->document();
+  QTextDocument* Doc = probe(S).editor()->document();
   const QString Before = Doc->toPlainText();
   Ask->Answer = QMessageBox::No;
   S.side_panels().on_section_remove_requested("Timeline");
@@ -246,7 +251,7 @@ TEST_F(SidePanelsScreenTest, RemovalAsksOnlyForWrittenTextAndOneUndoBringsItBack
 
 TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep) {
   auto& S = open(NUMBERED);
-  QTextDocument* Doc = S.editor->document();
+  QTextDocument* Doc = probe(S).editor()->document();
   const QString Before = Doc->toHtml();
   EXPECT_EQ(S.side_panels().draggable_section_names(S.side_panels().current_sections()),
             QSet<QString>({"Problem Statement", "Objectives", "Timeline", "Budget"}));
@@ -266,7 +271,7 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   ImportPlan Plan;
   Plan.Items = {{"b", "", false, "B"}, {"gone", "", false, "Gone"}, {"a", "", false, "A"}};
   S.import_workflow().set_import_plan(Plan);
-  S.editor->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>");
+  probe(S).editor()->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>");
   S.side_panels().reorder_import_plan_to_document();
   QStringList Ids;
   for (const PlanItem& Item : S.import_workflow().import_plan()->Items) Ids << Item.SourceId;
@@ -284,11 +289,11 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   const std::int64_t CallId = Calls.save(Call);
   auto& S = open("<h1>Problem Statement</h1><p>Our village water committees meet monthly. Admin cost cap 10%.</p>",
                  CallId);
-  EXPECT_EQ(S.tab_labels()[S.donor_reqs_tab_index], "Donor Reqs (2/3)");
-  EXPECT_EQ(S.donor_reqs_warning_label->text(), "⚠ 1 donor requirement(s) pending");
+  EXPECT_EQ(S.tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (2/3)");
+  EXPECT_EQ(probe(S).donor_reqs_warning_label()->text(), "⚠ 1 donor requirement(s) pending");
   ASSERT_TRUE(S.budget());
   EXPECT_EQ(S.budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
-  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget ⚠");
+  EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget ⚠");
   EXPECT_FALSE(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)) << "nothing stored yet";
 
   // A budget line over the cap turns the cap point back to pending.
@@ -303,13 +308,14 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
     return int(QDialog::Accepted);
   };
   S.side_panels().on_budget_template_open(TemplateOpen::keep_current());
-  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget (100%)");
-  EXPECT_EQ(S.tab_labels()[S.donor_reqs_tab_index], "Donor Reqs (1/3)");
-  EXPECT_TRUE(S.donor_reqs_panel->list_widget->item(1)->text().endsWith("— Admin 12.0% — over the cap in Budget (cap 10%)"));
+  EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
+  EXPECT_EQ(S.tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (1/3)");
+  EXPECT_TRUE(probe(S).donor_reqs_panel()->list_widget->item(1)->text().endsWith(
+      "— Admin 12.0% — over the cap in Budget (cap 10%)"));
   // Editing the total rescales every line, and the cap is judged again.
-  S.budget_panel->total_input->setText("100,000");
-  S.budget_panel->total_input->setModified(true);  // as the writer's typing leaves it
-  Q_EMIT S.budget_panel->total_input->editingFinished();
+  probe(S).budget_panel()->total_input->setText("100,000");
+  probe(S).budget_panel()->total_input->setModified(true);  // as the writer's typing leaves it
+  Q_EMIT probe(S).budget_panel()->total_input->editingFinished();
   EXPECT_EQ(S.budget()->Lines[0]->Amount, Money::from_double(12000));
   EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->TotalAmount, Money::from_double(100000));
 }
@@ -333,11 +339,11 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   S.side_panels().on_insert_budget_clicked();
   QStringList Tables;
   int Count = 0;
-  for (QTextFrame* Frame : S.editor->document()->rootFrame()->childFrames())
+  for (QTextFrame* Frame : probe(S).editor()->document()->rootFrame()->childFrames())
     if (qobject_cast<QTextTable*>(Frame)) ++Count;
   EXPECT_EQ(Count, 1) << "the second insert replaced the first";
   EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Budget", "1 Timeline"}));
-  const QString Plain = S.editor->toPlainText();
+  const QString Plain = probe(S).editor()->toPlainText();
   EXPECT_LT(Plain.indexOf("Budget"), Plain.indexOf("Wells"));
   EXPECT_LT(Plain.indexOf("Wells"), Plain.indexOf("Timeline"));
   EXPECT_TRUE(toasts().contains("Budget table written into the Budget section."));
@@ -353,16 +359,16 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   S.answer_repository()->save(Snippet);
   caret_at(2);
   S.side_panels().refresh_answer_panel();
-  const auto Rows = S.answer_panel->list_container->findChildren<answer_panel::SnippetRow*>();
+  const auto Rows = probe(S).answer_panel()->list_container->findChildren<answer_panel::SnippetRow*>();
   ASSERT_EQ(Rows.size(), 1);
   Rows[0]->insert_button->click();
-  const QTextBlock Heading = S.editor->document()->begin();
+  const QTextBlock Heading = probe(S).editor()->document()->begin();
   EXPECT_EQ(Heading.text(), "Methodology");
   EXPECT_EQ(Heading.blockFormat().headingLevel(), 1);
   EXPECT_EQ(Heading.next().text(), "We measure every well.");
   EXPECT_EQ(Heading.next().blockFormat().headingLevel(), 0);
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
-  EXPECT_EQ(S.ai_action_label->text(), "Inserted \"M&E approach\"");
+  EXPECT_EQ(probe(S).ai_action_label()->text(), "Inserted \"M&E approach\"");
   S.side_panels().on_answer_insert_requested(4242);  // deleted meanwhile: nothing happens
   EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
 }
@@ -371,7 +377,9 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
 // the one shown; choosing the tab reads it.
 TEST_F(SidePanelsScreenTest, TheAnswersTabReadsTheStoreOnlyWhileItIsShown) {
   auto& S = open("<h1>Methodology</h1><p>We work with committees.</p>");
-  const auto rows = [&S] { return S.answer_panel->list_container->findChildren<answer_panel::SnippetRow*>().size(); };
+  const auto rows = [&S] {
+    return probe(S).answer_panel()->list_container->findChildren<answer_panel::SnippetRow*>().size();
+  };
   const auto save = [&S](const QString& Label) {
     AnswerSnippet Snippet;
     Snippet.OrganizationId = S.selected_organization_id();
@@ -380,12 +388,12 @@ TEST_F(SidePanelsScreenTest, TheAnswersTabReadsTheStoreOnlyWhileItIsShown) {
     Snippet.SectionKey = "methodology";
     S.answer_repository()->save(Snippet);
   };
-  S.right_tabs->setCurrentIndex(0);
+  probe(S).right_tabs()->setCurrentIndex(0);
   caret_at(2);
   save("M&E approach");
   S.side_panels().refresh_sections_panel();
   EXPECT_EQ(rows(), 0) << "read while another tab is shown";
-  S.right_tabs->setCurrentIndex(S.answers_tab_index);
+  probe(S).right_tabs()->setCurrentIndex(probe(S).answers_tab_index());
   EXPECT_EQ(rows(), 1) << "choosing the tab reads the store";
   save("Field visits");
   S.side_panels().refresh_sections_panel();
@@ -397,8 +405,8 @@ TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrThe
   S.show();
   const auto Listed = [&] {
     QStringList Names;
-    for (int R = 0; R < S.budget_panel->template_list->count(); ++R)
-      Names << S.budget_panel->template_list->item(R)->data(budget_panel::TEMPLATE_NAME_ROLE).toString();
+    for (int R = 0; R < probe(S).budget_panel()->template_list->count(); ++R)
+      Names << probe(S).budget_panel()->template_list->item(R)->data(budget_panel::TEMPLATE_NAME_ROLE).toString();
     return Names;
   };
   ASSERT_FALSE(Listed().contains("From the Budget page"));
@@ -410,8 +418,8 @@ TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrThe
     S.budget_repository()->save_template(Template);
   };
   MakeTemplate("From the Budget page");
-  S.right_tabs->setCurrentIndex(S.budget_tab_index == 0 ? 1 : 0);
-  S.right_tabs->setCurrentIndex(S.budget_tab_index);
+  probe(S).right_tabs()->setCurrentIndex(probe(S).budget_tab_index() == 0 ? 1 : 0);
+  probe(S).right_tabs()->setCurrentIndex(probe(S).budget_tab_index());
   EXPECT_TRUE(Listed().contains("From the Budget page")) << "showing the Budget tab reads the templates again";
 
   MakeTemplate("Lean budget");
@@ -449,7 +457,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   EXPECT_EQ(S.budget()->SourceTemplateName, "Standard");
   EXPECT_FALSE(S.budget_repository()->get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
   EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->Lines.size(), 2u);
-  EXPECT_EQ(S.tab_labels()[S.budget_tab_index], "Budget (100%)");
+  EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
   // The template already applied opens the editor on the budget as it is: hand edits survive.
   ProposalBudget Edited = *S.budget();
   Ask->OnDialog = [&](QDialog* Dialog) {
@@ -463,9 +471,9 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
 
 TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsFormatting) {
   auto& S = open("<h1>Methodology</h1><p>We train <b>village</b> committees.</p>");
-  QTextCursor Selection = S.editor->document()->find("We train village committees.");
+  QTextCursor Selection = probe(S).editor()->document()->find("We train village committees.");
   ASSERT_FALSE(Selection.isNull());
-  S.editor->setTextCursor(Selection);
+  probe(S).editor()->setTextCursor(Selection);
   std::optional<AnswerSnippet> Draft;
   Ask->OnDialog = [&](QDialog* Dialog) {
     auto* Library = static_cast<AnswerLibraryDialog*>(Dialog);
@@ -482,8 +490,8 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
   EXPECT_TRUE(std::any_of(Matching.begin(), Matching.end(), [](const AnswerSnippet& A) { return A.Label == "Training"; }));
   // A selection of white space only opens nothing.
   Draft.reset();
-  QTextCursor Blank(S.editor->document());
-  S.editor->setTextCursor(Blank);
+  QTextCursor Blank(probe(S).editor()->document());
+  probe(S).editor()->setTextCursor(Blank);
   S.side_panels().on_save_snippet_requested();
   EXPECT_FALSE(Draft);
 }

@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/proposal_sections.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -22,6 +23,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -33,33 +36,34 @@ class StatusBandTest : public test::TempDirTest {
     Screen = std::make_unique<ZozozuviVazazScreen>();
   }
   void move_caret(int Position) {
-    QTextCursor Cursor(Screen->editor->document());
+    QTextCursor Cursor(probe(*Screen).editor()->document());
     Cursor.setPosition(Position);
-    Screen->editor->setTextCursor(Cursor);
+    probe(*Screen).editor()->setTextCursor(Cursor);
   }
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(StatusBandTest, StartsEmptyWithTheGhostSwitchOn) {
-  EXPECT_EQ(Screen->autosave_label->text(), "");
-  EXPECT_EQ(Screen->word_count_label->text(), "0 words");
-  EXPECT_EQ(Screen->tone_label->text(), "Tone —");
-  EXPECT_TRUE(Screen->ghost_toggle_button->isCheckable());
-  EXPECT_TRUE(Screen->ghost_toggle_button->isChecked());
-  EXPECT_EQ(Screen->ghost_toggle_button->text(), "Ghost text on");
-  EXPECT_EQ(Screen->ghost_toggle_button->toolTip(), "Inline AI suggestions as you type. Tab accepts, Esc dismisses.");
-  EXPECT_EQ(Screen->ai_action_label->text(), "");
-  EXPECT_EQ(Screen->donor_reqs_warning_label->text(), "");
-  EXPECT_TRUE(Screen->donor_reqs_warning_label->styleSheet().startsWith(
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), "");
+  EXPECT_EQ(probe(*Screen).word_count_label()->text(), "0 words");
+  EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone —");
+  EXPECT_TRUE(probe(*Screen).ghost_toggle_button()->isCheckable());
+  EXPECT_TRUE(probe(*Screen).ghost_toggle_button()->isChecked());
+  EXPECT_EQ(probe(*Screen).ghost_toggle_button()->text(), "Ghost text on");
+  EXPECT_EQ(probe(*Screen).ghost_toggle_button()->toolTip(),
+            "Inline AI suggestions as you type. Tab accepts, Esc dismisses.");
+  EXPECT_EQ(probe(*Screen).ai_action_label()->text(), "");
+  EXPECT_EQ(probe(*Screen).donor_reqs_warning_label()->text(), "");
+  EXPECT_TRUE(probe(*Screen).donor_reqs_warning_label()->styleSheet().startsWith(
       "color:" + widgets_common::PALETTE().at("warn") + "; font-size:"));
-  QWidget* Band = Screen->word_count_label->parentWidget();
+  QWidget* Band = probe(*Screen).word_count_label()->parentWidget();
   EXPECT_EQ(Band->objectName(), "ProposalStatusBar");
   EXPECT_EQ(Band->styleSheet(), pms::command_strip_stylesheet("ProposalStatusBar", theme::COLORS().at("surface"), true));
   // The counting labels keep the width of their widest text, so nothing beside them shifts.
-  const int Reserved = Screen->word_count_label->minimumWidth();
-  Screen->word_count_label->setText(pms::word_count_text(88888, 888, 888));
-  EXPECT_GE(Reserved, Screen->word_count_label->sizeHint().width());
-  EXPECT_GT(Screen->autosave_label->minimumWidth(), 0);
+  const int Reserved = probe(*Screen).word_count_label()->minimumWidth();
+  probe(*Screen).word_count_label()->setText(pms::word_count_text(88888, 888, 888));
+  EXPECT_GE(Reserved, probe(*Screen).word_count_label()->sizeHint().width());
+  EXPECT_GT(probe(*Screen).autosave_label()->minimumWidth(), 0);
 }
 
 // An import's warnings can run to a thousand characters: the band cuts them, the window keeps
@@ -68,7 +72,7 @@ TEST_F(StatusBandTest, ALongMessageDoesNotWidenTheScreen) {
   Screen->resize(1000, 700);
   Screen->show();
   test::spin(50);
-  Screen->ai_action_label->setText(QString(40, u'w') + QStringLiteral(" warning").repeated(120));
+  probe(*Screen).ai_action_label()->setText(QString(40, u'w') + QStringLiteral(" warning").repeated(120));
   test::spin(50);
   EXPECT_EQ(Screen->width(), 1000);
 }
@@ -86,91 +90,91 @@ TEST(WordCountText, GroupsTheCountButNotThePages) {
 // Caret moves and, with a proposal open, edits restart one 120 ms refresh; edits without a
 // proposal schedule nothing.
 TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
-  Screen->editor->setPlainText("one two three");
-  EXPECT_EQ(Screen->word_count_label->text(), "0 words");
-  EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "3 words · Page 1 of 1"; }));
+  probe(*Screen).editor()->setPlainText("one two three");
+  EXPECT_EQ(probe(*Screen).word_count_label()->text(), "0 words");
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text() == "3 words · Page 1 of 1"; }));
   move_caret(0);
   test::spin(200);
   // An edit away from the caret, with no proposal open, schedules nothing; a caret move does.
-  QTextCursor Elsewhere(Screen->editor->document());
+  QTextCursor Elsewhere(probe(*Screen).editor()->document());
   Elsewhere.movePosition(QTextCursor::End);
   Elsewhere.insertText(" four");
   test::spin(250);
-  EXPECT_EQ(Screen->word_count_label->text(), "3 words · Page 1 of 1");
+  EXPECT_EQ(probe(*Screen).word_count_label()->text(), "3 words · Page 1 of 1");
   move_caret(3);
-  EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "4 words · Page 1 of 1"; }));
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text() == "4 words · Page 1 of 1"; }));
 
   Screen->open_blank_proposal();
-  Screen->editor->setPlainText("alpha beta");
-  QTextCursor Cursor = Screen->editor->textCursor();
+  probe(*Screen).editor()->setPlainText("alpha beta");
+  QTextCursor Cursor = probe(*Screen).editor()->textCursor();
   Cursor.movePosition(QTextCursor::End);
   for (const char* Word : {" gamma", " delta", " epsilon"}) {
     Cursor.insertText(Word);
     test::spin(20);
-    EXPECT_NE(Screen->word_count_label->text(), "5 words · Page 1 of 1");
+    EXPECT_NE(probe(*Screen).word_count_label()->text(), "5 words · Page 1 of 1");
   }
-  EXPECT_TRUE(test::wait_until([&] { return Screen->word_count_label->text() == "5 words · Page 1 of 1"; }));
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text() == "5 words · Page 1 of 1"; }));
 }
 
 // Each word and page refresh restarts the tone's own debounce; once the text is quiet the tone
 // of the caret's section appears, and it follows the caret into another section.
 TEST_F(StatusBandTest, TheToneAppearsOnceTheTextIsQuietAndFollowsTheCaret) {
   Screen->open_blank_proposal();
-  Screen->editor->setHtml(
+  probe(*Screen).editor()->setHtml(
       "<h1>Executive Summary</h1>"
       "<p>Furthermore, the organisation shall therefore ensure compliance with the stated requirements.</p>"
       "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
-  const QString Plain = Screen->editor->toPlainText();
+  const QString Plain = probe(*Screen).editor()->toPlainText();
   move_caret(Plain.indexOf("gonna"));
   // The word and page text never computes the tone itself: that waits for the quiet.
   Screen->refresh_status_bar();
-  EXPECT_EQ(Screen->tone_label->text(), "Tone —");
-  EXPECT_TRUE(test::wait_until([&] { return Screen->tone_label->text() == "Tone Informal"; }, 15000))
-      << Screen->tone_label->text().toStdString();
+  EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone —");
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).tone_label()->text() == "Tone Informal"; }, 15000))
+      << probe(*Screen).tone_label()->text().toStdString();
   move_caret(Plain.indexOf("Furthermore"));
-  EXPECT_TRUE(test::wait_until([&] { return Screen->tone_label->text() == "Tone Formal"; }, 15000))
-      << Screen->tone_label->text().toStdString();
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).tone_label()->text() == "Tone Formal"; }, 15000))
+      << probe(*Screen).tone_label()->text().toStdString();
   // An empty document has no tone to tell.
-  Screen->editor->clear();
-  EXPECT_TRUE(test::wait_until([&] { return Screen->tone_label->text() == "Tone Unknown"; }, 15000))
-      << Screen->tone_label->text().toStdString();
+  probe(*Screen).editor()->clear();
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).tone_label()->text() == "Tone Unknown"; }, 15000))
+      << probe(*Screen).tone_label()->text().toStdString();
 }
 
 // A caret move also brings the ribbon's format summary (size field, B/I/U) to the caret.
 TEST_F(StatusBandTest, ACaretMoveRefreshesTheFormatSummaryToo) {
   Screen->open_blank_proposal();
-  Screen->editor->setHtml("<p>plain <b><i><span style=\"font-size:18pt\">loud</span></i></b></p>");
+  probe(*Screen).editor()->setHtml("<p>plain <b><i><span style=\"font-size:18pt\">loud</span></i></b></p>");
   move_caret(8);
-  EXPECT_TRUE(test::wait_until([&] { return Screen->bold_button->isChecked(); }));
-  EXPECT_TRUE(Screen->italic_button->isChecked());
-  EXPECT_FALSE(Screen->underline_button->isChecked());
+  EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).bold_button()->isChecked(); }));
+  EXPECT_TRUE(probe(*Screen).italic_button()->isChecked());
+  EXPECT_FALSE(probe(*Screen).underline_button()->isChecked());
   EXPECT_EQ(Screen->formatting().shown_point_size(), 18.0);
   move_caret(2);
-  EXPECT_TRUE(test::wait_until([&] { return !Screen->bold_button->isChecked(); }));
+  EXPECT_TRUE(test::wait_until([&] { return !probe(*Screen).bold_button()->isChecked(); }));
   EXPECT_NE(Screen->formatting().shown_point_size(), 18.0);
 }
 
 TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
   Screen->refresh_tone_label();
-  EXPECT_EQ(Screen->tone_label->text(), "Tone Unknown");
+  EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone Unknown");
 
   Screen->open_blank_proposal();
-  Screen->editor->setHtml(
+  probe(*Screen).editor()->setHtml(
       "<p>Hey guys, this is awesome stuff!</p>"
       "<h1>Executive Summary</h1>"
       "<p>Furthermore, the organisation shall therefore ensure compliance with the stated requirements.</p>"
       "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
-  const QString Plain = Screen->editor->toPlainText();
+  const QString Plain = probe(*Screen).editor()->toPlainText();
   move_caret(Plain.indexOf("Furthermore"));
   const std::vector<SectionStatus> Sections = Screen->side_panels().current_sections();
   EXPECT_EQ(Screen->side_panels().current_section_name(Sections), "Executive Summary");
   Screen->refresh_tone_label();
-  const QString SummaryTone = Screen->tone_label->text();
+  const QString SummaryTone = probe(*Screen).tone_label()->text();
   move_caret(Plain.indexOf("gonna"));
   EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "Budget");
   Screen->refresh_tone_label();
-  EXPECT_EQ(Screen->tone_label->text(), "Tone Informal");
-  EXPECT_NE(SummaryTone, Screen->tone_label->text());
+  EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone Informal");
+  EXPECT_NE(SummaryTone, probe(*Screen).tone_label()->text());
   move_caret(2);
   EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "");
 }

@@ -15,6 +15,7 @@
 #include "screens/proposal_maker/toast_texts.h"
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "support/text_documents.h"
@@ -33,6 +34,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -116,7 +119,7 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_EQ(Record.TemplateId, u8("T061"));
   EXPECT_TRUE(Record.ShowPageNumbers);
   EXPECT_EQ(Record.FooterText, u8("Confidential"));
-  const QTextDocument& Document = *Screen->editor->document();
+  const QTextDocument& Document = *probe(*Screen).editor()->document();
   EXPECT_TRUE(template_document::has_contents_table(Document));
   EXPECT_TRUE(Document.toPlainText().contains(u8("[Project title]")));
   EXPECT_TRUE(Document.toPlainText().contains(u8("GRANT PROPOSAL \u00b7 WASH")));
@@ -150,7 +153,7 @@ TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
 TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestores) {
   ASSERT_TRUE(pick("T061", "new"));
   const std::int64_t Id = *Screen->proposal()->Id;
-  QTextDocument& Document = *Screen->editor->document();
+  QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toPlainText();
   ASSERT_TRUE(pick("T001", "apply"));
   EXPECT_TRUE(Ask->HadApplyButton);
@@ -172,7 +175,7 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   EXPECT_NE(Document.toPlainText(), Before);
   // The page numbers written after the application join its undo step.
   Screen->show();
-  Screen->editor->recompute_page_breaks();
+  probe(*Screen).editor()->recompute_page_breaks();
   EXPECT_GT(Screen->templates().refresh_template_contents(), 0);
   Document.undo();
   EXPECT_EQ(Document.toPlainText(), Before);
@@ -181,9 +184,9 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
 
 TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBriefly) {
   ASSERT_TRUE(pick("T061", "new"));
-  const QStringList Headings = template_apply::detail::top_level_headings(*Screen->editor->document());
+  const QStringList Headings = template_apply::detail::top_level_headings(*probe(*Screen).editor()->document());
   ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
-  EXPECT_EQ(template_apply::detail::top_level_headings(*Screen->editor->document()), Headings);
+  EXPECT_EQ(template_apply::detail::top_level_headings(*probe(*Screen).editor()->document()), Headings);
   EXPECT_EQ(toasts().constLast(),
             u8("Applied \u201cWASH Proposal\u201d: kept 12 section(s) as written, added 0. Restyled to Classic: body text "
                "Georgia 12 pt. Ctrl+Z takes the document back; the version before is in Version History."));
@@ -191,7 +194,7 @@ TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBr
 
 TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   ASSERT_TRUE(pick("T061", "new"));
-  QTextDocument& Document = *Screen->editor->document();
+  QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
   Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
@@ -206,10 +209,10 @@ TEST_F(TemplateActionsTest, NumbersTheContentsFromTheEditorsPages) {
   EXPECT_EQ(Screen->templates().refresh_template_contents(), 0);
   ASSERT_TRUE(pick("T061", "new"));
   Screen->show();
-  Screen->editor->recompute_page_breaks();
+  probe(*Screen).editor()->recompute_page_breaks();
   EXPECT_GT(Screen->templates().refresh_template_contents(), 0);
-  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());  // a new proposal keeps an empty history
-  const auto Rows = template_document::contents_rows(*Screen->editor->document());
+  EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());  // a new proposal keeps an empty history
+  const auto Rows = template_document::contents_rows(*probe(*Screen).editor()->document());
   ASSERT_FALSE(Rows.empty());
   EXPECT_EQ(Screen->templates().refresh_template_contents(), 0);  // nothing moved, nothing rewritten
 }
@@ -218,7 +221,7 @@ TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrde
   ASSERT_TRUE(pick("T061", "new"));
   const auto row_texts = [&] {
     QStringList Texts;
-    for (const auto& [Block, Key] : template_document::contents_rows(*Screen->editor->document()))
+    for (const auto& [Block, Key] : template_document::contents_rows(*probe(*Screen).editor()->document()))
       Texts << Block.text().section(u'\t', 0, 0);
     return Texts;
   };
@@ -235,10 +238,10 @@ TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrde
 TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {
   const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(Screen->open_blank_proposal());
-  Screen->sections_panel->select_sections({u8("Methodology")});
-  Screen->sections_panel->generate_button->click();
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
-  const QString Html = Screen->editor->document()->toHtml();
+  probe(*Screen).sections_panel()->select_sections({u8("Methodology")});
+  probe(*Screen).sections_panel()->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 6000));
+  const QString Html = probe(*Screen).editor()->document()->toHtml();
   EXPECT_TRUE(Html.contains(u8("How the work will be done")));  // the banner's tagline
   EXPECT_TRUE(Html.contains(u8("Key activities")));              // its table
   EXPECT_TRUE(Html.contains(u8("<img")));                        // its chart
@@ -249,18 +252,18 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(Screen->open_blank_proposal());
   Provider->hold();
-  Screen->sections_panel->select_sections({u8("Budget")});
-  Screen->sections_panel->generate_button->click();
+  probe(*Screen).sections_panel()->select_sections({u8("Budget")});
+  probe(*Screen).sections_panel()->generate_button->click();
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   const std::size_t Versions = Proposals.list_versions(*Screen->proposal()->Id).size();
-  const QString Text = Screen->editor->document()->toPlainText();
+  const QString Text = probe(*Screen).editor()->document()->toPlainText();
   EXPECT_FALSE(Screen->apply_template_to_current(u8("T061")));
   EXPECT_EQ(toasts().constLast(), u8("Wait for \u26a1 Generate to finish, then apply the template."));
   EXPECT_EQ(Proposals.list_versions(*Screen->proposal()->Id).size(), Versions);
-  EXPECT_EQ(Screen->editor->document()->toPlainText(), Text);
+  EXPECT_EQ(probe(*Screen).editor()->document()->toPlainText(), Text);
   EXPECT_TRUE(Screen->proposal()->TemplateId.isEmpty());
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+  ASSERT_TRUE(test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 6000));
 }
 
 TEST_F(TemplateActionsTest, LoadingMergesARepeatedSectionAndKeepsItsPicture) {
@@ -269,11 +272,11 @@ TEST_F(TemplateActionsTest, LoadingMergesARepeatedSectionAndKeepsItsPicture) {
   Record.ContentHtml = u8("<h1>Budget</h1><p>Costs.</p><h1>Risks</h1><p>Floods.</p><h1>2. Budget</h1><p><img src=\"") +
                        write_file(u8("chart.png"), "x") + u8("\" width=\"20\" height=\"20\"></p>");
   ASSERT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
-  const QString Text = Screen->editor->document()->toPlainText();
+  const QString Text = probe(*Screen).editor()->document()->toPlainText();
   EXPECT_EQ(Text.count(u8("Budget")), 1);
   EXPECT_EQ(Text.count(QChar(QChar::ObjectReplacementCharacter)), 1);
   EXPECT_LT(Text.indexOf(QChar(QChar::ObjectReplacementCharacter)), Text.indexOf(u8("Risks")));
-  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
 }
 
 // Run by hand with --gtest_also_run_disabled_tests: writes a generated section with its visuals.
@@ -287,9 +290,9 @@ TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
   std::weak_ptr<test::FakeProvider> Weak = Provider;
   Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
   ASSERT_TRUE(Screen->open_blank_proposal());
-  Screen->sections_panel->select_sections({u8("M&E")});
-  Screen->sections_panel->generate_button->click();
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->sections_panel->is_generating(); }, 6000));
+  probe(*Screen).sections_panel()->select_sections({u8("M&E")});
+  probe(*Screen).sections_panel()->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 6000));
   Screen->resize(1200, 1400);
   Screen->show();
   QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "services/document/print_layout.h"
 #include "services/visuals/store.h"
 #include "support/pdf_pages.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
@@ -26,6 +27,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -69,7 +72,7 @@ class TemplatePagesTest : public test::TempDirTest {
   // The PDF export's pagination of the open proposal; Copy is its print document afterwards.
   int export_pages(std::unique_ptr<QTextDocument>& Copy, double& PageHeight) {
     Proposal Printed = *Screen->proposal();
-    Printed.ContentHtml = Screen->editor->toHtml();
+    Printed.ContentHtml = probe(*Screen).editor()->toHtml();
     if (SideMarginCm) Printed.MarginLeftCm = Printed.MarginRightCm = *SideMarginCm;
     const int Pages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
     PageHeight = Copy->pageSize().height();
@@ -84,7 +87,7 @@ TEST_F(TemplatePagesTest, ChartsStayInsideANarrowTextColumnOnScreenAndInThePdf) 
   // Side margins this wide leave a text column narrower than a chart is drawn (a sheet is A4
   // in any window).
   open_notice_with_template(1000);
-  ProposalEditor& Editor = *Screen->editor;
+  ProposalEditor& Editor = *probe(*Screen).editor();
   SideMarginCm = 3.5;
   const Proposal& Record = *Screen->proposal();
   Editor.apply_document_margins_cm(Record.MarginTopCm, Record.MarginBottomCm, *SideMarginCm, *SideMarginCm);
@@ -106,7 +109,7 @@ TEST_F(TemplatePagesTest, ChartsStayInsideANarrowTextColumnOnScreenAndInThePdf) 
 
 TEST_F(TemplatePagesTest, TheDocumentEndsInTextAndThePdfHasNoEmptyLastSheet) {
   open_notice_with_template(1400);
-  const QTextBlock Last = Screen->editor->document()->lastBlock();
+  const QTextBlock Last = probe(*Screen).editor()->document()->lastBlock();
   EXPECT_FALSE(text::is_blank(Last.text())) << "the document ends in an empty paragraph";
 
   std::unique_ptr<QTextDocument> Copy;

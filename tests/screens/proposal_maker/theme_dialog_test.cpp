@@ -4,6 +4,7 @@
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "core/theme.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -26,6 +27,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -103,7 +106,7 @@ class ThemeCommandTest : public test::TempDirTest {
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   }
   QTextCharFormat red_format() const {
-    QTextCursor Cursor = Screen->editor->document()->find(u8("Red"));
+    QTextCursor Cursor = probe(*Screen).editor()->document()->find(u8("Red"));
     return Cursor.charFormat();
   }
   std::shared_ptr<DialogPrompter> Ask;
@@ -119,7 +122,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
   } Cases[] = {{"", false, {}, false}, {"", true, {}, true}, {"plan.docx", false, true, true}, {"plan.docx", true, false, false}};
   for (const Case& C : Cases) {
     open(u8(C.ImportedFrom), C.IsKept);
-    const QString Plain = Screen->editor->toPlainText();
+    const QString Plain = probe(*Screen).editor()->toPlainText();
     const QTextCharFormat Before = red_format();
     Ask->OnDialog = [&C](QDialog& Dialog) {
       auto& Themes = dynamic_cast<ThemePickerDialog&>(Dialog);
@@ -134,7 +137,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
     EXPECT_EQ(After.PreserveSourceFormatting, C.IsKeptAfter) << C.ImportedFrom << C.IsKept;
     EXPECT_EQ(After.MarginTopCm, 3.0);
     EXPECT_EQ(After.MarginRightCm, 2.5);
-    EXPECT_EQ(Screen->editor->toPlainText(), Plain);
+    EXPECT_EQ(probe(*Screen).editor()->toPlainText(), Plain);
     const QTextCharFormat Now = red_format();
     EXPECT_EQ(Now.foreground().color(), QColor(u8("#ff0000")));
     EXPECT_EQ(Now.fontWeight(), 700);
@@ -159,8 +162,9 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
 
 TEST_F(ThemeCommandTest, TheFontBoxesShowTheThemesTypeWithoutACaretMove) {
   open(u8(""), false);
-  Screen->editor->setTextCursor(Screen->editor->document()->find(u8("Red")));
-  ASSERT_TRUE(test::wait_until([this] { return Screen->font_family_combo->currentText() == u8("Courier"); }, 10000));
+  probe(*Screen).editor()->setTextCursor(probe(*Screen).editor()->document()->find(u8("Red")));
+  ASSERT_TRUE(
+      test::wait_until([this] { return probe(*Screen).font_family_combo()->currentText() == u8("Courier"); }, 10000));
   Ask->OnDialog = [](QDialog& Dialog) {
     auto& Themes = dynamic_cast<ThemePickerDialog&>(Dialog);
     Themes.on_apply_clicked(u8("Formal Tender"));
@@ -168,8 +172,8 @@ TEST_F(ThemeCommandTest, TheFontBoxesShowTheThemesTypeWithoutACaretMove) {
   };
   Screen->sheet().on_theme_clicked();
   EXPECT_EQ(red_format().fontFamilies().toStringList().value(0), u8("Times New Roman"));
-  EXPECT_EQ(Screen->font_family_combo->currentText(), u8("Times New Roman"));
-  EXPECT_EQ(Screen->font_size_combo->currentText(), u8("12"));
+  EXPECT_EQ(probe(*Screen).font_family_combo()->currentText(), u8("Times New Roman"));
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), u8("12"));
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "widgets/prompter.h"
+#include "support/proposal_maker_probe.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 // Nothing here may ask the user anything: every question is recorded as a failure.
 class SilentPrompter : public Prompter {
@@ -61,7 +64,7 @@ class TwoWindowsTest : public ::testing::Test {
 
   // Types Text at the end and saves as the timer or the close would.
   static void type_and_save(ZozozuviVazazScreen& Screen, const QString& Text) {
-    QTextCursor Cursor(Screen.editor->document());
+    QTextCursor Cursor(probe(Screen).editor()->document());
     Cursor.movePosition(QTextCursor::End);
     Cursor.insertText(Text);
     Screen.save_pending_changes();

@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/dialogs/visual_editor.h"
 #include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
@@ -30,6 +31,8 @@
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -83,7 +86,7 @@ class VisualEditingTest : public test::TempDirTest {
     return Ids;
   }
   std::vector<std::pair<int, QString>> pictures() const {
-    return document_visuals::image_positions(*Screen->editor->document());
+    return document_visuals::image_positions(*probe(*Screen).editor()->document());
   }
   QStringList toasts() const { return test::toast_texts_over(*Screen, 21); }
   std::shared_ptr<DialogPrompter> Ask;
@@ -98,7 +101,7 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   const auto [Position, Before] = pictures().front();
   Screen->sheet().on_visual_edit_requested(Position, Ids[0]);  // cancelled
   EXPECT_EQ(pictures().front().second, Before);
-  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
 
   Ask->OnDialog = [](QDialog& Dialog) {
     auto& Editor = dynamic_cast<VisualEditorDialog&>(Dialog);
@@ -113,7 +116,7 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   EXPECT_FALSE(Store->load(Ids[0])->IsSample);
   EXPECT_EQ(Store->load(Ids[0])->Rows, (QList<QStringList>{{u8("Sample"), u8("250")}}));
   EXPECT_TRUE(Proposals.get_by_id(ProposalId)->ContentHtml.contains(QFileInfo(After).fileName()));  // saved at once
-  Screen->editor->undo();
+  probe(*Screen).editor()->undo();
   EXPECT_EQ(pictures().front().second, Before);
 
   // The record's data file is gone: a warning, no dialog.
@@ -141,7 +144,7 @@ TEST_F(VisualEditingTest, ARedrawTheDiskRefusesLeavesTheChartAndItsFiguresAsThey
   }
   EXPECT_TRUE(toasts().contains(u8("Couldn't redraw the chart. Check there is free disk space, then try again.")));
   EXPECT_EQ(pictures().front().second, Before);
-  EXPECT_FALSE(Screen->editor->document()->isUndoAvailable());
+  EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
   // The record keeps its figures and its sample mark; no half-written picture is left behind.
   const std::optional<VisualSpec> Kept = Store->load(Ids[0]);
   ASSERT_TRUE(Kept.has_value());
@@ -185,7 +188,7 @@ TEST_F(VisualEditingTest, TheBudgetRedrawsEveryDonutFromItsTopLevelLinesInOneUnd
     return Revisions;
   };
   const QList<int> Redrawn = revisions();
-  Screen->editor->undo();  // the two swaps go back together
+  probe(*Screen).editor()->undo();  // the two swaps go back together
   const QList<int> Undone = revisions();
   for (int I = 0; I < Ids.size(); ++I) {
     EXPECT_EQ(Redrawn[I] > Undone[I], I == 0 || I == 2) << I;

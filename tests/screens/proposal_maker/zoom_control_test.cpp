@@ -7,10 +7,13 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 
 namespace qz {
 namespace {
+
+using test::probe;
 
 namespace pms = proposal_maker_screen;
 
@@ -20,12 +23,14 @@ class ZoomControlTest : public test::TempDirTest {
     pms::register_screen();
     QSettings().clear();
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    qz::connect(Screen->editor, &ProposalEditor::ZoomChanged, Screen->editor, [this](int P) { Changes.push_back(P); }, Qt::DirectConnection);
+    qz::connect(
+        probe(*Screen).editor(), &ProposalEditor::ZoomChanged, probe(*Screen).editor(),
+        [this](int P) { Changes.push_back(P); }, Qt::DirectConnection);
   }
   void expect_shows(int Percent) {
-    EXPECT_EQ(Screen->editor->zoom_percent(), Percent);
-    EXPECT_EQ(Screen->zoom_slider->value(), Percent);
-    EXPECT_EQ(Screen->zoom_reset_button->text(), QString::number(Percent) + "%");
+    EXPECT_EQ(probe(*Screen).editor()->zoom_percent(), Percent);
+    EXPECT_EQ(probe(*Screen).zoom_slider()->value(), Percent);
+    EXPECT_EQ(probe(*Screen).zoom_reset_button()->text(), QString::number(Percent) + "%");
   }
   std::unique_ptr<ZozozuviVazazScreen> Screen;
   std::vector<int> Changes;
@@ -33,28 +38,28 @@ class ZoomControlTest : public test::TempDirTest {
 
 TEST_F(ZoomControlTest, StartsAtTheDefaultWithTheEditorsRange) {
   expect_shows(100);
-  EXPECT_EQ(Screen->zoom_slider->minimum(), 50);
-  EXPECT_EQ(Screen->zoom_slider->maximum(), 150);
-  EXPECT_EQ(Screen->zoom_slider->toolTip(), "Zoom the page, 50–150% (Ctrl/Cmd + scroll)");
+  EXPECT_EQ(probe(*Screen).zoom_slider()->minimum(), 50);
+  EXPECT_EQ(probe(*Screen).zoom_slider()->maximum(), 150);
+  EXPECT_EQ(probe(*Screen).zoom_slider()->toolTip(), "Zoom the page, 50–150% (Ctrl/Cmd + scroll)");
   EXPECT_TRUE(Changes.empty());
 }
 
 // Every way of zooming goes through the editor once; the limits change nothing and emit nothing.
 TEST_F(ZoomControlTest, SliderStepsAndResetStayInStepWithTheEditor) {
-  Screen->zoom_slider->setValue(87);
+  probe(*Screen).zoom_slider()->setValue(87);
   expect_shows(87);
   Screen->zoom_in();
   expect_shows(97);
-  Screen->editor->set_zoom_percent(55);
+  probe(*Screen).editor()->set_zoom_percent(55);
   Screen->zoom_out();
   expect_shows(50);
   const std::size_t AtFloor = Changes.size();
   Screen->zoom_out();
   EXPECT_EQ(Changes.size(), AtFloor);
-  Screen->editor->set_zoom_percent(150);
+  probe(*Screen).editor()->set_zoom_percent(150);
   Screen->zoom_in();
   expect_shows(150);
-  Screen->zoom_reset_button->click();
+  probe(*Screen).zoom_reset_button()->click();
   expect_shows(100);
   EXPECT_EQ(Changes, (std::vector<int>{87, 97, 55, 50, 150, 100}));
 }

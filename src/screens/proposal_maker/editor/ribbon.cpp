@@ -93,14 +93,19 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   };
 
   const auto [FamilyCombo, SizeCombo] = formatting_->build_font_controls();
+  FamilyCombo->setObjectName(QStringLiteral("ProposalFontFamilyCombo"));
+  SizeCombo->setObjectName(QStringLiteral("ProposalFontSizeCombo"));
   AddGroup({FamilyCombo, SizeCombo}, false);
 
   bold_button = IconButton(QStringLiteral("B"), QStringLiteral("Bold"),
                            [this] { formatting_->toggle_char_format(QStringLiteral("bold")); }, true);
+  bold_button->setObjectName(QStringLiteral("ProposalBoldButton"));
   italic_button = IconButton(QStringLiteral("I"), QStringLiteral("Italic"),
                              [this] { formatting_->toggle_char_format(QStringLiteral("italic")); }, true);
+  italic_button->setObjectName(QStringLiteral("ProposalItalicButton"));
   underline_button = IconButton(QStringLiteral("U"), QStringLiteral("Underline"),
                                 [this] { formatting_->toggle_char_format(QStringLiteral("underline")); }, true);
+  underline_button->setObjectName(QStringLiteral("ProposalUnderlineButton"));
   // The letters preview their format; the "B" turns bold only while checked, through the sheet.
   QFont ItalicFont = italic_button->font();
   ItalicFont.setItalic(true);
@@ -136,6 +141,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   insert_page_button = GhostButton(QStringLiteral("Insert page ▾"), QStringLiteral("ghost"),
                                    QStringLiteral("Insert a cover, contents, section or annexure page"),
                                    [this] { sheet_->on_insert_page_menu(); }, QStringLiteral("file-plus"));
+  insert_page_button->setObjectName(QStringLiteral("ProposalInsertPageButton"));
   QPushButton* InsertImage = IconButton({}, QStringLiteral("Insert image"),
                                         [this] { formatting_->on_insert_image_clicked(); }, false,
                                         QStringLiteral("image"));
@@ -145,35 +151,44 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   AddGroup({InsertImage, InsertTable, insert_page_button});
 
   ai_status_chip = new QLabel();
+  ai_status_chip->setObjectName(QStringLiteral("ProposalAiStatusChip"));
   ai_writing_->style_ai_status_chip(QStringLiteral("Checking AI…"), false);
   ai_polish_all_button = GhostButton(QStringLiteral("AI Polish All"), QStringLiteral("secondary"), {},
                                      [this] { ai_writing_->on_ai_polish_all_clicked(); }, QStringLiteral("sparkles"));
+  ai_polish_all_button->setObjectName(QStringLiteral("ProposalAiPolishAllButton"));
   clear_ai_labels_button =
       GhostButton(QString::fromUtf8(CLEAR_AI_LABELS_LABEL), QStringLiteral("ghost"),
                   QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP), [this] { ai_writing_->on_clear_ai_labels_clicked(); });
+  clear_ai_labels_button->setObjectName(QStringLiteral("ProposalClearAiLabelsButton"));
   AddGroup({ai_status_chip, ai_polish_all_button, clear_ai_labels_button});
 
   header_footer_button =
       GhostButton(QStringLiteral("Header && footer"), QStringLiteral("ghost"),
                   QStringLiteral("Text printed at the top and bottom of every exported page"),
                   [this] { sheet_->on_header_footer_clicked(); });
+  header_footer_button->setObjectName(QStringLiteral("ProposalHeaderFooterButton"));
   theme_button = GhostButton(QStringLiteral("Theme ▾"), QStringLiteral("ghost"),
                              QStringLiteral("Colours and type for this proposal"),
                              [this] { sheet_->on_theme_clicked(); });
+  theme_button->setObjectName(QStringLiteral("ProposalThemeButton"));
   preview_button = GhostButton(QStringLiteral("Preview"), QStringLiteral("ghost"),
                                QStringLiteral("Read the proposal as printed pages"),
                                [this] { sheet_->on_preview_clicked(); }, QStringLiteral("eye"));
+  preview_button->setObjectName(QStringLiteral("ProposalPreviewButton"));
   AddGroup({header_footer_button, theme_button, preview_button});
 
   save_version_button = GhostButton(QStringLiteral("Save version"), QStringLiteral("ghost"),
                                     QStringLiteral("Save a labelled snapshot of this proposal"),
                                     [this] { versions_->on_save_version_clicked(); }, QStringLiteral("bookmark"));
+  save_version_button->setObjectName(QStringLiteral("ProposalSaveVersionButton"));
   history_button = GhostButton(QStringLiteral("History"), QStringLiteral("ghost"),
                                QStringLiteral("Saved versions, and compare two of them"),
                                [this] { versions_->on_history_clicked(); }, QStringLiteral("history"));
+  history_button->setObjectName(QStringLiteral("ProposalHistoryButton"));
   AddGroup({save_version_button, history_button});
 
   export_button = widgets_common::make_button(QStringLiteral("Export ▾"), QStringLiteral("primary"));
+  export_button->setObjectName(QStringLiteral("ProposalExportButton"));
   // Coming after the kit's own rules, these win over them: the strong weight, the button radius
   // and the focus border. The kit's vertical padding would push the label out of a 26 px button,
   // so only its horizontal padding is kept.

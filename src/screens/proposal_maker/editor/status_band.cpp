@@ -114,15 +114,18 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addWidget(autosave_label);
 
   word_count_label = new QLabel(QStringLiteral("0 words"));
+  word_count_label->setObjectName(QStringLiteral("ProposalWordCountLabel"));
   word_count_label->setStyleSheet(StatusStyle);
   stable_width::make_stable_number_widget(word_count_label, WORD_COUNT_LABEL_SAMPLES());
   Row->addWidget(word_count_label);
 
   tone_label = new QLabel(QStringLiteral("Tone —"));
+  tone_label->setObjectName(QStringLiteral("ProposalToneLabel"));
   tone_label->setStyleSheet(StatusStyle);
   Row->addWidget(tone_label);
 
   ghost_toggle_button = new QPushButton(QStringLiteral("Ghost text on"));
+  ghost_toggle_button->setObjectName(QStringLiteral("ProposalGhostToggleButton"));
   ghost_toggle_button->setCheckable(true);
   ghost_toggle_button->setChecked(true);
   ghost_toggle_button->setCursor(Qt::PointingHandCursor);
@@ -142,6 +145,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addStretch(1);
 
   ai_action_label = new QLabel();
+  ai_action_label->setObjectName(QStringLiteral("ProposalActionLabel"));
   // It carries importer messages, headings and file names: never read them as markup.
   ai_action_label->setTextFormat(Qt::PlainText);
   // A long message (an import's warnings) is cut at the band's edge, its whole text in the
@@ -153,6 +157,7 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   action_line_->attach(ai_action_label);
 
   donor_reqs_warning_label = new QLabel();
+  donor_reqs_warning_label->setObjectName(QStringLiteral("ProposalDonorReqsWarningLabel"));
   donor_reqs_warning_label->setStyleSheet(QStringLiteral("color:") +
                                           widgets_common::PALETTE().at(QStringLiteral("warn")) +
                                           QStringLiteral("; font-size:") + Small + QStringLiteral("; font-weight:600;"));

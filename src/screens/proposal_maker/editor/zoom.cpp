@@ -27,6 +27,7 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
   Row->setSpacing(6);
 
   zoom_slider = new QSlider(Qt::Horizontal);
+  zoom_slider->setObjectName(QStringLiteral("ProposalZoomSlider"));
   zoom_slider->setRange(editor::ZOOM_MIN_PERCENT, editor::ZOOM_MAX_PERCENT);
   zoom_slider->setSingleStep(editor::ZOOM_STEP_PERCENT);
   zoom_slider->setPageStep(editor::ZOOM_STEP_PERCENT);
@@ -48,6 +49,7 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
   qz::connect(zoom_slider, &QSlider::valueChanged, Sheet, &SheetControls::on_zoom_slider_changed);
 
   zoom_reset_button = new QPushButton(QString::number(editor::ZOOM_DEFAULT_PERCENT) + QStringLiteral("%"));
+  zoom_reset_button->setObjectName(QStringLiteral("ProposalZoomResetButton"));
   zoom_reset_button->setCursor(Qt::PointingHandCursor);
   zoom_reset_button->setToolTip(QStringLiteral("Reset zoom to 100%"));
   zoom_reset_button->setAccessibleName(QStringLiteral("Reset zoom to 100%"));
