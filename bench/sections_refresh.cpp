@@ -54,6 +54,7 @@
 #include "services/ai/text_provider.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
@@ -147,7 +148,7 @@ void settle(qz::ZozozuviVazazScreen& Screen) {
   const auto Start = QuietSince;
   while (qz::bench::ms_since(Start) < 30'000) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (Changes != Seen || Screen.is_autosave_pending()) {
+    if (Changes != Seen || Screen.open_proposal().is_save_pending()) {
       Seen = Changes;
       QuietSince = std::chrono::steady_clock::now();
     } else if (qz::bench::ms_since(QuietSince) >= 1000) {

@@ -10,6 +10,7 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/offline_window.h"
 #include "support/proposal_maker_probe.h"
@@ -272,10 +273,10 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
   std::vector<QSize> Sizes = window_sizes();
   Sizes.insert(Sizes.begin() + 1, QSize(1400, 900));
   Sizes.emplace_back(1920, 1080);
-  if (Screen->is_right_panel_collapsed()) Screen->expand_right_panel();
+  if (Screen->right_panel().is_right_panel_collapsed()) Screen->expand_right_panel();
   for (const QSize Size : Sizes) {
     show_at(Size);
-    ASSERT_FALSE(Screen->is_right_panel_collapsed());
+    ASSERT_FALSE(Screen->right_panel().is_right_panel_collapsed());
     ProposalEditor* Editor = probe(*Screen).editor();
     const int Zoom = Editor->zoom_percent();
     EXPECT_LE(Editor->sheet_rect(0).width(), Editor->viewport()->width()) << size_text(Size) << " at " << Zoom << "%";

@@ -12,6 +12,7 @@
 #include "screens/funder_finder/reset_dialog.h"
 #include "screens/ngo_profile/dialogs_ai_preferences.h"
 #include "screens/proposal_maker/budget/dialog.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/net/connectivity_monitor.h"
 #include "support/budget_rows.h"
@@ -548,7 +549,7 @@ TEST_F(RealWindowTest, ProposalCommandsWithNoProposalOpenAskForOne) {
   open_page(PROPOSAL_MAKER_PAGE_INDEX);
   auto* Screen = qobject_cast<ZozozuviVazazScreen*>(Window->main_output_stack->currentWidget());
   ASSERT_NE(Screen, nullptr);
-  ASSERT_FALSE(Screen->proposal().has_value());
+  ASSERT_FALSE(Screen->open_proposal().record().has_value());
   const std::vector<std::pair<QPushButton*, const char*>> Commands{
       {probe(*Screen).preview_button(), "Preview"},
       {probe(*Screen).history_button(), "History"},
@@ -565,7 +566,7 @@ TEST_F(RealWindowTest, ProposalCommandsWithNoProposalOpenAskForOne) {
     settle(5);
     EXPECT_EQ(Auditor->Informed, QStringList{QStringLiteral("No Proposal Open")}) << Name;
     EXPECT_TRUE(Auditor->Seen.isEmpty()) << Name << ": " << Auditor->Seen.join(", ").toStdString();
-    EXPECT_FALSE(Screen->proposal().has_value()) << Name;
+    EXPECT_FALSE(Screen->open_proposal().record().has_value()) << Name;
   }
   prompter::set_current({});
 }

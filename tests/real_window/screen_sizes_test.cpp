@@ -20,6 +20,7 @@
 #include "screens/ngo_profile/dialogs.h"
 #include "screens/ngo_profile/dialogs_ai_preferences.h"
 #include "screens/ngo_profile/dialogs_cards.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "core/auth_service.h"
 #include "core/theme.h"
@@ -254,7 +255,7 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     show_page(main_window::PROPOSAL_MAKER_PAGE_INDEX, Size);
     auto* Maker = qobject_cast<ZozozuviVazazScreen*>(Window->main_output_stack->currentWidget());
     ASSERT_NE(Maker, nullptr);
-    if (Maker->is_right_panel_collapsed()) Maker->expand_right_panel();
+    if (Maker->right_panel().is_right_panel_collapsed()) Maker->expand_right_panel();
     settle(200);
     save(u8("proposal_maker"), Size);
 

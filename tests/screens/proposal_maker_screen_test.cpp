@@ -1,3 +1,5 @@
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 
 #include <gtest/gtest.h>
@@ -213,17 +215,17 @@ TEST(ExportFileName, ReplacesPathSeparatorsAndControlCharactersOnly) {
 TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal) {
   {
     auto Screen = make_screen();
-    EXPECT_FALSE(Screen->proposal());
+    EXPECT_FALSE(Screen->open_proposal().record());
     EXPECT_FALSE(probe(*Screen).editor_splitter()->isVisibleTo(Screen.get()));
     EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
     EXPECT_EQ(probe(*Screen).open_proposal_combo()->count(), 1) << "only the placeholder with an empty store";
     Screen->show();
-    EXPECT_TRUE(Screen->has_auto_opened());
-    EXPECT_FALSE(Screen->proposal());
+    EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get())) << "the first show found none";
+    EXPECT_FALSE(Screen->open_proposal().record());
     store(QStringLiteral("Made later"));
     Screen->hide();
     Screen->show();
-    EXPECT_FALSE(Screen->proposal()) << "the first-show opening is tried once per run";
+    EXPECT_FALSE(Screen->open_proposal().record()) << "the first-show opening is tried once per run";
   }
   Proposals.delete_for_organization();
   store(QStringLiteral("Older"));
@@ -233,8 +235,8 @@ TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(),
             QStringLiteral("Untitled (#") + QString::number(Newer) + ")");
   Screen->show();
-  ASSERT_TRUE(Screen->proposal());
-  EXPECT_EQ(Screen->proposal()->Id, Newer);
+  ASSERT_TRUE(Screen->open_proposal().record());
+  EXPECT_EQ(Screen->open_proposal().record()->Id, Newer);
   EXPECT_TRUE(probe(*Screen).editor_splitter()->isVisibleTo(Screen.get()));
   EXPECT_FALSE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
 }
@@ -245,12 +247,12 @@ TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
   // The stored row's last save, three minutes before the screen's clock.
   const std::optional<QDateTime> StoredAt = dates::parse_iso_datetime(Proposals.get_by_id(Id)->UpdatedAt);
   ASSERT_TRUE(StoredAt);
-  Screen->set_clock([Later = StoredAt->addSecs(190)] { return Later; });
+  Screen->open_proposal().set_clock([Later = StoredAt->addSecs(190)] { return Later; });
   EXPECT_FALSE(Screen->open_saved_proposal(int(Id + 1000)));
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Clean water for all"));
-  EXPECT_FALSE(Screen->is_autosave_pending()) << "loading is no edit";
-  EXPECT_FALSE(Screen->is_loading_proposal());
+  EXPECT_FALSE(Screen->open_proposal().is_save_pending()) << "loading is no edit";
+  EXPECT_FALSE(Screen->open_proposal().is_loading());
   EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
   EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("Water"));
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentData().toLongLong(), Id);
@@ -265,24 +267,24 @@ TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow
   Screen->show();
   ASSERT_TRUE(Screen->open_blank_proposal());
   EXPECT_EQ(Screen->focusWidget(), probe(*Screen).editor()) << "typing goes to the page, not to a button";
-  ASSERT_TRUE(Screen->proposal()->Id);
-  EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Untitled Proposal"));
-  EXPECT_FALSE(Screen->proposal()->GrantCallId);
+  ASSERT_TRUE(Screen->open_proposal().record()->Id);
+  EXPECT_EQ(Screen->open_proposal().record()->Title, QStringLiteral("Untitled Proposal"));
+  EXPECT_FALSE(Screen->open_proposal().record()->GrantCallId);
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(), QStringLiteral("Untitled Proposal"));
   type(*Screen, QStringLiteral("First words"));
-  EXPECT_TRUE(Screen->is_autosave_pending());
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 2000));
+  EXPECT_TRUE(Screen->open_proposal().is_save_pending());
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 2000));
   EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   type(*Screen, QStringLiteral(" and more"));
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
-  EXPECT_FALSE(Screen->is_autosave_pending()) << "the flush stops the pending save";
+  EXPECT_FALSE(Screen->open_proposal().is_save_pending()) << "the flush stops the pending save";
   ASSERT_EQ(Proposals.list_all().size(), 1u);
   QTextDocument Stored;
   Stored.setHtml(Proposals.list_all().front().ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("First words and more"));
   // The label follows the clock.
-  const QDateTime Later = Screen->last_autosave_at()->addSecs(125);
-  Screen->set_clock([Later] { return Later; });
+  const QDateTime Later = Screen->open_proposal().last_saved_at()->addSecs(125);
+  Screen->open_proposal().set_clock([Later] { return Later; });
   ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).autosave_label()->text().contains("2 min"); }, 6000));
 }
 
@@ -292,7 +294,7 @@ TEST_F(ProposalMakerScreenTest, OpeningWhileASaveIsPendingStoresTheEditFirst) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
   type(*Screen, QStringLiteral(" edited"));
-  ASSERT_TRUE(Screen->is_autosave_pending());
+  ASSERT_TRUE(Screen->open_proposal().is_save_pending());
   // Reopening the same proposal reads the row before the flush: the newest text must still show.
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Alpha edited"));
@@ -316,14 +318,14 @@ TEST_F(ProposalMakerScreenTest, GrantCallProposalsAreMadeOnceAndNamedAfterTheCal
   EXPECT_TRUE(probe(*Screen).grant_call_combo()->findText(QStringLiteral("🔗 Untitled (#") +
                                                           QString::number(UntitledId) + ")") > 0);
   ASSERT_TRUE(Screen->open_new_from_grant_call(int(CallId)));
-  EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Proposal —  Rural clinics "));
-  EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Health Fund"));
-  const auto FirstId = Screen->proposal()->Id;
+  EXPECT_EQ(Screen->open_proposal().record()->Title, QStringLiteral("Proposal —  Rural clinics "));
+  EXPECT_EQ(Screen->open_proposal().record()->DonorName, QStringLiteral("Health Fund"));
+  const auto FirstId = Screen->open_proposal().record()->Id;
   ASSERT_TRUE(Screen->open_new_from_grant_call(int(CallId)));
-  EXPECT_EQ(Screen->proposal()->Id, FirstId);
+  EXPECT_EQ(Screen->open_proposal().record()->Id, FirstId);
   EXPECT_EQ(Proposals.list_all().size(), 1u);
   ASSERT_TRUE(Screen->open_new_from_grant_call(int(UntitledId)));
-  EXPECT_EQ(Screen->proposal()->Title, QStringLiteral("Untitled Proposal"));
+  EXPECT_EQ(Screen->open_proposal().record()->Title, QStringLiteral("Untitled Proposal"));
   EXPECT_FALSE(Screen->open_new_from_grant_call(int(CallId + 999)));
   EXPECT_TRUE(Ask->was_asked(QStringLiteral("Grant Call Not Found")));
 }
@@ -338,11 +340,11 @@ TEST_F(ProposalMakerScreenTest, ChoosingACallLinksAndSavesAndUnlinkingKeepsTheDo
   ASSERT_TRUE(Screen->open_blank_proposal());
   const int Row = probe(*Screen).grant_call_combo()->findData(qlonglong(CallId));
   Q_EMIT probe(*Screen).grant_call_combo()->activated(Row);
-  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->GrantCallId, CallId);
-  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->DonorName, QStringLiteral("Edu Fund"));
+  EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().record()->Id)->GrantCallId, CallId);
+  EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().record()->Id)->DonorName, QStringLiteral("Edu Fund"));
   Q_EMIT probe(*Screen).grant_call_combo()->activated(0);
-  EXPECT_FALSE(Proposals.get_by_id(*Screen->proposal()->Id)->GrantCallId);
-  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->DonorName, QStringLiteral("Edu Fund"));
+  EXPECT_FALSE(Proposals.get_by_id(*Screen->open_proposal().record()->Id)->GrantCallId);
+  EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().record()->Id)->DonorName, QStringLiteral("Edu Fund"));
 }
 
 TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover) {
@@ -350,11 +352,11 @@ TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover
   ASSERT_TRUE(Screen->open_blank_proposal());
   probe(*Screen).title_input()->setText(QStringLiteral("  Clean water  "));
   Q_EMIT probe(*Screen).title_input()->editingFinished();
-  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->Title, QStringLiteral("Clean water"));
+  EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().record()->Id)->Title, QStringLiteral("Clean water"));
   EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("  Clean water  "));
   probe(*Screen).title_input()->clear();
   Q_EMIT probe(*Screen).title_input()->editingFinished();
-  EXPECT_EQ(Proposals.get_by_id(*Screen->proposal()->Id)->Title, QStringLiteral("Untitled Proposal"));
+  EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().record()->Id)->Title, QStringLiteral("Untitled Proposal"));
 
   // A template proposal whose cover still shows the placeholder title.
   Proposal Templated;
@@ -375,11 +377,11 @@ TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover
 TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
-  const auto Id = *Screen->proposal()->Id;
+  const auto Id = *Screen->open_proposal().record()->Id;
   type(*Screen, QStringLiteral("never stored"));
   Screen->close_after_reset();
-  EXPECT_FALSE(Screen->proposal());
-  EXPECT_FALSE(Screen->is_autosave_pending());
+  EXPECT_FALSE(Screen->open_proposal().record());
+  EXPECT_FALSE(Screen->open_proposal().is_save_pending());
   EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentIndex(), 0);
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
@@ -392,7 +394,7 @@ TEST_F(ProposalMakerScreenTest, SaveVersionStoresAPinnedManualSnapshot) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
   type(*Screen, QStringLiteral("Draft one"));
-  const auto Id = *Screen->proposal()->Id;
+  const auto Id = *Screen->open_proposal().record()->Id;
   Ask->TextAnswers = {QStringLiteral("  Board draft "), QStringLiteral("   "), std::nullopt};
   probe(*Screen).save_version_button()->click();
   probe(*Screen).save_version_button()->click();
@@ -420,7 +422,7 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
   Ask->TextAnswers = {QStringLiteral("one")};
   probe(*Screen).save_version_button()->click();
   type(*Screen, QStringLiteral(" then two"));
-  const auto Id = *Screen->proposal()->Id;
+  const auto Id = *Screen->open_proposal().record()->Id;
   const std::int64_t First = *Proposals.list_versions(Id).back().Id;
   Ask->ChoiceAnswers = {0};
   bool IsDriven = false;
@@ -436,7 +438,7 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
   ASSERT_TRUE(IsDriven);
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Version one"));
   EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
-  EXPECT_FALSE(Screen->is_loading_proposal());
+  EXPECT_FALSE(Screen->open_proposal().is_loading());
   QTextDocument Stored;
   Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Version one"));
@@ -468,7 +470,7 @@ TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox)
   Proposals.delete_for_organization();  // every later save of this row fails
   for (int Round = 0; Round < 2; ++Round) {
     type(*Screen, QStringLiteral("lost?"));
-    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
   }
   set_unexpected_error_handler({});
   EXPECT_EQ(Shown, 0) << "a failing autosave pops no box";
@@ -504,7 +506,7 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
     set_unexpected_error_handler([&Boxes](const QString&, const QString&) { ++Boxes; });
     auto Screen = make_screen();
     ASSERT_TRUE(Screen->open_blank_proposal());
-    const std::int64_t Id = *Screen->proposal()->Id;
+    const std::int64_t Id = *Screen->open_proposal().record()->Id;
     compact_store(Proposals);
     const QString Long = words(8000);
     {
@@ -537,7 +539,7 @@ TEST_F(ProposalMakerScreenTest, WhileSavesFailTheStatusLineSaysTheTextIsNotSaved
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
   type(*Screen, QStringLiteral("Saved words."));
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
   ASSERT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   compact_store(Proposals);
   {
@@ -564,7 +566,7 @@ TEST_F(ProposalMakerScreenTest, TextChangedElsewhereWhileOpenIsKeptAsAVersionBef
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   for (const QString& More : {QStringLiteral(" one"), QStringLiteral(" two")}) {
     type(*Screen, More);
-    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
   }
   ASSERT_TRUE(Proposals.list_versions(Id).empty()) << "the screen's own saves replace nothing it has not seen";
   const QString StoredAt = Proposals.get_by_id(Id)->UpdatedAt;
@@ -572,7 +574,7 @@ TEST_F(ProposalMakerScreenTest, TextChangedElsewhereWhileOpenIsKeptAsAVersionBef
       .run(QStringLiteral("UPDATE proposals SET ContentHtml='<p>X</p>' WHERE Id=?"), {qlonglong(Id)});
   ASSERT_EQ(Proposals.get_by_id(Id)->UpdatedAt, StoredAt);
   type(*Screen, QStringLiteral(" three"));
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
   const std::vector<ProposalVersion> Kept = Proposals.list_versions(Id);
   ASSERT_EQ(Kept.size(), 1u);
   EXPECT_EQ(Kept[0].ContentHtml, QStringLiteral("<p>X</p>"));
@@ -586,12 +588,12 @@ TEST_F(ProposalMakerScreenTest, AnUnsavedProposalIsNotReplacedWhenItsSaveFails) 
   const std::int64_t Other = store(QStringLiteral("Other"), QStringLiteral("<p>other text</p>"));
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
-  const std::int64_t Id = *Screen->proposal()->Id;
+  const std::int64_t Id = *Screen->open_proposal().record()->Id;
   compact_store(Proposals);
   test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
   type(*Screen, QStringLiteral("unsaved words"));
   EXPECT_FALSE(Screen->open_saved_proposal(int(Other)));
-  EXPECT_EQ(Screen->proposal()->Id, Id);
+  EXPECT_EQ(Screen->open_proposal().record()->Id, Id);
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("unsaved words"));
   EXPECT_FALSE(banner_text(*Screen).isEmpty());
 }
@@ -606,7 +608,9 @@ class ProposalMakerExportTest : public ProposalMakerScreenTest {
     Q_EMIT probe(*Screen).title_input()->editingFinished();
     return Screen;
   }
-  std::size_t versions_of(const ZozozuviVazazScreen& Screen) { return Proposals.list_versions(*Screen.proposal()->Id).size(); }
+  std::size_t versions_of(const ZozozuviVazazScreen& Screen) {
+    return Proposals.list_versions(*Screen.open_proposal().record()->Id).size();
+  }
 };
 
 TEST_F(ProposalMakerExportTest, MenuOffersTheSevenFormatsInRegistrationOrder) {
@@ -646,7 +650,7 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
   Ask->FileAnswers = {QString()};
   probe(*Screen).export_button()->click();
   EXPECT_EQ(Ask->OfferedFileName, path(QStringLiteral("Plan 2025-26.txt")));
-  const auto Versions = Proposals.list_versions(*Screen->proposal()->Id);
+  const auto Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id);
   ASSERT_EQ(Versions.size(), 1u);
   EXPECT_EQ(Versions[0].Label, QStringLiteral("As exported to TXT"));
   EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-export"));
@@ -672,7 +676,7 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
 
 TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWrittenAndSaysSo) {
   auto Screen = open_with_words(1000);
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_autosave_pending(); }, 10000));
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
   compact_store(Proposals);
   const QString Target = path(QStringLiteral("out.txt"));
   Ask->MenuChoice = QStringLiteral("TXT");
@@ -855,19 +859,19 @@ TEST_F(ProposalMakerScreenTest, TheOpenListAndTheHeaderLinksFollowTheUsersChoice
   ASSERT_EQ(probe(*Screen).grant_call_combo()->currentData().toLongLong(), CallId)
       << "the newest call is current on load";
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_EQ(Screen->proposal()->GrantCallId, CallId);
-  EXPECT_EQ(Screen->proposal()->DonorName, QStringLiteral("Water Aid Fund"));
-  const auto BlankId = Screen->proposal()->Id;
+  EXPECT_EQ(Screen->open_proposal().record()->GrantCallId, CallId);
+  EXPECT_EQ(Screen->open_proposal().record()->DonorName, QStringLiteral("Water Aid Fund"));
+  const auto BlankId = Screen->open_proposal().record()->Id;
   Screen->show();
-  EXPECT_FALSE(Screen->has_auto_opened());
-  EXPECT_EQ(Screen->proposal()->Id, BlankId);
+  EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentData().toLongLong(), *BlankId);
+  EXPECT_EQ(Screen->open_proposal().record()->Id, BlankId);
   // Every organisation's proposals are listed; choosing a row opens it, the placeholder nothing.
   const int Row = probe(*Screen).open_proposal_combo()->findData(qlonglong(OtherId));
   ASSERT_GT(Row, 0);
   Q_EMIT probe(*Screen).open_proposal_combo()->activated(0);
-  EXPECT_EQ(Screen->proposal()->Id, BlankId);
+  EXPECT_EQ(Screen->open_proposal().record()->Id, BlankId);
   Q_EMIT probe(*Screen).open_proposal_combo()->activated(Row);
-  EXPECT_EQ(Screen->proposal()->Id, OtherId);
+  EXPECT_EQ(Screen->open_proposal().record()->Id, OtherId);
   EXPECT_EQ(probe(*Screen).grant_call_combo()->currentIndex(), 0) << "an unlinked proposal shows no call";
 }
 
@@ -875,7 +879,7 @@ TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAPr
   QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelCollapsed"), QStringLiteral("TRUE"));
   QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelActiveTab"), 2);
   auto Screen = make_screen();
-  EXPECT_TRUE(Screen->is_right_panel_collapsed());
+  EXPECT_TRUE(Screen->right_panel().is_right_panel_collapsed());
   EXPECT_FALSE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
   EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   ASSERT_TRUE(Screen->open_blank_proposal());
@@ -883,7 +887,7 @@ TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAPr
   EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).expand_panel_button()->width(), 28);
   probe(*Screen).expand_panel_button()->click();
-  EXPECT_FALSE(Screen->is_right_panel_collapsed());
+  EXPECT_FALSE(Screen->right_panel().is_right_panel_collapsed());
   EXPECT_TRUE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   EXPECT_FALSE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).right_tabs()->currentIndex(), 2) << "reopens on the remembered tab";

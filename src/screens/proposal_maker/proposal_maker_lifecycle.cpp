@@ -354,16 +354,7 @@ void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
 
 // ---- Autosave -------------------------------------------------------------------------------
 
-const std::optional<Proposal>& ZozozuviVazazScreen::proposal() const { return open_.record(); }
-const std::optional<GrantCall>& ZozozuviVazazScreen::grant_call() const { return open_.grant_call(); }
-const NGOProfile& ZozozuviVazazScreen::ngo_profile() const { return open_.profile(); }
-const QString& ZozozuviVazazScreen::selected_organization_id() const { return open_.organization_id(); }
-bool ZozozuviVazazScreen::is_loading_proposal() const { return open_.is_loading(); }
-const std::optional<QDateTime>& ZozozuviVazazScreen::last_autosave_at() const { return open_.last_saved_at(); }
-bool ZozozuviVazazScreen::is_autosave_pending() const { return open_.is_save_pending(); }
-void ZozozuviVazazScreen::set_clock(std::function<QDateTime()> Clock) { open_.set_clock(std::move(Clock)); }
 const std::optional<ProposalBudget>& ZozozuviVazazScreen::budget() const { return open_.budget(); }
-BudgetRepository* ZozozuviVazazScreen::budget_repository() const { return &open_.budgets(); }
 std::optional<Proposal> ZozozuviVazazScreen::header_footer_proposal() const { return open_.record(); }
 
 void ZozozuviVazazScreen::on_editor_text_changed() {
@@ -418,8 +409,6 @@ void ZozozuviVazazScreen::refresh_autosave_label() {
 }
 
 // ---- The neighbours' least forms ------------------------------------------------------------
-
-QTimer* ZozozuviVazazScreen::ai_action_label_timer() const { return action_line_->timer(); }
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   if (editor == nullptr || ghost_toggle_button == nullptr) return;

@@ -82,18 +82,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
 
   // The open proposal: its record, context, saving and workers.
   OpenProposal& open_proposal() const { return open_; }
-  // Read access for the checks the tests make.
-  const std::optional<Proposal>& proposal() const;
-  const std::optional<GrantCall>& grant_call() const;
-  const NGOProfile& ngo_profile() const;
-  const QString& selected_organization_id() const;
-  bool is_loading_proposal() const;
-  bool has_auto_opened() const { return has_auto_opened_; }
-  const std::optional<QDateTime>& last_autosave_at() const;
-  bool is_autosave_pending() const;
-  // Where "now" comes from for the saved-state label; tests move the clock.
-  void set_clock(std::function<QDateTime()> Clock);
-  const AppConfig& config() const { return config_; }
 
  Q_SIGNALS:
   void ProposalOpened();
@@ -117,13 +105,14 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QHBoxLayout* build_zoom_control();
 
  public:
-  // Switches the editor's ghost text and says on the button which way it now is.
-  void on_ghost_toggle_clicked();
-  // The status band's refreshes: word count and caret page, and the tone of the caret's section.
+  // The status band's word count and caret page; the tone of the caret's section follows once
+  // the text is quiet.
   void refresh_status_bar();
-  void refresh_tone_label();
 
  private:
+  // Switches the editor's ghost text and says on the button which way it now is.
+  void on_ghost_toggle_clicked();
+  void refresh_tone_label();
   void bind_shortcuts();
   void show_empty_state();
   // The empty state's card with the three ways to start, or, with a message, the card saying
@@ -161,15 +150,13 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QString section_body_text(const QString& SectionName);
 
  public:
-  // What the side panels read: the budget and the repositories.
+  // What the side panels read: the budget and the answer library.
   const std::optional<ProposalBudget>& budget() const;
-  BudgetRepository* budget_repository() const;
   AnswerRepository* answer_repository() const { return answer_repository_.get(); }
-  // The proposal whose header and footer the editor paints: the open one, none without.
-  std::optional<Proposal> header_footer_proposal() const;
-  QTimer* ai_action_label_timer() const;
 
  private:
+  // The proposal whose header and footer the editor paints: the open one, none without.
+  std::optional<Proposal> header_footer_proposal() const;
   AppConfig config_;
   // The open proposal, made first: every part is handed it.
   std::unique_ptr<OpenProposal> open_owner_;
@@ -201,9 +188,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   TemplateActions& templates() const { return *templates_; }  // templates/template_actions.h
   FormatControls& formatting() const { return *formatting_; }  // editor/format_controls.h
   ImportWorkflow& import_workflow() const { return *import_workflow_; }  // import/workflow.h
+  ActionLine& action_line() const { return *action_line_; }  // editor/action_line.h
   // The screen's own operations that its groups carry out.
   int currency_decimals() const;
-  bool is_right_panel_collapsed() const;
   void set_tab_label(int Index, const QString& Label);
   QStringList tab_labels() const;
   QList<int> default_split_sizes(int Total) const;
@@ -221,6 +208,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void import_image_into_frame(const QTextCursor& Cursor);
 
  private:
+  bool is_right_panel_collapsed() const;
+
   // Declared last, so each goes before the widgets and repositories it uses.
   std::unique_ptr<SidePanelActions> side_panels_;
   std::unique_ptr<RightPanelLayout> right_panel_;

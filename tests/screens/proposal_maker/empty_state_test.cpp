@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "screens/proposal_maker/editor/editor.h"
 
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
@@ -70,7 +71,7 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
 
   Screen.grab().save("/tmp/i14c_empty_state.png");
   Ordered[0]->click();
-  EXPECT_TRUE(Screen.proposal().has_value());
+  EXPECT_TRUE(Screen.open_proposal().record().has_value());
   EXPECT_FALSE(probe(Screen).empty_state_widget()->isVisible());
   EXPECT_TRUE(probe(Screen).editor_splitter()->isVisible());
   QCoreApplication::processEvents();

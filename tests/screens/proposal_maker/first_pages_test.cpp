@@ -10,6 +10,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "services/document/contents_page.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -44,7 +45,7 @@ TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   EXPECT_FALSE(Screen->sheet().is_imported_proposal());
   EXPECT_EQ(Screen->templates().template_section_hint(QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
-  Proposal Margins = *Screen->proposal();
+  Proposal Margins = *Screen->open_proposal().record();
   Margins.HeaderText = QStringLiteral("{title}");
   Margins.ShowPageNumbers = true;
   const QSizeF Size = Screen->sheet().page_content_size(Margins);
@@ -89,7 +90,7 @@ TEST_F(FirstPagesTest, MeasuresTheGivenRecordAndNeverLessThanOneCentimetre) {
     double Height;
   } Cases[] = {{2.5, 604.72, 933.54}, {10.2, 37.80, 351.50}, {15.0, 37.80, 37.80}};
   for (const Case& C : Cases) {
-    Proposal Model = *Screen->proposal();
+    Proposal Model = *Screen->open_proposal().record();
     Model.MarginTopCm = Model.MarginBottomCm = Model.MarginLeftCm = Model.MarginRightCm = C.Side;
     Model.HeaderText.clear();
     Model.FooterText.clear();
@@ -102,7 +103,7 @@ TEST_F(FirstPagesTest, MeasuresTheGivenRecordAndNeverLessThanOneCentimetre) {
 
 TEST_F(FirstPagesTest, TemplatedCopyTakesTheThemesPageAndLeavesTheOpenProposal) {
   ASSERT_TRUE(Screen->open_blank_proposal());
-  const Proposal Before = *Screen->proposal();
+  const Proposal Before = *Screen->open_proposal().record();
   ThemeDefinition Theme = proposal::lookup_theme(QStringLiteral("Classic"));
   Theme.MarginTopCm = 1.1;
   Theme.MarginBottomCm = 1.2;
@@ -114,8 +115,8 @@ TEST_F(FirstPagesTest, TemplatedCopyTakesTheThemesPageAndLeavesTheOpenProposal) 
   EXPECT_EQ(Copy.MarginLeftCm, 1.3);
   EXPECT_EQ(Copy.MarginRightCm, 1.4);
   EXPECT_TRUE(Copy.ShowPageNumbers);
-  EXPECT_EQ(Screen->proposal()->MarginTopCm, Before.MarginTopCm);
-  EXPECT_EQ(Screen->proposal()->ShowPageNumbers, Before.ShowPageNumbers);
+  EXPECT_EQ(Screen->open_proposal().record()->MarginTopCm, Before.MarginTopCm);
+  EXPECT_EQ(Screen->open_proposal().record()->ShowPageNumbers, Before.ShowPageNumbers);
 }
 
 TEST_F(FirstPagesTest, LoadingKeepsOneContentsPageMergesRepeatsAndUsesTheClassicBodyFont) {

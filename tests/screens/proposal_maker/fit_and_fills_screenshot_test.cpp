@@ -27,6 +27,7 @@
 #include "screens/proposal_maker/budget/panel.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -143,16 +144,16 @@ TEST_F(FitAndFillsScreenshot, DISABLED_ToastsOverTheBudgetTab) {
   const std::int64_t Id = Proposals.save(Record);
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   BudgetTemplate Template;
-  Template.OrganizationId = Screen->selected_organization_id();
+  Template.OrganizationId = Screen->open_proposal().organization_id();
   Template.Name = QStringLiteral("Standard NGO");
   Template.Categories = {{std::nullopt, std::nullopt, QStringLiteral("Staff"), 60, false, 0},
                          {std::nullopt, std::nullopt, QStringLiteral("Travel"), 40, false, 1}};
-  Screen->budget_repository()->save_template(Template);
+  Screen->open_proposal().budgets().save_template(Template);
   ProposalBudget B = *Screen->budget();
   B.TotalAmount = Money::from_double(50000);
   B.SourceTemplateName = Template.Name;
   B.Lines = {row("Staff", 30000, 60, 1), row("Travel", 20000, 40, 2)};
-  Screen->budget_repository()->save_budget(B);
+  Screen->open_proposal().budgets().save_budget(B);
   Screen->open_saved_proposal(int(Id));
   Screen->show();
   Screen->expand_right_panel(probe(*Screen).budget_tab_index());

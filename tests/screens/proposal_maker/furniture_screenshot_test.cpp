@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/dialogs/preview.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -145,7 +146,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   };
   Screen->sheet().on_preview_clicked();
   // The PDF export's own pagination: its writer, page and margins, and its print document.
-  Proposal Printed = *Screen->proposal();
+  Proposal Printed = *Screen->open_proposal().record();
   Printed.ContentHtml = probe(*Screen).editor()->toHtml();
   std::unique_ptr<QTextDocument> Copy;
   const int PdfPages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);

@@ -30,6 +30,7 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/section_rows.h"
@@ -119,7 +120,7 @@ class GenerationScreenTest : public test::TempDirTest {
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     return *Screen;
   }
-  std::int64_t proposal_id() const { return *Screen->proposal()->Id; }
+  std::int64_t proposal_id() const { return *Screen->open_proposal().record()->Id; }
   std::vector<std::pair<QString, QString>> versions() const {
     std::vector<std::pair<QString, QString>> Rows;
     for (const ProposalVersion& V : Proposals.list_versions(proposal_id())) Rows.emplace_back(V.Label, V.Trigger);
@@ -175,7 +176,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
     Seen << Name + " " + probe(S).sections_panel()->badge_of(Name);
   });
   ASSERT_TRUE(wait_idle());
-  ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
+  ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
   // Each section is saved as soon as it is written, before the next one is, on a worker thread.
   const std::vector<test::StatementLog::Entry> Written = Saves.entries();
   const QStringList Order{"Cover Letter", "Objectives", "Budget"};
@@ -215,7 +216,7 @@ TEST_F(GenerationScreenTest, ASaveAskedRightAfterASectionsSaveFollowsIt) {
     EXPECT_TRUE(S.save_pending_changes().isEmpty());
   });
   ASSERT_TRUE(wait_idle());
-  ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
+  ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
   EXPECT_EQ(versions().size(), 1u) << "only the version before the batch";
   EXPECT_EQ(Proposals.get_by_id(proposal_id())->ContentHtml.count(QStringLiteral("Typed at once.")), 2);
 }
@@ -246,7 +247,7 @@ TEST_F(GenerationScreenTest, ASectionsSaveThatFailsShowsOnTheBannerAndTheNextSav
   Fault.reset();
   Provider->release();
   ASSERT_TRUE(wait_idle(20000));
-  ASSERT_TRUE(test::wait_until([&] { return !S.is_autosave_pending(); }, 20000));
+  ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
   EXPECT_TRUE(banner_text().isEmpty());
   const QString Stored = Proposals.get_by_id(proposal_id())->ContentHtml;
   EXPECT_TRUE(Stored.contains(QStringLiteral("Draft of Cover Letter")) && Stored.contains(QStringLiteral("Draft of Objectives")));
@@ -409,7 +410,14 @@ TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontA
   EXPECT_EQ(Ask->Asked.size(), 2);
   EXPECT_TRUE(versions().empty());
   EXPECT_TRUE(AppConfig::load().proposal_regenerate_warning_dismissed);
-  EXPECT_TRUE(T.config().proposal_regenerate_warning_dismissed);
+  // The running screen keeps the tick too: the next proposal it opens is not asked about.
+  Proposal Next;
+  Next.Title = QStringLiteral("Next proposal");
+  Next.ContentHtml = QStringLiteral("<h1>Budget</h1><p>Next text.</p>");
+  ASSERT_TRUE(T.open_saved_proposal(int(Proposals.save(Next))));
+  generate({"Budget"});
+  EXPECT_EQ(Ask->Asked.size(), 2);
+  ASSERT_TRUE(wait_idle());
   auto& U = open("<h1>Budget</h1><p>Third text.</p>");
   generate({"Budget"});
   EXPECT_EQ(Ask->Asked.size(), 2);

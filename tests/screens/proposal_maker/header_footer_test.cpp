@@ -1,6 +1,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/header_footer.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "support/temp_dir.h"
@@ -77,14 +78,14 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
   EXPECT_EQ(Ask->Runs, 0);
   EXPECT_EQ(Ask->Informed, QStringList{u8("No Proposal Open | Open or start a proposal first.")});
   ASSERT_TRUE(Screen->open_blank_proposal());
-  const Proposal Before = *Screen->proposal();
+  const Proposal Before = *Screen->open_proposal().record();
 
   Ask->Fill = [](HeaderFooterDialog& Dialog) {
     Dialog.header_input->setText(u8("changed"));
     return int(QDialog::Rejected);
   };
   Screen->sheet().on_header_footer_clicked();
-  EXPECT_EQ(Screen->proposal()->HeaderText, Before.HeaderText);
+  EXPECT_EQ(Screen->open_proposal().record()->HeaderText, Before.HeaderText);
 
   struct Case {
     const char* Header;
@@ -106,10 +107,11 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
       return int(QDialog::Accepted);
     };
     Screen->sheet().on_header_footer_clicked();
-    EXPECT_EQ(Screen->proposal()->HeaderText, u8(C.Header).trimmed()) << C.Header;  // plain ASCII blanks here
-    EXPECT_EQ(Screen->proposal()->ShowPageNumbers, C.IsNumbered);
+    EXPECT_EQ(Screen->open_proposal().record()->HeaderText, u8(C.Header).trimmed())
+        << C.Header;  // plain ASCII blanks here
+    EXPECT_EQ(Screen->open_proposal().record()->ShowPageNumbers, C.IsNumbered);
     EXPECT_NEAR(Screen->sheet().page_content_size().height(), C.HeightPx, 0.5) << C.Header << "|" << C.Footer;
-    const std::optional<Proposal> Stored = ProposalRepository().get_by_id(*Screen->proposal()->Id);
+    const std::optional<Proposal> Stored = ProposalRepository().get_by_id(*Screen->open_proposal().record()->Id);
     ASSERT_TRUE(Stored.has_value());
     EXPECT_EQ(Stored->FooterText, u8(C.Footer));
   }

@@ -6,6 +6,7 @@
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/readers/proposal_import.h"
@@ -98,8 +99,8 @@ TEST_F(ImportStartTest, EmbeddedFacesResolveToTheirRegisteredFamilyOrFallBack) {
 
 TEST_F(ImportStartTest, ReadingAgainNeedsAKindAndTheKeptCopy) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  ASSERT_TRUE(Screen->proposal());
-  const Proposal Before = *Proposals.get_by_id(*Screen->proposal()->Id);
+  ASSERT_TRUE(Screen->open_proposal().record());
+  const Proposal Before = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
   EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("letter")));
   EXPECT_FALSE(Screen->is_importing());
   QDir(donor_template_exporter::sources_dir()).removeRecursively();
@@ -112,7 +113,7 @@ TEST_F(ImportStartTest, ReadingAgainNeedsAKindAndTheKeptCopy) {
 TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
   if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
-  const Proposal Before = *Screen->proposal();
+  const Proposal Before = *Screen->open_proposal().record();
   ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
   EXPECT_TRUE(Screen->is_importing());
   EXPECT_EQ(status(), QStringLiteral("Importing ") + Before.ImportedFrom + QStringLiteral("…"));
@@ -135,8 +136,8 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
 TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
   if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
-  const std::int64_t FirstId = *Screen->proposal()->Id;
-  const QString FirstKind = Screen->proposal()->ImportKind;
+  const std::int64_t FirstId = *Screen->open_proposal().record()->Id;
+  const QString FirstKind = Screen->open_proposal().record()->ImportKind;
   Proposal Other;
   Other.Title = QStringLiteral("Another proposal");
   Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
@@ -145,7 +146,7 @@ TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
   const QString Shown = probe(*Screen).editor()->toPlainText();
   ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
-  EXPECT_EQ(Screen->proposal()->Id, OtherId);
+  EXPECT_EQ(Screen->open_proposal().record()->Id, OtherId);
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), Shown);
   EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());
   EXPECT_TRUE(version_labels(OtherId).isEmpty());

@@ -13,6 +13,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -184,7 +185,7 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Kept text of d"));
   EXPECT_NE(probe(S).editor()->toPlainText(), Kept);
   // The stored plan carries what was written.
-  const auto Stored = load_plan(Proposals.get_by_id(*S.proposal()->Id)->ImportPlanJson);
+  const auto Stored = load_plan(Proposals.get_by_id(*S.open_proposal().record()->Id)->ImportPlanJson);
   ASSERT_TRUE(Stored);
   EXPECT_NE(Stored->item("a")->Marker, QStringLiteral("EMPTY"));
   EXPECT_EQ(Stored->item("b")->Marker, QStringLiteral("EMPTY"));
@@ -270,7 +271,8 @@ class ImportRegenerateTest : public test::TempDirTest {
   }
   QStringList versions() const {
     QStringList Labels;
-    for (const ProposalVersion& V : Proposals.list_versions(*Screen->proposal()->Id)) Labels << V.Label + " | " + V.Trigger;
+    for (const ProposalVersion& V : Proposals.list_versions(*Screen->open_proposal().record()->Id))
+      Labels << V.Label + " | " + V.Trigger;
     return Labels;
   }
 

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
@@ -117,9 +118,9 @@ TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
   S.import_workflow().on_import_progress({"a"}, 0, 2);
   S.import_workflow().on_import_progress({"a"}, 1, 2);
   EXPECT_EQ(probe(S).ai_action_label()->text(), Warning);
-  ASSERT_TRUE(S.ai_action_label_timer()->isActive());
-  EXPECT_GT(S.ai_action_label_timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
-  S.ai_action_label_timer()->start(1);  // its time up
+  ASSERT_TRUE(S.action_line().timer()->isActive());
+  EXPECT_GT(S.action_line().timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
+  S.action_line().timer()->start(1);  // its time up
   ASSERT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() != Warning; }, 10000));
   EXPECT_TRUE(probe(S).ai_action_label()->text().startsWith("Writing a section from"))
       << qPrintable(probe(S).ai_action_label()->text());

@@ -19,9 +19,11 @@
 #include "core/crash_logger.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
@@ -75,14 +77,14 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
     EXPECT_FALSE(Screen->import_existing_proposal());
     // The overlay lies over the editor: shown once a proposal is open.
-    if (!IsShot && Screen->proposal()) {
+    if (!IsShot && Screen->open_proposal().record()) {
       test::grab_for_review(*Screen, "import_start_", "reading");
       IsShot = true;
     }
     ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
-    ASSERT_TRUE(Screen->proposal() && Screen->proposal()->Id);
-    const Proposal Stored = *Proposals.get_by_id(*Screen->proposal()->Id);
+    ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
+    const Proposal Stored = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
     if (C.Kind) {
       EXPECT_EQ(Stored.ImportKind, QString::fromLatin1(C.Kind));
     }
@@ -139,7 +141,7 @@ TEST_F(ImportStartTest, UnreadableFilesEndInTheImportWarning) {
     ASSERT_EQ(Ask->Boxes.size(), 1);
     EXPECT_TRUE(Ask->Boxes[0].startsWith(QStringLiteral("Import Proposal|")));
     EXPECT_TRUE(Ask->Boxes[0].contains(QString::fromUtf8(C.Says))) << Ask->Boxes[0].toStdString();
-    EXPECT_FALSE(Screen->proposal().has_value());
+    EXPECT_FALSE(Screen->open_proposal().record().has_value());
     EXPECT_TRUE(Proposals.list_all().empty());
     EXPECT_TRUE(buttons_enabled());
     EXPECT_TRUE(status().isEmpty());
@@ -276,7 +278,7 @@ TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
   const QString Second = Plan->Items[1].SourceId;
   // The import's no-call warning holds the status line for its own time; the progress lines read
   // here are the ones that follow it.
-  Screen->ai_action_label_timer()->stop();
+  Screen->action_line().timer()->stop();
   Screen->import_workflow().on_import_progress({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
   EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("writing"));

@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/body_typography.h"
 #include "services/import/writing/flow.h"
@@ -159,14 +160,14 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
                   item("d", "Executive Summary", QStringLiteral("cover letter")),
                   item("e", "Zebra crossings", QString::fromLatin1(import_section_map::UNMATCHED_KEY))});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
-  S.set_clock([&] { return Now; });
+  S.open_proposal().set_clock([&] { return Now; });
   for (const char* Id : {"b", "a", "b", "c", "d", "e"}) S.import_workflow().queue_import_section_visuals(Id);
   EXPECT_EQ(S.import_workflow().pending_import_visuals(), (QStringList{"b", "a", "c", "d", "e"}));
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));
   std::map<QString, bool> Has;
   for (const char* Id : {"a", "b", "c", "d", "e"}) Has[Id] = import_flow::section_has_visuals(document(), Id);
   EXPECT_EQ(Has, (std::map<QString, bool>{{"a", true}, {"b", true}, {"c", false}, {"d", false}, {"e", false}}));
-  EXPECT_EQ(S.last_autosave_at(), Now);
+  EXPECT_EQ(S.open_proposal().last_saved_at(), Now);
   EXPECT_TRUE(Proposals.get_by_id(Id)->ContentHtml.contains("qz-vis-a"));
   S.resize(1300, 900);
   test::grab_for_review(S, "import_tidy_", "section_visuals");
@@ -179,18 +180,18 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));
   test::spin(20);
   EXPECT_EQ(document().blockCount(), Blocks);
-  EXPECT_EQ(S.last_autosave_at(), Before);
+  EXPECT_EQ(S.open_proposal().last_saved_at(), Before);
 }
 
 TEST_F(ImportTidyTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves) {
   auto& S = open(QStringLiteral("<p>Cover words</p><table style=\"page-break-before:always\">") + toc_row("a", "8") + QStringLiteral("</table>") + heading("a", "A", true) + QStringLiteral("<p>Body</p>"),
                  {item("a", "A")});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
-  S.set_clock([&] { return Now; });
+  S.open_proposal().set_clock([&] { return Now; });
   S.import_workflow().import_plan()->item("a")->Reason = QStringLiteral("Written just now");
   S.import_workflow().on_import_section_written();
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
-  EXPECT_EQ(S.last_autosave_at(), Now);
+  EXPECT_EQ(S.open_proposal().last_saved_at(), Now);
   const auto Stored = Proposals.get_by_id(Id);
   EXPECT_EQ(load_plan(Stored->ImportPlanJson)->item("a")->Reason, QStringLiteral("Written just now"));
   QTextDocument Saved;

@@ -25,6 +25,7 @@
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
@@ -276,7 +277,7 @@ TEST_F(RibbonTest, DocumentToolsNeedAnOpenProposal) {
   EXPECT_TRUE(Ask->MenuEntries.isEmpty());
   EXPECT_TRUE(Screen->findChildren<QPrintPreviewDialog*>().isEmpty());
   EXPECT_EQ(probe(*Screen).editor()->toHtml(), Before);
-  EXPECT_FALSE(Screen->proposal().has_value());
+  EXPECT_FALSE(Screen->open_proposal().record().has_value());
 }
 
 TEST_F(RibbonTest, InsertPageOffersTheSixKindsAndInsertsTheChosenPage) {
@@ -296,7 +297,7 @@ TEST_F(RibbonTest, InsertPageOffersTheSixKindsAndInsertsTheChosenPage) {
   Ask->MenuKey = "index_toc";
   probe(*Screen).insert_page_button()->click();
   EXPECT_TRUE(probe(*Screen).editor()->toPlainText().startsWith("Contents\nExecutive Summary\n"));
-  EXPECT_TRUE(Screen->proposal()->Id.has_value());
+  EXPECT_TRUE(Screen->open_proposal().record()->Id.has_value());
   // A second Contents page is refused; the existing one only has its page numbers brought up to date.
   probe(*Screen).insert_page_button()->click();
   const QString WithContents = probe(*Screen).editor()->toPlainText();
@@ -346,18 +347,18 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
   const QString Other = proposal::THEMES().back().first;
   Ask->MenuKey = Other;
   probe(*Screen).theme_button()->click();
-  EXPECT_EQ(Screen->proposal()->ThemeName, Other);
-  EXPECT_TRUE(Screen->proposal()->Id.has_value());
+  EXPECT_EQ(Screen->open_proposal().record()->ThemeName, Other);
+  EXPECT_TRUE(Screen->open_proposal().record()->Id.has_value());
 
   Ask->Texts = {QString("  Clean Water "), QString("Page footer")};
   Ask->Choice = 1;
   probe(*Screen).header_footer_button()->click();
-  EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
-  EXPECT_EQ(Screen->proposal()->FooterText, "Page footer");
-  EXPECT_FALSE(Screen->proposal()->ShowPageNumbers);
+  EXPECT_EQ(Screen->open_proposal().record()->HeaderText, "Clean Water");
+  EXPECT_EQ(Screen->open_proposal().record()->FooterText, "Page footer");
+  EXPECT_FALSE(Screen->open_proposal().record()->ShowPageNumbers);
   Ask->Texts = {std::nullopt};
   probe(*Screen).header_footer_button()->click();
-  EXPECT_EQ(Screen->proposal()->HeaderText, "Clean Water");
+  EXPECT_EQ(Screen->open_proposal().record()->HeaderText, "Clean Water");
 
   probe(*Screen).preview_button()->click();
   EXPECT_EQ(Ask->Previews, 1);

@@ -277,7 +277,7 @@ TEST_F(RightPanelStateTest, CollapseAndExpandReturnAtTheRememberedWidthOnTheSame
   EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), 3);
 
   probe(Screen).collapse_panel_button()->click();
-  EXPECT_TRUE(Screen.is_right_panel_collapsed());
+  EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
   expect_mode(Screen, true, true);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 500);
   EXPECT_TRUE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
@@ -302,13 +302,13 @@ TEST_F(RightPanelStateTest, ARailClickOpensOnThatTabAndAClickBelowOnTheLastOne) 
   probe(Screen).right_tabs()->setCurrentIndex(1);
   Screen.collapse_right_panel();
   Q_EMIT probe(Screen).right_panel_rail()->TabActivated(2);
-  EXPECT_FALSE(Screen.is_right_panel_collapsed());
+  EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
   EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
   Screen.collapse_right_panel();
   Q_EMIT probe(Screen).right_panel_rail()->TabActivated(-1);
-  EXPECT_FALSE(Screen.is_right_panel_collapsed());
+  EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
   EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
 }
 
@@ -344,14 +344,14 @@ TEST_F(RightPanelStateTest, AProgramCollapseKeepsTheWritersChoiceAndEveryExpandS
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
   Screen.collapse_right_panel(false);
-  EXPECT_TRUE(Screen.is_right_panel_collapsed());
+  EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
   EXPECT_FALSE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).isValid());
   Screen.expand_right_panel();
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
   Screen.toggle_right_panel();
-  EXPECT_TRUE(Screen.is_right_panel_collapsed());
+  EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
   Screen.toggle_right_panel();
-  EXPECT_FALSE(Screen.is_right_panel_collapsed());
+  EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
 }
 
 TEST_F(RightPanelStateTest, ACollapseWithNoProposalShowsTheRailOnceOneOpens) {
@@ -386,7 +386,8 @@ TEST_F(RightPanelStateTest, TheRestoreReadsTypedOrTextValuesTolerantly) {
     ZozozuviVazazScreen Screen;
     EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), C.ExpectedTab) << C.Tab.toString().toStdString();
     EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), C.ExpectedTab);
-    EXPECT_EQ(Screen.is_right_panel_collapsed(), C.ExpectedCollapsed) << C.Collapsed.toString().toStdString();
+    EXPECT_EQ(Screen.right_panel().is_right_panel_collapsed(), C.ExpectedCollapsed)
+        << C.Collapsed.toString().toStdString();
     expect_mode(Screen, false, C.ExpectedCollapsed);
   }
 }

@@ -25,6 +25,7 @@
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -120,7 +121,8 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Timeline", "1 3. Objectives"}))
       << "goes after the caret's paragraph, never inside it";
   EXPECT_EQ(S.ai_writing().origin_hints().value("Timeline"), "manual");
-  EXPECT_TRUE(Proposals.get_by_id(*S.proposal()->Id)->ContentHtml.contains("Timeline")) << "saved at once";
+  EXPECT_TRUE(Proposals.get_by_id(*S.open_proposal().record()->Id)->ContentHtml.contains("Timeline"))
+      << "saved at once";
   S.side_panels().on_section_checkbox_clicked("Timeline");
   S.side_panels().on_section_checkbox_clicked("Objectives");  // already there as "3. Objectives"
   EXPECT_EQ(headings().size(), 3);
@@ -132,7 +134,7 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   EXPECT_TRUE(headings().contains("2 Specific Objectives"));
   S.side_panels().on_custom_section_add_requested("Our Team");
   EXPECT_TRUE(headings().contains("1 Our Team"));
-  EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"Our Team"}));
+  EXPECT_EQ(S.open_proposal().record()->CustomSectionNames, QStringList({"Our Team"}));
 
   // The panel redrawn from the document: rows in document order, the inserted ones ticked.
   probe(S).sections_panel()->render_sections({});
@@ -225,7 +227,7 @@ TEST_F(SidePanelsScreenTest, ADuplicateCustomNameIsRefusedNamingTheExistingSecti
   ASSERT_EQ(Ask->Asked.size(), 1);
   EXPECT_EQ(Ask->Asked[0], "Section Already Exists | \"objectives\" is the same section as \"Objectives\", which is "
                            "already in this proposal.");
-  EXPECT_TRUE(S.proposal()->CustomSectionNames.isEmpty());
+  EXPECT_TRUE(S.open_proposal().record()->CustomSectionNames.isEmpty());
   EXPECT_EQ(probe(S).editor()->textCursor().block().text(), "Reach forty villages.");
 }
 
@@ -294,7 +296,8 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   ASSERT_TRUE(S.budget());
   EXPECT_EQ(S.budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
   EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget ⚠");
-  EXPECT_FALSE(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)) << "nothing stored yet";
+  EXPECT_FALSE(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id))
+      << "nothing stored yet";
 
   // A budget line over the cap turns the cap point back to pending.
   Ask->OnDialog = [](QDialog* Dialog) {
@@ -317,7 +320,8 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   probe(S).budget_panel()->total_input->setModified(true);  // as the writer's typing leaves it
   Q_EMIT probe(S).budget_panel()->total_input->editingFinished();
   EXPECT_EQ(S.budget()->Lines[0]->Amount, Money::from_double(12000));
-  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->TotalAmount, Money::from_double(100000));
+  EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->TotalAmount,
+            Money::from_double(100000));
 }
 
 TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondInsertReplacesIt) {
@@ -332,8 +336,8 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   Wells.Percent = 100;
   B.Lines = {make_line(Wells)};
   Ask->OnDialog = [B](QDialog*) { return int(QDialog::Accepted); };
-  S.budget_repository()->save_budget(B);
-  S.open_saved_proposal(int(*S.proposal()->Id));
+  S.open_proposal().budgets().save_budget(B);
+  S.open_saved_proposal(int(*S.open_proposal().record()->Id));
   caret_at(position_of("Text."));
   S.side_panels().on_insert_budget_clicked();
   S.side_panels().on_insert_budget_clicked();
@@ -352,7 +356,7 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
 TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   auto& S = open("<h1>Methodology</h1><p>We work with committees.</p>");
   AnswerSnippet Snippet;
-  Snippet.OrganizationId = S.selected_organization_id();
+  Snippet.OrganizationId = S.open_proposal().organization_id();
   Snippet.Label = "M&E approach";
   Snippet.BodyHtml = "<p>We measure <b>every</b> well.</p>";
   Snippet.SectionKey = "methodology";
@@ -382,7 +386,7 @@ TEST_F(SidePanelsScreenTest, TheAnswersTabReadsTheStoreOnlyWhileItIsShown) {
   };
   const auto save = [&S](const QString& Label) {
     AnswerSnippet Snippet;
-    Snippet.OrganizationId = S.selected_organization_id();
+    Snippet.OrganizationId = S.open_proposal().organization_id();
     Snippet.Label = Label;
     Snippet.BodyHtml = "<p>We measure every well.</p>";
     Snippet.SectionKey = "methodology";
@@ -412,10 +416,10 @@ TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrThe
   ASSERT_FALSE(Listed().contains("From the Budget page"));
   const auto MakeTemplate = [&](const QString& Name) {
     BudgetTemplate Template;
-    Template.OrganizationId = S.selected_organization_id();
+    Template.OrganizationId = S.open_proposal().organization_id();
     Template.Name = Name;
     Template.Categories = {{std::nullopt, std::nullopt, "Staff", 100, false, 0}};
-    S.budget_repository()->save_template(Template);
+    S.open_proposal().budgets().save_template(Template);
   };
   MakeTemplate("From the Budget page");
   probe(S).right_tabs()->setCurrentIndex(probe(S).budget_tab_index() == 0 ? 1 : 0);
@@ -431,11 +435,11 @@ TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrThe
 TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
   BudgetTemplate Template;
-  Template.OrganizationId = S.selected_organization_id();
+  Template.OrganizationId = S.open_proposal().organization_id();
   Template.Name = "Standard";
   Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
                          {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
-  S.budget_repository()->save_template(Template);
+  S.open_proposal().budgets().save_template(Template);
   S.side_panels().on_budget_total_edited(5000);
   const ProposalBudget Before = *S.budget();
   std::optional<ProposalBudget> Offered;
@@ -455,8 +459,8 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
   S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
   EXPECT_EQ(S.budget()->SourceTemplateName, "Standard");
-  EXPECT_FALSE(S.budget_repository()->get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
-  EXPECT_EQ(S.budget_repository()->get_budget_for_proposal(*S.proposal()->Id)->Lines.size(), 2u);
+  EXPECT_FALSE(S.open_proposal().budgets().get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
+  EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->Lines.size(), 2u);
   EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
   // The template already applied opens the editor on the budget as it is: hand edits survive.
   ProposalBudget Edited = *S.budget();
@@ -486,7 +490,8 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
   ASSERT_TRUE(Draft);
   EXPECT_TRUE(Draft->BodyHtml.contains("font-weight:700") || Draft->BodyHtml.contains("<b>"));
   EXPECT_EQ(Draft->SectionKey, "methodology");
-  auto [Matching, Others] = S.answer_repository()->snippets_for_section(S.selected_organization_id(), "methodology");
+  auto [Matching, Others] =
+      S.answer_repository()->snippets_for_section(S.open_proposal().organization_id(), "methodology");
   EXPECT_TRUE(std::any_of(Matching.begin(), Matching.end(), [](const AnswerSnippet& A) { return A.Label == "Training"; }));
   // A selection of white space only opens nothing.
   Draft.reset();
@@ -498,7 +503,7 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
 
 TEST_F(SidePanelsScreenTest, TheDocumentsOwnTopLevelHeadingsBecomeCustomSections) {
   auto& S = open("<h1>About Us</h1><p>x</p><h1>Problem Statement</h1><p>y</p><h1>Our Team</h1><p>z</p>");
-  EXPECT_EQ(S.proposal()->CustomSectionNames, QStringList({"About Us", "Our Team"}));
+  EXPECT_EQ(S.open_proposal().record()->CustomSectionNames, QStringList({"About Us", "Our Team"}));
   EXPECT_FALSE(S.side_panels().adopt_document_sections());
 }
 

@@ -155,10 +155,12 @@ TEST_F(StatusBandTest, ACaretMoveRefreshesTheFormatSummaryToo) {
 }
 
 TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
-  Screen->refresh_tone_label();
-  EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone Unknown");
-
+  const auto tone_becomes = [this](const QString& Tone) {
+    return test::wait_until([&] { return probe(*Screen).tone_label()->text() == Tone; }, 15000);
+  };
   Screen->open_blank_proposal();
+  EXPECT_TRUE(tone_becomes("Tone Unknown")) << probe(*Screen).tone_label()->text().toStdString();
+
   probe(*Screen).editor()->setHtml(
       "<p>Hey guys, this is awesome stuff!</p>"
       "<h1>Executive Summary</h1>"
@@ -168,12 +170,11 @@ TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
   move_caret(Plain.indexOf("Furthermore"));
   const std::vector<SectionStatus> Sections = Screen->side_panels().current_sections();
   EXPECT_EQ(Screen->side_panels().current_section_name(Sections), "Executive Summary");
-  Screen->refresh_tone_label();
+  ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).tone_label()->text() != "Tone Unknown"; }, 15000));
   const QString SummaryTone = probe(*Screen).tone_label()->text();
   move_caret(Plain.indexOf("gonna"));
   EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "Budget");
-  Screen->refresh_tone_label();
-  EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone Informal");
+  EXPECT_TRUE(tone_becomes("Tone Informal")) << probe(*Screen).tone_label()->text().toStdString();
   EXPECT_NE(SummaryTone, probe(*Screen).tone_label()->text());
   move_caret(2);
   EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "");

@@ -6,6 +6,7 @@
 #include "repositories/proposal_template_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -113,7 +114,7 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_EQ(Ask->Runs, 1);
   ASSERT_TRUE(pick("T061", "new"));
   EXPECT_FALSE(Ask->HadApplyButton);  // nothing open to apply to
-  const Proposal& Record = *Screen->proposal();
+  const Proposal& Record = *Screen->open_proposal().record();
   EXPECT_TRUE(Record.Id.has_value());
   EXPECT_EQ(Record.Title, u8("Untitled Proposal"));
   EXPECT_EQ(Record.TemplateId, u8("T061"));
@@ -136,8 +137,8 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
 
 TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
   ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
-  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));
-  EXPECT_EQ(Screen->proposal()->CustomSectionNames,
+  EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
+  EXPECT_EQ(Screen->open_proposal().record()->CustomSectionNames,
             (QStringList{u8("Water Quality and Infrastructure"), u8("Hygiene Promotion")}));
 }
 
@@ -147,12 +148,12 @@ TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
   EXPECT_FALSE(Screen->open_template_picker());
   EXPECT_EQ(Ask->Runs, 0);
   EXPECT_EQ(toasts().constLast(), u8("The template list could not be loaded. Reinstalling Quillora restores it."));
-  EXPECT_FALSE(Screen->proposal().has_value());
+  EXPECT_FALSE(Screen->open_proposal().record().has_value());
 }
 
 TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestores) {
   ASSERT_TRUE(pick("T061", "new"));
-  const std::int64_t Id = *Screen->proposal()->Id;
+  const std::int64_t Id = *Screen->open_proposal().record()->Id;
   QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toPlainText();
   ASSERT_TRUE(pick("T001", "apply"));
@@ -162,11 +163,11 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   EXPECT_TRUE(Summary.startsWith(u8("Applied \u201cEU Concept Note (PRAG)\u201d: kept "))) << Summary.toStdString();
   EXPECT_TRUE(Summary.contains(u8(". Restyled to Formal Tender: body text ")));
   EXPECT_TRUE(Summary.contains(u8(" 12 pt. Ctrl+Z takes the document back; the version before is in Version History.")));
-  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T001"));
-  EXPECT_EQ(Screen->proposal()->ThemeName, u8("Formal Tender"));
+  EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T001"));
+  EXPECT_EQ(Screen->open_proposal().record()->ThemeName, u8("Formal Tender"));
   // The previous template's untouched sections went, and so did their checklist names.
-  EXPECT_FALSE(Screen->proposal()->CustomSectionNames.contains(u8("Hygiene Promotion")));
-  EXPECT_TRUE(Screen->proposal()->CustomSectionNames.contains(u8("1.4 Added-value elements")));
+  EXPECT_FALSE(Screen->open_proposal().record()->CustomSectionNames.contains(u8("Hygiene Promotion")));
+  EXPECT_TRUE(Screen->open_proposal().record()->CustomSectionNames.contains(u8("1.4 Added-value elements")));
   const auto Versions = Proposals.list_versions(Id);
   ASSERT_FALSE(Versions.empty());
   EXPECT_EQ(Versions.front().Label, u8("Before applying the \u201cEU Concept Note (PRAG)\u201d template"));
@@ -200,7 +201,7 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
   EXPECT_FALSE(Screen->apply_template_to_current(u8("T001")));
   EXPECT_EQ(Document.toHtml(), Before);
-  EXPECT_EQ(Screen->proposal()->TemplateId, u8("T061"));
+  EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
   EXPECT_EQ(toasts().constLast(), u8("Couldn't apply the template. Your proposal is unchanged in Version History; "
                                      "check there is free disk space, then try again."));
 }
@@ -255,13 +256,13 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   probe(*Screen).sections_panel()->select_sections({u8("Budget")});
   probe(*Screen).sections_panel()->generate_button->click();
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
-  const std::size_t Versions = Proposals.list_versions(*Screen->proposal()->Id).size();
+  const std::size_t Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id).size();
   const QString Text = probe(*Screen).editor()->document()->toPlainText();
   EXPECT_FALSE(Screen->apply_template_to_current(u8("T061")));
   EXPECT_EQ(toasts().constLast(), u8("Wait for \u26a1 Generate to finish, then apply the template."));
-  EXPECT_EQ(Proposals.list_versions(*Screen->proposal()->Id).size(), Versions);
+  EXPECT_EQ(Proposals.list_versions(*Screen->open_proposal().record()->Id).size(), Versions);
   EXPECT_EQ(probe(*Screen).editor()->document()->toPlainText(), Text);
-  EXPECT_TRUE(Screen->proposal()->TemplateId.isEmpty());
+  EXPECT_TRUE(Screen->open_proposal().record()->TemplateId.isEmpty());
   Provider->release();
   ASSERT_TRUE(test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 6000));
 }

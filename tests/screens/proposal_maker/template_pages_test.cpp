@@ -2,6 +2,7 @@
 // in the exported PDF: its charts within the text column, and no sheet without text at the end.
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "services/visuals/document_visuals.h"
@@ -71,7 +72,7 @@ class TemplatePagesTest : public test::TempDirTest {
   }
   // The PDF export's pagination of the open proposal; Copy is its print document afterwards.
   int export_pages(std::unique_ptr<QTextDocument>& Copy, double& PageHeight) {
-    Proposal Printed = *Screen->proposal();
+    Proposal Printed = *Screen->open_proposal().record();
     Printed.ContentHtml = probe(*Screen).editor()->toHtml();
     if (SideMarginCm) Printed.MarginLeftCm = Printed.MarginRightCm = *SideMarginCm;
     const int Pages = test::paginate_as_pdf(Printed, path(u8("out.pdf")), Copy);
@@ -89,7 +90,7 @@ TEST_F(TemplatePagesTest, ChartsStayInsideANarrowTextColumnOnScreenAndInThePdf) 
   open_notice_with_template(1000);
   ProposalEditor& Editor = *probe(*Screen).editor();
   SideMarginCm = 3.5;
-  const Proposal& Record = *Screen->proposal();
+  const Proposal& Record = *Screen->open_proposal().record();
   Editor.apply_document_margins_cm(Record.MarginTopCm, Record.MarginBottomCm, *SideMarginCm, *SideMarginCm);
   QApplication::processEvents();
   QTextDocument& Document = *Editor.document();

@@ -1,5 +1,6 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/dialogs/theme.h"
@@ -132,7 +133,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
       return Themes.result();
     };
     Screen->sheet().on_theme_clicked();
-    const Proposal& After = *Screen->proposal();
+    const Proposal& After = *Screen->open_proposal().record();
     EXPECT_EQ(After.ThemeName, u8("Formal Tender")) << C.ImportedFrom;
     EXPECT_EQ(After.PreserveSourceFormatting, C.IsKeptAfter) << C.ImportedFrom << C.IsKept;
     EXPECT_EQ(After.MarginTopCm, 3.0);
@@ -156,8 +157,8 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
     return int(QDialog::Rejected);
   };
   Screen->sheet().on_theme_clicked();
-  EXPECT_FALSE(Screen->proposal()->PreserveSourceFormatting);
-  EXPECT_EQ(Screen->proposal()->MarginTopCm, 1.0);
+  EXPECT_FALSE(Screen->open_proposal().record()->PreserveSourceFormatting);
+  EXPECT_EQ(Screen->open_proposal().record()->MarginTopCm, 1.0);
 }
 
 TEST_F(ThemeCommandTest, TheFontBoxesShowTheThemesTypeWithoutACaretMove) {
