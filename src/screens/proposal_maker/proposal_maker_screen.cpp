@@ -170,23 +170,23 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
       self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   answer_repository_ = std::make_unique<AnswerRepository>();
-  templates_ = std::make_unique<TemplateActions>(*this, open_);
+  templates_ = std::make_unique<TemplateActions>(open_, *this, this, *this);
   ai_manager_ = AiModelManager::instance();
-  ai_writing_ = std::make_unique<AiWriting>(*this, open_, *action_line_, ai_manager_, config_);
-  import_workflow_ = std::make_unique<ImportWorkflow>(*this, open_, *action_line_, ai_manager_);
+  ai_writing_ = std::make_unique<AiWriting>(open_, *this, this, *action_line_, ai_manager_, config_, *this);
+  import_workflow_ = std::make_unique<ImportWorkflow>(open_, *this, this, *action_line_, ai_manager_, *this);
   qz::connect(ai_manager_, &AiModelManager::StateChanged, import_workflow_.get(),
               &ImportWorkflow::on_ai_state_changed_for_import);
 
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
-  right_panel_ = std::make_unique<RightPanelLayout>(*this, open_);
-  sheet_ = std::make_unique<SheetControls>(*this, open_);
+  right_panel_ = std::make_unique<RightPanelLayout>(open_, *this, this, *this);
+  sheet_ = std::make_unique<SheetControls>(open_, *this, this, *this);
 
-  side_panels_ = std::make_unique<SidePanelActions>(*this, open_, *action_line_, config_);
+  side_panels_ = std::make_unique<SidePanelActions>(open_, *this, this, *action_line_, *answer_repository_, config_, *this);
   // The ribbon's build wires its buttons and font boxes to these.
-  versions_ = std::make_unique<VersionsAndExport>(*this, open_);
-  formatting_ = std::make_unique<FormatControls>(*this, open_);
+  versions_ = std::make_unique<VersionsAndExport>(open_, *this, this, *this);
+  formatting_ = std::make_unique<FormatControls>(open_, *this, this, *this);
   build_ui();
   open_.attach_document(*editor->document(), [Editor = editor] { return Editor->html_maker(); });
   connect_signals();

@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/answers/panel.h"
@@ -160,25 +161,25 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
 }
 
 void RightPanelLayout::set_tab_label(int Index, const QString& Label) {
-  if (open_.is_ending() || screen_.right_tabs == nullptr || Index < 0 || Index >= screen_.right_tabs->count()) return;
+  if (open_.is_ending() || widgets_.right_tabs == nullptr || Index < 0 || Index >= widgets_.right_tabs->count()) return;
   // Restated after every refresh: an unchanged label leaves the tabs and the panel's floor as they
   // are, so the strip is not measured again.
   if (tab_state_labels_.contains(Index) && tab_state_labels_.value(Index) == Label) return;
   tab_state_labels_[Index] = Label;
   const auto [Name, NeedsAttention, StateText] = split_tab_state_label(Label);
-  screen_.right_tabs->setTabText(
+  widgets_.right_tabs->setTabText(
       Index, NeedsAttention ? Name + QStringLiteral(" ") + QString::fromUtf8(TAB_ATTENTION_DOT) : Name);
-  screen_.right_tabs->setTabToolTip(Index, StateText.isEmpty() ? Name : Name + QStringLiteral(" — ") + StateText);
-  if (screen_.right_panel_rail != nullptr) screen_.right_panel_rail->set_labels(tab_labels());
+  widgets_.right_tabs->setTabToolTip(Index, StateText.isEmpty() ? Name : Name + QStringLiteral(" — ") + StateText);
+  if (widgets_.right_panel_rail != nullptr) widgets_.right_panel_rail->set_labels(tab_labels());
   apply_right_panel_floor();
 }
 
 QStringList RightPanelLayout::tab_labels() const {
   QStringList Labels;
-  if (screen_.right_tabs == nullptr) return Labels;
-  for (int I = 0; I < screen_.right_tabs->count(); ++I) {
+  if (widgets_.right_tabs == nullptr) return Labels;
+  for (int I = 0; I < widgets_.right_tabs->count(); ++I) {
     const QString Stored = tab_state_labels_.value(I);
-    Labels << (Stored.isEmpty() ? screen_.right_tabs->tabText(I) : Stored);
+    Labels << (Stored.isEmpty() ? widgets_.right_tabs->tabText(I) : Stored);
   }
   return Labels;
 }
@@ -201,23 +202,23 @@ int measure_strip(QTabBar* Bar, const QMargins& Margins, Qt::TextElideMode Mode,
 }  // namespace
 
 int RightPanelLayout::measure_right_panel_strip() const {
-  return measure_strip(screen_.right_tabs->tabBar(), screen_.right_panel_frame->layout()->contentsMargins(),
+  return measure_strip(widgets_.right_tabs->tabBar(), widgets_.right_panel_frame->layout()->contentsMargins(),
                        Qt::ElideNone, false);
 }
 
 int RightPanelLayout::measure_compressed_right_panel_strip() const {
-  return measure_strip(screen_.right_tabs->tabBar(), screen_.right_panel_frame->layout()->contentsMargins(),
+  return measure_strip(widgets_.right_tabs->tabBar(), widgets_.right_panel_frame->layout()->contentsMargins(),
                        Qt::ElideRight, true);
 }
 
 void RightPanelLayout::set_side_tabs_compact(bool IsCompact) {
-  if (screen_.right_tabs == nullptr || are_side_tabs_compact_ == IsCompact) return;
+  if (widgets_.right_tabs == nullptr || are_side_tabs_compact_ == IsCompact) return;
   are_side_tabs_compact_ = IsCompact;
-  screen_.right_tabs->tabBar()->setStyleSheet(IsCompact ? compact_side_tab_bar_stylesheet() : QString());
+  widgets_.right_tabs->tabBar()->setStyleSheet(IsCompact ? compact_side_tab_bar_stylesheet() : QString());
 }
 
 void RightPanelLayout::apply_right_panel_floor() {
-  if (screen_.right_tabs == nullptr || screen_.right_panel_frame == nullptr) return;
+  if (widgets_.right_tabs == nullptr || widgets_.right_panel_frame == nullptr) return;
   // The strip and the floor are those of the tabs as designed; the compact strip is measured
   // with the compact sheet on.
   const bool WasCompact = are_side_tabs_compact_;
@@ -229,7 +230,7 @@ void RightPanelLayout::apply_right_panel_floor() {
   set_side_tabs_compact(WasCompact);
   // A look whose own tabs are already tighter gains nothing from the compact sheet.
   if (*right_panel_compact_strip_width_ >= *right_panel_strip_width_) right_panel_compact_strip_width_.reset();
-  screen_.right_panel_frame->setMinimumWidth(*right_panel_drag_floor_);
+  widgets_.right_panel_frame->setMinimumWidth(*right_panel_drag_floor_);
   apply_tab_elide();
 }
 
@@ -238,13 +239,13 @@ int RightPanelLayout::right_panel_comfortable_width() const {
 }
 
 int RightPanelLayout::panel_width() const {
-  if (screen_.editor_splitter == nullptr) return 0;
-  const QList<int> Sizes = screen_.editor_splitter->sizes();
+  if (widgets_.editor_splitter == nullptr) return 0;
+  const QList<int> Sizes = widgets_.editor_splitter->sizes();
   return Sizes.size() > 1 ? Sizes[1] : 0;
 }
 
 void RightPanelLayout::apply_tab_elide(std::optional<int> Width) {
-  if (screen_.right_tabs == nullptr) return;
+  if (widgets_.right_tabs == nullptr) return;
   int Judged = Width.value_or(panel_width());
   if (!Width && Judged == 0) Judged = right_panel_comfortable_width();
   // Below the width the names need as designed, they first move closer together in the small
@@ -254,7 +255,7 @@ void RightPanelLayout::apply_tab_elide(std::optional<int> Width) {
   set_side_tabs_compact(IsCompact);
   const int Needed = IsCompact ? right_panel_compact_strip_width_.value_or(Strip) : Strip;
   const Qt::TextElideMode Wanted = Judged >= Needed ? Qt::ElideNone : Qt::ElideRight;
-  if (screen_.right_tabs->tabBar()->elideMode() != Wanted) screen_.right_tabs->tabBar()->setElideMode(Wanted);
+  if (widgets_.right_tabs->tabBar()->elideMode() != Wanted) widgets_.right_tabs->tabBar()->setElideMode(Wanted);
 }
 
 // ---- Widths and the opening split ------------------------------------------------------
@@ -270,9 +271,9 @@ int RightPanelLayout::right_panel_floor() const {
 int RightPanelLayout::clamped_panel_width(std::optional<int> Width) const {
   const int Floor = right_panel_floor();
   int Result = std::max(Floor, Width.value_or(0));
-  if (screen_.editor_splitter == nullptr) return Result;
+  if (widgets_.editor_splitter == nullptr) return Result;
   const int Available =
-      screen_.editor_splitter->width() - EDITOR_PANE_MIN_WIDTH - screen_.editor_splitter->handleWidth();
+      widgets_.editor_splitter->width() - EDITOR_PANE_MIN_WIDTH - widgets_.editor_splitter->handleWidth();
   if (Available > 0) Result = std::min(Result, std::max(Available, Floor));
   return Result;
 }
@@ -295,16 +296,16 @@ void RightPanelLayout::schedule_default_split() {
 
 void RightPanelLayout::apply_default_split() {
   if (open_.is_ending()) return;
-  if (screen_.editor_splitter == nullptr || !screen_.editor_splitter->isVisibleTo(&screen_)) return;
+  if (widgets_.editor_splitter == nullptr || !widgets_.editor_splitter->isVisibleTo(window_)) return;
   if (is_right_panel_collapsed_) {
     is_default_split_pending_ = false;
     return;
   }
-  const int Total = screen_.editor_splitter->width() - screen_.editor_splitter->handleWidth();
+  const int Total = widgets_.editor_splitter->width() - widgets_.editor_splitter->handleWidth();
   if (Total <= 0) return;
   is_default_split_pending_ = false;
   const QList<int> Sizes = default_split_sizes(Total);
-  screen_.editor_splitter->setSizes(Sizes);
+  widgets_.editor_splitter->setSizes(Sizes);
   apply_tab_elide(Sizes[1]);
 }
 

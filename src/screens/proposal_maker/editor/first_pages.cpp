@@ -4,6 +4,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/import/plan/template.h"
 #include "screens/proposal_maker/templates/apply.h"
@@ -38,33 +39,33 @@ void run_tidy_step(const QString& Context, Step&& Body) {
 }  // namespace
 
 void SheetControls::apply_document_margins_from_proposal() {
-  if (!open_.record() || screen_.editor == nullptr) return;
-  screen_.editor->apply_document_margins_cm(open_.record()->MarginTopCm, open_.record()->MarginBottomCm,
+  if (!open_.record() || widgets_.editor == nullptr) return;
+  widgets_.editor->apply_document_margins_cm(open_.record()->MarginTopCm, open_.record()->MarginBottomCm,
                                             open_.record()->MarginLeftCm, open_.record()->MarginRightCm);
   // Body text shows as it prints: the theme's body family at the printed size. Text carrying a
   // font of its own (headings, the cover, imported runs) keeps it.
   const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
-  screen_.editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
+  widgets_.editor->set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
   // Blocks show the spacing they print with, unless the proposal prints with its source's own.
-  screen_.editor->set_spaced_as_printed(!open_.record()->PreserveSourceFormatting);
+  widgets_.editor->set_spaced_as_printed(!open_.record()->PreserveSourceFormatting);
   apply_page_metrics_from_proposal();
-  screen_.editor->refresh_placeholder_highlights();
+  widgets_.editor->refresh_placeholder_highlights();
 }
 
 void SheetControls::apply_page_metrics_from_proposal() {
-  if (!open_.record() || screen_.editor == nullptr) return;
+  if (!open_.record() || widgets_.editor == nullptr) return;
   // The editor's sheets are the exporters' pages: A4, the proposal's margins and the header and
   // footer strips taken out of every sheet.
-  screen_.editor->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM,
+  widgets_.editor->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM,
                                    open_.record()->MarginTopCm, open_.record()->MarginBottomCm,
                                    print_layout::header_footer_height_cm(*open_.record()),
                                    print_layout::header_height_cm(*open_.record()));
 }
 
 void SheetControls::tidy_first_pages() {
-  if (!open_.record() || screen_.editor == nullptr) return;
+  if (!open_.record() || widgets_.editor == nullptr) return;
   run_tidy_step(QStringLiteral("dedupe contents"), [this] {
-    QTextDocument& Document = *screen_.editor->document();
+    QTextDocument& Document = *widgets_.editor->document();
     if (contents_dedupe_) {
       contents_dedupe_(Document);
     } else {
@@ -72,7 +73,7 @@ void SheetControls::tidy_first_pages() {
     }
   });
   run_tidy_step(QStringLiteral("merge duplicate sections"),
-                [this] { template_apply::merge_duplicate_sections_on_load(*screen_.editor); });
+                [this] { template_apply::merge_duplicate_sections_on_load(*widgets_.editor); });
   settle_first_pages();
 }
 
@@ -84,20 +85,20 @@ QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalM
 }
 
 bool SheetControls::new_section_starts_page(int Position) {
-  if (!open_.record() || open_.is_ending() || screen_.editor == nullptr) return false;
-  return page_break_clone_.should_start_new_page(*screen_.editor->document(), Position, page_content_size());
+  if (!open_.record() || open_.is_ending() || widgets_.editor == nullptr) return false;
+  return page_break_clone_.should_start_new_page(*widgets_.editor->document(), Position, page_content_size());
 }
 
 void SheetControls::prepare_new_section_page_break() {
-  if (!open_.record() || open_.is_ending() || screen_.editor == nullptr) return;
-  page_break_clone_.prepare(*screen_.editor->document(), page_content_size());
+  if (!open_.record() || open_.is_ending() || widgets_.editor == nullptr) return;
+  page_break_clone_.prepare(*widgets_.editor->document(), page_content_size());
 }
 
 std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounced) {
-  if (!open_.record() || screen_.editor == nullptr) return std::nullopt;
+  if (!open_.record() || widgets_.editor == nullptr) return std::nullopt;
   std::optional<FirstPagesResult> Result;
   try {
-    Result = contents_fit::settle_first_pages(*screen_.editor->document(), page_content_size());
+    Result = contents_fit::settle_first_pages(*widgets_.editor->document(), page_content_size());
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("settle first pages"), Error);
     return std::nullopt;
@@ -106,7 +107,7 @@ std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounc
     return std::nullopt;
   }
   if (Result->IsContentsTooLong && IsAnnounced) {
-    feedback::show_toast(&screen_,
+    feedback::show_toast(window_,
                          QStringLiteral("The Contents page lists too many headings to fit one page at a readable size "
                                         "— remove sub-headings from it to keep it on one page."),
                          QStringLiteral("info"));

@@ -93,6 +93,8 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   };
 
   const auto [FamilyCombo, SizeCombo] = formatting_->build_font_controls();
+  font_family_combo = FamilyCombo;
+  font_size_combo = SizeCombo;
   AddGroup({FamilyCombo, SizeCombo}, false);
 
   bold_button = IconButton(QStringLiteral("B"), QStringLiteral("Bold"),

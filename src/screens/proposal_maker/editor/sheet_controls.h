@@ -14,12 +14,15 @@
 
 class QTextDocument;
 
+class QWidget;
+
 namespace qz {
 namespace insert_page {
 class InsertPositionDialog;
 }
 
 class OpenProposal;
+struct ProposalMakerWidgets;
 class ZozozuviVazazScreen;
 
 // The sheet the proposal is written on: the page furniture commands (inserted pages, header and
@@ -27,7 +30,7 @@ class ZozozuviVazazScreen;
 // open proposal, and the zoom. Owned by the screen, whose editor and open proposal it works on.
 class SheetControls : public QObject {
  public:
-  SheetControls(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen);
 
   // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
   // only once it was accepted, the first pages settled, then a save.
@@ -84,8 +87,11 @@ class SheetControls : public QObject {
  private:
   void step_zoom(int Delta);
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
+  ZozozuviVazazScreen& screen_;
   std::function<int(QTextDocument&)> contents_dedupe_;
   section_page_break::KeptClone page_break_clone_;
 };

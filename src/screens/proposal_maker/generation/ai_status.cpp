@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "utils/html.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
@@ -36,7 +37,7 @@ void AiWriting::refresh_ai_status_chip() {
 }
 
 void AiWriting::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
-  QLabel* Chip = screen_.ai_status_chip;
+  QLabel* Chip = widgets_.ai_status_chip;
   if (Chip == nullptr) return;
   const ColorTable& Colors = theme::COLORS();
   const auto C = [&](const char* Token) { return Colors.at(QString::fromLatin1(Token)); };

@@ -14,6 +14,8 @@
 
 #include "screens/proposal_maker/generation/provider_source.h"
 
+class QWidget;
+
 namespace qz {
 
 class AiModelManager;
@@ -21,6 +23,7 @@ class GenerationQueueController;
 class ActionLine;
 struct AppConfig;
 class OpenProposal;
+struct ProposalMakerWidgets;
 class ZozozuviVazazScreen;
 
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
@@ -28,7 +31,7 @@ class ZozozuviVazazScreen;
 // whose open proposal, editor and panels it works on.
 class AiWriting : public QObject {
  public:
-  AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config);
+  AiWriting(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AiModelManager* Ai, AppConfig& Config, ZozozuviVazazScreen& Screen);
   ~AiWriting() override;
 
   // Where section generation and the selection actions get their writing provider.
@@ -93,8 +96,11 @@ class AiWriting : public QObject {
 
   void on_ai_status_checked();
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
+  ZozozuviVazazScreen& screen_;
   ActionLine& line_;
   AiModelManager* const ai_manager_;
   AppConfig& config_;

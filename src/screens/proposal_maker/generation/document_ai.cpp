@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
 #include "utils/text.h"
@@ -52,9 +53,9 @@ bool holds_inline_content(const QTextBlock& Block) {
 }  // namespace
 
 void AiWriting::on_ai_polish_all_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_open_proposal(window_, open_)) return;
   open_.reload_context();
-  if (!require_ngo_profile(&screen_, open_)) return;
+  if (!require_ngo_profile(window_, open_)) return;
   if (screen_.sheet().is_imported_proposal()) {
     bool HasOutline = false;
     if (const std::shared_ptr<ImportPlan>& Plan = open_.import_plan()) {
@@ -69,7 +70,7 @@ void AiWriting::on_ai_polish_all_clicked() {
   }
   open_.create_version(QStringLiteral("Before AI Polish All"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   QTextCursor Cursor(&Document);
   {
     EditBlockGuard Block(Cursor);
@@ -89,8 +90,8 @@ void AiWriting::on_ai_polish_all_clicked() {
 }
 
 void AiWriting::refresh_polish_button_tooltip() {
-  if (open_.is_ending() || screen_.ai_polish_all_button == nullptr) return;
-  QPushButton* Button = screen_.ai_polish_all_button;
+  if (open_.is_ending() || widgets_.ai_polish_all_button == nullptr) return;
+  QPushButton* Button = widgets_.ai_polish_all_button;
   const bool IsImported = screen_.sheet().is_imported_proposal();
   Button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
   accessibility::name_control(Button, IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
@@ -98,18 +99,18 @@ void AiWriting::refresh_polish_button_tooltip() {
 }
 
 void AiWriting::on_clear_ai_labels_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_open_proposal(window_, open_)) return;
   if (screen_.side_panels().is_section_order_locked()) {
-    feedback::show_toast(&screen_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
+    feedback::show_toast(window_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
     return;
   }
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   std::vector<QTextBlock> Banners;
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
     if (text::strip(Block.text()).startsWith(proposal_text_format::AI_BANNER_PREFIX())) Banners.push_back(Block);
   if (Banners.empty()) {
-    feedback::show_toast(&screen_, QStringLiteral("No AI labels in this proposal"));
+    feedback::show_toast(window_, QStringLiteral("No AI labels in this proposal"));
     return;
   }
   // One undo step, last banner first so the earlier positions stay valid.
@@ -134,7 +135,7 @@ void AiWriting::on_clear_ai_labels_clicked() {
   const int StepsAfter = Document.availableUndoSteps();
   const QString TextAfter = Document.toPlainText();
   QPointer<AiWriting> Self(this);
-  feedback::show_toast(&screen_,
+  feedback::show_toast(window_,
                        QStringLiteral("Removed ") + QString::number(Count) + QStringLiteral(" AI ") +
                            (Count == 1 ? QStringLiteral("label") : QStringLiteral("labels")),
                        QStringLiteral("info"), QStringLiteral("Undo"), [Self, StepsAfter, TextAfter] {
@@ -144,7 +145,7 @@ void AiWriting::on_clear_ai_labels_clicked() {
 
 void AiWriting::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval) {
   if (open_.is_ending()) return;
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   // The toast outlives later edits: its Undo takes back the removal only while that is still the
   // writer's last step, never an edit made after it.
   if (Document.availableUndoSteps() != UndoStepsAfterRemoval || Document.toPlainText() != TextAfterRemoval) {
@@ -153,7 +154,7 @@ void AiWriting::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfte
         "back through them."));
     return;
   }
-  screen_.editor->undo();
+  widgets_.editor->undo();
 }
 
 }  // namespace qz

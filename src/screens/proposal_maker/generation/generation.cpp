@@ -13,6 +13,7 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
@@ -38,15 +39,15 @@ void AiWriting::forget_open_proposal() {
   generation_badges_.clear();
 }
 
-AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai), config_(Config) {}
+AiWriting::AiWriting(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AiModelManager* Ai, AppConfig& Config, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen), line_(Line), ai_manager_(Ai), config_(Config) {}
 
 AiWriting::~AiWriting() = default;
 
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   if (open_.is_ending()) return;
-  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_open_proposal(window_, open_)) return;
   open_.reload_context();
-  if (!require_ngo_profile(&screen_, open_)) return;
+  if (!require_ngo_profile(window_, open_)) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
   const std::vector<SectionStatus> Rows = screen_.side_panels().current_sections();
   bool HasExistingText = false;
@@ -73,7 +74,7 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   const std::int64_t ProposalId = open_.record() && open_.record()->Id ? *open_.record()->Id : 0;
   if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
-      &screen_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
+      window_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
       QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
       QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
   regenerate_warned_proposal_ids_.insert(ProposalId);
@@ -88,12 +89,12 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   generation_badges_.clear();
   offline_drafted_sections_.clear();
   for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
-  screen_.sections_panel->set_generating(true);
+  widgets_.sections_panel->set_generating(true);
   screen_.side_panels().refresh_sections_panel();
   const QString SkillText = ai_skills::skill_text_for_proposal(open_.record());
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
-      new GenerationQueueController(screen_.editor, open_.profile(), open_.grant_call(), SkillText, this);
+      new GenerationQueueController(widgets_.editor, open_.profile(), open_.grant_call(), SkillText, this);
   Queue->provider_source = provider_source_;
   Queue->get_sections = [this] { return screen_.side_panels().current_sections(); };
   Queue->get_section_hint = [this](const QString& Name) { return screen_.templates().template_section_hint(Name); };
@@ -109,7 +110,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                                open_.grant_call(),
                                proposal::lookup_theme(Open->ThemeName),
                                *Store->fixed_directory(),
-                               screen_.budget()};
+                               open_.budget()};
   };
   Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
     try {
@@ -128,7 +129,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   // The page rules' pass is the last change the document takes while the queue pauses before its
   // next draft: the print clone that the draft's page-break question reads is brought up to the
   // document then, on its own thread, so that the question only reads its layout.
-  qz::connect(screen_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
+  qz::connect(widgets_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
     if (Queue->is_running()) screen_.sheet().prepare_new_section_page_break();
   });
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
@@ -150,7 +151,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
 QString AiWriting::build_generated_section_extras(const QString& SectionName) {
   if (!open_.record()) return {};
   const std::optional<GrantCall>& Call = open_.grant_call();
-  const std::optional<ProposalBudget>& Budget = screen_.budget();
+  const std::optional<ProposalBudget>& Budget = open_.budget();
   // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
   return section_visuals::build_section_visuals_html(SectionName, &open_.profile(), Call ? &*Call : nullptr,
                                                      proposal::lookup_theme(open_.record()->ThemeName),
@@ -164,13 +165,13 @@ void AiWriting::on_queue_section_inserted(const QString& SectionName) {
 
 void AiWriting::on_queue_warming_up() {
   if (open_.is_ending()) return;
-  screen_.sections_panel->set_warming_up();
+  widgets_.sections_panel->set_warming_up();
 }
 
 void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
   if (open_.is_ending()) return;
   generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
-  screen_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
+  widgets_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
   screen_.side_panels().refresh_sections_panel();
 }
 
@@ -209,7 +210,7 @@ void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
 
 void AiWriting::on_queue_finished() {
   if (open_.is_ending()) return;
-  screen_.sections_panel->set_generating(false);
+  widgets_.sections_panel->set_generating(false);
   generation_badges_.clear();
   screen_.sheet().settle_first_pages();
   open_.save_in_background();

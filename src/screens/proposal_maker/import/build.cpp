@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/import/context.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
 #include "services/import/writing/pipeline.h"
@@ -192,14 +193,14 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   ImportPlan& Plan = Prepared.Plan;
   {
     OpenProposal::Loading Loading(open_);
-    screen_.editor->setHtml(BuiltHtml);
+    widgets_.editor->setHtml(BuiltHtml);
     if (open_.record()->PreserveSourceFormatting)
-      print_layout::clear_heading_size_adjustments(*screen_.editor->document());
+      print_layout::clear_heading_size_adjustments(*widgets_.editor->document());
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
     screen_.sheet().tidy_first_pages();
     screen_.side_panels().adopt_document_sections();
     // The import is not undone step by step: History holds the untouched import.
-    screen_.editor->document()->clearUndoRedoStacks();
+    widgets_.editor->document()->clearUndoRedoStacks();
   }
   set_import_plan(Plan);
   refresh_import_contents();
@@ -215,7 +216,7 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
   if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
   feedback::show_toast(
-      &screen_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
+      window_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->open_import_report();
       },

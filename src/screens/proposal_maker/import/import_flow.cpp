@@ -23,6 +23,7 @@
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/ai/skills.h"
 #include "services/ai/text_provider.h"
 #include "services/import/plan/fact_check.h"
@@ -40,7 +41,7 @@ namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai) {
+ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AiModelManager* Ai, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen), line_(Line), ai_manager_(Ai) {
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -70,7 +71,7 @@ bool ImportWorkflow::is_finish_queued() const {
 }
 
 ImportProgressOverlay* ImportWorkflow::import_progress_overlay() {
-  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(screen_.editor);
+  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(widgets_.editor);
   return import_progress_.data();
 }
 
@@ -104,10 +105,10 @@ void ImportWorkflow::show_import_progress_line(const QString& Message) {
 
 void ImportWorkflow::ensure_review_markers() {
   if (review_markers_.isNull()) {
-    review_markers_ = new ReviewMarkerPainter(screen_.editor, [Self = QPointer<ImportWorkflow>(this)] {
+    review_markers_ = new ReviewMarkerPainter(widgets_.editor, [Self = QPointer<ImportWorkflow>(this)] {
       return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan()) : nullptr;
     });
-    screen_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
+    widgets_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
       if (Self) Self->extend_editor_context_menu(Menu, At);
     };
   }
@@ -116,7 +117,7 @@ void ImportWorkflow::ensure_review_markers() {
 
 void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
-  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) open_.save();
+  if (import_frames::import_image_into_frame(widgets_.editor, Cursor, Folder, window_)) open_.save();
 }
 
 void ImportWorkflow::save_import_plan() { open_.store_import_plan(); }
@@ -255,11 +256,11 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   }
   retire_import_generation();
   auto* Queue = new ImportGenerationController(
-      screen_.editor, open_.import_plan(), std::move(Jobs),
+      widgets_.editor, open_.import_plan(), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },
-      &screen_, import_parallelism());
+      window_, import_parallelism());
   import_generation_ = Queue;
   qz::connect(Queue, &ImportGenerationController::ProgressChanged, this, &ImportWorkflow::on_import_progress);
   qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ImportWorkflow::queue_import_section_visuals);

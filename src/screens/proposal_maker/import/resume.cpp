@@ -77,7 +77,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
   const QStringList Names = recognised_imported_section_names();
   const QString& From = open_.record()->ImportedFrom;
   if (Names.isEmpty()) {
-    ask_plain(&screen_, QMessageBox::Information, QStringLiteral("AI Polish All"),
+    ask_plain(window_, QMessageBox::Information, QStringLiteral("AI Polish All"),
               feedback::build_error_details(
                   QStringLiteral("There are no recognised sections to regenerate yet."),
                   QStringLiteral("Nothing in ") + From +
@@ -99,7 +99,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
       QStringLiteral("Rewrite all %1 section(s) of this imported proposal?").arg(Names.size()), Source,
       QStringLiteral(u"A version is saved first — 🕒 History restores the imported text, and Ctrl+Z undoes one "
                      u"section at a time."));
-  const int Answer = ask_plain(&screen_, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
+  const int Answer = ask_plain(window_, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
                                {Prompter::BoxButton{{}, QMessageBox::YesRole, QMessageBox::Yes},
                                 Prompter::BoxButton{{}, QMessageBox::RejectRole, QMessageBox::Cancel}});
   if (Answer != 0) return;

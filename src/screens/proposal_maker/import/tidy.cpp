@@ -15,6 +15,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/body_typography.h"
 #include "services/import/plan/section_map.h"
 #include "services/templates/section_visuals.h"
@@ -82,7 +83,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
   }
   // Sections queued while this run works wait for the next one.
   const QStringList Pending = std::exchange(pending_import_visuals_, {});
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   bool IsInserted = false;
   for (const QString& SourceId : Pending) {
     const PlanItem* Item = open_.import_plan()->item(SourceId);
@@ -105,7 +106,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
 }
 
 int ImportWorkflow::refresh_import_contents() {
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   const QString Prefix = QString::fromLatin1(import_document_builder::TOC_ANCHOR_PREFIX);
   std::vector<std::pair<QString, QTextBlock>> Rows;
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
@@ -117,7 +118,7 @@ int ImportWorkflow::refresh_import_contents() {
     return std::pair(A.second.blockNumber(), A.first) < std::pair(B.second.blockNumber(), B.first);
   });
   const auto Ranges = import_flow::section_ranges(Document);
-  const int Cover = screen_.editor->cover_page_count();
+  const int Cover = widgets_.editor->cover_page_count();
   // Every page is read from the layout before the first cell changes: inside the edit block the
   // layout would not follow the edits yet.
   std::vector<std::pair<QTextBlock, QString>> Numbers;
@@ -125,7 +126,7 @@ int ImportWorkflow::refresh_import_contents() {
     const QString SourceId = Name.mid(Prefix.size());
     const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
     if (Range == nullptr) continue;  // its heading is gone: the row keeps its number
-    const int Page = std::max(1, screen_.editor->page_of_block(Document.findBlockByNumber(Range->Start)) - Cover);
+    const int Page = std::max(1, widgets_.editor->page_of_block(Document.findBlockByNumber(Range->Start)) - Cover);
     Numbers.emplace_back(Block, QString::number(Page));
   }
   int Changed = 0;
@@ -150,7 +151,7 @@ int ImportWorkflow::refresh_import_contents() {
 
 double ImportWorkflow::unify_import_body_size(std::optional<double> SizePt) {
   try {
-    QTextDocument& Document = *screen_.editor->document();
+    QTextDocument& Document = *widgets_.editor->document();
     const auto Ranges = import_flow::section_ranges(Document);
     const int BodyStart = Document.findBlock(body_typography::body_start_position(Document)).blockNumber();
     std::optional<int> Start;

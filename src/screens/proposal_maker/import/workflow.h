@@ -27,6 +27,8 @@ class QTextCursor;
 class QThread;
 class QTimer;
 
+class QWidget;
+
 namespace qz {
 
 struct ImportAnalysis;
@@ -36,6 +38,7 @@ class MeaningChecker;
 class ActionLine;
 class AiModelManager;
 class OpenProposal;
+struct ProposalMakerWidgets;
 class ZozozuviVazazScreen;
 
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
@@ -45,7 +48,7 @@ class ZozozuviVazazScreen;
 // through it.
 class ImportWorkflow : public QObject {
  public:
-  ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai);
+  ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AiModelManager* Ai, ZozozuviVazazScreen& Screen);
 
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
   // reading started.
@@ -244,8 +247,11 @@ class ImportWorkflow : public QObject {
   // shows and no status check is started, since it would only end the same way. True when so.
   bool rest_import_until_state_changes();
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
+  ZozozuviVazazScreen& screen_;
   ActionLine& line_;
   AiModelManager* const ai_manager_;
 

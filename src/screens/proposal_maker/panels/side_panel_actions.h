@@ -14,11 +14,15 @@
 #include "services/document/proposal_sections.h"
 #include "services/document/section_move.h"
 
+class QWidget;
+
 namespace qz {
 
 class ActionLine;
+class AnswerRepository;
 struct AppConfig;
 class OpenProposal;
+struct ProposalMakerWidgets;
 class ZozozuviVazazScreen;
 struct TemplateOpen;
 
@@ -29,7 +33,7 @@ struct TemplateOpen;
 // the screen's. Reached from the panels' signals; public so checks can drive it.
 class SidePanelActions : public QObject {
  public:
-  SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config);
+  SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AnswerRepository& Answers, AppConfig& Config, ZozozuviVazazScreen& Screen);
 
   // ---- Sections of the open document.
   // The sections of the open document (none while no proposal is open) and the caret's one. They
@@ -98,9 +102,13 @@ class SidePanelActions : public QObject {
   // The sections as the document holds them now.
   std::vector<SectionStatus> detect_current_sections() const;
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
+  ZozozuviVazazScreen& screen_;
   ActionLine& line_;
+  AnswerRepository& answers_;
   AppConfig& config_;
   mutable FirstChangeWatch panel_changes_;
   mutable std::optional<PanelSections> panel_sections_;

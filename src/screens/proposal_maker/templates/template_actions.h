@@ -8,11 +8,14 @@
 
 class QTimer;
 
+class QWidget;
+
 namespace qz {
 
 class ProposalTemplateRepository;
 class VisualStore;
 class OpenProposal;
+struct ProposalMakerWidgets;
 class ZozozuviVazazScreen;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
@@ -20,7 +23,7 @@ class ZozozuviVazazScreen;
 // numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
 class TemplateActions : public QObject {
  public:
-  TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
@@ -46,8 +49,11 @@ class TemplateActions : public QObject {
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
 
  private:
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
+  ZozozuviVazazScreen& screen_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
   QTimer* contents_refresh_timer_ = nullptr;
 };

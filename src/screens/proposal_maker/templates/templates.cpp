@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -106,8 +107,8 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open)
-    : screen_(Screen), open_(Open), template_repository_(std::make_unique<ProposalTemplateRepository>()) {
+TemplateActions::TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen)
+    : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen), template_repository_(std::make_unique<ProposalTemplateRepository>()) {
   contents_refresh_timer_ = new QTimer(this);
   contents_refresh_timer_->setSingleShot(true);
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
@@ -126,16 +127,16 @@ bool TemplateActions::open_template_picker() {
   TemplatePlanFunction PlanForCurrent;
   if (open_.record()) {
     PlanForCurrent = [this](const ProposalTemplate& Template) {
-      return template_apply::plan(*screen_.editor->document(), Template);
+      return template_apply::plan(*widgets_.editor->document(), Template);
     };
   }
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
-    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, &screen_, PlanForCurrent,
+    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, window_, PlanForCurrent,
                                                     open_.record() ? open_.record()->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
-    feedback::show_toast(&screen_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
+    feedback::show_toast(window_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
                          u8("error"));
     return false;
   }
@@ -151,7 +152,7 @@ bool TemplateActions::open_template_picker() {
 bool TemplateActions::open_from_template(const QString& TemplateId) {
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  const QVariant CallData = screen_.grant_call_combo->currentData();
+  const QVariant CallData = widgets_.grant_call_combo->currentData();
   std::optional<std::int64_t> GrantCallId;
   std::optional<GrantCall> Call;
   if (CallData.isValid() && !CallData.isNull()) {
@@ -170,7 +171,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
                                                        &open_.visuals());
   } catch (...) {
     log_failure(u8("build template proposal"), std::current_exception());
-    feedback::show_toast(&screen_, u8("Couldn't build the template. Check there is free disk space, then try again."),
+    feedback::show_toast(window_, u8("Couldn't build the template. Check there is free disk space, then try again."),
                          u8("error"));
     return false;
   }
@@ -193,7 +194,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
     Message += u8(" ") + QString::number(Build.SampleVisualCount) +
                u8(" chart(s) show sample figures \u2014 double-click one to enter your own.");
   }
-  feedback::show_toast(&screen_, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
+  feedback::show_toast(window_, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
   return true;
 }
 
@@ -202,7 +203,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
   if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) {
-    feedback::show_toast(&screen_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
+    feedback::show_toast(window_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
   open_.save();
@@ -213,12 +214,12 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
       open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
           ? u8(NO_GRANT_CALL_TITLE)
           : open_.record()->Title;
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   const int UndoStepsBefore = Document.availableUndoSteps();
   ApplyResult Result;
   try {
     const WaitCursor Busy;
-    Result = template_apply::apply_template(*screen_.editor, *Template, open_.profile(),
+    Result = template_apply::apply_template(*widgets_.editor, *Template, open_.profile(),
                                             open_.grant_call() ? &*open_.grant_call() : nullptr, Theme, Title,
                                             &open_.visuals(),
                                             screen_.sheet().page_content_size(proposal_as_templated(Theme)));
@@ -227,7 +228,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     // says the proposal is unchanged: the application's one undo step is taken back first.
     if (Document.availableUndoSteps() > UndoStepsBefore) Document.undo();
     log_failure(u8("apply template"), std::current_exception());
-    feedback::show_toast(&screen_,
+    feedback::show_toast(window_,
                          u8("Couldn't apply the template. Your proposal is unchanged in Version History; check there "
                             "is free disk space, then try again."),
                          u8("error"));
@@ -259,7 +260,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   open_.save();
   screen_.side_panels().refresh_sections_panel();
   screen_.templates().schedule_contents_refresh();
-  feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
+  feedback::show_toast(window_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
   return true;
 }
 
@@ -272,11 +273,11 @@ QString TemplateActions::template_section_hint(const QString& SectionName) const
 
 int TemplateActions::refresh_template_contents() {
   if (open_.is_ending() || !open_.record()) return 0;
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   if (!template_document::has_contents_table(Document)) return 0;
-  const int Cover = screen_.editor->cover_page_count();
+  const int Cover = widgets_.editor->cover_page_count();
   const template_document::PageOfBlock PageOf = [this, Cover](const QTextBlock& Block) {
-    return screen_.editor->page_of_block(Block) - Cover;
+    return widgets_.editor->page_of_block(Block) - Cover;
   };
   // Page numbers follow from the layout, as the placeholder colours do: they join the edit that
   // moved the pages, so one Ctrl+Z takes back an applied template together with its numbers

@@ -3,17 +3,20 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace qz {
 
 struct Proposal;
 class OpenProposal;
+struct ProposalMakerWidgets;
 class ZozozuviVazazScreen;
 
 // The proposal maker's version snapshots, its version history and its export: owned by the
 // screen, working on the screen's open proposal, editor and proposal repository.
 class VersionsAndExport : public QObject {
  public:
-  VersionsAndExport(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  VersionsAndExport(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen);
 
   // Saves the open proposal first, then records a snapshot of it under Label and Trigger.
   void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
@@ -26,8 +29,11 @@ class VersionsAndExport : public QObject {
   void on_export_format_selected(const QString& FormatKey);
 
  private:
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
+  ZozozuviVazazScreen& screen_;
 };
 
 }  // namespace qz
