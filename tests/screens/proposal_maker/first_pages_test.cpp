@@ -10,6 +10,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "services/document/contents_page.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -36,9 +37,9 @@ class FirstPagesTest : public test::TempDirTest {
 TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   EXPECT_EQ(Screen->sheet().settle_first_pages(), std::nullopt);
   EXPECT_FALSE(Screen->sheet().new_section_starts_page(10));
-  EXPECT_FALSE(Screen->sheet().is_imported_proposal());
+  EXPECT_FALSE(Screen->open_proposal().is_imported());
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_FALSE(Screen->sheet().is_imported_proposal());
+  EXPECT_FALSE(Screen->open_proposal().is_imported());
   EXPECT_EQ(Screen->templates().template_section_hint(QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
   Proposal Margins = *Screen->proposal();

@@ -31,6 +31,7 @@
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/section_rows.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -190,9 +191,9 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Objectives " + DONE,
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
-  EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
+  EXPECT_TRUE(S.open_proposal().generation_badges().isEmpty());
   EXPECT_EQ(S.sections_panel->badge_of("Budget"), "");
-  EXPECT_EQ(S.ai_writing().origin_hints().value("Budget"), "generated");
+  EXPECT_EQ(S.open_proposal().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
 }
 
@@ -435,7 +436,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(S.sections_panel->pause_button->text(), "▶ Resume");
   S.sections_panel->cancel_button->click();
   EXPECT_FALSE(S.sections_panel->is_generating());
-  EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
+  EXPECT_TRUE(S.open_proposal().generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
   EXPECT_FALSE(S.editor->toPlainText().contains("Draft of Budget.")) << "a cancelled batch wrote into the document";

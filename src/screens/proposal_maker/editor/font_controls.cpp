@@ -20,7 +20,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/char_format_state.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -51,7 +50,7 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-FormatControls::FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen) {
+FormatControls::FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window) : open_(Open), widgets_(Widgets), window_(Window) {
   format_state_timer_ = new QTimer(this);
   format_state_timer_->setSingleShot(true);
   qz::connect(format_state_timer_, &QTimer::timeout, this, &FormatControls::refresh_format_controls);

@@ -11,7 +11,6 @@
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/print_layout.h"
 #include "utils/html.h"

@@ -16,7 +16,6 @@ namespace qz {
 
 class OpenProposal;
 struct ProposalMakerWidgets;
-class ZozozuviVazazScreen;
 
 // The ribbon's Font group and formatting commands. The font controls follow the caret: they show
 // the format under the caret or selection a moment after it moves, and apply a chosen family or
@@ -24,7 +23,7 @@ class ZozozuviVazazScreen;
 // rewrite holds it so), since a change then would shift the range being replaced.
 class FormatControls : public QObject {
  public:
-  FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen);
+  FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
 
   // Makes the screen's family list and size field, wired to this object.
   std::pair<QComboBox*, QComboBox*> build_font_controls();
@@ -51,7 +50,6 @@ class FormatControls : public QObject {
   const ProposalMakerWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
-  ZozozuviVazazScreen& screen_;
   std::optional<double> shown_point_size_;
   QTimer* format_state_timer_ = nullptr;
 };

@@ -22,7 +22,7 @@
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/dialogs/theme.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/document/contents_page.h"
@@ -32,10 +32,6 @@
 #include "services/templates/document.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
-#include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/editor/format_controls.h"
 
 namespace qz {
 
@@ -45,7 +41,7 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 
 }  // namespace
 
-SheetControls::SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen) {}
+SheetControls::SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window) : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void SheetControls::on_insert_page_menu() {
   if (!require_open_proposal(window_, open_)) return;
@@ -94,7 +90,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   if (IsContents) {
     const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
     if (!Pages.empty()) {
-      screen_.templates().refresh_template_contents();
+      contents_numbers::refresh_template_contents(*widgets_.editor, open_);
       show_position(Pages.front().HeadingPosition >= 0 ? Pages.front().HeadingPosition : Pages.front().Start);
       feedback::show_toast(window_, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
                            QStringLiteral("info"));
@@ -123,7 +119,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   } else {
     return;
   }
-  const std::vector<SectionStatus> Sections = screen_.side_panels().current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   QStringList SectionNames;
   for (const SectionStatus& Row : Sections) {
     if (Row.IsPresent) SectionNames << Row.Name;
@@ -133,7 +129,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
   widgets_.editor->insert_page_html(Position, Html);
   settle_first_pages(IsContents);
-  if (IsContents) screen_.templates().schedule_contents_refresh();
+  if (IsContents) open_.note_pages_changed();
   open_.save();
 }
 
@@ -170,7 +166,7 @@ void SheetControls::on_header_footer_clicked() {
   apply_page_metrics_from_proposal();
   settle_first_pages();
   widgets_.editor->viewport()->update();
-  screen_.import_workflow().refresh_import_contents();
+  contents_numbers::refresh_import_contents(*widgets_.editor);
   open_.save();
 }
 
@@ -194,7 +190,7 @@ void SheetControls::on_theme_clicked() {
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.
-  screen_.formatting().refresh_format_controls();
+  open_.note_style_changed();
   open_.save();
 }
 
@@ -231,42 +227,8 @@ void SheetControls::on_visual_edit_requested(int Position, const QString& Visual
   document_visuals::replace_visual_image(*widgets_.editor->document(), Position, NewPath, *Dialog.result_spec);
   open_.save();
   // A taller or shorter picture can move later headings to other pages.
-  screen_.templates().schedule_contents_refresh();
+  open_.note_pages_changed();
 }
-
-int SheetControls::update_budget_visuals() {
-  if (!open_.budget() || !open_.record() || widgets_.editor == nullptr) return 0;
-  QList<QStringList> Rows;
-  for (const BudgetLinePtr& Line : open_.budget()->top_level_lines()) {
-    if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
-    Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
-  }
-  if (Rows.isEmpty()) return 0;
-  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
-  QTextDocument& Document = *widgets_.editor->document();
-  int Count = 0;
-  QTextCursor Cursor(&Document);
-  Cursor.beginEditBlock();
-  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
-  struct CloseBlock {
-    QTextCursor& Block;
-    ~CloseBlock() { Block.endEditBlock(); }
-  } Close{Cursor};
-  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
-    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
-    if (!Parsed) continue;
-    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
-    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
-    Spec->Rows = Rows;
-    Spec->IsSample = false;
-    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
-    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
-    ++Count;
-  }
-  return Count;
-}
-
-// ---- The screen's forwarder -------------------------------------------------------------
 
 
 }  // namespace qz

@@ -16,7 +16,6 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
@@ -24,9 +23,6 @@
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -56,16 +52,9 @@ void AiWriting::on_ai_polish_all_clicked() {
   if (!require_open_proposal(window_, open_)) return;
   open_.reload_context();
   if (!require_ngo_profile(window_, open_)) return;
-  if (screen_.sheet().is_imported_proposal()) {
-    bool HasOutline = false;
-    if (const std::shared_ptr<ImportPlan>& Plan = open_.import_plan()) {
-      const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
-      HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
-    }
-    if (HasOutline)
-      screen_.import_workflow().regenerate_all_import_sections();
-    else
-      screen_.import_workflow().regenerate_imported_proposal();
+  if (open_.is_imported()) {
+    // The import writes its own sections again.
+    open_.request_import_rewrite();
     return;
   }
   open_.create_version(QStringLiteral("Before AI Polish All"),
@@ -92,7 +81,7 @@ void AiWriting::on_ai_polish_all_clicked() {
 void AiWriting::refresh_polish_button_tooltip() {
   if (open_.is_ending() || widgets_.ai_polish_all_button == nullptr) return;
   QPushButton* Button = widgets_.ai_polish_all_button;
-  const bool IsImported = screen_.sheet().is_imported_proposal();
+  const bool IsImported = open_.is_imported();
   Button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
   accessibility::name_control(Button, IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
                                                  : QStringLiteral("Improve the wording of the whole proposal"));
@@ -100,7 +89,7 @@ void AiWriting::refresh_polish_button_tooltip() {
 
 void AiWriting::on_clear_ai_labels_clicked() {
   if (!require_open_proposal(window_, open_)) return;
-  if (screen_.side_panels().is_section_order_locked()) {
+  if (open_.is_busy()) {
     feedback::show_toast(window_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
     return;

@@ -16,12 +16,10 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/generation/selection_rewrite.h"
 #include "services/ai/selection_expand.h"
 #include "utils/text.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -96,10 +94,8 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   if (!Cursor.hasSelection()) return;
   const QString SelectedText = plain_selection(Cursor);
   if (text::strip(SelectedText).isEmpty()) return;
-  if (ActionKey == QLatin1String("save_snippet")) {
-    screen_.side_panels().on_save_snippet_requested();
-    return;
-  }
+  // The Answers tab keeps snippets: the screen hands it that request.
+  if (ActionKey == QLatin1String(editor::SAVE_SNIPPET_ACTION_KEY)) return;
   if (ActionKey == QLatin1String("shorten")) {
     const QString NewText = shorten_text(SelectedText);
     if (!NewText.isEmpty() && NewText != SelectedText) {

@@ -15,7 +15,6 @@
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/rules/grantsmanship.h"
 #include "services/import/build/document_builder.h"
@@ -28,7 +27,6 @@
 #include "utils/text.h"
 #include "widgets/feedback.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -70,7 +68,7 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 void ImportWorkflow::finish_import_generation() {
   if (open_.is_ending()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
-  screen_.side_panels().refresh_section_reorder();
+  open_.note_busy_changed();
   if (!open_.import_plan()) return;
   const std::shared_ptr<ImportPlan> Plan = open_.import_plan();
   import_progress_overlay()->show_checking();

@@ -11,7 +11,6 @@
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "repositories/proposal_repository.h"
@@ -22,7 +21,6 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/ai/skills.h"
 #include "services/ai/text_provider.h"
@@ -34,14 +32,15 @@
 #include "services/import/plan/template.h"
 #include "services/rules/sentence_meaning.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AiModelManager* Ai, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen), line_(Line), ai_manager_(Ai) {
+ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+                               AiModelManager* Ai, const ProviderSource& Provider)
+    : open_(Open), widgets_(Widgets), window_(Window), line_(Line), ai_manager_(Ai), provider_source_(Provider) {
+  open_.watch_import_writing([this] { return is_import_writing() || is_finish_queued(); });
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -130,7 +129,7 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
   if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
-    Provider = screen_.ai_writing().provider_source() ? screen_.ai_writing().provider_source()() : nullptr;
+    Provider = provider_source_ ? provider_source_() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
         return Provider->complete(System, User, NumPredict, Temperature);
@@ -251,7 +250,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
-    if (screen_.ai_writing().ai_check_worker() == nullptr || !screen_.ai_writing().ai_check_worker()->isRunning()) screen_.ai_writing().start_ai_status_check();
+    open_.request_model_check();
     return;
   }
   retire_import_generation();
@@ -266,7 +265,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ImportWorkflow::queue_import_section_visuals);
   qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ImportWorkflow::schedule_import_finish);
   Queue->start();
-  screen_.side_panels().refresh_section_reorder();
+  open_.note_busy_changed();
 }
 
 void ImportWorkflow::schedule_import_finish() {
@@ -278,7 +277,7 @@ void ImportWorkflow::retire_import_generation() {
   import_generation_ = nullptr;
   if (Queue.isNull()) return;
   Queue->cancel();
-  screen_.side_panels().refresh_section_reorder();
+  open_.note_busy_changed();
   const std::vector<QThread*> Running = Queue->running_workers();
   if (Running.empty()) {
     Queue->deleteLater();
@@ -316,13 +315,6 @@ void ImportWorkflow::quit_import_generation() {
 
 // ---- The screen's import operations -------------------------------------------------------
 
-bool ZozozuviVazazScreen::import_existing_proposal() { return import_workflow_->import_existing_proposal(); }
-bool ZozozuviVazazScreen::is_importing() const { return import_workflow_->is_importing(); }
-import_output_check::DocumentCheck ZozozuviVazazScreen::check_import_output() {
-  return import_workflow_->check_import_output();
-}
-void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
-  import_workflow_->import_image_into_frame(Cursor);
-}
+ImportWorkflow::~ImportWorkflow() { open_.watch_import_writing({}); }
 
 }  // namespace qz

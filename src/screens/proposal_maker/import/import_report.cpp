@@ -4,7 +4,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/report.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 
 namespace qz {
 

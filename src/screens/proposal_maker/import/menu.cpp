@@ -11,7 +11,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/frames.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/import/build/document_builder.h"
 #include "services/import/writing/flow.h"

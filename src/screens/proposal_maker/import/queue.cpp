@@ -9,7 +9,6 @@
 #include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "errors.h"
-#include "screens/proposal_maker/generation/queue.h"
 #include "services/import/writing/flow.h"
 
 namespace qz {

@@ -18,7 +18,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/pipeline.h"

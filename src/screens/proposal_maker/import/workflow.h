@@ -12,6 +12,7 @@
 
 #include "models/grant_call.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/generation/provider_source.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
@@ -39,7 +40,6 @@ class ActionLine;
 class AiModelManager;
 class OpenProposal;
 struct ProposalMakerWidgets;
-class ZozozuviVazazScreen;
 
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
 // sections on the import queue, tidying the document while they are written, checking the result
@@ -48,7 +48,10 @@ class ZozozuviVazazScreen;
 // through it.
 class ImportWorkflow : public QObject {
  public:
-  ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AiModelManager* Ai, ZozozuviVazazScreen& Screen);
+  // Provider is where the sections' writing gets its model, shared with the section queue.
+  ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+                 AiModelManager* Ai, const ProviderSource& Provider);
+  ~ImportWorkflow() override;
 
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
   // reading started.
@@ -208,6 +211,9 @@ class ImportWorkflow : public QObject {
   QStringList waiting_import_sections() const;
   // Asks first; tells when no section is recognised; nothing while a section queue runs.
   void regenerate_imported_proposal();
+  // Writes every section of the imported proposal again: on the import's own queue when the plan
+  // keeps the outline it was read with, otherwise on the section queue.
+  void regenerate_whole_import();
 
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
@@ -251,9 +257,9 @@ class ImportWorkflow : public QObject {
   const ProposalMakerWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
-  ZozozuviVazazScreen& screen_;
   ActionLine& line_;
   AiModelManager* const ai_manager_;
+  const ProviderSource& provider_source_;
 
   bool is_resuming_import_ = false;
   QPointer<ImportGenerationController> import_generation_;

@@ -6,7 +6,6 @@
 #include <QVariant>
 #include <limits>
 
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
@@ -15,7 +14,6 @@
 #include "widgets/hover_bold_tab_widget.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -45,7 +43,7 @@ bool stored_collapsed(const QSettings& Settings) {
 
 }  // namespace
 
-RightPanelLayout::RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen) {}
+RightPanelLayout::RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window) : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
   if (is_right_panel_collapsed_) return;
@@ -90,9 +88,6 @@ void RightPanelLayout::on_rail_tab_activated(int TabIndex) { expand_right_panel(
 
 void RightPanelLayout::on_right_tab_changed(int TabIndex) {
   QSettings().setValue(key(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), TabIndex);
-  // The templates are edited on another screen: the list is read again each time it is shown.
-  if (TabIndex == widgets_.budget_tab_index && open_.record()) screen_.side_panels().refresh_budget_panel();
-  if (TabIndex == widgets_.answers_tab_index) screen_.side_panels().refresh_answer_panel();
   if (widgets_.right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < widgets_.right_panel_rail->count())
     widgets_.right_panel_rail->setCurrentIndex(TabIndex);
 }
@@ -122,19 +117,5 @@ void RightPanelLayout::apply_right_panel_mode() {
   widgets_.right_panel_rail->setVisible(HasProposalOpen && is_right_panel_collapsed_);
   widgets_.right_rail_column->setVisible(HasProposalOpen && is_right_panel_collapsed_);
 }
-
-// ---- The screen's forwarders --------------------------------------------------------------
-
-bool ZozozuviVazazScreen::is_right_panel_collapsed() const { return right_panel_->is_right_panel_collapsed(); }
-void ZozozuviVazazScreen::set_tab_label(int Index, const QString& Label) { right_panel_->set_tab_label(Index, Label); }
-QStringList ZozozuviVazazScreen::tab_labels() const { return right_panel_->tab_labels(); }
-QList<int> ZozozuviVazazScreen::default_split_sizes(int Total) const {
-  return right_panel_->default_split_sizes(Total);
-}
-void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
-  right_panel_->expand_right_panel(TabIndex);
-}
-void ZozozuviVazazScreen::collapse_right_panel(bool IsRemembered) { right_panel_->collapse_right_panel(IsRemembered); }
-void ZozozuviVazazScreen::toggle_right_panel() { right_panel_->toggle_right_panel(); }
 
 }  // namespace qz

@@ -13,14 +13,13 @@ namespace qz {
 
 class OpenProposal;
 struct ProposalMakerWidgets;
-class ZozozuviVazazScreen;
 
 // The right-hand panel beside the editor: its two modes, open or railed, and what the settings
 // store remembers of them; the tabs' labels; the widths that keep every tab name on screen; the
 // opening split. Owned by the screen, whose widgets it lays out.
 class RightPanelLayout : public QObject {
  public:
-  RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen);
+  RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
 
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
@@ -80,7 +79,6 @@ class RightPanelLayout : public QObject {
   const ProposalMakerWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
-  ZozozuviVazazScreen& screen_;
   bool is_right_panel_collapsed_ = false;
   QMap<int, QString> tab_state_labels_;
   std::optional<int> right_panel_strip_width_;

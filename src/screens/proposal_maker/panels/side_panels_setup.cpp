@@ -22,12 +22,12 @@
 #include "repositories/answer_repository.h"
 #include "repositories/budget_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/generation/queue.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
@@ -41,14 +41,13 @@
 #include "services/import/writing/flow.h"
 #include "services/document/proposal_document.h"
 #include "services/document/section_move.h"
+#include "services/visuals/document_visuals.h"
+#include "services/visuals/store.h"
+#include "utils/numbers.h"
 #include "widgets/feedback.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -60,45 +59,20 @@ constexpr int FLASH_MS = 700;
 
 QString quoted(const QString& Text) { return QStringLiteral("\"") + Text + QStringLiteral("\""); }
 
-// Existing followed by each name of Added that is not the same section as one already listed.
-QStringList merged_custom_names(const QStringList& Existing, const QStringList& Added) {
-  QStringList Out = Existing;
-  for (const QString& Name : Added) {
-    const bool IsKnown = std::any_of(Out.begin(), Out.end(),
-                                     [&Name](const QString& Listed) { return proposal_sections::is_same_section(Listed, Name); });
-    if (!IsKnown) Out << Name;
-  }
-  return Out;
-}
-
 }  // namespace
 
-SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AnswerRepository& Answers, AppConfig& Config, ZozozuviVazazScreen& Screen) : open_(Open), widgets_(Widgets), window_(Window), screen_(Screen), line_(Line), answers_(Answers), config_(Config) {}
+SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AnswerRepository& Answers, AppConfig& Config) : open_(Open), widgets_(Widgets), window_(Window), line_(Line), answers_(Answers), config_(Config) {}
 
 // ---- Sections of the open document ----------------------------------------------------------
 
-std::vector<SectionStatus> SidePanelActions::current_sections() const { return panel_sections().Sections; }
-
-std::vector<SectionStatus> SidePanelActions::detect_current_sections() const {
-  if (!open_.record() || widgets_.editor == nullptr) return {};
-  QHash<QString, QString> Hints;
-  for (auto It = screen_.ai_writing().origin_hints().cbegin(); It != screen_.ai_writing().origin_hints().cend(); ++It)
-    Hints.insert(It.key(), It.value());
-  return proposal_sections::detect_sections(*widgets_.editor->document(), open_.record()->CustomSectionNames, Hints);
-}
+std::vector<SectionStatus> SidePanelActions::current_sections() const { return open_.sections(); }
 
 QString SidePanelActions::current_section_name(const std::vector<SectionStatus>& Sections) const {
   if (widgets_.editor == nullptr) return {};
   return section_name_at(Sections, widgets_.editor->textCursor().position());
 }
 
-bool SidePanelActions::is_section_order_locked() const {
-  if (screen_.ai_writing().generation_queue() && screen_.ai_writing().generation_queue()->is_running()) return true;
-  // The import writes into its sections in a first pass and again in the rewrite rounds of its
-  // check; between a pass's end and the check that may start the next round its finish is queued,
-  // and a section moved then would be written into at the wrong place.
-  return screen_.import_workflow().is_import_writing() || screen_.import_workflow().is_finish_queued();
-}
+bool SidePanelActions::is_section_order_locked() const { return open_.is_busy(); }
 
 void SidePanelActions::refresh_section_reorder() {
   if (open_.is_ending() || widgets_.sections_panel == nullptr) return;
@@ -125,35 +99,14 @@ int SidePanelActions::heading_level_for(const QString& Name) const {
   return 1;
 }
 
-const SidePanelActions::PanelSections& SidePanelActions::panel_sections() const {
-  const QStringList Custom = open_.record() ? open_.record()->CustomSectionNames : QStringList();
-  const QMap<QString, QString>& Hints = screen_.ai_writing().origin_hints();
-  if (!open_.record() || widgets_.editor == nullptr) {
-    panel_sections_ = PanelSections{0, Custom, Hints, {}, {}};
-    return *panel_sections_;
-  }
-  const QTextDocument& Document = *widgets_.editor->document();
-  // A change inside an edit block is told when the block ends; the revision moves at its first.
-  const bool IsFollowed = !panel_changes_.follow(Document);
-  if (IsFollowed && panel_sections_ && panel_changes_.first_change() == FirstChangeWatch::NO_CHANGE &&
-      panel_sections_->Revision == Document.revision() && panel_sections_->CustomSectionNames == Custom &&
-      panel_sections_->OriginHints == Hints)
-    return *panel_sections_;
-  panel_changes_.mark_seen();
-  std::vector<SectionStatus> Sections = detect_current_sections();
-  QSet<QString> Draggable = draggable_section_names(Sections);
-  panel_sections_ = PanelSections{Document.revision(), Custom, Hints, std::move(Sections), std::move(Draggable)};
-  return *panel_sections_;
-}
-
 void SidePanelActions::refresh_sections_panel() {
   if (open_.is_ending()) return;
-  // A copy: the render may call back into a refresh, which replaces what it reads.
-  const PanelSections Shown = panel_sections();
-  const std::vector<SectionStatus>& Sections = Shown.Sections;
+  // Copies: the render may call back into a refresh, which replaces what it reads.
+  const std::vector<SectionStatus> Sections = open_.sections();
+  const QSet<QString> Movable = open_.movable_section_names();
   const QString CurrentName = current_section_name(Sections);
   widgets_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
-                                          screen_.ai_writing().generation_badges(), Shown.DraggableNames);
+                                          open_.generation_badges(), Movable);
   if (open_.is_ending()) return;
   widgets_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
@@ -178,11 +131,11 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
                                           const std::vector<SectionStatus>& Sections) {
   const int Position = proposal_sections::insertion_position_at_cursor(
       *widgets_.editor->document(), widgets_.editor->textCursor().position(), SectionName, Sections);
-  const bool IsPageBreak = screen_.sheet().new_section_starts_page(Position);
+  const bool IsPageBreak = open_.new_section_starts_page(Position);
   const int HeadingStart = widgets_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
                                                                    QString(), IsPageBreak);
-  screen_.ai_writing().origin_hints().insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
-  screen_.sheet().settle_first_pages(true);
+  open_.set_origin_hint(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  page_setup::settle_first_pages(open_, window_);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
   open_.save();
@@ -279,23 +232,8 @@ void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   Cursor.beginEditBlock();
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
-  screen_.ai_writing().origin_hints().remove(SectionName);
+  open_.forget_origin_hint(SectionName);
   open_.save();
-}
-
-bool SidePanelActions::adopt_document_sections() {
-  if (!open_.record()) return false;
-  QStringList Found;
-  try {
-    Found =
-        proposal_sections::document_custom_names(*widgets_.editor->document(), open_.record()->CustomSectionNames);
-  } catch (const std::exception& Error) {
-    log_exception(QStringLiteral("adopt document sections"), Error);
-    return false;
-  }
-  if (Found.isEmpty()) return false;
-  open_.update([&](Proposal& Record) { Record.CustomSectionNames = merged_custom_names(Record.CustomSectionNames, Found); });
-  return true;
 }
 
 // ---- Reordering ---------------------------------------------------------------------------
@@ -327,9 +265,9 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
       section_move::renumber_sections(*Document);
       template_apply::refill_template_contents(*widgets_.editor);
       section_move::reorder_contents_rows(*Document, import_contents_row_key());
-      screen_.sheet().settle_first_pages();
-      screen_.import_workflow().refresh_import_contents();
-      screen_.templates().refresh_template_contents();
+      page_setup::settle_first_pages(open_);
+      contents_numbers::refresh_import_contents(*widgets_.editor);
+      contents_numbers::refresh_template_contents(*widgets_.editor, open_);
     }
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("move section"), Error);
@@ -338,7 +276,7 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
   Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
-  screen_.templates().schedule_contents_refresh();
+  open_.note_pages_changed();
   refresh_sections_panel();
   open_.save();
   feedback::show_toast(window_,
@@ -382,13 +320,19 @@ void SidePanelActions::reorder_import_plan_to_document() {
   if (Sorted != open_.import_plan()->Items) open_.import_plan()->Items = std::move(Sorted);
 }
 
+void SidePanelActions::on_tab_shown(int TabIndex) {
+  // The templates are edited on another screen: the list is read again each time it is shown.
+  if (TabIndex == widgets_.budget_tab_index && open_.record()) refresh_budget_panel();
+  if (TabIndex == widgets_.answers_tab_index) refresh_answer_panel();
+}
+
 // ---- Donor requirements ---------------------------------------------------------------------
 
 void SidePanelActions::refresh_donor_reqs_panel() {
   if (open_.is_ending()) return;
   if (!open_.grant_call()) {
     widgets_.donor_reqs_panel->set_requirements({});
-    screen_.set_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+    open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
     widgets_.donor_reqs_warning_label->setText(QString());
     return;
   }
@@ -397,7 +341,7 @@ void SidePanelActions::refresh_donor_reqs_panel() {
       open_.budget());
   widgets_.donor_reqs_panel->set_requirements(Compliance);
   const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
-  screen_.set_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
+  open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
                                           QString::number(Met) + QStringLiteral("/") + QString::number(Total) +
                                           QStringLiteral(")"));
   const int Pending = Total - Met;
@@ -429,7 +373,7 @@ void SidePanelActions::refresh_budget_panel() {
                               open_.budget() ? open_.budget()->SourceTemplateName : QString());
   widgets_.budget_panel->set_budget(
       open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
-  screen_.set_tab_label(widgets_.budget_tab_index, tab_label_for(open_.budget()));
+  open_.request_tab_label(widgets_.budget_tab_index, tab_label_for(open_.budget()));
   refresh_donor_reqs_panel();
 }
 
@@ -510,7 +454,7 @@ void SidePanelActions::on_insert_budget_clicked() {
   const QString Html = budget_document::build_budget_table_html(
       *open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
   widgets_.editor->insert_budget_table(Range->first, Range->second, Html);
-  const int Redrawn = screen_.sheet().update_budget_visuals();
+  const int Redrawn = update_budget_visuals();
   open_.store_now();
   feedback::show_toast(window_,
                        QStringLiteral("Budget table written into the Budget section.") +
@@ -579,6 +523,37 @@ void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::o
 
 // ---- The screen's forwarders --------------------------------------------------------------
 
-int ZozozuviVazazScreen::currency_decimals() const { return side_panels_->currency_decimals(); }
+
+int SidePanelActions::update_budget_visuals() {
+  if (!open_.budget() || !open_.record() || widgets_.editor == nullptr) return 0;
+  QList<QStringList> Rows;
+  for (const BudgetLinePtr& Line : open_.budget()->top_level_lines()) {
+    if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
+    Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
+  }
+  if (Rows.isEmpty()) return 0;
+  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
+  QTextDocument& Document = *widgets_.editor->document();
+  int Count = 0;
+  QTextCursor Cursor(&Document);
+  Cursor.beginEditBlock();
+  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
+  struct CloseBlock {
+    QTextCursor& Block;
+    ~CloseBlock() { Block.endEditBlock(); }
+  } Close{Cursor};
+  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
+    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
+    if (!Parsed) continue;
+    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
+    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
+    Spec->Rows = Rows;
+    Spec->IsSample = false;
+    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
+    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
+    ++Count;
+  }
+  return Count;
+}
 
 }  // namespace qz

@@ -16,14 +16,13 @@ class ProposalTemplateRepository;
 class VisualStore;
 class OpenProposal;
 struct ProposalMakerWidgets;
-class ZozozuviVazazScreen;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
 // template applied to the open proposal, the template's guidance for generation and the page
 // numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
 class TemplateActions : public QObject {
  public:
-  TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ZozozuviVazazScreen& Screen);
+  TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
@@ -53,7 +52,6 @@ class TemplateActions : public QObject {
   const ProposalMakerWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
-  ZozozuviVazazScreen& screen_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
   QTimer* contents_refresh_timer_ = nullptr;
 };
