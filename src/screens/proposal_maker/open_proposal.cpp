@@ -40,8 +40,9 @@ namespace {
 QStringList merged_custom_names(const QStringList& Existing, const QStringList& Added) {
   QStringList Out = Existing;
   for (const QString& Name : Added) {
-    const bool IsKnown = std::any_of(Out.begin(), Out.end(),
-                                     [&Name](const QString& Listed) { return proposal_sections::is_same_section(Listed, Name); });
+    const bool IsKnown = std::any_of(Out.begin(), Out.end(), [&Name](const QString& Listed) {
+      return proposal_sections::is_same_section(Listed, Name);
+    });
     if (!IsKnown) Out << Name;
   }
   return Out;

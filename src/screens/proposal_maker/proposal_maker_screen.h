@@ -192,7 +192,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   // Where the section queue and the import's writing get their model; tests put their own.
   ProviderSource provider_source_ = provider_source::create_default;
 
-
   // Lifecycle.
   bool has_auto_opened_ = false;
   QPointer<ZozozuviVazazScreen> self_;
@@ -202,8 +201,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QTimer* panel_refresh_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
 
-  // ---- The collaborators: one per group of the screen's work, each with its header in the
-  // group's folder. Each holds its group's state and is handed the open proposal it works on.
+  // ---- The parts: one per group of the screen's work, each with its header in the group's
+  // folder. Each holds its group's state and is handed the open proposal, the widgets and the
+  // services it uses; they talk to each other only through the open proposal (wire_parts).
  public:
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h

@@ -50,7 +50,8 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-FormatControls::FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window) : open_(Open), widgets_(Widgets), window_(Window) {
+FormatControls::FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open), widgets_(Widgets), window_(Window) {
   format_state_timer_ = new QTimer(this);
   format_state_timer_->setSingleShot(true);
   qz::connect(format_state_timer_, &QTimer::timeout, this, &FormatControls::refresh_format_controls);

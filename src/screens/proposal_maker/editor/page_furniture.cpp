@@ -41,7 +41,8 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 
 }  // namespace
 
-SheetControls::SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window) : open_(Open), widgets_(Widgets), window_(Window) {}
+SheetControls::SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void SheetControls::on_insert_page_menu() {
   if (!require_open_proposal(window_, open_)) return;

@@ -25,7 +25,8 @@ struct ProposalMakerWidgets;
 
 // The sheet the proposal is written on: the page furniture commands (inserted pages, header and
 // footer, theme, preview, edited visuals), the first pages and the page geometry taken from the
-// open proposal, and the zoom. Owned by the screen, whose editor and open proposal it works on.
+// open proposal (editor/page_setup.h), and the zoom. Owned by the screen, handed the open
+// proposal and the widgets it works on.
 class SheetControls : public QObject {
  public:
   SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);

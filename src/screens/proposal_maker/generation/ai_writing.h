@@ -27,7 +27,8 @@ struct ProposalMakerWidgets;
 
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
-// whose open proposal, editor and panels it works on.
+// handed the open proposal and the widgets it works on; it writes the sections the open
+// proposal's GenerationWanted names and checks the model on its ModelCheckWanted.
 class AiWriting : public QObject {
  public:
   // Provider is where its writing gets its model, shared with the import's writing.

@@ -94,7 +94,8 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
 void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   open_.clear_generation_badges();
   offline_drafted_sections_.clear();
-  for (const QString& Name : SectionNames) open_.set_generation_badge(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
+  for (const QString& Name : SectionNames)
+    open_.set_generation_badge(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
   widgets_.sections_panel->set_generating(true);
   open_.note_sections_changed();
   const QString SkillText = ai_skills::skill_text_for_proposal(open_.record());

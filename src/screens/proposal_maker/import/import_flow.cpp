@@ -37,8 +37,8 @@ namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
-                               AiModelManager* Ai, const ProviderSource& Provider)
+ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window,
+                               ActionLine& Line, AiModelManager* Ai, const ProviderSource& Provider)
     : open_(Open), widgets_(Widgets), window_(Window), line_(Line), ai_manager_(Ai), provider_source_(Provider) {
   open_.watch_import_writing([this] { return is_import_writing() || is_finish_queued(); });
   auto SingleShot = [this] {

@@ -9,6 +9,7 @@
 #include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "errors.h"
+#include "screens/proposal_maker/generation/queue.h"
 #include "services/import/writing/flow.h"
 
 namespace qz {

@@ -44,8 +44,9 @@ struct ProposalMakerWidgets;
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
 // sections on the import queue, tidying the document while they are written, checking the result
 // and rewriting what fails, the report, the context menu, and resuming the sections that wait for
-// the model. Owned by the screen; it reaches the open proposal, the editor and the repositories
-// through it.
+// the model. Owned by the screen, handed the open proposal (which holds the plan and the
+// stores) and the widgets it works on; it writes the imported proposal again on the open
+// proposal's ImportRewriteWanted and resumes on its ModelChecked.
 class ImportWorkflow : public QObject {
  public:
   // Provider is where the sections' writing gets its model, shared with the section queue.

@@ -43,7 +43,8 @@ bool stored_collapsed(const QSettings& Settings) {
 
 }  // namespace
 
-RightPanelLayout::RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window) : open_(Open), widgets_(Widgets), window_(Window) {}
+RightPanelLayout::RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
   if (is_right_panel_collapsed_) return;

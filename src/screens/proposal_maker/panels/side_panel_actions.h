@@ -26,12 +26,14 @@ struct TemplateOpen;
 
 // The screen's side of the right panel: the Sections checklist's requests (insert once, add a
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
-// the questions they ask of the open document. It keeps no state of its own beyond the sections
-// the Sections tab last showed: the open proposal, its budget, the repositories and the panels are
-// the screen's. Reached from the panels' signals; public so checks can drive it.
+// the questions they ask of the open document. It keeps no state of its own: the sections and
+// their marks are the open proposal's, the panels the screen's widgets. It redraws the Sections
+// tab when the open proposal says its sections changed. Reached from the panels' signals; public
+// so checks can drive it.
 class SidePanelActions : public QObject {
  public:
-  SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AnswerRepository& Answers, AppConfig& Config);
+  SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+                   AnswerRepository& Answers, AppConfig& Config);
 
   // ---- Sections of the open document.
   // The sections of the open document (the open proposal's; none while none is open) and the

@@ -61,7 +61,9 @@ QString quoted(const QString& Text) { return QStringLiteral("\"") + Text + QStri
 
 }  // namespace
 
-SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line, AnswerRepository& Answers, AppConfig& Config) : open_(Open), widgets_(Widgets), window_(Window), line_(Line), answers_(Answers), config_(Config) {}
+SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window,
+                                   ActionLine& Line, AnswerRepository& Answers, AppConfig& Config)
+    : open_(Open), widgets_(Widgets), window_(Window), line_(Line), answers_(Answers), config_(Config) {}
 
 // ---- Sections of the open document ----------------------------------------------------------
 
@@ -341,9 +343,10 @@ void SidePanelActions::refresh_donor_reqs_panel() {
       open_.budget());
   widgets_.donor_reqs_panel->set_requirements(Compliance);
   const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
-  open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
-                                          QString::number(Met) + QStringLiteral("/") + QString::number(Total) +
-                                          QStringLiteral(")"));
+  open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) +
+                                                           QStringLiteral(" (") + QString::number(Met) +
+                                                           QStringLiteral("/") + QString::number(Total) +
+                                                           QStringLiteral(")"));
   const int Pending = Total - Met;
   widgets_.donor_reqs_warning_label->setText(
       Pending != 0 ? QStringLiteral("⚠ ") + QString::number(Pending) + QStringLiteral(" donor requirement(s) pending")

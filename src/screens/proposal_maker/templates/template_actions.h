@@ -19,7 +19,9 @@ struct ProposalMakerWidgets;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
 // template applied to the open proposal, the template's guidance for generation and the page
-// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
+// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue, is
+// the open proposal's source of section guidance, and refreshes the numbers after a pause when
+// the open proposal says its pages changed.
 class TemplateActions : public QObject {
  public:
   TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);

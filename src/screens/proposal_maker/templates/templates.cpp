@@ -94,7 +94,10 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 }  // namespace
 
 TemplateActions::TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
-    : open_(Open), widgets_(Widgets), window_(Window), template_repository_(std::make_unique<ProposalTemplateRepository>()) {
+    : open_(Open),
+      widgets_(Widgets),
+      window_(Window),
+      template_repository_(std::make_unique<ProposalTemplateRepository>()) {
   contents_refresh_timer_ = new QTimer(this);
   contents_refresh_timer_->setSingleShot(true);
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
