@@ -1,5 +1,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 
+#include <QHash>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
@@ -14,7 +16,12 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/background_save.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
+#include "services/document/cover_fit.h"
+#include "services/document/print_layout.h"
+#include "services/document/section_move.h"
 #include "services/import/plan/plan.h"
+#include "services/import/plan/template.h"
+#include "services/templates/section_visuals.h"
 #include "services/visuals/store.h"
 #include "utils/dates.h"
 #include "utils/text.h"
@@ -26,6 +33,22 @@
 namespace qz {
 
 using namespace proposal_maker_screen;
+
+namespace {
+
+// Existing followed by each name of Added that is not the same section as one already listed.
+QStringList merged_custom_names(const QStringList& Existing, const QStringList& Added) {
+  QStringList Out = Existing;
+  for (const QString& Name : Added) {
+    const bool IsKnown = std::any_of(Out.begin(), Out.end(), [&Name](const QString& Listed) {
+      return proposal_sections::is_same_section(Listed, Name);
+    });
+    if (!IsKnown) Out << Name;
+  }
+  return Out;
+}
+
+}  // namespace
 
 OpenProposal::OpenProposal(QObject* Parent)
     : QObject(Parent),
@@ -360,6 +383,114 @@ void OpenProposal::release_workers() {
 bool OpenProposal::has_running_workers() const {
   return std::any_of(workers_.begin(), workers_.end(),
                      [](const QPointer<QThread>& W) { return !W.isNull() && W->isRunning(); });
+}
+
+// ---- Its sections ---------------------------------------------------------------------------
+
+const OpenProposal::ReadSections& OpenProposal::read_sections() const {
+  const QStringList Custom = record_ ? record_->CustomSectionNames : QStringList();
+  if (!record_ || document_ == nullptr) {
+    read_sections_ = ReadSections{0, Custom, origin_hints_, {}, {}};
+    return *read_sections_;
+  }
+  const QTextDocument& Document = *document_;
+  // A change inside an edit block is told when the block ends; the revision moves at its first.
+  const bool IsFollowed = !section_changes_.follow(Document);
+  if (IsFollowed && read_sections_ && section_changes_.first_change() == FirstChangeWatch::NO_CHANGE &&
+      read_sections_->Revision == Document.revision() && read_sections_->CustomSectionNames == Custom &&
+      read_sections_->OriginHints == origin_hints_)
+    return *read_sections_;
+  section_changes_.mark_seen();
+  QHash<QString, QString> Hints;
+  for (auto It = origin_hints_.cbegin(); It != origin_hints_.cend(); ++It) Hints.insert(It.key(), It.value());
+  std::vector<SectionStatus> Sections = proposal_sections::detect_sections(Document, Custom, Hints);
+  QSet<int> Starts;
+  for (const QTextBlock& Block : section_move::top_level_section_blocks(Document)) Starts.insert(Block.position());
+  QSet<QString> Movable;
+  for (const SectionStatus& Row : Sections)
+    if (Row.IsPresent && Row.HeadingBlock && Starts.contains(Row.HeadingBlock->StartPosition)) Movable.insert(Row.Name);
+  read_sections_ = ReadSections{Document.revision(), Custom, origin_hints_, std::move(Sections), std::move(Movable)};
+  return *read_sections_;
+}
+
+const std::vector<SectionStatus>& OpenProposal::sections() const { return read_sections().Sections; }
+
+const QSet<QString>& OpenProposal::movable_section_names() const { return read_sections().MovableNames; }
+
+bool OpenProposal::adopt_document_sections() {
+  if (!record_ || document_ == nullptr) return false;
+  QStringList Found;
+  try {
+    Found = proposal_sections::document_custom_names(*document_, record_->CustomSectionNames);
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("adopt document sections"), Error);
+    return false;
+  }
+  if (Found.isEmpty()) return false;
+  update([&](Proposal& Record) { Record.CustomSectionNames = merged_custom_names(Record.CustomSectionNames, Found); });
+  return true;
+}
+
+void OpenProposal::forget_section_marks() {
+  origin_hints_.clear();
+  generation_badges_.clear();
+}
+
+void OpenProposal::note_sections_changed() { Q_EMIT SectionsChanged(); }
+
+void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }
+
+void OpenProposal::note_style_changed() { Q_EMIT StyleChanged(); }
+
+bool OpenProposal::is_imported() const {
+  if (!record_ || record_->ImportedFrom.isEmpty()) return false;
+  // An import made before kinds were recorded has none and was a proposal.
+  const QString Kind =
+      record_->ImportKind.isEmpty() ? QString::fromLatin1(import_template::KIND_PROPOSAL) : record_->ImportKind;
+  return Kind == QLatin1String(import_template::KIND_PROPOSAL);
+}
+
+QString OpenProposal::section_visuals_html(const QString& SectionName) const {
+  if (!record_) return {};
+  return section_visuals::build_section_visuals_html(SectionName, &profile_, grant_call_ ? &*grant_call_ : nullptr,
+                                                     proposal::lookup_theme(record_->ThemeName), visuals_.get(),
+                                                     budget_ ? &*budget_ : nullptr)
+      .Html;
+}
+
+// ---- The page -------------------------------------------------------------------------------
+
+QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) const {
+  const Proposal& Model = Record ? *Record : *record_;
+  return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
+                                    Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
+                                    print_layout::header_footer_height_cm(Model));
+}
+
+bool OpenProposal::new_section_starts_page(int Position) {
+  if (!record_ || is_ending_ || document_ == nullptr) return false;
+  return page_break_clone_.should_start_new_page(*document_, Position, page_content_size());
+}
+
+void OpenProposal::prepare_new_section_page_break() {
+  if (!record_ || is_ending_ || document_ == nullptr) return;
+  page_break_clone_.prepare(*document_, page_content_size());
+}
+
+// ---- Writing into the document and the requests ---------------------------------------------
+
+bool OpenProposal::is_busy() const {
+  if (is_section_queue_running()) return true;
+  // The import writes into its sections in a first pass and again in the rewrite rounds of its
+  // check; between a pass's end and the check that may start the next round its finish is queued,
+  // and a section moved then would be written into at the wrong place.
+  return is_import_writing_ && is_import_writing_();
+}
+
+void OpenProposal::note_busy_changed() { Q_EMIT BusyChanged(); }
+
+bool OpenProposal::open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
+  return opener_ && opener_(std::move(Record), std::move(Call), IsNew);
 }
 
 }  // namespace qz

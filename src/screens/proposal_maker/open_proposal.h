@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -16,6 +20,9 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
+#include "services/document/first_change_watch.h"
+#include "services/document/proposal_sections.h"
+#include "services/document/section_page_break.h"
 
 class QTextDocument;
 class QThread;
@@ -188,6 +195,87 @@ class OpenProposal : public QObject {
   void release_workers();
   bool has_running_workers() const;
 
+  // ---- Its sections: as the document holds them, and what they carry besides their text.
+  // The sections of the open document (none while nothing is open), read from it again only once
+  // it has changed (or the custom names or origin hints they are read with): a batch reads them
+  // several times for each section it places.
+  const std::vector<SectionStatus>& sections() const;
+  // The names of those sections that can be dragged: the document's top-level ones.
+  const QSet<QString>& movable_section_names() const;
+  // Adds the document's own top-level headings that have no checklist row to the record's
+  // custom names; true when it added any.
+  bool adopt_document_sections();
+  // Where each section came from ("manual", "generated", ...), kept while the record is open.
+  const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
+  void set_origin_hint(const QString& Section, const QString& Origin) { origin_hints_.insert(Section, Origin); }
+  void forget_origin_hint(const QString& Section) { origin_hints_.remove(Section); }
+  // What the Sections list shows beside a section while a batch writes it.
+  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
+  void set_generation_badge(const QString& Section, const QString& Badge) { generation_badges_.insert(Section, Badge); }
+  void clear_generation_badges() { generation_badges_.clear(); }
+  // The record is about to be replaced or closed: its sections' origins and badges go with it.
+  void forget_section_marks();
+  // The proposals whose regenerate warning was already shown (or is no longer wanted), for as
+  // long as this object lives.
+  bool is_regenerate_warned(std::int64_t ProposalId) const { return regenerate_warned_ids_.contains(ProposalId); }
+  void note_regenerate_warned(std::int64_t ProposalId) { regenerate_warned_ids_.insert(ProposalId); }
+  // The sections, or what they carry, changed: says SectionsChanged.
+  void note_sections_changed();
+  // The pages moved (a section or a picture added, removed or written): says PagesChanged.
+  void note_pages_changed();
+  // The look of the whole document changed (a theme): says StyleChanged.
+  void note_style_changed();
+  // The guidance for SectionName of the template the record was built from (or last had
+  // applied), from the source the templates set; "" without a source or such guidance.
+  using GuidanceSource = std::function<QString(const QString& SectionName)>;
+  void set_guidance_source(GuidanceSource Source) { guidance_ = std::move(Source); }
+  QString section_guidance(const QString& SectionName) const { return guidance_ ? guidance_(SectionName) : QString(); }
+  // True when the record was imported as a proposal (not as a template or an outline).
+  bool is_imported() const;
+  // The section visuals (icon banner, tables, charts) of SectionName's plan, in the record's
+  // theme; "" without a record.
+  QString section_visuals_html(const QString& SectionName) const;
+
+  // ---- The page: one printed page's text area in layout pixels for Record (the open record
+  // when none): A4 less its margins and both strips.
+  QSizeF page_content_size(const std::optional<Proposal>& Record = std::nullopt) const;
+  // Whether a section inserted at Position gets a page break before it: the printed page it would
+  // start on is already 85 % full. False without an open record or once it ends. Measured on a
+  // print-sized clone kept between questions, which takes over only what changed.
+  bool new_section_starts_page(int Position);
+  // Brings that clone up to the document on its worker thread, ahead of the next question;
+  // returns at once. Nothing without an open record.
+  void prepare_new_section_page_break();
+
+  // ---- Writing into the document: a batch of the section queue, an import's writing or its
+  // queued check. While it is busy, its sections keep their order.
+  // What answers whether the section queue runs, and whether the import writes.
+  void watch_section_queue(std::function<bool()> IsRunning) { is_section_queue_running_ = std::move(IsRunning); }
+  void watch_import_writing(std::function<bool()> IsWriting) { is_import_writing_ = std::move(IsWriting); }
+  bool is_section_queue_running() const { return is_section_queue_running_ && is_section_queue_running_(); }
+  bool is_busy() const;
+  // A writer started or stopped: says BusyChanged.
+  void note_busy_changed();
+
+  // ---- Requests: one part asks, the part that does it follows the signal.
+  // Shows Record (IsNew: not stored yet) in the editor through the opener the screen set; false
+  // when the open record's pending save failed, or there is no opener.
+  using Opener = std::function<bool(Proposal Record, std::optional<GrantCall> Call, bool IsNew)>;
+  void set_opener(Opener Open) { opener_ = std::move(Open); }
+  bool open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew);
+  // Says GenerationWanted: the section queue writes SectionNames.
+  void request_generation(const QStringList& SectionNames) { Q_EMIT GenerationWanted(SectionNames); }
+  // Says ImportRewriteWanted: every section of the imported record is written again.
+  void request_import_rewrite() { Q_EMIT ImportRewriteWanted(); }
+  // Says ModelCheckWanted: the model's readiness is checked unless a check runs.
+  void request_model_check() { Q_EMIT ModelCheckWanted(); }
+  // Says ModelChecked: a check of the model's readiness ended.
+  void note_model_checked() { Q_EMIT ModelChecked(); }
+  // Says TabLabelWanted: the right panel's tab Index shows Label.
+  void request_tab_label(int Index, const QString& Label) { Q_EMIT TabLabelWanted(Index, Label); }
+  // Says ImportStarted: an import's proposal is about to be built.
+  void note_import_started() { Q_EMIT ImportStarted(); }
+
   // ---- The stores.
   ProposalRepository& proposals() const { return *proposals_; }
   GrantCallRepository& grant_calls() const { return *grant_calls_; }
@@ -208,6 +296,16 @@ class OpenProposal : public QObject {
   void BudgetChanged();
   void ProfileReread();
   void ContextReread();
+  void SectionsChanged();
+  void PagesChanged();
+  void StyleChanged();
+  void BusyChanged();
+  void ImportStarted();
+  void GenerationWanted(const QStringList& SectionNames);
+  void ImportRewriteWanted();
+  void ModelCheckWanted();
+  void ModelChecked();
+  void TabLabelWanted(int Index, const QString& Label);
 
  private:
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
@@ -247,6 +345,26 @@ class OpenProposal : public QObject {
   QTimer* forced_save_timer_ = nullptr;
 
   std::vector<QPointer<QThread>> workers_;
+
+  // What the sections were last read as, and the document's changes since.
+  struct ReadSections {
+    int Revision = 0;
+    QStringList CustomSectionNames;
+    QMap<QString, QString> OriginHints;
+    std::vector<SectionStatus> Sections;
+    QSet<QString> MovableNames;
+  };
+  const ReadSections& read_sections() const;
+  mutable FirstChangeWatch section_changes_;
+  mutable std::optional<ReadSections> read_sections_;
+  QMap<QString, QString> origin_hints_;
+  QMap<QString, QString> generation_badges_;
+  QSet<std::int64_t> regenerate_warned_ids_;
+  section_page_break::KeptClone page_break_clone_;
+  std::function<bool()> is_section_queue_running_;
+  std::function<bool()> is_import_writing_;
+  Opener opener_;
+  GuidanceSource guidance_;
 };
 
 }  // namespace qz

@@ -37,7 +37,6 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
-#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/document/body_typography.h"
 #include "services/document/print_layout.h"
 #include "widgets/tooltip_text.h"
@@ -109,6 +108,10 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
   qz::connect(editor, &ProposalEditor::SelectionActionRequested, ai_writing_.get(),
               &AiWriting::on_selection_action_requested);
+  // Saving the selection as a snippet is the Answers tab's.
+  qz::connect(editor, &ProposalEditor::SelectionActionRequested, Panels, [Panels](const QString& ActionKey) {
+    if (ActionKey == QLatin1String(qz::editor::SAVE_SNIPPET_ACTION_KEY)) Panels->on_save_snippet_requested();
+  });
   // The editor reads the header and footer of the open proposal on every repaint of its bands.
   editor->header_footer_source = [this] { return header_footer_proposal(); };
   SheetControls* Sheet = sheet_.get();
@@ -145,7 +148,7 @@ void ZozozuviVazazScreen::connect_signals() {
 void ZozozuviVazazScreen::bind_shortcuts() {
   using shortcuts::Action;
   shortcuts::bind(this, Action::SAVE, [this] { open_.save(); });
-  shortcuts::bind(this, Action::EXPORT, [this] { versions_->on_export_menu(); });
+  shortcuts::bind(this, Action::EXPORT, [this] { on_export_menu(); });
   shortcuts::bind(this, Action::NEW, [this] { open_blank_proposal(); });
   export_button->setToolTip(shortcuts::describe(Action::EXPORT));
   new_blank_button->setToolTip(shortcuts::describe(Action::NEW));
@@ -171,7 +174,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     editor->setHtml(open_.record()->ContentHtml);
     if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
     sheet_->tidy_first_pages();
-    side_panels_->adopt_document_sections();
+    open_.adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }
   if (IsNew) open_.store_new();
@@ -419,5 +422,12 @@ void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   ghost_toggle_button->setAccessibleName(QStringLiteral("Ghost text suggestions, currently ") + State);
 }
 
+
+void ZozozuviVazazScreen::on_app_about_to_quit() {
+  open_.end();
+  action_line_->attach(nullptr);
+  import_workflow_->quit_import_generation();
+  open_.stop_workers();
+}
 
 }  // namespace qz

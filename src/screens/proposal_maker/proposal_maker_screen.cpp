@@ -42,7 +42,6 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/export/exporter.h"
 #include "services/visuals/store.h"
 #include "utils/text.h"
@@ -170,23 +169,27 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
       self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   answer_repository_ = std::make_unique<AnswerRepository>();
-  templates_ = std::make_unique<TemplateActions>(*this, open_);
+  templates_ = std::make_unique<TemplateActions>(open_, *this, this);
   ai_manager_ = AiModelManager::instance();
-  ai_writing_ = std::make_unique<AiWriting>(*this, open_, *action_line_, ai_manager_, config_);
-  import_workflow_ = std::make_unique<ImportWorkflow>(*this, open_, *action_line_, ai_manager_);
+  ai_writing_ = std::make_unique<AiWriting>(open_, *this, this, *action_line_, ai_manager_, config_, provider_source_);
+  import_workflow_ = std::make_unique<ImportWorkflow>(open_, *this, this, *action_line_, ai_manager_, provider_source_);
+  // The model may have been set up elsewhere (Settings → AI): the chip says so at once, and the
+  // import's waiting sections may go on.
+  qz::connect(ai_manager_, &AiModelManager::StateChanged, ai_writing_.get(),
+              [Writing = ai_writing_.get()](const QString&) { Writing->refresh_ai_status_chip(); });
   qz::connect(ai_manager_, &AiModelManager::StateChanged, import_workflow_.get(),
               &ImportWorkflow::on_ai_state_changed_for_import);
 
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
-  right_panel_ = std::make_unique<RightPanelLayout>(*this, open_);
-  sheet_ = std::make_unique<SheetControls>(*this, open_);
+  right_panel_ = std::make_unique<RightPanelLayout>(open_, *this, this);
+  sheet_ = std::make_unique<SheetControls>(open_, *this, this);
 
-  side_panels_ = std::make_unique<SidePanelActions>(*this, open_, *action_line_, config_);
+  side_panels_ = std::make_unique<SidePanelActions>(open_, *this, this, *action_line_, *answer_repository_, config_);
   // The ribbon's build wires its buttons and font boxes to these.
-  versions_ = std::make_unique<VersionsAndExport>(*this, open_);
-  formatting_ = std::make_unique<FormatControls>(*this, open_);
+  formatting_ = std::make_unique<FormatControls>(open_, *this, this);
+  wire_parts();
   build_ui();
   open_.attach_document(*editor->document(), [Editor = editor] { return Editor->html_maker(); });
   connect_signals();
@@ -195,6 +198,29 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   refresh_open_proposal_combo(std::nullopt, true);
   ai_writing_->start_ai_status_check();
   show_empty_state();
+}
+
+void ZozozuviVazazScreen::wire_parts() {
+  OpenProposal* Open = &open_;
+  // Requests: the part that does what another asks follows.
+  open_.set_opener([this](Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
+    return open_proposal(std::move(Record), std::move(Call), IsNew);
+  });
+  qz::connect(Open, &OpenProposal::ImportStarted, this, [this] { Q_EMIT ImportDocumentStarted(); });
+  qz::connect(Open, &OpenProposal::GenerationWanted, ai_writing_.get(), &AiWriting::start_generation_queue);
+  qz::connect(Open, &OpenProposal::ImportRewriteWanted, import_workflow_.get(),
+              &ImportWorkflow::regenerate_whole_import);
+  qz::connect(Open, &OpenProposal::ModelCheckWanted, ai_writing_.get(), &AiWriting::check_model_unless_checking);
+  qz::connect(Open, &OpenProposal::ModelChecked, import_workflow_.get(),
+              [Import = import_workflow_.get()] { Import->resume_import_if_model_ready(true); });
+  qz::connect(Open, &OpenProposal::TabLabelWanted, right_panel_.get(), &RightPanelLayout::set_tab_label);
+  // Changes: the parts that show them follow.
+  qz::connect(Open, &OpenProposal::SectionsChanged, side_panels_.get(), &SidePanelActions::refresh_sections_panel);
+  qz::connect(Open, &OpenProposal::BusyChanged, side_panels_.get(), &SidePanelActions::refresh_section_reorder);
+  qz::connect(Open, &OpenProposal::PagesChanged, templates_.get(), &TemplateActions::schedule_contents_refresh);
+  qz::connect(Open, &OpenProposal::StyleChanged, formatting_.get(), &FormatControls::refresh_format_controls);
+  // What AI Polish All does depends on how the record was made (imported or not).
+  qz::connect(Open, &OpenProposal::RecordChanged, ai_writing_.get(), &AiWriting::refresh_polish_button_tooltip);
 }
 
 ZozozuviVazazScreen::~ZozozuviVazazScreen() {

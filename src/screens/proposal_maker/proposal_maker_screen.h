@@ -18,6 +18,7 @@
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
 #include "services/import/checks/output_check.h"
+#include "screens/proposal_maker/generation/provider_source.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 
@@ -46,7 +47,6 @@ class RightPanelLayout;
 class SidePanelActions;
 class SheetControls;
 class TemplateActions;
-class VersionsAndExport;
 class VisualStore;
 
 namespace proposal_maker_screen {
@@ -102,6 +102,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QFrame* build_status_bar();
   Banner* build_save_failure_banner();
   void connect_signals();
+  // The parts follow the open proposal's signals, in the order their effects are wanted.
+  void wire_parts();
   QHBoxLayout* build_zoom_control();
 
  public:
@@ -143,6 +145,14 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void on_save_failed(const QString& Message);
   void refresh_autosave_label();
 
+  // Versions and export (versions/versions.cpp): a snapshot of the open proposal, its history
+  // and a version restored into the editor, and the export of the open proposal.
+  void on_save_version_clicked();
+  void on_history_clicked();
+  void on_proposal_restored(const Proposal& RestoredProposal);
+  void on_export_menu();
+  void on_export_format_selected(const QString& FormatKey);
+
   // The status band's line, the debounced panel refresh and the caret's section.
   void schedule_panel_refresh();
   void perform_panel_refresh();
@@ -166,7 +176,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   // The stores the open proposal does not hold.
   std::unique_ptr<AnswerRepository> answer_repository_;
   AiModelManager* ai_manager_ = nullptr;
-
+  // Where the section queue and the import's writing get their model; tests put their own.
+  ProviderSource provider_source_ = provider_source::create_default;
 
   // Lifecycle.
   bool has_auto_opened_ = false;
@@ -177,20 +188,19 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   QTimer* panel_refresh_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
 
-  // ---- The collaborators: one per group of the screen's work, each with its header in the
-  // group's folder. Each holds its group's state and is handed the open proposal it works on.
+  // ---- The parts: one per group of the screen's work, each with its header in the group's
+  // folder. Each holds its group's state and is handed the open proposal, the widgets and the
+  // services it uses; they talk to each other only through the open proposal (wire_parts).
  public:
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h
   SheetControls& sheet() const { return *sheet_; }  // editor/sheet_controls.h
   AiWriting& ai_writing() const { return *ai_writing_; }  // generation/ai_writing.h
-  VersionsAndExport& versions() const { return *versions_; }  // versions/versions_and_export.h
   TemplateActions& templates() const { return *templates_; }  // templates/template_actions.h
   FormatControls& formatting() const { return *formatting_; }  // editor/format_controls.h
   ImportWorkflow& import_workflow() const { return *import_workflow_; }  // import/workflow.h
   ActionLine& action_line() const { return *action_line_; }  // editor/action_line.h
-  // The screen's own operations that its groups carry out.
-  int currency_decimals() const;
+  // The screen's own operations that its groups carry out (proposal_maker_face.cpp).
   void set_tab_label(int Index, const QString& Label);
   QStringList tab_labels() const;
   QList<int> default_split_sizes(int Total) const;
@@ -199,23 +209,18 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void toggle_right_panel();
   void zoom_in();
   void zoom_out();
-  void reset_zoom();
   void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
   bool open_template_picker();
   bool open_from_template(const QString& TemplateId);
   bool apply_template_to_current(const QString& TemplateId);
   import_output_check::DocumentCheck check_import_output();
-  void import_image_into_frame(const QTextCursor& Cursor);
 
  private:
-  bool is_right_panel_collapsed() const;
-
   // Declared last, so each goes before the widgets and repositories it uses.
   std::unique_ptr<SidePanelActions> side_panels_;
   std::unique_ptr<RightPanelLayout> right_panel_;
   std::unique_ptr<SheetControls> sheet_;
   std::unique_ptr<AiWriting> ai_writing_;
-  std::unique_ptr<VersionsAndExport> versions_;
   std::unique_ptr<TemplateActions> templates_;
   std::unique_ptr<FormatControls> formatting_;
   std::unique_ptr<ImportWorkflow> import_workflow_;

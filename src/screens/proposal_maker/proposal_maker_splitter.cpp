@@ -1,5 +1,5 @@
-// The editor beside the right-hand panel of four tabs: building the splitter, the tabs' labels
-// and the widths that keep every tab name on screen.
+// The editor beside the right-hand panel of four tabs: building the splitter and wiring it to the
+// right panel's layout (panels/right_panel_widths.cpp keeps its labels and widths).
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,7 +17,9 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -45,13 +47,6 @@ QString side_tabs_stylesheet() {
          QStringLiteral(";}QTabWidget#ProposalRightTabs::pane{background:") + Surface +
          QStringLiteral("; border:1px solid ") + Border + QStringLiteral("; border-radius:") +
          QString::number(CARD_RADIUS_PX) + QStringLiteral("px; top:4px;}");
-}
-
-// The tab bar's own sheet while the panel is narrower than the four names need: the names in
-// the small text size and closer together, so that they still read whole before any is elided.
-QString compact_side_tab_bar_stylesheet() {
-  return QStringLiteral("QTabBar{font-size:") + QString::number(font_manager::FONTS().at(QStringLiteral("small"))) +
-         QStringLiteral("px;}QTabBar::tab{padding:8px 8px; margin-right:0px;}");
 }
 
 }  // namespace qz::proposal_maker_screen
@@ -160,158 +155,10 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, Layout,
               [Layout] { Layout->toggle_right_panel(); });
   qz::connect(Splitter, &QSplitter::splitterMoved, Layout, [Layout] { Layout->on_splitter_moved(); });
+  qz::connect(right_tabs, &QTabWidget::currentChanged, side_panels_.get(), &SidePanelActions::on_tab_shown);
   qz::connect(right_tabs, &QTabWidget::currentChanged, Layout, &RightPanelLayout::on_right_tab_changed);
   Layout->apply_right_panel_floor();
   return Splitter;
-}
-
-void RightPanelLayout::set_tab_label(int Index, const QString& Label) {
-  if (open_.is_ending() || screen_.right_tabs == nullptr || Index < 0 || Index >= screen_.right_tabs->count()) return;
-  // Restated after every refresh: an unchanged label leaves the tabs and the panel's floor as they
-  // are, so the strip is not measured again.
-  if (tab_state_labels_.contains(Index) && tab_state_labels_.value(Index) == Label) return;
-  tab_state_labels_[Index] = Label;
-  const auto [Name, NeedsAttention, StateText] = split_tab_state_label(Label);
-  screen_.right_tabs->setTabText(
-      Index, NeedsAttention ? Name + QStringLiteral(" ") + QString::fromUtf8(TAB_ATTENTION_DOT) : Name);
-  screen_.right_tabs->setTabToolTip(Index, StateText.isEmpty() ? Name : Name + QStringLiteral(" — ") + StateText);
-  if (screen_.right_panel_rail != nullptr) screen_.right_panel_rail->set_labels(tab_labels());
-  apply_right_panel_floor();
-}
-
-QStringList RightPanelLayout::tab_labels() const {
-  QStringList Labels;
-  if (screen_.right_tabs == nullptr) return Labels;
-  for (int I = 0; I < screen_.right_tabs->count(); ++I) {
-    const QString Stored = tab_state_labels_.value(I);
-    Labels << (Stored.isEmpty() ? screen_.right_tabs->tabText(I) : Stored);
-  }
-  return Labels;
-}
-
-namespace {
-
-// Measures the tab bar in ElideMode and puts its own mode back afterwards, whatever happens.
-int measure_strip(QTabBar* Bar, const QMargins& Margins, Qt::TextElideMode Mode, bool IsMinimumOnly) {
-  const Qt::TextElideMode Previous = Bar->elideMode();
-  int Needed = 0;
-  Bar->setElideMode(Mode);
-  guarded(QStringLiteral("right panel strip measure"), [&] {
-    Needed = IsMinimumOnly ? Bar->minimumSizeHint().width()
-                           : std::max(Bar->sizeHint().width(), Bar->minimumSizeHint().width());
-  });
-  Bar->setElideMode(Previous);
-  return Needed + Margins.left() + Margins.right();
-}
-
-}  // namespace
-
-int RightPanelLayout::measure_right_panel_strip() const {
-  return measure_strip(screen_.right_tabs->tabBar(), screen_.right_panel_frame->layout()->contentsMargins(),
-                       Qt::ElideNone, false);
-}
-
-int RightPanelLayout::measure_compressed_right_panel_strip() const {
-  return measure_strip(screen_.right_tabs->tabBar(), screen_.right_panel_frame->layout()->contentsMargins(),
-                       Qt::ElideRight, true);
-}
-
-void RightPanelLayout::set_side_tabs_compact(bool IsCompact) {
-  if (screen_.right_tabs == nullptr || are_side_tabs_compact_ == IsCompact) return;
-  are_side_tabs_compact_ = IsCompact;
-  screen_.right_tabs->tabBar()->setStyleSheet(IsCompact ? compact_side_tab_bar_stylesheet() : QString());
-}
-
-void RightPanelLayout::apply_right_panel_floor() {
-  if (screen_.right_tabs == nullptr || screen_.right_panel_frame == nullptr) return;
-  // The strip and the floor are those of the tabs as designed; the compact strip is measured
-  // with the compact sheet on.
-  const bool WasCompact = are_side_tabs_compact_;
-  set_side_tabs_compact(false);
-  right_panel_strip_width_ = measure_right_panel_strip();
-  right_panel_drag_floor_ = std::max(RIGHT_PANEL_DRAG_MIN_WIDTH, measure_compressed_right_panel_strip());
-  set_side_tabs_compact(true);
-  right_panel_compact_strip_width_ = measure_right_panel_strip();
-  set_side_tabs_compact(WasCompact);
-  // A look whose own tabs are already tighter gains nothing from the compact sheet.
-  if (*right_panel_compact_strip_width_ >= *right_panel_strip_width_) right_panel_compact_strip_width_.reset();
-  screen_.right_panel_frame->setMinimumWidth(*right_panel_drag_floor_);
-  apply_tab_elide();
-}
-
-int RightPanelLayout::right_panel_comfortable_width() const {
-  return std::max(RIGHT_PANEL_MIN_WIDTH, right_panel_strip_width_.value_or(0));
-}
-
-int RightPanelLayout::panel_width() const {
-  if (screen_.editor_splitter == nullptr) return 0;
-  const QList<int> Sizes = screen_.editor_splitter->sizes();
-  return Sizes.size() > 1 ? Sizes[1] : 0;
-}
-
-void RightPanelLayout::apply_tab_elide(std::optional<int> Width) {
-  if (screen_.right_tabs == nullptr) return;
-  int Judged = Width.value_or(panel_width());
-  if (!Width && Judged == 0) Judged = right_panel_comfortable_width();
-  // Below the width the names need as designed, they first move closer together in the small
-  // text size; only below the width they need then are they elided.
-  const int Strip = right_panel_strip_width_.value_or(0);
-  const bool IsCompact = Judged < Strip && right_panel_compact_strip_width_.has_value();
-  set_side_tabs_compact(IsCompact);
-  const int Needed = IsCompact ? right_panel_compact_strip_width_.value_or(Strip) : Strip;
-  const Qt::TextElideMode Wanted = Judged >= Needed ? Qt::ElideNone : Qt::ElideRight;
-  if (screen_.right_tabs->tabBar()->elideMode() != Wanted) screen_.right_tabs->tabBar()->setElideMode(Wanted);
-}
-
-// ---- Widths and the opening split ------------------------------------------------------
-
-int RightPanelLayout::default_right_panel_width() const {
-  return std::max(RIGHT_PANEL_DEFAULT_WIDTH, right_panel_comfortable_width());
-}
-
-int RightPanelLayout::right_panel_floor() const {
-  return std::max(RIGHT_PANEL_DRAG_MIN_WIDTH, right_panel_drag_floor_.value_or(0));
-}
-
-int RightPanelLayout::clamped_panel_width(std::optional<int> Width) const {
-  const int Floor = right_panel_floor();
-  int Result = std::max(Floor, Width.value_or(0));
-  if (screen_.editor_splitter == nullptr) return Result;
-  const int Available =
-      screen_.editor_splitter->width() - EDITOR_PANE_MIN_WIDTH - screen_.editor_splitter->handleWidth();
-  if (Available > 0) Result = std::min(Result, std::max(Available, Floor));
-  return Result;
-}
-
-QList<int> RightPanelLayout::default_split_sizes(int Total) const {
-  Total = std::max(0, Total);
-  const int Share = static_cast<int>(numbers::round_to_int(Total * RIGHT_PANEL_SHARE_PERCENT / 100.0));
-  const int Floor = right_panel_floor();
-  int Panel = std::max({Share, right_panel_comfortable_width(), Floor});
-  Panel = std::min(Panel, std::max(Floor, Total - EDITOR_PANE_MIN_WIDTH));
-  return {std::max(Total - Panel, 0), Panel};
-}
-
-void RightPanelLayout::schedule_default_split() {
-  is_default_split_pending_ = true;
-  // At show time the splitter may not have its final width yet: the split is computed on a
-  // later turn of the event loop.
-  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("default split"), [this] { apply_default_split(); }); });
-}
-
-void RightPanelLayout::apply_default_split() {
-  if (open_.is_ending()) return;
-  if (screen_.editor_splitter == nullptr || !screen_.editor_splitter->isVisibleTo(&screen_)) return;
-  if (is_right_panel_collapsed_) {
-    is_default_split_pending_ = false;
-    return;
-  }
-  const int Total = screen_.editor_splitter->width() - screen_.editor_splitter->handleWidth();
-  if (Total <= 0) return;
-  is_default_split_pending_ = false;
-  const QList<int> Sizes = default_split_sizes(Total);
-  screen_.editor_splitter->setSizes(Sizes);
-  apply_tab_elide(Sizes[1]);
 }
 
 }  // namespace qz

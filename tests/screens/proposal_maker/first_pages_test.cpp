@@ -40,9 +40,9 @@ class FirstPagesTest : public test::TempDirTest {
 TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   EXPECT_EQ(Screen->sheet().settle_first_pages(), std::nullopt);
   EXPECT_FALSE(Screen->sheet().new_section_starts_page(10));
-  EXPECT_FALSE(Screen->sheet().is_imported_proposal());
+  EXPECT_FALSE(Screen->open_proposal().is_imported());
   ASSERT_TRUE(Screen->open_blank_proposal());
-  EXPECT_FALSE(Screen->sheet().is_imported_proposal());
+  EXPECT_FALSE(Screen->open_proposal().is_imported());
   EXPECT_EQ(Screen->templates().template_section_hint(QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
   Proposal Margins = *Screen->open_proposal().record();

@@ -196,9 +196,9 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Objectives " + DONE,
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
-  EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
+  EXPECT_TRUE(S.open_proposal().generation_badges().isEmpty());
   EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "");
-  EXPECT_EQ(S.ai_writing().origin_hints().value("Budget"), "generated");
+  EXPECT_EQ(S.open_proposal().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
 }
 
@@ -450,7 +450,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(probe(S).sections_panel()->pause_button->text(), "▶ Resume");
   probe(S).sections_panel()->cancel_button->click();
   EXPECT_FALSE(probe(S).sections_panel()->is_generating());
-  EXPECT_TRUE(S.ai_writing().generation_badges().isEmpty());
+  EXPECT_TRUE(S.open_proposal().generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
   EXPECT_FALSE(probe(S).editor()->toPlainText().contains("Draft of Budget."))

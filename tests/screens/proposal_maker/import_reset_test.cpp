@@ -7,6 +7,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/writing/flow.h"
 #include "support/proposal_maker_probe.h"
@@ -242,7 +243,7 @@ TEST_F(ImportResetTest, OnlyAProposalImportCountsAsAnImportedProposal) {
   };
   for (const auto& [From, Kind, Expected] : Cases) {
     auto& S = open({}, {}, {}, From, Kind);
-    EXPECT_EQ(S.sheet().is_imported_proposal(), Expected) << qPrintable(From + "/" + Kind);
+    EXPECT_EQ(S.open_proposal().is_imported(), Expected) << qPrintable(From + "/" + Kind);
   }
 }
 

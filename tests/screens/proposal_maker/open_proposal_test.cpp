@@ -1,6 +1,7 @@
 // The open proposal without any widget: it loads a record, saves the document's text after a
 // pause of typing and while typing goes on, keeps a row changed elsewhere as a version, says a
-// failed save and keeps the text, holds the import plan in the record, and ends its workers.
+// failed save and keeps the text, holds the import plan in the record, reads its sections and the
+// marks they carry, says when it is busy, and ends its workers.
 #include "screens/proposal_maker/open_proposal.h"
 
 #include "core/qt_connect.h"
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -176,6 +178,58 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
   Again.adopt(*Store.get_by_id(Id), std::nullopt, false);
   ASSERT_NE(Again.import_plan(), nullptr);
   EXPECT_EQ(Again.import_plan()->File, QStringLiteral("call.docx"));
+}
+
+TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) {
+  OpenProposal Open;
+  QTextDocument Document;
+  open_stored(Open, Document, QStringLiteral("<h1>Clinic hours</h1><p>Mornings only.</p>"));
+  const auto Row = [&Open](const QString& Name) -> std::optional<SectionStatus> {
+    const std::vector<SectionStatus>& Sections = Open.sections();
+    const auto Found =
+        std::find_if(Sections.begin(), Sections.end(), [&](const SectionStatus& S) { return S.Name == Name; });
+    return Found == Sections.end() ? std::nullopt : std::optional<SectionStatus>(*Found);
+  };
+  const QString Name = QStringLiteral("Clinic hours");
+  ASSERT_FALSE(Row(Name)) << "a heading of its own has no row before it is adopted";
+
+  int Changes = 0;
+  qz::connect(&Open, &OpenProposal::RecordChanged, &Open, [&] { ++Changes; });
+  EXPECT_TRUE(Open.adopt_document_sections());
+  EXPECT_EQ(Changes, 1);
+  EXPECT_TRUE(Open.record()->CustomSectionNames.contains(Name));
+  ASSERT_TRUE(Row(Name)) << "the sections are read again once the custom names changed";
+  EXPECT_TRUE(Row(Name)->IsPresent);
+  EXPECT_TRUE(Open.movable_section_names().contains(Name));
+  EXPECT_FALSE(Open.adopt_document_sections()) << "nothing new to adopt";
+
+  Open.set_origin_hint(Name, QString::fromLatin1(proposal_sections::ORIGIN_MANUAL));
+  Open.set_generation_badge(Name, QStringLiteral("queued"));
+  EXPECT_EQ(Row(Name)->Origin, QString::fromLatin1(proposal_sections::ORIGIN_MANUAL))
+      << "and again once an origin changed";
+  Open.forget_section_marks();
+  EXPECT_TRUE(Open.origin_hints().isEmpty());
+  EXPECT_TRUE(Open.generation_badges().isEmpty());
+}
+
+TEST_F(OpenProposalTest, ItIsBusyWhileTheSectionQueueOrTheImportWrites) {
+  struct Case {
+    bool IsQueueRunning;
+    bool IsImportWriting;
+    bool IsBusy;
+  };
+  for (const Case& C : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+    OpenProposal Open;
+    EXPECT_FALSE(Open.is_busy()) << "no writer watched";
+    Open.watch_section_queue([&C] { return C.IsQueueRunning; });
+    Open.watch_import_writing([&C] { return C.IsImportWriting; });
+    EXPECT_EQ(Open.is_busy(), C.IsBusy) << C.IsQueueRunning << C.IsImportWriting;
+    EXPECT_EQ(Open.is_section_queue_running(), C.IsQueueRunning);
+    int Said = 0;
+    qz::connect(&Open, &OpenProposal::BusyChanged, &Open, [&] { ++Said; });
+    Open.note_busy_changed();
+    EXPECT_EQ(Said, 1);
+  }
 }
 
 TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {

@@ -120,7 +120,7 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   S.side_panels().on_section_checkbox_clicked("Timeline");
   EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Timeline", "1 3. Objectives"}))
       << "goes after the caret's paragraph, never inside it";
-  EXPECT_EQ(S.ai_writing().origin_hints().value("Timeline"), "manual");
+  EXPECT_EQ(S.open_proposal().origin_hints().value("Timeline"), "manual");
   EXPECT_TRUE(Proposals.get_by_id(*S.open_proposal().record()->Id)->ContentHtml.contains("Timeline"))
       << "saved at once";
   S.side_panels().on_section_checkbox_clicked("Timeline");
@@ -504,7 +504,7 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
 TEST_F(SidePanelsScreenTest, TheDocumentsOwnTopLevelHeadingsBecomeCustomSections) {
   auto& S = open("<h1>About Us</h1><p>x</p><h1>Problem Statement</h1><p>y</p><h1>Our Team</h1><p>z</p>");
   EXPECT_EQ(S.open_proposal().record()->CustomSectionNames, QStringList({"About Us", "Our Team"}));
-  EXPECT_FALSE(S.side_panels().adopt_document_sections());
+  EXPECT_FALSE(S.open_proposal().adopt_document_sections());
 }
 
 }  // namespace

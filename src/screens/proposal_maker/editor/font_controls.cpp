@@ -20,7 +20,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/char_format_state.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
@@ -50,7 +50,8 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-FormatControls::FormatControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {
+FormatControls::FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open), widgets_(Widgets), window_(Window) {
   format_state_timer_ = new QTimer(this);
   format_state_timer_->setSingleShot(true);
   qz::connect(format_state_timer_, &QTimer::timeout, this, &FormatControls::refresh_format_controls);
@@ -58,7 +59,6 @@ FormatControls::FormatControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) 
 
 std::pair<QComboBox*, QComboBox*> FormatControls::build_font_controls() {
   auto* FamilyBox = new QComboBox();
-  screen_.font_family_combo = FamilyBox;
   FamilyBox->setToolTip(QStringLiteral("Font"));
   FamilyBox->setAccessibleName(QStringLiteral("Font family"));
   FamilyBox->setFixedWidth(RIBBON_FONT_FAMILY_WIDTH_PX);
@@ -71,7 +71,6 @@ std::pair<QComboBox*, QComboBox*> FormatControls::build_font_controls() {
   compact(FamilyBox, RIBBON_ICON_BUTTON_HEIGHT_PX);
 
   auto* SizeBox = new QComboBox();
-  screen_.font_size_combo = SizeBox;
   SizeBox->setEditable(true);
   SizeBox->setInsertPolicy(QComboBox::NoInsert);
   SizeBox->setToolTip(QStringLiteral("Font size"));
@@ -98,39 +97,39 @@ void FormatControls::schedule_format_controls_refresh() {
 }
 
 void FormatControls::refresh_format_controls() {
-  if (open_.is_ending() || screen_.font_family_combo == nullptr || screen_.editor == nullptr) return;
-  const QTextCursor Cursor = screen_.editor->textCursor();
-  const CharFormatSummary Summary = cfs::summarize_char_format(*screen_.editor->document(), Cursor.charFormat(),
+  if (open_.is_ending() || widgets_.font_family_combo == nullptr || widgets_.editor == nullptr) return;
+  const QTextCursor Cursor = widgets_.editor->textCursor();
+  const CharFormatSummary Summary = cfs::summarize_char_format(*widgets_.editor->document(), Cursor.charFormat(),
                                                                Cursor.selectionStart(), Cursor.selectionEnd());
   // Showing a state must never run a command.
   std::vector<std::unique_ptr<QSignalBlocker>> Blockers;
   for (QObject* Control :
-       {static_cast<QObject*>(screen_.font_family_combo), static_cast<QObject*>(screen_.font_size_combo),
-        static_cast<QObject*>(screen_.bold_button), static_cast<QObject*>(screen_.italic_button),
-        static_cast<QObject*>(screen_.underline_button)})
+       {static_cast<QObject*>(widgets_.font_family_combo), static_cast<QObject*>(widgets_.font_size_combo),
+        static_cast<QObject*>(widgets_.bold_button), static_cast<QObject*>(widgets_.italic_button),
+        static_cast<QObject*>(widgets_.underline_button)})
     if (Control != nullptr) Blockers.push_back(std::make_unique<QSignalBlocker>(Control));
 
   if (!Summary.FontFamily) {
-    screen_.font_family_combo->setCurrentIndex(-1);
+    widgets_.font_family_combo->setCurrentIndex(-1);
   } else {
-    int Row = screen_.font_family_combo->findText(*Summary.FontFamily, Qt::MatchFixedString);
+    int Row = widgets_.font_family_combo->findText(*Summary.FontFamily, Qt::MatchFixedString);
     if (Row < 0) {
-      screen_.font_family_combo->insertItem(0, *Summary.FontFamily);
+      widgets_.font_family_combo->insertItem(0, *Summary.FontFamily);
       Row = 0;
     }
-    screen_.font_family_combo->setCurrentIndex(Row);
+    widgets_.font_family_combo->setCurrentIndex(Row);
   }
   shown_point_size_ = Summary.PointSize;
-  screen_.font_size_combo->setEditText(Summary.PointSize ? cfs::format_point_size(*Summary.PointSize) : QString());
+  widgets_.font_size_combo->setEditText(Summary.PointSize ? cfs::format_point_size(*Summary.PointSize) : QString());
   // Shown from its first digit, should a size ever be wider than the box.
-  if (!screen_.font_size_combo->lineEdit()->hasFocus()) screen_.font_size_combo->lineEdit()->setCursorPosition(0);
-  if (screen_.bold_button != nullptr) screen_.bold_button->setChecked(Summary.IsBold);
-  if (screen_.italic_button != nullptr) screen_.italic_button->setChecked(Summary.IsItalic);
-  if (screen_.underline_button != nullptr) screen_.underline_button->setChecked(Summary.IsUnderline);
+  if (!widgets_.font_size_combo->lineEdit()->hasFocus()) widgets_.font_size_combo->lineEdit()->setCursorPosition(0);
+  if (widgets_.bold_button != nullptr) widgets_.bold_button->setChecked(Summary.IsBold);
+  if (widgets_.italic_button != nullptr) widgets_.italic_button->setChecked(Summary.IsItalic);
+  if (widgets_.underline_button != nullptr) widgets_.underline_button->setChecked(Summary.IsUnderline);
 }
 
 void FormatControls::on_font_family_chosen(int Index) {
-  const QString Family = screen_.font_family_combo->itemText(Index);
+  const QString Family = widgets_.font_family_combo->itemText(Index);
   if (Family.isEmpty()) return;
   QTextCharFormat Format;
   Format.setFontFamilies({Family});
@@ -138,13 +137,13 @@ void FormatControls::on_font_family_chosen(int Index) {
 }
 
 void FormatControls::on_font_size_entered() {
-  const std::optional<double> Size = cfs::parse_point_size(screen_.font_size_combo->currentText());
+  const std::optional<double> Size = cfs::parse_point_size(widgets_.font_size_combo->currentText());
   if (!Size) {
     schedule_format_controls_refresh();
     return;
   }
   if (shown_point_size_ && std::abs(*Size - *shown_point_size_) < 0.05) {
-    screen_.editor->setFocus();
+    widgets_.editor->setFocus();
     return;
   }
   set_point_size_of_selection(*Size);
@@ -189,8 +188,8 @@ void set_point_size_over(QTextCursor Range, double Size) {
 }  // namespace
 
 void FormatControls::set_point_size_of_selection(double Size) {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  const QTextCursor Cursor = screen_.editor->textCursor();
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  const QTextCursor Cursor = widgets_.editor->textCursor();
   QTextCursor Range(Cursor);
   if (!Range.hasSelection()) Range.select(QTextCursor::WordUnderCursor);
   set_point_size_over(Range, Size);
@@ -198,25 +197,25 @@ void FormatControls::set_point_size_of_selection(double Size) {
   // apply one run's format over the whole selection); without one, the letters typed next
   // take it too.
   if (!Cursor.hasSelection()) {
-    QTextCharFormat Current = screen_.editor->currentCharFormat();
+    QTextCharFormat Current = widgets_.editor->currentCharFormat();
     Current.clearProperty(QTextFormat::FontSizeAdjustment);
     Current.setFontPointSize(Size);
-    screen_.editor->setCurrentCharFormat(Current);
+    widgets_.editor->setCurrentCharFormat(Current);
   }
-  screen_.editor->setFocus();
+  widgets_.editor->setFocus();
   schedule_format_controls_refresh();
 }
 
 void FormatControls::merge_char_format_into_selection(const QTextCharFormat& Format) {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  const QTextCursor Cursor = screen_.editor->textCursor();
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  const QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) {
     QTextCursor WordCursor(Cursor);
     WordCursor.select(QTextCursor::WordUnderCursor);
     if (WordCursor.hasSelection()) WordCursor.mergeCharFormat(Format);
   }
-  screen_.editor->mergeCurrentCharFormat(Format);
-  screen_.editor->setFocus();
+  widgets_.editor->mergeCurrentCharFormat(Format);
+  widgets_.editor->setFocus();
   schedule_format_controls_refresh();
 }
 

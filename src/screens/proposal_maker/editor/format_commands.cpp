@@ -11,7 +11,7 @@
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/print_layout.h"
 #include "utils/html.h"
 #include "widgets/file_dialog_folder.h"
@@ -29,8 +29,8 @@ double heading_point_size(int Level) { return print_layout::heading_point_size(L
 }  // namespace
 
 void FormatControls::toggle_char_format(const QString& Kind) {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  const QTextCharFormat Current = screen_.editor->textCursor().charFormat();
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  const QTextCharFormat Current = widgets_.editor->textCursor().charFormat();
   QTextCharFormat Format;
   if (Kind == QLatin1String("bold"))
     Format.setFontWeight(Current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
@@ -38,13 +38,13 @@ void FormatControls::toggle_char_format(const QString& Kind) {
     Format.setFontItalic(!Current.fontItalic());
   else if (Kind == QLatin1String("underline"))
     Format.setFontUnderline(!Current.fontUnderline());
-  screen_.editor->mergeCurrentCharFormat(Format);
+  widgets_.editor->mergeCurrentCharFormat(Format);
   schedule_format_controls_refresh();
 }
 
 void FormatControls::apply_heading(int Level) {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  QTextCursor Cursor = screen_.editor->textCursor();
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) Cursor.select(QTextCursor::BlockUnderCursor);
   QTextBlockFormat BlockFormat;
   BlockFormat.setHeadingLevel(Level);
@@ -57,48 +57,48 @@ void FormatControls::apply_heading(int Level) {
 }
 
 void FormatControls::set_alignment(Qt::Alignment Alignment) {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  QTextCursor Cursor = screen_.editor->textCursor();
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  QTextCursor Cursor = widgets_.editor->textCursor();
   QTextBlockFormat BlockFormat = Cursor.blockFormat();
   BlockFormat.setAlignment(Alignment);
   Cursor.mergeBlockFormat(BlockFormat);
 }
 
 void FormatControls::apply_list(int Style) {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  QTextCursor Cursor = screen_.editor->textCursor();
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  QTextCursor Cursor = widgets_.editor->textCursor();
   QTextListFormat ListFormat;
   ListFormat.setStyle(static_cast<QTextListFormat::Style>(Style));
   Cursor.createList(ListFormat);
 }
 
 void FormatControls::on_insert_image_clicked() {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  const QString Path = file_dialog_folder::get_open_file_name(&screen_, QStringLiteral("Insert Image"),
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  const QString Path = file_dialog_folder::get_open_file_name(window_, QStringLiteral("Insert Image"),
                                                               QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
-  if (Path.isEmpty() || screen_.editor->isReadOnly()) return;
+  if (Path.isEmpty() || widgets_.editor->isReadOnly()) return;
   const QString Resolved = QFileInfo(Path).canonicalFilePath();
   const QString Absolute = Resolved.isEmpty() ? QFileInfo(Path).absoluteFilePath() : Resolved;
   // The picture is referenced where it lies, never copied; the address is escaped for the
   // attribute so no character of a file name can end it.
   const QString Uri = QString::fromUtf8(QUrl::fromLocalFile(Absolute).toEncoded());
-  QTextCursor Cursor = screen_.editor->textCursor();
+  QTextCursor Cursor = widgets_.editor->textCursor();
   Cursor.insertHtml(QStringLiteral("<img src=\"") + html::escape(Uri) + QStringLiteral("\" width=\"") +
                     QString::number(PICTURE_WIDTH) + QStringLiteral("\">"));
 }
 
 void FormatControls::on_insert_table_clicked() {
-  if (screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
   const std::optional<int> Rows =
-      prompter::current().get_int(&screen_, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 3, 1, 20);
+      prompter::current().get_int(window_, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 3, 1, 20);
   if (!Rows) return;
   const std::optional<int> Columns =
-      prompter::current().get_int(&screen_, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 3, 1, 10);
-  if (!Columns || screen_.editor->isReadOnly()) return;
+      prompter::current().get_int(window_, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 3, 1, 10);
+  if (!Columns || widgets_.editor->isReadOnly()) return;
   QTextTableFormat TableFormat;
   TableFormat.setBorder(1);
   TableFormat.setCellPadding(4);
-  QTextCursor Cursor = screen_.editor->textCursor();
+  QTextCursor Cursor = widgets_.editor->textCursor();
   Cursor.insertTable(*Rows, *Columns, TableFormat);
 }
 

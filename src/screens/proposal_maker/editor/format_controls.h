@@ -10,10 +10,12 @@ class QComboBox;
 class QTextCharFormat;
 class QTimer;
 
+class QWidget;
+
 namespace qz {
 
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 
 // The ribbon's Font group and formatting commands. The font controls follow the caret: they show
 // the format under the caret or selection a moment after it moves, and apply a chosen family or
@@ -21,7 +23,7 @@ class ZozozuviVazazScreen;
 // rewrite holds it so), since a change then would shift the range being replaced.
 class FormatControls : public QObject {
  public:
-  FormatControls(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
 
   // Makes the screen's family list and size field, wired to this object.
   std::pair<QComboBox*, QComboBox*> build_font_controls();
@@ -44,8 +46,10 @@ class FormatControls : public QObject {
   void on_insert_table_clicked();
 
  private:
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   std::optional<double> shown_point_size_;
   QTimer* format_state_timer_ = nullptr;
 };

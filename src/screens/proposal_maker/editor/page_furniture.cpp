@@ -22,7 +22,8 @@
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/dialogs/theme.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
@@ -31,10 +32,6 @@
 #include "services/templates/document.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
-#include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/editor/format_controls.h"
 
 namespace qz {
 
@@ -44,11 +41,12 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 
 }  // namespace
 
-SheetControls::SheetControls(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
+SheetControls::SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void SheetControls::on_insert_page_menu() {
-  if (!require_open_proposal(&screen_, open_)) return;
-  QMenu Menu(&screen_);
+  if (!require_open_proposal(window_, open_)) return;
+  QMenu Menu(window_);
   Menu.setToolTipsVisible(true);
   bool IsTriggered = false;
   for (const insert_page::PageType& Type : insert_page::PAGE_TYPES()) {
@@ -62,28 +60,28 @@ void SheetControls::on_insert_page_menu() {
     });
   }
   QAction* Chosen = prompter::current().exec_menu(
-      &Menu, screen_.insert_page_button->mapToGlobal(screen_.insert_page_button->rect().bottomLeft()));
+      &Menu, widgets_.insert_page_button->mapToGlobal(widgets_.insert_page_button->rect().bottomLeft()));
   // A menu run by a stand-in hands the choice back without triggering it.
   if (Chosen != nullptr && !IsTriggered) Chosen->trigger();
 }
 
 void SheetControls::on_insert_page(const QString& PageKey) {
-  if (!open_.record() || screen_.editor == nullptr || screen_.editor->isReadOnly()) return;
-  QTextDocument& Document = *screen_.editor->document();
+  if (!open_.record() || widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  QTextDocument& Document = *widgets_.editor->document();
   // At most one cover, always on page 1: a second one shows the first.
   if (PageKey == QLatin1String("ngo_cover")) {
     if (print_layout::cover_page_count(Document) != 0) {
       show_position(0);
-      feedback::show_toast(&screen_, QStringLiteral("This proposal already has a cover page \u2014 showing it."),
+      feedback::show_toast(window_, QStringLiteral("This proposal already has a cover page \u2014 showing it."),
                            QStringLiteral("info"));
       return;
     }
-    screen_.editor->insert_page_html(
+    widgets_.editor->insert_page_html(
         0, insert_page::build_ngo_cover_page_html(open_.profile(), open_.record()->Title,
                                                   open_.record()->DonorName));
     const std::optional<FirstPagesResult> Settled = settle_first_pages();
     if (Settled && Settled->IsCoverFitted) {
-      feedback::show_toast(&screen_, QStringLiteral("Cover page added and sized to fill page 1."),
+      feedback::show_toast(window_, QStringLiteral("Cover page added and sized to fill page 1."),
                            QStringLiteral("success"));
     }
     open_.save();
@@ -93,9 +91,9 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   if (IsContents) {
     const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
     if (!Pages.empty()) {
-      screen_.templates().refresh_template_contents();
+      contents_numbers::refresh_template_contents(*widgets_.editor, open_);
       show_position(Pages.front().HeadingPosition >= 0 ? Pages.front().HeadingPosition : Pages.front().Start);
-      feedback::show_toast(&screen_, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
+      feedback::show_toast(window_, QStringLiteral("This proposal already has a Contents page \u2014 showing it."),
                            QStringLiteral("info"));
       return;
     }
@@ -122,43 +120,43 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   } else {
     return;
   }
-  const std::vector<SectionStatus> Sections = screen_.side_panels().current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   QStringList SectionNames;
   for (const SectionStatus& Row : Sections) {
     if (Row.IsPresent) SectionNames << Row.Name;
   }
-  insert_page::InsertPositionDialog Dialog(SectionNames, &screen_);
+  insert_page::InsertPositionDialog Dialog(SectionNames, window_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
-  screen_.editor->insert_page_html(Position, Html);
+  widgets_.editor->insert_page_html(Position, Html);
   settle_first_pages(IsContents);
-  if (IsContents) screen_.templates().schedule_contents_refresh();
+  if (IsContents) open_.note_pages_changed();
   open_.save();
 }
 
 int SheetControls::resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
                                            const std::vector<SectionStatus>& Sections) const {
   const QString Mode = Dialog.selected_mode();
-  const int End = last_position(*screen_.editor->document());
+  const int End = last_position(*widgets_.editor->document());
   if (Mode == QLatin1String(insert_page::INSERT_MODE_END)) return End;
   if (Mode == QLatin1String(insert_page::INSERT_MODE_BEFORE_SECTION)) {
     const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, Dialog.selected_section());
     return Target && Target->HeadingBlock ? Target->HeadingBlock->StartPosition : End;
   }
-  return screen_.editor->textCursor().position();
+  return widgets_.editor->textCursor().position();
 }
 
 void SheetControls::show_position(int Position) {
-  QTextCursor Cursor = screen_.editor->textCursor();
-  Cursor.setPosition(std::clamp(Position, 0, last_position(*screen_.editor->document())));
-  screen_.editor->setTextCursor(Cursor);
-  screen_.editor->ensureCursorVisible();
-  screen_.editor->setFocus();
+  QTextCursor Cursor = widgets_.editor->textCursor();
+  Cursor.setPosition(std::clamp(Position, 0, last_position(*widgets_.editor->document())));
+  widgets_.editor->setTextCursor(Cursor);
+  widgets_.editor->ensureCursorVisible();
+  widgets_.editor->setFocus();
 }
 
 void SheetControls::on_header_footer_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
-  HeaderFooterDialog Dialog(*open_.record(), &screen_);
+  if (!require_open_proposal(window_, open_)) return;
+  HeaderFooterDialog Dialog(*open_.record(), window_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   open_.update([&](Proposal& Record) {
     Record.HeaderText = Dialog.header_text();
@@ -168,14 +166,14 @@ void SheetControls::on_header_footer_clicked() {
   // The strips' heights follow the texts, so the pages break anew before anything is measured.
   apply_page_metrics_from_proposal();
   settle_first_pages();
-  screen_.editor->viewport()->update();
-  screen_.import_workflow().refresh_import_contents();
+  widgets_.editor->viewport()->update();
+  contents_numbers::refresh_import_contents(*widgets_.editor);
   open_.save();
 }
 
 void SheetControls::on_theme_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
-  ThemePickerDialog Dialog(open_.record()->ThemeName, &screen_, open_.record()->PreserveSourceFormatting,
+  if (!require_open_proposal(window_, open_)) return;
+  ThemePickerDialog Dialog(open_.record()->ThemeName, window_, open_.record()->PreserveSourceFormatting,
                            open_.record()->ImportedFrom);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
   const QString Name = Dialog.selected_theme_name();
@@ -184,8 +182,8 @@ void SheetControls::on_theme_clicked() {
   if (const std::optional<bool> Keep = Dialog.keep_source_formatting())
     open_.update([&](Proposal& Record) { Record.PreserveSourceFormatting = *Keep; });
   // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
-  if (!open_.record()->PreserveSourceFormatting) apply_theme_to_document(*screen_.editor->document(), Theme);
-  document_visuals::rerender_document_visuals(*screen_.editor->document(), Theme, &open_.visuals());
+  if (!open_.record()->PreserveSourceFormatting) apply_theme_to_document(*widgets_.editor->document(), Theme);
+  document_visuals::rerender_document_visuals(*widgets_.editor->document(), Theme, &open_.visuals());
   open_.update([&](Proposal& Record) {
     Record.ThemeName = Name;
     copy_group<PageMargins>(Record, Theme);
@@ -193,27 +191,27 @@ void SheetControls::on_theme_clicked() {
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.
-  screen_.formatting().refresh_format_controls();
+  open_.note_style_changed();
   open_.save();
 }
 
 void SheetControls::on_preview_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
-  PreviewDialog Dialog(*open_.record(), *screen_.editor->document(), &screen_);
+  if (!require_open_proposal(window_, open_)) return;
+  PreviewDialog Dialog(*open_.record(), *widgets_.editor->document(), window_);
   prompter::current().exec_dialog(Dialog);
 }
 
 void SheetControls::on_visual_edit_requested(int Position, const QString& VisualId) {
-  if (!open_.record() || screen_.editor == nullptr) return;
+  if (!open_.record() || widgets_.editor == nullptr) return;
   const std::optional<VisualSpec> Spec = open_.visuals().load(VisualId);
   if (!Spec) {
-    feedback::show_toast(&screen_,
+    feedback::show_toast(window_,
                          QStringLiteral("This chart's data file is missing, so it can't be edited. Delete the picture "
                                         "and insert the section's chart again."),
                          QStringLiteral("warning"));
     return;
   }
-  VisualEditorDialog Dialog(*Spec, &screen_);
+  VisualEditorDialog Dialog(*Spec, window_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted || !Dialog.result_spec) return;
   const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
   QString NewPath;
@@ -221,51 +219,17 @@ void SheetControls::on_visual_edit_requested(int Position, const QString& Visual
     NewPath = open_.visuals().render(*Dialog.result_spec, Theme, VisualId).second;
   } catch (const OsError& Error) {
     log_exception(QStringLiteral("redraw edited visual"), Error);
-    feedback::show_toast(&screen_,
+    feedback::show_toast(window_,
                          QStringLiteral("Couldn't redraw the chart. Check there is free disk space, then try again."),
                          QStringLiteral("error"));
     return;
   }
   // One undo step of its own: one Ctrl+Z shows the previous picture again.
-  document_visuals::replace_visual_image(*screen_.editor->document(), Position, NewPath, *Dialog.result_spec);
+  document_visuals::replace_visual_image(*widgets_.editor->document(), Position, NewPath, *Dialog.result_spec);
   open_.save();
   // A taller or shorter picture can move later headings to other pages.
-  screen_.templates().schedule_contents_refresh();
+  open_.note_pages_changed();
 }
-
-int SheetControls::update_budget_visuals() {
-  if (!open_.budget() || !open_.record() || screen_.editor == nullptr) return 0;
-  QList<QStringList> Rows;
-  for (const BudgetLinePtr& Line : open_.budget()->top_level_lines()) {
-    if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
-    Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
-  }
-  if (Rows.isEmpty()) return 0;
-  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
-  QTextDocument& Document = *screen_.editor->document();
-  int Count = 0;
-  QTextCursor Cursor(&Document);
-  Cursor.beginEditBlock();
-  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
-  struct CloseBlock {
-    QTextCursor& Block;
-    ~CloseBlock() { Block.endEditBlock(); }
-  } Close{Cursor};
-  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
-    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
-    if (!Parsed) continue;
-    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
-    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
-    Spec->Rows = Rows;
-    Spec->IsSample = false;
-    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
-    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
-    ++Count;
-  }
-  return Count;
-}
-
-// ---- The screen's forwarder -------------------------------------------------------------
 
 
 }  // namespace qz

@@ -18,7 +18,6 @@
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
 #include "widgets/ribbon_icons.h"
@@ -93,6 +92,8 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   };
 
   const auto [FamilyCombo, SizeCombo] = formatting_->build_font_controls();
+  font_family_combo = FamilyCombo;
+  font_size_combo = SizeCombo;
   FamilyCombo->setObjectName(QStringLiteral("ProposalFontFamilyCombo"));
   SizeCombo->setObjectName(QStringLiteral("ProposalFontSizeCombo"));
   AddGroup({FamilyCombo, SizeCombo}, false);
@@ -179,11 +180,11 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
 
   save_version_button = GhostButton(QStringLiteral("Save version"), QStringLiteral("ghost"),
                                     QStringLiteral("Save a labelled snapshot of this proposal"),
-                                    [this] { versions_->on_save_version_clicked(); }, QStringLiteral("bookmark"));
+                                    [this] { on_save_version_clicked(); }, QStringLiteral("bookmark"));
   save_version_button->setObjectName(QStringLiteral("ProposalSaveVersionButton"));
   history_button = GhostButton(QStringLiteral("History"), QStringLiteral("ghost"),
                                QStringLiteral("Saved versions, and compare two of them"),
-                               [this] { versions_->on_history_clicked(); }, QStringLiteral("history"));
+                               [this] { on_history_clicked(); }, QStringLiteral("history"));
   history_button->setObjectName(QStringLiteral("ProposalHistoryButton"));
   AddGroup({save_version_button, history_button});
 
@@ -200,7 +201,7 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
                                QStringLiteral("; padding:0px 13px;}"));
   add_leading_icon(export_button, QStringLiteral("download"), QStringLiteral("on_accent"));
   compact(export_button, RIBBON_BUTTON_HEIGHT_PX);
-  qz::connect(export_button, &QPushButton::clicked, this, [this] { versions_->on_export_menu(); });
+  qz::connect(export_button, &QPushButton::clicked, this, [this] { on_export_menu(); });
   Row->addWidget(export_button, 0, Qt::AlignTop | Qt::AlignRight);
   return Ribbon;
 }

@@ -10,9 +10,10 @@
 #include "models/proposal.h"
 #include "services/document/contents_fit.h"
 #include "services/document/proposal_sections.h"
-#include "services/document/section_page_break.h"
 
 class QTextDocument;
+
+class QWidget;
 
 namespace qz {
 namespace insert_page {
@@ -20,14 +21,15 @@ class InsertPositionDialog;
 }
 
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 
 // The sheet the proposal is written on: the page furniture commands (inserted pages, header and
 // footer, theme, preview, edited visuals), the first pages and the page geometry taken from the
-// open proposal, and the zoom. Owned by the screen, whose editor and open proposal it works on.
+// open proposal (editor/page_setup.h), and the zoom. Owned by the screen, handed the open
+// proposal and the widgets it works on.
 class SheetControls : public QObject {
  public:
-  SheetControls(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
 
   // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
   // only once it was accepted, the first pages settled, then a save.
@@ -46,9 +48,6 @@ class SheetControls : public QObject {
   void show_position(int Position);
   // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
   void on_visual_edit_requested(int Position, const QString& VisualId);
-  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
-  // how many were drawn.
-  int update_budget_visuals();
 
   // ---- First pages and page breaks.
   void apply_document_margins_from_proposal();
@@ -57,19 +56,12 @@ class SheetControls : public QObject {
   // One printed page's text area in layout pixels for ProposalModel (the open proposal when
   // none): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
-  // Whether a section inserted at Position gets a page break before it: the printed page it would
-  // start on is already 85 % full. False without an open proposal or once the screen is going.
-  // Measured on a print-sized clone kept between questions, which takes over only what changed.
+  // Whether a section inserted at Position gets a page break before it (OpenProposal's answer).
   bool new_section_starts_page(int Position);
-  // Brings that clone up to the editor's document on its worker thread, ahead of the next
-  // question; returns at once. Does nothing without an open proposal.
-  void prepare_new_section_page_break();
   // Isolates the Contents page and fits it and the cover to one page each on the editor's
   // document. Null without an open proposal or when the pass failed (logged, never shown); with
   // IsAnnounced a Contents page too long to fit is announced by a toast.
   std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
-  // True when the open proposal was imported as a proposal (not as a template or an outline).
-  bool is_imported_proposal() const;
   // What the opening tidy keeps one Contents page with (empty: the standard rule); tests put a
   // failing one in its place.
   void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
@@ -84,10 +76,11 @@ class SheetControls : public QObject {
  private:
   void step_zoom(int Delta);
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   std::function<int(QTextDocument&)> contents_dedupe_;
-  section_page_break::KeptClone page_break_clone_;
 };
 
 }  // namespace qz

@@ -12,6 +12,7 @@
 #include "core/theme.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "widgets/stable_width.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
@@ -83,34 +84,5 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
   return Row;
 }
 
-void SheetControls::on_zoom_slider_changed(int Percent) {
-  if (screen_.editor != nullptr) screen_.editor->set_zoom_percent(Percent);
-}
-
-void SheetControls::on_editor_zoom_changed(int Percent) {
-  if (screen_.zoom_slider->value() != Percent) {
-    const QSignalBlocker Blocker(screen_.zoom_slider);
-    screen_.zoom_slider->setValue(Percent);
-  }
-  screen_.zoom_reset_button->setText(QString::number(Percent) + QStringLiteral("%"));
-}
-
-void SheetControls::step_zoom(int Delta) {
-  if (screen_.editor != nullptr) screen_.editor->set_zoom_percent(screen_.editor->zoom_percent() + Delta);
-}
-
-void SheetControls::zoom_in() { step_zoom(editor::ZOOM_STEP_PERCENT); }
-
-void SheetControls::zoom_out() { step_zoom(-editor::ZOOM_STEP_PERCENT); }
-
-void SheetControls::reset_zoom() {
-  if (screen_.editor != nullptr) screen_.editor->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
-}
-
-// ---- The screen's forwarders --------------------------------------------------------------
-
-void ZozozuviVazazScreen::zoom_in() { sheet_->zoom_in(); }
-void ZozozuviVazazScreen::zoom_out() { sheet_->zoom_out(); }
-void ZozozuviVazazScreen::reset_zoom() { sheet_->reset_zoom(); }
 
 }  // namespace qz

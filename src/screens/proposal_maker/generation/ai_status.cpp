@@ -9,11 +9,10 @@
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "utils/html.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
-#include "screens/proposal_maker/import/workflow.h"
 
 namespace qz {
 
@@ -36,7 +35,7 @@ void AiWriting::refresh_ai_status_chip() {
 }
 
 void AiWriting::style_ai_status_chip(const QString& Text, bool IsReady, const QString& ToolTip) {
-  QLabel* Chip = screen_.ai_status_chip;
+  QLabel* Chip = widgets_.ai_status_chip;
   if (Chip == nullptr) return;
   const ColorTable& Colors = theme::COLORS();
   const auto C = [&](const char* Token) { return Colors.at(QString::fromLatin1(Token)); };
@@ -65,19 +64,15 @@ void AiWriting::start_ai_status_check() {
   ai_check_worker_ = Worker;
 }
 
+void AiWriting::check_model_unless_checking() {
+  if (ai_check_worker_.isNull() || !ai_check_worker_->isRunning()) start_ai_status_check();
+}
+
 void AiWriting::on_ai_status_checked() {
   if (open_.is_ending()) return;
   refresh_ai_status_chip();
-  screen_.import_workflow().resume_import_if_model_ready(true);
+  open_.note_model_checked();
 }
 
-// ---- The screen's worker threads ------------------------------------------------------------
-
-void ZozozuviVazazScreen::on_app_about_to_quit() {
-  open_.end();
-  action_line_->attach(nullptr);
-  import_workflow_->quit_import_generation();
-  open_.stop_workers();
-}
 
 }  // namespace qz

@@ -14,6 +14,8 @@
 
 #include "screens/proposal_maker/generation/provider_source.h"
 
+class QWidget;
+
 namespace qz {
 
 class AiModelManager;
@@ -21,26 +23,23 @@ class GenerationQueueController;
 class ActionLine;
 struct AppConfig;
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
-// whose open proposal, editor and panels it works on.
+// handed the open proposal and the widgets it works on; it writes the sections the open
+// proposal's GenerationWanted names and checks the model on its ModelCheckWanted.
 class AiWriting : public QObject {
  public:
-  AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config);
+  // Provider is where its writing gets its model, shared with the import's writing.
+  AiWriting(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+            AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider);
   ~AiWriting() override;
 
   // Where section generation and the selection actions get their writing provider.
   void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
   const ProviderSource& provider_source() const { return provider_source_; }
   GenerationQueueController* generation_queue() const;
-  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
-  QMap<QString, QString>& generation_badges() { return generation_badges_; }
-  const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
-  QMap<QString, QString>& origin_hints() { return origin_hints_; }
-  // The proposals whose regenerate warning was already shown (or is no longer wanted).
-  QSet<std::int64_t>& regenerate_warned_proposal_ids() { return regenerate_warned_proposal_ids_; }
   QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
   // The AI status check while it runs; null otherwise.
   QThread* ai_check_worker() const { return ai_check_worker_.data(); }
@@ -57,10 +56,11 @@ class AiWriting : public QObject {
   void on_ai_polish_all_clicked();
   // What the import flow and the screen start or refresh here.
   void start_generation_queue(const QStringList& SectionNames);
-  QString build_generated_section_extras(const QString& SectionName);
   void refresh_polish_button_tooltip();
   void refresh_ai_status_chip();
   void start_ai_status_check();
+  // The same, unless a check is running.
+  void check_model_unless_checking();
   // The open proposal is about to be replaced or closed: its generation stops, and its sections'
   // badges and origins are forgotten.
   void forget_open_proposal();
@@ -93,19 +93,18 @@ class AiWriting : public QObject {
 
   void on_ai_status_checked();
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   ActionLine& line_;
   AiModelManager* const ai_manager_;
   AppConfig& config_;
 
-  QMap<QString, QString> origin_hints_;
-  QMap<QString, QString> generation_badges_;
   // Sections of the running batch that got the offline draft in place of the model's.
   QStringList offline_drafted_sections_;
   QPointer<GenerationQueueController> generation_queue_;
-  QSet<std::int64_t> regenerate_warned_proposal_ids_;
-  ProviderSource provider_source_ = provider_source::create_default;
+  ProviderSource& provider_source_;
 
   // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only
   // while it still holds the text sent to the worker.

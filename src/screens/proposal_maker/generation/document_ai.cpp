@@ -16,16 +16,13 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
 #include "utils/text.h"
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -52,24 +49,17 @@ bool holds_inline_content(const QTextBlock& Block) {
 }  // namespace
 
 void AiWriting::on_ai_polish_all_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_open_proposal(window_, open_)) return;
   open_.reload_context();
-  if (!require_ngo_profile(&screen_, open_)) return;
-  if (screen_.sheet().is_imported_proposal()) {
-    bool HasOutline = false;
-    if (const std::shared_ptr<ImportPlan>& Plan = open_.import_plan()) {
-      const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
-      HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
-    }
-    if (HasOutline)
-      screen_.import_workflow().regenerate_all_import_sections();
-    else
-      screen_.import_workflow().regenerate_imported_proposal();
+  if (!require_ngo_profile(window_, open_)) return;
+  if (open_.is_imported()) {
+    // The import writes its own sections again.
+    open_.request_import_rewrite();
     return;
   }
   open_.create_version(QStringLiteral("Before AI Polish All"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   QTextCursor Cursor(&Document);
   {
     EditBlockGuard Block(Cursor);
@@ -89,27 +79,27 @@ void AiWriting::on_ai_polish_all_clicked() {
 }
 
 void AiWriting::refresh_polish_button_tooltip() {
-  if (open_.is_ending() || screen_.ai_polish_all_button == nullptr) return;
-  QPushButton* Button = screen_.ai_polish_all_button;
-  const bool IsImported = screen_.sheet().is_imported_proposal();
+  if (open_.is_ending() || widgets_.ai_polish_all_button == nullptr) return;
+  QPushButton* Button = widgets_.ai_polish_all_button;
+  const bool IsImported = open_.is_imported();
   Button->setToolTip(QString::fromUtf8(IsImported ? POLISH_TOOLTIP_REGENERATE : POLISH_TOOLTIP_WORDING));
   accessibility::name_control(Button, IsImported ? QStringLiteral("Regenerate every section of this imported proposal")
                                                  : QStringLiteral("Improve the wording of the whole proposal"));
 }
 
 void AiWriting::on_clear_ai_labels_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
-  if (screen_.side_panels().is_section_order_locked()) {
-    feedback::show_toast(&screen_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
+  if (!require_open_proposal(window_, open_)) return;
+  if (open_.is_busy()) {
+    feedback::show_toast(window_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
     return;
   }
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   std::vector<QTextBlock> Banners;
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
     if (text::strip(Block.text()).startsWith(proposal_text_format::AI_BANNER_PREFIX())) Banners.push_back(Block);
   if (Banners.empty()) {
-    feedback::show_toast(&screen_, QStringLiteral("No AI labels in this proposal"));
+    feedback::show_toast(window_, QStringLiteral("No AI labels in this proposal"));
     return;
   }
   // One undo step, last banner first so the earlier positions stay valid.
@@ -134,7 +124,7 @@ void AiWriting::on_clear_ai_labels_clicked() {
   const int StepsAfter = Document.availableUndoSteps();
   const QString TextAfter = Document.toPlainText();
   QPointer<AiWriting> Self(this);
-  feedback::show_toast(&screen_,
+  feedback::show_toast(window_,
                        QStringLiteral("Removed ") + QString::number(Count) + QStringLiteral(" AI ") +
                            (Count == 1 ? QStringLiteral("label") : QStringLiteral("labels")),
                        QStringLiteral("info"), QStringLiteral("Undo"), [Self, StepsAfter, TextAfter] {
@@ -144,7 +134,7 @@ void AiWriting::on_clear_ai_labels_clicked() {
 
 void AiWriting::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval) {
   if (open_.is_ending()) return;
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   // The toast outlives later edits: its Undo takes back the removal only while that is still the
   // writer's last step, never an edit made after it.
   if (Document.availableUndoSteps() != UndoStepsAfterRemoval || Document.toPlainText() != TextAfterRemoval) {
@@ -153,7 +143,7 @@ void AiWriting::undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfte
         "back through them."));
     return;
   }
-  screen_.editor->undo();
+  widgets_.editor->undo();
 }
 
 }  // namespace qz

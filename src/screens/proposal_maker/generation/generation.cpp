@@ -7,21 +7,19 @@
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
 #include "services/templates/section_visuals.h"
 #include "services/visuals/store.h"
 #include "widgets/prompter.h"
-#include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -34,21 +32,30 @@ QString badge(const char* Text) { return QString::fromUtf8(Text); }
 void AiWriting::forget_open_proposal() {
   // The queue first: what its end reports about the old proposal is forgotten with the rest.
   cancel_generation_queue();
-  origin_hints_.clear();
-  generation_badges_.clear();
+  open_.forget_section_marks();
 }
 
-AiWriting::AiWriting(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai), config_(Config) {}
+AiWriting::AiWriting(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+                     AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider)
+    : open_(Open),
+      widgets_(Widgets),
+      window_(Window),
+      line_(Line),
+      ai_manager_(Ai),
+      config_(Config),
+      provider_source_(Provider) {
+  open_.watch_section_queue([this] { return generation_queue_ && generation_queue_->is_running(); });
+}
 
-AiWriting::~AiWriting() = default;
+AiWriting::~AiWriting() { open_.watch_section_queue({}); }
 
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   if (open_.is_ending()) return;
-  if (!require_open_proposal(&screen_, open_)) return;
+  if (!require_open_proposal(window_, open_)) return;
   open_.reload_context();
-  if (!require_ngo_profile(&screen_, open_)) return;
+  if (!require_ngo_profile(window_, open_)) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
-  const std::vector<SectionStatus> Rows = screen_.side_panels().current_sections();
+  const std::vector<SectionStatus> Rows = open_.sections();
   bool HasExistingText = false;
   for (const QString& Name : SectionNames) {
     const std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Rows, Name);
@@ -71,12 +78,12 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   if (!HasExistingText) return true;
   if (config_.proposal_regenerate_warning_dismissed) return true;
   const std::int64_t ProposalId = open_.record() && open_.record()->Id ? *open_.record()->Id : 0;
-  if (regenerate_warned_proposal_ids_.contains(ProposalId)) return true;
+  if (open_.is_regenerate_warned(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
-      &screen_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
+      window_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
       QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
       QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
-  regenerate_warned_proposal_ids_.insert(ProposalId);
+  open_.note_regenerate_warned(ProposalId);
   if (IsDismissed) {
     config_.proposal_regenerate_warning_dismissed = true;
     config_.save();
@@ -85,19 +92,20 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
 }
 
 void AiWriting::start_generation_queue(const QStringList& SectionNames) {
-  generation_badges_.clear();
+  open_.clear_generation_badges();
   offline_drafted_sections_.clear();
-  for (const QString& Name : SectionNames) generation_badges_.insert(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
-  screen_.sections_panel->set_generating(true);
-  screen_.side_panels().refresh_sections_panel();
+  for (const QString& Name : SectionNames)
+    open_.set_generation_badge(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
+  widgets_.sections_panel->set_generating(true);
+  open_.note_sections_changed();
   const QString SkillText = ai_skills::skill_text_for_proposal(open_.record());
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
-      new GenerationQueueController(screen_.editor, open_.profile(), open_.grant_call(), SkillText, this);
+      new GenerationQueueController(widgets_.editor, open_.profile(), open_.grant_call(), SkillText, this);
   Queue->provider_source = provider_source_;
-  Queue->get_sections = [this] { return screen_.side_panels().current_sections(); };
-  Queue->get_section_hint = [this](const QString& Name) { return screen_.templates().template_section_hint(Name); };
-  Queue->build_section_extras = [this](const QString& Name) { return build_generated_section_extras(Name); };
+  Queue->get_sections = [this] { return open_.sections(); };
+  Queue->get_section_hint = [this](const QString& Name) { return open_.section_guidance(Name); };
+  Queue->build_section_extras = [this](const QString& Name) { return open_.section_visuals_html(Name); };
   // The same visuals drawn on a worker from copies of what they show; placement takes them only
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
@@ -109,7 +117,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                                open_.grant_call(),
                                proposal::lookup_theme(Open->ThemeName),
                                *Store->fixed_directory(),
-                               screen_.budget()};
+                               open_.budget()};
   };
   Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
     try {
@@ -124,12 +132,12 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                             [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
   };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
-  Queue->decide_page_break_before = [this](int Position) { return screen_.sheet().new_section_starts_page(Position); };
+  Queue->decide_page_break_before = [this](int Position) { return open_.new_section_starts_page(Position); };
   // The page rules' pass is the last change the document takes while the queue pauses before its
   // next draft: the print clone that the draft's page-break question reads is brought up to the
   // document then, on its own thread, so that the question only reads its layout.
-  qz::connect(screen_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
-    if (Queue->is_running()) screen_.sheet().prepare_new_section_page_break();
+  qz::connect(widgets_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
+    if (Queue->is_running()) open_.prepare_new_section_page_break();
   });
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
     if (!open_.record()) return std::nullopt;
@@ -147,51 +155,40 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   Queue->start(SectionNames);
 }
 
-QString AiWriting::build_generated_section_extras(const QString& SectionName) {
-  if (!open_.record()) return {};
-  const std::optional<GrantCall>& Call = open_.grant_call();
-  const std::optional<ProposalBudget>& Budget = screen_.budget();
-  // The icon banner, tables and charts of the section's visual plan, in the proposal's theme.
-  return section_visuals::build_section_visuals_html(SectionName, &open_.profile(), Call ? &*Call : nullptr,
-                                                     proposal::lookup_theme(open_.record()->ThemeName),
-                                                     &open_.visuals(), Budget ? &*Budget : nullptr)
-      .Html;
-}
-
 void AiWriting::on_queue_section_inserted(const QString& SectionName) {
-  origin_hints_.insert(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
+  open_.set_origin_hint(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
 }
 
 void AiWriting::on_queue_warming_up() {
   if (open_.is_ending()) return;
-  screen_.sections_panel->set_warming_up();
+  widgets_.sections_panel->set_warming_up();
 }
 
 void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
   if (open_.is_ending()) return;
-  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
-  screen_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
-  screen_.side_panels().refresh_sections_panel();
+  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
+  widgets_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
+  open_.note_sections_changed();
 }
 
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
   if (open_.is_ending()) return;
-  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
+  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
   open_.save_in_background();
-  screen_.side_panels().refresh_sections_panel();
+  open_.note_sections_changed();
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
   if (open_.is_ending()) return;
-  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
+  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
   open_.save_in_background();
-  screen_.side_panels().refresh_sections_panel();
+  open_.note_sections_changed();
 }
 
 void AiWriting::on_queue_section_failed(const QString& SectionName) {
   if (open_.is_ending()) return;
-  generation_badges_.insert(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
-  screen_.side_panels().refresh_sections_panel();
+  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
+  open_.note_sections_changed();
 }
 
 void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
@@ -209,12 +206,12 @@ void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
 
 void AiWriting::on_queue_finished() {
   if (open_.is_ending()) return;
-  screen_.sections_panel->set_generating(false);
-  generation_badges_.clear();
-  screen_.sheet().settle_first_pages();
+  widgets_.sections_panel->set_generating(false);
+  open_.clear_generation_badges();
+  page_setup::settle_first_pages(open_);
   open_.save_in_background();
-  screen_.side_panels().refresh_sections_panel();
-  screen_.templates().schedule_contents_refresh();
+  open_.note_sections_changed();
+  open_.note_pages_changed();
 }
 
 void AiWriting::on_pause_requested() {

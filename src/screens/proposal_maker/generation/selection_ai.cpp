@@ -16,11 +16,10 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/generation/selection_rewrite.h"
 #include "services/ai/selection_expand.h"
 #include "utils/text.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -91,14 +90,12 @@ QString AiWriting::shorten_text(const QString& Text) {
 }
 
 void AiWriting::on_selection_action_requested(const QString& ActionKey) {
-  QTextCursor Cursor = screen_.editor->textCursor();
+  QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) return;
   const QString SelectedText = plain_selection(Cursor);
   if (text::strip(SelectedText).isEmpty()) return;
-  if (ActionKey == QLatin1String("save_snippet")) {
-    screen_.side_panels().on_save_snippet_requested();
-    return;
-  }
+  // The Answers tab keeps snippets: the screen hands it that request.
+  if (ActionKey == QLatin1String(editor::SAVE_SNIPPET_ACTION_KEY)) return;
   if (ActionKey == QLatin1String("shorten")) {
     const QString NewText = shorten_text(SelectedText);
     if (!NewText.isEmpty() && NewText != SelectedText) {
@@ -113,7 +110,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
     return;
   }
   open_.reload_context();
-  if (!require_ngo_profile(&screen_, open_)) return;
+  if (!require_ngo_profile(window_, open_)) return;
   const QString Label = action_label(ActionKey);
   std::shared_ptr<AiTextProvider> Provider = provider_source_ ? provider_source_() : nullptr;
   const bool IsModelBacked = dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr;
@@ -143,14 +140,14 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
     line_.show(Label + QStringLiteral(" didn't return anything."));
     return;
   }
-  QTextCursor Range(screen_.editor->document());
+  QTextCursor Range(widgets_.editor->document());
   Range.setPosition(Cursor.selectionStart());
   Range.setPosition(Cursor.selectionEnd(), QTextCursor::KeepAnchor);
   selection_rewrite_range_ = Range;
   selection_rewrite_source_ = SelectedText;
   line_.show(
       Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
-  screen_.editor->setReadOnly(true);
+  widgets_.editor->setReadOnly(true);
   QThread* Worker = background::run<QString>(
       this, QStringLiteral("selection rewrite"),
       [Rewrite = std::move(Rewrite), SelectedText, ActionKey, Preferences = open_.profile().AIPreferences] {
@@ -163,7 +160,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
 
 void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
   if (open_.is_ending()) return;
-  screen_.editor->setReadOnly(false);
+  widgets_.editor->setReadOnly(false);
   const QString Source = selection_rewrite_source_;
   std::optional<QTextCursor> Range = selection_rewrite_range_;
   selection_rewrite_source_.clear();
@@ -180,7 +177,7 @@ void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QS
   if (!Range) return;
   // The range followed every edit made meanwhile; it is replaced only while it still holds the
   // very text that was rewritten, so nothing else is overwritten and nothing is duplicated.
-  if (Range->isNull() || Range->document() != screen_.editor->document() || plain_selection(*Range) != Source) {
+  if (Range->isNull() || Range->document() != widgets_.editor->document() || plain_selection(*Range) != Source) {
     line_.show(QStringLiteral("The text moved while that was running — nothing replaced."));
     return;
   }
@@ -193,7 +190,7 @@ void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QS
   const int End = Cursor.position();
   Cursor.setPosition(Start);
   Cursor.setPosition(End, QTextCursor::KeepAnchor);
-  screen_.editor->setTextCursor(Cursor);
+  widgets_.editor->setTextCursor(Cursor);
   if (ActionKey == QLatin1String("expand")) {
     const int Added = selection_expand::word_count(NewText) - selection_expand::word_count(Source);
     line_.show(QStringLiteral("Expand added ") + QString::number(Added) +

@@ -9,11 +9,12 @@
 #include "core/flag_guard.h"
 #include "core/locale_service.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
 #include "services/import/writing/pipeline.h"
@@ -21,9 +22,6 @@
 #include "services/document/print_layout.h"
 #include "utils/text.h"
 #include "widgets/feedback.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -117,7 +115,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     on_import_failed(E.message());
     return;
   }
-  Q_EMIT screen_.ImportDocumentStarted();
+  open_.note_import_started();
 
   ImportPlan& Plan = Prepared.Plan;
   const json_text::Json OutlineJson = Analysis->Outline.to_json();
@@ -169,7 +167,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportKind = Kind;
     Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
-    if (!screen_.open_proposal(std::move(Record), Call, true)) return;
+    if (!open_.open_record(std::move(Record), Call, true)) return;
     open_.create_version(QStringLiteral("Imported original · ") + FileName,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   }
@@ -192,22 +190,21 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   ImportPlan& Plan = Prepared.Plan;
   {
     OpenProposal::Loading Loading(open_);
-    screen_.editor->setHtml(BuiltHtml);
+    widgets_.editor->setHtml(BuiltHtml);
     if (open_.record()->PreserveSourceFormatting)
-      print_layout::clear_heading_size_adjustments(*screen_.editor->document());
+      print_layout::clear_heading_size_adjustments(*widgets_.editor->document());
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
-    screen_.sheet().tidy_first_pages();
-    screen_.side_panels().adopt_document_sections();
+    page_setup::tidy_first_pages(*widgets_.editor, open_);
+    open_.adopt_document_sections();
     // The import is not undone step by step: History holds the untouched import.
-    screen_.editor->document()->clearUndoRedoStacks();
+    widgets_.editor->document()->clearUndoRedoStacks();
   }
   set_import_plan(Plan);
   refresh_import_contents();
   // The autosave stores the plan with the built content, body size included.
   open_.update([&](Proposal& Record) { Record.ImportPlanJson = open_.import_plan()->to_json(); });
   open_.save();
-  screen_.side_panels().refresh_sections_panel();
-  screen_.ai_writing().refresh_polish_button_tooltip();
+  open_.note_sections_changed();
   ensure_review_markers();
 
   const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);
@@ -215,7 +212,7 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
   if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
   feedback::show_toast(
-      &screen_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
+      window_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->open_import_report();
       },

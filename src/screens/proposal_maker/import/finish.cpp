@@ -15,7 +15,7 @@
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/rules/grantsmanship.h"
 #include "services/import/build/document_builder.h"
 #include "services/import/plan/fact_check.h"
@@ -27,7 +27,6 @@
 #include "utils/text.h"
 #include "widgets/feedback.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -69,7 +68,7 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 void ImportWorkflow::finish_import_generation() {
   if (open_.is_ending()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
-  screen_.side_panels().refresh_section_reorder();
+  open_.note_busy_changed();
   if (!open_.import_plan()) return;
   const std::shared_ptr<ImportPlan> Plan = open_.import_plan();
   import_progress_overlay()->show_checking();
@@ -99,7 +98,7 @@ void ImportWorkflow::finish_import_generation() {
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
   if (!has_sections_to_check(*Plan)) return;
   feedback::show_toast(
-      &screen_,
+      window_,
       QStringLiteral(u"Import written — ") + Plan->summary_text() +
           QStringLiteral(u". Check the ⚠ sections before you send it."),
       QStringLiteral("info"), QStringLiteral("View report"),
@@ -110,7 +109,7 @@ void ImportWorkflow::finish_import_generation() {
 }
 
 void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
-  const QTextDocument& Document = *screen_.editor->document();
+  const QTextDocument& Document = *widgets_.editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
   const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   grantsmanship::FactMap Facts;
@@ -140,7 +139,7 @@ oc::DocumentCheck ImportWorkflow::check_import_output() {
   // The deadline covers the reading of the written paragraphs too.
   const double Deadline = oc::monotonic_s() + import_check_limit_s_;
   const import_flow::SlotLists Slots = import_flow::slots_from_plan(Plan);
-  const QTextDocument& Document = *screen_.editor->document();
+  const QTextDocument& Document = *widgets_.editor->document();
   const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;

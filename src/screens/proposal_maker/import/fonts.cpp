@@ -4,7 +4,6 @@
 
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/readers/proposal_import.h"
 

@@ -11,7 +11,6 @@
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
-#include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "repositories/proposal_repository.h"
@@ -22,7 +21,7 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/ai/skills.h"
 #include "services/ai/text_provider.h"
 #include "services/import/plan/fact_check.h"
@@ -33,14 +32,15 @@
 #include "services/import/plan/template.h"
 #include "services/rules/sentence_meaning.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai) : screen_(Screen), open_(Open), line_(Line), ai_manager_(Ai) {
+ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window,
+                               ActionLine& Line, AiModelManager* Ai, const ProviderSource& Provider)
+    : open_(Open), widgets_(Widgets), window_(Window), line_(Line), ai_manager_(Ai), provider_source_(Provider) {
+  open_.watch_import_writing([this] { return is_import_writing() || is_finish_queued(); });
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -70,7 +70,7 @@ bool ImportWorkflow::is_finish_queued() const {
 }
 
 ImportProgressOverlay* ImportWorkflow::import_progress_overlay() {
-  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(screen_.editor);
+  if (import_progress_.isNull()) import_progress_ = new ImportProgressOverlay(widgets_.editor);
   return import_progress_.data();
 }
 
@@ -104,10 +104,10 @@ void ImportWorkflow::show_import_progress_line(const QString& Message) {
 
 void ImportWorkflow::ensure_review_markers() {
   if (review_markers_.isNull()) {
-    review_markers_ = new ReviewMarkerPainter(screen_.editor, [Self = QPointer<ImportWorkflow>(this)] {
+    review_markers_ = new ReviewMarkerPainter(widgets_.editor, [Self = QPointer<ImportWorkflow>(this)] {
       return Self ? std::shared_ptr<const ImportPlan>(Self->import_plan()) : nullptr;
     });
-    screen_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
+    widgets_.editor->context_menu_extender = [Self = QPointer<ImportWorkflow>(this)](QMenu* Menu, const QPoint& At) {
       if (Self) Self->extend_editor_context_menu(Menu, At);
     };
   }
@@ -116,7 +116,7 @@ void ImportWorkflow::ensure_review_markers() {
 
 void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   const QString Folder = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("imported_images"));
-  if (import_frames::import_image_into_frame(screen_.editor, Cursor, Folder, &screen_)) open_.save();
+  if (import_frames::import_image_into_frame(widgets_.editor, Cursor, Folder, window_)) open_.save();
 }
 
 void ImportWorkflow::save_import_plan() { open_.store_import_plan(); }
@@ -129,7 +129,7 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
   std::optional<Complete> CompleteFn;
   std::shared_ptr<AiTextProvider> Provider;
   if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::READY) {
-    Provider = screen_.ai_writing().provider_source() ? screen_.ai_writing().provider_source()() : nullptr;
+    Provider = provider_source_ ? provider_source_() : nullptr;
     if (dynamic_cast<QwenTextProvider*>(Provider.get()) != nullptr) {
       CompleteFn = [Provider](const QString& System, const QString& User, int NumPredict, double Temperature) {
         return Provider->complete(System, User, NumPredict, Temperature);
@@ -250,22 +250,22 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
-    if (screen_.ai_writing().ai_check_worker() == nullptr || !screen_.ai_writing().ai_check_worker()->isRunning()) screen_.ai_writing().start_ai_status_check();
+    open_.request_model_check();
     return;
   }
   retire_import_generation();
   auto* Queue = new ImportGenerationController(
-      screen_.editor, open_.import_plan(), std::move(Jobs),
+      widgets_.editor, open_.import_plan(), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },
-      &screen_, import_parallelism());
+      window_, import_parallelism());
   import_generation_ = Queue;
   qz::connect(Queue, &ImportGenerationController::ProgressChanged, this, &ImportWorkflow::on_import_progress);
   qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ImportWorkflow::queue_import_section_visuals);
   qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ImportWorkflow::schedule_import_finish);
   Queue->start();
-  screen_.side_panels().refresh_section_reorder();
+  open_.note_busy_changed();
 }
 
 void ImportWorkflow::schedule_import_finish() {
@@ -277,7 +277,7 @@ void ImportWorkflow::retire_import_generation() {
   import_generation_ = nullptr;
   if (Queue.isNull()) return;
   Queue->cancel();
-  screen_.side_panels().refresh_section_reorder();
+  open_.note_busy_changed();
   const std::vector<QThread*> Running = Queue->running_workers();
   if (Running.empty()) {
     Queue->deleteLater();
@@ -315,13 +315,6 @@ void ImportWorkflow::quit_import_generation() {
 
 // ---- The screen's import operations -------------------------------------------------------
 
-bool ZozozuviVazazScreen::import_existing_proposal() { return import_workflow_->import_existing_proposal(); }
-bool ZozozuviVazazScreen::is_importing() const { return import_workflow_->is_importing(); }
-import_output_check::DocumentCheck ZozozuviVazazScreen::check_import_output() {
-  return import_workflow_->check_import_output();
-}
-void ZozozuviVazazScreen::import_image_into_frame(const QTextCursor& Cursor) {
-  import_workflow_->import_image_into_frame(Cursor);
-}
+ImportWorkflow::~ImportWorkflow() { open_.watch_import_writing({}); }
 
 }  // namespace qz

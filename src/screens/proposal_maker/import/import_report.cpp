@@ -4,7 +4,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/report.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 
 namespace qz {
 
@@ -36,7 +35,7 @@ void ImportWorkflow::open_import_report() {
       [owner](const QString& SourceId) {
         if (ImportWorkflow* Flow = owner()) Flow->jump_to_import_section(SourceId);
       },
-      &screen_);
+      window_);
   // A closed report is never shown again, so it goes at once.
   Dialog->setAttribute(Qt::WA_DeleteOnClose);
   import_report_dialog_ = Dialog;

@@ -11,7 +11,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/frames.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/import/build/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/plan.h"
@@ -31,15 +31,15 @@ bool has_rebuilt_contents(const QTextDocument& Document) {
 }  // namespace
 
 QString ImportWorkflow::import_section_at(const QPoint& ViewportPoint) const {
-  const int Block = screen_.editor->cursorForPosition(ViewportPoint).blockNumber();
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document()))
+  const int Block = widgets_.editor->cursorForPosition(ViewportPoint).blockNumber();
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*widgets_.editor->document()))
     if (Range.Start <= Block && Block <= Range.End) return SourceId;
   return {};
 }
 
 void ImportWorkflow::extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint) {
   if (Menu == nullptr || !open_.import_plan()) return;
-  if (const std::optional<QTextCursor> Frame = import_frames::frame_image_at(screen_.editor, ViewportPoint)) {
+  if (const std::optional<QTextCursor> Frame = import_frames::frame_image_at(widgets_.editor, ViewportPoint)) {
     Menu->addSeparator();
     QAction* Action = Menu->addAction(QStringLiteral(u"📥 Import image…"));
     qz::connect(Action, &QAction::triggered, this, [this, Cursor = *Frame] { import_image_into_frame(Cursor); });
@@ -58,7 +58,7 @@ void ImportWorkflow::extend_editor_context_menu(QMenu* Menu, const QPoint& Viewp
   }
   QAction* Report = Menu->addAction(QStringLiteral(u"📋 Import report…"));
   qz::connect(Report, &QAction::triggered, this, [this] { open_import_report(); });
-  if (has_rebuilt_contents(*screen_.editor->document())) {
+  if (has_rebuilt_contents(*widgets_.editor->document())) {
     QAction* Action = Menu->addAction(QStringLiteral(u"↻ Update page numbers in Contents"));
     qz::connect(Action, &QAction::triggered, this, [this] { refresh_import_contents(); });
   }

@@ -7,7 +7,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/edit_block.h"
 #include "services/import/build/document_builder.h"
 #include "services/import/writing/flow.h"
@@ -39,11 +39,11 @@ bool is_yes(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const
 }  // namespace
 
 void ImportWorkflow::jump_to_import_section(const QString& SourceId) {
-  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(*screen_.editor->document());
+  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(*widgets_.editor->document());
   const auto Found = Anchors.constFind(import_document_builder::section_anchor(SourceId));
   if (Found == Anchors.constEnd()) return;
-  screen_.editor->setTextCursor(QTextCursor(*Found));
-  screen_.editor->ensureCursorVisible();
+  widgets_.editor->setTextCursor(QTextCursor(*Found));
+  widgets_.editor->ensureCursorVisible();
 }
 
 void ImportWorkflow::change_import_match(const QString& SourceId, const QString& Key) {
@@ -63,7 +63,7 @@ bool ImportWorkflow::reset_import_section(const QString& SourceId) {
   const std::vector<SlotInfo>* Listed = import_flow::find_entry(AllSlots, SourceId);
   if (Listed == nullptr || Listed->empty()) return false;
   const std::vector<SlotInfo>& Slots = *Listed;
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
   const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
   if (Range == nullptr) return false;
@@ -120,7 +120,7 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
   if (Item == nullptr) return;
   const QString Heading = Item->Heading;
   if (!IsConfirmed &&
-      !is_yes(&screen_, QMessageBox::Question, QStringLiteral("Write this section again"),
+      !is_yes(window_, QMessageBox::Question, QStringLiteral("Write this section again"),
               QStringLiteral(u"Write “") + (Heading.isEmpty() ? QStringLiteral("this section") : Heading) +
                   QStringLiteral(u"” again from your Profile? Your edits to it will be replaced (a version is saved "
                                  u"first)."),
@@ -142,7 +142,7 @@ void ImportWorkflow::regenerate_all_import_sections() {
                                     QStringLiteral("Each section is rewritten from \"") + open_.profile().NGOName +
                                         QStringLiteral("\" in the structure and tone of ") + From + QStringLiteral("."),
                                     QStringLiteral(u"A version is saved first — 🕒 History restores the current text."));
-  if (!is_yes(&screen_, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
+  if (!is_yes(window_, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
               QMessageBox::Cancel))
     return;
   open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,

@@ -8,19 +8,15 @@
 #include "core/crash_logger.h"
 #include "core/flag_guard.h"
 #include "models/proposal.h"
-#include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/plan.h"
 #include "services/document/proposal_sections.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
@@ -59,7 +55,7 @@ std::optional<QString> ImportWorkflow::import_source_copy() const {
 
 QStringList ImportWorkflow::recognised_imported_section_names() const {
   QStringList Names;
-  for (const SectionStatus& Row : proposal_sections::flatten_sections(screen_.side_panels().current_sections()))
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(open_.sections()))
     if (Row.IsPresent && Row.HeadingBlock) Names << Row.Name;
   return Names;
 }
@@ -68,8 +64,20 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
   if (!open_.record()) return;
   open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  if (open_.record()->Id) screen_.ai_writing().regenerate_warned_proposal_ids().insert(*open_.record()->Id);
-  screen_.ai_writing().start_generation_queue(SectionNames);
+  if (open_.record()->Id) open_.note_regenerate_warned(*open_.record()->Id);
+  open_.request_generation(SectionNames);
+}
+
+void ImportWorkflow::regenerate_whole_import() {
+  bool HasOutline = false;
+  if (const std::shared_ptr<ImportPlan>& Plan = open_.import_plan()) {
+    const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
+    HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
+  }
+  if (HasOutline)
+    regenerate_all_import_sections();
+  else
+    regenerate_imported_proposal();
 }
 
 void ImportWorkflow::regenerate_imported_proposal() {
@@ -77,7 +85,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
   const QStringList Names = recognised_imported_section_names();
   const QString& From = open_.record()->ImportedFrom;
   if (Names.isEmpty()) {
-    ask_plain(&screen_, QMessageBox::Information, QStringLiteral("AI Polish All"),
+    ask_plain(window_, QMessageBox::Information, QStringLiteral("AI Polish All"),
               feedback::build_error_details(
                   QStringLiteral("There are no recognised sections to regenerate yet."),
                   QStringLiteral("Nothing in ") + From +
@@ -88,7 +96,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
               {Prompter::BoxButton{{}, QMessageBox::AcceptRole, QMessageBox::Ok}});
     return;
   }
-  if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) return;
+  if (open_.is_section_queue_running()) return;
   const QString Source =
       QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") +
       open_.profile().NGOName + QStringLiteral("\"") +
@@ -99,7 +107,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
       QStringLiteral("Rewrite all %1 section(s) of this imported proposal?").arg(Names.size()), Source,
       QStringLiteral(u"A version is saved first — 🕒 History restores the imported text, and Ctrl+Z undoes one "
                      u"section at a time."));
-  const int Answer = ask_plain(&screen_, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
+  const int Answer = ask_plain(window_, QMessageBox::Warning, QStringLiteral("Regenerate Imported Proposal"), Text,
                                {Prompter::BoxButton{{}, QMessageBox::YesRole, QMessageBox::Yes},
                                 Prompter::BoxButton{{}, QMessageBox::RejectRole, QMessageBox::Cancel}});
   if (Answer != 0) return;
@@ -148,8 +156,6 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
 
 void ImportWorkflow::on_ai_state_changed_for_import(const QString& State) {
   if (open_.is_ending()) return;
-  // The model may have been set up elsewhere (Settings → AI): the chip says so at once.
-  screen_.ai_writing().refresh_ai_status_chip();
   if (State == ai_model_manager::state_value(AiModelState::READY)) import_resume_timer_->start(0);
 }
 

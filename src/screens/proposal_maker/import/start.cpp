@@ -18,7 +18,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
@@ -82,15 +82,15 @@ bool ImportWorkflow::is_import_worker_running() const {
 bool ImportWorkflow::import_existing_proposal() {
   if (is_import_worker_running()) return false;
   open_.reload_profile();
-  if (!require_ngo_profile(&screen_, open_)) return false;
+  if (!require_ngo_profile(window_, open_)) return false;
   const QString Path =
-      file_dialog_folder::get_open_file_name(&screen_, QStringLiteral("Import Existing Proposal"),
+      file_dialog_folder::get_open_file_name(window_, QStringLiteral("Import Existing Proposal"),
                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
   if (Path.isEmpty()) return false;
   std::optional<std::int64_t> CallId;
-  if (screen_.grant_call_combo != nullptr) {
+  if (widgets_.grant_call_combo != nullptr) {
     bool IsNumber = false;
-    const QVariant Data = screen_.grant_call_combo->currentData();
+    const QVariant Data = widgets_.grant_call_combo->currentData();
     const qlonglong Value = Data.toLongLong(&IsNumber);
     if (Data.isValid() && !Data.isNull() && IsNumber) CallId = Value;
   }
@@ -119,7 +119,7 @@ void ImportWorkflow::start_import_reading(const QString& Path, const QString& Fi
 
 void ImportWorkflow::set_import_busy(bool IsBusy, const QString& FileName) {
   for (const QPointer<QPushButton>& Button :
-       {QPointer<QPushButton>(screen_.import_button), QPointer<QPushButton>(screen_.empty_state_import_button)}) {
+       {QPointer<QPushButton>(widgets_.import_button), QPointer<QPushButton>(widgets_.empty_state_import_button)}) {
     if (!Button.isNull()) Button->setEnabled(!IsBusy);
   }
   if (IsBusy) {
@@ -144,7 +144,7 @@ void ImportWorkflow::on_import_failed(const QString& Message) {
   Warning.Buttons = {Prompter::BoxButton{QStringLiteral("OK"), QMessageBox::AcceptRole, QMessageBox::Ok}};
   // The message may quote the file's own words or its name: never read as markup.
   Warning.IsPlainText = true;
-  prompter::current().ask(&screen_, Warning);
+  prompter::current().ask(window_, Warning);
 }
 
 bool ImportWorkflow::reread_import_as(const QString& Kind) {

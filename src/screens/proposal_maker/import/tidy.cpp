@@ -11,15 +11,15 @@
 #include <utility>
 
 #include "core/crash_logger.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/body_typography.h"
 #include "services/import/plan/section_map.h"
 #include "services/templates/section_visuals.h"
 #include "utils/text.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
 
@@ -27,27 +27,6 @@ namespace {
 
 const QString COVER_LETTER_KEY = QStringLiteral("cover letter");
 
-// One undo step over the document, begun only before the first change (an empty block still
-// counts as an edit of the document) and ended however the work ends, so a failure leaves no
-// open undo step.
-class LazyEditBlock {
- public:
-  explicit LazyEditBlock(QTextDocument& Document) : cursor_(&Document) {}
-  ~LazyEditBlock() {
-    if (is_open_) cursor_.endEditBlock();
-  }
-  LazyEditBlock(const LazyEditBlock&) = delete;
-  LazyEditBlock& operator=(const LazyEditBlock&) = delete;
-  void open() {
-    if (is_open_) return;
-    cursor_.beginEditBlock();
-    is_open_ = true;
-  }
-
- private:
-  QTextCursor cursor_;
-  bool is_open_ = false;
-};
 
 }  // namespace
 
@@ -82,7 +61,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
   }
   // Sections queued while this run works wait for the next one.
   const QStringList Pending = std::exchange(pending_import_visuals_, {});
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   bool IsInserted = false;
   for (const QString& SourceId : Pending) {
     const PlanItem* Item = open_.import_plan()->item(SourceId);
@@ -90,7 +69,7 @@ void ImportWorkflow::insert_pending_import_visuals() {
     const QString Name = import_visuals_name(*Item);
     if (Name.isEmpty()) continue;
     try {
-      const QString Html = screen_.ai_writing().build_generated_section_extras(Name);
+      const QString Html = open_.section_visuals_html(Name);
       if (import_flow::insert_section_visuals(Document, SourceId, Html)) IsInserted = true;
     } catch (const std::exception& Error) {
       log_exception(QStringLiteral("import section visuals"), Error);
@@ -104,53 +83,11 @@ void ImportWorkflow::insert_pending_import_visuals() {
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 
-int ImportWorkflow::refresh_import_contents() {
-  QTextDocument& Document = *screen_.editor->document();
-  const QString Prefix = QString::fromLatin1(import_document_builder::TOC_ANCHOR_PREFIX);
-  std::vector<std::pair<QString, QTextBlock>> Rows;
-  const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
-  for (auto It = Anchors.constBegin(); It != Anchors.constEnd(); ++It)
-    if (It.key().startsWith(Prefix)) Rows.emplace_back(It.key(), It.value());
-  if (Rows.empty()) return 0;
-  // The hash keeps no order: the rows go in the document order of their blocks.
-  std::sort(Rows.begin(), Rows.end(), [](const auto& A, const auto& B) {
-    return std::pair(A.second.blockNumber(), A.first) < std::pair(B.second.blockNumber(), B.first);
-  });
-  const auto Ranges = import_flow::section_ranges(Document);
-  const int Cover = screen_.editor->cover_page_count();
-  // Every page is read from the layout before the first cell changes: inside the edit block the
-  // layout would not follow the edits yet.
-  std::vector<std::pair<QTextBlock, QString>> Numbers;
-  for (const auto& [Name, Block] : Rows) {
-    const QString SourceId = Name.mid(Prefix.size());
-    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
-    if (Range == nullptr) continue;  // its heading is gone: the row keeps its number
-    const int Page = std::max(1, screen_.editor->page_of_block(Document.findBlockByNumber(Range->Start)) - Cover);
-    Numbers.emplace_back(Block, QString::number(Page));
-  }
-  int Changed = 0;
-  LazyEditBlock Step(Document);
-  for (const auto& [Block, PageText] : Numbers) {
-    const QTextCursor At(Block);
-    QTextTable* Table = At.currentTable();
-    if (Table == nullptr) continue;
-    const QTextTableCell Cell = Table->cellAt(At);
-    if (!Cell.isValid() || Table->columns() < 2) continue;
-    const QTextTableCell Target = Table->cellAt(Cell.row(), Table->columns() - 1);
-    if (!Target.isValid()) continue;
-    QTextCursor Selection = Target.firstCursorPosition();
-    Selection.setPosition(Target.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    if (text::strip(Selection.selectedText().remove(QChar(import_document_builder::ZERO_WIDTH))) == PageText) continue;
-    Step.open();
-    Selection.insertText(PageText);
-    ++Changed;
-  }
-  return Changed;
-}
+int ImportWorkflow::refresh_import_contents() { return contents_numbers::refresh_import_contents(*widgets_.editor); }
 
 double ImportWorkflow::unify_import_body_size(std::optional<double> SizePt) {
   try {
-    QTextDocument& Document = *screen_.editor->document();
+    QTextDocument& Document = *widgets_.editor->document();
     const auto Ranges = import_flow::section_ranges(Document);
     const int BodyStart = Document.findBlock(body_typography::body_start_position(Document)).blockNumber();
     std::optional<int> Start;

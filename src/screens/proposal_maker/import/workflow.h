@@ -12,6 +12,7 @@
 
 #include "models/grant_call.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/generation/provider_source.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
@@ -27,6 +28,8 @@ class QTextCursor;
 class QThread;
 class QTimer;
 
+class QWidget;
+
 namespace qz {
 
 struct ImportAnalysis;
@@ -36,16 +39,20 @@ class MeaningChecker;
 class ActionLine;
 class AiModelManager;
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
 // sections on the import queue, tidying the document while they are written, checking the result
 // and rewriting what fails, the report, the context menu, and resuming the sections that wait for
-// the model. Owned by the screen; it reaches the open proposal, the editor and the repositories
-// through it.
+// the model. Owned by the screen, handed the open proposal (which holds the plan and the
+// stores) and the widgets it works on; it writes the imported proposal again on the open
+// proposal's ImportRewriteWanted and resumes on its ModelChecked.
 class ImportWorkflow : public QObject {
  public:
-  ImportWorkflow(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AiModelManager* Ai);
+  // Provider is where the sections' writing gets its model, shared with the section queue.
+  ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+                 AiModelManager* Ai, const ProviderSource& Provider);
+  ~ImportWorkflow() override;
 
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
   // reading started.
@@ -205,6 +212,9 @@ class ImportWorkflow : public QObject {
   QStringList waiting_import_sections() const;
   // Asks first; tells when no section is recognised; nothing while a section queue runs.
   void regenerate_imported_proposal();
+  // Writes every section of the imported proposal again: on the import's own queue when the plan
+  // keeps the outline it was read with, otherwise on the section queue.
+  void regenerate_whole_import();
 
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
@@ -244,10 +254,13 @@ class ImportWorkflow : public QObject {
   // shows and no status check is started, since it would only end the same way. True when so.
   bool rest_import_until_state_changes();
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   ActionLine& line_;
   AiModelManager* const ai_manager_;
+  const ProviderSource& provider_source_;
 
   bool is_resuming_import_ = false;
   QPointer<ImportGenerationController> import_generation_;

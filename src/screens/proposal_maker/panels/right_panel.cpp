@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <limits>
 
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
@@ -14,7 +14,6 @@
 #include "widgets/hover_bold_tab_widget.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
 
 namespace qz {
 
@@ -44,7 +43,8 @@ bool stored_collapsed(const QSettings& Settings) {
 
 }  // namespace
 
-RightPanelLayout::RightPanelLayout(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
+RightPanelLayout::RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
   if (is_right_panel_collapsed_) return;
@@ -52,8 +52,8 @@ void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
   const int Width = panel_width();
   if (Width >= right_panel_floor()) Settings.setValue(key(RIGHT_PANEL_WIDTH_SETTINGS_KEY), Width);
   is_right_panel_collapsed_ = true;
-  screen_.right_panel_rail->set_labels(tab_labels());
-  screen_.right_panel_rail->setCurrentIndex(screen_.right_tabs->currentIndex());
+  widgets_.right_panel_rail->set_labels(tab_labels());
+  widgets_.right_panel_rail->setCurrentIndex(widgets_.right_tabs->currentIndex());
   apply_right_panel_mode();
   if (IsRemembered) Settings.setValue(key(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), true);
 }
@@ -61,21 +61,21 @@ void RightPanelLayout::collapse_right_panel(bool IsRemembered) {
 void RightPanelLayout::expand_right_panel(std::optional<int> TabIndex) {
   is_right_panel_collapsed_ = false;
   apply_right_panel_mode();
-  if (TabIndex && *TabIndex >= 0 && *TabIndex < screen_.right_tabs->count())
-    screen_.right_tabs->setCurrentIndex(*TabIndex);
+  if (TabIndex && *TabIndex >= 0 && *TabIndex < widgets_.right_tabs->count())
+    widgets_.right_tabs->setCurrentIndex(*TabIndex);
   QSettings Settings;
   const std::optional<int> Stored = stored_int(Settings, RIGHT_PANEL_WIDTH_SETTINGS_KEY);
   const int Width = clamped_panel_width(Stored ? *Stored : default_right_panel_width());
   // The handle takes its own width out of the splitter: sizes that sum to the whole width would be
   // scaled down and open the panel a few px narrower than remembered.
-  int Total = screen_.editor_splitter->width() > 0
-                  ? screen_.editor_splitter->width() - screen_.editor_splitter->handleWidth()
+  int Total = widgets_.editor_splitter->width() > 0
+                  ? widgets_.editor_splitter->width() - widgets_.editor_splitter->handleWidth()
                   : 0;
   if (Total <= 0) Total = EDITOR_PANE_MIN_WIDTH + Width;
-  screen_.editor_splitter->setSizes({std::max(Total - Width, EDITOR_PANE_MIN_WIDTH), Width});
+  widgets_.editor_splitter->setSizes({std::max(Total - Width, EDITOR_PANE_MIN_WIDTH), Width});
   apply_tab_elide(Width);
   Settings.setValue(key(RIGHT_PANEL_COLLAPSED_SETTINGS_KEY), false);
-  if (QWidget* Page = screen_.right_tabs->currentWidget()) Page->setFocus(Qt::OtherFocusReason);
+  if (QWidget* Page = widgets_.right_tabs->currentWidget()) Page->setFocus(Qt::OtherFocusReason);
 }
 
 void RightPanelLayout::toggle_right_panel() {
@@ -89,11 +89,8 @@ void RightPanelLayout::on_rail_tab_activated(int TabIndex) { expand_right_panel(
 
 void RightPanelLayout::on_right_tab_changed(int TabIndex) {
   QSettings().setValue(key(RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY), TabIndex);
-  // The templates are edited on another screen: the list is read again each time it is shown.
-  if (TabIndex == screen_.budget_tab_index && open_.record()) screen_.side_panels().refresh_budget_panel();
-  if (TabIndex == screen_.answers_tab_index) screen_.side_panels().refresh_answer_panel();
-  if (screen_.right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < screen_.right_panel_rail->count())
-    screen_.right_panel_rail->setCurrentIndex(TabIndex);
+  if (widgets_.right_panel_rail != nullptr && TabIndex >= 0 && TabIndex < widgets_.right_panel_rail->count())
+    widgets_.right_panel_rail->setCurrentIndex(TabIndex);
 }
 
 void RightPanelLayout::on_splitter_moved() {
@@ -105,35 +102,21 @@ void RightPanelLayout::on_splitter_moved() {
 
 void RightPanelLayout::restore_right_panel_state() {
   QSettings Settings;
-  screen_.right_panel_rail->set_labels(tab_labels());
+  widgets_.right_panel_rail->set_labels(tab_labels());
   const int SavedTab = stored_int(Settings, RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).value_or(0);
-  if (SavedTab >= 0 && SavedTab < screen_.right_tabs->count()) {
-    screen_.right_tabs->setCurrentIndex(SavedTab);
-    screen_.right_panel_rail->setCurrentIndex(SavedTab);
+  if (SavedTab >= 0 && SavedTab < widgets_.right_tabs->count()) {
+    widgets_.right_tabs->setCurrentIndex(SavedTab);
+    widgets_.right_panel_rail->setCurrentIndex(SavedTab);
   }
   is_right_panel_collapsed_ = stored_collapsed(Settings);
   apply_right_panel_mode();
 }
 
 void RightPanelLayout::apply_right_panel_mode() {
-  const bool HasProposalOpen = screen_.editor_splitter != nullptr && screen_.editor_splitter->isVisibleTo(&screen_);
-  screen_.right_panel_frame->setVisible(HasProposalOpen && !is_right_panel_collapsed_);
-  screen_.right_panel_rail->setVisible(HasProposalOpen && is_right_panel_collapsed_);
-  screen_.right_rail_column->setVisible(HasProposalOpen && is_right_panel_collapsed_);
+  const bool HasProposalOpen = widgets_.editor_splitter != nullptr && widgets_.editor_splitter->isVisibleTo(window_);
+  widgets_.right_panel_frame->setVisible(HasProposalOpen && !is_right_panel_collapsed_);
+  widgets_.right_panel_rail->setVisible(HasProposalOpen && is_right_panel_collapsed_);
+  widgets_.right_rail_column->setVisible(HasProposalOpen && is_right_panel_collapsed_);
 }
-
-// ---- The screen's forwarders --------------------------------------------------------------
-
-bool ZozozuviVazazScreen::is_right_panel_collapsed() const { return right_panel_->is_right_panel_collapsed(); }
-void ZozozuviVazazScreen::set_tab_label(int Index, const QString& Label) { right_panel_->set_tab_label(Index, Label); }
-QStringList ZozozuviVazazScreen::tab_labels() const { return right_panel_->tab_labels(); }
-QList<int> ZozozuviVazazScreen::default_split_sizes(int Total) const {
-  return right_panel_->default_split_sizes(Total);
-}
-void ZozozuviVazazScreen::expand_right_panel(std::optional<int> TabIndex) {
-  right_panel_->expand_right_panel(TabIndex);
-}
-void ZozozuviVazazScreen::collapse_right_panel(bool IsRemembered) { right_panel_->collapse_right_panel(IsRemembered); }
-void ZozozuviVazazScreen::toggle_right_panel() { right_panel_->toggle_right_panel(); }
 
 }  // namespace qz

@@ -7,17 +7,20 @@
 #include <QStringList>
 #include <optional>
 
+class QWidget;
+
 namespace qz {
 
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 
 // The right-hand panel beside the editor: its two modes, open or railed, and what the settings
 // store remembers of them; the tabs' labels; the widths that keep every tab name on screen; the
-// opening split. Owned by the screen, whose widgets it lays out.
+// opening split. Owned by the screen, whose widgets it lays out; a tab's new label comes to it
+// through the open proposal's TabLabelWanted.
 class RightPanelLayout : public QObject {
  public:
-  RightPanelLayout(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
 
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
@@ -73,8 +76,10 @@ class RightPanelLayout : public QObject {
   void set_side_tabs_compact(bool IsCompact);
   int right_panel_comfortable_width() const;
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   bool is_right_panel_collapsed_ = false;
   QMap<int, QString> tab_state_labels_;
   std::optional<int> right_panel_strip_width_;

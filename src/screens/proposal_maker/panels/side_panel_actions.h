@@ -10,33 +10,38 @@
 #include <vector>
 
 #include "models/budget.h"
-#include "services/document/first_change_watch.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/section_move.h"
+
+class QWidget;
 
 namespace qz {
 
 class ActionLine;
+class AnswerRepository;
 struct AppConfig;
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 struct TemplateOpen;
 
 // The screen's side of the right panel: the Sections checklist's requests (insert once, add a
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
-// the questions they ask of the open document. It keeps no state of its own beyond the sections
-// the Sections tab last showed: the open proposal, its budget, the repositories and the panels are
-// the screen's. Reached from the panels' signals; public so checks can drive it.
+// the questions they ask of the open document. It keeps no state of its own: the sections and
+// their marks are the open proposal's, the panels the screen's widgets. It redraws the Sections
+// tab when the open proposal says its sections changed. Reached from the panels' signals; public
+// so checks can drive it.
 class SidePanelActions : public QObject {
  public:
-  SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config);
+  SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+                   AnswerRepository& Answers, AppConfig& Config);
 
   // ---- Sections of the open document.
-  // The sections of the open document (none while no proposal is open) and the caret's one. They
-  // are read from the document again only once it has changed.
+  // The sections of the open document (the open proposal's; none while none is open) and the
+  // caret's one.
   std::vector<SectionStatus> current_sections() const;
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
-  // Whether a generation batch (or an import's rewriting) is writing into the document.
+  // Whether a generation batch (or an import's rewriting) is writing into the document: the
+  // open proposal is busy.
   bool is_section_order_locked() const;
   // Switches dragging in the Sections list off while the order is locked, on otherwise.
   void refresh_section_reorder();
@@ -52,11 +57,12 @@ class SidePanelActions : public QObject {
   void focus_heading(int HeadingStartPosition);
   void flash_heading_highlight(int HeadingStartPosition);
   void on_section_remove_requested(const QString& SectionName);
-  // Adds the document's own top-level headings that have no checklist row to the custom names.
-  bool adopt_document_sections();
   void on_section_move_requested(const QString& Name, const QString& BeforeName);
   section_move::RowKey import_contents_row_key() const;
   void reorder_import_plan_to_document();
+
+  // A right-panel tab came to the front: the Budget and Answers tabs read their stores again.
+  void on_tab_shown(int TabIndex);
 
   // ---- Donor requirements.
   void refresh_donor_reqs_panel();
@@ -83,27 +89,17 @@ class SidePanelActions : public QObject {
 
  private:
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
-  // What the Sections tab shows of the open document.
-  struct PanelSections {
-    int Revision = 0;
-    QStringList CustomSectionNames;
-    QMap<QString, QString> OriginHints;
-    std::vector<SectionStatus> Sections;
-    QSet<QString> DraggableNames;
-  };
-  // The sections and movable sections of the open document, read from it again only once it has
-  // changed (or the custom names or origin hints they are read with): a batch reads them several
-  // times for each section it places.
-  const PanelSections& panel_sections() const;
-  // The sections as the document holds them now.
-  std::vector<SectionStatus> detect_current_sections() const;
+  // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
+  // how many were drawn.
+  int update_budget_visuals();
 
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   ActionLine& line_;
+  AnswerRepository& answers_;
   AppConfig& config_;
-  mutable FirstChangeWatch panel_changes_;
-  mutable std::optional<PanelSections> panel_sections_;
 };
 
 }  // namespace qz

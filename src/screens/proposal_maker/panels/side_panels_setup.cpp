@@ -22,12 +22,13 @@
 #include "repositories/answer_repository.h"
 #include "repositories/budget_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/generation/queue.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
@@ -40,14 +41,13 @@
 #include "services/import/writing/flow.h"
 #include "services/document/proposal_document.h"
 #include "services/document/section_move.h"
+#include "services/visuals/document_visuals.h"
+#include "services/visuals/store.h"
+#include "utils/numbers.h"
 #include "widgets/feedback.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
 
@@ -59,54 +59,31 @@ constexpr int FLASH_MS = 700;
 
 QString quoted(const QString& Text) { return QStringLiteral("\"") + Text + QStringLiteral("\""); }
 
-// Existing followed by each name of Added that is not the same section as one already listed.
-QStringList merged_custom_names(const QStringList& Existing, const QStringList& Added) {
-  QStringList Out = Existing;
-  for (const QString& Name : Added) {
-    const bool IsKnown = std::any_of(Out.begin(), Out.end(),
-                                     [&Name](const QString& Listed) { return proposal_sections::is_same_section(Listed, Name); });
-    if (!IsKnown) Out << Name;
-  }
-  return Out;
-}
-
 }  // namespace
 
-SidePanelActions::SidePanelActions(ZozozuviVazazScreen& Screen, OpenProposal& Open, ActionLine& Line, AppConfig& Config) : screen_(Screen), open_(Open), line_(Line), config_(Config) {}
+SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window,
+                                   ActionLine& Line, AnswerRepository& Answers, AppConfig& Config)
+    : open_(Open), widgets_(Widgets), window_(Window), line_(Line), answers_(Answers), config_(Config) {}
 
 // ---- Sections of the open document ----------------------------------------------------------
 
-std::vector<SectionStatus> SidePanelActions::current_sections() const { return panel_sections().Sections; }
-
-std::vector<SectionStatus> SidePanelActions::detect_current_sections() const {
-  if (!open_.record() || screen_.editor == nullptr) return {};
-  QHash<QString, QString> Hints;
-  for (auto It = screen_.ai_writing().origin_hints().cbegin(); It != screen_.ai_writing().origin_hints().cend(); ++It)
-    Hints.insert(It.key(), It.value());
-  return proposal_sections::detect_sections(*screen_.editor->document(), open_.record()->CustomSectionNames, Hints);
-}
+std::vector<SectionStatus> SidePanelActions::current_sections() const { return open_.sections(); }
 
 QString SidePanelActions::current_section_name(const std::vector<SectionStatus>& Sections) const {
-  if (screen_.editor == nullptr) return {};
-  return section_name_at(Sections, screen_.editor->textCursor().position());
+  if (widgets_.editor == nullptr) return {};
+  return section_name_at(Sections, widgets_.editor->textCursor().position());
 }
 
-bool SidePanelActions::is_section_order_locked() const {
-  if (screen_.ai_writing().generation_queue() && screen_.ai_writing().generation_queue()->is_running()) return true;
-  // The import writes into its sections in a first pass and again in the rewrite rounds of its
-  // check; between a pass's end and the check that may start the next round its finish is queued,
-  // and a section moved then would be written into at the wrong place.
-  return screen_.import_workflow().is_import_writing() || screen_.import_workflow().is_finish_queued();
-}
+bool SidePanelActions::is_section_order_locked() const { return open_.is_busy(); }
 
 void SidePanelActions::refresh_section_reorder() {
-  if (open_.is_ending() || screen_.sections_panel == nullptr) return;
-  screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
+  if (open_.is_ending() || widgets_.sections_panel == nullptr) return;
+  widgets_.sections_panel->set_reorder_enabled(!is_section_order_locked());
 }
 
 QSet<QString> SidePanelActions::draggable_section_names(const std::vector<SectionStatus>& Sections) const {
   QSet<int> Starts;
-  for (const QTextBlock& Block : section_move::top_level_section_blocks(*screen_.editor->document()))
+  for (const QTextBlock& Block : section_move::top_level_section_blocks(*widgets_.editor->document()))
     Starts.insert(Block.position());
   QSet<QString> Names;
   for (const SectionStatus& Row : Sections)
@@ -124,46 +101,25 @@ int SidePanelActions::heading_level_for(const QString& Name) const {
   return 1;
 }
 
-const SidePanelActions::PanelSections& SidePanelActions::panel_sections() const {
-  const QStringList Custom = open_.record() ? open_.record()->CustomSectionNames : QStringList();
-  const QMap<QString, QString>& Hints = screen_.ai_writing().origin_hints();
-  if (!open_.record() || screen_.editor == nullptr) {
-    panel_sections_ = PanelSections{0, Custom, Hints, {}, {}};
-    return *panel_sections_;
-  }
-  const QTextDocument& Document = *screen_.editor->document();
-  // A change inside an edit block is told when the block ends; the revision moves at its first.
-  const bool IsFollowed = !panel_changes_.follow(Document);
-  if (IsFollowed && panel_sections_ && panel_changes_.first_change() == FirstChangeWatch::NO_CHANGE &&
-      panel_sections_->Revision == Document.revision() && panel_sections_->CustomSectionNames == Custom &&
-      panel_sections_->OriginHints == Hints)
-    return *panel_sections_;
-  panel_changes_.mark_seen();
-  std::vector<SectionStatus> Sections = detect_current_sections();
-  QSet<QString> Draggable = draggable_section_names(Sections);
-  panel_sections_ = PanelSections{Document.revision(), Custom, Hints, std::move(Sections), std::move(Draggable)};
-  return *panel_sections_;
-}
-
 void SidePanelActions::refresh_sections_panel() {
   if (open_.is_ending()) return;
-  // A copy: the render may call back into a refresh, which replaces what it reads.
-  const PanelSections Shown = panel_sections();
-  const std::vector<SectionStatus>& Sections = Shown.Sections;
+  // Copies: the render may call back into a refresh, which replaces what it reads.
+  const std::vector<SectionStatus> Sections = open_.sections();
+  const QSet<QString> Movable = open_.movable_section_names();
   const QString CurrentName = current_section_name(Sections);
-  screen_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
-                                          screen_.ai_writing().generation_badges(), Shown.DraggableNames);
+  widgets_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
+                                          open_.generation_badges(), Movable);
   if (open_.is_ending()) return;
-  screen_.sections_panel->set_reorder_enabled(!is_section_order_locked());
+  widgets_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
   // The Answers tab reads the snippet store: only while it is the tab shown, and again when it
   // is chosen.
-  if (screen_.right_tabs != nullptr && screen_.right_tabs->currentIndex() == screen_.answers_tab_index)
+  if (widgets_.right_tabs != nullptr && widgets_.right_tabs->currentIndex() == widgets_.answers_tab_index)
     refresh_answer_panel(CurrentName);
 }
 
 void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
-  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
+  if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   if (Found && Found->IsPresent) {
@@ -176,19 +132,19 @@ void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
 void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
                                           const std::vector<SectionStatus>& Sections) {
   const int Position = proposal_sections::insertion_position_at_cursor(
-      *screen_.editor->document(), screen_.editor->textCursor().position(), SectionName, Sections);
-  const bool IsPageBreak = screen_.sheet().new_section_starts_page(Position);
-  const int HeadingStart = screen_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
+      *widgets_.editor->document(), widgets_.editor->textCursor().position(), SectionName, Sections);
+  const bool IsPageBreak = open_.new_section_starts_page(Position);
+  const int HeadingStart = widgets_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
                                                                    QString(), IsPageBreak);
-  screen_.ai_writing().origin_hints().insert(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
-  screen_.sheet().settle_first_pages(true);
+  open_.set_origin_hint(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
+  page_setup::settle_first_pages(open_, window_);
   refresh_sections_panel();
   if (HeadingStart >= 0) focus_heading(HeadingStart);
   open_.save();
 }
 
 void SidePanelActions::on_custom_section_add_requested(const QString& SectionName) {
-  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
+  if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   const bool IsStoredCustom =
@@ -196,7 +152,7 @@ void SidePanelActions::on_custom_section_add_requested(const QString& SectionNam
                   [&SectionName](const QString& Name) { return proposal_sections::is_same_section(Name, SectionName); });
   if (Found || IsStoredCustom) {
     const QString Existing = Found ? Found->Name : SectionName;
-    prompter::current().information(&screen_, QStringLiteral("Section Already Exists"),
+    prompter::current().information(window_, QStringLiteral("Section Already Exists"),
                                     quoted(SectionName) + QStringLiteral(" is the same section as ") + quoted(Existing) +
                                         QStringLiteral(", which is already in this proposal."));
     if (Found && Found->IsPresent) on_section_jump_requested(Found->Name);
@@ -216,23 +172,23 @@ void SidePanelActions::on_section_jump_requested(const QString& SectionName) {
 }
 
 void SidePanelActions::focus_heading(int HeadingStartPosition) {
-  QTextDocument* Document = screen_.editor->document();
+  QTextDocument* Document = widgets_.editor->document();
   const QTextBlock Heading = Document->findBlock(HeadingStartPosition);
   int BodyStart = HeadingStartPosition;
   if (Heading.isValid() && Heading.next().isValid()) BodyStart = Heading.next().position();
   QTextCursor Cursor(Document);
   Cursor.setPosition(std::clamp(BodyStart, 0, std::max(Document->characterCount() - 1, 0)));
-  screen_.editor->setTextCursor(Cursor);
-  screen_.editor->ensureCursorVisible();
+  widgets_.editor->setTextCursor(Cursor);
+  widgets_.editor->ensureCursorVisible();
   flash_heading_highlight(HeadingStartPosition);
-  screen_.editor->setFocus(Qt::OtherFocusReason);
+  widgets_.editor->setFocus(Qt::OtherFocusReason);
   refresh_sections_panel();
 }
 
 void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
   // An overlay, not a format change: the flash must leave the document, its modified flag and
   // its undo history exactly as they were.
-  QTextDocument* Document = screen_.editor->document();
+  QTextDocument* Document = widgets_.editor->document();
   const QTextBlock Block = Document->findBlock(HeadingStartPosition);
   if (!Block.isValid()) return;
   QTextEdit::ExtraSelection Flash;
@@ -241,12 +197,12 @@ void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
   Flash.cursor.setPosition(std::min(Block.position() + Block.length() - 1, Document->characterCount() - 1),
                            QTextCursor::KeepAnchor);
   Flash.format.setBackground(QColor(widgets_common::PALETTE().at(QStringLiteral("accent_soft"))));
-  QList<QTextEdit::ExtraSelection> Selections = screen_.editor->extraSelections();
+  QList<QTextEdit::ExtraSelection> Selections = widgets_.editor->extraSelections();
   Selections << Flash;
-  screen_.editor->setExtraSelections(Selections);
-  QPointer<ProposalEditor> Editor(screen_.editor);
+  widgets_.editor->setExtraSelections(Selections);
+  QPointer<ProposalEditor> Editor(widgets_.editor);
   const QTextCursor Mark = Flash.cursor;
-  QTimer::singleShot(FLASH_MS, screen_.editor, [Editor, Mark] {
+  QTimer::singleShot(FLASH_MS, widgets_.editor, [Editor, Mark] {
     guarded(QStringLiteral("clearing a heading flash"), [&] {
       if (!Editor) return;
       QList<QTextEdit::ExtraSelection> Kept;
@@ -258,14 +214,14 @@ void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
 }
 
 void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
-  if (open_.is_ending() || !require_open_proposal(&screen_, open_)) return;
+  if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
   const std::vector<SectionStatus> Sections = current_sections();
   const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target || !Target->IsPresent) return;
-  QTextDocument* Document = screen_.editor->document();
+  QTextDocument* Document = widgets_.editor->document();
   if (proposal_sections::section_has_body_content(*Document, *Target, Sections)) {
     const QMessageBox::StandardButton Answer = prompter::current().warning(
-        &screen_, QStringLiteral("Remove Section"),
+        window_, QStringLiteral("Remove Section"),
         quoted(SectionName) + QStringLiteral(" has content. Remove the heading and its text?"),
         QMessageBox::Yes | QMessageBox::No);
     if (Answer != QMessageBox::Yes) return;
@@ -278,23 +234,8 @@ void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   Cursor.beginEditBlock();
   Cursor.removeSelectedText();
   Cursor.endEditBlock();
-  screen_.ai_writing().origin_hints().remove(SectionName);
+  open_.forget_origin_hint(SectionName);
   open_.save();
-}
-
-bool SidePanelActions::adopt_document_sections() {
-  if (!open_.record()) return false;
-  QStringList Found;
-  try {
-    Found =
-        proposal_sections::document_custom_names(*screen_.editor->document(), open_.record()->CustomSectionNames);
-  } catch (const std::exception& Error) {
-    log_exception(QStringLiteral("adopt document sections"), Error);
-    return false;
-  }
-  if (Found.isEmpty()) return false;
-  open_.update([&](Proposal& Record) { Record.CustomSectionNames = merged_custom_names(Record.CustomSectionNames, Found); });
-  return true;
 }
 
 // ---- Reordering ---------------------------------------------------------------------------
@@ -302,7 +243,7 @@ bool SidePanelActions::adopt_document_sections() {
 void SidePanelActions::on_section_move_requested(const QString& Name, const QString& BeforeName) {
   if (open_.is_ending() || !open_.record()) return;
   if (is_section_order_locked()) {
-    feedback::show_toast(&screen_, QStringLiteral("Sections can be moved once the writing has finished."),
+    feedback::show_toast(window_, QStringLiteral("Sections can be moved once the writing has finished."),
                          QStringLiteral("info"));
     return;
   }
@@ -316,7 +257,7 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
     if (Target == ByName.end() || !Target->second.HeadingBlock) return;
     BeforePosition = Target->second.HeadingBlock->StartPosition;
   }
-  QTextDocument* Document = screen_.editor->document();
+  QTextDocument* Document = widgets_.editor->document();
   bool IsMoved = false;
   QTextCursor Block(Document);
   Block.beginEditBlock();
@@ -324,11 +265,11 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
     IsMoved = section_move::move_section(*Document, Moving->second.HeadingBlock->StartPosition, BeforePosition);
     if (IsMoved) {
       section_move::renumber_sections(*Document);
-      template_apply::refill_template_contents(*screen_.editor);
+      template_apply::refill_template_contents(*widgets_.editor);
       section_move::reorder_contents_rows(*Document, import_contents_row_key());
-      screen_.sheet().settle_first_pages();
-      screen_.import_workflow().refresh_import_contents();
-      screen_.templates().refresh_template_contents();
+      page_setup::settle_first_pages(open_);
+      contents_numbers::refresh_import_contents(*widgets_.editor);
+      contents_numbers::refresh_template_contents(*widgets_.editor, open_);
     }
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("move section"), Error);
@@ -337,10 +278,10 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
   Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
-  screen_.templates().schedule_contents_refresh();
+  open_.note_pages_changed();
   refresh_sections_panel();
   open_.save();
-  feedback::show_toast(&screen_,
+  feedback::show_toast(window_,
                        QStringLiteral("Moved ") + Name + QStringLiteral(" ") +
                            (BeforeName.isEmpty() ? QStringLiteral("to the end") : QStringLiteral("before ") + BeforeName) +
                            QStringLiteral(" · Ctrl+Z to undo"),
@@ -349,7 +290,7 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
 
 section_move::RowKey SidePanelActions::import_contents_row_key() const {
   std::map<QString, int> FirstBlock;
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document()))
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*widgets_.editor->document()))
     FirstBlock.emplace(SourceId, Range.Start);
   const QString Prefix = QString::fromUtf8(import_document_builder::TOC_ANCHOR_PREFIX);
   return [FirstBlock = std::move(FirstBlock), Prefix](const QTextBlock& Row) -> std::optional<int> {
@@ -365,7 +306,7 @@ section_move::RowKey SidePanelActions::import_contents_row_key() const {
 void SidePanelActions::reorder_import_plan_to_document() {
   if (!open_.import_plan()) return;
   std::map<QString, int> Order;
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*screen_.editor->document())) {
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(*widgets_.editor->document())) {
     Q_UNUSED(Range);
     Order.emplace(SourceId, int(Order.size()));
   }
@@ -381,26 +322,33 @@ void SidePanelActions::reorder_import_plan_to_document() {
   if (Sorted != open_.import_plan()->Items) open_.import_plan()->Items = std::move(Sorted);
 }
 
+void SidePanelActions::on_tab_shown(int TabIndex) {
+  // The templates are edited on another screen: the list is read again each time it is shown.
+  if (TabIndex == widgets_.budget_tab_index && open_.record()) refresh_budget_panel();
+  if (TabIndex == widgets_.answers_tab_index) refresh_answer_panel();
+}
+
 // ---- Donor requirements ---------------------------------------------------------------------
 
 void SidePanelActions::refresh_donor_reqs_panel() {
   if (open_.is_ending()) return;
   if (!open_.grant_call()) {
-    screen_.donor_reqs_panel->set_requirements({});
-    screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
-    screen_.donor_reqs_warning_label->setText(QString());
+    widgets_.donor_reqs_panel->set_requirements({});
+    open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+    widgets_.donor_reqs_warning_label->setText(QString());
     return;
   }
   const std::vector<nlohmann::ordered_json> Compliance = budget_compliance::evaluate_budget_caps(
-      proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(), open_.grant_call()->Checklist),
+      proposal_sections::compute_requirement_compliance(widgets_.editor->toPlainText(), open_.grant_call()->Checklist),
       open_.budget());
-  screen_.donor_reqs_panel->set_requirements(Compliance);
+  widgets_.donor_reqs_panel->set_requirements(Compliance);
   const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
-  screen_.set_tab_label(screen_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) + QStringLiteral(" (") +
-                                          QString::number(Met) + QStringLiteral("/") + QString::number(Total) +
-                                          QStringLiteral(")"));
+  open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) +
+                                                           QStringLiteral(" (") + QString::number(Met) +
+                                                           QStringLiteral("/") + QString::number(Total) +
+                                                           QStringLiteral(")"));
   const int Pending = Total - Met;
-  screen_.donor_reqs_warning_label->setText(
+  widgets_.donor_reqs_warning_label->setText(
       Pending != 0 ? QStringLiteral("⚠ ") + QString::number(Pending) + QStringLiteral(" donor requirement(s) pending")
                    : QString());
 }
@@ -424,11 +372,11 @@ void SidePanelActions::load_budget() {
 
 void SidePanelActions::refresh_budget_panel() {
   if (open_.is_ending()) return;
-  screen_.budget_panel->set_templates(open_.budgets().list_templates(open_.organization_id()),
+  widgets_.budget_panel->set_templates(open_.budgets().list_templates(open_.organization_id()),
                               open_.budget() ? open_.budget()->SourceTemplateName : QString());
-  screen_.budget_panel->set_budget(
+  widgets_.budget_panel->set_budget(
       open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
-  screen_.set_tab_label(screen_.budget_tab_index, tab_label_for(open_.budget()));
+  open_.request_tab_label(widgets_.budget_tab_index, tab_label_for(open_.budget()));
   refresh_donor_reqs_panel();
 }
 
@@ -452,7 +400,7 @@ bool SidePanelActions::is_template_already_applied(const TemplateOpen& Choice) c
 }
 
 void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
-  if (!open_.budget() || !require_open_proposal(&screen_, open_)) return;
+  if (!open_.budget() || !require_open_proposal(window_, open_)) return;
   ProposalBudget Working = *open_.budget();
   std::optional<BudgetTemplate> AppliedTemplate;
   const bool IsKeepCurrent = Choice.Choice == TemplateOpen::Kind::KeepCurrent;
@@ -471,7 +419,7 @@ void SidePanelActions::on_budget_template_open(const TemplateOpen& Choice) {
 void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate) {
   BudgetEditorDialog Dialog(std::move(Working),
                             open_.budgets().list_templates(open_.organization_id()),
-                            currency_decimals(), &screen_);
+                            currency_decimals(), window_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) {
     refresh_budget_panel();
     return;
@@ -484,9 +432,9 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
 }
 
 void SidePanelActions::on_insert_budget_clicked() {
-  if (!require_open_proposal(&screen_, open_) || !open_.budget()) return;
+  if (!require_open_proposal(window_, open_) || !open_.budget()) return;
   if (open_.budget()->top_level_lines().empty()) {
-    feedback::show_toast(&screen_, QStringLiteral("Add at least one budget category first."),
+    feedback::show_toast(window_, QStringLiteral("Add at least one budget category first."),
                          QStringLiteral("warning"));
     return;
   }
@@ -499,19 +447,19 @@ void SidePanelActions::on_insert_budget_clicked() {
     Row = proposal_sections::find_status_by_key(Sections, BudgetName);
   }
   if (!Row || !Row->IsPresent) {
-    feedback::show_toast(&screen_, QStringLiteral("Could not find a Budget section to write into."),
+    feedback::show_toast(window_, QStringLiteral("Could not find a Budget section to write into."),
                          QStringLiteral("warning"));
     return;
   }
   const std::optional<std::pair<int, int>> Range =
-      proposal_sections::section_range(*screen_.editor->document(), *Row, Sections);
+      proposal_sections::section_range(*widgets_.editor->document(), *Row, Sections);
   if (!Range) return;
   const QString Html = budget_document::build_budget_table_html(
       *open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
-  screen_.editor->insert_budget_table(Range->first, Range->second, Html);
-  const int Redrawn = screen_.sheet().update_budget_visuals();
+  widgets_.editor->insert_budget_table(Range->first, Range->second, Html);
+  const int Redrawn = update_budget_visuals();
   open_.store_now();
-  feedback::show_toast(&screen_,
+  feedback::show_toast(window_,
                        QStringLiteral("Budget table written into the Budget section.") +
                            (Redrawn > 0 ? QStringLiteral(" The budget chart now shows these figures.") : QString()),
                        QStringLiteral("success"));
@@ -520,35 +468,35 @@ void SidePanelActions::on_insert_budget_clicked() {
 // ---- Answers tab ----------------------------------------------------------------------------
 
 void SidePanelActions::refresh_answer_panel(std::optional<QString> SectionName) {
-  if (open_.is_ending() || screen_.answer_panel.isNull()) return;
+  if (open_.is_ending() || widgets_.answer_panel.isNull()) return;
   if (!open_.record()) {
-    screen_.answer_panel->render_snippets({}, {}, QString());
+    widgets_.answer_panel->render_snippets({}, {}, QString());
     return;
   }
   const QString Name = SectionName ? *SectionName : current_section_name(current_sections());
-  const QString Search = screen_.answer_panel->search_text();
-  auto [Matching, Others] = screen_.answer_repository()->snippets_for_section(
+  const QString Search = widgets_.answer_panel->search_text();
+  auto [Matching, Others] = answers_.snippets_for_section(
       open_.organization_id(), answer_snippet::section_key_for(Name),
       Search.isEmpty() ? std::nullopt : std::optional<QString>(Search));
-  screen_.answer_panel->render_snippets(Matching, Others, Name);
+  widgets_.answer_panel->render_snippets(Matching, Others, Name);
 }
 
 void SidePanelActions::insert_answer_html(const QString& Html) {
-  QTextCursor Cursor = screen_.editor->textCursor();
+  QTextCursor Cursor = widgets_.editor->textCursor();
   if (Cursor.block().blockFormat().headingLevel() > 0) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
     Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   }
   Cursor.insertHtml(Html);
-  screen_.editor->setTextCursor(Cursor);
-  screen_.editor->setFocus(Qt::OtherFocusReason);
+  widgets_.editor->setTextCursor(Cursor);
+  widgets_.editor->setFocus(Qt::OtherFocusReason);
 }
 
 void SidePanelActions::on_answer_insert_requested(int SnippetId) {
-  const std::optional<AnswerSnippet> Snippet = screen_.answer_repository()->get(SnippetId);
+  const std::optional<AnswerSnippet> Snippet = answers_.get(SnippetId);
   if (!Snippet) return;
   insert_answer_html(Snippet->BodyHtml);
-  screen_.answer_repository()->record_use(SnippetId);
+  answers_.record_use(SnippetId);
   refresh_answer_panel();
   line_.show(QStringLiteral("Inserted \"") + Snippet->Label + QStringLiteral("\""));
 }
@@ -558,7 +506,7 @@ void SidePanelActions::on_answer_edit_requested(int SnippetId) { open_answer_lib
 void SidePanelActions::on_answer_manage_requested() { open_answer_library(); }
 
 void SidePanelActions::on_save_snippet_requested() {
-  const QTextCursor Cursor = screen_.editor->textCursor();
+  const QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) return;
   if (text::strip(Cursor.selection().toPlainText()).isEmpty()) return;
   open_answer_library(Cursor.selection().toHtml());
@@ -566,7 +514,7 @@ void SidePanelActions::on_save_snippet_requested() {
 
 void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
   const QString SectionName = open_.record() ? current_section_name(current_sections()) : QString();
-  AnswerLibraryDialog Dialog(*screen_.answer_repository(), open_.organization_id(), &screen_,
+  AnswerLibraryDialog Dialog(answers_, open_.organization_id(), window_,
                              open_.record().has_value(), SectionName, CreateWithHtml, SelectSnippetId);
   qz::connect(&Dialog, &AnswerLibraryDialog::SnippetsChanged, this, [this] { refresh_answer_panel(); });
   const bool IsAccepted = prompter::current().exec_dialog(Dialog) == QDialog::Accepted;
@@ -578,6 +526,37 @@ void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::o
 
 // ---- The screen's forwarders --------------------------------------------------------------
 
-int ZozozuviVazazScreen::currency_decimals() const { return side_panels_->currency_decimals(); }
+
+int SidePanelActions::update_budget_visuals() {
+  if (!open_.budget() || !open_.record() || widgets_.editor == nullptr) return 0;
+  QList<QStringList> Rows;
+  for (const BudgetLinePtr& Line : open_.budget()->top_level_lines()) {
+    if (Line->Name.isEmpty() || !(Line->Amount > Money())) continue;
+    Rows << QStringList{Line->Name, numbers::format_fixed(Line->Amount.to_double(), 2)};
+  }
+  if (Rows.isEmpty()) return 0;
+  const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
+  QTextDocument& Document = *widgets_.editor->document();
+  int Count = 0;
+  QTextCursor Cursor(&Document);
+  Cursor.beginEditBlock();
+  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
+  struct CloseBlock {
+    QTextCursor& Block;
+    ~CloseBlock() { Block.endEditBlock(); }
+  } Close{Cursor};
+  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
+    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
+    if (!Parsed) continue;
+    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
+    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
+    Spec->Rows = Rows;
+    Spec->IsSample = false;
+    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
+    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
+    ++Count;
+  }
+  return Count;
+}
 
 }  // namespace qz

@@ -8,19 +8,23 @@
 
 class QTimer;
 
+class QWidget;
+
 namespace qz {
 
 class ProposalTemplateRepository;
 class VisualStore;
 class OpenProposal;
-class ZozozuviVazazScreen;
+struct ProposalMakerWidgets;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
 // template applied to the open proposal, the template's guidance for generation and the page
-// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue.
+// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue, is
+// the open proposal's source of section guidance, and refreshes the numbers after a pause when
+// the open proposal says its pages changed.
 class TemplateActions : public QObject {
  public:
-  TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open);
+  TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
@@ -46,8 +50,10 @@ class TemplateActions : public QObject {
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
 
  private:
-  ZozozuviVazazScreen& screen_;
   OpenProposal& open_;
+  const ProposalMakerWidgets& widgets_;
+  // The parent of its dialogs and toasts.
+  QWidget* const window_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
   QTimer* contents_refresh_timer_ = nullptr;
 };

@@ -6,10 +6,11 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/generation/queue.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -20,9 +21,6 @@
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/panels/side_panel_actions.h"
-#include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 
 #include <QTimer>
 #include <QApplication>
@@ -44,17 +42,6 @@ const char* const UNTITLED = "Untitled Proposal";
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
-// Closes an edit block already opened on a cursor, on every path.
-class EditBlockEnd {
- public:
-  explicit EditBlockEnd(QTextCursor& Cursor) : cursor_(Cursor) {}
-  ~EditBlockEnd() { cursor_.endEditBlock(); }
-  EditBlockEnd(const EditBlockEnd&) = delete;
-  EditBlockEnd& operator=(const EditBlockEnd&) = delete;
-
- private:
-  QTextCursor& cursor_;
-};
 
 // The wait cursor for the length of one blocking build, removed on every path.
 class WaitCursor {
@@ -106,13 +93,17 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-TemplateActions::TemplateActions(ZozozuviVazazScreen& Screen, OpenProposal& Open)
-    : screen_(Screen), open_(Open), template_repository_(std::make_unique<ProposalTemplateRepository>()) {
+TemplateActions::TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+    : open_(Open),
+      widgets_(Widgets),
+      window_(Window),
+      template_repository_(std::make_unique<ProposalTemplateRepository>()) {
   contents_refresh_timer_ = new QTimer(this);
   contents_refresh_timer_->setSingleShot(true);
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
     if (!open_.is_ending()) refresh_template_contents();
   });
+  open_.set_guidance_source([this](const QString& SectionName) { return template_section_hint(SectionName); });
 }
 
 void TemplateActions::schedule_contents_refresh() {
@@ -120,22 +111,22 @@ void TemplateActions::schedule_contents_refresh() {
   contents_refresh_timer_->start(proposal_maker_screen::CONTENTS_REFRESH_DELAY_MS);
 }
 
-TemplateActions::~TemplateActions() = default;
+TemplateActions::~TemplateActions() { open_.set_guidance_source({}); }
 
 bool TemplateActions::open_template_picker() {
   TemplatePlanFunction PlanForCurrent;
   if (open_.record()) {
     PlanForCurrent = [this](const ProposalTemplate& Template) {
-      return template_apply::plan(*screen_.editor->document(), Template);
+      return template_apply::plan(*widgets_.editor->document(), Template);
     };
   }
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
-    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, &screen_, PlanForCurrent,
+    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, window_, PlanForCurrent,
                                                     open_.record() ? open_.record()->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
-    feedback::show_toast(&screen_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
+    feedback::show_toast(window_, u8("The template list could not be loaded. Reinstalling Quillora restores it."),
                          u8("error"));
     return false;
   }
@@ -151,7 +142,7 @@ bool TemplateActions::open_template_picker() {
 bool TemplateActions::open_from_template(const QString& TemplateId) {
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  const QVariant CallData = screen_.grant_call_combo->currentData();
+  const QVariant CallData = widgets_.grant_call_combo->currentData();
   std::optional<std::int64_t> GrantCallId;
   std::optional<GrantCall> Call;
   if (CallData.isValid() && !CallData.isNull()) {
@@ -170,7 +161,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
                                                        &open_.visuals());
   } catch (...) {
     log_failure(u8("build template proposal"), std::current_exception());
-    feedback::show_toast(&screen_, u8("Couldn't build the template. Check there is free disk space, then try again."),
+    feedback::show_toast(window_, u8("Couldn't build the template. Check there is free disk space, then try again."),
                          u8("error"));
     return false;
   }
@@ -186,14 +177,14 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
   Record.FooterText = Build.FooterText;
   Record.ShowPageNumbers = true;
   Record.TemplateId = Template->Id;
-  screen_.open_proposal(std::move(Record), Call, true);
+  open_.open_record(std::move(Record), Call, true);
   QString Message = u8("Started from \u201c") + Template->Name +
                     u8("\u201d. Select sections and click \u26a1 Generate to write them.");
   if (Build.SampleVisualCount > 0) {
     Message += u8(" ") + QString::number(Build.SampleVisualCount) +
                u8(" chart(s) show sample figures \u2014 double-click one to enter your own.");
   }
-  feedback::show_toast(&screen_, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
+  feedback::show_toast(window_, Message, u8("success"), {}, {}, NEW_PROPOSAL_TOAST_MS);
   return true;
 }
 
@@ -201,8 +192,8 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   if (!open_.record()) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  if (screen_.ai_writing().generation_queue() != nullptr && screen_.ai_writing().generation_queue()->is_running()) {
-    feedback::show_toast(&screen_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
+  if (open_.is_section_queue_running()) {
+    feedback::show_toast(window_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
   open_.save();
@@ -213,21 +204,21 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
       open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
           ? u8(NO_GRANT_CALL_TITLE)
           : open_.record()->Title;
-  QTextDocument& Document = *screen_.editor->document();
+  QTextDocument& Document = *widgets_.editor->document();
   const int UndoStepsBefore = Document.availableUndoSteps();
   ApplyResult Result;
   try {
     const WaitCursor Busy;
-    Result = template_apply::apply_template(*screen_.editor, *Template, open_.profile(),
+    Result = template_apply::apply_template(*widgets_.editor, *Template, open_.profile(),
                                             open_.grant_call() ? &*open_.grant_call() : nullptr, Theme, Title,
                                             &open_.visuals(),
-                                            screen_.sheet().page_content_size(proposal_as_templated(Theme)));
+                                            open_.page_content_size(proposal_as_templated(Theme)));
   } catch (...) {
     // A half-applied document must not stay on screen (nor be autosaved) under a message that
     // says the proposal is unchanged: the application's one undo step is taken back first.
     if (Document.availableUndoSteps() > UndoStepsBefore) Document.undo();
     log_failure(u8("apply template"), std::current_exception());
-    feedback::show_toast(&screen_,
+    feedback::show_toast(window_,
                          u8("Couldn't apply the template. Your proposal is unchanged in Version History; check there "
                             "is free disk space, then try again."),
                          u8("error"));
@@ -254,12 +245,12 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     }
     Record.CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
   });
-  screen_.side_panels().adopt_document_sections();
-  screen_.sheet().apply_document_margins_from_proposal();
+  open_.adopt_document_sections();
+  page_setup::apply_to_editor(*widgets_.editor, *open_.record());
   open_.save();
-  screen_.side_panels().refresh_sections_panel();
-  screen_.templates().schedule_contents_refresh();
-  feedback::show_toast(&screen_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
+  open_.note_sections_changed();
+  schedule_contents_refresh();
+  feedback::show_toast(window_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
   return true;
 }
 
@@ -271,34 +262,7 @@ QString TemplateActions::template_section_hint(const QString& SectionName) const
 }
 
 int TemplateActions::refresh_template_contents() {
-  if (open_.is_ending() || !open_.record()) return 0;
-  QTextDocument& Document = *screen_.editor->document();
-  if (!template_document::has_contents_table(Document)) return 0;
-  const int Cover = screen_.editor->cover_page_count();
-  const template_document::PageOfBlock PageOf = [this, Cover](const QTextBlock& Block) {
-    return screen_.editor->page_of_block(Block) - Cover;
-  };
-  // Page numbers follow from the layout, as the placeholder colours do: they join the edit that
-  // moved the pages, so one Ctrl+Z takes back an applied template together with its numbers
-  // (instead of only the numbers), and a freshly opened proposal keeps an empty history.
-  const bool HasHistory = Document.availableUndoSteps() > 0;
-  const bool WasModified = Document.isModified();
-  QTextCursor Joined(&Document);
-  int Changed = 0;
-  {
-    if (HasHistory) {
-      Joined.joinPreviousEditBlock();
-    } else {
-      Joined.beginEditBlock();
-    }
-    const EditBlockEnd End(Joined);
-    Changed = template_document::refresh_contents_numbers(Document, PageOf, &Joined);
-  }
-  if (!HasHistory) {
-    Document.clearUndoRedoStacks();
-    Document.setModified(WasModified);
-  }
-  return Changed;
+  return contents_numbers::refresh_template_contents(*widgets_.editor, open_);
 }
 
 void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
@@ -320,19 +284,6 @@ Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) co
   Copy.ShowPageNumbers = true;
   return Copy;
 }
-
-// ---- The screen's face ---------------------------------------------------------------------
-
-bool ZozozuviVazazScreen::open_template_picker() { return templates_->open_template_picker(); }
-
-bool ZozozuviVazazScreen::open_from_template(const QString& TemplateId) {
-  return templates_->open_from_template(TemplateId);
-}
-
-bool ZozozuviVazazScreen::apply_template_to_current(const QString& TemplateId) {
-  return templates_->apply_template_to_current(TemplateId);
-}
-
 
 
 }  // namespace qz

@@ -14,8 +14,8 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/versions/dialogs.h"
-#include "screens/proposal_maker/versions/versions_and_export.h"
 #include "services/visuals/document_visuals.h"
 #include "services/export/exporter.h"
 #include "services/document/proposal_sections.h"
@@ -35,54 +35,48 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
-VersionsAndExport::VersionsAndExport(ZozozuviVazazScreen& Screen, OpenProposal& Open) : screen_(Screen), open_(Open) {}
-
 // ---- Version snapshots ----------------------------------------------------------------------
 
-void VersionsAndExport::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
-  open_.create_version(Label, Trigger, IsManual, IsPinned);
-}
-
-void VersionsAndExport::on_save_version_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
+void ZozozuviVazazScreen::on_save_version_clicked() {
+  if (!require_open_proposal(this, open_)) return;
   const std::optional<QString> Entered = prompter::current().get_text(
-      &screen_, QStringLiteral("Save Version"), QStringLiteral("Short label (e.g. \"Draft for board review\"):"));
+      this, QStringLiteral("Save Version"), QStringLiteral("Short label (e.g. \"Draft for board review\"):"));
   if (!Entered) return;
   QString Label = text::strip(*Entered);
   if (Label.isEmpty()) Label = QStringLiteral("Manual save");
-  create_version(Label, QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true, true);
-  feedback::show_toast(&screen_, QStringLiteral("Version pinned — it won't be auto-pruned."), QStringLiteral("success"));
+  open_.create_version(Label, QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true, true);
+  feedback::show_toast(this, QStringLiteral("Version pinned — it won't be auto-pruned."), QStringLiteral("success"));
 }
 
-void VersionsAndExport::on_history_clicked() {
-  if (!require_open_proposal(&screen_, open_)) return;
+void ZozozuviVazazScreen::on_history_clicked() {
+  if (!require_open_proposal(this, open_)) return;
   open_.store_now();
   VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY),
-                              &screen_);
-  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &VersionsAndExport::on_proposal_restored);
+                              this);
+  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
 }
 
-void VersionsAndExport::on_proposal_restored(const Proposal& RestoredProposal) {
+void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
   {
     const OpenProposal::Loading Loading(open_);
     open_.take_restored(RestoredProposal);
-    screen_.editor->setHtml(open_.record()->ContentHtml);
-    screen_.sheet().tidy_first_pages();
-    screen_.editor->document()->clearUndoRedoStacks();
+    editor->setHtml(open_.record()->ContentHtml);
+    sheet_->tidy_first_pages();
+    editor->document()->clearUndoRedoStacks();
     // The page metrics change formats, which the editor reports as a text change of the load.
-    screen_.sheet().apply_document_margins_from_proposal();
+    sheet_->apply_document_margins_from_proposal();
   }
-  screen_.side_panels().refresh_sections_panel();
-  screen_.refresh_status_bar();
+  side_panels_->refresh_sections_panel();
+  refresh_status_bar();
 }
 
 // ---- Export ---------------------------------------------------------------------------------
 
-void VersionsAndExport::on_export_menu() {
-  if (!require_open_proposal(&screen_, open_)) return;
-  if (!require_ngo_profile(&screen_, open_)) return;
-  QMenu Menu(&screen_);
+void ZozozuviVazazScreen::on_export_menu() {
+  if (!require_open_proposal(this, open_)) return;
+  if (!require_ngo_profile(this, open_)) return;
+  QMenu Menu(this);
   for (const QString& FormatKey : ExportFactory::available_formats()) {
     const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
     if (exporters::DONOR_TEMPLATE_FORMATS().contains(FormatKey) && !Format->is_available_for(*open_.record()))
@@ -90,33 +84,33 @@ void VersionsAndExport::on_export_menu() {
     QAction* Entry = Menu.addAction(Format->Label() + QStringLiteral(" — ") + Format->Purpose());
     Entry->setData(FormatKey);
   }
-  QPushButton* Button = screen_.export_button;
+  QPushButton* Button = export_button;
   QAction* Chosen = prompter::current().exec_menu(&Menu, Button->mapToGlobal(Button->rect().bottomLeft()));
   // The entry's action runs after the menu has closed, as its triggered signal would.
   if (Chosen != nullptr) on_export_format_selected(Chosen->data().toString());
 }
 
-void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
+void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   if (!open_.record()) return;
   Prompter& Ask = prompter::current();
-  if (screen_.import_workflow().refresh_import_contents() + screen_.templates().refresh_template_contents() != 0) open_.save();
+  if (import_workflow_->refresh_import_contents() + templates_->refresh_template_contents() != 0) open_.save();
 
-  const int WordCount = screen_.editor->word_count();
+  const int WordCount = editor->word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
-    Ask.warning(&screen_, QStringLiteral("Proposal Too Short"),
+    Ask.warning(this, QStringLiteral("Proposal Too Short"),
                 QStringLiteral("Proposal too short: ") + QString::number(WordCount) + QStringLiteral("/") +
                     QString::number(proposal::MINIMUM_EXPORT_WORD_COUNT) + QStringLiteral(" words"));
     return;
   }
   const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
   const QString Path = file_dialog_folder::get_save_file_name(
-      &screen_, QStringLiteral("Export as ") + Format->Label(),
+      this, QStringLiteral("Export as ") + Format->Label(),
       export_file_name(open_.record()->Title, Format->FileExtension()), Format->FileFilter());
   if (Path.isEmpty()) return;
 
   if (open_.grant_call()) {
     const auto Compliance =
-        proposal_sections::compute_requirement_compliance(screen_.editor->toPlainText(),
+        proposal_sections::compute_requirement_compliance(editor->toPlainText(),
                                                           open_.grant_call()->Checklist);
     int Pending = 0;
     for (const auto& Entry : Compliance) {
@@ -124,7 +118,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
       if (Met == Entry.end() || !Met->is_boolean() || !Met->get<bool>()) ++Pending;
     }
     if (Pending != 0 &&
-        Ask.warning(&screen_, QStringLiteral("Pending Donor Requirements"),
+        Ask.warning(this, QStringLiteral("Pending Donor Requirements"),
                     QString::number(Pending) + QStringLiteral(" donor requirement(s) are not yet met. Export anyway?"),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;
@@ -144,36 +138,36 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
         HasPending = true;
       }
     }
-    const int Frames = int(screen_.editor->toHtml().count(QStringLiteral("qz-frame:")));
+    const int Frames = int(editor->toHtml().count(QStringLiteral("qz-frame:")));
     if (HasPending || Frames != 0) {
       QStringList Parts;
       if (HasPending) Parts << QString::number(Review) + QStringLiteral(" section(s) to cross-check");
       if (Empty != 0) Parts << QString::number(Empty) + QStringLiteral(" empty section(s)");
       if (Frames != 0) Parts << QString::number(Frames) + QStringLiteral(" empty image frame(s)");
       const int Clicked = Ask.choose(
-          &screen_, QMessageBox::Warning, QStringLiteral("Imported proposal not fully checked"),
+          this, QMessageBox::Warning, QStringLiteral("Imported proposal not fully checked"),
           Parts.join(QStringLiteral(" · ")) + QStringLiteral(". Export anyway? Markers and frames never print."),
           {{QStringLiteral("Review"), QMessageBox::RejectRole}, {QStringLiteral("Export anyway"), QMessageBox::AcceptRole}});
       if (Clicked == 0) {
-        screen_.import_workflow().open_import_report();
+        import_workflow_->open_import_report();
         return;
       }
     }
   }
 
   const int Samples =
-      document_visuals::count_sample_visuals(*screen_.editor->document(), &open_.visuals());
+      document_visuals::count_sample_visuals(*editor->document(), &open_.visuals());
   if (Samples != 0 &&
-      Ask.warning(&screen_, QStringLiteral("Sample Figures in Charts"),
+      Ask.warning(this, QStringLiteral("Sample Figures in Charts"),
                   QString::number(Samples) +
                       QStringLiteral(" chart(s) still show the template's SAMPLE figures (marked “Sample data”). "
                                      "Double-click a chart to enter your own. Export anyway?"),
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  const int Placeholders = screen_.editor->placeholder_count();
+  const int Placeholders = editor->placeholder_count();
   if (Placeholders != 0 &&
-      Ask.warning(&screen_, QStringLiteral("Unfilled Placeholders"),
+      Ask.warning(this, QStringLiteral("Unfilled Placeholders"),
                   QString::number(Placeholders) +
                       QStringLiteral(" placeholder(s) like [Your Name] are still unfilled (shown in red in the "
                                      "editor). Export anyway?"),
@@ -188,7 +182,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
     create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("proposal export version"), E);
-    open_.update([&](Proposal& Record) { Record.ContentHtml = screen_.editor->toHtml(); });
+    open_.update([&](Proposal& Record) { Record.ContentHtml = editor->toHtml(); });
     VersionFailure = store_failure::message(
         QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
             QStringLiteral("\" could not be recorded in"),
@@ -200,7 +194,7 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
     Format->export_(*open_.record(), Path);
   } catch (const std::exception& E) {
     log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
-    Ask.critical(&screen_, QStringLiteral("Export"),
+    Ask.critical(this, QStringLiteral("Export"),
                  feedback::build_error_details(
                      QStringLiteral("Couldn't export this proposal as ") + Format->Label() + QStringLiteral("."),
                      QStringLiteral("The file could not be written."),
@@ -208,16 +202,12 @@ void VersionsAndExport::on_export_format_selected(const QString& FormatKey) {
                  QString::fromUtf8(E.what()));
     return;
   }
-  feedback::show_toast(&screen_, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
+  feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
                        QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
                        [Path] { reveal::reveal_in_file_manager(Path); });
-  if (!VersionFailure.isEmpty()) Ask.warning(&screen_, QStringLiteral("Version Not Recorded"), VersionFailure);
+  if (!VersionFailure.isEmpty()) Ask.warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
 }
 
 // ---- The screen's face ---------------------------------------------------------------------
-
-void ZozozuviVazazScreen::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
-  versions_->create_version(Label, Trigger, IsManual, IsPinned);
-}
 
 }  // namespace qz

@@ -1,0 +1,90 @@
+// The editor's sheets as the open record sets them up, and the settling of its first pages.
+#include "screens/proposal_maker/editor/page_setup.h"
+
+#include <exception>
+
+#include "core/crash_logger.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/templates/apply.h"
+#include "services/document/contents_page.h"
+#include "services/document/print_layout.h"
+#include "widgets/feedback.h"
+
+namespace qz::page_setup {
+
+namespace {
+
+// Runs one step of the load-time tidy; a failing step is logged under Context and the tidy goes
+// on with the next one.
+template <typename Step>
+void run_tidy_step(const QString& Context, Step&& Body) {
+  try {
+    Body();
+  } catch (const std::exception& Error) {
+    log_exception(Context, Error);
+  } catch (...) {
+    log_exception(Context, QStringLiteral("unknown error"));
+  }
+}
+
+}  // namespace
+
+void apply_to_editor(ProposalEditor& Editor, const Proposal& Record) {
+  Editor.apply_document_margins_cm(Record.MarginTopCm, Record.MarginBottomCm, Record.MarginLeftCm,
+                                   Record.MarginRightCm);
+  // Body text shows as it prints: the theme's body family at the printed size. Text carrying a
+  // font of its own (headings, the cover, imported runs) keeps it.
+  const ThemeDefinition& Theme = proposal::lookup_theme(Record.ThemeName);
+  Editor.set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
+  // Blocks show the spacing they print with, unless the proposal prints with its source's own.
+  Editor.set_spaced_as_printed(!Record.PreserveSourceFormatting);
+  apply_page_metrics(Editor, Record);
+  Editor.refresh_placeholder_highlights();
+}
+
+void apply_page_metrics(ProposalEditor& Editor, const Proposal& Record) {
+  // The editor's sheets are the exporters' pages: A4, the proposal's margins and the header and
+  // footer strips taken out of every sheet.
+  Editor.set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Record.MarginTopCm,
+                          Record.MarginBottomCm, print_layout::header_footer_height_cm(Record),
+                          print_layout::header_height_cm(Record));
+}
+
+std::optional<FirstPagesResult> settle_first_pages(OpenProposal& Open, QWidget* AnnounceTo) {
+  if (!Open.record() || Open.document() == nullptr) return std::nullopt;
+  std::optional<FirstPagesResult> Result;
+  try {
+    Result = contents_fit::settle_first_pages(*Open.document(), Open.page_content_size());
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("settle first pages"), Error);
+    return std::nullopt;
+  } catch (...) {
+    log_exception(QStringLiteral("settle first pages"), QStringLiteral("unknown error"));
+    return std::nullopt;
+  }
+  if (Result->IsContentsTooLong && AnnounceTo != nullptr) {
+    feedback::show_toast(AnnounceTo,
+                         QStringLiteral("The Contents page lists too many headings to fit one page at a readable size "
+                                        "— remove sub-headings from it to keep it on one page."),
+                         QStringLiteral("info"));
+  }
+  return Result;
+}
+
+void tidy_first_pages(ProposalEditor& Editor, OpenProposal& Open, const std::function<int(QTextDocument&)>& Dedupe) {
+  if (!Open.record()) return;
+  run_tidy_step(QStringLiteral("dedupe contents"), [&] {
+    QTextDocument& Document = *Editor.document();
+    if (Dedupe) {
+      Dedupe(Document);
+    } else {
+      contents_page::keep_one_contents_page(Document);
+    }
+  });
+  run_tidy_step(QStringLiteral("merge duplicate sections"),
+                [&] { template_apply::merge_duplicate_sections_on_load(Editor); });
+  settle_first_pages(Open);
+}
+
+}  // namespace qz::page_setup
