@@ -1136,16 +1136,34 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
   // front of it.
   std::size_t NextEarlier = 0;
-  const auto take_earlier_marks_up_to = [&](const RootItem& Item) {
+  // What became of each earlier mark while breaks set ahead of the walk wait for their check: taken
+  // away in the change that set them, or kept as one of them. Until the walk reaches them they go
+  // back in place should the breaks set ahead be taken away.
+  enum class MarkAhead : char { InPlace, Gone, Kept };
+  std::vector<MarkAhead> MarksAhead(Earlier.size(), MarkAhead::InPlace);
+  // The earlier marks, from NextEarlier on, that change the layout of Item or of anything in
+  // front of it: the end of their range.
+  const auto earlier_marks_end = [&](const RootItem& Item) {
     const int Start = item_start(Item);
     const int End = item_end(Item);
     std::size_t Last = NextEarlier;
     while (Last < Earlier.size() && (Earlier[Last].IsPicture ? Earlier[Last].Affects < End : Earlier[Last].Affects <= Start))
       ++Last;
-    if (Last == NextEarlier) return;
+    return Last;
+  };
+  const auto take_earlier_marks_up_to = [&](const RootItem& Item) {
+    const std::size_t Last = earlier_marks_end(Item);
+    const bool Changes = std::any_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
+                                     MarksAhead.begin() + std::ptrdiff_t(Last),
+                                     [](MarkAhead State) { return State == MarkAhead::InPlace; });
+    if (!Changes) {
+      NextEarlier = Last;
+      return;
+    }
     Runner([&](QTextCursor& Cursor) {
       const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
       for (std::size_t Mark = NextEarlier; Mark < Last; ++Mark) {
+        if (MarksAhead[Mark] != MarkAhead::InPlace) continue;
         if (Earlier[Mark].IsPicture) {
           set_picture_scale(Earlier[Mark].Position, 0, Here);
         } else {
@@ -1159,17 +1177,19 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page
   // and nothing at or after it changed: everything after it is then laid out as then, moved by
   // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
-  const auto pages_moved = [&](const RootItem& Item) -> std::optional<int> {
+  // The same for Item standing at Top, when given, or where the layout has it.
+  const auto pages_moved_at = [&](const RootItem& Item, std::optional<double> At) -> std::optional<int> {
     if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
     const int FromEnd = Length - item_start(Item);
     if (FromEnd >= Memo->UnchangedTail) return std::nullopt;
     const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
                                         [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
-    const double Top = top_of(Item);
+    const double Top = At ? *At : top_of(Item);
     if (Found == Memo->Places.end() || Found->FromEnd != FromEnd || Found->TopOnPage != top_on_page(Top, PageHeight))
       return std::nullopt;
     return page_index_at(Top, PageHeight) - Found->Page;
   };
+  const auto pages_moved = [&](const RootItem& Item) { return pages_moved_at(Item, std::nullopt); };
   // The line height at its own size of the picture at Position, the lone picture of Item, when
   // the earlier pass left it smaller where its paragraph stands on its page now, nothing has
   // changed it since and its size is the next earlier mark to take away, the only one in front
@@ -1236,6 +1256,17 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // is then taken away again, or the page would be lost.
   const auto is_together = [&](std::size_t Start, std::size_t Index) {
     return page_of(printed(Start)) == text_page_of(printed(Index + 1));
+  };
+  PagePrediction Prediction(Document, Items, Band);
+  // The page of an item's box and of its first line, by printed index, as Places (the items
+  // from Items[First] on) have them, or as the layout stands for an item before First.
+  const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
+    const auto place_of = [&, First](std::size_t Index) {
+      const std::size_t Item = Printed[Index];
+      return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
+    };
+    return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
+                     [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
   };
   // The pass over the whole document. A break of the writer's starts its page anew, so whatever
   // stands before it moves what follows only by whole pages, and the page rules decide the same
@@ -1321,17 +1352,6 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     std::vector<std::size_t> ToSet;
     std::vector<std::size_t> ToTakeAway;
     std::vector<std::pair<int, double>> ToSize;
-    PagePrediction Prediction(Document, Items, Band);
-    // The page of an item's box and of its first line, by printed index, as Places (the items
-    // from Items[First] on) have them, or as the layout stands for an item before First.
-    const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
-      const auto place_of = [&, First](std::size_t Index) {
-        const std::size_t Item = Printed[Index];
-        return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
-      };
-      return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
-                       [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
-    };
     // Whether a step sees to a heading it keeps with its text.
     const auto keeps_at = [&](std::size_t Index) {
       return Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index];
@@ -1603,7 +1623,190 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   };
   int Changes = 0;
   if (IsIncremental) {
+    // After an edit the walk decides the breaks behind it from one layout too. Where it would take
+    // an earlier break away and set it again, the layout without it is worked out instead: when
+    // the step would set it again and the break stands where the layout has it, it stays
+    // untouched. Where it sets a break, the breaks that would follow are worked out from the
+    // layout at hand and set in the same change, the earlier marks in their way taken away there
+    // too (an earlier break that would be set again stays untouched); each is checked once the
+    // walk reaches it, as the whole pass checks its own, and on the first disagreement the rest
+    // are taken away and the earlier marks they replaced put back.
+    struct SetAhead {
+      std::size_t Start = 0;  // the break is before this printed item
+      std::size_t Step = 0;   // the step that sets it
+      std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
+    };
+    std::vector<SetAhead> Ahead;
+    const auto steps_keep = [&](std::size_t Index) { return Index > 0 && keeps_with_next(printed(Index)); };
+    // The printed index of the item that starts at Position, if one does.
+    const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
+      const auto It = std::lower_bound(Printed.begin(), Printed.end(), Position,
+                                       [&](std::size_t Item, int P) { return item_start(Items[Item]) < P; });
+      if (It == Printed.end() || item_start(Items[*It]) != Position) return std::nullopt;
+      return std::size_t(It - Printed.begin());
+    };
+    // An earlier mark that is a break before a paragraph, as the walk sets on a heading.
+    const auto is_break_before = [&](const EarlierMark& Mark) {
+      if (Mark.IsPicture || Mark.Affects != Mark.Position) return false;
+      const std::optional<std::size_t> At = printed_at(Mark.Position);
+      return At && printed(*At).Frame == nullptr;
+    };
+    // Takes away the breaks set ahead and puts back the earlier marks they replaced.
+    const auto take_away_ahead = [&](const FormatChangeRunner& Here) {
+      for (const SetAhead& A : Ahead) {
+        if (A.Mark) {
+          MarksAhead[*A.Mark] = MarkAhead::InPlace;
+        } else {
+          set_computed_break(printed(A.Start), false, Here);
+        }
+      }
+      Ahead.clear();
+      for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+        if (MarksAhead[Mark] != MarkAhead::Gone) continue;
+        set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, true, Here);
+        MarksAhead[Mark] = MarkAhead::InPlace;
+      }
+    };
+    const auto in_one_change = [&](const std::function<void(const FormatChangeRunner&)>& Make) {
+      Runner([&](QTextCursor& Cursor) {
+        Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+      });
+    };
+    // Whether the steps from Index to Step, with the layout as it stands in front of the printed
+    // item Start and without the break before it from there on, would set just that break at
+    // Step, and whether the layout has the items from Start to the one after Step where the
+    // prediction with that break places them.
+    const auto bears_out = [&](std::size_t Index, std::size_t Start, std::size_t Step) {
+      const std::size_t First = Printed[Start];
+      const std::size_t Last = Printed[Step + 1];
+      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Last, {});
+      if (!Without || Without->size() != Last + 1 - First) return false;
+      const auto [Page, TextPage] = predicted_pages(*Without, First);
+      for (std::size_t J = Index; J <= Step; ++J) {
+        const std::optional<std::size_t> Found = steps_keep(J) ? break_start_in(J, Page, TextPage) : std::nullopt;
+        if (J < Step ? Found.has_value() : Found != Start) return false;
+      }
+      const std::optional<std::vector<BlockPlace>> With = Prediction.place(First, Last, {First});
+      return With && With->size() == Last + 1 - First && Prediction.agrees(*With, First);
+    };
+    // At the heading step Index, whose only earlier mark to take away is the one at Mark: the step
+    // that would set it again, when the prediction without it says one would and the layout bears
+    // the prediction out.
+    const auto step_keeping = [&](std::size_t Index, std::size_t Mark) -> std::optional<std::size_t> {
+      if (!is_break_before(Earlier[Mark])) return std::nullopt;
+      const std::size_t Start = *printed_at(Earlier[Mark].Position);
+      if (Start == 0 || Start > Index + 1) return std::nullopt;
+      // The step that sets it is one of the headings of its run.
+      std::size_t Step = std::max(Index, Start);
+      while (Step + 1 < Printed.size()) {
+        const std::size_t First = Printed[Start];
+        const std::size_t Last = Printed[Step + 1];
+        const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Last, {});
+        if (!Without || Without->size() != Last + 1 - First) return std::nullopt;
+        const auto [Page, TextPage] = predicted_pages(*Without, First);
+        if (break_start_in(Step, Page, TextPage)) break;
+        if (!steps_keep(Step + 1)) return std::nullopt;
+        ++Step;
+      }
+      if (Step + 1 >= Printed.size()) return std::nullopt;
+      // Nothing else the walk would take away on the way.
+      if (Mark + 1 < Earlier.size() && earlier_marks_end(printed(Step + 1)) > Mark + 1) return std::nullopt;
+      if (!bears_out(Index, Start, Step)) return std::nullopt;
+      return Step;
+    };
+    // The breaks the walk would set after the break before the printed item Start its step Step
+    // sets now, worked out on the layout at hand as the whole pass works them out, as far as the
+    // prediction places the items where the layout has them (the earlier marks still in place
+    // counted in) and up to the first item the walk would stop or leap at.
+    const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
+      std::vector<SetAhead> Result;
+      const std::size_t First = Printed[Start];
+      std::vector<std::size_t> InPlace;
+      std::size_t Bound = Items.size() - 1;
+      for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+        if (!is_break_before(Earlier[Mark])) {
+          const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
+                                               [](int P, const RootItem& Item) { return P < item_start(Item); });
+          Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
+          break;
+        }
+        InPlace.push_back(Printed[*printed_at(Earlier[Mark].Position)]);
+      }
+      if (Bound <= First) return Result;
+      const std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Bound, InPlace);
+      if (!Now) return Result;
+      // Checked against the layout only as far as the walk reads it.
+      std::size_t Agreed = 0;
+      const auto agrees_up_to = [&](std::size_t Item) {
+        if (Item >= First + Now->size()) return false;
+        for (; First + Agreed <= Item; ++Agreed)
+          if (!((*Now)[Agreed] == Prediction.laid_out(First + Agreed))) return false;
+        return true;
+      };
+      std::size_t End = Start;
+      while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->size()) ++End;
+      if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
+      std::vector<std::size_t> BreakItems{First};
+      const auto place_to_end = [&]() {
+        std::optional<std::vector<BlockPlace>> Places = Prediction.place(First, Printed[End], BreakItems);
+        if (Places && Places->size() != Printed[End] + 1 - First) Places.reset();
+        return Places;
+      };
+      std::optional<std::vector<BlockPlace>> Places = place_to_end();
+      std::size_t LastStep = Step;
+      for (std::size_t Index = Step; Places;) {
+        const auto [Page, TextPage] = predicted_pages(*Places, First);
+        if (Page(Result.empty() ? Start : Result.back().Start) != TextPage(LastStep + 1)) {
+          if (!Result.empty()) Result.pop_back();
+          break;
+        }
+        std::optional<std::size_t> Next;
+        bool Stops = false;
+        while (!Next && ++Index < End) {
+          if (!agrees_up_to(Printed[Index + 1]) ||
+              pages_moved_at(printed(Index), double((*Places)[Printed[Index] - First].Top) / 64.0)) {
+            Stops = true;
+            break;
+          }
+          if (steps_keep(Index)) Next = break_start_in(Index, Page, TextPage);
+        }
+        if (Stops || !Next || *Next <= LastStep + 1) break;
+        Result.push_back({*Next, Index, std::nullopt});
+        LastStep = Index;
+        BreakItems.push_back(Printed[*Next]);
+        Places = place_to_end();
+      }
+      if (!Places && !Result.empty()) Result.pop_back();
+      for (SetAhead& A : Result) {
+        const int Holder = break_holder_position(printed(A.Start));
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
+          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
+      }
+      return Result;
+    };
     for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+      if (!Ahead.empty()) {
+        if (Index > Restart.Step && pages_moved(printed(Index))) {
+          in_one_change(take_away_ahead);
+        } else if (Index + 1 >= Ahead.front().Start) {
+          const SetAhead Check = Ahead.front();
+          if (bears_out(Index, Check.Start, Check.Step)) {
+            Ahead.erase(Ahead.begin());
+            NextEarlier = earlier_marks_end(printed(Check.Step + 1));
+            if (is_together(Check.Start, Check.Step)) {
+              ++Changes;
+            } else {
+              in_one_change([&](const FormatChangeRunner& Here) {
+                set_computed_break(printed(Check.Start), false, Here);
+                take_away_ahead(Here);
+              });
+            }
+            Index = Check.Step;
+            continue;
+          }
+          in_one_change(take_away_ahead);
+        }
+      }
       if (Index > Restart.Step) {
         if (const std::optional<int> Moved = pages_moved(printed(Index))) {
           if (*Moved == 0) break;
@@ -1641,16 +1844,57 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         }
       }
       if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+      if (Predicts && Ahead.empty() && earlier_marks_end(Items[Next]) == NextEarlier + 1) {
+        if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
+          const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);
+          ++NextEarlier;
+          if (is_together(Start, *Step)) {
+            ++Changes;
+          } else {
+            set_computed_break(printed(Start), false, Runner);
+          }
+          Index = *Step;
+          continue;
+        }
+      }
       take_earlier_marks_up_to(Items[Next]);
       const std::optional<std::size_t> Start = heading_break_start(Index);
       if (!Start) continue;
-      set_computed_break(printed(*Start), true, Runner);
+      // The breaks set ahead were worked out without this one.
+      if (!Ahead.empty()) in_one_change(take_away_ahead);
+      if (Predicts) Ahead = predict_ahead(*Start, Index);
+      if (Ahead.empty()) {
+        set_computed_break(printed(*Start), true, Runner);
+      } else {
+        const int Limit = item_start(printed(Ahead.back().Step + 1));
+        in_one_change([&](const FormatChangeRunner& Here) {
+          set_computed_break(printed(*Start), true, Here);
+          for (const SetAhead& A : Ahead) {
+            if (A.Mark) {
+              MarksAhead[*A.Mark] = MarkAhead::Kept;
+            } else {
+              set_computed_break(printed(A.Start), true, Here);
+            }
+          }
+          for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
+            if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
+            set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+            MarksAhead[Mark] = MarkAhead::Gone;
+          }
+        });
+      }
       if (is_together(*Start, Index)) {
         ++Changes;
-      } else {
+      } else if (Ahead.empty()) {
         set_computed_break(printed(*Start), false, Runner);
+      } else {
+        in_one_change([&](const FormatChangeRunner& Here) {
+          set_computed_break(printed(*Start), false, Here);
+          take_away_ahead(Here);
+        });
       }
     }
+    if (!Ahead.empty()) in_one_change(take_away_ahead);
   } else {
     Changes = lay_out_in_rounds();
   }
@@ -1682,8 +1926,9 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run, int Fr
   return lay_out_pages_with(Document, Run, FromPosition, Memo, true);
 }
 
-int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
-  return lay_out_pages_with(Document, Run, 0, nullptr, false);
+int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition,
+                                     PageRuleMemo* Memo) {
+  return lay_out_pages_with(Document, Run, FromPosition, Memo, false);
 }
 
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run) {

@@ -271,9 +271,13 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // would stand, sets the breaks that follow in the same change, and checks each against the layout
 // that results, going on from the first one the layout does not bear out. Tables, pictures, empty
 // lines and breaks of the writer's are not worked out ahead.
-// The same pass over the whole document deciding one heading break a layout, reading the new
-// layout before the next: it leaves exactly what lay_out_pages leaves, with more layouts.
-int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {});
+// After an edit (FromPosition and Memo as for lay_out_pages) the pass works the breaks behind it
+// out the same way: a break that stays is checked against the layout without being set again, and
+// the breaks that move are set in one change with the first of them.
+// The same pass deciding one heading break a layout, reading the new layout before the next: it
+// leaves exactly what lay_out_pages leaves, with more layouts.
+int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
+                                     PageRuleMemo* Memo = nullptr);
 
 // Shows every heading at the size it prints at: a run of a heading block that carries a size
 // step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)

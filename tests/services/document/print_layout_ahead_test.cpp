@@ -1,5 +1,6 @@
 #include "services/document/print_layout.h"
 
+#include "core/qt_connect.h"
 #include "services/document/edit_block.h"
 #include "services/visuals/document_visuals.h"
 #include "support/text_documents.h"
@@ -7,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QObject>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -143,6 +146,82 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
     if (C.IsFaster) {
       EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << C.Name;
     }
+  }
+}
+
+// An edit, made with the cursor at the start of a paragraph.
+using Edit = std::function<void(QTextCursor&)>;
+
+// The pass over the whole document, then Make at the paragraph at Fraction of the blocks, then
+// the pass after the edit (from the first position it touched, with the memo of the first pass,
+// as the editor runs it), counted.
+Counted run_after_edit(const QString& Html, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
+  std::unique_ptr<QTextDocument> Document = laid_out(Html);
+  PageRuleMemo Memo;
+  lay_out_pages(*Document, {}, 0, &Memo);
+  int From = Document->characterCount();
+  QObject Watching;
+  qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
+    From = std::min(From, Position);
+    Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
+  });
+  QTextBlock Block = Document->findBlockByNumber(int(Document->blockCount() * Fraction));
+  while (Block.isValid() && Block.text().size() < 60) Block = Block.next();
+  QTextCursor Cursor(Block);
+  Make(Cursor);
+  QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+  Counted Result;
+  const FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
+    ++Result.Layouts;
+    QTextCursor Changing(Document.get());
+    const EditBlockGuard Guard(Changing);
+    Change(Changing);
+  };
+  Result.Changes = AheadOfTheLayout ? lay_out_pages(*Document, Run, std::max(From, 1), &Memo)
+                                    : lay_out_pages_one_break_a_layout(*Document, Run, std::max(From, 1), &Memo);
+  Result.Pages = pages_of(*Document);
+  return Result;
+}
+
+TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
+  const auto writers_break = [](int Section) {
+    return Section % 6 == 5 ? QStringLiteral("<p style='page-break-after:always'>End of part</p>") : QString();
+  };
+  const Edit paragraph_added = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(words(3));
+  };
+  const Edit lines_typed = [](QTextCursor& Cursor) { Cursor.insertText(words(2)); };
+  const Edit paragraph_removed = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  struct Case {
+    const char* Name;
+    QString Html;
+    double Fraction;  // where the edit is made, by blocks
+    Edit Make;
+  };
+  const QString Kept = sections(40, 9);
+  const QString Long = sections(30, 23);
+  const QString Parts = sections(40, 9, writers_break);
+  const Case Cases[] = {
+      {"a paragraph added at the top of kept headings", Kept, 0.02, paragraph_added},
+      {"a paragraph added in the middle of kept headings", Kept, 0.5, paragraph_added},
+      {"lines typed at the top of kept headings", Kept, 0.02, lines_typed},
+      {"a paragraph removed at the top of kept headings", Kept, 0.02, paragraph_removed},
+      {"a paragraph added at the top of long paragraphs", Long, 0.02, paragraph_added},
+      {"a paragraph added in the middle of long paragraphs", Long, 0.5, paragraph_added},
+      {"a paragraph added at the top of parts", Parts, 0.02, paragraph_added},
+      {"a paragraph added in the middle of parts", Parts, 0.5, paragraph_added},
+  };
+  for (const Case& C : Cases) {
+    const Counted Walk = run_after_edit(C.Html, C.Fraction, C.Make, false);
+    const Counted Ahead = run_after_edit(C.Html, C.Fraction, C.Make, true);
+    EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
+    EXPECT_LT(Ahead.Layouts, Walk.Layouts) << C.Name;
   }
 }
 
