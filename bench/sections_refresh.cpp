@@ -136,13 +136,22 @@ QString document_fingerprint(const QTextDocument& Document) {
          QString::fromLatin1(Hash.result().toHex().left(16));
 }
 
+// The screen's editor and checklist, found by the names they are built with, as a user's tools
+// would find them.
+qz::ProposalEditor* editor_of(qz::ZozozuviVazazScreen& Screen) {
+  return Screen.findChild<qz::ProposalEditor*>(QStringLiteral("ProposalEditor"));
+}
+qz::SectionsPanel* sections_of(qz::ZozozuviVazazScreen& Screen) {
+  return Screen.findChild<qz::SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
+}
+
 // Lets the screen's timers run out after a batch (the page rules, the placeholder refresh, the
 // autosave): returns once the document has not changed for a second and no save is pending, or
 // after 30 s.
 void settle(qz::ZozozuviVazazScreen& Screen) {
   int Changes = 0;
   QObject Counter;
-  qz::connect(Screen.editor->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
+  qz::connect(editor_of(Screen)->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
   int Seen = Changes;
   auto QuietSince = std::chrono::steady_clock::now();
   const auto Start = QuietSince;
@@ -177,17 +186,17 @@ void time_batch(TimedApplication& App) {
     Screen.show();
     Screen.open_saved_proposal(int(Id));
     QApplication::processEvents();
-    Screen.sections_panel->select_sections(Batch);
+    sections_of(Screen)->select_sections(Batch);
     App.BusyMs = App.BusyCpuMs = App.LongestMs = 0;
     App.IsRecording = true;
     const auto Start = std::chrono::steady_clock::now();
     const double ClickCpuStart = thread_cpu_ms();
     CALLGRIND_TOGGLE_COLLECT;
-    Screen.sections_panel->generate_button->click();
+    sections_of(Screen)->generate_button->click();
     CALLGRIND_TOGGLE_COLLECT;
     const double ClickMs = qz::bench::ms_since(Start);
     const double ClickCpuMs = thread_cpu_ms() - ClickCpuStart;
-    while (Screen.sections_panel->is_generating() && qz::bench::ms_since(Start) < 60'000)
+    while (sections_of(Screen)->is_generating() && qz::bench::ms_since(Start) < 60'000)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     OnScreen.push_back(qz::bench::ms_since(Start));
     App.IsRecording = false;
@@ -199,7 +208,7 @@ void time_batch(TimedApplication& App) {
                 "longest stall %.1f ms; document %s, %d pages\n",
                 static_cast<long long>(Batch.size()), OnScreen.back(), PerSection.back(), CpuPerSection.back(),
                 Longest.back(),
-                qPrintable(document_fingerprint(*Screen.editor->document())), Screen.editor->page_count());
+                qPrintable(document_fingerprint(*editor_of(Screen)->document())), editor_of(Screen)->page_count());
   }
   CALLGRIND_STOP_INSTRUMENTATION;
   std::printf("median of %d: %.1f ms interface work per placed section (aim: under 40 ms; %.1f ms on the CPU), "
@@ -248,14 +257,14 @@ int main(int argc, char** argv) {
   Screen.show();
   Screen.open_saved_proposal(int(Id));
   QApplication::processEvents();
-  QTextDocument& Document = *Screen.editor->document();
-  std::printf("document: %d blocks, %d pages, %d checklist rows\n", Document.blockCount(), Screen.editor->page_count(),
-              Screen.sections_panel->list_widget->count());
+  QTextDocument& Document = *editor_of(Screen)->document();
+  std::printf("document: %d blocks, %d pages, %d checklist rows\n", Document.blockCount(), editor_of(Screen)->page_count(),
+              sections_of(Screen)->list_widget->count());
 
   std::vector<double> Times;
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
     QTextCursor Caret(Document.findBlockByNumber(Document.blockCount() * (Run + 1) / (qz::bench::RUNS + 1)));
-    Screen.editor->setTextCursor(Caret);
+    editor_of(Screen)->setTextCursor(Caret);
     const auto Start = std::chrono::steady_clock::now();
     Screen.side_panels().refresh_sections_panel();
     Times.push_back(qz::bench::ms_since(Start));

@@ -767,6 +767,45 @@ TEST(SourceRulesSelfTest, PlainTextRuleWantsPlainStyledBoxesAndStatedLabelFormat
   EXPECT_TRUE(plain_text_findings(QStringLiteral("widgets/prompter.cpp"), QStringLiteral("QMessageBox Box(Parent);\nBox.exec();")).empty());
 }
 
+// ---- the proposal maker's parts ----------------------------------------------------------------
+
+// The proposal maker's parts are handed the open proposal and their widgets and talk through the
+// open proposal: no class there has friends, and only the screen's own files (those defining its
+// members) include the screen's header.
+std::vector<Finding> screen_reach_findings(const QString& Path, const QString& Text) {
+  static const QRegularExpression Friend(QStringLiteral("\\bfriend\\b"));
+  static const QRegularExpression ScreenInclude(
+      QStringLiteral("#\\s*include\\s*\"screens/proposal_maker/proposal_maker_screen\\.h\""));
+  std::vector<Finding> Out;
+  if (!Path.startsWith(QStringLiteral("screens/proposal_maker/"))) return Out;
+  const QString Code = code_only(Text);
+  for (auto It = Friend.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("friend"),
+                   QStringLiteral("hand the part what it uses instead of a friend: ") + first_line(Text, M.capturedStart())});
+  }
+  const QRegularExpressionMatch Include = ScreenInclude.match(Text);
+  if (Include.hasMatch() && !Code.contains(QStringLiteral("ZozozuviVazazScreen::")) &&
+      !Path.endsWith(QStringLiteral("proposal_maker_screen.h")))
+    Out.push_back({Path, line_at(Text, Include.capturedStart()), QStringLiteral("screen"),
+                   QStringLiteral("a part reaches the open proposal and its widgets, not the screen")});
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, ScreenReachRuleFlagsFriendsAndPartsThatIncludeTheScreen) {
+  const QString Include = QStringLiteral("#include \"screens/proposal_maker/proposal_maker_screen.h\"\n");
+  const auto Count = [](const char* Path, const QString& Text) {
+    return screen_reach_findings(QString::fromLatin1(Path), Text).size();
+  };
+  EXPECT_EQ(Count("screens/proposal_maker/import/build.cpp", Include + QStringLiteral("void ImportWorkflow::f() {}")), 1u);
+  EXPECT_EQ(Count("screens/proposal_maker/proposal_maker_header.cpp",
+                  Include + QStringLiteral("QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* P) {}")),
+            0u);
+  EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", QStringLiteral("class S {\n  friend class T;\n};")), 1u);
+  EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", QStringLiteral("// a friendly note\nclass S {};")), 0u);
+  EXPECT_EQ(Count("views/main_window.cpp", Include + QStringLiteral("class W { friend class V; };")), 0u);
+}
+
 // ---- the rules on the tree --------------------------------------------------------------------
 
 // Every finding of Check over the files of src/ that Include accepts.
@@ -886,6 +925,11 @@ TEST(SourceRules, IncludesPointDownTheLayers) {
     }
   }
   const std::vector<Finding> Found = findings_in_tree(include_direction_findings);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+TEST(SourceRules, TheProposalMakersPartsHaveNoFriendsAndIncludeNoScreen) {
+  const std::vector<Finding> Found = findings_in_tree(screen_reach_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 

@@ -273,7 +273,7 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
   std::vector<QSize> Sizes = window_sizes();
   Sizes.insert(Sizes.begin() + 1, QSize(1400, 900));
   Sizes.emplace_back(1920, 1080);
-  if (Screen->right_panel().is_right_panel_collapsed()) Screen->expand_right_panel();
+  if (Screen->right_panel().is_right_panel_collapsed()) Screen->right_panel().expand_right_panel();
   for (const QSize Size : Sizes) {
     show_at(Size);
     ASSERT_FALSE(Screen->right_panel().is_right_panel_collapsed());

@@ -255,7 +255,7 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     show_page(main_window::PROPOSAL_MAKER_PAGE_INDEX, Size);
     auto* Maker = qobject_cast<ZozozuviVazazScreen*>(Window->main_output_stack->currentWidget());
     ASSERT_NE(Maker, nullptr);
-    if (Maker->right_panel().is_right_panel_collapsed()) Maker->expand_right_panel();
+    if (Maker->right_panel().is_right_panel_collapsed()) Maker->right_panel().expand_right_panel();
     settle(200);
     save(u8("proposal_maker"), Size);
 

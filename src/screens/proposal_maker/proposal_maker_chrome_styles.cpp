@@ -3,7 +3,7 @@
 
 #include "core/font_manager.h"
 #include "core/theme.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "widgets/hover_icon.h"
 #include "widgets/ribbon_icons.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"

@@ -11,6 +11,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
@@ -81,7 +82,8 @@ QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   empty_state_templates_button =
       Secondary(QStringLiteral("Start from a template"), TEMPLATES_BUTTON_TOOLTIP, QStringLiteral("layout-template"));
   empty_state_templates_button->setObjectName(QStringLiteral("ProposalEmptyTemplatesButton"));
-  qz::connect(empty_state_templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
+  qz::connect(empty_state_templates_button, &QPushButton::clicked, this,
+              [this] { templates_->open_template_picker(); });
   ButtonLayout->addWidget(empty_state_templates_button);
   empty_state_import_button =
       Secondary(QStringLiteral("Import a proposal"), IMPORT_BUTTON_TOOLTIP, QStringLiteral("upload"));

@@ -18,6 +18,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -239,7 +240,7 @@ QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* Parent) {
   templates_button->setObjectName(QStringLiteral("ProposalTemplatesButton"));
   accessibility::name_control(templates_button, QStringLiteral("Start from a template"),
                               QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
-  qz::connect(templates_button, &QPushButton::clicked, this, [this] { open_template_picker(); });
+  qz::connect(templates_button, &QPushButton::clicked, this, [this] { templates_->open_template_picker(); });
   header_open_group = widgets::build_toolbar_group(
       {OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_button}, Options);
   header_open_group->setObjectName(QStringLiteral("ProposalHeaderOpenGroup"));

@@ -357,7 +357,6 @@ void ZozozuviVazazScreen::on_ngo_profile_selected(int Index) {
 
 // ---- Autosave -------------------------------------------------------------------------------
 
-const std::optional<ProposalBudget>& ZozozuviVazazScreen::budget() const { return open_.budget(); }
 std::optional<Proposal> ZozozuviVazazScreen::header_footer_proposal() const { return open_.record(); }
 
 void ZozozuviVazazScreen::on_editor_text_changed() {

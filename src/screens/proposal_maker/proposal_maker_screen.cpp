@@ -168,11 +168,15 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
       action_line_(std::make_unique<ActionLine>()),
       self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // The parts read the widgets once the build below has made them; only the screen names them.
+  const ProposalMakerWidgets& Widgets = *this;
   answer_repository_ = std::make_unique<AnswerRepository>();
-  templates_ = std::make_unique<TemplateActions>(open_, *this, this);
+  templates_ = std::make_unique<TemplateActions>(open_, Widgets, this);
   ai_manager_ = AiModelManager::instance();
-  ai_writing_ = std::make_unique<AiWriting>(open_, *this, this, *action_line_, ai_manager_, config_, provider_source_);
-  import_workflow_ = std::make_unique<ImportWorkflow>(open_, *this, this, *action_line_, ai_manager_, provider_source_);
+  ai_writing_ =
+      std::make_unique<AiWriting>(open_, Widgets, this, *action_line_, ai_manager_, config_, provider_source_);
+  import_workflow_ =
+      std::make_unique<ImportWorkflow>(open_, Widgets, this, *action_line_, ai_manager_, provider_source_);
   // The model may have been set up elsewhere (Settings → AI): the chip says so at once, and the
   // import's waiting sections may go on.
   qz::connect(ai_manager_, &AiModelManager::StateChanged, ai_writing_.get(),
@@ -183,12 +187,12 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
-  right_panel_ = std::make_unique<RightPanelLayout>(open_, *this, this);
-  sheet_ = std::make_unique<SheetControls>(open_, *this, this);
+  right_panel_ = std::make_unique<RightPanelLayout>(open_, Widgets, this);
+  sheet_ = std::make_unique<SheetControls>(open_, Widgets, this);
 
-  side_panels_ = std::make_unique<SidePanelActions>(open_, *this, this, *action_line_, *answer_repository_, config_);
+  side_panels_ = std::make_unique<SidePanelActions>(open_, Widgets, this, *action_line_, *answer_repository_, config_);
   // The ribbon's build wires its buttons and font boxes to these.
-  formatting_ = std::make_unique<FormatControls>(open_, *this, this);
+  formatting_ = std::make_unique<FormatControls>(open_, Widgets, this);
   wire_parts();
   build_ui();
   open_.attach_document(*editor->document(), [Editor = editor] { return Editor->html_maker(); });
@@ -298,7 +302,7 @@ void ZozozuviVazazScreen::build_ui() {
   accessibility::name_control(expand_panel_button, QStringLiteral("Expand panel"),
                               QStringLiteral("Reopens the side panel on the tab it last showed"));
   expand_panel_button->setToolTip(QStringLiteral("Expand panel"));
-  qz::connect(expand_panel_button, &QPushButton::clicked, this, [this] { expand_right_panel(); });
+  qz::connect(expand_panel_button, &QPushButton::clicked, this, [this] { right_panel_->expand_right_panel(); });
   RailColumn->addWidget(expand_panel_button);
   RailColumn->addWidget(right_panel_rail);
   RailColumn->addStretch(1);

@@ -17,7 +17,6 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
-#include "services/import/checks/output_check.h"
 #include "screens/proposal_maker/generation/provider_source.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
@@ -58,7 +57,7 @@ void register_screen();
 
 // The central writing screen: at most one open proposal with its editor, chrome, right panel,
 // autosave and version snapshots.
-class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public ProposalMakerWidgets {
+class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private ProposalMakerWidgets {
   Q_OBJECT
  public:
   explicit ZozozuviVazazScreen(QWidget* Parent = nullptr);
@@ -106,12 +105,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void wire_parts();
   QHBoxLayout* build_zoom_control();
 
- public:
   // The status band's word count and caret page; the tone of the caret's section follows once
   // the text is quiet.
   void refresh_status_bar();
-
- private:
   // Switches the editor's ghost text and says on the button which way it now is.
   void on_ghost_toggle_clicked();
   void refresh_tone_label();
@@ -159,12 +155,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   void on_cursor_moved();
   QString section_body_text(const QString& SectionName);
 
- public:
-  // What the side panels read: the budget and the answer library.
-  const std::optional<ProposalBudget>& budget() const;
-  AnswerRepository* answer_repository() const { return answer_repository_.get(); }
-
- private:
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const;
   AppConfig config_;
@@ -200,20 +190,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, public Prop
   FormatControls& formatting() const { return *formatting_; }  // editor/format_controls.h
   ImportWorkflow& import_workflow() const { return *import_workflow_; }  // import/workflow.h
   ActionLine& action_line() const { return *action_line_; }  // editor/action_line.h
-  // The screen's own operations that its groups carry out (proposal_maker_face.cpp).
-  void set_tab_label(int Index, const QString& Label);
-  QStringList tab_labels() const;
-  QList<int> default_split_sizes(int Total) const;
-  void expand_right_panel(std::optional<int> TabIndex = std::nullopt);
-  void collapse_right_panel(bool IsRemembered = true);
-  void toggle_right_panel();
-  void zoom_in();
-  void zoom_out();
-  void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
-  bool open_template_picker();
-  bool open_from_template(const QString& TemplateId);
-  bool apply_template_to_current(const QString& TemplateId);
-  import_output_check::DocumentCheck check_import_output();
 
  private:
   // Declared last, so each goes before the widgets and repositories it uses.

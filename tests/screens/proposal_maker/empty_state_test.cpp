@@ -15,6 +15,7 @@
 
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "support/db_path_setting.h"
@@ -76,10 +77,10 @@ TEST_F(EmptyStateTest, ACentredCardOffersThreeWaysToStart) {
   EXPECT_TRUE(probe(Screen).editor_splitter()->isVisible());
   QCoreApplication::processEvents();
   Screen.grab().save("/tmp/i14c_editor_open.png");
-  Screen.collapse_right_panel();
+  Screen.right_panel().collapse_right_panel();
   QCoreApplication::processEvents();
   Screen.grab().save("/tmp/i14c_editor_railed.png");
-  Screen.expand_right_panel();
+  Screen.right_panel().expand_right_panel();
   probe(Screen).editor()->set_zoom_percent(150);
   Screen.resize(1000, 800);
   QCoreApplication::processEvents();

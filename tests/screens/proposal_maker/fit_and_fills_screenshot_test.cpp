@@ -30,6 +30,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/versions/dialogs.h"
 #include "services/templates/section_visuals.h"
@@ -149,14 +150,14 @@ TEST_F(FitAndFillsScreenshot, DISABLED_ToastsOverTheBudgetTab) {
   Template.Categories = {{std::nullopt, std::nullopt, QStringLiteral("Staff"), 60, false, 0},
                          {std::nullopt, std::nullopt, QStringLiteral("Travel"), 40, false, 1}};
   Screen->open_proposal().budgets().save_template(Template);
-  ProposalBudget B = *Screen->budget();
+  ProposalBudget B = *Screen->open_proposal().budget();
   B.TotalAmount = Money::from_double(50000);
   B.SourceTemplateName = Template.Name;
   B.Lines = {row("Staff", 30000, 60, 1), row("Travel", 20000, 40, 2)};
   Screen->open_proposal().budgets().save_budget(B);
   Screen->open_saved_proposal(int(Id));
   Screen->show();
-  Screen->expand_right_panel(probe(*Screen).budget_tab_index());
+  Screen->right_panel().expand_right_panel(probe(*Screen).budget_tab_index());
   test::spin(100);
   probe(*Screen).budget_panel()->template_list->setCurrentRow(0);
   probe(*Screen).budget_panel()->insert_button->setFocus();

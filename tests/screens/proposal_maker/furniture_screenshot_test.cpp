@@ -100,7 +100,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   Snap("opened");
 
   // The picker in apply mode (a proposal is open) and in new mode.
-  Screen->open_template_picker();
+  Screen->templates().open_template_picker();
   TemplatePickerDialog Closed(ProposalTemplateRepository(), nullptr);
   Closed.show();
   QApplication::processEvents();

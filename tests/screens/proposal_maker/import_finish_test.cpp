@@ -181,7 +181,7 @@ TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) 
 TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   auto& S = open({{"a", GOOD}, {"b", META}});
   S.import_workflow().set_import_check_limit_s(-1.0);
-  const import_output_check::DocumentCheck Check = S.check_import_output();
+  const import_output_check::DocumentCheck Check = S.import_workflow().check_import_output();
   EXPECT_TRUE(Check.IsTimedOut);
   EXPECT_TRUE(Check.IsPassed());
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});

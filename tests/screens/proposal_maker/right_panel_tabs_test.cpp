@@ -80,7 +80,7 @@ TEST_F(RightPanelTabsTest, TheSplitterHoldsTheEditorAndAPanelOfFourTabsAtItsFloo
   EXPECT_GE(Splitter->widget(0)->minimumWidth(), pms::EDITOR_PANE_MIN_WIDTH);
   EXPECT_FALSE(Splitter->isCollapsible(0));
   EXPECT_FALSE(Splitter->isCollapsible(1));
-  EXPECT_EQ(Screen.tab_labels(), QStringList({"Sections", "Donor Reqs", "Budget", "Answers"}));
+  EXPECT_EQ(Screen.right_panel().tab_labels(), QStringList({"Sections", "Donor Reqs", "Budget", "Answers"}));
   EXPECT_EQ(probe(Screen).donor_reqs_tab_index(), 1);
   EXPECT_EQ(probe(Screen).budget_tab_index(), 2);
   QTabBar* Bar = probe(Screen).right_tabs()->tabBar();
@@ -110,23 +110,23 @@ TEST_F(RightPanelTabsTest, ATabLabelShowsADotInTheStripAndTheFullLabelOnTheRail)
       {2, "Budget", "Budget", "Budget"},
   };
   for (const Case& C : Cases) {
-    Screen.set_tab_label(C.Index, C.Label);
+    Screen.right_panel().set_tab_label(C.Index, C.Label);
     EXPECT_EQ(probe(Screen).right_tabs()->tabText(C.Index), C.Tab);
     EXPECT_EQ(probe(Screen).right_tabs()->tabToolTip(C.Index), C.Tooltip);
     EXPECT_EQ(probe(Screen).right_panel_rail()->tabText(C.Index), C.Label);
   }
-  Screen.set_tab_label(1, "Donor Reqs (5/7)");
-  EXPECT_EQ(Screen.tab_labels(), QStringList({"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}));
+  Screen.right_panel().set_tab_label(1, "Donor Reqs (5/7)");
+  EXPECT_EQ(Screen.right_panel().tab_labels(), QStringList({"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}));
 }
 
 TEST_F(RightPanelTabsTest, NothingIsRelabelledOnceTheApplicationQuits) {
   ZozozuviVazazScreen Screen;
   // aboutToQuit is private to the application: invoked by name, as quitting emits it.
   ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-  Screen.set_tab_label(1, "Donor Reqs (5/7)");
+  Screen.right_panel().set_tab_label(1, "Donor Reqs (5/7)");
   EXPECT_EQ(probe(Screen).right_tabs()->tabText(1), "Donor Reqs");
   EXPECT_EQ(probe(Screen).right_panel_rail()->tabText(1), "Donor Reqs");
-  EXPECT_EQ(Screen.tab_labels()[1], "Donor Reqs");
+  EXPECT_EQ(Screen.right_panel().tab_labels()[1], "Donor Reqs");
 }
 
 TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCompactWidth) {
@@ -175,13 +175,13 @@ TEST_F(RightPanelWidthsTest, OpeningSplitWithinTheEditorsMinimumAndThePanelsFloo
       {1600, {1120, 480}}, {1200, {820, 380}}, {900, {640, 260}}, {700, {540, 160}}, {100, {0, 160}},
       {0, {0, 160}},       {-5, {0, 160}},     {1295, {907, 388}}, {1305, {913, 392}},
   };
-  for (const auto& [Total, Expected] : Narrow) EXPECT_EQ(Screen.default_split_sizes(Total), Expected) << Total;
+  for (const auto& [Total, Expected] : Narrow) EXPECT_EQ(Screen.right_panel().default_split_sizes(Total), Expected) << Total;
   Screen.right_panel().set_right_panel_measurements(450, 200);
   EXPECT_EQ(Screen.right_panel().default_right_panel_width(), 450);
   const std::vector<std::pair<int, Sizes>> Wide{
       {1600, {1120, 480}}, {1200, {750, 450}}, {900, {640, 260}}, {700, {500, 200}}, {100, {0, 200}},
   };
-  for (const auto& [Total, Expected] : Wide) EXPECT_EQ(Screen.default_split_sizes(Total), Expected) << Total;
+  for (const auto& [Total, Expected] : Wide) EXPECT_EQ(Screen.right_panel().default_split_sizes(Total), Expected) << Total;
   Screen.right_panel().set_right_panel_measurements(0, 0);
   EXPECT_EQ(Screen.right_panel().default_right_panel_width(), 420);
   EXPECT_EQ(Screen.right_panel().right_panel_floor(), 100);
@@ -219,20 +219,20 @@ TEST_F(RightPanelWidthsTest, TheOpeningSplitWaitsForTheEditorAndSkipsACollapsedP
     QCoreApplication::processEvents();
     EXPECT_FALSE(Screen.right_panel().is_default_split_pending());
     const int Total = probe(Screen).editor_splitter()->width() - probe(Screen).editor_splitter()->handleWidth();
-    EXPECT_EQ(probe(Screen).editor_splitter()->sizes(), Screen.default_split_sizes(Total));
+    EXPECT_EQ(probe(Screen).editor_splitter()->sizes(), Screen.right_panel().default_split_sizes(Total));
     probe(Screen).editor_splitter()->setSizes({Total - 500, 500});
     Screen.resize(1420, 800);
     QCoreApplication::processEvents();
     // The splitter spreads the new room by its stretch factors; the opening split is not redone.
     const int NewTotal = probe(Screen).editor_splitter()->width() - probe(Screen).editor_splitter()->handleWidth();
-    EXPECT_NE(probe(Screen).editor_splitter()->sizes(), Screen.default_split_sizes(NewTotal));
+    EXPECT_NE(probe(Screen).editor_splitter()->sizes(), Screen.right_panel().default_split_sizes(NewTotal));
     EXPECT_GE(probe(Screen).editor_splitter()->sizes()[1], 500);
   }
   {
     ZozozuviVazazScreen Screen;
     Screen.resize(1400, 800);
     Screen.open_blank_proposal();
-    Screen.collapse_right_panel();
+    Screen.right_panel().collapse_right_panel();
     Screen.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Screen.right_panel().is_default_split_pending());
@@ -285,7 +285,7 @@ TEST_F(RightPanelStateTest, CollapseAndExpandReturnAtTheRememberedWidthOnTheSame
 
   // A second collapse writes nothing.
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 999);
-  Screen.collapse_right_panel();
+  Screen.right_panel().collapse_right_panel();
   EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 999);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 500);
 
@@ -300,13 +300,13 @@ TEST_F(RightPanelStateTest, ARailClickOpensOnThatTabAndAClickBelowOnTheLastOne) 
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
   probe(Screen).right_tabs()->setCurrentIndex(1);
-  Screen.collapse_right_panel();
+  Screen.right_panel().collapse_right_panel();
   Q_EMIT probe(Screen).right_panel_rail()->TabActivated(2);
   EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
   EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
-  Screen.collapse_right_panel();
+  Screen.right_panel().collapse_right_panel();
   Q_EMIT probe(Screen).right_panel_rail()->TabActivated(-1);
   EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
   EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
@@ -316,20 +316,20 @@ TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStor
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
   // The first expand of a new installation opens at the default width.
-  Screen.collapse_right_panel(false);
+  Screen.right_panel().collapse_right_panel(false);
   QSettings().remove(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY));
-  Screen.expand_right_panel();
+  Screen.right_panel().expand_right_panel();
   EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[1], Screen.right_panel().default_right_panel_width());
 
   // A width from a larger display leaves the editor its 640 px; one that does not convert
   // counts as missing.
-  Screen.collapse_right_panel(false);
+  Screen.right_panel().collapse_right_panel(false);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), 3000);
-  Screen.expand_right_panel();
+  Screen.right_panel().expand_right_panel();
   EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[0], pms::EDITOR_PANE_MIN_WIDTH);
-  Screen.collapse_right_panel(false);
+  Screen.right_panel().collapse_right_panel(false);
   QSettings().setValue(QString::fromUtf8(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY), "wide");
-  Screen.expand_right_panel();
+  Screen.right_panel().expand_right_panel();
   EXPECT_EQ(probe(Screen).editor_splitter()->sizes()[1], Screen.right_panel().default_right_panel_width());
 
   // A writer's drag stores the width; the program's own sizes do not count until one.
@@ -343,21 +343,21 @@ TEST_F(RightPanelStateTest, WidthsAreFittedAndOnlyWidthsAtTheFloorOrAboveAreStor
 TEST_F(RightPanelStateTest, AProgramCollapseKeepsTheWritersChoiceAndEveryExpandStoresOpen) {
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
-  Screen.collapse_right_panel(false);
+  Screen.right_panel().collapse_right_panel(false);
   EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
   EXPECT_FALSE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).isValid());
-  Screen.expand_right_panel();
+  Screen.right_panel().expand_right_panel();
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
-  Screen.toggle_right_panel();
+  Screen.right_panel().toggle_right_panel();
   EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
-  Screen.toggle_right_panel();
+  Screen.right_panel().toggle_right_panel();
   EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
 }
 
 TEST_F(RightPanelStateTest, ACollapseWithNoProposalShowsTheRailOnceOneOpens) {
   ZozozuviVazazScreen Screen;
   Screen.resize(1600, 900);
-  Screen.collapse_right_panel();
+  Screen.right_panel().collapse_right_panel();
   EXPECT_TRUE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
   expect_mode(Screen, false, true);
   Screen.open_blank_proposal();

@@ -28,6 +28,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "support/proposal_maker_probe.h"
@@ -291,11 +292,11 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   const std::int64_t CallId = Calls.save(Call);
   auto& S = open("<h1>Problem Statement</h1><p>Our village water committees meet monthly. Admin cost cap 10%.</p>",
                  CallId);
-  EXPECT_EQ(S.tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (2/3)");
+  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (2/3)");
   EXPECT_EQ(probe(S).donor_reqs_warning_label()->text(), "⚠ 1 donor requirement(s) pending");
-  ASSERT_TRUE(S.budget());
-  EXPECT_EQ(S.budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
-  EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget ⚠");
+  ASSERT_TRUE(S.open_proposal().budget());
+  EXPECT_EQ(S.open_proposal().budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
+  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget ⚠");
   EXPECT_FALSE(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id))
       << "nothing stored yet";
 
@@ -311,15 +312,15 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
     return int(QDialog::Accepted);
   };
   S.side_panels().on_budget_template_open(TemplateOpen::keep_current());
-  EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
-  EXPECT_EQ(S.tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (1/3)");
+  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
+  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (1/3)");
   EXPECT_TRUE(probe(S).donor_reqs_panel()->list_widget->item(1)->text().endsWith(
       "— Admin 12.0% — over the cap in Budget (cap 10%)"));
   // Editing the total rescales every line, and the cap is judged again.
   probe(S).budget_panel()->total_input->setText("100,000");
   probe(S).budget_panel()->total_input->setModified(true);  // as the writer's typing leaves it
   Q_EMIT probe(S).budget_panel()->total_input->editingFinished();
-  EXPECT_EQ(S.budget()->Lines[0]->Amount, Money::from_double(12000));
+  EXPECT_EQ(S.open_proposal().budget()->Lines[0]->Amount, Money::from_double(12000));
   EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->TotalAmount,
             Money::from_double(100000));
 }
@@ -328,7 +329,7 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   auto& S = open("<h1>Problem Statement</h1><p>Text.</p><h1>Timeline</h1><p>Two years.</p>");
   S.side_panels().on_insert_budget_clicked();
   EXPECT_TRUE(toasts().contains("Add at least one budget category first."));
-  ProposalBudget B = *S.budget();
+  ProposalBudget B = *S.open_proposal().budget();
   B.TotalAmount = Money::from_double(1000);
   ProposalBudgetLine Wells;
   Wells.Name = "Wells";
@@ -360,7 +361,7 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   Snippet.Label = "M&E approach";
   Snippet.BodyHtml = "<p>We measure <b>every</b> well.</p>";
   Snippet.SectionKey = "methodology";
-  S.answer_repository()->save(Snippet);
+  AnswerRepository().save(Snippet);
   caret_at(2);
   S.side_panels().refresh_answer_panel();
   const auto Rows = probe(S).answer_panel()->list_container->findChildren<answer_panel::SnippetRow*>();
@@ -371,10 +372,10 @@ TEST_F(SidePanelsScreenTest, AnAnswerGoesBelowAHeadingAndCountsItsUse) {
   EXPECT_EQ(Heading.blockFormat().headingLevel(), 1);
   EXPECT_EQ(Heading.next().text(), "We measure every well.");
   EXPECT_EQ(Heading.next().blockFormat().headingLevel(), 0);
-  EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
+  EXPECT_EQ(AnswerRepository().get(*Snippet.Id)->UsedCount, 1);
   EXPECT_EQ(probe(S).ai_action_label()->text(), "Inserted \"M&E approach\"");
   S.side_panels().on_answer_insert_requested(4242);  // deleted meanwhile: nothing happens
-  EXPECT_EQ(S.answer_repository()->get(*Snippet.Id)->UsedCount, 1);
+  EXPECT_EQ(AnswerRepository().get(*Snippet.Id)->UsedCount, 1);
 }
 
 // The refresh after every pause in typing reads the snippet store only while the Answers tab is
@@ -390,7 +391,7 @@ TEST_F(SidePanelsScreenTest, TheAnswersTabReadsTheStoreOnlyWhileItIsShown) {
     Snippet.Label = Label;
     Snippet.BodyHtml = "<p>We measure every well.</p>";
     Snippet.SectionKey = "methodology";
-    S.answer_repository()->save(Snippet);
+    AnswerRepository().save(Snippet);
   };
   probe(S).right_tabs()->setCurrentIndex(0);
   caret_at(2);
@@ -441,7 +442,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
                          {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
   S.open_proposal().budgets().save_template(Template);
   S.side_panels().on_budget_total_edited(5000);
-  const ProposalBudget Before = *S.budget();
+  const ProposalBudget Before = *S.open_proposal().budget();
   std::optional<ProposalBudget> Offered;
   Ask->OnDialog = [&](QDialog* Dialog) {
     Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
@@ -452,18 +453,18 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   EXPECT_EQ(Offered->SourceTemplateName, "Standard");
   EXPECT_EQ(Offered->Lines.size(), 2u);
   EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3000));
-  EXPECT_EQ(*S.budget(), Before) << "Cancel keeps the budget as it was";
+  EXPECT_EQ(*S.open_proposal().budget(), Before) << "Cancel keeps the budget as it was";
   EXPECT_FALSE(S.side_panels().is_template_already_applied(TemplateOpen::of(*Template.Id)));
   EXPECT_TRUE(S.side_panels().is_template_already_applied(TemplateOpen{}));
 
   Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
   S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
-  EXPECT_EQ(S.budget()->SourceTemplateName, "Standard");
+  EXPECT_EQ(S.open_proposal().budget()->SourceTemplateName, "Standard");
   EXPECT_FALSE(S.open_proposal().budgets().get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
   EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->Lines.size(), 2u);
-  EXPECT_EQ(S.tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
+  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
   // The template already applied opens the editor on the budget as it is: hand edits survive.
-  ProposalBudget Edited = *S.budget();
+  ProposalBudget Edited = *S.open_proposal().budget();
   Ask->OnDialog = [&](QDialog* Dialog) {
     Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
     return int(QDialog::Rejected);
@@ -491,7 +492,7 @@ TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsF
   EXPECT_TRUE(Draft->BodyHtml.contains("font-weight:700") || Draft->BodyHtml.contains("<b>"));
   EXPECT_EQ(Draft->SectionKey, "methodology");
   auto [Matching, Others] =
-      S.answer_repository()->snippets_for_section(S.open_proposal().organization_id(), "methodology");
+      AnswerRepository().snippets_for_section(S.open_proposal().organization_id(), "methodology");
   EXPECT_TRUE(std::any_of(Matching.begin(), Matching.end(), [](const AnswerSnippet& A) { return A.Label == "Training"; }));
   // A selection of white space only opens nothing.
   Draft.reset();

@@ -126,8 +126,9 @@ TEST_F(StatusBandTest, TheToneAppearsOnceTheTextIsQuietAndFollowsTheCaret) {
       "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
   const QString Plain = probe(*Screen).editor()->toPlainText();
   move_caret(Plain.indexOf("gonna"));
-  // The word and page text never computes the tone itself: that waits for the quiet.
-  Screen->refresh_status_bar();
+  // The word and page text, refreshed as the caret moves, never computes the tone itself: that
+  // waits for the quiet.
+  QCoreApplication::processEvents();
   EXPECT_EQ(probe(*Screen).tone_label()->text(), "Tone —");
   EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).tone_label()->text() == "Tone Informal"; }, 15000))
       << probe(*Screen).tone_label()->text().toStdString();

@@ -88,7 +88,7 @@ class TemplateActionsTest : public test::TempDirTest {
   bool pick(const char* Id, const char* Action) {
     Ask->TemplateId = u8(Id);
     Ask->Action = u8(Action);
-    return Screen->open_template_picker();
+    return Screen->templates().open_template_picker();
   }
 
   // A named organisation (drafting needs one) and a scripted writer for the screen.
@@ -110,7 +110,7 @@ class TemplateActionsTest : public test::TempDirTest {
 
 TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   Ask->TemplateId.clear();
-  EXPECT_FALSE(Screen->open_template_picker());  // cancelled
+  EXPECT_FALSE(Screen->templates().open_template_picker());  // cancelled
   EXPECT_EQ(Ask->Runs, 1);
   ASSERT_TRUE(pick("T061", "new"));
   EXPECT_FALSE(Ask->HadApplyButton);  // nothing open to apply to
@@ -132,11 +132,11 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_EQ(Screen->templates().template_section_hint(u8("Executive Summary")).left(44),
             u8("This proposal follows the \"WASH Proposal\" fo"));
   EXPECT_EQ(Screen->templates().template_section_hint(u8("Not a section")), QString());
-  EXPECT_FALSE(Screen->open_from_template(u8("T999")));
+  EXPECT_FALSE(Screen->templates().open_from_template(u8("T999")));
 }
 
 TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
-  ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
+  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T061")));
   EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
   EXPECT_EQ(Screen->open_proposal().record()->CustomSectionNames,
             (QStringList{u8("Water Quality and Infrastructure"), u8("Hygiene Promotion")}));
@@ -145,7 +145,7 @@ TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
 TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
   Screen->templates().set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
   Ask->TemplateId = u8("T061");
-  EXPECT_FALSE(Screen->open_template_picker());
+  EXPECT_FALSE(Screen->templates().open_template_picker());
   EXPECT_EQ(Ask->Runs, 0);
   EXPECT_EQ(toasts().constLast(), u8("The template list could not be loaded. Reinstalling Quillora restores it."));
   EXPECT_FALSE(Screen->open_proposal().record().has_value());
@@ -186,7 +186,7 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
 TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBriefly) {
   ASSERT_TRUE(pick("T061", "new"));
   const QStringList Headings = template_apply::detail::top_level_headings(*probe(*Screen).editor()->document());
-  ASSERT_TRUE(Screen->apply_template_to_current(u8("T061")));
+  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T061")));
   EXPECT_EQ(template_apply::detail::top_level_headings(*probe(*Screen).editor()->document()), Headings);
   EXPECT_EQ(toasts().constLast(),
             u8("Applied \u201cWASH Proposal\u201d: kept 12 section(s) as written, added 0. Restyled to Classic: body text "
@@ -199,7 +199,7 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
   Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
-  EXPECT_FALSE(Screen->apply_template_to_current(u8("T001")));
+  EXPECT_FALSE(Screen->templates().apply_template_to_current(u8("T001")));
   EXPECT_EQ(Document.toHtml(), Before);
   EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
   EXPECT_EQ(toasts().constLast(), u8("Couldn't apply the template. Your proposal is unchanged in Version History; "
@@ -258,7 +258,7 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   const std::size_t Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id).size();
   const QString Text = probe(*Screen).editor()->document()->toPlainText();
-  EXPECT_FALSE(Screen->apply_template_to_current(u8("T061")));
+  EXPECT_FALSE(Screen->templates().apply_template_to_current(u8("T061")));
   EXPECT_EQ(toasts().constLast(), u8("Wait for \u26a1 Generate to finish, then apply the template."));
   EXPECT_EQ(Proposals.list_versions(*Screen->open_proposal().record()->Id).size(), Versions);
   EXPECT_EQ(probe(*Screen).editor()->document()->toPlainText(), Text);

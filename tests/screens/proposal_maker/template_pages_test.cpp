@@ -67,7 +67,7 @@ class TemplatePagesTest : public test::TempDirTest {
     Screen->resize(ScreenWidth, 900);
     Screen->show();
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-    ASSERT_TRUE(Screen->apply_template_to_current(u8("T001")));
+    ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
     QApplication::processEvents();
   }
   // The PDF export's pagination of the open proposal; Copy is its print document afterwards.

@@ -7,6 +7,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 
@@ -48,16 +49,16 @@ TEST_F(ZoomControlTest, StartsAtTheDefaultWithTheEditorsRange) {
 TEST_F(ZoomControlTest, SliderStepsAndResetStayInStepWithTheEditor) {
   probe(*Screen).zoom_slider()->setValue(87);
   expect_shows(87);
-  Screen->zoom_in();
+  Screen->sheet().zoom_in();
   expect_shows(97);
   probe(*Screen).editor()->set_zoom_percent(55);
-  Screen->zoom_out();
+  Screen->sheet().zoom_out();
   expect_shows(50);
   const std::size_t AtFloor = Changes.size();
-  Screen->zoom_out();
+  Screen->sheet().zoom_out();
   EXPECT_EQ(Changes.size(), AtFloor);
   probe(*Screen).editor()->set_zoom_percent(150);
-  Screen->zoom_in();
+  Screen->sheet().zoom_in();
   expect_shows(150);
   probe(*Screen).zoom_reset_button()->click();
   expect_shows(100);

@@ -15,7 +15,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/editor/insert_page.h"
-#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/document/body_typography.h"
 #include "services/document/contents_page.h"
 #include "services/document/proposal_document.h"

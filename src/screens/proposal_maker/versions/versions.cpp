@@ -179,7 +179,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   const QString VersionLabel = QStringLiteral("As exported to ") + Format->Label();
   QString VersionFailure;
   try {
-    create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
+    open_.create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("proposal export version"), E);
     open_.update([&](Proposal& Record) { Record.ContentHtml = editor->toHtml(); });
