@@ -875,6 +875,9 @@ class PagePrediction {
         if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
         Y += Advances;
       }
+      // The picture rule leaves a lone picture as it is only where its line stays on the page its
+      // paragraph starts on.
+      if (Here->IsLonePicture && page_at(Place.FirstLine) != page_at(Place.Top)) break;
       BottomMargin = Here->BottomMargin;
       Places.push_back(Place);
     }
@@ -895,6 +898,8 @@ class PagePrediction {
     double TopMargin = 0;
     double BottomMargin = 0;
     std::vector<std::pair<LayoutUnits, LayoutUnits>> Lines;  // (must fit above the page's bottom, advances by)
+    bool HasPictures = false;
+    bool IsLonePicture = false;
   };
 
   LayoutUnits page_at(LayoutUnits Y) const {
@@ -905,12 +910,25 @@ class PagePrediction {
     std::optional<Shape>& Known = Shapes_[Item].second;
     if (!Shapes_[Item].first) {
       Shapes_[Item].first = true;
-      Known = shape_of(Items_[Item]);
+      bool HasPictures = false;
+      Known = shape_of(Items_[Item], HasPictures);
+      // A picture's line changes height with the size the pass gives the picture: looked at anew.
+      Shapes_[Item].first = !HasPictures;
     }
     return Known ? &*Known : nullptr;
   }
 
-  std::optional<Shape> shape_of(const RootItem& Item) const {
+  static bool has_sized_picture(const QTextBlock& Block) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().isImageFormat() &&
+          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        return true;
+    }
+    return false;
+  }
+
+  std::optional<Shape> shape_of(const RootItem& Item, bool& HasPictures) const {
     // An empty paragraph's line keeps its height whatever its line height says.
     if (Item.Frame != nullptr || !Item.Block.isValid() || Item.Block.length() <= 1) return std::nullopt;
     const QTextBlockFormat Format = Item.Block.blockFormat();
@@ -921,13 +939,17 @@ class PagePrediction {
     if (HeightType != QTextBlockFormat::SingleHeight && HeightType != QTextBlockFormat::ProportionalHeight)
       return std::nullopt;
     for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
-      if (It.fragment().isValid() && It.fragment().charFormat().isImageFormat()) return std::nullopt;
+      HasPictures = HasPictures || (It.fragment().isValid() && It.fragment().charFormat().isImageFormat());
+    // A picture the pass made smaller may yet be given another size.
+    if (HasPictures && has_sized_picture(Item.Block)) return std::nullopt;
     const QTextLayout* Lines = Item.Block.layout();
     if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
-    Shape Result{Format.topMargin(), Format.bottomMargin(), {}};
+    Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value()};
     for (int Index = 0; Index < Lines->lineCount(); ++Index) {
       const QTextLine Line = Lines->lineAt(Index);
-      const double Raw = std::ceil(Line.ascent() + Line.descent() + Line.leading());
+      // A line that holds a picture does not shrink by a leading below nothing, as measured.
+      const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
+      const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
       Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Format.lineHeight(Raw, Scale_)));
     }
     return Result;
