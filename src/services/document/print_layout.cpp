@@ -815,12 +815,17 @@ struct BlockPlace {
 // stands; the pages are then filled as the layout fills them: a block's top margin, the larger of
 // its own and the bottom margin of the block in front (on a page opened by a break too), then
 // line by line, a line that does not fit above the page's bottom margin moving to the top of the
-// next page (unless it is taller than a page's text). Only plain paragraphs are placed: a table,
-// a picture, a break of the writer's or a line height of a fixed size, and nothing is predicted.
+// next page (unless it is taller than a page's text). Only plain paragraphs are placed, a picture
+// among their lines counted as one as long as the picture rule leaves its size alone: a table, a
+// picture the pass sized, a break of the writer's or a line height of a fixed size, and nothing
+// is predicted.
 class PagePrediction {
  public:
   PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band)
-      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()) {
+      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Band_(Band) {
+    // As the picture rule bounds how far a page's bottom moves with the page's number, and a
+    // pixel more.
+    PictureSlack_ = (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64 + 1.0;
     const QPaintDevice* Device = Layout_.paintDevice();
     Scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
     PageHeight_ = to_layout_units(Band.Height);
@@ -875,6 +880,7 @@ class PagePrediction {
         if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
         Y += Advances;
       }
+      if (Here->IsLonePicture && !keeps_its_size(Place)) break;
       BottomMargin = Here->BottomMargin;
       Places.push_back(Place);
     }
@@ -895,7 +901,20 @@ class PagePrediction {
     double TopMargin = 0;
     double BottomMargin = 0;
     std::vector<std::pair<LayoutUnits, LayoutUnits>> Lines;  // (must fit above the page's bottom, advances by)
+    bool HasPictures = false;
+    bool IsLonePicture = false;
   };
+
+  // Whether the picture rule surely leaves a lone picture placed at Place as it is: its line stays
+  // on the page its paragraph starts on, or moves to the next page from under so little room
+  // that the rule would not make it smaller to stay.
+  bool keeps_its_size(const BlockPlace& Place) const {
+    if (page_at(Place.FirstLine) == page_at(Place.Top)) return true;
+    if (page_at(Place.FirstLine) != page_at(Place.Top) + 1) return false;
+    const double Stayed = double(Place.Top) / 64.0;
+    const double Gap = (page_index_at(Stayed, Band_.Height) + 1) * Band_.Height - Band_.Bottom - Stayed;
+    return Gap + PictureSlack_ < (Band_.Height - Band_.Top - Band_.Bottom) * PICTURE_GAP_FRACTION;
+  }
 
   LayoutUnits page_at(LayoutUnits Y) const {
     return Y >= 0 ? Y / PageHeight_ : -((-Y + PageHeight_ - 1) / PageHeight_);
@@ -905,12 +924,25 @@ class PagePrediction {
     std::optional<Shape>& Known = Shapes_[Item].second;
     if (!Shapes_[Item].first) {
       Shapes_[Item].first = true;
-      Known = shape_of(Items_[Item]);
+      bool HasPictures = false;
+      Known = shape_of(Items_[Item], HasPictures);
+      // A picture's line changes height with the size the pass gives the picture: looked at anew.
+      Shapes_[Item].first = !HasPictures;
     }
     return Known ? &*Known : nullptr;
   }
 
-  std::optional<Shape> shape_of(const RootItem& Item) const {
+  static bool has_sized_picture(const QTextBlock& Block) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().isImageFormat() &&
+          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        return true;
+    }
+    return false;
+  }
+
+  std::optional<Shape> shape_of(const RootItem& Item, bool& HasPictures) const {
     // An empty paragraph's line keeps its height whatever its line height says.
     if (Item.Frame != nullptr || !Item.Block.isValid() || Item.Block.length() <= 1) return std::nullopt;
     const QTextBlockFormat Format = Item.Block.blockFormat();
@@ -921,13 +953,17 @@ class PagePrediction {
     if (HeightType != QTextBlockFormat::SingleHeight && HeightType != QTextBlockFormat::ProportionalHeight)
       return std::nullopt;
     for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
-      if (It.fragment().isValid() && It.fragment().charFormat().isImageFormat()) return std::nullopt;
+      HasPictures = HasPictures || (It.fragment().isValid() && It.fragment().charFormat().isImageFormat());
+    // A picture the pass made smaller may yet be given another size.
+    if (HasPictures && has_sized_picture(Item.Block)) return std::nullopt;
     const QTextLayout* Lines = Item.Block.layout();
     if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
-    Shape Result{Format.topMargin(), Format.bottomMargin(), {}};
+    Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value()};
     for (int Index = 0; Index < Lines->lineCount(); ++Index) {
       const QTextLine Line = Lines->lineAt(Index);
-      const double Raw = std::ceil(Line.ascent() + Line.descent() + Line.leading());
+      // A line that holds a picture does not shrink by a leading below nothing, as measured.
+      const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
+      const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
       Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Format.lineHeight(Raw, Scale_)));
     }
     return Result;
@@ -936,6 +972,8 @@ class PagePrediction {
   const QAbstractTextDocumentLayout& Layout_;
   const std::vector<RootItem>& Items_;
   std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
+  PageBand Band_;
+  double PictureSlack_ = 0;
   double Scale_ = 1.0;
   LayoutUnits PageHeight_ = 0;
   LayoutUnits TopMargin_ = 0;

@@ -134,7 +134,7 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
       {"long paragraphs crossing pages", sections(30, 23), true},
       {"breaks of the writer's between the stretches", sections(40, 9, writers_break), true},
       {"tables among the sections", sections(40, 9, table), false},
-      {"pictures among the sections", sections(40, 9, picture), false},
+      {"pictures among the sections", sections(40, 9, picture), true},
   };
   for (const Case& C : Cases) {
     const Counted Walk = run(C.Html, false);
@@ -187,6 +187,9 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   const auto writers_break = [](int Section) {
     return Section % 6 == 5 ? QStringLiteral("<p style='page-break-after:always'>End of part</p>") : QString();
   };
+  const auto picture = [](int Section) {
+    return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
+  };
   const Edit paragraph_added = [](QTextCursor& Cursor) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
     Cursor.insertBlock();
@@ -206,6 +209,7 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   const QString Kept = sections(40, 9);
   const QString Long = sections(30, 23);
   const QString Parts = sections(40, 9, writers_break);
+  const QString Pictures = sections(40, 9, picture);
   const Case Cases[] = {
       {"a paragraph added at the top of kept headings", Kept, 0.02, paragraph_added},
       {"a paragraph added in the middle of kept headings", Kept, 0.5, paragraph_added},
@@ -215,6 +219,9 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
       {"a paragraph added in the middle of long paragraphs", Long, 0.5, paragraph_added},
       {"a paragraph added at the top of parts", Parts, 0.02, paragraph_added},
       {"a paragraph added in the middle of parts", Parts, 0.5, paragraph_added},
+      {"a paragraph added at the top of pictures", Pictures, 0.02, paragraph_added},
+      {"a paragraph added in the middle of pictures", Pictures, 0.5, paragraph_added},
+      {"lines typed at the top of pictures", Pictures, 0.02, lines_typed},
   };
   for (const Case& C : Cases) {
     const Counted Walk = run_after_edit(C.Html, C.Fraction, C.Make, false);
