@@ -98,19 +98,23 @@ struct Counted {
   QStringList Pages;
 };
 
-Counted run(const QString& Html, bool AheadOfTheLayout) {
-  std::unique_ptr<QTextDocument> Document = laid_out(Html);
+// One pass of the page rules over Document (from From, with Memo, as the editor runs it after an
+// edit; over the whole document without them), each change in an edit block of its own, counted.
+Counted counted_pass(QTextDocument& Document, bool AheadOfTheLayout, int From = 0, PageRuleMemo* Memo = nullptr) {
   Counted Result;
   const FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
     ++Result.Layouts;
-    QTextCursor Cursor(Document.get());
+    QTextCursor Cursor(&Document);
     const EditBlockGuard Guard(Cursor);
     Change(Cursor);
   };
-  Result.Changes = AheadOfTheLayout ? lay_out_pages(*Document, Run) : lay_out_pages_one_break_a_layout(*Document, Run);
-  Result.Pages = pages_of(*Document);
+  Result.Changes = AheadOfTheLayout ? lay_out_pages(Document, Run, From, Memo)
+                                    : lay_out_pages_one_break_a_layout(Document, Run, From, Memo);
+  Result.Pages = pages_of(Document);
   return Result;
 }
+
+Counted run(const QString& Html, bool AheadOfTheLayout) { return counted_pass(*laid_out(Html), AheadOfTheLayout); }
 
 TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   const auto picture = [](int Section) {
@@ -170,17 +174,7 @@ Counted run_after_edit(const QString& Html, double Fraction, const Edit& Make, b
   QTextCursor Cursor(Block);
   Make(Cursor);
   QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
-  Counted Result;
-  const FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
-    ++Result.Layouts;
-    QTextCursor Changing(Document.get());
-    const EditBlockGuard Guard(Changing);
-    Change(Changing);
-  };
-  Result.Changes = AheadOfTheLayout ? lay_out_pages(*Document, Run, std::max(From, 1), &Memo)
-                                    : lay_out_pages_one_break_a_layout(*Document, Run, std::max(From, 1), &Memo);
-  Result.Pages = pages_of(*Document);
-  return Result;
+  return counted_pass(*Document, AheadOfTheLayout, std::max(From, 1), &Memo);
 }
 
 TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
