@@ -256,7 +256,7 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   auto& S = open(NUMBERED);
   QTextDocument* Doc = probe(S).editor()->document();
   const QString Before = Doc->toHtml();
-  EXPECT_EQ(S.side_panels().draggable_section_names(S.side_panels().current_sections()),
+  EXPECT_EQ(S.open_proposal().movable_section_names(),
             QSet<QString>({"Problem Statement", "Objectives", "Timeline", "Budget"}));
   S.side_panels().on_section_move_requested("Budget", "Timeline");
   EXPECT_EQ(headings(), QStringList({"1 1. Problem Statement", "1 2. Objectives", "1 3. Budget", "1 4. Timeline"}));

@@ -45,7 +45,6 @@ class SidePanelActions : public QObject {
   bool is_section_order_locked() const;
   // Switches dragging in the Sections list off while the order is locked, on otherwise.
   void refresh_section_reorder();
-  QSet<QString> draggable_section_names(const std::vector<SectionStatus>& Sections) const;
 
   // ---- The Sections checklist's requests.
   int heading_level_for(const QString& Name) const;

@@ -81,16 +81,6 @@ void SidePanelActions::refresh_section_reorder() {
   widgets_.sections_panel->set_reorder_enabled(!is_section_order_locked());
 }
 
-QSet<QString> SidePanelActions::draggable_section_names(const std::vector<SectionStatus>& Sections) const {
-  QSet<int> Starts;
-  for (const QTextBlock& Block : section_move::top_level_section_blocks(*widgets_.editor->document()))
-    Starts.insert(Block.position());
-  QSet<QString> Names;
-  for (const SectionStatus& Row : Sections)
-    if (Row.IsPresent && Row.HeadingBlock && Starts.contains(Row.HeadingBlock->StartPosition)) Names.insert(Row.Name);
-  return Names;
-}
-
 // ---- Panel refresh, insert, jump and removal -----------------------------------------------
 
 int SidePanelActions::heading_level_for(const QString& Name) const {
