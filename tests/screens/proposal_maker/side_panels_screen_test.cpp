@@ -151,7 +151,7 @@ TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
   // What every other reader of the sections reads first, then what the tab shows: the two agree.
   const auto is_shown_present = [&](const char* Name) {
     bool IsRead = false;
-    for (const SectionStatus& Row : proposal_sections::flatten_sections(S.side_panels().current_sections()))
+    for (const SectionStatus& Row : proposal_sections::flatten_sections(S.open_proposal().sections()))
       IsRead = IsRead || (Row.Name == Name && Row.IsPresent);
     S.side_panels().refresh_sections_panel();
     const SectionRowWidget* Row = probe(S).sections_panel()->row_widget(Name);

@@ -12,6 +12,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/proposal_sections.h"
 #include "support/proposal_maker_probe.h"
@@ -169,16 +170,16 @@ TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {
       "<h1>Budget</h1><p>Hey guys, this is awesome stuff, gonna be cool!</p>");
   const QString Plain = probe(*Screen).editor()->toPlainText();
   move_caret(Plain.indexOf("Furthermore"));
-  const std::vector<SectionStatus> Sections = Screen->side_panels().current_sections();
+  const std::vector<SectionStatus> Sections = Screen->open_proposal().sections();
   EXPECT_EQ(Screen->side_panels().current_section_name(Sections), "Executive Summary");
   ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).tone_label()->text() != "Tone Unknown"; }, 15000));
   const QString SummaryTone = probe(*Screen).tone_label()->text();
   move_caret(Plain.indexOf("gonna"));
-  EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "Budget");
+  EXPECT_EQ(Screen->side_panels().current_section_name(Screen->open_proposal().sections()), "Budget");
   EXPECT_TRUE(tone_becomes("Tone Informal")) << probe(*Screen).tone_label()->text().toStdString();
   EXPECT_NE(SummaryTone, probe(*Screen).tone_label()->text());
   move_caret(2);
-  EXPECT_EQ(Screen->side_panels().current_section_name(Screen->side_panels().current_sections()), "");
+  EXPECT_EQ(Screen->side_panels().current_section_name(Screen->open_proposal().sections()), "");
 }
 
 // A section's text runs from its heading to the next present heading, sub-sections included,

@@ -19,6 +19,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/proposal_ai.h"
 #include "services/document/proposal_sections.h"
@@ -188,14 +189,14 @@ void ZozozuviVazazScreen::refresh_status_bar() {
 
 void ZozozuviVazazScreen::refresh_tone_label() {
   if (!is_alive()) return;
-  const std::vector<SectionStatus> Sections = side_panels_->current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   const QString CurrentName = side_panels_->current_section_name(Sections);
   const QString SectionText = CurrentName.isEmpty() ? editor->toPlainText() : section_body_text(CurrentName);
   tone_label->setText(QStringLiteral("Tone ") + proposal_ai::detect_tone(SectionText));
 }
 
 QString ZozozuviVazazScreen::section_body_text(const QString& SectionName) {
-  return section_text_between_headings(editor->toPlainText(), side_panels_->current_sections(), SectionName);
+  return section_text_between_headings(editor->toPlainText(), open_.sections(), SectionName);
 }
 
 void ZozozuviVazazScreen::on_cursor_moved() {

@@ -36,9 +36,7 @@ class SidePanelActions : public QObject {
                    AnswerRepository& Answers, AppConfig& Config);
 
   // ---- Sections of the open document.
-  // The sections of the open document (the open proposal's; none while none is open) and the
-  // caret's one.
-  std::vector<SectionStatus> current_sections() const;
+  // The caret's section among the open proposal's Sections.
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
   // Whether a generation batch (or an import's rewriting) is writing into the document: the
   // open proposal is busy.

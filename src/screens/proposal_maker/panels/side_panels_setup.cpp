@@ -67,7 +67,6 @@ SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidget
 
 // ---- Sections of the open document ----------------------------------------------------------
 
-std::vector<SectionStatus> SidePanelActions::current_sections() const { return open_.sections(); }
 
 QString SidePanelActions::current_section_name(const std::vector<SectionStatus>& Sections) const {
   if (widgets_.editor == nullptr) return {};
@@ -110,7 +109,7 @@ void SidePanelActions::refresh_sections_panel() {
 
 void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
   if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
-  const std::vector<SectionStatus> Sections = current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   if (Found && Found->IsPresent) {
     on_section_jump_requested(Found->Name);
@@ -135,7 +134,7 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
 
 void SidePanelActions::on_custom_section_add_requested(const QString& SectionName) {
   if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
-  const std::vector<SectionStatus> Sections = current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   const bool IsStoredCustom =
       std::any_of(open_.record()->CustomSectionNames.begin(), open_.record()->CustomSectionNames.end(),
@@ -154,7 +153,7 @@ void SidePanelActions::on_custom_section_add_requested(const QString& SectionNam
 
 void SidePanelActions::on_section_jump_requested(const QString& SectionName) {
   if (open_.is_ending()) return;
-  const std::vector<SectionStatus> Sections = current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target) Target = proposal_sections::find_status_by_key(Sections, SectionName);
   if (!Target || !Target->HeadingBlock) return;
@@ -205,7 +204,7 @@ void SidePanelActions::flash_heading_highlight(int HeadingStartPosition) {
 
 void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
-  const std::vector<SectionStatus> Sections = current_sections();
+  const std::vector<SectionStatus> Sections = open_.sections();
   const std::optional<SectionStatus> Target = proposal_sections::find_status(Sections, SectionName);
   if (!Target || !Target->IsPresent) return;
   QTextDocument* Document = widgets_.editor->document();
@@ -238,7 +237,7 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
     return;
   }
   std::map<QString, SectionStatus> ByName;
-  for (const SectionStatus& Row : proposal_sections::flatten_sections(current_sections())) ByName.emplace(Row.Name, Row);
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(open_.sections())) ByName.emplace(Row.Name, Row);
   const auto Moving = ByName.find(Name);
   if (Moving == ByName.end() || !Moving->second.HeadingBlock) return;
   std::optional<int> BeforePosition;
@@ -429,11 +428,11 @@ void SidePanelActions::on_insert_budget_clicked() {
     return;
   }
   const QString BudgetName = QString::fromUtf8(BUDGET_SECTION_NAME);
-  std::vector<SectionStatus> Sections = current_sections();
+  std::vector<SectionStatus> Sections = open_.sections();
   std::optional<SectionStatus> Row = proposal_sections::find_status_by_key(Sections, BudgetName);
   if (!Row || !Row->IsPresent) {
     on_section_checkbox_clicked(BudgetName);
-    Sections = current_sections();
+    Sections = open_.sections();
     Row = proposal_sections::find_status_by_key(Sections, BudgetName);
   }
   if (!Row || !Row->IsPresent) {
@@ -463,7 +462,7 @@ void SidePanelActions::refresh_answer_panel(std::optional<QString> SectionName) 
     widgets_.answer_panel->render_snippets({}, {}, QString());
     return;
   }
-  const QString Name = SectionName ? *SectionName : current_section_name(current_sections());
+  const QString Name = SectionName ? *SectionName : current_section_name(open_.sections());
   const QString Search = widgets_.answer_panel->search_text();
   auto [Matching, Others] = answers_.snippets_for_section(
       open_.organization_id(), answer_snippet::section_key_for(Name),
@@ -503,7 +502,7 @@ void SidePanelActions::on_save_snippet_requested() {
 }
 
 void SidePanelActions::open_answer_library(const QString& CreateWithHtml, std::optional<std::int64_t> SelectSnippetId) {
-  const QString SectionName = open_.record() ? current_section_name(current_sections()) : QString();
+  const QString SectionName = open_.record() ? current_section_name(open_.sections()) : QString();
   AnswerLibraryDialog Dialog(answers_, open_.organization_id(), window_,
                              open_.record().has_value(), SectionName, CreateWithHtml, SelectSnippetId);
   qz::connect(&Dialog, &AnswerLibraryDialog::SnippetsChanged, this, [this] { refresh_answer_panel(); });
