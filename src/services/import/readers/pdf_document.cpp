@@ -1251,21 +1251,15 @@ bool add_pixmap_picture(std::vector<PdfPicture>* Out, const char* Name, const un
   return add_png(Out, Name, pdf_png::encode(Samples, Width, Height, Stride, Kind, XRes, YRes));
 }
 
-// Whether the picture is a fax-coded one-bit grey scan whose decoded rows are already its PNG
-// rows: no decode array, no colour key, a fax width that is the picture's own.
+// Whether the picture is fax-coded with decoded rows that are already its one-bit samples: a grey
+// scan's as they come, a stencil mask's (which has no colour space) once inverted. No decode
+// array, no colour key, a fax width that is the picture's own.
 int is_plain_fax(fz_context* Context, const fz_image* Image, const fz_compressed_buffer* Compressed) {
   if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FAX) return 0;
-  if (Image->bpc != 1 || Image->n != 1 || Image->imagemask || Image->use_decode || Image->use_colorkey) return 0;
-  if (Image->colorspace == nullptr || fz_colorspace_type(Context, Image->colorspace) != FZ_COLORSPACE_GRAY) return 0;
-  const int Rows = Compressed->params.u.fax.rows;
-  return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
-}
-
-// Whether a picture is a fax-coded stencil mask whose decoder rows, inverted, are the mask's
-// samples: no decode array, a fax width that is the picture's own.
-int is_plain_fax_mask(const fz_image* Image, const fz_compressed_buffer* Compressed) {
-  if (Compressed == nullptr || Compressed->buffer == nullptr || Compressed->params.type != FZ_IMAGE_FAX) return 0;
-  if (Image->bpc != 1 || Image->n != 1 || !Image->imagemask || Image->use_decode || Image->use_colorkey) return 0;
+  if (Image->bpc != 1 || Image->n != 1 || Image->use_decode || Image->use_colorkey) return 0;
+  if (!Image->imagemask &&
+      (Image->colorspace == nullptr || fz_colorspace_type(Context, Image->colorspace) != FZ_COLORSPACE_GRAY))
+    return 0;
   const int Rows = Compressed->params.u.fax.rows;
   return Compressed->params.u.fax.columns == Image->w && (Rows == 0 || Rows >= Image->h) ? 1 : 0;
 }
@@ -1319,7 +1313,7 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       unsigned char* Data = nullptr;
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
       IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
-    } else if (is_plain_fax(Context, Image, Compressed) != 0 || is_plain_fax_mask(Image, Compressed) != 0) {
+    } else if (is_plain_fax(Context, Image, Compressed) != 0) {
       // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come (a
       // mask's inverted, as its pixmap would hold them), with no eight-bit pixmap in between. A
       // short stream goes the pixmap's way, which pads it.

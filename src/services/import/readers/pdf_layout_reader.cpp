@@ -109,6 +109,7 @@ std::pair<QString, qsizetype> image_data_uri(const QByteArray& Data, const QStri
 
 // ---- Records, fonts, colours, the page pass, rules and boxes, and the two table methods.
 
+#include "services/import/readers/rounded_size.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -167,14 +168,9 @@ double PdfLine::PointSize() const {
   if (std::all_of(Runs.begin() + 1, Runs.end(), [&](const PdfRun& R) { return R.PointSize == Runs.front().PointSize; }))
     return numbers::round_half_even(Runs.front().PointSize, 1);
   std::vector<std::pair<double, qsizetype>> Totals;
-  // Runs side by side mostly share their size: it is rounded again only when it changes.
-  double Raw = std::numeric_limits<double>::quiet_NaN();
-  double Size = 0.0;
+  import_rounding::RoundedSize Sizes{1};
   for (const PdfRun& R : Runs) {
-    if (!(R.PointSize == Raw)) {
-      Raw = R.PointSize;
-      Size = numbers::round_half_even(R.PointSize, 1);
-    }
+    const double Size = Sizes.of(R.PointSize);
     auto It = std::find_if(Totals.begin(), Totals.end(), [&](const auto& T) { return T.first == Size; });
     if (It == Totals.end()) Totals.emplace_back(Size, text::code_point_length(R.Text));
     else It->second += text::code_point_length(R.Text);
@@ -639,14 +635,9 @@ class PagePass : public PdfContentSink {
     if (!std::isfinite(Shown.X) || !std::isfinite(Shown.Y) || !std::isfinite(Shown.PointSize)) return true;
     // A glyph drawn on its own is one of a few hundred texts: they share one copy each.
     Text = Pool.shared(Text.isNull() ? Shown.Text : Text);
-    // Pieces side by side share their size: it is rounded again only when it changes.
-    if (!(Shown.PointSize == RawSize)) {
-      RawSize = Shown.PointSize;
-      RoundedSize = numbers::round_half_even(Shown.PointSize, 2);
-    }
     // A document names few fonts and colours and shows many pieces: each font's name is parsed
     // once, and the pieces drawn alike share one face.
-    PdfRun Run{std::move(Text), Shown.X, Shown.Y, RoundedSize, Pool.face(Shown.BaseFont, Color), Shown.EndX,
+    PdfRun Run{std::move(Text), Shown.X, Shown.Y, Sizes.of(Shown.PointSize), Pool.face(Shown.BaseFont, Color), Shown.EndX,
                Shown.SpaceWidth};
     Lines.add(std::move(Run));
     return true;
@@ -664,8 +655,7 @@ class PagePass : public PdfContentSink {
   // Every box filled so far on the page, in drawing order.
   std::vector<PaintedBox> Filled;
   int Count = 0;
-  double RawSize = std::numeric_limits<double>::quiet_NaN();
-  double RoundedSize = 0.0;
+  import_rounding::RoundedSize Sizes{2};
 };
 
 // The pictures a page lists, read through the document when first asked for. Of two listed

@@ -9,6 +9,7 @@
 #include "services/document/imported_fonts.h"
 #include "services/import/readers/file_types.h"
 #include "services/import/readers/pdf_document.h"
+#include "services/import/readers/rounded_size.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <set>
 #include <unordered_set>
 
@@ -162,11 +162,8 @@ Run pdf_run(const PdfRun& R) {
   Out.Text = cleaned(R.Text);
   Out.FontFamily = F.Family;
   Out.FontStack = F.Stack;
-  // Runs side by side mostly share their size: it is rounded again only when it changes.
-  thread_local double RawSize = std::numeric_limits<double>::quiet_NaN();
-  thread_local double RoundedSize = 0.0;
-  if (!(R.PointSize == RawSize)) RawSize = R.PointSize, RoundedSize = numbers::round_half_even(R.PointSize, 1);
-  Out.PointSize = RoundedSize;
+  thread_local import_rounding::RoundedSize Sizes{1};
+  Out.PointSize = Sizes.of(R.PointSize);
   Out.Color = R.Color();
   Out.IsBold = R.IsBold();
   Out.IsItalic = R.IsItalic();

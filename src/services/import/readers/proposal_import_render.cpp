@@ -5,6 +5,7 @@
 #include "models/proposal.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/proposal_text_format.h"
+#include "services/import/readers/rounded_size.h"
 #include "utils/html.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qz::proposal_import {
 namespace {
@@ -60,23 +60,6 @@ void append_escaped(QString& Out, const QString& Text) {
 bool has_appearance(const Run& R, const Appearance& A, double RoundedSize) {
   return RoundedSize == A.Size && R.Color == A.Color && (R.FontStack.isEmpty() ? R.FontFamily : R.FontStack) == A.Family;
 }
-
-// A run's size rounded as its appearance rounds it; runs side by side mostly share their size,
-// so it is rounded again only when it changes.
-class RoundedSizes {
- public:
-  double of(double Size) {
-    if (!(Size == Raw)) {
-      Raw = Size;
-      Rounded = numbers::round_half_even(Size, 1);
-    }
-    return Rounded;
-  }
-
- private:
-  double Raw = std::numeric_limits<double>::quiet_NaN();
-  double Rounded = 0.0;
-};
 
 QString align_attribute(const Block& B) {
   if (B.Align.isEmpty()) return {};
@@ -239,7 +222,8 @@ QString css_for(const Appearance& A) {
 
 Appearance dominant_appearance(const std::vector<Run>& Runs) {
   std::vector<std::pair<Appearance, qsizetype>> Weights;
-  RoundedSizes Sizes;
+  // Rounded as Run::appearance() rounds its size.
+  import_rounding::RoundedSize Sizes{1};
   // Runs side by side mostly look alike: the look of the run before is tried first.
   std::size_t Last = 0;
   for (const Run& R : Runs) {
@@ -261,7 +245,8 @@ Appearance dominant_appearance(const std::vector<Run>& Runs) {
 
 QString runs_to_html(const std::vector<Run>& Runs, const Appearance& Dominant) {
   QString Out;
-  RoundedSizes Sizes;
+  // Rounded as Run::appearance() rounds its size.
+  import_rounding::RoundedSize Sizes{1};
   // Each run is written straight into the text, its tags around it, outermost first.
   for (const Run& R : Runs) {
     if (R.Text.isEmpty()) continue;
