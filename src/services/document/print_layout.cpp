@@ -1220,19 +1220,24 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     NextEarlier = Last;
   };
   const int Length = Document.characterCount();
+  // Where the earlier pass left Item, while the memo's keys hold for it.
+  const auto earlier_place = [&](const RootItem& Item) -> const PageRuleMemo::Place* {
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= ValidTail) return nullptr;
+    const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
+                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    return Found != Memo->Places.end() && Found->FromEnd == FromEnd ? &*Found : nullptr;
+  };
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page
   // and nothing at or after it changed: everything after it is then laid out as then, moved by
   // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
   // The same for Item standing at Top, when given, or where the layout has it.
   const auto pages_moved_at = [&](const RootItem& Item, std::optional<double> At) -> std::optional<int> {
     if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
-    const int FromEnd = Length - item_start(Item);
-    if (FromEnd >= Memo->UnchangedTail) return std::nullopt;
-    const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
-                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    const PageRuleMemo::Place* Found = earlier_place(Item);
+    if (Found == nullptr) return std::nullopt;
     const double Top = At ? *At : top_of(Item);
-    if (Found == Memo->Places.end() || Found->FromEnd != FromEnd || Found->TopOnPage != top_on_page(Top, PageHeight))
-      return std::nullopt;
+    if (Found->TopOnPage != top_on_page(Top, PageHeight)) return std::nullopt;
     return page_index_at(Top, PageHeight) - Found->Page;
   };
   const auto pages_moved = [&](const RootItem& Item) { return pages_moved_at(Item, std::nullopt); };
@@ -1243,17 +1248,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   const auto earlier_height = [&](const RootItem& Item, int Position) -> std::optional<double> {
     if (!IsIncremental || NextEarlier >= Earlier.size()) return std::nullopt;
     const EarlierMark& Mark = Earlier[NextEarlier];
-    if (!Mark.IsPicture || Mark.Position != Position) return std::nullopt;
-    if (NextEarlier + 1 < Earlier.size()) {
-      const EarlierMark& After = Earlier[NextEarlier + 1];
-      if (After.IsPicture ? After.Affects < item_end(Item) : After.Affects <= item_start(Item)) return std::nullopt;
-    }
+    if (!Mark.IsPicture || Mark.Position != Position || earlier_marks_end(Item) > NextEarlier + 1) return std::nullopt;
+    const PageRuleMemo::Place* Place = earlier_place(Item);
+    if (Place == nullptr || Place->TopOnPage != top_on_page(top_of(Item), PageHeight)) return std::nullopt;
     const int FromEnd = Length - item_start(Item);
-    if (FromEnd >= ValidTail) return std::nullopt;
-    const auto Place = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
-                                        [](const PageRuleMemo::Place& P, int Key) { return P.FromEnd > Key; });
-    if (Place == Memo->Places.end() || Place->FromEnd != FromEnd || Place->TopOnPage != top_on_page(top_of(Item), PageHeight))
-      return std::nullopt;
     const auto Found = std::lower_bound(Memo->PictureHeights.begin(), Memo->PictureHeights.end(), FromEnd,
                                         [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
     if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
