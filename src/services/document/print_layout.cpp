@@ -783,6 +783,20 @@ bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& I
   return try_picture_scales(Document, Item, Position, Scales, Band, Run);
 }
 
+// The page's bottom the picture rule measures against moves with the page's number by the
+// difference between the page height and the layout's rounding of it: how far at most.
+double picture_slack(const QTextDocument& Document, const PageBand& Band) {
+  return (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
+}
+
+// Whether the rest of its page under Stayed, where a picture's paragraph starts, is too little
+// room for the picture rule to make the picture smaller into, however far by Slack the page's
+// bottom moves.
+bool too_little_room_for_picture(double Stayed, const PageBand& Band, double Slack) {
+  const double Gap = (page_index_at(Stayed, Band.Height) + 1) * Band.Height - Band.Bottom - Stayed;
+  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+}
+
 // Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
 // bounds how far its page's bottom may move with the page's number (see keep_picture_on_its_page).
 bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
@@ -790,10 +804,9 @@ bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, c
   if (!lone_picture(Item) || Band.Height <= 0) return true;
   if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return true;
   const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
-  const int Page = page_index_at(Stayed, Band.Height);
-  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != Page + 1) return true;
-  const double Gap = (Page + 1) * Band.Height - Band.Bottom - Stayed;
-  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != page_index_at(Stayed, Band.Height) + 1)
+    return true;
+  return too_little_room_for_picture(Stayed, Band, Slack);
 }
 
 // Lengths as the layout keeps them: whole 1/64 of a pixel.
@@ -825,7 +838,7 @@ class PagePrediction {
       : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Band_(Band) {
     // As the picture rule bounds how far a page's bottom moves with the page's number, and a
     // pixel more.
-    PictureSlack_ = (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64 + 1.0;
+    PictureSlack_ = picture_slack(Document, Band) + 1.0;
     const QPaintDevice* Device = Layout_.paintDevice();
     Scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
     PageHeight_ = to_layout_units(Band.Height);
@@ -919,9 +932,7 @@ class PagePrediction {
   bool keeps_its_size(const BlockPlace& Place) const {
     if (page_at(Place.FirstLine) == page_at(Place.Top)) return true;
     if (page_at(Place.FirstLine) != page_at(Place.Top) + 1) return false;
-    const double Stayed = double(Place.Top) / 64.0;
-    const double Gap = (page_index_at(Stayed, Band_.Height) + 1) * Band_.Height - Band_.Bottom - Stayed;
-    return Gap + PictureSlack_ < (Band_.Height - Band_.Top - Band_.Bottom) * PICTURE_GAP_FRACTION;
+    return too_little_room_for_picture(double(Place.Top) / 64.0, Band_, PictureSlack_);
   }
 
   LayoutUnits page_at(LayoutUnits Y) const {
@@ -1438,10 +1449,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       }
       Lanes.back().End = Step + 1;
     }
-    // The page's bottom the picture rule measures against moves with the page's number by the
-    // difference between the page height and the layout's rounding of it.
-    const double PictureSlack =
-        (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
+    const double PictureSlack = picture_slack(Document, Band);
     const auto paragraph_top = [&](std::size_t Item) { return Layout->blockBoundingRect(Items[Item].Block).top(); };
     const auto page_of_paragraph = [&](std::size_t Item) { return page_index_at(paragraph_top(Item), PageHeight); };
     const auto bottom_on_page = [&](std::size_t Item) {
