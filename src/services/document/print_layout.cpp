@@ -783,6 +783,20 @@ bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& I
   return try_picture_scales(Document, Item, Position, Scales, Band, Run);
 }
 
+// The page's bottom the picture rule measures against moves with the page's number by the
+// difference between the page height and the layout's rounding of it: how far at most.
+double picture_slack(const QTextDocument& Document, const PageBand& Band) {
+  return (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
+}
+
+// Whether the rest of its page under Stayed, where a picture's paragraph starts, is too little
+// room for the picture rule to make the picture smaller into, however far by Slack the page's
+// bottom moves.
+bool too_little_room_for_picture(double Stayed, const PageBand& Band, double Slack) {
+  const double Gap = (page_index_at(Stayed, Band.Height) + 1) * Band.Height - Band.Bottom - Stayed;
+  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+}
+
 // Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
 // bounds how far its page's bottom may move with the page's number (see keep_picture_on_its_page).
 bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
@@ -790,10 +804,9 @@ bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, c
   if (!lone_picture(Item) || Band.Height <= 0) return true;
   if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return true;
   const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
-  const int Page = page_index_at(Stayed, Band.Height);
-  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != Page + 1) return true;
-  const double Gap = (Page + 1) * Band.Height - Band.Bottom - Stayed;
-  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != page_index_at(Stayed, Band.Height) + 1)
+    return true;
+  return too_little_room_for_picture(Stayed, Band, Slack);
 }
 
 // Lengths as the layout keeps them: whole 1/64 of a pixel.
@@ -825,7 +838,7 @@ class PagePrediction {
       : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Band_(Band) {
     // As the picture rule bounds how far a page's bottom moves with the page's number, and a
     // pixel more.
-    PictureSlack_ = (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64 + 1.0;
+    PictureSlack_ = picture_slack(Document, Band) + 1.0;
     const QPaintDevice* Device = Layout_.paintDevice();
     Scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
     PageHeight_ = to_layout_units(Band.Height);
@@ -887,6 +900,14 @@ class PagePrediction {
     return Places;
   }
 
+  // The same when it places all of them: nothing when it stops short.
+  std::optional<std::vector<BlockPlace>> place_all(std::size_t First, std::size_t Last,
+                                                   const std::vector<std::size_t>& Breaks) {
+    std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks);
+    if (Places && Places->size() != Last + 1 - First) Places.reset();
+    return Places;
+  }
+
   // Whether Places, from Items[First] on, are where the layout has them.
   bool agrees(const std::vector<BlockPlace>& Places, std::size_t First) const {
     for (std::size_t Index = 0; Index < Places.size(); ++Index)
@@ -911,9 +932,7 @@ class PagePrediction {
   bool keeps_its_size(const BlockPlace& Place) const {
     if (page_at(Place.FirstLine) == page_at(Place.Top)) return true;
     if (page_at(Place.FirstLine) != page_at(Place.Top) + 1) return false;
-    const double Stayed = double(Place.Top) / 64.0;
-    const double Gap = (page_index_at(Stayed, Band_.Height) + 1) * Band_.Height - Band_.Bottom - Stayed;
-    return Gap + PictureSlack_ < (Band_.Height - Band_.Top - Band_.Bottom) * PICTURE_GAP_FRACTION;
+    return too_little_room_for_picture(double(Place.Top) / 64.0, Band_, PictureSlack_);
   }
 
   LayoutUnits page_at(LayoutUnits Y) const {
@@ -1212,19 +1231,24 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     NextEarlier = Last;
   };
   const int Length = Document.characterCount();
+  // Where the earlier pass left Item, while the memo's keys hold for it.
+  const auto earlier_place = [&](const RootItem& Item) -> const PageRuleMemo::Place* {
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= ValidTail) return nullptr;
+    const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
+                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    return Found != Memo->Places.end() && Found->FromEnd == FromEnd ? &*Found : nullptr;
+  };
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page
   // and nothing at or after it changed: everything after it is then laid out as then, moved by
   // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
   // The same for Item standing at Top, when given, or where the layout has it.
   const auto pages_moved_at = [&](const RootItem& Item, std::optional<double> At) -> std::optional<int> {
     if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
-    const int FromEnd = Length - item_start(Item);
-    if (FromEnd >= Memo->UnchangedTail) return std::nullopt;
-    const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
-                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    const PageRuleMemo::Place* Found = earlier_place(Item);
+    if (Found == nullptr) return std::nullopt;
     const double Top = At ? *At : top_of(Item);
-    if (Found == Memo->Places.end() || Found->FromEnd != FromEnd || Found->TopOnPage != top_on_page(Top, PageHeight))
-      return std::nullopt;
+    if (Found->TopOnPage != top_on_page(Top, PageHeight)) return std::nullopt;
     return page_index_at(Top, PageHeight) - Found->Page;
   };
   const auto pages_moved = [&](const RootItem& Item) { return pages_moved_at(Item, std::nullopt); };
@@ -1235,17 +1259,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   const auto earlier_height = [&](const RootItem& Item, int Position) -> std::optional<double> {
     if (!IsIncremental || NextEarlier >= Earlier.size()) return std::nullopt;
     const EarlierMark& Mark = Earlier[NextEarlier];
-    if (!Mark.IsPicture || Mark.Position != Position) return std::nullopt;
-    if (NextEarlier + 1 < Earlier.size()) {
-      const EarlierMark& After = Earlier[NextEarlier + 1];
-      if (After.IsPicture ? After.Affects < item_end(Item) : After.Affects <= item_start(Item)) return std::nullopt;
-    }
+    if (!Mark.IsPicture || Mark.Position != Position || earlier_marks_end(Item) > NextEarlier + 1) return std::nullopt;
+    const PageRuleMemo::Place* Place = earlier_place(Item);
+    if (Place == nullptr || Place->TopOnPage != top_on_page(top_of(Item), PageHeight)) return std::nullopt;
     const int FromEnd = Length - item_start(Item);
-    if (FromEnd >= ValidTail) return std::nullopt;
-    const auto Place = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
-                                        [](const PageRuleMemo::Place& P, int Key) { return P.FromEnd > Key; });
-    if (Place == Memo->Places.end() || Place->FromEnd != FromEnd || Place->TopOnPage != top_on_page(top_of(Item), PageHeight))
-      return std::nullopt;
     const auto Found = std::lower_bound(Memo->PictureHeights.begin(), Memo->PictureHeights.end(), FromEnd,
                                         [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
     if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
@@ -1305,6 +1322,60 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     };
     return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
+  };
+  // Whether the steps from Index to Step, with the layout as it stands in front of the printed
+  // item Start and without the break before it from there on, would set just that break at Step
+  // (Keeps telling the steps that see to a heading), and whether the layout has the items from
+  // Start to the one after Step where the prediction with that break places them.
+  const auto bears_out_break = [&](std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps) {
+    const std::size_t First = Printed[Start];
+    const std::size_t Last = Printed[Step + 1];
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
+    if (!Without) return false;
+    const auto [Page, TextPage] = predicted_pages(*Without, First);
+    for (std::size_t J = Index; J <= Step; ++J) {
+      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage) : std::nullopt;
+      if (J < Step ? Found.has_value() : Found != Start) return false;
+    }
+    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First});
+    return With && Prediction.agrees(*With, First);
+  };
+  // The breaks the steps after Step would set, up to the printed item End, once Step sets the
+  // break before the printed item Start: (Start, Step) of each in document order, worked out on
+  // the layout at hand with the breaks before it in place, as long as each break brings its
+  // headings together with their text and what a break's check reads stands before the next
+  // break. Keeps tells the steps that see to a heading; Stops(Index, Places) ends the walk at a
+  // step before it reads anything.
+  const auto breaks_after = [&](std::size_t Start, std::size_t Step, std::size_t End, const auto& Keeps,
+                                const auto& Stops) {
+    std::vector<std::pair<std::size_t, std::size_t>> Breaks;
+    const std::size_t First = Printed[Start];
+    std::vector<std::size_t> BreakItems{First};
+    std::optional<std::vector<BlockPlace>> Places = Prediction.place_all(First, Printed[End], BreakItems);
+    std::size_t LastStep = Step;
+    for (std::size_t Index = Step; Places;) {
+      const auto [Page, TextPage] = predicted_pages(*Places, First);
+      if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
+        if (!Breaks.empty()) Breaks.pop_back();
+        break;
+      }
+      std::optional<std::size_t> Next;
+      bool Stopped = false;
+      while (!Next && ++Index < End) {
+        if (Stops(Index, *Places)) {
+          Stopped = true;
+          break;
+        }
+        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage);
+      }
+      if (Stopped || !Next || *Next <= LastStep + 1) break;
+      Breaks.emplace_back(*Next, Index);
+      LastStep = Index;
+      BreakItems.push_back(Printed[*Next]);
+      Places = Prediction.place_all(First, Printed[End], BreakItems);
+    }
+    if (!Places && !Breaks.empty()) Breaks.pop_back();
+    return Breaks;
   };
   // The pass over the whole document. A break of the writer's starts its page anew, so whatever
   // stands before it moves what follows only by whole pages, and the page rules decide the same
@@ -1378,10 +1449,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       }
       Lanes.back().End = Step + 1;
     }
-    // The page's bottom the picture rule measures against moves with the page's number by the
-    // difference between the page height and the layout's rounding of it.
-    const double PictureSlack =
-        (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
+    const double PictureSlack = picture_slack(Document, Band);
     const auto paragraph_top = [&](std::size_t Item) { return Layout->blockBoundingRect(Items[Item].Block).top(); };
     const auto page_of_paragraph = [&](std::size_t Item) { return page_index_at(paragraph_top(Item), PageHeight); };
     const auto bottom_on_page = [&](std::size_t Item) {
@@ -1399,40 +1467,16 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // before it in place, as long as the prediction places the stretch where the layout has it
     // now, each break brings its headings together with their text, and what a break's check
     // reads stands before the next break.
-    const auto predict = [&](const Lane& Lane, std::size_t Start, std::size_t Step) {
-      std::vector<std::pair<std::size_t, std::size_t>> Breaks;
+    const auto predict = [&](const Lane& Lane, std::size_t Start,
+                             std::size_t Step) -> std::vector<std::pair<std::size_t, std::size_t>> {
       const std::size_t First = Printed[Start];
-      const std::size_t Last = Printed[Lane.End];
-      std::vector<std::size_t> BreakItems;
-      std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Last, BreakItems);
+      std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Printed[Lane.End], {});
       // Only as far as the prediction places the items: each step reads the item after its own.
       std::size_t End = Start;
       while (Now && End < Lane.End && Printed[End + 1] < First + Now->size()) ++End;
       if (Now) Now->resize(Printed[End] + 1 - First);
-      if (!Now || End <= Step || !Prediction.agrees(*Now, First)) return Breaks;
-      BreakItems.push_back(First);
-      std::optional<std::vector<BlockPlace>> Places = Prediction.place(First, Printed[End], BreakItems);
-      if (Places && Places->size() != Printed[End] + 1 - First) Places.reset();
-      std::size_t LastStep = Step;
-      for (std::size_t Index = Step; Places;) {
-        const auto [Page, TextPage] = predicted_pages(*Places, First);
-        if (Page(BreakItems.size() == 1 ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
-          if (!Breaks.empty()) Breaks.pop_back();
-          break;
-        }
-        std::optional<std::size_t> Next;
-        while (!Next && ++Index < End) {
-          if (keeps_at(Index)) Next = break_start_in(Index, Page, TextPage);
-        }
-        if (!Next || *Next <= LastStep + 1) break;
-        Breaks.emplace_back(*Next, Index);
-        LastStep = Index;
-        BreakItems.push_back(Printed[*Next]);
-        Places = Prediction.place(First, Printed[End], BreakItems);
-        if (Places && Places->size() != Printed[End] + 1 - First) Places.reset();
-      }
-      if (!Places && !Breaks.empty()) Breaks.pop_back();
-      return Breaks;
+      if (!Now || End <= Step || !Prediction.agrees(*Now, First)) return {};
+      return breaks_after(Start, Step, End, keeps_at, [](std::size_t, const std::vector<BlockPlace>&) { return false; });
     };
     // Takes away the breaks Lane set ahead and has not checked yet.
     const auto take_away_predicted = [&](Lane& Lane) {
@@ -1450,24 +1494,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // lane goes on from where it stands.
     const auto check_predicted = [&](Lane& Lane) {
       const auto [Start, Step] = Lane.Predicted.front();
-      const std::size_t First = Printed[Start];
-      const std::size_t Last = Printed[Step + 1];
-      bool Agrees = false;
-      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Last, {});
-      if (Without && Without->size() == Last + 1 - First) {
-        const auto [Page, TextPage] = predicted_pages(*Without, First);
-        Agrees = true;
-        for (std::size_t Index = Lane.Step; Agrees && Index <= Step; ++Index) {
-          const std::optional<std::size_t> Found =
-              keeps_at(Index) ? break_start_in(Index, Page, TextPage) : std::nullopt;
-          Agrees = Index < Step ? !Found : Found == Start;
-        }
-      }
-      if (Agrees) {
-        const std::optional<std::vector<BlockPlace>> With = Prediction.place(First, Last, {First});
-        Agrees = With && With->size() == Last + 1 - First && Prediction.agrees(*With, First);
-      }
-      if (!Agrees) {
+      if (!bears_out_break(Lane.Step, Start, Step, keeps_at)) {
         take_away_predicted(Lane);
         return;
       }
@@ -1710,22 +1737,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
       });
     };
-    // Whether the steps from Index to Step, with the layout as it stands in front of the printed
-    // item Start and without the break before it from there on, would set just that break at
-    // Step, and whether the layout has the items from Start to the one after Step where the
-    // prediction with that break places them.
+    // The check of a break set ahead, with the walk's heading steps.
     const auto bears_out = [&](std::size_t Index, std::size_t Start, std::size_t Step) {
-      const std::size_t First = Printed[Start];
-      const std::size_t Last = Printed[Step + 1];
-      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Last, {});
-      if (!Without || Without->size() != Last + 1 - First) return false;
-      const auto [Page, TextPage] = predicted_pages(*Without, First);
-      for (std::size_t J = Index; J <= Step; ++J) {
-        const std::optional<std::size_t> Found = steps_keep(J) ? break_start_in(J, Page, TextPage) : std::nullopt;
-        if (J < Step ? Found.has_value() : Found != Start) return false;
-      }
-      const std::optional<std::vector<BlockPlace>> With = Prediction.place(First, Last, {First});
-      return With && With->size() == Last + 1 - First && Prediction.agrees(*With, First);
+      return bears_out_break(Index, Start, Step, steps_keep);
     };
     // At the heading step Index, whose only earlier mark to take away is the one at Mark: the step
     // that would set it again, when the prediction without it says one would and the layout bears
@@ -1739,8 +1753,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       while (Step + 1 < Printed.size()) {
         const std::size_t First = Printed[Start];
         const std::size_t Last = Printed[Step + 1];
-        const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Last, {});
-        if (!Without || Without->size() != Last + 1 - First) return std::nullopt;
+        const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
+        if (!Without) return std::nullopt;
         const auto [Page, TextPage] = predicted_pages(*Without, First);
         if (break_start_in(Step, Page, TextPage)) break;
         if (!steps_keep(Step + 1)) return std::nullopt;
@@ -1784,37 +1798,13 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       std::size_t End = Start;
       while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->size()) ++End;
       if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
-      std::vector<std::size_t> BreakItems{First};
-      const auto place_to_end = [&]() {
-        std::optional<std::vector<BlockPlace>> Places = Prediction.place(First, Printed[End], BreakItems);
-        if (Places && Places->size() != Printed[End] + 1 - First) Places.reset();
-        return Places;
+      // The walk stops where the layout leaves the prediction or at a leap.
+      const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places) {
+        return !agrees_up_to(Printed[Index + 1]) ||
+               pages_moved_at(printed(Index), double(Places[Printed[Index] - First].Top) / 64.0).has_value();
       };
-      std::optional<std::vector<BlockPlace>> Places = place_to_end();
-      std::size_t LastStep = Step;
-      for (std::size_t Index = Step; Places;) {
-        const auto [Page, TextPage] = predicted_pages(*Places, First);
-        if (Page(Result.empty() ? Start : Result.back().Start) != TextPage(LastStep + 1)) {
-          if (!Result.empty()) Result.pop_back();
-          break;
-        }
-        std::optional<std::size_t> Next;
-        bool Stops = false;
-        while (!Next && ++Index < End) {
-          if (!agrees_up_to(Printed[Index + 1]) ||
-              pages_moved_at(printed(Index), double((*Places)[Printed[Index] - First].Top) / 64.0)) {
-            Stops = true;
-            break;
-          }
-          if (steps_keep(Index)) Next = break_start_in(Index, Page, TextPage);
-        }
-        if (Stops || !Next || *Next <= LastStep + 1) break;
-        Result.push_back({*Next, Index, std::nullopt});
-        LastStep = Index;
-        BreakItems.push_back(Printed[*Next]);
-        Places = place_to_end();
-      }
-      if (!Places && !Result.empty()) Result.pop_back();
+      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops))
+        Result.push_back({BreakStart, BreakStep, std::nullopt});
       for (SetAhead& A : Result) {
         const int Holder = break_holder_position(printed(A.Start));
         for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
