@@ -227,7 +227,24 @@ void reset_legacy_move_decision() {
 
 void set_rename_function(RenameFunction Rename) { RenameOverride.store(Rename); }
 
-void keep_new_files_private() { ::umask(GROUP_AND_OTHER); }
+namespace {
+std::atomic<int> MaskBeforePrivate{-1};
+}  // namespace
+
+void keep_new_files_private() {
+  const mode_t Before = ::umask(GROUP_AND_OTHER);
+  int Unset = -1;
+  // Only the first call sees the session's own mask; later ones would see the private one.
+  MaskBeforePrivate.compare_exchange_strong(Unset, static_cast<int>(Before));
+}
+
+unsigned user_file_creation_mask() {
+  const int Before = MaskBeforePrivate.load();
+  if (Before >= 0) return static_cast<unsigned>(Before);
+  const mode_t Current = ::umask(GROUP_AND_OTHER);
+  ::umask(Current);
+  return static_cast<unsigned>(Current);
+}
 
 namespace {
 

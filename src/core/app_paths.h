@@ -73,6 +73,10 @@ void set_rename_function(RenameFunction Rename);
 // data folder holds every proposal, the profile and the account's password and recovery hashes.
 // Called first of all at start-up.
 void keep_new_files_private();
+// The session's file-creation mask as it was before keep_new_files_private tightened it (the
+// current mask when it never ran). A document the user saves outside the data folder, an export,
+// is made by that mask, as any other program of the session would make it.
+unsigned user_file_creation_mask();
 // Takes group and other rights from the data folder and everything in it, so a folder made by an
 // earlier version is private as well. A data folder that is itself a symbolic link is tightened
 // at its target; links inside it are left alone, never followed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <memory>
@@ -74,8 +75,17 @@ class NamedExporter : public BaseExporter {
 
 namespace qz::exporters {
 
+// The rights of an export, a document the user saves outside the data folder: a file it replaces
+// keeps its own; a new one gets read and write for whom the session's own file-creation mask
+// allows, not the owner-only mask the program keeps for its data folder.
+QFileDevice::Permissions document_permissions(const QString& FilePath);
+// The same rule for a folder an export makes beside itself.
+QFileDevice::Permissions document_folder_permissions();
+// Writes Bytes through a temporary file beside FilePath that replaces it once complete, with
+// document_permissions.
+void write_file(const QString& FilePath, const QByteArray& Bytes);
 // Writes Text as UTF-8 without a byte-order mark, every line feed as the platform's line break,
-// through a temporary file beside FilePath that replaces it once complete.
+// as write_file does.
 void write_text_file(const QString& FilePath, const QString& Text);
 
 }  // namespace qz::exporters

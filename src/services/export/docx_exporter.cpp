@@ -225,6 +225,8 @@ docx::Document build_docx(const Proposal& Record) {
   return Output;
 }
 
-void export_docx(const Proposal& Record, const QString& FilePath) { build_docx(Record).save(FilePath); }
+void export_docx(const Proposal& Record, const QString& FilePath) {
+  exporters::write_file(FilePath, build_docx(Record).to_bytes());
+}
 
 }  // namespace qz::docx_exporter

@@ -306,6 +306,7 @@ void DonorTemplateExporter::export_(const Proposal& Record, const QString& FileP
                                    Problems.mid(0, 3).join(QStringLiteral("; ")) +
                                    QStringLiteral("). Nothing was written. Export as DOCX or PDF instead, and tell support."));
   }
+  QFile::setPermissions(Temporary, exporters::document_permissions(FilePath));
   std::error_code Failure;
   std::filesystem::rename(std::filesystem::path(Temporary.toStdU16String()), std::filesystem::path(FilePath.toStdU16String()),
                           Failure);

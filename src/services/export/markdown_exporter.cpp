@@ -2,10 +2,14 @@
 
 #include <QTextDocument>
 
+#include "services/export/export_pictures.h"
+
 namespace qz {
 
 void MarkdownExporter::export_(const Proposal& Record, const QString& FilePath) const {
-  exporters::write_text_file(FilePath, build_document(Record)->toMarkdown());
+  const std::unique_ptr<QTextDocument> Copy = build_document(Record);
+  export_pictures::write_pictures_beside(*Copy, FilePath);
+  exporters::write_text_file(FilePath, Copy->toMarkdown());
 }
 
 }  // namespace qz

@@ -57,9 +57,8 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
                                  "earlier file of that name was kept."));
   }
 
-  // A temporary file is private to its owner; the export is an ordinary file.
-  Temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                           QFileDevice::ReadOther);
+  // A temporary file is private to its owner; the export gets the rights of every export.
+  Temporary.setPermissions(exporters::document_permissions(FilePath));
   std::error_code Failure;
   std::filesystem::rename(std::filesystem::path(Temporary.fileName().toStdU16String()),
                           std::filesystem::path(FilePath.toStdU16String()), Failure);

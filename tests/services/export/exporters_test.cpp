@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QUrl>
 
+#include <sys/stat.h>
+
+#include "core/app_paths.h"
 #include "core/registries.h"
 #include "services/document/frames.h"
 #include "services/import/readers/pdf_document.h"
@@ -102,7 +109,7 @@ TEST_F(ExportersTest, TextFormatsLeaveOutEditorLinesAndKeepEveryScript) {
   export_as("md", Record, path(QStringLiteral("a.md")));
   const QByteArray Txt = read_file(path(QStringLiteral("a.txt")));
   EXPECT_EQ(QString::fromUtf8(Txt),
-            QStringLiteral("Summary\nCafé — हिन्दी 🌍 water\nSee the 📋 Guide in the annex\n\uFFFC"));
+            QStringLiteral("Summary\nCafé — हिन्दी 🌍 water\nSee the 📋 Guide in the annex\n"));
   const QString Html = QString::fromUtf8(read_file(path(QStringLiteral("a.html"))));
   const QString Md = QString::fromUtf8(read_file(path(QStringLiteral("a.md"))));
   EXPECT_TRUE(Html.startsWith(QStringLiteral("<!DOCTYPE HTML")));
@@ -125,6 +132,75 @@ TEST_F(ExportersTest, TextFormatsLeaveOutEditorLinesAndKeepEveryScript) {
   Back.setHtml(QString::fromUtf8(read_file(path(QStringLiteral("e.html")))));
   EXPECT_TRUE(read_file(path(QStringLiteral("e.html"))).contains("</html>"));
   EXPECT_TRUE(Back.toPlainText().isEmpty());
+}
+
+// The proposal's pictures live in the private data folder: a chart named by its file, a picture
+// whose file is gone, and a "picture" that is really another file of the user's.
+TEST_F(ExportersTest, TheTextExportsCarryTheirPicturesWithThem) {
+  QImage Chart(40, 30, QImage::Format_RGB32);
+  Chart.fill(Qt::darkGreen);
+  const QString ChartPath = path(QStringLiteral("Quillora_Data/proposal_visuals/qzv-0123456789ab-2.png"));
+  QDir().mkpath(QFileInfo(ChartPath).absolutePath());
+  ASSERT_TRUE(Chart.save(ChartPath, "PNG"));
+  const QByteArray ChartBytes = read_file(ChartPath);
+  const QString Secret = write_file(QStringLiteral("Quillora_Data/notes.txt"), "private notes of the user");
+  const auto uri = [](const QString& Path) { return QUrl::fromLocalFile(Path).toString(QUrl::FullyEncoded); };
+  Proposal Record;
+  Record.ContentHtml = QStringLiteral("<h1>Budget</h1><p><img src=\"%1\" width=\"40\" height=\"30\"></p>"
+                                      "<table><tr><td><img src=\"%1\"></td><td>Cell</td></tr></table>"
+                                      "<p><img src=\"%2\"></p><p><img src=\"%3\"></p><p>After</p>")
+                           .arg(uri(ChartPath), uri(Secret), uri(path(QStringLiteral("Quillora_Data/gone.png"))));
+
+  QDir().mkpath(path(QStringLiteral("out")));
+  export_as("html", Record, path(QStringLiteral("out/My Proposal.html")));
+  const QString Html = QString::fromUtf8(read_file(path(QStringLiteral("out/My Proposal.html"))));
+  EXPECT_EQ(Html.count(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(ChartBytes.toBase64())), 2);
+  EXPECT_FALSE(Html.contains(uri(ChartPath)));
+  EXPECT_FALSE(Html.contains(QStringLiteral("private notes")));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/My Proposal_files"))));
+
+  export_as("md", Record, path(QStringLiteral("out/My Proposal.md")));
+  const QString Md = QString::fromUtf8(read_file(path(QStringLiteral("out/My Proposal.md"))));
+  EXPECT_TRUE(Md.contains(QStringLiteral("(My%20Proposal_files/qzv-0123456789ab-2.png)"))) << Md.toStdString();
+  EXPECT_FALSE(Md.contains(uri(ChartPath)));
+  EXPECT_EQ(QDir(path(QStringLiteral("out/My Proposal_files"))).entryList(QDir::Files),
+            QStringList({QStringLiteral("qzv-0123456789ab-2.png")}));
+  EXPECT_EQ(read_file(path(QStringLiteral("out/My Proposal_files/qzv-0123456789ab-2.png"))), ChartBytes);
+  // Exported again over itself, the folder is written again, not doubled.
+  export_as("md", Record, path(QStringLiteral("out/My Proposal.md")));
+  EXPECT_EQ(QDir(path(QStringLiteral("out/My Proposal_files"))).entryList(QDir::Files).size(), 1);
+
+  export_as("txt", Record, path(QStringLiteral("out/My Proposal.txt")));
+  const QString Txt = QString::fromUtf8(read_file(path(QStringLiteral("out/My Proposal.txt"))));
+  EXPECT_FALSE(Txt.contains(QChar::ObjectReplacementCharacter));
+  EXPECT_TRUE(Txt.contains(QStringLiteral("Cell")));
+  EXPECT_TRUE(Txt.endsWith(QStringLiteral("After")));
+}
+
+// The program keeps an owner-only mask for its data folder; an export is a document the user
+// saves elsewhere and takes the mask the session had, in all seven formats. A file it replaces
+// keeps its own rights.
+TEST_F(ExportersTest, EveryExportTakesTheSessionsOwnMaskNotTheDataFoldersMask) {
+  const mode_t Before = ::umask(027);
+  app_paths::keep_new_files_private();
+  const unsigned Mask = app_paths::user_file_creation_mask();
+  ASSERT_NE(Mask, 077U) << "the mask before the program tightened it";
+  const auto mode_of = [](const QString& Path) {
+    struct stat St {};
+    return ::stat(QFile::encodeName(Path).constData(), &St) == 0 ? (St.st_mode & 0777U) : 0U;
+  };
+  Proposal Record = marked_proposal();
+  for (const char* Key : {"docx", "doc", "html", "json", "md", "pdf", "txt"}) {
+    const QString Target = path(QStringLiteral("exports/proposal.") + QString::fromUtf8(Key));
+    QDir().mkpath(QFileInfo(Target).absolutePath());
+    export_as(Key, Record, Target);
+    EXPECT_EQ(mode_of(Target), 0666U & ~Mask) << Key;
+    ASSERT_EQ(::chmod(QFile::encodeName(Target).constData(), 0600), 0);
+    export_as(Key, Record, Target);
+    EXPECT_EQ(mode_of(Target), 0600U) << Key << " replaced";
+  }
+  EXPECT_EQ(mode_of(path(QStringLiteral("exports/proposal_files"))), 0777U & ~Mask);
+  ::umask(Before);
 }
 
 TEST_F(ExportersTest, JsonListsTheWalkedBlocksInItsExactLayout) {
