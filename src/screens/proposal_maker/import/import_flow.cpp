@@ -146,12 +146,14 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
   const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
-  const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
+  // The source's names are what the writer must keep out, never what it may state; and only a
+  // proposal read from another organisation is written with the skill that says so: a donor's
+  // template and an outline are this organisation's own text.
   return std::make_shared<import_generation::ImportSectionWriter>(
-      CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
-      std::move(SourceHashes), open_.profile().AIPreferences,
+      CompleteFn, import_fact_check::build_allowed_facts(FactTexts), ForeignNames, std::move(SourceHashes),
+      open_.profile().AIPreferences,
       grantsmanship::grant_call_terms(open_.grant_call() ? &*open_.grant_call() : nullptr),
-      Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
+      ai_skills::skill_text_for_proposal(open_.record()), Outline.NgoName, import_meaning_);
 }
 
 std::vector<ImportJob> ImportWorkflow::import_jobs(
