@@ -169,11 +169,15 @@ class OpenProposal : public QObject {
   void store_budget();
 
   // ---- The import plan: held in the record (ImportPlanJson), read once into the plan here.
-  const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
-  // Replaces the plan, in the record too. Says PlanChanged.
+  // Everyone else only reads it; each change is made here, goes into the record and, once the
+  // record has a row, into that row at once, and is said by PlanChanged. A row that cannot be
+  // written is said as a failing save: the record keeps the plan, and the next save stores it.
+  // Null while the open record has no plan.
+  std::shared_ptr<const ImportPlan> import_plan() const { return import_plan_; }
+  // Replaces the plan by another one (none for nullopt).
   void set_import_plan(std::optional<ImportPlan> Plan);
-  // The plan was changed in place: the record takes it, and its row at once.
-  void store_import_plan();
+  // Changes the plan itself (nothing without one).
+  void change_import_plan(const std::function<void(ImportPlan&)>& Change);
 
   // ---- The end: the application quits or the screen goes.
   // From here on, late results are dropped (stop_workers then joins what still runs).
@@ -312,6 +316,8 @@ class OpenProposal : public QObject {
   void note_saved();
   void note_save_failure(const std::exception& Error);
   std::function<QString()> html_maker() const;
+  // The record takes the plan as it now is, its row too; then PlanChanged.
+  void keep_import_plan();
 
   QTextDocument* document_ = nullptr;
   HtmlMakerSource html_;

@@ -119,9 +119,7 @@ void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   if (import_frames::import_image_into_frame(widgets_.editor, Cursor, Folder, window_)) open_.save();
 }
 
-void ImportWorkflow::save_import_plan() { open_.store_import_plan(); }
-
-const std::shared_ptr<ImportPlan>& ImportWorkflow::import_plan() const { return open_.import_plan(); }
+std::shared_ptr<const ImportPlan> ImportWorkflow::import_plan() const { return open_.import_plan(); }
 
 std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
@@ -239,10 +237,12 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   }
   if (!Writer->CompleteFn) {
     stop_import_progress();
-    for (const ImportJob& Job : Jobs)
-      if (PlanItem* Item = open_.import_plan()->item(Job.Item.SourceId))
-        Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
-    save_import_plan();
+    open_.change_import_plan([&Jobs](ImportPlan& Plan) {
+      for (const ImportJob& Job : Jobs)
+        if (PlanItem* Item = Plan.item(Job.Item.SourceId))
+          Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY),
+                           QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
+    });
     ensure_review_markers();
     if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
       line_.show(
@@ -256,8 +256,16 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
     return;
   }
   retire_import_generation();
+  // The run writes into the plan it started with: once the open proposal holds another one, a
+  // late answer changes nothing.
+  auto ChangePlan = [Open = QPointer<OpenProposal>(&open_),
+                     Started = std::weak_ptr<const ImportPlan>(open_.import_plan())](
+                        const std::function<void(ImportPlan&)>& Change) {
+    const std::shared_ptr<const ImportPlan> Plan = Started.lock();
+    if (Open && Plan && Open->import_plan() == Plan) Open->change_import_plan(Change);
+  };
   auto* Queue = new ImportGenerationController(
-      widgets_.editor, open_.import_plan(), std::move(Jobs),
+      widgets_.editor, std::move(ChangePlan), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },
