@@ -170,6 +170,11 @@ void OpenProposal::close_without_saving() {
   last_saved_at_.reset();
   is_save_failing_ = false;
   save_failure_.clear();
+  // A part that asks only for the plan or the budget must not find the closed record's.
+  import_plan_.reset();
+  budget_.reset();
+  Q_EMIT PlanChanged();
+  Q_EMIT BudgetChanged();
   Q_EMIT Closed();
 }
 
@@ -476,7 +481,9 @@ QString OpenProposal::section_visuals_html(const QString& SectionName) const {
 // ---- The page -------------------------------------------------------------------------------
 
 QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) const {
-  const Proposal& Model = Record ? *Record : *record_;
+  // Asked while nothing is open, the page is the one a new record gets.
+  static const Proposal NEW_RECORD;
+  const Proposal& Model = Record ? *Record : record_ ? *record_ : NEW_RECORD;
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));

@@ -110,7 +110,7 @@ class OpenProposal : public QObject {
   // Stores a record that has no row yet, as it stands.
   void store_new();
   // Closes the record without saving it (every proposal is gone): a save still running ends
-  // first, and none follows it. Says Closed.
+  // first, and none follows it; its import plan and budget go with it. Says Closed.
   void close_without_saving();
 
   // While a scope holds one, changes to the document are the load of a record, not edits.
@@ -241,7 +241,7 @@ class OpenProposal : public QObject {
   QString section_visuals_html(const QString& SectionName) const;
 
   // ---- The page: one printed page's text area in layout pixels for Record (the open record
-  // when none): A4 less its margins and both strips.
+  // when none, a new record's page while nothing is open): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& Record = std::nullopt) const;
   // Whether a section inserted at Position gets a page break before it: the printed page it would
   // start on is already 85 % full. False without an open record or once it ends. Measured on a

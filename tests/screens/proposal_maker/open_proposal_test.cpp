@@ -203,6 +203,33 @@ TEST_F(OpenProposalTest, APlanChangeTheStoreRefusesIsSaidAndTheNextSaveStoresIt)
   EXPECT_EQ(load_plan(Store.get_by_id(Id)->ImportPlanJson)->Notes, Notes);
 }
 
+TEST_F(OpenProposalTest, AClosedRecordLeavesNoPlanOrBudgetAndWithNothingOpenThePageIsANewRecords) {
+  OpenProposal Open;
+  QTextDocument Document;
+  open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  ImportPlan Plan;
+  Plan.File = QStringLiteral("call.docx");
+  Open.set_import_plan(Plan);
+  Open.set_budget(ProposalBudget{});
+  int PlanSaid = 0;
+  int BudgetSaid = 0;
+  qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++PlanSaid; });
+  qz::connect(&Open, &OpenProposal::BudgetChanged, &Open, [&] { ++BudgetSaid; });
+  Open.close_without_saving();
+  EXPECT_FALSE(Open.is_open());
+  EXPECT_EQ(Open.import_plan(), nullptr);
+  EXPECT_FALSE(Open.budget().has_value());
+  EXPECT_EQ(PlanSaid, 1);
+  EXPECT_EQ(BudgetSaid, 1);
+  Open.change_import_plan([](ImportPlan& Changed) { Changed.Notes << QStringLiteral("Too late."); });
+  EXPECT_EQ(Open.import_plan(), nullptr);
+
+  const QSizeF NewPage = Open.page_content_size(Proposal{});
+  EXPECT_GT(NewPage.width(), 0.0);
+  EXPECT_EQ(Open.page_content_size(), NewPage);
+  EXPECT_EQ(OpenProposal().page_content_size(), NewPage) << "nothing opened yet";
+}
+
 TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) {
   OpenProposal Open;
   QTextDocument Document;
