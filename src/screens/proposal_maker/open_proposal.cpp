@@ -170,6 +170,11 @@ void OpenProposal::close_without_saving() {
   last_saved_at_.reset();
   is_save_failing_ = false;
   save_failure_.clear();
+  // A part that asks only for the plan or the budget must not find the closed record's.
+  import_plan_.reset();
+  budget_.reset();
+  Q_EMIT PlanChanged();
+  Q_EMIT BudgetChanged();
   Q_EMIT Closed();
 }
 
@@ -347,14 +352,29 @@ void OpenProposal::store_budget() {
 
 void OpenProposal::set_import_plan(std::optional<ImportPlan> Plan) {
   import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
-  if (record_ && import_plan_) record_->ImportPlanJson = import_plan_->to_json();
-  Q_EMIT PlanChanged();
+  keep_import_plan();
 }
 
-void OpenProposal::store_import_plan() {
-  if (!record_ || !import_plan_) return;
-  record_->ImportPlanJson = import_plan_->to_json();
-  if (record_->Id) proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
+void OpenProposal::change_import_plan(const std::function<void(ImportPlan&)>& Change) {
+  if (!import_plan_) return;
+  Change(*import_plan_);
+  keep_import_plan();
+}
+
+void OpenProposal::keep_import_plan() {
+  if (record_) {
+    record_->ImportPlanJson = import_plan_ ? import_plan_->to_json() : QString();
+    // Only the plan's column is written: the text and every other field wait for their own save,
+    // which writes this plan too, so a failed write here is mended by the next save.
+    if (record_->Id) {
+      try {
+        proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
+      } catch (const std::exception& Error) {
+        note_save_failure(Error);
+      }
+    }
+  }
+  Q_EMIT PlanChanged();
 }
 
 void OpenProposal::set_visuals(std::unique_ptr<VisualStore> Store) { visuals_ = std::move(Store); }
@@ -461,7 +481,9 @@ QString OpenProposal::section_visuals_html(const QString& SectionName) const {
 // ---- The page -------------------------------------------------------------------------------
 
 QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) const {
-  const Proposal& Model = Record ? *Record : *record_;
+  // Asked while nothing is open, the page is the one a new record gets.
+  static const Proposal NEW_RECORD;
+  const Proposal& Model = Record ? *Record : record_ ? *record_ : NEW_RECORD;
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));

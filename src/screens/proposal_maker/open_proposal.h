@@ -110,7 +110,7 @@ class OpenProposal : public QObject {
   // Stores a record that has no row yet, as it stands.
   void store_new();
   // Closes the record without saving it (every proposal is gone): a save still running ends
-  // first, and none follows it. Says Closed.
+  // first, and none follows it; its import plan and budget go with it. Says Closed.
   void close_without_saving();
 
   // While a scope holds one, changes to the document are the load of a record, not edits.
@@ -169,11 +169,15 @@ class OpenProposal : public QObject {
   void store_budget();
 
   // ---- The import plan: held in the record (ImportPlanJson), read once into the plan here.
-  const std::shared_ptr<ImportPlan>& import_plan() const { return import_plan_; }
-  // Replaces the plan, in the record too. Says PlanChanged.
+  // Everyone else only reads it; each change is made here, goes into the record and, once the
+  // record has a row, into that row at once, and is said by PlanChanged. A row that cannot be
+  // written is said as a failing save: the record keeps the plan, and the next save stores it.
+  // Null while the open record has no plan.
+  std::shared_ptr<const ImportPlan> import_plan() const { return import_plan_; }
+  // Replaces the plan by another one (none for nullopt).
   void set_import_plan(std::optional<ImportPlan> Plan);
-  // The plan was changed in place: the record takes it, and its row at once.
-  void store_import_plan();
+  // Changes the plan itself (nothing without one).
+  void change_import_plan(const std::function<void(ImportPlan&)>& Change);
 
   // ---- The end: the application quits or the screen goes.
   // From here on, late results are dropped (stop_workers then joins what still runs).
@@ -237,7 +241,7 @@ class OpenProposal : public QObject {
   QString section_visuals_html(const QString& SectionName) const;
 
   // ---- The page: one printed page's text area in layout pixels for Record (the open record
-  // when none): A4 less its margins and both strips.
+  // when none, a new record's page while nothing is open): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& Record = std::nullopt) const;
   // Whether a section inserted at Position gets a page break before it: the printed page it would
   // start on is already 85 % full. False without an open record or once it ends. Measured on a
@@ -312,6 +316,8 @@ class OpenProposal : public QObject {
   void note_saved();
   void note_save_failure(const std::exception& Error);
   std::function<QString()> html_maker() const;
+  // The record takes the plan as it now is, its row too; then PlanChanged.
+  void keep_import_plan();
 
   QTextDocument* document_ = nullptr;
   HtmlMakerSource html_;

@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -153,7 +154,8 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
 
 TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
   auto& S = open({{"a", "", "EMPTY"}});
-  S.import_workflow().import_plan()->set_extra("score_line", "Proposal strength 3.0 / 5");
+  S.open_proposal().change_import_plan(
+      [](ImportPlan& Plan) { Plan.set_extra("score_line", "Proposal strength 3.0 / 5"); });
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(score_line(*S.import_workflow().import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
   auto& T = open({{"a", "", "EMPTY"}});
@@ -168,7 +170,7 @@ TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
 
 TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
   auto& S = open({{"a", GOOD}});
-  S.import_workflow().import_plan()->set_extra("slots", "not slot lists");
+  S.open_proposal().change_import_plan([](ImportPlan& Plan) { Plan.set_extra("slots", "not slot lists"); });
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_workflow().import_plan()->Notes,
             QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
@@ -185,7 +187,7 @@ TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   EXPECT_TRUE(Check.IsTimedOut);
   EXPECT_TRUE(Check.IsPassed());
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
-  S.import_workflow().import_plan()->Notes.clear();
+  S.open_proposal().change_import_plan([](ImportPlan& Plan) { Plan.Notes.clear(); });
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
   EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));

@@ -61,7 +61,12 @@ struct QueueFixture {
     if (Queue) test::wait_until([&] { return !Queue->has_running_workers(); }, 3000);
   }
   ImportGenerationController* make(int MaxParallel) {
-    Queue = new ImportGenerationController(&Editor, Plan, Jobs, [this] { ++Written; }, &Editor, MaxParallel);
+    Queue = new ImportGenerationController(
+        &Editor,
+        [this](const std::function<void(ImportPlan&)>& Change) {
+          if (!IsPlanGone) Change(*Plan);
+        },
+        Jobs, [this] { ++Written; }, &Editor, MaxParallel);
     qz::connect(Queue, &ImportGenerationController::SectionStarted, &Editor,
                 [this](const QString& Id, int Ordinal, int Total) {
                   Events << QStringLiteral("start %1 %2/%3").arg(Id).arg(Ordinal).arg(Total);
@@ -97,6 +102,8 @@ struct QueueFixture {
   ImportGenerationController* Queue = nullptr;
   QStringList Events;
   int Written = 0;
+  // The plan's owner holds another plan now: the queue's changes no longer reach this one.
+  bool IsPlanGone = false;
 };
 
 TEST(ImportGenerationQueue, StartsUpToTheLimitAndTheNextAsSoonAsOneIsAnswered) {
@@ -139,6 +146,21 @@ TEST(ImportGenerationQueue, AWrittenSectionNoLongerSaysItWaits) {
   EXPECT_EQ(F.Plan->item("s0")->Marker, QStringLiteral("PARTIAL"));
   EXPECT_EQ(F.Plan->item("s0")->Reason, QString());
   EXPECT_EQ(F.Plan->item("s1")->Reason, QStringLiteral("Automatic check: ends mid-sentence"));
+}
+
+// An answer that comes once the plan it was asked for is gone writes nothing into the editor.
+TEST(ImportGenerationQueue, AnAnswerForAPlanThatIsGoneWritesNothing) {
+  QueueFixture F(2);
+  F.make(2)->start();
+  ASSERT_TRUE(F.has("progress [s0,s1] 0/2"));
+  F.let(0);
+  ASSERT_TRUE(F.has("done s0"));
+  F.IsPlanGone = true;
+  F.let(1);
+  ASSERT_TRUE(F.has("finished"));
+  EXPECT_EQ(F.slot_text(0), QStringLiteral("text of s0"));
+  EXPECT_TRUE(import_flow::slot_is_untouched(*F.Editor.document(), import_document_builder::slot_anchor("s1", 0)));
+  EXPECT_NE(F.Plan->item("s1")->Marker, QStringLiteral("PARTIAL"));
 }
 
 TEST(ImportGenerationQueue, EmptyListFinishesOnceAndZeroParallelMeansOne) {

@@ -10,6 +10,7 @@
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/ai/skills.h"
 #include "services/import/writing/flow.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
@@ -72,6 +73,43 @@ TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverL
   EXPECT_TRUE(ids(QSet<QString>{}).isEmpty());
   EXPECT_EQ(import_flow::slots_from_plan(*S.import_workflow().import_plan()), Slots);
   EXPECT_GE(S.import_workflow().import_parallelism(), 1);
+}
+
+// The writer is made for the proposal that is open: only a proposal read from another
+// organisation is written with the skill that says so, and the source's names are what the writer
+// keeps out, never what it may state.
+TEST_F(ImportScreenTest, TheWriterTakesTheOpenProposalsSkillAndNeverAllowsTheSourcesNames) {
+  write_file(QStringLiteral("skills/import_existing_proposal.md"), "---\ndocs\n---\nThe old text is not ours.");
+  ai_skills::set_skills_directory(path(QStringLiteral("skills")));
+  AiSkillFactory::clear_cache();
+  struct SkillsBack {
+    ~SkillsBack() {
+      ai_skills::set_skills_directory(QString());
+      AiSkillFactory::clear_cache();
+    }
+  } const Back;
+  const QString Skill = QStringLiteral("The old text is not ours.");
+  const QString Foreign = QStringLiteral("Gram Vikas Trust");
+  struct Case {
+    const char* ImportedFrom;
+    const char* Kind;
+    QString SkillText;
+  };
+  for (const Case& C : {Case{"old.docx", "proposal", Skill}, Case{"old.docx", "", Skill},
+                        Case{"call.docx", "template", QString()}, Case{"outline.docx", "outline", QString()},
+                        Case{"", "", QString()}}) {
+    SCOPED_TRACE(std::string(C.ImportedFrom) + " as " + C.Kind);
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Proposal Record;
+    Record.Title = QStringLiteral("Written for the call");
+    Record.ImportedFrom = QString::fromLatin1(C.ImportedFrom);
+    Record.ImportKind = QString::fromLatin1(C.Kind);
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
+    const auto Writer = Screen->import_workflow().import_writer({Foreign}, nullptr);
+    EXPECT_EQ(Writer->SkillText, C.SkillText);
+    EXPECT_EQ(Writer->ForeignNames, QStringList{Foreign});
+    EXPECT_FALSE(Writer->Allowed.Names.contains(Foreign.toLower()));
+  }
 }
 
 TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {

@@ -272,7 +272,7 @@ TEST(ImportedDateOrder, DayFirstUnlessTheMonthComesFirst) {
 
 TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  const std::shared_ptr<ImportPlan>& Plan = Screen->import_workflow().import_plan();
+  const std::shared_ptr<const ImportPlan> Plan = Screen->import_workflow().import_plan();
   ASSERT_TRUE(Plan && Plan->Items.size() >= 2);
   const QString First = Plan->Items[0].SourceId;
   const QString Second = Plan->Items[1].SourceId;

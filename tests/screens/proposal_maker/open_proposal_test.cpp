@@ -164,8 +164,8 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
   Open.set_import_plan(Plan);
   ASSERT_NE(Open.import_plan(), nullptr);
   EXPECT_EQ(Open.record()->ImportPlanJson, Plan.to_json());
-  Open.import_plan()->Notes << QStringLiteral("Read as a proposal.");
-  Open.store_import_plan();
+  EXPECT_EQ(Store.get_by_id(Id)->ImportPlanJson, Plan.to_json()) << "its row takes it at once";
+  Open.change_import_plan([](ImportPlan& Changed) { Changed.Notes << QStringLiteral("Read as a proposal."); });
   const std::optional<ImportPlan> Stored = load_plan(Store.get_by_id(Id)->ImportPlanJson);
   ASSERT_TRUE(Stored.has_value());
   EXPECT_EQ(Stored->Notes, QStringList{QStringLiteral("Read as a proposal.")});
@@ -178,6 +178,56 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
   Again.adopt(*Store.get_by_id(Id), std::nullopt, false);
   ASSERT_NE(Again.import_plan(), nullptr);
   EXPECT_EQ(Again.import_plan()->File, QStringLiteral("call.docx"));
+}
+
+TEST_F(OpenProposalTest, APlanChangeTheStoreRefusesIsSaidAndTheNextSaveStoresIt) {
+  OpenProposal Open;
+  QTextDocument Document;
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  Open.set_import_plan(ImportPlan{});
+  const QStringList Notes{QStringLiteral("Checked by hand.")};
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Open.change_import_plan([&Notes](ImportPlan& Changed) { Changed.Notes = Notes; });
+    EXPECT_EQ(Open.import_plan()->Notes, Notes);
+    EXPECT_EQ(load_plan(Open.record()->ImportPlanJson)->Notes, Notes) << "the record keeps the change";
+    EXPECT_TRUE(Open.is_save_failing());
+    ASSERT_EQ(Failed.size(), 1);
+    EXPECT_TRUE(Failed.last().contains(QFileInfo(Store.DbPath).fileName())) << Failed.last().toStdString();
+  }
+  EXPECT_TRUE(load_plan(Store.get_by_id(Id)->ImportPlanJson)->Notes.isEmpty());
+  ASSERT_TRUE(Open.save());
+  EXPECT_FALSE(Open.is_save_failing());
+  EXPECT_EQ(load_plan(Store.get_by_id(Id)->ImportPlanJson)->Notes, Notes);
+}
+
+TEST_F(OpenProposalTest, AClosedRecordLeavesNoPlanOrBudgetAndWithNothingOpenThePageIsANewRecords) {
+  OpenProposal Open;
+  QTextDocument Document;
+  open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  ImportPlan Plan;
+  Plan.File = QStringLiteral("call.docx");
+  Open.set_import_plan(Plan);
+  Open.set_budget(ProposalBudget{});
+  int PlanSaid = 0;
+  int BudgetSaid = 0;
+  qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++PlanSaid; });
+  qz::connect(&Open, &OpenProposal::BudgetChanged, &Open, [&] { ++BudgetSaid; });
+  Open.close_without_saving();
+  EXPECT_FALSE(Open.is_open());
+  EXPECT_EQ(Open.import_plan(), nullptr);
+  EXPECT_FALSE(Open.budget().has_value());
+  EXPECT_EQ(PlanSaid, 1);
+  EXPECT_EQ(BudgetSaid, 1);
+  Open.change_import_plan([](ImportPlan& Changed) { Changed.Notes << QStringLiteral("Too late."); });
+  EXPECT_EQ(Open.import_plan(), nullptr);
+
+  const QSizeF NewPage = Open.page_content_size(Proposal{});
+  EXPECT_GT(NewPage.width(), 0.0);
+  EXPECT_EQ(Open.page_content_size(), NewPage);
+  EXPECT_EQ(OpenProposal().page_content_size(), NewPage) << "nothing opened yet";
 }
 
 TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) {

@@ -36,6 +36,7 @@
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "services/import/checks/output_check.h"
 #include "services/import/plan/plan.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
@@ -47,6 +48,12 @@ namespace {
 using test::probe;
 
 namespace pms = proposal_maker_screen;
+
+QStringList source_ids(const ImportPlan& Plan) {
+  QStringList Ids;
+  for (const PlanItem& Item : Plan.Items) Ids << Item.SourceId;
+  return Ids;
+}
 
 class AnsweringPrompter : public Prompter {
  public:
@@ -108,6 +115,11 @@ class SidePanelsScreenTest : public test::TempDirTest {
     probe(*Screen).editor()->setTextCursor(C);
   }
   QStringList toasts() const { return test::toast_texts_over(*Screen); }
+  // The source ids of the plan stored with proposal Id, in its order.
+  QStringList stored_source_ids(std::int64_t Id) const {
+    const std::optional<ImportPlan> Stored = load_plan(Proposals.get_by_id(Id)->ImportPlanJson);
+    return Stored ? source_ids(*Stored) : QStringList{"no stored plan"};
+  }
   std::shared_ptr<AnsweringPrompter> Ask;
   ProposalRepository Proposals;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
@@ -279,6 +291,62 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   QStringList Ids;
   for (const PlanItem& Item : S.import_workflow().import_plan()->Items) Ids << Item.SourceId;
   EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
+  EXPECT_EQ(stored_source_ids(*S.open_proposal().id()), Ids) << "stored at once";
+  // A heading left twice counts where its last copy stands, as the import's check reads it.
+  probe(S).editor()->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>"
+                             "<h1><a name=\"qz-sec-a\"></a>A</h1><p>z</p>");
+  S.side_panels().reorder_import_plan_to_document();
+  EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"b", "a", "gone"}));
+}
+
+// A section of an imported proposal moved in the checklist keeps its new place in the stored
+// plan: reopened, the import's check finds every heading where the plan expects it.
+TEST_F(SidePanelsScreenTest, AMovedImportedSectionKeepsItsPlaceOnceTheProposalIsReopened) {
+  ImportPlan Plan;
+  QString Html;
+  for (const auto& [Id, Heading, Body] : std::vector<std::tuple<QString, QString, QString>>{
+           {"p", "Problem Statement", "Villages lack water."},
+           {"o", "Objectives", "Reach forty villages."},
+           {"t", "Timeline", "Two years."}}) {
+    PlanItem Item;
+    Item.SourceId = Id;
+    Item.Heading = Heading;
+    Item.Marker = QStringLiteral("FILLED");
+    Plan.Items.push_back(Item);
+    Html += "<h1><a name=\"qz-sec-" + Id + "\"></a>" + Heading + "</h1><p>" + Body + "</p>";
+  }
+  Proposal Record;
+  Record.Title = QStringLiteral("Clean water for Kheri");
+  Record.ContentHtml = Html;
+  Record.ImportedFrom = QStringLiteral("old.docx");
+  Record.ImportKind = QStringLiteral("proposal");
+  Record.ImportPlanJson = Plan.to_json();
+  const std::int64_t Id = Proposals.save(Record);
+  const auto reopen = [&]() -> ZozozuviVazazScreen& {
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  };
+  // The problems the check finds with the document as a whole.
+  const auto document_problems = [&] {
+    const import_output_check::DocumentCheck Check = Screen->import_workflow().check_import_output();
+    const QStringList* Lines = import_output_check::find_lines(Check.Problems, import_output_check::DOCUMENT_KEY.toString());
+    return Lines != nullptr ? *Lines : QStringList();
+  };
+  const QString OutOfOrder = import_output_check::P_HEADING.toString();
+  ZozozuviVazazScreen& S = reopen();
+  ASSERT_FALSE(document_problems().contains(OutOfOrder));
+  S.side_panels().on_section_move_requested("Timeline", "Problem Statement");
+  ASSERT_EQ(headings(), QStringList({"1 Timeline", "1 Problem Statement", "1 Objectives"}));
+  EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"t", "p", "o"}));
+  EXPECT_FALSE(document_problems().contains(OutOfOrder));
+  EXPECT_EQ(stored_source_ids(Id), QStringList({"t", "p", "o"}));
+
+  ZozozuviVazazScreen& Again = reopen();
+  EXPECT_EQ(headings(), QStringList({"1 Timeline", "1 Problem Statement", "1 Objectives"}));
+  EXPECT_EQ(source_ids(*Again.import_workflow().import_plan()), QStringList({"t", "p", "o"}));
+  EXPECT_FALSE(document_problems().contains(OutOfOrder)) << qPrintable(document_problems().join(" | "));
 }
 
 TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudgesCaps) {

@@ -151,10 +151,8 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   if (IsReread) {
     open_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-    open_.update([&](Proposal& Record) {
-      Record.ImportKind = Kind;
-      Record.ImportPlanJson = Plan.to_json();
-    });
+    // The new plan reaches the record when the document it goes with is installed.
+    open_.update([&](Proposal& Record) { Record.ImportKind = Kind; });
   } else {
     Proposal Record;
     Record.GrantCallId = Frozen->GrantCallId;
@@ -199,10 +197,9 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
     // The import is not undone step by step: History holds the untouched import.
     widgets_.editor->document()->clearUndoRedoStacks();
   }
+  // The plan, body size included, is stored at once; the autosave follows with the built content.
   set_import_plan(Plan);
   refresh_import_contents();
-  // The autosave stores the plan with the built content, body size included.
-  open_.update([&](Proposal& Record) { Record.ImportPlanJson = open_.import_plan()->to_json(); });
   open_.save();
   open_.note_sections_changed();
   ensure_review_markers();

@@ -70,18 +70,21 @@ void ImportWorkflow::finish_import_generation() {
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
   open_.note_busy_changed();
   if (!open_.import_plan()) return;
-  const std::shared_ptr<ImportPlan> Plan = open_.import_plan();
+  const std::shared_ptr<const ImportPlan> Plan = open_.import_plan();
   import_progress_overlay()->show_checking();
   import_check_watchdog_->start(int(oc::CHECK_TIME_LIMIT_S * 1000));
   bool IsRoundStarted = false;
+  const auto NoteCheckFailed = [this] {
+    open_.change_import_plan([](ImportPlan& Current) { Current.Notes << CHECK_FAILED_NOTE; });
+  };
   try {
     IsRoundStarted = recheck_import_output();
   } catch (const std::exception& Error) {
     log_exception(CHECK_CONTEXT, Error);
-    Plan->Notes << CHECK_FAILED_NOTE;
+    NoteCheckFailed();
   } catch (...) {
     log_exception(CHECK_CONTEXT, QStringLiteral("unknown error"));
-    Plan->Notes << CHECK_FAILED_NOTE;
+    NoteCheckFailed();
   }
   import_check_watchdog_->stop();
   if (IsRoundStarted) return;
@@ -91,8 +94,7 @@ void ImportWorkflow::finish_import_generation() {
   unify_import_body_size(BodySize != nullptr && BodySize->is_number() ? std::optional<double>(BodySize->get<double>())
                                                                       : std::nullopt);
   refresh_import_contents();
-  score_imported_proposal(*Plan);
-  save_import_plan();
+  open_.change_import_plan([this](ImportPlan& Current) { score_imported_proposal(Current); });
   open_.save();
   line_.show(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
@@ -135,7 +137,7 @@ void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
 
 oc::DocumentCheck ImportWorkflow::check_import_output() {
   if (!open_.import_plan()) return {};
-  ImportPlan& Plan = *open_.import_plan();
+  const ImportPlan& Plan = *open_.import_plan();
   // The deadline covers the reading of the written paragraphs too.
   const double Deadline = oc::monotonic_s() + import_check_limit_s_;
   const import_flow::SlotLists Slots = import_flow::slots_from_plan(Plan);
@@ -160,7 +162,7 @@ oc::DocumentCheck ImportWorkflow::check_import_output() {
       Inputs);
   if (Result.IsTimedOut || oc::monotonic_s() > Deadline) {
     Result.IsTimedOut = true;
-    Plan.Notes << deadline_note();
+    open_.change_import_plan([](ImportPlan& Current) { Current.Notes << deadline_note(); });
   }
   return Result;
 }
@@ -169,8 +171,7 @@ bool ImportWorkflow::recheck_import_output() {
   if (!open_.import_plan()) return false;
   const oc::DocumentCheck Check = check_import_output();
   if (Check.IsPassed()) return false;
-  ImportPlan& Plan = *open_.import_plan();
-  const QSet<QString> Slotted = oc::slotted_ids(import_flow::slots_from_plan(Plan));
+  const QSet<QString> Slotted = oc::slotted_ids(import_flow::slots_from_plan(*open_.import_plan()));
   QStringList Failing;
   {
     std::lock_guard<std::mutex> Lock(import_retries_->Lock);
@@ -197,19 +198,21 @@ bool ImportWorkflow::recheck_import_output() {
     rewrite_import_sections(QSet<QString>(Failing.begin(), Failing.end()), Feedback);
     return true;
   }
-  for (const auto& [Id, Problems] : Check.Problems) {
-    const QString Line = QStringLiteral("Automatic check: ") + Problems.join(QStringLiteral("; "));
-    if (Id == oc::DOCUMENT_KEY) {
-      if (!Plan.Notes.contains(Line)) Plan.Notes << Line;
-      continue;
+  open_.change_import_plan([&Check](ImportPlan& Plan) {
+    for (const auto& [Id, Problems] : Check.Problems) {
+      const QString Line = QStringLiteral("Automatic check: ") + Problems.join(QStringLiteral("; "));
+      if (Id == oc::DOCUMENT_KEY) {
+        if (!Plan.Notes.contains(Line)) Plan.Notes << Line;
+        continue;
+      }
+      PlanItem* Item = Plan.item(Id);
+      if (Item == nullptr) continue;
+      if (Item->Marker != QLatin1String(import_plan::MARKER_EMPTY))
+        Item->Marker = QString::fromLatin1(import_plan::MARKER_REVIEW);
+      Item->Reason = Line;
+      if (!Item->Notes.contains(Line)) Item->Notes << Line;
     }
-    PlanItem* Item = Plan.item(Id);
-    if (Item == nullptr) continue;
-    if (Item->Marker != QLatin1String(import_plan::MARKER_EMPTY))
-      Item->Marker = QString::fromLatin1(import_plan::MARKER_REVIEW);
-    Item->Reason = Line;
-    if (!Item->Notes.contains(Line)) Item->Notes << Line;
-  }
+  });
   return false;
 }
 
@@ -219,9 +222,7 @@ void ImportWorkflow::on_import_check_overdue() {
     return;
   import_progress_->finish();
   line_.show(QString());
-  if (!open_.import_plan()) return;
-  open_.import_plan()->Notes << CHECK_OVERDUE_NOTE;
-  save_import_plan();
+  open_.change_import_plan([](ImportPlan& Plan) { Plan.Notes << CHECK_OVERDUE_NOTE; });
 }
 
 }  // namespace qz

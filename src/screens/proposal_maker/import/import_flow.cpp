@@ -119,9 +119,7 @@ void ImportWorkflow::import_image_into_frame(const QTextCursor& Cursor) {
   if (import_frames::import_image_into_frame(widgets_.editor, Cursor, Folder, window_)) open_.save();
 }
 
-void ImportWorkflow::save_import_plan() { open_.store_import_plan(); }
-
-const std::shared_ptr<ImportPlan>& ImportWorkflow::import_plan() const { return open_.import_plan(); }
+std::shared_ptr<const ImportPlan> ImportWorkflow::import_plan() const { return open_.import_plan(); }
 
 std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_writer(
     const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes) {
@@ -146,12 +144,14 @@ std::shared_ptr<import_generation::ImportSectionWriter> ImportWorkflow::import_w
   const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
   QStringList FactTexts;
   for (const auto& [Field, Fact] : Outline.AllFacts) FactTexts << Fact;
-  const std::optional<AiSkill> Skill = AiSkillFactory::create(ai_skills::SKILL_IMPORTED_PROPOSAL.toString());
+  // The source's names are what the writer must keep out, never what it may state; and only a
+  // proposal read from another organisation is written with the skill that says so: a donor's
+  // template and an outline are this organisation's own text.
   return std::make_shared<import_generation::ImportSectionWriter>(
-      CompleteFn, import_fact_check::build_allowed_facts(FactTexts, std::nullopt, ForeignNames), ForeignNames,
-      std::move(SourceHashes), open_.profile().AIPreferences,
+      CompleteFn, import_fact_check::build_allowed_facts(FactTexts), ForeignNames, std::move(SourceHashes),
+      open_.profile().AIPreferences,
       grantsmanship::grant_call_terms(open_.grant_call() ? &*open_.grant_call() : nullptr),
-      Skill ? Skill->Text : QString(), Outline.NgoName, import_meaning_);
+      ai_skills::skill_text_for_proposal(open_.record()), Outline.NgoName, import_meaning_);
 }
 
 std::vector<ImportJob> ImportWorkflow::import_jobs(
@@ -237,10 +237,12 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   }
   if (!Writer->CompleteFn) {
     stop_import_progress();
-    for (const ImportJob& Job : Jobs)
-      if (PlanItem* Item = open_.import_plan()->item(Job.Item.SourceId))
-        Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
-    save_import_plan();
+    open_.change_import_plan([&Jobs](ImportPlan& Plan) {
+      for (const ImportJob& Job : Jobs)
+        if (PlanItem* Item = Plan.item(Job.Item.SourceId))
+          Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY),
+                           QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
+    });
     ensure_review_markers();
     if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
       line_.show(
@@ -254,8 +256,16 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
     return;
   }
   retire_import_generation();
+  // The run writes into the plan it started with: once the open proposal holds another one, a
+  // late answer changes nothing.
+  auto ChangePlan = [Open = QPointer<OpenProposal>(&open_),
+                     Started = std::weak_ptr<const ImportPlan>(open_.import_plan())](
+                        const std::function<void(ImportPlan&)>& Change) {
+    const std::shared_ptr<const ImportPlan> Plan = Started.lock();
+    if (Open && Plan && Open->import_plan() == Plan) Open->change_import_plan(Change);
+  };
   auto* Queue = new ImportGenerationController(
-      widgets_.editor, open_.import_plan(), std::move(Jobs),
+      widgets_.editor, std::move(ChangePlan), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },

@@ -14,11 +14,11 @@ void ImportWorkflow::open_import_report() {
   if (const json_text::Json* Stored = open_.import_plan()->extra(QStringLiteral("score_line")); Stored && !Stored->is_null())
     ScoreLine = Stored->is_string() ? QString::fromStdString(Stored->get<std::string>())
                                     : QString::fromStdString(Stored->dump());
-  const std::weak_ptr<ImportPlan> Shown = open_.import_plan();
+  const std::weak_ptr<const ImportPlan> Shown = open_.import_plan();
   const QPointer<ImportWorkflow> Self(this);
   // The flow, while it is alive and still holds the plan the report shows; else null.
   const auto owner = [Self, Shown]() -> ImportWorkflow* {
-    const std::shared_ptr<ImportPlan> Plan = Shown.lock();
+    const std::shared_ptr<const ImportPlan> Plan = Shown.lock();
     return Self && Plan && Self->import_plan() == Plan ? Self.data() : nullptr;
   };
   auto* Dialog = new ImportReportDialog(
@@ -47,10 +47,8 @@ void ImportWorkflow::close_import_report() {
 }
 
 void ImportWorkflow::mark_import_section_checked(const QString& SourceId) {
-  PlanItem* Item = open_.import_plan() ? open_.import_plan()->item(SourceId) : nullptr;
-  if (Item == nullptr) return;
-  Item->IsChecked = true;
-  save_import_plan();
+  if (!open_.import_plan() || open_.import_plan()->item(SourceId) == nullptr) return;
+  open_.change_import_plan([&SourceId](ImportPlan& Plan) { Plan.item(SourceId)->IsChecked = true; });
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 

@@ -55,13 +55,13 @@ SectionResult write_section(const std::function<SectionResult()>& Job) {
 
 }  // namespace
 
-ImportGenerationController::ImportGenerationController(QTextEdit* Editor, std::shared_ptr<ImportPlan> Plan,
+ImportGenerationController::ImportGenerationController(QTextEdit* Editor, PlanChange ChangePlan,
                                                        std::vector<ImportJob> Jobs,
                                                        std::function<void()> OnSectionWritten, QObject* Parent,
                                                        int MaxParallel)
     : QObject(Parent),
       editor_(Editor),
-      plan_(std::move(Plan)),
+      change_plan_(std::move(ChangePlan)),
       jobs_(std::move(Jobs)),
       on_written_(std::move(OnSectionWritten)),
       max_parallel_(std::max(1, MaxParallel)) {
@@ -106,7 +106,7 @@ QStringList ImportGenerationController::active_ids() const {
   return Ids;
 }
 
-bool ImportGenerationController::is_alive() const { return !editor_.isNull() && plan_ != nullptr; }
+bool ImportGenerationController::is_alive() const { return !editor_.isNull() && change_plan_ != nullptr; }
 
 void ImportGenerationController::schedule_next() {
   if (timer_id_ == 0) timer_id_ = startTimer(0);
@@ -151,21 +151,23 @@ void ImportGenerationController::on_finished(int Index, const SectionResult& Res
   workers_.erase(Index);
   if (!is_alive() || is_cancelled_ || Index < 0 || Index >= int(jobs_.size())) return;
   const ImportJob& Job = jobs_[std::size_t(Index)];
-  PlanItem Detached = Job.Item;
-  PlanItem* Item = plan_->item(Job.Item.SourceId);
-  if (Item == nullptr) Item = &Detached;
-  // A section that waited for the model has its answer now: the waiting reason goes with the
-  // marker, and only a reason the result gives takes its place.
-  if (Item->Reason.startsWith(import_generation::WAITING_REASON_PREFIX)) Item->Reason.clear();
-  try {
-    import_flow::apply_section_result(*editor_->document(), *Item, Result, Job.Slots);
-  } catch (const std::exception& E) {
-    log_exception(QStringLiteral("import section write"), E);
-    Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
-  } catch (...) {
-    log_exception(QStringLiteral("import section write"), QStringLiteral("unknown error"));
-    Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
-  }
+  change_plan_([this, &Job, &Result](ImportPlan& Plan) {
+    PlanItem Detached = Job.Item;
+    PlanItem* Item = Plan.item(Job.Item.SourceId);
+    if (Item == nullptr) Item = &Detached;
+    // A section that waited for the model has its answer now: the waiting reason goes with the
+    // marker, and only a reason the result gives takes its place.
+    if (Item->Reason.startsWith(import_generation::WAITING_REASON_PREFIX)) Item->Reason.clear();
+    try {
+      import_flow::apply_section_result(*editor_->document(), *Item, Result, Job.Slots);
+    } catch (const std::exception& E) {
+      log_exception(QStringLiteral("import section write"), E);
+      Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
+    } catch (...) {
+      log_exception(QStringLiteral("import section write"), QStringLiteral("unknown error"));
+      Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
+    }
+  });
   ++done_;
   if (on_written_) guarded(QStringLiteral("import section written"), on_written_);
   Q_EMIT SectionDone(Job.Item.SourceId);

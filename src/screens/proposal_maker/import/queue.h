@@ -43,7 +43,11 @@ QString error_kind(const std::exception& Error);
 class ImportGenerationController : public QObject {
   Q_OBJECT
  public:
-  ImportGenerationController(QTextEdit* Editor, std::shared_ptr<ImportPlan> Plan, std::vector<ImportJob> Jobs,
+  // Makes one change to the plan the sections are written into, through its owner; a plan that
+  // is gone is not called with, and nothing is written then.
+  using PlanChange = std::function<void(const std::function<void(ImportPlan&)>& Change)>;
+
+  ImportGenerationController(QTextEdit* Editor, PlanChange ChangePlan, std::vector<ImportJob> Jobs,
                              std::function<void()> OnSectionWritten, QObject* Parent = nullptr, int MaxParallel = 1);
   ~ImportGenerationController() override;
 
@@ -63,7 +67,6 @@ class ImportGenerationController : public QObject {
   int max_parallel() const { return max_parallel_; }
   bool is_paused() const { return is_paused_; }
   bool is_cancelled() const { return is_cancelled_; }
-  const std::shared_ptr<ImportPlan>& plan() const { return plan_; }
 
  Q_SIGNALS:
   void SectionStarted(const QString& SourceId, int Ordinal, int Total);
@@ -81,7 +84,7 @@ class ImportGenerationController : public QObject {
   void on_finished(int Index, const import_generation::SectionResult& Result);
 
   QPointer<QTextEdit> editor_;
-  std::shared_ptr<ImportPlan> plan_;
+  PlanChange change_plan_;
   std::vector<ImportJob> jobs_;
   std::function<void()> on_written_;
   int max_parallel_ = 1;

@@ -47,7 +47,7 @@ QString what_to_do_text(const PlanItem& Item) {
 
 }  // namespace
 
-ImportReportDialog::ImportReportDialog(std::shared_ptr<ImportPlan> Plan, const QString& ScoreLine,
+ImportReportDialog::ImportReportDialog(std::shared_ptr<const ImportPlan> Plan, const QString& ScoreLine,
                                        SectionAction OnMarkChecked, MatchAction OnChangeMatch,
                                        SectionAction OnRegenerate, SectionAction OnJumpTo, QWidget* Parent)
     : QDialog(Parent),

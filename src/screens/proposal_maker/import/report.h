@@ -26,13 +26,13 @@ class ImportReportDialog : public QDialog {
   using SectionAction = std::function<void(const QString& SourceId)>;
   using MatchAction = std::function<void(const QString& SourceId, const QString& Key)>;
 
-  ImportReportDialog(std::shared_ptr<ImportPlan> Plan, const QString& ScoreLine, SectionAction OnMarkChecked,
+  ImportReportDialog(std::shared_ptr<const ImportPlan> Plan, const QString& ScoreLine, SectionAction OnMarkChecked,
                      MatchAction OnChangeMatch, SectionAction OnRegenerate, SectionAction OnJumpTo,
                      QWidget* Parent = nullptr);
 
   // Rebuilds the rows from the plan; no row is selected afterwards.
   void refresh();
-  const std::shared_ptr<ImportPlan>& plan() const { return plan_; }
+  const std::shared_ptr<const ImportPlan>& plan() const { return plan_; }
 
   QLabel* summary_label = nullptr;
   QTableWidget* table = nullptr;
@@ -48,7 +48,7 @@ class ImportReportDialog : public QDialog {
   void change(int Index);
   void regenerate();
 
-  std::shared_ptr<ImportPlan> plan_;
+  std::shared_ptr<const ImportPlan> plan_;
   SectionAction on_mark_;
   MatchAction on_change_;
   SectionAction on_regenerate_;

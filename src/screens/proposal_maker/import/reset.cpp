@@ -52,8 +52,11 @@ void ImportWorkflow::change_import_match(const QString& SourceId, const QString&
   const OutlineNode* Node = import_outline::find_node(Nodes, SourceId);
   if (Node == nullptr) return;
   const OrgOutline Org = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
-  if (!import_plan::accept_match(*open_.import_plan(), SourceId, Key, *Node, Org)) return;
-  save_import_plan();
+  bool IsAccepted = false;
+  open_.change_import_plan([&](ImportPlan& Plan) {
+    IsAccepted = import_plan::accept_match(Plan, SourceId, Key, *Node, Org).has_value();
+  });
+  if (!IsAccepted) return;
   regenerate_import_section(SourceId, true);
 }
 
@@ -130,7 +133,9 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   forget_import_retries(SourceId);
   reset_import_section(SourceId);
-  if (PlanItem* Current = open_.import_plan()->item(SourceId)) Current->IsChecked = false;
+  open_.change_import_plan([&SourceId](ImportPlan& Plan) {
+    if (PlanItem* Current = Plan.item(SourceId)) Current->IsChecked = false;
+  });
   rewrite_import_sections({SourceId});
 }
 

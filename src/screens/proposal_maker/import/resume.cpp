@@ -70,7 +70,7 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
 
 void ImportWorkflow::regenerate_whole_import() {
   bool HasOutline = false;
-  if (const std::shared_ptr<ImportPlan>& Plan = open_.import_plan()) {
+  if (const std::shared_ptr<const ImportPlan> Plan = open_.import_plan()) {
     const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
     HasOutline = Outline != nullptr && !Outline->is_null() && !Outline->empty();
   }

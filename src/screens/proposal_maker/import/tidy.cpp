@@ -32,8 +32,8 @@ const QString COVER_LETTER_KEY = QStringLiteral("cover letter");
 
 void ImportWorkflow::on_import_section_written() {
   if (open_.is_ending()) return;
+  // The queue stored the plan with the section's answer; the text follows it.
   refresh_import_contents();
-  save_import_plan();
   open_.save();
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }

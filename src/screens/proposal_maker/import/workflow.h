@@ -59,7 +59,7 @@ class ImportWorkflow : public QObject {
   bool import_existing_proposal();
   // True while a file is being read for an import (not while its sections are written).
   bool is_importing() const { return is_import_worker_running(); }
-  const std::shared_ptr<ImportPlan>& import_plan() const;
+  std::shared_ptr<const ImportPlan> import_plan() const;
   void set_import_plan(std::optional<ImportPlan> Plan);
   // Disables (or enables again) both import buttons while an import runs.
   void set_import_busy(bool IsBusy, const QString& FileName = {});
@@ -83,8 +83,6 @@ class ImportWorkflow : public QObject {
   // their time.
   void show_import_progress_line(const QString& Message);
   void stop_import_progress();
-  // Writes the plan into the open proposal and, once it has an id, into its row.
-  void save_import_plan();
   // Writes the plan's sections (OnlyIds, or all) on the queue, or marks them waiting for the
   // model when it cannot write yet. Dropped while a run is going on.
   void start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,

@@ -293,22 +293,26 @@ section_move::RowKey SidePanelActions::import_contents_row_key() const {
 }
 
 void SidePanelActions::reorder_import_plan_to_document() {
-  if (!open_.import_plan()) return;
+  const std::shared_ptr<const ImportPlan> Plan = open_.import_plan();
+  if (!Plan) return;
+  // The order the import's check reads the headings in: a heading left twice counts where its
+  // last copy stands.
   std::map<QString, int> Order;
-  for (const auto& [SourceId, Range] : import_flow::section_ranges(*widgets_.editor->document())) {
-    Q_UNUSED(Range);
+  for (const QString& SourceId : import_flow::section_heading_order(*widgets_.editor->document()))
     Order.emplace(SourceId, int(Order.size()));
-  }
   const int Missing = int(Order.size());
   std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < open_.import_plan()->Items.size(); ++I) {
-    const auto Found = Order.find(open_.import_plan()->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, open_.import_plan()->Items[I]});
+  for (std::size_t I = 0; I < Plan->Items.size(); ++I) {
+    const auto Found = Order.find(Plan->Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, Plan->Items[I]});
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<PlanItem> Sorted;
   for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  if (Sorted != open_.import_plan()->Items) open_.import_plan()->Items = std::move(Sorted);
+  // Stored at once: a plan reopened in its old order would have the check report the moved
+  // sections as missing or out of order.
+  if (Sorted != Plan->Items)
+    open_.change_import_plan([&Sorted](ImportPlan& Current) { Current.Items = std::move(Sorted); });
 }
 
 void SidePanelActions::on_tab_shown(int TabIndex) {
