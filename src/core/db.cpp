@@ -6,8 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qz::db {
 namespace {
+
+// The longest wait for a busy file that the connections of this thread may have; a
+// BusyTimeoutLimit lowers it while it lives.
+thread_local int BusyTimeoutCap = -1;
+
+int busy_timeout_for(int Requested) {
+  return BusyTimeoutCap < 0 ? Requested : std::min(Requested, BusyTimeoutCap);
+}
 
 QString message_of(sqlite3* Db, int Code) {
   if (Db != nullptr) return QString::fromUtf8(sqlite3_errmsg(Db));
@@ -40,7 +50,7 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
   }
   sqlite3_extended_result_codes(db_, 1);
   // Before the first statement, so that the PRAGMAs below already wait for a busy file.
-  sqlite3_busy_timeout(db_, Options.BusyTimeoutMs);
+  sqlite3_busy_timeout(db_, busy_timeout_for(Options.BusyTimeoutMs));
   try {
     // Setting the journal mode is the first read of the file, so a file that is no database
     // fails here. A read-only connection cannot change the mode and takes the file as it is.
@@ -294,6 +304,12 @@ void Transaction::commit() {
   conn_.exec(QStringLiteral("COMMIT"));
   Done = true;
 }
+
+BusyTimeoutLimit::BusyTimeoutLimit(int MaxMs) : previous_(BusyTimeoutCap) {
+  BusyTimeoutCap = previous_ < 0 ? MaxMs : std::min(previous_, MaxMs);
+}
+
+BusyTimeoutLimit::~BusyTimeoutLimit() { BusyTimeoutCap = previous_; }
 
 namespace {
 

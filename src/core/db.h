@@ -156,6 +156,23 @@ class Transaction {
   bool Done = false;
 };
 
+// While one lives, every connection its thread opens waits at most MaxMs for another
+// connection's lock (less when its own BusyTimeoutMs is less). The interface thread's saves run
+// under one: a database that another program holds must not freeze the window for the stores'
+// whole wait; the save fails at once, says so, and is made again later.
+class BusyTimeoutLimit {
+ public:
+  explicit BusyTimeoutLimit(int MaxMs);
+  ~BusyTimeoutLimit();
+  BusyTimeoutLimit(const BusyTimeoutLimit&) = delete;
+  BusyTimeoutLimit& operator=(const BusyTimeoutLimit&) = delete;
+
+ private:
+  int previous_;
+};
+// The wait of a save made on the interface thread: a moment, never the stores' five seconds.
+inline constexpr int INTERFACE_BUSY_TIMEOUT_MS = 250;
+
 // What a structural check of a database file found (PRAGMA quick_check).
 struct FileCheck {
   enum Outcome { Sound, Damaged, Unfinished };

@@ -258,5 +258,40 @@ TEST_F(DbTest, QuickCheckStopsAtItsBudget) {
   EXPECT_EQ(quick_check(Db, std::chrono::seconds(30)).Result, FileCheck::Sound) << "the file itself is sound";
 }
 
+QString busy_timeout_of(const QString& Db, const OpenOptions& Options = {}) {
+  Connection Conn(Db, Options);
+  return pragma(Conn, "busy_timeout");
+}
+
+// Under a limit, a connection waits only a moment for a file another program holds; the limit
+// ends with its scope and is the thread's own.
+TEST_F(DbTest, BusyTimeoutLimitShortensTheWaitOnItsThreadOnly) {
+  const QString Db = path("held.db");
+  Connection Holder(Db);
+  Holder.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+  Holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  {
+    const BusyTimeoutLimit Brief(250);
+    Connection Limited(Db);
+    EXPECT_EQ(pragma(Limited, "busy_timeout"), QStringLiteral("250"));
+    {
+      const BusyTimeoutLimit Briefer(100);
+      EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("100"));
+      const BusyTimeoutLimit Looser(1000);
+      EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("100")) << "never longer";
+    }
+    OpenOptions Impatient;
+    Impatient.BusyTimeoutMs = 50;
+    EXPECT_EQ(busy_timeout_of(Db, Impatient), QStringLiteral("50"));
+    std::future<QString> Elsewhere = std::async(std::launch::async, [&Db] { return busy_timeout_of(Db); });
+    EXPECT_EQ(Elsewhere.get(), QStringLiteral("5000")) << "another thread keeps the stores' wait";
+    const auto Started = std::chrono::steady_clock::now();
+    EXPECT_THROW(Limited.exec(QStringLiteral("BEGIN IMMEDIATE")), DbError);
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
+  }
+  EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("5000"));
+  Holder.exec(QStringLiteral("COMMIT"));
+}
+
 }  // namespace
 }  // namespace qz::db
