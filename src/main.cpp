@@ -175,9 +175,10 @@ int run_with(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Dat
       QStringLiteral("startup"), Qt::QueuedConnection);
   qz::connect(
       &Splash, &qz::StartupSplashScreen::Failed, &App,
-      [&App, &Splash](const QString& ErrorMessage, bool IsLogged) {
+      [&App, &Splash](const QString& ErrorMessage, const QString& Problem, bool IsLogged) {
         qz::startup_failure::FailureReport Report;
         Report.Details = ErrorMessage;
+        Report.Problem = Problem;
         Report.IsLogWritten = IsLogged;
         qz::startup_failure::on_startup_failed(App, &Splash, Report);
       },

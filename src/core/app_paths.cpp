@@ -302,25 +302,22 @@ bool DataDirLock::is_held() const { return File && File->isLocked(); }
 
 namespace {
 
-// What the lock file says of the copy that holds it: whether it runs on this computer (so that
-// QLockFile, which refused to take the lock as stale, found it still running) and the computer
-// it names. The rules are QLockFile's own: a lock is this computer's when it names this host (or
-// no host) and, when it gives one, this machine's id.
+// What the lock file says of the copy that holds it, by this program's rule: a lock is this
+// computer's when it names this host (or no host) and, when it gives one, this machine's id.
+// QLockFile's own test of a stale lock trusts the machine's id alone, so it would take a lock
+// that names another computer as this one's and remove it without a word; the program's rule is
+// applied before QLockFile's.
 struct LockHolder {
   bool IsReadable = false;
   bool IsThisComputer = false;
   QString Host;
 };
 
-LockHolder read_lock_holder(const QLockFile& File, const QString& Path) {
+LockHolder lock_holder_now(const QLockFile& File, const QString& Path) {
   LockHolder Holder;
   qint64 Pid = 0;
   QString App;
-  // A copy starting at this moment may not have written its lines yet: a moment's grace.
-  for (int Attempt = 0; Attempt < 10 && !Holder.IsReadable; ++Attempt) {
-    if (Attempt > 0) QThread::msleep(50);
-    Holder.IsReadable = File.getLockInfo(&Pid, &Holder.Host, &App);
-  }
+  Holder.IsReadable = File.getLockInfo(&Pid, &Holder.Host, &App);
   if (!Holder.IsReadable) {
     Holder.Host.clear();
     return Holder;
@@ -339,6 +336,43 @@ LockHolder read_lock_holder(const QLockFile& File, const QString& Path) {
   return Holder;
 }
 
+// The same, once QLockFile refused the lock: a copy starting at this moment may not have written
+// its lines yet, so it gets a moment's grace.
+LockHolder read_lock_holder(const QLockFile& File, const QString& Path) {
+  LockHolder Holder;
+  for (int Attempt = 0; Attempt < 10 && !Holder.IsReadable; ++Attempt) {
+    if (Attempt > 0) QThread::msleep(50);
+    Holder = lock_holder_now(File, Path);
+  }
+  return Holder;
+}
+
+bool entry_exists(const QByteArray& Name) {
+  struct stat Info {};
+  return ::lstat(Name.constData(), &Info) == 0;
+}
+
+// Removes the lock file that the user chose to open the folder over. QLockFile's removal comes
+// first: it refuses while a process still holds the file's native lock (as a copy on another
+// computer may, over a network home). That removal must open the file for writing; a file this
+// account cannot open at all (no right to it, a link that leads nowhere) has no native lock it
+// could check, and is removed by its path. What failed, for the user; empty when the file is gone.
+QString remove_lock_file(QLockFile& File, const QString& Path) {
+  if (File.removeStaleLockFile()) return {};
+  const QByteArray Name = QFile::encodeName(Path);
+  if (!entry_exists(Name)) return {};
+  const int Opened = ::open(Name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (Opened >= 0) {
+    ::close(Opened);
+    return QStringLiteral("The lock file ") + shown_path(Path) +
+           QStringLiteral(" could not be removed: a program still holds it, which may be Quillora on the other "
+                          "computer. Close Quillora there, then start it here again.");
+  }
+  if (::unlink(Name.constData()) == 0 || errno == ENOENT) return {};
+  return os_failure_message(QStringLiteral("Could not remove the lock file"), Path, errno,
+                            QStringLiteral("Then start Quillora again."));
+}
+
 // lock_data_dir, and with IsTakingOver the removal of a lock this computer cannot check first.
 DataDirLock take_data_dir_lock(bool IsTakingOver) {
   DataDirLock Result;
@@ -348,6 +382,14 @@ DataDirLock take_data_dir_lock(bool IsTakingOver) {
     // Only a holder that no longer runs leaves a stale lock: a long session is no reason to take
     // the lock from the copy that still has it.
     File->setStaleLockTime(0);
+    if (!IsTakingOver) {
+      const LockHolder Found = lock_holder_now(*File, Path);
+      if (Found.IsReadable && !Found.IsThisComputer) {
+        Result.IsHeldOnAnotherComputer = true;
+        Result.HolderHost = Found.Host;
+        return Result;
+      }
+    }
     bool IsTaken = File->tryLock(0);
     if (!IsTaken && File->error() == QLockFile::LockFailedError) {
       const LockHolder Holder = read_lock_holder(*File, Path);
@@ -360,12 +402,9 @@ DataDirLock take_data_dir_lock(bool IsTakingOver) {
         Result.HolderHost = Holder.Host;
         return Result;
       }
-      // The removal fails while any process still holds the file's native lock.
-      if (!File->removeStaleLockFile()) {
-        log_exception(QStringLiteral("locking the data folder"),
-                      QStringLiteral("The lock file ") + Path +
-                          QStringLiteral(" names another computer and could not be removed (another process may "
-                                         "still hold it); Quillora runs without it.\n"));
+      Result.TakeOverProblem = remove_lock_file(*File, Path);
+      if (!Result.TakeOverProblem.isEmpty()) {
+        log_exception(QStringLiteral("locking the data folder"), Result.TakeOverProblem + QLatin1Char('\n'));
         return Result;
       }
       IsTaken = File->tryLock(0);
@@ -384,12 +423,25 @@ DataDirLock take_data_dir_lock(bool IsTakingOver) {
       tighten_data_dir();
       return Result;
     }
+    // A start that found no lock goes on without one: that must not keep the user from their
+    // work. One that took a lock over must hold it, or a second copy could open the folder.
+    if (IsTakingOver) {
+      Result.TakeOverProblem = QStringLiteral("The lock file ") + shown_path(Path) +
+                               QStringLiteral(" could not be made again after the old one was removed. Check that "
+                                              "your account can write to ") +
+                               shown_path(data_dir_path()) + QStringLiteral(", then start Quillora again.");
+    }
     log_exception(QStringLiteral("locking the data folder"),
                   QStringLiteral("The lock file ") + Path +
-                      QStringLiteral(" could not be made (QLockFile error %1); Quillora runs without it.\n")
-                          .arg(int(File->error())));
+                      QStringLiteral(" could not be made (QLockFile error %1); %2\n")
+                          .arg(int(File->error()))
+                          .arg(IsTakingOver ? QStringLiteral("Quillora does not open the folder.")
+                                            : QStringLiteral("Quillora runs without it.")));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("locking the data folder"), E);
+    if (IsTakingOver)
+      Result.TakeOverProblem = QStringLiteral("The lock file ") + shown_path(lock_file_path()) +
+                               QStringLiteral(" could not be taken over. Start Quillora again.");
   }
   return Result;
 }

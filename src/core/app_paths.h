@@ -100,6 +100,9 @@ struct DataDirLock {
   bool IsHeldOnAnotherComputer = false;
   // The computer the lock file names, when IsHeldOnAnotherComputer; empty when it cannot be read.
   QString HolderHost;
+  // take_over_data_dir_lock only: why the lock could not be taken over (the old lock file could
+  // not be removed, or no new one made), for the user; the folder must then not be opened.
+  QString TakeOverProblem;
   DataDirLock();
   DataDirLock(DataDirLock&&) noexcept;
   DataDirLock& operator=(DataDirLock&&) noexcept;
@@ -108,14 +111,17 @@ struct DataDirLock {
 };
 // Takes the lock on the data folder (which must exist): the lock of a copy on this computer that
 // is no longer running is taken over; a copy that still runs keeps it (IsHeldElsewhere); a lock
-// this computer cannot check is left in place (IsHeldOnAnotherComputer). Any other failure to
+// this computer cannot check (one that names another host or another machine's id, or cannot be
+// read) is left in place (IsHeldOnAnotherComputer). Any other failure to
 // make the lock file is logged and leaves the lock untaken but not held elsewhere: it must not
 // keep the user from their work. Once held, the data folder is tightened (tighten_data_dir).
 // Never throws.
 DataDirLock lock_data_dir();
 // Once the user chose to open a folder whose lock this computer cannot check: removes that lock
-// file and takes the lock as lock_data_dir does. A copy on this computer that took the lock in the
-// meantime keeps it (IsHeldElsewhere). Never throws.
+// file (by its path when this account cannot open it) and takes the lock as lock_data_dir does.
+// A copy on this computer that took the lock in the meantime keeps it (IsHeldElsewhere). A lock
+// file that cannot be removed, or a lock that cannot be made after it, leaves the lock untaken
+// with TakeOverProblem said: never a folder opened without its lock. Never throws.
 DataDirLock take_over_data_dir_lock();
 
 }  // namespace qz::app_paths

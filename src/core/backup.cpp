@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
 #include "core/db.h"
+#include "core/store_failure.h"
 #include "errors.h"
 #include "utils/dates.h"
 
@@ -107,6 +108,28 @@ QString integrity_of(const QString& Path) {
   return S.value_at(0).toString();
 }
 
+// What the check of a copy found: a sound copy of the source, a copy that differs from it (a write
+// landed between the copy and the count), or a damaged copy. The copy is the source's pages as
+// they were, so a damaged copy means that the database itself is damaged.
+enum class Verdict { Sound, Differs, Damaged };
+
+Verdict check_copy(const QString& SourcePath, const QString& BackupPath) {
+  try {
+    if (integrity_of(BackupPath) != QLatin1String("ok")) return Verdict::Damaged;
+    const auto BackupCounts = table_row_counts(BackupPath);
+    const auto SourceCounts = table_row_counts(SourcePath);
+    return BackupCounts == SourceCounts ? Verdict::Sound : Verdict::Differs;
+  } catch (const db::DbError& E) {
+    return db::is_damage(E) ? Verdict::Damaged : Verdict::Differs;
+  }
+}
+
+// create_backup, and why a copy was not kept.
+struct Attempt {
+  std::optional<QString> Path;
+  Verdict Found = Verdict::Sound;
+};
+
 void prune_old_backups() {
   run_hook(BeforePruneHook);
   const QString Root = backups_dir();
@@ -149,8 +172,10 @@ std::optional<QString> backup_if_needed_today(const QString& DbPath) {
   return create_backup(DbPath);
 }
 
-std::optional<QString> create_backup(const QString& DbPath) {
-  if (!QFileInfo::exists(DbPath)) return std::nullopt;
+namespace {
+
+Attempt make_backup(const QString& DbPath) {
+  if (!QFileInfo::exists(DbPath)) return {};
   const QDir Today(app_paths::data_subdir({QStringLiteral("backups"), today_name()}));
   const QString FileName = QFileInfo(DbPath).fileName();
   // The copy is made under a name that does not fit "<stem>*<suffix>", so an interrupted copy
@@ -163,17 +188,17 @@ std::optional<QString> create_backup(const QString& DbPath) {
     remove_copy(Partial);
     throw;
   }
-  bool IsVerified = false;
+  Verdict Found = Verdict::Sound;
   try {
     run_hook(AfterCopyHook);
-    IsVerified = verify_backup(DbPath, Partial);
+    Found = check_copy(DbPath, Partial);
   } catch (...) {
     remove_copy(Partial);
     throw;
   }
-  if (!IsVerified) {
+  if (Found != Verdict::Sound) {
     remove_copy(Partial);
-    return std::nullopt;
+    return {std::nullopt, Found};
   }
   const QString Destination = Today.filePath(free_backup_name(Today, FileName));
   // QFile::rename never replaces an existing file.
@@ -189,13 +214,25 @@ std::optional<QString> create_backup(const QString& DbPath) {
   } catch (...) {
     log_exception(QStringLiteral("backup prune"), QStringLiteral("unknown error\n"));
   }
-  return Destination;
+  return {Destination, Verdict::Sound};
 }
+
+}  // namespace
+
+std::optional<QString> create_backup(const QString& DbPath) { return make_backup(DbPath).Path; }
 
 DailyBackupResult run_daily_backup(const QString& DbPath) noexcept {
   DailyBackupResult Out;
   const QString AfterProblem = QStringLiteral("Your data is unchanged; Quillora makes the backup at its next start.");
   QString CouldNotBeMade;
+  // A copy that fails its integrity check is the database's own pages: the database is damaged,
+  // and the user must hear that it is, never that their data is unchanged.
+  const auto damaged = [&](const db::DbError& Found) {
+    Out.Result = DailyBackupResult::Damaged;
+    Out.Path.reset();
+    Out.Problem = store_failure::message(QStringLiteral("Today's backup found a fault in"), Found, QString(), DbPath);
+    log_exception(QStringLiteral("daily backup"), Found);
+  };
   try {
     CouldNotBeMade = QStringLiteral("Today's backup of ") + shown_path(DbPath) +
                         QStringLiteral(" could not be made. ") + AfterProblem;
@@ -204,9 +241,14 @@ DailyBackupResult run_daily_backup(const QString& DbPath) noexcept {
       Out.Result = DailyBackupResult::AlreadyMade;
       return Out;
     }
-    Out.Path = create_backup(DbPath);
+    const Attempt Made = make_backup(DbPath);
+    Out.Path = Made.Path;
     if (Out.Path) {
       Out.Result = DailyBackupResult::Made;
+      return Out;
+    }
+    if (Made.Found == Verdict::Damaged) {
+      damaged(db::damaged_file_error(DbPath, QStringLiteral("its copy failed the integrity check")));
       return Out;
     }
     Out.Result = DailyBackupResult::Unverified;
@@ -221,6 +263,13 @@ DailyBackupResult run_daily_backup(const QString& DbPath) noexcept {
            os_failure_message(QStringLiteral("Today's backup could not be written to"), Folder, E.error_number(),
                               AfterProblem)};
     log_exception(QStringLiteral("daily backup"), E);
+  } catch (const db::DbError& E) {
+    if (db::is_damage(E)) {
+      damaged(E);
+    } else {
+      Out = {DailyBackupResult::Failed, std::nullopt, CouldNotBeMade};
+      log_exception(QStringLiteral("daily backup"), E);
+    }
   } catch (const std::exception& E) {
     Out = {DailyBackupResult::Failed, std::nullopt, CouldNotBeMade};
     log_exception(QStringLiteral("daily backup"), E);
@@ -256,14 +305,7 @@ std::map<QString, long long> table_row_counts(const QString& DbPath) {
 }
 
 bool verify_backup(const QString& SourcePath, const QString& BackupPath) {
-  try {
-    if (integrity_of(BackupPath) != QLatin1String("ok")) return false;
-    const auto BackupCounts = table_row_counts(BackupPath);
-    const auto SourceCounts = table_row_counts(SourcePath);
-    return BackupCounts == SourceCounts;
-  } catch (const db::DbError&) {
-    return false;
-  }
+  return check_copy(SourcePath, BackupPath) == Verdict::Sound;
 }
 
 }  // namespace qz::backup

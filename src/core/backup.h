@@ -36,15 +36,17 @@ std::optional<QString> create_backup(const QString& DbPath);
 
 // What the start-up's daily copy came to.
 struct DailyBackupResult {
-  enum Outcome { Made, AlreadyMade, NoDatabase, Unverified, Failed };
+  // Damaged: the copy failed its integrity check, so the database itself is damaged.
+  enum Outcome { Made, AlreadyMade, NoDatabase, Unverified, Damaged, Failed };
   Outcome Result = NoDatabase;
   std::optional<QString> Path;  // Made: the new copy
-  // Unverified and Failed: what went wrong, where, and what to do, for the user.
+  // Unverified, Damaged and Failed: what went wrong, where, and what to do, for the user.
   QString Problem;
 };
 // backup_if_needed_today for the start-up: never throws. A copy that could not be written or
 // did not pass its check is logged to the crash log under "daily backup" and described in
-// Problem; the start goes on either way.
+// Problem; the start goes on either way. Only a copy that differs from its database or could
+// not be written leaves the data unchanged; a damaged copy says that the database is damaged.
 DailyBackupResult run_daily_backup(const QString& DbPath) noexcept;
 
 // Replaces the clock that names the day folder and the time stamp; an empty function restores

@@ -4,9 +4,20 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace qz::db {
 namespace {
+
+// The longest wait for a busy file that the connections of this thread may have; a
+// BusyTimeoutLimit lowers it while it lives.
+thread_local int BusyTimeoutCap = -1;
+
+int busy_timeout_for(int Requested) {
+  return BusyTimeoutCap < 0 ? Requested : std::min(Requested, BusyTimeoutCap);
+}
 
 QString message_of(sqlite3* Db, int Code) {
   if (Db != nullptr) return QString::fromUtf8(sqlite3_errmsg(Db));
@@ -39,7 +50,7 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
   }
   sqlite3_extended_result_codes(db_, 1);
   // Before the first statement, so that the PRAGMAs below already wait for a busy file.
-  sqlite3_busy_timeout(db_, Options.BusyTimeoutMs);
+  sqlite3_busy_timeout(db_, busy_timeout_for(Options.BusyTimeoutMs));
   try {
     // Setting the journal mode is the first read of the file, so a file that is no database
     // fails here. A read-only connection cannot change the mode and takes the file as it is.
@@ -292,6 +303,66 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   conn_.exec(QStringLiteral("COMMIT"));
   Done = true;
+}
+
+BusyTimeoutLimit::BusyTimeoutLimit(int MaxMs) : previous_(BusyTimeoutCap) {
+  BusyTimeoutCap = previous_ < 0 ? MaxMs : std::min(previous_, MaxMs);
+}
+
+BusyTimeoutLimit::~BusyTimeoutLimit() { BusyTimeoutCap = previous_; }
+
+namespace {
+
+// Asks SQLite to stop the running statement once the deadline has passed.
+int stop_after_deadline(void* Deadline) noexcept {
+  const auto& Until = *static_cast<const std::chrono::steady_clock::time_point*>(Deadline);
+  return std::chrono::steady_clock::now() >= Until ? 1 : 0;
+}
+
+}  // namespace
+
+FileCheck quick_check(const QString& Path, std::chrono::milliseconds Budget) {
+  // Not a read-only connection: closing one leaves behind the -wal and -shm files it made. This
+  // one keeps the journal mode, may run no statement that writes, and, when it is the last one
+  // on a file in WAL mode, removes those files again on closing, having nothing to write back.
+  // A -wal file that was there before holds another connection's or an earlier run's work: it
+  // is left as it is, never written back into the file by this check.
+  const bool HadWal = QFileInfo::exists(Path + QStringLiteral("-wal"));
+  OpenOptions Options;
+  Options.Wal = false;
+  Options.CreateIfMissing = false;
+  std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::now() + Budget;
+  try {
+    Connection Conn(Path, Options);
+    if (HadWal) sqlite3_db_config(Conn.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Conn.exec(QStringLiteral("PRAGMA query_only = 1"));
+    // Looked at every thousand steps of the check: a large file ends the check, not the start.
+    sqlite3_progress_handler(Conn.handle(), 1000, &stop_after_deadline, &Deadline);
+    // The first fault is enough: the file is refused either way.
+    Statement S = Conn.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+    QString Found = S.step() ? S.value_at(0).toString() : QStringLiteral("no result");
+    if (Found == QLatin1String("ok")) return {FileCheck::Sound, QString()};
+    // One line: "Page 28: btreeInitPage() returns error code 11".
+    Found.remove(QStringLiteral("*** in database main ***"));
+    return {FileCheck::Damaged, Found.simplified()};
+  } catch (const DbError& E) {
+    if ((E.code() & 0xff) == SQLITE_INTERRUPT) return {FileCheck::Unfinished, QString()};
+    if (!is_damage(E)) throw;
+    return {FileCheck::Damaged, E.message()};
+  }
+}
+
+DbError damaged_file_error(const QString& Path, const QString& Finding) {
+  return DbError(QStringLiteral("The database %1 is damaged and was left as it is (quick_check: %2)").arg(Path, Finding),
+                 SQLITE_CORRUPT, Path);
+}
+
+bool is_damage(const DbError& Error) {
+  return Error.primary_code() == SQLITE_CORRUPT || Error.primary_code() == SQLITE_NOTADB;
+}
+
+bool is_busy(const DbError& Error) {
+  return Error.primary_code() == SQLITE_BUSY || Error.primary_code() == SQLITE_LOCKED;
 }
 
 QString quote_identifier(const QString& Name) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -154,6 +155,45 @@ class Transaction {
   Connection& conn_;
   bool Done = false;
 };
+
+// While one lives, every connection its thread opens waits at most MaxMs for another
+// connection's lock (less when its own BusyTimeoutMs is less). The interface thread's saves run
+// under one: a database that another program holds must not freeze the window for the stores'
+// whole wait; the save fails at once, says so, and is made again later.
+class BusyTimeoutLimit {
+ public:
+  explicit BusyTimeoutLimit(int MaxMs);
+  ~BusyTimeoutLimit();
+  BusyTimeoutLimit(const BusyTimeoutLimit&) = delete;
+  BusyTimeoutLimit& operator=(const BusyTimeoutLimit&) = delete;
+
+ private:
+  int previous_;
+};
+// The wait of a save made on the interface thread: a moment, never the stores' five seconds.
+inline constexpr int INTERFACE_BUSY_TIMEOUT_MS = 250;
+
+// What a structural check of a database file found (PRAGMA quick_check).
+struct FileCheck {
+  enum Outcome { Sound, Damaged, Unfinished };
+  Outcome Result = Sound;
+  // Damaged: the first fault found ("Tree 4 page 4 cell 0: invalid page number 1234",
+  // "file is not a database").
+  QString Finding;
+};
+// Checks the database at Path through a connection that leaves the file as it was: its journal
+// mode kept, no statement that writes, and no -wal or -shm file left beside a file that had none
+// (a -wal file that was there is left as it was). Damaged when the check finds a fault or the
+// file is no database; Unfinished when the check still ran after Budget (a very large file):
+// then nothing is known. Throws DbError when the file cannot be opened or read at all (another
+// program holds it, the account may not read it).
+FileCheck quick_check(const QString& Path, std::chrono::milliseconds Budget);
+// The error for a database found damaged: SQLITE_CORRUPT, naming the file and the fault.
+DbError damaged_file_error(const QString& Path, const QString& Finding);
+// Whether Error says that the file is damaged or no database at all.
+bool is_damage(const DbError& Error);
+// Whether Error says that another connection or program holds the file.
+bool is_busy(const DbError& Error);
 
 // Quotes an identifier for SQL text built from constants (table names in PRAGMA calls).
 QString quote_identifier(const QString& Name);

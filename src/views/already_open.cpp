@@ -67,10 +67,32 @@ bool ask_open_anyway(const QString& DataDirPath, const QString& LockPath, const 
   return prompter::current().ask(nullptr, other_computer_box(DataDirPath, LockPath, HolderHost)) == 0;
 }
 
+QString take_over_failed_title() {
+  return QString::fromUtf8(constants::APP_DISPLAY_NAME) + QStringLiteral(" Cannot Open the Data Folder");
+}
+
+Prompter::Box take_over_failed_box(const QString& Problem) {
+  Prompter::Box Box;
+  Box.Icon = QMessageBox::Warning;
+  Box.Title = take_over_failed_title();
+  Box.Text = Problem;
+  Box.InformativeText = QStringLiteral("Without its lock a second copy could open the folder and save over this "
+                                       "one's work, so this copy closes without changing anything.");
+  Box.IsPlainText = true;
+  Box.Buttons = {{QStringLiteral("OK"), QMessageBox::AcceptRole, QMessageBox::Ok}};
+  Box.DefaultIndex = 0;
+  Box.EscapeIndex = 0;
+  return Box;
+}
+
 bool settle_data_dir_lock(app_paths::DataDirLock& Lock) {
   if (Lock.IsHeldOnAnotherComputer) {
     if (!ask_open_anyway(app_paths::data_dir_path(), app_paths::lock_file_path(), Lock.HolderHost)) return false;
     Lock = app_paths::take_over_data_dir_lock();
+    if (!Lock.TakeOverProblem.isEmpty()) {
+      prompter::current().ask(nullptr, take_over_failed_box(Lock.TakeOverProblem));
+      return false;
+    }
   }
   if (Lock.IsHeldElsewhere) {
     report_already_open(app_paths::data_dir_path());

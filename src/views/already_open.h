@@ -28,10 +28,17 @@ Prompter::Box other_computer_box(const QString& DataDirPath, const QString& Lock
 // Escape or closing the box answers.
 bool ask_open_anyway(const QString& DataDirPath, const QString& LockPath, const QString& HolderHost);
 
+// "Quillora Cannot Open the Data Folder"
+QString take_over_failed_title();
+// What the user reads when the lock could not be taken over after "Open Anyway": Problem (what
+// failed, on which file, what to do) and that this copy closes without changing anything.
+Prompter::Box take_over_failed_box(const QString& Problem);
+
 // What this start does with the lock it found on the data folder: goes on (true) with the lock
 // held, or untaken after a failure that was logged; reports a copy that runs on this computer and
 // ends (false); for a lock this computer cannot check, asks, and takes the lock over when the
-// user opens the folder anyway (false when they quit). Lock becomes the lock taken over.
+// user opens the folder anyway (false when they quit, and when the take-over fails, which is
+// said in a box of its own). Lock becomes the lock taken over.
 bool settle_data_dir_lock(app_paths::DataDirLock& Lock);
 
 }  // namespace qz::already_open

@@ -3,6 +3,7 @@
 #include "views/main_window.h"
 
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/unsaved_work.h"
@@ -33,7 +34,14 @@ bool MainWindow::save_pending_work_before_exit(const QString& ActionName) {
   // Reached through the member, the stack holds every screen: one not made yet is made first.
   QList<QObject*> Screens;
   for (int Page = 0; Page < main_output_stack->count(); ++Page) Screens.append(main_output_stack->widget(Page));
-  const QStringList NotSaved = unsaved_work::save_all_pending_work(Screens);
+  // The window waits for these saves: a database that another program holds fails each at once,
+  // and the box below says what could not be saved, rather than the window freezing for the
+  // stores' whole wait on every screen.
+  QStringList NotSaved;
+  {
+    const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+    NotSaved = unsaved_work::save_all_pending_work(Screens);
+  }
   if (!NotSaved.isEmpty()) {
     QMessageBox Box(this);
     Box.setIcon(QMessageBox::Warning);

@@ -7,6 +7,7 @@
 #include "core/background_task.h"
 #include "core/backup.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/qt_connect.h"
 #include "errors.h"
 #include "core/locale_service.h"
@@ -16,6 +17,7 @@
 #include "models/organization.h"
 #include "repositories/db_location.h"
 #include "repositories/ngo_profile_repository.h"
+#include "views/startup_failure.h"
 
 #include <QCoreApplication>
 #include <QColor>
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -34,6 +37,8 @@ namespace {
 using ProfileStep = std::function<void(const QString&)>;
 // Set by tests, read by the pipeline's worker thread.
 std::atomic<std::shared_ptr<const ProfileStep>> ProfileStepOverride;
+// Negative: none.
+std::atomic<std::chrono::milliseconds::rep> CheckBudgetOverrideMs{-1};
 
 
 }  // namespace
@@ -64,6 +69,24 @@ QString status_text(const QString& StepText) {
          QLatin1Char('\n') + StepText;
 }
 
+void check_database(const QString& DbPath) {
+  if (!QFileInfo::exists(DbPath)) return;
+  const std::chrono::milliseconds::rep Override = CheckBudgetOverrideMs.load();
+  const std::chrono::milliseconds Budget(Override >= 0 ? Override : DATABASE_CHECK_BUDGET_MS);
+  const db::FileCheck Found = db::quick_check(DbPath, Budget);
+  if (Found.Result == db::FileCheck::Damaged) throw db::damaged_file_error(DbPath, Found.Finding);
+  if (Found.Result == db::FileCheck::Unfinished) {
+    log_exception(QStringLiteral("startup database check"),
+                  QStringLiteral("The check of %1 did not end within %2 ms; the database is used unchecked.\n")
+                      .arg(DbPath)
+                      .arg(Budget.count()));
+  }
+}
+
+void set_database_check_budget(std::optional<std::chrono::milliseconds> Budget) {
+  CheckBudgetOverrideMs.store(Budget ? std::max<std::chrono::milliseconds::rep>(0, Budget->count()) : -1);
+}
+
 void load_default_profile(const QString& DbPath) {
   if (const auto Override = ProfileStepOverride.load()) {
     (*Override)(DbPath);
@@ -86,6 +109,8 @@ void StartupPipelineWorker::run() {
     // The preferences' database, checked: a moved data folder resolves to the user's own file,
     // and a missing one elsewhere is reported rather than replaced by a new, empty one.
     const QString DbPath = db_location::store_path(std::nullopt);
+    // First of all: the daily backup, the migrations and the profile step all write to it.
+    splash::check_database(DbPath);
 
     Q_EMIT StepStarted(QStringLiteral("Applying migrations\u2026"));
     QStringList Warnings;
@@ -103,19 +128,21 @@ void StartupPipelineWorker::run() {
   } catch (const std::exception& E) {
     QString Trace = QStringLiteral("(error could not be described)\n");
     QString Text = QStringLiteral("Error: unknown error");
+    QString Problem;
     try {
       Trace = crash_logger::format_trace(E);
       Text = describe_exception(E);
+      Problem = startup_failure::database_problem(E);
     } catch (...) {
       log_current_exception(QStringLiteral("StartupPipelineWorker::run"));
     }
     std::fputs(Trace.toLocal8Bit().constData(), stderr);
     const bool IsLogged = log_exception(QStringLiteral("startup"), E);
-    Q_EMIT Failed(Text, IsLogged);
+    Q_EMIT Failed(Text, Problem, IsLogged);
   } catch (...) {
     std::fputs("unknown error\n", stderr);
     const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
-    Q_EMIT Failed(QStringLiteral("Error: unknown error"), IsLogged);
+    Q_EMIT Failed(QStringLiteral("Error: unknown error"), QString(), IsLogged);
   }
 }
 
@@ -177,9 +204,9 @@ void StartupSplashScreen::on_finished(const QStringList& Warnings) {
   Q_EMIT Finished(Warnings);
 }
 
-void StartupSplashScreen::on_failed(const QString& ErrorMessage, bool IsLogged) {
+void StartupSplashScreen::on_failed(const QString& ErrorMessage, const QString& Problem, bool IsLogged) {
   stop_thread();
-  Q_EMIT Failed(ErrorMessage, IsLogged);
+  Q_EMIT Failed(ErrorMessage, Problem, IsLogged);
 }
 
 void StartupSplashScreen::stop_thread() {

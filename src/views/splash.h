@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -34,6 +36,19 @@ QPixmap splash_pixmap(const QString& LogoPath = SPLASH_LOGO_PATH());
 // The status text: "<APP_NAME> v<APP_VERSION>\n<StepText>".
 QString status_text(const QString& StepText);
 
+// The longest the check of the database at start may take: a file of some hundred megabytes is
+// checked well within it; a larger one is used unchecked rather than keep the user waiting.
+inline constexpr int DATABASE_CHECK_BUDGET_MS = 10000;
+
+// The check of the "Opening database…" step, made before anything writes to the database: a
+// damaged file is refused as it is (a DbError that names it); one whose check did not end
+// within the budget is logged and used. Nothing to check while there is no file yet.
+void check_database(const QString& DbPath);
+
+// Replaces the check's budget (none restores DATABASE_CHECK_BUDGET_MS), so a test can run out of
+// it. May be changed while a pipeline runs on its worker thread.
+void set_database_check_budget(std::optional<std::chrono::milliseconds> Budget);
+
 // The "Loading profiles…" step: makes sure the default organisation has its profile row.
 void load_default_profile(const QString& DbPath);
 
@@ -52,10 +67,11 @@ class StartupPipelineWorker : public QObject {
  public:
   StartupPipelineWorker() : QObject(nullptr) {}
 
-  // The steps in order, each label emitted before its work. Any error ends the run with its
-  // trace on standard error, a crash-log entry under "startup" and Failed("<Kind>: <message>",
-  // whether that entry was written); otherwise "Ready" and Finished with the warnings for the
-  // main window. Exactly one of the two is emitted. The daily backup never stops the start: a
+  // The steps in order, each label emitted before its work; the database is checked before the
+  // first step that writes to it. Any error ends the run with its trace on standard error, a
+  // crash-log entry under "startup" and Failed("<Kind>: <message>", what the user can do about
+  // it when that is known, whether that entry was written); otherwise "Ready" and Finished with
+  // the warnings for the main window. Exactly one of the two is emitted. The daily backup never stops the start: a
   // copy that could not be written or failed its check becomes a warning (and a crash-log
   // entry); only the safety copy before pending migrations is a failure.
   void run();
@@ -66,7 +82,7 @@ class StartupPipelineWorker : public QObject {
  Q_SIGNALS:
   void StepStarted(const QString& StepText);
   void Finished(const QStringList& Warnings);
-  void Failed(const QString& ErrorMessage, bool IsLogged);
+  void Failed(const QString& ErrorMessage, const QString& Problem, bool IsLogged);
 };
 
 class StartupSplashScreen : public QSplashScreen {
@@ -90,9 +106,9 @@ class StartupSplashScreen : public QSplashScreen {
   void StatusChanged(const QString& Status);
   // The pipeline completed, with the warnings for the main window; the worker thread has ended.
   void Finished(const QStringList& Warnings);
-  // The pipeline failed with this one-line text (IsLogged: its crash-log entry was written);
-  // the worker thread has ended.
-  void Failed(const QString& ErrorMessage, bool IsLogged);
+  // The pipeline failed with this one-line text and, when known, a plain sentence of what the
+  // user can do (IsLogged: its crash-log entry was written); the worker thread has ended.
+  void Failed(const QString& ErrorMessage, const QString& Problem, bool IsLogged);
 
  protected:
   void drawContents(QPainter* Painter) override;
@@ -102,7 +118,7 @@ class StartupSplashScreen : public QSplashScreen {
   // inside this call (the splash's own message would repaint and process events at once).
   void show_step(const QString& StepText);
   void on_finished(const QStringList& Warnings);
-  void on_failed(const QString& ErrorMessage, bool IsLogged);
+  void on_failed(const QString& ErrorMessage, const QString& Problem, bool IsLogged);
   // Ends the worker thread and waits for it (it is returning already when this is called).
   void stop_thread();
   // At quit or destruction: cancels what can be cancelled and joins the thread.

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "errors.h"
 #include "core/reveal.h"
 #include "widgets/prompter.h"
@@ -30,6 +31,32 @@ std::pair<QString, QString> startup_failure_text(const QString& LogPath, const Q
   return {QStringLiteral("Quillora couldn't start."),
           QStringLiteral("Close it and open it again. If this keeps happening, email the file crash.log to ") +
               SupportEmail + QStringLiteral(" so we can fix it. It's saved at:\n") + LogPath};
+}
+
+QString database_problem(const std::exception& Error) {
+  const auto* Store = dynamic_cast<const db::DbError*>(&Error);
+  if (Store == nullptr || Store->path().isEmpty()) return {};
+  const QString App = QString::fromUtf8(constants::APP_DISPLAY_NAME);
+  const QFileInfo File(Store->path());
+  const QString Shown = shown_path(File.absoluteFilePath());
+  if (db::is_damage(*Store)) {
+    const QString Backups = shown_path(QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups")));
+    return App + QStringLiteral(" did not open ") + Shown +
+           QStringLiteral(": the database file is damaged, and it was left as it is. To go on, put back a copy "
+                          "from ") +
+           Backups + QStringLiteral(": move ") + File.fileName() + QStringLiteral(" out of ") +
+           shown_path(File.absolutePath()) +
+           QStringLiteral(", copy the newest backup into its place (each dated folder holds that day's copies) "
+                          "under the name ") +
+           File.fileName() + QStringLiteral(", then start ") + App + QStringLiteral(" again.");
+  }
+  if (db::is_busy(*Store)) {
+    return App + QStringLiteral(" could not open ") + Shown +
+           QStringLiteral(": another program is using the database. Close the program that has it open (a "
+                          "database viewer, or a backup or sync tool), then start ") +
+           App + QStringLiteral(" again.");
+  }
+  return {};
 }
 
 QString shown_log_path(const QString& LogPath, const QString& Home) { return shown_path(LogPath, Home); }

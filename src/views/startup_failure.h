@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -20,6 +21,11 @@ namespace qz::startup_failure {
 // keeps happening, email the file crash.log to <SupportEmail> so we can fix it. It's saved
 // at:\n<LogPath>".
 std::pair<QString, QString> startup_failure_text(const QString& LogPath, const QString& SupportEmail);
+
+// The plain sentence for a start that failed on the database, when its advice is not the general
+// one: a damaged file (it was left as it is; put back a copy from the backups folder) or one that
+// another program holds (close that program). Empty for any other error.
+QString database_problem(const std::exception& Error);
 
 // LogPath with a leading Home replaced by "~" ("~/Quillora_Data/logs/crash.log"). Only a whole
 // leading folder counts: a path outside Home (including "/home/anna2/..." for Home

@@ -42,6 +42,9 @@ constexpr int ONE_LINE_LIMIT_PX = 420;
 constexpr int ONE_LINE_LIMIT_PX = 500;
 #endif
 int widest_box(int ScreenWidth) { return ScreenWidth <= 1024 ? ScreenWidth : std::min(ScreenWidth - 480, 1000); }
+// The least width of a box's button, its frame and padding included: a short label such as "OK"
+// still gets a button of the usual size.
+constexpr int BOX_BUTTON_MIN_WIDTH_PX = 96;
 // More than a box's margins and the indent beside its icon take.
 constexpr int BOX_FRAME_ALLOWANCE_PX = 60;
 constexpr char INFORMATIVE_LINE_NAME[] = "qz_informative_line";
@@ -50,8 +53,9 @@ constexpr char INFORMATIVE_LINE_NAME[] = "qz_informative_line";
 // the informative text, to the width the main text leaves: a short question squeezes its
 // one-sentence consequence into a narrow column. Just before Qt sizes the box (a filter sees the
 // show before the box does), the informative text is kept to one line while it is no wider than
-// Qt's one-line limit and the box can still grow to hold it, and wrapped beyond. No width is
-// set: Qt sizes the box around what its labels need.
+// Qt's one-line limit and the box can still grow to hold it, and wrapped beyond, and no button
+// may be narrower than its label. No width of the box or of a label is set: Qt sizes the box
+// around what its labels and buttons need.
 class InformativeLine : public QObject {
  public:
   explicit InformativeLine(QMessageBox& Box) : QObject(&Box) {
@@ -68,6 +72,7 @@ class InformativeLine : public QObject {
 
  private:
   static void fit(QMessageBox& Box) {
+    keep_buttons_whole(Box);
     auto* Informative = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     if (Informative == nullptr || Informative->text().isEmpty()) return;
     const QScreen* Screen = Box.screen();
@@ -78,6 +83,18 @@ class InformativeLine : public QObject {
     const int Room = std::min(ONE_LINE_LIMIT_PX, widest_box(Screen->availableGeometry().width()) - Beside);
     Informative->setWordWrap(false);
     Informative->setWordWrap(Informative->sizeHint().width() > Room);
+  }
+
+  // Every button at least BOX_BUTTON_MIN_WIDTH_PX wide and never narrower than its label. A
+  // least width in the box's sheet would become each button's own minimum width, which a layout
+  // takes over the width the label needs: a box whose short text leaves it narrow squeezed three
+  // buttons to that least width and cut their labels. Set here, the minimum also outlasts the
+  // sheet being applied again to the details button, which the box adds to its row only as it is
+  // shown. Qt then sizes the box around the row of buttons.
+  static void keep_buttons_whole(QMessageBox& Box) {
+    for (QPushButton* Button : Box.findChildren<QPushButton*>()) {
+      Button->setMinimumWidth(std::max({Button->minimumWidth(), Button->sizeHint().width(), BOX_BUTTON_MIN_WIDTH_PX}));
+    }
   }
 };
 
@@ -177,7 +194,6 @@ void prompter::style_message_box(QMessageBox& Box) {
   Box.setStyleSheet(
       QStringLiteral("QMessageBox {background-color:") + token("surface") + QStringLiteral(";}") +
       QStringLiteral("QMessageBox QLabel {color:") + token("text") + QStringLiteral(";background:transparent;}") +
-      QStringLiteral("QMessageBox QPushButton {min-width:72px;}") +
       QStringLiteral("QMessageBox QPushButton:default {background-color:") + token("accent") +
       QStringLiteral(";color:") + token("on_accent") + QStringLiteral(";border:1px solid ") + token("accent") +
       QStringLiteral(";}") + QStringLiteral("QMessageBox QPushButton:default:hover {background-color:") +

@@ -19,7 +19,9 @@
 #include <cerrno>
 #include <csignal>
 #include <pwd.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -326,6 +328,16 @@ TEST_F(DataDirLockTest, ALockFromAnotherComputerIsLeftToTheUserAndTakenOverWhenT
     Cases.push_back({"this host's name on another machine",
                      Pid + "\nquillora\n" + ThisHost + "\n0123456789abcdef0123456789abcdef\n",
                      QString::fromUtf8(ThisHost)});
+    // Another computer's name with this machine's id (a system copied from this one) and a process
+    // that no longer runs here: QLockFile alone would take it for a stale lock of this computer.
+    const pid_t Ended = ::fork();
+    if (Ended == 0) ::_exit(0);
+    ASSERT_GT(Ended, 0);
+    ASSERT_EQ(::waitpid(Ended, nullptr, 0), Ended);
+    Cases.push_back({"another host with this machine's id",
+                     QByteArray::number(qint64(Ended)) + "\nquillora\nfar-away-host\n" +
+                         QSysInfo::machineUniqueId() + "\n",
+                     QStringLiteral("far-away-host")});
   }
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -357,6 +369,52 @@ TEST_F(DataDirLockTest, ALockFromAnotherComputerIsLeftToTheUserAndTakenOverWhenT
     EXPECT_EQ(Host, QSysInfo::machineHostName()) << "the lock now names this computer";
     Taken = app_paths::DataDirLock();
     EXPECT_FALSE(QFileInfo::exists(app_paths::lock_file_path()));
+  }
+}
+
+// A lock file this account may not open, or one that leads nowhere, cannot be read and cannot be
+// checked for a process that holds it: once the user opens the folder anyway, it is removed by its
+// path and the lock is taken, so no second copy can open the folder beside this one.
+TEST_F(DataDirLockTest, OpenAnywayTakesTheLockOverALockFileThatCannotBeOpened) {
+  const QString Lock = app_paths::lock_file_path();
+  struct Case {
+    const char* Name;
+    std::function<void()> Arrange;
+  };
+  const Case Cases[] = {
+      {"no right to open it",
+       [&] {
+         QFile File(Lock);
+         ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         File.write("4242\nquillora\nfar-away-host\n");
+         File.close();
+         ASSERT_EQ(::chmod(QFile::encodeName(Lock).constData(), 0), 0);
+       }},
+      {"a link that leads nowhere",
+       [&] { ASSERT_TRUE(QFile::link(QDir(current()).filePath(QStringLiteral("gone/quillora.lock")), Lock)); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Arrange();
+    const app_paths::DataDirLock Found = app_paths::lock_data_dir();
+    EXPECT_FALSE(Found.is_held());
+    EXPECT_TRUE(Found.IsHeldOnAnotherComputer);
+    app_paths::DataDirLock Taken = app_paths::take_over_data_dir_lock();
+    EXPECT_TRUE(Taken.is_held());
+    EXPECT_TRUE(Taken.TakeOverProblem.isEmpty()) << Taken.TakeOverProblem.toStdString();
+    const QFileInfo Now(Lock);
+    EXPECT_FALSE(Now.isSymLink());
+    qint64 HolderPid = 0;
+    QString Host;
+    QString App;
+    EXPECT_TRUE(QLockFile(Lock).getLockInfo(&HolderPid, &Host, &App));
+    EXPECT_EQ(HolderPid, qint64(::getpid()));
+    // Held now: a second copy on this computer is refused.
+    auto [Second, Said] = start_holder();
+    EXPECT_EQ(Said, QStringLiteral("elsewhere"));
+    ASSERT_TRUE(Second->waitForFinished(30000));
+    Taken = app_paths::DataDirLock();
+    EXPECT_FALSE(QFileInfo::exists(Lock));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "errors.h"
+#include "support/damaged_db.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,14 @@ TEST_F(BackupTest, DailyBackupNeverStopsAndSaysWhatWentWrong) {
        QStringLiteral("Today's backup of @DB@ did not match the database when it was checked, so it was not kept. "
                       "Your data is unchanged; Quillora makes the backup at its next start."),
        QStringLiteral("] daily backup\nThe copy of @DB@ failed its verification and was deleted.\n")},
+      // The copy is the database's own pages: a copy that fails its integrity check tells that
+      // the database is damaged, and never that the data is unchanged.
+      {"a database damaged in its pages",
+       [&] { ASSERT_TRUE(test::overwrite_page(Db, test::root_page(Db, QStringLiteral("proposals")))); },
+       backup::DailyBackupResult::Damaged,
+       QStringLiteral("Today's backup found a fault in @DB@: the database file is damaged. Copy your text somewhere "
+                      "safe, quit Quillora and put back a copy of the file from ~/Quillora_Data/backups."),
+       QStringLiteral("] daily backup\nDbError: The database @DB@ is damaged and was left as it is")},
   };
   const QString Original = Db;
   for (const Case& C : Cases) {

@@ -1,14 +1,17 @@
 #include "core/db.h"
 
+#include "support/damaged_db.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace qz::db {
@@ -190,6 +193,104 @@ TEST_F(DbTest, CopyIntoAStandaloneFileLeavesOneFileInRollbackMode) {
     EXPECT_EQ(count(Check), 1);
   }
   EXPECT_EQ(QDir(path()).entryList({QStringLiteral("copy.db*")}, QDir::Files), QStringList{"copy.db"});
+}
+
+// A file whose first page and schema read as usual but one of whose other pages is garbage:
+// found, and the check leaves every byte of it, and no -wal or -shm file, behind.
+TEST_F(DbTest, QuickCheckFindsADamagedPageAndLeavesTheFileAsItWas) {
+  struct Case {
+    const char* Name;
+    const char* Page;  // the table or index whose first page is overwritten; none: left sound
+    bool IsWal;
+    FileCheck::Outcome Expected;
+  };
+  const Case Cases[] = {
+      {"sound, WAL", nullptr, true, FileCheck::Sound},
+      {"sound, rollback journal", nullptr, false, FileCheck::Sound},
+      {"an index page, WAL", "notes_by_body", true, FileCheck::Damaged},
+      {"a data page, WAL", "notes", true, FileCheck::Damaged},
+      {"a data page, rollback journal", "notes", false, FileCheck::Damaged},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString Db = path(QString::fromLatin1(C.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".db");
+    qz::test::add_notes(Db);
+    if (!C.IsWal) Connection(Db, OpenOptions{.Wal = false}).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    if (C.Page != nullptr) ASSERT_TRUE(qz::test::overwrite_page(Db, qz::test::root_page(Db, QLatin1String(C.Page))));
+    const qz::test::FileState Before = qz::test::file_state(Db);
+    ASSERT_FALSE(Before.Wal.has_value());
+    const FileCheck Found = quick_check(Db, std::chrono::seconds(30));
+    EXPECT_EQ(Found.Result, C.Expected) << Found.Finding.toStdString();
+    EXPECT_EQ(Found.Finding.isEmpty(), C.Expected == FileCheck::Sound);
+    const qz::test::FileState After = qz::test::file_state(Db);
+    EXPECT_TRUE(After.Database == Before.Database) << "the check wrote to the file";
+    EXPECT_EQ(After.Wal.has_value(), Before.Wal.has_value()) << "a -wal file left";
+    EXPECT_EQ(After.Shm.has_value(), Before.Shm.has_value()) << "a -shm file left";
+  }
+  // Work that an earlier run left in the -wal file stays there: the check writes none of it back.
+  const QString Left = path("left.db");
+  qz::test::add_notes(Left);
+  {
+    Connection Last(Left);
+    Last.run(QStringLiteral("INSERT INTO notes (body) VALUES ('written last')"));
+    sqlite3_db_config(Last.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  const qz::test::FileState WithWal = qz::test::file_state(Left);
+  ASSERT_TRUE(WithWal.Wal.has_value() && !WithWal.Wal->isEmpty());
+  EXPECT_EQ(quick_check(Left, std::chrono::seconds(30)).Result, FileCheck::Sound);
+  const qz::test::FileState AfterWal = qz::test::file_state(Left);
+  EXPECT_TRUE(AfterWal.Database == WithWal.Database);
+  EXPECT_TRUE(AfterWal.Wal == WithWal.Wal);
+
+  // A first page that is no database at all is damage too; a missing file is no file to check.
+  const QString Garbage = write_file(QStringLiteral("garbage.db"), QByteArray(8192, '\x5a'));
+  EXPECT_EQ(quick_check(Garbage, std::chrono::seconds(30)).Result, FileCheck::Damaged);
+  EXPECT_THROW(quick_check(path("missing.db"), std::chrono::seconds(30)), DbError);
+  EXPECT_FALSE(QFileInfo::exists(path("missing.db")));
+}
+
+// A large file ends the check, not the start: past its budget the check stops and says so.
+TEST_F(DbTest, QuickCheckStopsAtItsBudget) {
+  const QString Db = path("large.db");
+  qz::test::add_notes(Db, 2000);
+  const FileCheck Found = quick_check(Db, std::chrono::milliseconds(0));
+  EXPECT_EQ(Found.Result, FileCheck::Unfinished);
+  EXPECT_EQ(quick_check(Db, std::chrono::seconds(30)).Result, FileCheck::Sound) << "the file itself is sound";
+}
+
+QString busy_timeout_of(const QString& Db, const OpenOptions& Options = {}) {
+  Connection Conn(Db, Options);
+  return pragma(Conn, "busy_timeout");
+}
+
+// Under a limit, a connection waits only a moment for a file another program holds; the limit
+// ends with its scope and is the thread's own.
+TEST_F(DbTest, BusyTimeoutLimitShortensTheWaitOnItsThreadOnly) {
+  const QString Db = path("held.db");
+  Connection Holder(Db);
+  Holder.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+  Holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  {
+    const BusyTimeoutLimit Brief(250);
+    Connection Limited(Db);
+    EXPECT_EQ(pragma(Limited, "busy_timeout"), QStringLiteral("250"));
+    {
+      const BusyTimeoutLimit Briefer(100);
+      EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("100"));
+      const BusyTimeoutLimit Looser(1000);
+      EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("100")) << "never longer";
+    }
+    OpenOptions Impatient;
+    Impatient.BusyTimeoutMs = 50;
+    EXPECT_EQ(busy_timeout_of(Db, Impatient), QStringLiteral("50"));
+    std::future<QString> Elsewhere = std::async(std::launch::async, [&Db] { return busy_timeout_of(Db); });
+    EXPECT_EQ(Elsewhere.get(), QStringLiteral("5000")) << "another thread keeps the stores' wait";
+    const auto Started = std::chrono::steady_clock::now();
+    EXPECT_THROW(Limited.exec(QStringLiteral("BEGIN IMMEDIATE")), DbError);
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
+  }
+  EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("5000"));
+  Holder.exec(QStringLiteral("COMMIT"));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qz {
@@ -89,6 +92,44 @@ TEST(AlreadyOpenTest, ALockFromAnotherComputerAsksAndOnlyOpenAnywayTakesIt) {
     Lock = app_paths::DataDirLock();
     QFile::remove(app_paths::lock_file_path());
   }
+}
+
+// Open Anyway over a lock file that a program still holds (as a copy on the other computer does
+// over a network home): the lock file stays, the user is told why, and the folder is not opened
+// without its lock.
+TEST(AlreadyOpenTest, OpenAnywayThatCannotRemoveTheLockSaysSoAndDoesNotOpen) {
+  ASSERT_TRUE(app_paths::check_data_dir().IsUsable);
+  const QString LockPath = app_paths::lock_file_path();
+  const QByteArray Foreign = "4242\nquillora\nfar-away-host\n";
+  {
+    QFile Lock(LockPath);
+    ASSERT_TRUE(Lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Lock.write(Foreign);
+  }
+  const int Held = ::open(QFile::encodeName(LockPath).constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(Held, 0);
+  ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+  auto Ask = std::make_shared<RecordingPrompter>();
+  Ask->Answer = 0;  // Open Anyway
+  prompter::set_current(Ask);
+  app_paths::DataDirLock Lock = app_paths::lock_data_dir();
+  const bool GoesOn = already_open::settle_data_dir_lock(Lock);
+  prompter::set_current(nullptr);
+  ::close(Held);
+  EXPECT_FALSE(GoesOn);
+  EXPECT_FALSE(Lock.is_held());
+  ASSERT_EQ(Ask->Asked.size(), 2u) << "the question, then why the folder does not open";
+  const Prompter::Box& Box = Ask->Asked.back();
+  EXPECT_EQ(Box.Title, QStringLiteral("Quillora Cannot Open the Data Folder"));
+  EXPECT_EQ(Box.Text, QStringLiteral("The lock file ~/Quillora_Data/quillora.lock could not be removed: a program "
+                                     "still holds it, which may be Quillora on the other computer. Close Quillora "
+                                     "there, then start it here again."));
+  EXPECT_TRUE(Box.InformativeText.contains(QStringLiteral("this copy closes without changing anything")));
+  QFile Left(LockPath);
+  ASSERT_TRUE(Left.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Left.readAll(), Foreign);
+  Left.close();
+  QFile::remove(LockPath);
 }
 
 TEST(AlreadyOpenTest, ALockThatCannotBeReadSaysSoAndNamesTheFile) {

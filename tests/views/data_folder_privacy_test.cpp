@@ -53,7 +53,7 @@ class DataFolderPrivacyTest : public ::testing::Test {
     QStringList Failures;
     StartupPipelineWorker Worker;
     qz::connect(
-        &Worker, &StartupPipelineWorker::Failed, &Worker, [&](const QString& E, bool) { Failures << E; },
+        &Worker, &StartupPipelineWorker::Failed, &Worker, [&](const QString& E, const QString&, bool) { Failures << E; },
         Qt::DirectConnection);
     Worker.run();
     return Failures;

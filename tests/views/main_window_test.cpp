@@ -4,6 +4,7 @@
 #include "../widgets/event_wait.h"
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
 #include "core/stylesheet.h"
@@ -50,6 +51,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,6 +75,8 @@ struct Script {
   QStringList BudgetNotSaved;
   bool BudgetThrows = false;
   bool DashboardRefreshThrows = false;
+  // A database the intake and budget saves write to, when not empty.
+  QString SavesInto;
   QStringList Calls;
 };
 Script& script() {
@@ -80,6 +84,15 @@ Script& script() {
   return S;
 }
 void note(const QString& Call) { script().Calls.append(Call); }
+
+// The write of a screen's save, as the stores make it.
+void write_save() {
+  if (script().SavesInto.isEmpty()) return;
+  db::Connection Conn(script().SavesInto);
+  db::Transaction T(Conn);
+  Conn.run(QStringLiteral("INSERT INTO t VALUES (1)"));
+  T.commit();
+}
 
 class FakeDashboard : public DashboardScreen {
  public:
@@ -114,6 +127,7 @@ class FakeIntake : public GrantCallIntakeScreen {
   }
   QStringList save_pending_changes() override {
     note(QStringLiteral("intake.save"));
+    write_save();
     return script().IntakeNotSaved;
   }
 };
@@ -137,6 +151,7 @@ class FakeBudget : public BudgetTemplatesScreen {
   void refresh() override { note(QStringLiteral("budget.refresh")); }
   QStringList save_pending_changes() override {
     note(QStringLiteral("budget.save"));
+    write_save();
     if (script().BudgetThrows) throw UserError(QStringLiteral("disk full"));
     return script().BudgetNotSaved;
   }
@@ -664,6 +679,28 @@ TEST_F(MainWindowTest, CloseAsksOnlyWhenWorkWasNotSavedAndStayKeepsTheWindow) {
   W2->close();
   EXPECT_EQ(Questions.size(), 2u) << "the next attempt saves and asks again";
   EXPECT_FALSE(W2->isVisible());
+}
+
+// Another program holds the database: each screen's save at close fails at once instead of
+// freezing the window for the stores' whole wait, and the question says what was not saved.
+TEST_F(MainWindowTest, CloseWaitsOnlyAMomentForADatabaseAnotherProgramHolds) {
+  QTemporaryDir Dir;
+  const QString Db = Dir.filePath(QStringLiteral("held.db"));
+  db::Connection Other(Db);
+  Other.exec(QStringLiteral("CREATE TABLE t (v INTEGER); BEGIN EXCLUSIVE"));
+  auto W = make_window();
+  W->show();
+  script().SavesInto = Db;
+  const auto Started = std::chrono::steady_clock::now();
+  W->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: changes in FakeIntake, changes in FakeBudget."));
+  EXPECT_TRUE(W->isVisible()) << "the work is still there to be saved";
+  Other.exec(QStringLiteral("ROLLBACK"));
+  W->close();
+  EXPECT_EQ(Questions.size(), 1u) << "saved once the other program let go";
+  EXPECT_FALSE(W->isVisible());
 }
 
 // The question quotes the names users gave their work; a name written as markup reads as typed.

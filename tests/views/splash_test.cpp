@@ -11,6 +11,7 @@
 #include "core/theme.h"
 #include "migrations/runner.h"
 #include "repositories/ngo_profile_repository.h"
+#include "support/damaged_db.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QMetaObject>
 
+#include <chrono>
 #include <memory>
 
 namespace qz {
@@ -67,6 +69,7 @@ class PipelineTest : public ::testing::Test {
   }
   void TearDown() override {
     splash::set_profile_step({});
+    splash::set_database_check_budget(std::nullopt);
     migrations::set_backup_function({});
     backup::set_after_copy_hook({});
     locale_service::reset_shared_instance();
@@ -78,6 +81,7 @@ class PipelineTest : public ::testing::Test {
     int Finished = 0;
     QStringList Warnings;
     QStringList Failures;
+    QStringList Problems;
     bool IsLogged = false;
   };
   static Outcome run_worker() {
@@ -88,8 +92,9 @@ class PipelineTest : public ::testing::Test {
       ++Out.Finished;
       Out.Warnings = W;
     }, Qt::DirectConnection);
-    qz::connect(&Worker, &StartupPipelineWorker::Failed, &Worker, [&](const QString& E, bool IsLogged) {
+    qz::connect(&Worker, &StartupPipelineWorker::Failed, &Worker, [&](const QString& E, const QString& Problem, bool IsLogged) {
       Out.Failures << E;
+      Out.Problems << Problem;
       Out.IsLogged = IsLogged;
     }, Qt::DirectConnection);
     Worker.run();
@@ -179,7 +184,9 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          ASSERT_TRUE(F.open(QIODevice::WriteOnly));
          F.write(QByteArray(8192, '\x5a'));
        },
-       QStringLiteral("DbError: file is not a database"), MIGRATING},
+       QStringLiteral("DbError: The database ") + Db +
+           QStringLiteral(" is damaged and was left as it is (quick_check: file is not a database)"),
+       OPENING},
       {"mandatory backup fails",
        [&] {
          QDir().mkpath(app_paths::data_dir_path());
@@ -219,6 +226,85 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
     migrations::set_backup_function({});
     splash::set_profile_step({});
   }
+}
+
+// A database whose first page and schema are sound but one of whose index or data pages is
+// garbage: the start stops before anything writes to it, on the first start of a day (which
+// would take the daily backup first) as on a later one, leaves the file and the files beside it
+// exactly as they were, and tells the user to put back a copy from the backups folder.
+TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
+  struct Case {
+    const char* Name;
+    const char* Page;
+    bool IsBackedUpToday;
+  };
+  const Case Cases[] = {
+      {"an index page, the day's first start", "notes_by_body", false},
+      {"a data page, the day's first start", "notes", false},
+      {"a data page, a later start", "notes", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    ASSERT_EQ(run_worker().Finished, 1);  // the first start: a new database at the newest revision
+    const QString Db = db_path();
+    test::add_notes(Db);
+    QDir(backups_path()).removeRecursively();
+    if (C.IsBackedUpToday) ASSERT_TRUE(backup::backup_if_needed_today(Db).has_value());
+    const QStringList BackupsBefore = QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(test::overwrite_page(Db, test::root_page(Db, QLatin1String(C.Page))));
+    const test::FileState Before = test::file_state(Db);
+    ASSERT_FALSE(Before.Wal.has_value());
+    QFile::remove(crash_logger::LOG_FILE());
+
+    const Outcome Out = run_worker();
+    EXPECT_EQ(Out.Finished, 0);
+    ASSERT_EQ(Out.Failures.size(), 1);
+    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: The database ") + Db +
+                                           QStringLiteral(" is damaged and was left as it is (quick_check: ")))
+        << Out.Failures[0].toStdString();
+    EXPECT_EQ(Out.Steps.last(), OPENING) << "stopped before the step that takes the backup and upgrades";
+    EXPECT_TRUE(Out.Warnings.isEmpty());
+    EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
+                                "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, "
+                                "and it was left as it is. To go on, put back a copy from ~/Quillora_Data/backups: "
+                                "move proposals.db out of ~/Quillora_Data, copy the newest backup into its place "
+                                "(each dated folder holds that day's copies) under the name proposals.db, then "
+                                "start Quillora again.")});
+    EXPECT_TRUE(test::file_state(Db) == Before) << "the refused file, its -wal and its -shm are as they were";
+    EXPECT_EQ(QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), BackupsBefore)
+        << "no backup of the damaged file";
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + Out.Failures[0] + QLatin1Char('\n')));
+  }
+}
+
+// Another program holds the database for itself: the start says so and what to do.
+TEST_F(PipelineTest, ADatabaseThatAnotherProgramHoldsSaysWhatToDo) {
+  ASSERT_EQ(run_worker().Finished, 1);
+  db::Connection Other(db_path());
+  Other.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT"));
+  const Outcome Out = run_worker();
+  Other.exec(QStringLiteral("PRAGMA locking_mode = NORMAL; SELECT COUNT(*) FROM sqlite_master"));
+  EXPECT_EQ(Out.Finished, 0);
+  ASSERT_EQ(Out.Failures.size(), 1);
+  EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: database is locked"))) << Out.Failures[0].toStdString();
+  EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
+                              "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the "
+                              "database. Close the program that has it open (a database viewer, or a backup or sync "
+                              "tool), then start Quillora again.")});
+}
+
+// A check that runs out of its time says nothing is known: the start goes on, and the log says
+// the file was used unchecked.
+TEST_F(PipelineTest, ADatabaseCheckThatRunsOutOfTimeIsLoggedAndTheStartGoesOn) {
+  ASSERT_EQ(run_worker().Finished, 1);
+  test::add_notes(db_path(), 2000);
+  splash::set_database_check_budget(std::chrono::milliseconds(0));
+  const Outcome Out = run_worker();
+  EXPECT_EQ(Out.Finished, 1) << Out.Failures.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup database check\nThe check of ") + db_path() +
+                                   QStringLiteral(" did not end within 0 ms; the database is used unchecked.")))
+      << crash_log().toStdString();
 }
 
 TEST_F(PipelineTest, ADailyBackupThatFailsIsAWarningAndTheStartGoesOn) {

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/stylesheet.h"
 #include "core/reveal.h"
 #include "widgets/event_wait.h"
@@ -18,6 +19,7 @@
 #include <QSplashScreen>
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 
 namespace qz {
@@ -171,6 +173,46 @@ TEST(StartupFailureTextTest, NamesTheLogOnlyWhenItHoldsTheEntry) {
     EXPECT_EQ(Text, C.Expected) << C.Name;
     EXPECT_EQ(Text.contains(QStringLiteral("crash.log")), C.IsLogWritten) << C.Name;
   }
+}
+
+// A start that failed on the database says what helps: a damaged file was left as it is and a
+// copy from the backups folder puts it right; a file another program holds needs that program
+// closed. Any other error keeps the general advice.
+TEST(StartupFailureTextTest, ADamagedOrHeldDatabaseSaysWhatHelps) {
+  const QString Db = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("proposals.db"));
+  const QString Damaged = QStringLiteral(
+      "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
+      "To go on, put back a copy from ~/Quillora_Data/backups: move proposals.db out of ~/Quillora_Data, copy the "
+      "newest backup into its place (each dated folder holds that day's copies) under the name proposals.db, then "
+      "start Quillora again.");
+  const QString Held = QStringLiteral(
+      "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the database. Close the "
+      "program that has it open (a database viewer, or a backup or sync tool), then start Quillora again.");
+  struct Case {
+    const char* Name;
+    std::exception_ptr Error;
+    QString Expected;
+  };
+  const Case Cases[] = {
+      {"damaged pages", std::make_exception_ptr(db::damaged_file_error(Db, QStringLiteral("Page 28: bad"))), Damaged},
+      {"no database", std::make_exception_ptr(db::DbError(QStringLiteral("file is not a database"), 26, Db)), Damaged},
+      {"busy", std::make_exception_ptr(db::DbError(QStringLiteral("database is locked"), 5, Db)), Held},
+      {"locked", std::make_exception_ptr(db::DbError(QStringLiteral("database table is locked"), 6, Db)), Held},
+      {"another database error", std::make_exception_ptr(db::DbError(QStringLiteral("disk I/O error"), 10, Db)), QString()},
+      {"an error of no file", std::make_exception_ptr(db::DbError(QStringLiteral("database is locked"), 5)), QString()},
+      {"not the database", std::make_exception_ptr(OsError(QStringLiteral("Could not create the folder"), 17)), QString()},
+  };
+  for (const Case& C : Cases) {
+    try {
+      std::rethrow_exception(C.Error);
+    } catch (const std::exception& E) {
+      EXPECT_EQ(startup_failure::database_problem(E), C.Expected) << C.Name;
+    }
+  }
+  startup_failure::FailureReport Report;
+  Report.Problem = Damaged;
+  EXPECT_TRUE(startup_failure::build_failure_box(Report).Box->informativeText().startsWith(Damaged))
+      << "the box gives this advice in place of \"Close it and open it again.\"";
 }
 
 TEST_F(FailureReportTest, UnwrittenLogRevealsTheProblemsPlaceOrNothing) {

@@ -10,6 +10,7 @@
 #include "support/screen_rerun.h"
 #include "support/screenshots.h"
 #include "views/already_open.h"
+#include "views/startup_failure.h"
 #include "widgets/feedback.h"
 
 #include <gtest/gtest.h>
@@ -195,8 +196,8 @@ TEST(PrompterTest, EveryBoxWearsTheThemeAndAShortQuestionReadsOnOneLine) {
 }
 
 // What of a shown box's texts a reader cannot see: each label narrower or shorter than its text
-// needs at the width the box gave it, or reaching past the box's edge, and a box wider than its
-// screen. Empty when every line shows whole.
+// needs at the width the box gave it, or reaching past the box's edge, a button narrower than its
+// label, and a box wider than its screen. Empty when every line shows whole.
 std::string cut_texts(const QMessageBox& Box) {
   std::string Cut;
   const auto say = [&Cut](const char* Name, const QString& What) { Cut += std::string(Name) + ": " + What.toStdString() + "\n"; };
@@ -213,6 +214,11 @@ std::string cut_texts(const QMessageBox& Box) {
       say(Name, QStringLiteral("needs %1 px of height, has %2").arg(NeededHeight).arg(Label->height()));
     if (Label->geometry().right() >= Box.width())
       say(Name, QStringLiteral("ends at %1 px in a box %2 px wide").arg(Label->geometry().right()).arg(Box.width()));
+  }
+  // A button narrower than its label cuts it ("Show Containing I").
+  for (const QPushButton* Button : Box.findChildren<QPushButton*>()) {
+    if (Button->isVisible() && Button->width() < Button->sizeHint().width())
+      say("button", QStringLiteral("“%1” needs %2 px, has %3").arg(Button->text()).arg(Button->sizeHint().width()).arg(Button->width()));
   }
   const int ScreenWidth = Box.screen()->availableGeometry().width();
   if (Box.frameGeometry().width() > ScreenWidth)
@@ -277,6 +283,17 @@ TEST(PrompterTest, ALongTextShowsWholeOnEveryScreen) {
       {"choose", [&] { Real.choose(nullptr, QMessageBox::Warning, QStringLiteral("Import"), ExportFailed, {{QStringLiteral("OK"), QMessageBox::AcceptRole}}); }},
       {"check box",
        [&] { Real.ask_with_check_box(nullptr, QMessageBox::Question, QStringLiteral("t"), Samples, QMessageBox::Ok, QStringLiteral("Don't ask again")); }},
+      // A short headline over a long report and three buttons, one of them the details button.
+      {"start-up failure", [&] {
+         startup_failure::FailureReport Report;
+         Report.Problem = QStringLiteral(
+             "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it "
+             "is. To go on, put back a copy from ~/Quillora_Data/backups.");
+         Report.Details = QStringLiteral("DbError: The database is damaged (quick_check: Page 28: btreeInitPage() "
+                                         "returns error code 11)");
+         const startup_failure::FailureBox Failure = startup_failure::build_failure_box(Report);
+         Real.exec_dialog(*Failure.Box);
+       }},
       {"built and styled", [&] {
          QMessageBox Box(QMessageBox::Warning, QStringLiteral("Close?"), NotSaved, QMessageBox::NoButton);
          Box.setTextFormat(Qt::PlainText);
@@ -365,7 +382,11 @@ TEST(PrompterTest, DISABLED_LongBoxesScreenshot) {
   Name = QStringLiteral("quit");
   const Prompter::Box Quit = quit_question();
   Real.ask(nullptr, Quit);
-  EXPECT_EQ(Count, 7);
+  Name = QStringLiteral("lock_take_over_failed");
+  Real.ask(nullptr, already_open::take_over_failed_box(QStringLiteral(
+                        "The lock file ~/Quillora_Data/quillora.lock could not be removed: a program still holds it, "
+                        "which may be Quillora on the other computer. Close Quillora there, then start it here again.")));
+  EXPECT_EQ(Count, 8);
   qApp->setStyleSheet(QString());
   QApplication::setFont(Font);
 }

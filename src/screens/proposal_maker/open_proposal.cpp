@@ -8,6 +8,7 @@
 
 #include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/qt_connect.h"
 #include "core/store_failure.h"
 #include "repositories/budget_repository.h"
@@ -213,6 +214,9 @@ void OpenProposal::store_now() {
   finish_background_save(false);
   if (!record_) return;
   record_->ContentHtml = html_maker()();
+  // On the interface thread: a database that another program holds fails the save at once, and
+  // the text waits in the editor for the next one.
+  const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
   // What was stored goes back into the record: the next save then tells a row that another
   // window, copy or program changed since from one saved here.
   proposals_->save_in_place(*record_);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace qz {
@@ -135,6 +136,33 @@ TEST_F(OpenProposalTest, AFailedSaveIsSaidKeepsTheTextAndTheRecordAndTheNextSave
   EXPECT_FALSE(Open.is_save_failing());
   EXPECT_GE(Saved, 1);
   EXPECT_EQ(stored_text(Id), QStringLiteral("First unsaved"));
+}
+
+// Another program holds the database: a save on the interface thread fails at once rather than
+// freezing the window for the stores' whole wait, says why, and keeps the text for the next save.
+TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadWaitsOnlyAMomentForADatabaseAnotherProgramHolds) {
+  OpenProposal Open;
+  QTextDocument Document;
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  type(Open, Document, QStringLiteral(" kept"));
+  {
+    db::Connection Other(Store.DbPath);
+    Other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const auto Started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Open.save());
+    EXPECT_THROW(Open.save_or_throw(), db::DbError);
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2)) << "two saves, each a moment";
+    EXPECT_TRUE(Open.is_save_failing());
+    ASSERT_FALSE(Failed.isEmpty());
+    EXPECT_TRUE(Failed.last().contains(QStringLiteral("another program is using the database"))) << Failed.last().toStdString();
+    EXPECT_TRUE(Failed.last().contains(QStringLiteral("Your text is still in the editor")));
+    Other.exec(QStringLiteral("ROLLBACK"));
+  }
+  EXPECT_EQ(Document.toPlainText(), QStringLiteral("First kept"));
+  EXPECT_TRUE(Open.save()) << "saved once the other program let go";
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First kept"));
 }
 
 TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollowsIt) {
