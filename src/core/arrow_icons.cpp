@@ -2,7 +2,9 @@
 
 #include "core/theme.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -50,6 +52,14 @@ double device_pixel_ratio() {
   if (RatioOverride) return *RatioOverride;
   const QScreen* Screen = QGuiApplication::primaryScreen();
   return Screen != nullptr ? Screen->devicePixelRatio() : 1.0;
+}
+
+// Whether Path is a regular file that holds exactly Bytes.
+bool same_bytes_on_disk(const QString& Path, const QByteArray& Bytes) {
+  QFile File(Path);
+  const QFileInfo Info(Path);
+  if (Info.isSymLink() || !Info.isFile() || Info.size() != Bytes.size() || !File.open(QIODevice::ReadOnly)) return false;
+  return File.readAll() == Bytes;
 }
 
 QString temp_root() { return TempRootOverride ? *TempRootOverride : QDir::tempPath(); }
@@ -177,9 +187,18 @@ QString ArrowIconFactory::png_path(const QString& Direction, int WidthPx, int He
   const std::optional<QString> Dir = private_cache_dir();
   if (!Dir) return {};
   const QString Target = QDir(*Dir).filePath(file_name(Direction, WidthPx, HeightPx, ColorToken, Scale));
-  // Written beside the target and renamed over it, so a reader never sees half a file.
-  QSaveFile File(Target);
-  if (!File.open(QIODevice::WriteOnly) || !Pixmap.save(&File, "PNG") || !File.commit()) return {};
+  QByteArray Png;
+  {
+    QBuffer Buffer(&Png);
+    if (!Buffer.open(QIODevice::WriteOnly) || !Pixmap.save(&Buffer, "PNG")) return {};
+  }
+  // An earlier start left the same picture: writing it again would only cost a flush to disk on
+  // every start. A colour the theme changed makes other bytes, and the file is written again.
+  if (!same_bytes_on_disk(Target, Png)) {
+    // Written beside the target and renamed over it, so a reader never sees half a file.
+    QSaveFile File(Target);
+    if (!File.open(QIODevice::WriteOnly) || File.write(Png) != Png.size() || !File.commit()) return {};
+  }
 
   const QString Result = QDir::toNativeSeparators(QFileInfo(Target).absoluteFilePath());
   cache()[Key] = Result;

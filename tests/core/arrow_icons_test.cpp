@@ -135,6 +135,30 @@ TEST_F(ArrowIconsTest, RepeatsComeFromTheCacheUntilTheFileVanishes) {
   EXPECT_EQ(QImage(Again).size(), QSize(24, 15));
 }
 
+// A new start asks for the same arrows again: the files already hold them, and writing each
+// again would flush it to disk on every start. A changed picture is written.
+TEST_F(ArrowIconsTest, ANewStartLeavesTheSamePictureUnwritten) {
+  const QString Path = ArrowIconFactory::png_path("down", 8, 5);
+  ASSERT_FALSE(Path.isEmpty());
+  struct stat Before {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path).constData(), &Before), 0);
+  arrow_icons::clear_cache();
+  EXPECT_EQ(ArrowIconFactory::png_path("down", 8, 5), Path);
+  struct stat After {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path).constData(), &After), 0);
+  EXPECT_EQ(After.st_ino, Before.st_ino) << "the file was replaced";
+
+  // Other bytes under the same name (a colour the theme changed, a damaged file) are replaced.
+  {
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    F.write("mark");
+  }
+  arrow_icons::clear_cache();
+  EXPECT_EQ(ArrowIconFactory::png_path("down", 8, 5), Path);
+  EXPECT_EQ(QImage(Path).size(), QSize(16, 10));
+}
+
 TEST_F(ArrowIconsTest, MissingTokenPaintsMutedUnderItsOwnName) {
   const QString Path = ArrowIconFactory::png_path("up", 8, 5, "no_such_token");
   EXPECT_EQ(QFileInfo(Path).fileName(), "arrow_up_8x5_no_such_token_2x.png");
