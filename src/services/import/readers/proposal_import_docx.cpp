@@ -68,24 +68,22 @@ const QRegularExpression& HEX_COLOR_PATTERN() {
 }
 
 // The first value a source gives, trying the run's own properties, its character style's chain,
-// the paragraph style's chain and finally "Normal". A source that cannot be read is skipped.
+// the paragraph style's chain and finally "Normal". A source whose value cannot be read is skipped.
 template <typename Fn>
 auto inherited(const docx::Run& R, const docx::Paragraph& P, const docx::Document& D, Fn&& Read)
     -> decltype(Read(docx::CharacterFormat())) {
   std::vector<docx::CharacterFormat> Sources{R.format()};
   for (const docx::Style& S : docx::style_chain(R.style())) Sources.push_back(S.character_format());
   for (const docx::Style& S : docx::style_chain(P.style())) Sources.push_back(S.character_format());
-  try {
-    if (const std::optional<docx::Style> Normal = D.style_by_name(QStringLiteral("Normal")))
-      Sources.push_back(Normal->character_format());
-  } catch (const Error&) {
-  }
+  if (const std::optional<docx::Style> Normal = D.style_by_name(QStringLiteral("Normal")))
+    Sources.push_back(Normal->character_format());
   for (const docx::CharacterFormat& F : Sources) {
     if (F.element().is_null()) continue;
     try {
       auto Value = Read(F);
       if (Value) return Value;
-    } catch (const Error&) {
+    } catch (const docx::DocxValueError&) {
+      // A value this source does not write readably is one it does not give.
     }
   }
   return {};
@@ -101,12 +99,7 @@ QString run_color(const docx::Run& R, const docx::Paragraph& P) {
   for (const docx::Style& S : docx::style_chain(R.style())) Candidates.push_back(S.character_format());
   for (const docx::Style& S : docx::style_chain(P.style())) Candidates.push_back(S.character_format());
   for (const docx::CharacterFormat& F : Candidates) {
-    std::optional<QString> Rgb;
-    try {
-      Rgb = F.color_rgb();
-    } catch (const Error&) {
-      continue;
-    }
+    const std::optional<QString> Rgb = F.color_rgb();
     // Only six hex digits are a colour: anything else would land unchecked in a style attribute.
     if (!Rgb || !regex::full_match(HEX_COLOR_PATTERN(), *Rgb)) continue;
     const QString Value = u'#' + Rgb->toLower();
@@ -154,7 +147,7 @@ QString header_part_text(const std::optional<docx::HeaderFooter>& Part) {
       if (!Text.isEmpty()) Lines.append(Text);
     }
     return text::strip(Lines.join(u' '));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return {};
   }
 }
@@ -204,62 +197,53 @@ std::vector<std::pair<int, QString>> docx_numbering_formats(const docx::Document
   Element Root;
   try {
     Root = Document.numbering_root();
-  } catch (const Error&) {
+  } catch (const docx::DocxPartMissingError&) {
     return Out;
   }
   if (Root.is_null()) return Out;
-  try {
-    std::vector<std::pair<std::optional<QString>, QString>> Abstract;
-    const auto SetAbstract = [&](const std::optional<QString>& Id, const QString& Kind) {
-      for (auto& [Key, Value] : Abstract)
-        if (Key == Id) {
-          Value = Kind;
-          return;
-        }
-      Abstract.emplace_back(Id, Kind);
-    };
-    for (const Element& A : Root.children(u"w:abstractNum")) {
-      const Element Level = A.first_child(u"w:lvl");
-      const QString Format = Level.first_child(u"w:numFmt").attribute(u"w:val").value_or(QString());
-      const bool IsBullet = Format.isEmpty() || Format == QLatin1String("bullet") || Format == QLatin1String("none");
-      SetAbstract(A.attribute(u"w:abstractNumId"), IsBullet ? QStringLiteral("bullet") : QStringLiteral("number"));
-    }
-    for (const Element& N : Root.children(u"w:num")) {
-      const std::optional<QString> NumId = N.attribute(u"w:numId");
-      if (!NumId) continue;
-      const std::optional<QString> AbstractId = N.first_child(u"w:abstractNumId").attribute(u"w:val");
-      QString Kind = QStringLiteral("bullet");
-      for (const auto& [Key, Value] : Abstract)
-        if (Key == AbstractId) Kind = Value;
-      const std::optional<long long> Id = text::parse_int(*NumId);
-      if (!Id) break;  // stop here and keep what was read
-      bool Replaced = false;
-      for (auto& [Key, Value] : Out)
-        if (Key == int(*Id)) {
-          Value = Kind;
-          Replaced = true;
-        }
-      if (!Replaced) Out.emplace_back(int(*Id), Kind);
-    }
-  } catch (const Error&) {
+  std::vector<std::pair<std::optional<QString>, QString>> Abstract;
+  const auto SetAbstract = [&](const std::optional<QString>& Id, const QString& Kind) {
+    for (auto& [Key, Value] : Abstract)
+      if (Key == Id) {
+        Value = Kind;
+        return;
+      }
+    Abstract.emplace_back(Id, Kind);
+  };
+  for (const Element& A : Root.children(u"w:abstractNum")) {
+    const Element Level = A.first_child(u"w:lvl");
+    const QString Format = Level.first_child(u"w:numFmt").attribute(u"w:val").value_or(QString());
+    const bool IsBullet = Format.isEmpty() || Format == QLatin1String("bullet") || Format == QLatin1String("none");
+    SetAbstract(A.attribute(u"w:abstractNumId"), IsBullet ? QStringLiteral("bullet") : QStringLiteral("number"));
+  }
+  for (const Element& N : Root.children(u"w:num")) {
+    const std::optional<QString> NumId = N.attribute(u"w:numId");
+    if (!NumId) continue;
+    const std::optional<QString> AbstractId = N.first_child(u"w:abstractNumId").attribute(u"w:val");
+    QString Kind = QStringLiteral("bullet");
+    for (const auto& [Key, Value] : Abstract)
+      if (Key == AbstractId) Kind = Value;
+    const std::optional<long long> Id = text::parse_int(*NumId);
+    if (!Id) break;  // stop here and keep what was read
+    bool Replaced = false;
+    for (auto& [Key, Value] : Out)
+      if (Key == int(*Id)) {
+        Value = Kind;
+        Replaced = true;
+      }
+    if (!Replaced) Out.emplace_back(int(*Id), Kind);
   }
   return Out;
 }
 
 QString docx_list_kind(const docx::Paragraph& Paragraph, const std::vector<std::pair<int, QString>>& NumberingFormats) {
-  QString StyleName;
-  try {
-    if (const std::optional<docx::Style> S = Paragraph.style()) StyleName = S->name().value_or(QString());
-  } catch (const Error&) {
-    StyleName.clear();
-  }
-  StyleName = text::strip(StyleName).toLower();
+  const QString StyleName = text::strip(Paragraph.style_name()).toLower();
   if (StyleName.startsWith(QLatin1String("list bullet"))) return QStringLiteral("bullet");
   if (StyleName.startsWith(QLatin1String("list number"))) return QStringLiteral("number");
   QStringList Ids;
   try {
     Ids = Paragraph.element().xpath_strings(QStringLiteral("./w:pPr/w:numPr/w:numId/@w:val"));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     Ids.clear();
   }
   if (Ids.isEmpty()) return StyleName.startsWith(QLatin1String("list paragraph")) ? QStringLiteral("bullet") : QString();
@@ -302,7 +286,7 @@ double pt_from_style(const QString& Style) {
   const QRegularExpressionMatch M = FONT_SIZE_PATTERN().match(Style);
   if (!M.hasMatch()) return 0.0;
   const std::optional<double> Size = text::parse_decimal(M.captured(1));
-  if (!Size) throw Error(QStringLiteral("'%1' is not a font size").arg(M.captured(1)));
+  if (!Size) throw docx::DocxValueError(QStringLiteral("'%1' is not a font size").arg(M.captured(1)));
   return *Size;
 }
 
@@ -326,7 +310,7 @@ void apply_docx_spacing(Block& B, const docx::Paragraph& Paragraph) {
     const std::optional<double> After = Lookup([](const docx::ParagraphFormat& F) { return F.space_after_pt(); });
     B.SpaceBeforePt = numbers::round_half_even(Before.value_or(0.0), 1);
     B.SpaceAfterPt = numbers::round_half_even(After.value_or(0.0), 1);
-  } catch (const Error&) {
+  } catch (const docx::DocxValueError&) {
     // A spacing value the file does not write readably leaves the block's spacing as it was.
   }
 }
@@ -335,7 +319,7 @@ int blip_width_px(const Element& Blip) {
   QStringList Values;
   try {
     Values = Blip.xpath_strings(QStringLiteral("ancestor::*/wp:extent/@cx"));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return 0;
   }
   if (Values.isEmpty()) return 0;
@@ -351,18 +335,13 @@ std::vector<std::pair<QString, int>> paragraph_images(const docx::Paragraph& Par
   std::vector<Element> Blips;
   try {
     Blips = Paragraph.element().xpath(QStringLiteral(".//a:blip"));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return Out;
   }
   for (const Element& Blip : Blips) {
     const QString Embed = Blip.attribute(u"r:embed").value_or(QString());
     if (Embed.isEmpty()) continue;
-    std::optional<docx::RelatedPart> Part;
-    try {
-      Part = Document.related_part(Embed);
-    } catch (const Error&) {
-      continue;
-    }
+    const std::optional<docx::RelatedPart> Part = Document.related_part(Embed);
     if (!Part) continue;
     const QString Name = Part->Name.isEmpty() ? QStringLiteral(".png") : Part->Name;
     const auto [Uri, Bytes] = pdf_layout_reader::image_data_uri(Part->Bytes, Name, Warnings);
@@ -376,7 +355,7 @@ std::optional<DocxMargins> docx_margins(const docx::Document& Document) {
   std::vector<docx::Section> Sections;
   try {
     Sections = Document.sections();
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return std::nullopt;
   }
   if (Sections.empty()) return std::nullopt;
@@ -384,7 +363,8 @@ std::optional<DocxMargins> docx_margins(const docx::Document& Document) {
   const auto Cm = [](auto Read) -> std::optional<double> {
     try {
       if (const std::optional<long long> Twips = Read()) return numbers::round_half_even(double(*Twips) * 2.54 / 1440.0, 2);
-    } catch (const Error&) {
+    } catch (const docx::DocxValueError&) {
+      // A margin that is not a length is one the source does not say.
     }
     return std::nullopt;
   };
@@ -404,7 +384,7 @@ Furniture docx_header_footer(const docx::Document& Document) {
     const QString Footer = header_part_text(Sections.front().footer());
     if (Header.isEmpty() && Footer.isEmpty()) return {};
     return {Header, Footer, false};
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return {};
   }
 }
@@ -414,7 +394,7 @@ QString paragraph_text_with_fields(const docx::Paragraph& Paragraph) {
   QString Instructions;
   try {
     Instructions = Paragraph.element().xpath_strings(QStringLiteral(".//w:instrText/text()")).join(u' ').toUpper();
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     Instructions.clear();
   }
   const QString Token = page_token(PAGE_FIELD_PATTERN().match(Instructions).hasMatch(),
@@ -474,14 +454,9 @@ QString paragraph_text_with_fields(const docx::Paragraph& Paragraph) {
 }
 
 QString docx_alignment(const docx::Paragraph& Paragraph) {
-  std::optional<QString> Value;
-  try {
-    Value = Paragraph.format().alignment();
-    if (!Value)
-      if (const std::optional<docx::Style> S = Paragraph.style()) Value = S->paragraph_format().alignment();
-  } catch (const Error&) {
-    return {};
-  }
+  std::optional<QString> Value = Paragraph.format().alignment();
+  if (!Value)
+    if (const std::optional<docx::Style> S = Paragraph.style()) Value = S->paragraph_format().alignment();
   if (Value == QStringLiteral("center")) return QStringLiteral("center");
   if (Value == QStringLiteral("right")) return QStringLiteral("right");
   if (Value == QStringLiteral("both")) return QStringLiteral("justify");
@@ -517,13 +492,7 @@ std::vector<Run> docx_runs(const docx::Paragraph& Paragraph, const docx::Documen
 }
 
 std::optional<int> docx_heading_level(const docx::Paragraph& Paragraph) {
-  QString StyleName;
-  try {
-    if (const std::optional<docx::Style> S = Paragraph.style()) StyleName = S->name().value_or(QString());
-  } catch (const Error&) {
-    StyleName.clear();
-  }
-  StyleName = text::strip(StyleName);
+  const QString StyleName = text::strip(Paragraph.style_name());
   if (const QRegularExpressionMatch M = regex::fullmatch(DOCX_HEADING_STYLE_PATTERN(), StyleName); M.hasMatch())
     return M.captured(1).toInt();
   if (StyleName.toLower() == QLatin1String("title")) return 1;
@@ -535,7 +504,7 @@ std::optional<int> docx_heading_level(const docx::Paragraph& Paragraph) {
     // Level 9 is how Word marks body text: no outline level at all.
     if (!Level || *Level == 9) return std::nullopt;
     return int(std::min<long long>(6, *Level + 1));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return std::nullopt;
   }
 }
@@ -628,7 +597,7 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
       }
       Widths.push_back(double(docx::twips_to_emu(*W)));
     }
-  } catch (const Error&) {
+  } catch (const docx::DocxValueError&) {
     Widths.clear();
   }
   B.ColumnWidths = percentages(Widths);
@@ -636,12 +605,7 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
 }
 
 QString title(const docx::Document& Document, const std::vector<Block>& Blocks) {
-  QString Core;
-  try {
-    Core = text::strip(Document.core_properties().Title);
-  } catch (const Error&) {
-    Core.clear();
-  }
+  const QString Core = text::strip(Document.core_properties().Title);
   if (!Core.isEmpty()) return Core;
   for (const Block& B : Blocks)
     if (B.Kind == QLatin1String("heading")) return B.PlainText;
