@@ -621,8 +621,17 @@ ImportedProposal DocxProposalImporter::load() {
   using namespace proposal_import::detail;
   const QString Path = QString::fromStdString(FilePath.string());
   std::optional<docx::Document> Opened;
+  docx::PackageLimits Limits;  // the caps for a file from outside
+  Limits.MaxParagraphs = MAX_DOCX_PARAGRAPHS;
   try {
-    Opened.emplace(docx::Document::open(Path));  // the caps for a file from outside
+    Opened.emplace(docx::Document::open(Path, Limits));
+  } catch (const docx::DocxParagraphLimitError&) {
+    // Counted while the file was read, before a single block is made, so that a file past the
+    // limit is refused at once and without laying its body out in memory.
+    throw ProposalImportError(
+        QStringLiteral("This Word document has more than %1 paragraphs, far more than any proposal, so it was not imported. "
+                       "Save the part that holds the proposal as a document of its own, or split the file, and import that.")
+            .arg(QLocale(QLocale::English).toString(MAX_DOCX_PARAGRAPHS)));
   } catch (const std::exception& E) {
     const auto* Refused = dynamic_cast<const docx::DocxOpenError*>(&E);
     const QString Reason = Refused ? Refused->reason() : QStringLiteral("it is not a Word document, or it is damaged");
@@ -632,12 +641,6 @@ ImportedProposal DocxProposalImporter::load() {
   }
   const docx::Document& Document = *Opened;
   const Element Body = Document.body();
-  // Counted before a single block is made, so that a file past the limit is refused at once.
-  if (Body.descendants(u"w:p").size() > size_t(MAX_DOCX_PARAGRAPHS))
-    throw ProposalImportError(
-        QStringLiteral("This Word document has more than %1 paragraphs, far more than any proposal, so it was not imported. "
-                       "Save the part that holds the proposal as a document of its own, or split the file, and import that.")
-            .arg(QLocale(QLocale::English).toString(MAX_DOCX_PARAGRAPHS)));
   QStringList Warnings;
   const std::vector<std::pair<int, QString>> NumberingFormats = docx_numbering_formats(Document);
   std::vector<Block> Blocks;

@@ -242,6 +242,9 @@ TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
       {"at the limit", Paragraphs(MAX_DOCX_PARAGRAPHS), false},
       {"one past it", Paragraphs(MAX_DOCX_PARAGRAPHS + 1), true},
       {"past it with a table cell's paragraphs", Paragraphs(MAX_DOCX_PARAGRAPHS - 5) + Table, true},
+      // Counted as the file is read and refused at the limit: what follows is never read (here
+      // it would not even parse), let alone laid out in memory.
+      {"far past it, then broken", QByteArray("<w:p/>").repeated(MAX_DOCX_PARAGRAPHS + 200) + "<w:p><broken>", true},
   };
   for (const Case& C : Cases) {
     Imported I;
