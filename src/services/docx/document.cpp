@@ -507,7 +507,16 @@ std::vector<Run> Paragraph::runs() const {
   return Out;
 }
 
-ParagraphFormat Paragraph::format() const { return ParagraphFormat(element_.first_child(u"w:pPr")); }
+namespace {
+thread_local qint64 ParagraphPropertyLookups = 0;
+}  // namespace
+
+qint64 detail::paragraph_property_lookups() { return ParagraphPropertyLookups; }
+
+ParagraphFormat Paragraph::format() const {
+  ++ParagraphPropertyLookups;
+  return ParagraphFormat(element_.first_child(u"w:pPr"));
+}
 
 std::optional<Style> Paragraph::style() const {
   if (!data_) return std::nullopt;

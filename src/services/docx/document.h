@@ -421,4 +421,10 @@ class Document {
   std::unique_ptr<DocumentData> d_;
 };
 
+namespace detail {
+// How many times a paragraph's own properties (`w:pPr`) were looked up on this thread: each
+// lookup walks the paragraph's children. Read by tests.
+qint64 paragraph_property_lookups();
+}  // namespace detail
+
 }  // namespace qz::docx

@@ -67,26 +67,46 @@ const QRegularExpression& HEX_COLOR_PATTERN() {
   return Re;
 }
 
-// The first value a source gives, trying the run's own properties, its character style's chain,
-// the paragraph style's chain and finally "Normal". A source whose value cannot be read is skipped.
+// Where a paragraph's runs look for what they do not say themselves: the character properties of
+// the paragraph style's chain, then those of "Normal" (null when the document has no such style).
+// Read once for the paragraph, not once for each of its runs: a lookup walks the paragraph's
+// children, so a paragraph of many runs would cost the square of their number.
+struct ParagraphSources {
+  std::vector<docx::CharacterFormat> StyleChain;
+  docx::CharacterFormat Normal;
+};
+
+ParagraphSources paragraph_sources(const docx::Paragraph& P, const docx::Document& D) {
+  ParagraphSources Out;
+  for (const docx::Style& S : docx::style_chain(P.style())) Out.StyleChain.push_back(S.character_format());
+  if (const std::optional<docx::Style> Normal = D.style_by_name(QStringLiteral("Normal"))) Out.Normal = Normal->character_format();
+  return Out;
+}
+
+// A run's own properties, its character style's chain, then its paragraph style's chain.
+std::vector<docx::CharacterFormat> run_sources(const docx::Run& R, const ParagraphSources& P) {
+  std::vector<docx::CharacterFormat> Out{R.format()};
+  for (const docx::Style& S : docx::style_chain(R.style())) Out.push_back(S.character_format());
+  Out.insert(Out.end(), P.StyleChain.begin(), P.StyleChain.end());
+  return Out;
+}
+
+// The first value a source gives, trying the run's sources and finally "Normal". A source whose
+// value cannot be read is skipped.
 template <typename Fn>
-auto inherited(const docx::Run& R, const docx::Paragraph& P, const docx::Document& D, Fn&& Read)
+auto inherited(const std::vector<docx::CharacterFormat>& RunSources, const ParagraphSources& P, Fn&& Read)
     -> decltype(Read(docx::CharacterFormat())) {
-  std::vector<docx::CharacterFormat> Sources{R.format()};
-  for (const docx::Style& S : docx::style_chain(R.style())) Sources.push_back(S.character_format());
-  for (const docx::Style& S : docx::style_chain(P.style())) Sources.push_back(S.character_format());
-  if (const std::optional<docx::Style> Normal = D.style_by_name(QStringLiteral("Normal")))
-    Sources.push_back(Normal->character_format());
-  for (const docx::CharacterFormat& F : Sources) {
-    if (F.element().is_null()) continue;
+  const auto Value = [&](const docx::CharacterFormat& F) -> decltype(Read(docx::CharacterFormat())) {
+    if (F.element().is_null()) return {};
     try {
-      auto Value = Read(F);
-      if (Value) return Value;
+      return Read(F);
     } catch (const docx::DocxValueError&) {
-      // A value this source does not write readably is one it does not give.
+      return {};
     }
-  }
-  return {};
+  };
+  for (const docx::CharacterFormat& F : RunSources)
+    if (auto Found = Value(F)) return Found;
+  return Value(P.Normal);
 }
 
 std::optional<bool> toggle_value(Toggle T) {
@@ -94,11 +114,9 @@ std::optional<bool> toggle_value(Toggle T) {
   return T == Toggle::On;
 }
 
-QString run_color(const docx::Run& R, const docx::Paragraph& P) {
-  std::vector<docx::CharacterFormat> Candidates{R.format()};
-  for (const docx::Style& S : docx::style_chain(R.style())) Candidates.push_back(S.character_format());
-  for (const docx::Style& S : docx::style_chain(P.style())) Candidates.push_back(S.character_format());
-  for (const docx::CharacterFormat& F : Candidates) {
+// The colour of the first of the run's sources that gives one ("Normal" is not asked).
+QString run_color(const std::vector<docx::CharacterFormat>& RunSources) {
+  for (const docx::CharacterFormat& F : RunSources) {
     const std::optional<QString> Rgb = F.color_rgb();
     // Only six hex digits are a colour: anything else would land unchecked in a style attribute.
     if (!Rgb || !regex::full_match(HEX_COLOR_PATTERN(), *Rgb)) continue;
@@ -465,23 +483,28 @@ QString docx_alignment(const docx::Paragraph& Paragraph) {
 
 std::vector<Run> docx_runs(const docx::Paragraph& Paragraph, const docx::Document& Document) {
   std::vector<Run> Out;
+  std::optional<ParagraphSources> FromParagraph;
   for (const docx::Run& R : Paragraph.runs()) {
     const QString Raw = R.text();
     if (Raw.isEmpty()) continue;
-    const std::optional<double> Size = inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return F.size_pt(); });
+    if (!FromParagraph) FromParagraph = paragraph_sources(Paragraph, Document);
+    const std::vector<docx::CharacterFormat> Sources = run_sources(R, *FromParagraph);
+    const std::optional<double> Size = inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return F.size_pt(); });
     const QString Family = clean_font_name(
-        inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return F.font_ascii(); }).value_or(QString()));
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return F.font_ascii(); }).value_or(QString()));
     Run Made;
     Made.Text = clean_text(Raw);
     Made.FontFamily = Family;
     Made.FontStack = pdf_layout_reader::font_stack(Family);
     Made.PointSize = Size.value_or(0.0);
-    Made.Color = run_color(R, Paragraph);
-    Made.IsBold = inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return toggle_value(F.bold()); }).value_or(false);
+    Made.Color = run_color(Sources);
+    Made.IsBold =
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return toggle_value(F.bold()); }).value_or(false);
     Made.IsItalic =
-        inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return toggle_value(F.italic()); }).value_or(false);
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return toggle_value(F.italic()); }).value_or(false);
     Made.IsUnderline =
-        inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return toggle_value(F.underline()); }).value_or(false);
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return toggle_value(F.underline()); })
+            .value_or(false);
     Out.push_back(std::move(Made));
   }
   if (Out.empty()) {

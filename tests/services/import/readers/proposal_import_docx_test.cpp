@@ -259,6 +259,43 @@ TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
   }
 }
 
+// A paragraph of many runs and no properties of its own: its style is looked up once for the
+// paragraph, never once per run (each lookup walks the paragraph's children).
+TEST(DocxImport, AParagraphsStyleIsLookedUpOnceWhateverItsRuns) {
+  const auto Runs = [](int Count) {
+    QByteArray Inner;
+    for (int I = 0; I < Count; ++I) Inner += r("w" + QByteArray::number(I) + " ", I % 2 ? "<w:i/>" : "");
+    return Inner;
+  };
+  const QByteArray Styles = STYLES + "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:name w:val=\"Strong\"/>"
+                                     "<w:rPr><w:b/></w:rPr></w:style>";
+  const QByteArray Body = p(Runs(3)) + p(Runs(300)) + p(r("odd", "<w:sz w:val=\"big\"/>") + r("strong", "<w:rStyle w:val=\"Strong\"/>"));
+  const docx::Document Document = docx::Document::open_bytes(test::make_docx(Body, {}, {}, Styles), QStringLiteral("runs.docx"));
+  const std::vector<docx::Paragraph> Paragraphs = Document.paragraphs();
+  std::vector<qint64> Lookups;
+  std::vector<std::vector<proposal_import::Run>> Read;
+  for (const docx::Paragraph& P : Paragraphs) {
+    const qint64 Before = docx::detail::paragraph_property_lookups();
+    Read.push_back(docx_runs(P, Document));
+    Lookups.push_back(docx::detail::paragraph_property_lookups() - Before);
+  }
+  EXPECT_EQ(Lookups[1], Lookups[0]);
+  EXPECT_LE(Lookups[1], 2);
+  // Every run still reads its appearance through the chain: its own, its character style's,
+  // then the paragraph's style ("Normal", the default), where a value it cannot read is skipped.
+  ASSERT_EQ(Read[1].size(), 300u);
+  for (const proposal_import::Run& R : Read[1]) {
+    EXPECT_EQ(R.FontFamily, QStringLiteral("Calibri"));
+    EXPECT_EQ(R.PointSize, 11.0);
+  }
+  EXPECT_TRUE(Read[1][1].IsItalic);
+  EXPECT_FALSE(Read[1][2].IsItalic);
+  ASSERT_EQ(Read[2].size(), 2u);
+  EXPECT_EQ(Read[2][0].PointSize, 11.0);
+  EXPECT_FALSE(Read[2][0].IsBold);
+  EXPECT_TRUE(Read[2][1].IsBold);
+}
+
 TEST(DocxImportCorpus, DamagedAndEncryptedFilesFailClearly) {
   for (const QString& Path : {corpus("poi_truncated62886.docx"), test::corpus_path(QStringLiteral("doc/poi_PasswordProtected.doc"))}) {
     try {
