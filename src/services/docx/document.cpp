@@ -507,6 +507,18 @@ std::vector<Run> Paragraph::runs() const {
   return Out;
 }
 
+std::vector<Run> Paragraph::text_runs() const {
+  std::vector<Run> Out;
+  for (const Element& C : element_.children()) {
+    if (C.is(u"w:r")) {
+      Out.emplace_back(data_, C);
+    } else if (C.is(u"w:hyperlink")) {
+      for (const Element& R : C.children(u"w:r")) Out.emplace_back(data_, R);
+    }
+  }
+  return Out;
+}
+
 namespace {
 thread_local qint64 ParagraphPropertyLookups = 0;
 }  // namespace

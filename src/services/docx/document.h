@@ -166,6 +166,9 @@ class Paragraph {
   QString text() const;
   // The direct `w:r` children (runs inside hyperlinks are not among them).
   std::vector<Run> runs() const;
+  // The runs whose text `text()` reads, in document order: the direct `w:r` children and the
+  // runs directly inside `w:hyperlink` children.
+  std::vector<Run> text_runs() const;
   ParagraphFormat format() const;
   // The paragraph style `w:pStyle` names; when it names none, an unknown id or a style that is
   // not a paragraph style, the document's default paragraph style (the last one marked

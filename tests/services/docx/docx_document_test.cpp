@@ -143,6 +143,13 @@ TEST(DocxDocumentTest, ParagraphTextFollowsTheReadingRule) {
   EXPECT_EQ(P.text(), QStringLiteral("A \tB\nC\n\n-\tlink7"));
   EXPECT_EQ(P.runs().size(), 6u);  // direct runs only
   EXPECT_EQ(P.runs()[0].text(), QStringLiteral("A \tB\nC\n\n-\t"));
+  // The runs the text is read from, the hyperlink's among them in its place.
+  const std::vector<docx::Run> TextRuns = P.text_runs();
+  ASSERT_EQ(TextRuns.size(), 7u);
+  QString Joined;
+  for (const docx::Run& R : TextRuns) Joined += R.text();
+  EXPECT_EQ(Joined, P.text());
+  EXPECT_EQ(TextRuns[1].text(), QStringLiteral("link"));
 }
 
 TEST(DocxDocumentTest, AParagraphLimitIsCountedWhileTheBodyIsRead) {

@@ -295,7 +295,7 @@ std::vector<Run> strip_list_marker(const std::vector<Run>& Runs) {
 bool docx_row_is_bold(const docx::Row& Row) {
   for (const docx::Cell& C : Row.cells())
     for (const docx::Paragraph& P : C.paragraphs())
-      for (const docx::Run& R : P.runs())
+      for (const docx::Run& R : P.text_runs())
         if (!text::strip(R.text()).isEmpty() && R.format().bold() != Toggle::On) return false;
   return true;
 }
@@ -484,7 +484,9 @@ QString docx_alignment(const docx::Paragraph& Paragraph) {
 std::vector<Run> docx_runs(const docx::Paragraph& Paragraph, const docx::Document& Document) {
   std::vector<Run> Out;
   std::optional<ParagraphSources> FromParagraph;
-  for (const docx::Run& R : Paragraph.runs()) {
+  // A hyperlink's runs are read with the others, in their place: a link inside a sentence is part
+  // of its text.
+  for (const docx::Run& R : Paragraph.text_runs()) {
     const QString Raw = R.text();
     if (Raw.isEmpty()) continue;
     if (!FromParagraph) FromParagraph = paragraph_sources(Paragraph, Document);
@@ -536,7 +538,7 @@ bool looks_like_heading_run(const docx::Paragraph& Paragraph, const QString& Tex
   if (text::split(Text).size() > HEADING_MAX_WORDS) return false;
   if (HEADING_STOP_PATTERN().match(Text).hasMatch()) return false;
   std::vector<docx::Run> Visible;
-  for (const docx::Run& R : Paragraph.runs())
+  for (const docx::Run& R : Paragraph.text_runs())
     if (!text::strip(R.text()).isEmpty()) Visible.push_back(R);
   if (Visible.empty()) return false;
   if (std::all_of(Visible.begin(), Visible.end(), [](const docx::Run& R) { return R.format().bold() == Toggle::On; })) return true;

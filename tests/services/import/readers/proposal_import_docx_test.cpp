@@ -296,6 +296,32 @@ TEST(DocxImport, AParagraphsStyleIsLookedUpOnceWhateverItsRuns) {
   EXPECT_TRUE(Read[2][1].IsBold);
 }
 
+// A hyperlink's text stands where the link does, with the look of its runs; a link's runs count
+// like any other when a bold line or a bold header row is recognised.
+TEST(DocxImport, HyperlinkTextIsReadInItsPlace) {
+  const auto Link = [](const QByteArray& Runs) -> QByteArray { return "<w:hyperlink r:id=\"rIdLink\">" + Runs + "</w:hyperlink>"; };
+  const auto Cite = [](const QByteArray& N) -> QByteArray { return "<w:hyperlink w:anchor=\"_ref" + N + "\">" + r("[" + N + "]") + "</w:hyperlink>"; };
+  const QByteArray Rels = "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                          "hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>";
+  const QByteArray Body =
+      p(r("To learn more, see the ") + Link(r("guidance page", "<w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/>")) + r(".")) +
+      p(r("Enrolment rose by a third") + Cite("1") + r(" and attendance held") + Cite("2") + r(".")) +
+      p(r("Contact:", "<w:b/>") + Link(r(" info@example.org"))) +
+      "<w:tbl><w:tr><w:tc>" + p(r("Name", "<w:b/>")) + "</w:tc><w:tc>" + p(Link(r("Website"))) + "</w:tc></w:tr>"
+      "<w:tr><w:tc>" + p(r("A")) + "</w:tc><w:tc>" + p(r("B")) + "</w:tc></w:tr></w:tbl>";
+  Imported I;
+  const ImportedProposal R = I.load(test::make_docx(Body, Rels, {}, STYLES));
+  ASSERT_EQ(R.Blocks.size(), 4u);
+  EXPECT_EQ(R.Blocks[0].PlainText, QStringLiteral("To learn more, see the guidance page."));
+  EXPECT_EQ(R.Blocks[0].Html.toStdString(), "To learn more, see the <span style=\"font-family:'Calibri', 'Helvetica Neue', Arial, "
+                                            "sans-serif;font-size:11pt;color:#0563c1;\"><u>guidance page</u></span>.");
+  EXPECT_EQ(R.Blocks[1].Html, QStringLiteral("Enrolment rose by a third[1] and attendance held[2]."));
+  EXPECT_EQ(R.Blocks[2].Kind, QStringLiteral("paragraph"));
+  EXPECT_EQ(R.Blocks[2].Html, QStringLiteral("<b>Contact:</b> info@example.org"));
+  EXPECT_FALSE(R.Blocks[3].HasHeaderRow);
+  EXPECT_EQ(R.Blocks[3].Rows[0], (QStringList{"<b>Name</b>", "Website"}));
+}
+
 TEST(DocxImportCorpus, DamagedAndEncryptedFilesFailClearly) {
   for (const QString& Path : {corpus("poi_truncated62886.docx"), test::corpus_path(QStringLiteral("doc/poi_PasswordProtected.doc"))}) {
     try {
