@@ -580,13 +580,46 @@ std::vector<Block> paragraph_blocks(const docx::Paragraph& Paragraph, const docx
   return Out;
 }
 
+std::vector<std::vector<CellSpan>> cell_spans(const std::vector<std::vector<docx::Cell>>& Grid) {
+  std::vector<std::vector<CellSpan>> Spans(Grid.size());
+  for (size_t R = 0; R < Grid.size(); ++R) Spans[R].resize(Grid[R].size());
+  const auto Covered = [&](size_t R, size_t C) { return Spans[R][C].Columns == 0; };
+  const auto Holds = [&](size_t R, size_t C, const docx::Cell& Cell) {
+    return C < Grid[R].size() && Grid[R][C] == Cell && !Covered(R, C);
+  };
+  bool IsMerged = false;
+  for (size_t R = 0; R < Grid.size(); ++R)
+    for (size_t C = 0; C < Grid[R].size(); ++C) {
+      if (Covered(R, C)) continue;
+      const docx::Cell& Cell = Grid[R][C];
+      // The cell reaches as far right as its places go in this row, and down over the rows that
+      // hold it in all of those columns: always a rectangle, so the places it covers never
+      // overlap another cell's.
+      size_t Width = 1;
+      while (Holds(R, C + Width, Cell)) ++Width;
+      size_t Height = 1;
+      for (; R + Height < Grid.size(); ++Height) {
+        bool IsWhole = true;
+        for (size_t K = C; IsWhole && K < C + Width; ++K) IsWhole = Holds(R + Height, K, Cell);
+        if (!IsWhole) break;
+      }
+      for (size_t Down = 0; Down < Height; ++Down)
+        for (size_t K = C; K < C + Width; ++K) Spans[R + Down][K] = CellSpan{0, 0};
+      Spans[R][C] = CellSpan{int(Width), int(Height)};
+      IsMerged = IsMerged || Width > 1 || Height > 1;
+    }
+  if (!IsMerged) Spans.clear();
+  return Spans;
+}
+
 Block table_block(const docx::Table& Table, const docx::Document& Document) {
   Block B;
   B.Kind = QStringLiteral("table");
   // A merged cell is listed once per grid column it covers (and in every row it spans down);
   // its text goes into the first of those places only, so nothing prints twice.
   QSet<const void*> Seen;
-  for (const std::vector<docx::Cell>& GridRow : Table.grid()) {
+  const std::vector<std::vector<docx::Cell>> Grid = Table.grid();
+  for (const std::vector<docx::Cell>& GridRow : Grid) {
     QStringList Row;
     for (const docx::Cell& C : GridRow) {
       if (Seen.contains(C.element().node())) {
@@ -608,6 +641,7 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
     }
     B.Rows.push_back(Row);
   }
+  B.CellSpans = cell_spans(Grid);
   if (!B.Rows.empty()) {
     const std::vector<docx::Row> Rows = Table.rows();
     B.HasHeaderRow = !Rows.empty() && docx_row_is_bold(Rows.front());

@@ -322,6 +322,37 @@ TEST(DocxImport, HyperlinkTextIsReadInItsPlace) {
   EXPECT_EQ(R.Blocks[3].Rows[0], (QStringList{"<b>Name</b>", "Website"}));
 }
 
+// A CV's table: "Degree" covers two narrow grid columns, a place name covers two rows
+// (w:vMerge), and both keep their reach from the file to the editor's HTML.
+TEST(DocxImport, MergedCellsSpanTheColumnsAndRowsTheyCover) {
+  const auto Tc = [](const QByteArray& Text, const QByteArray& TcPr = {}) -> QByteArray {
+    return "<w:tc>" + (TcPr.isEmpty() ? QByteArray() : "<w:tcPr>" + TcPr + "</w:tcPr>") + p(Text.isEmpty() ? QByteArray() : r(Text)) +
+           "</w:tc>";
+  };
+  const QByteArray Span = "<w:gridSpan w:val=\"2\"/>";
+  const QByteArray Body =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2880\"/><w:gridCol w:w=\"576\"/><w:gridCol w:w=\"5760\"/><w:gridCol w:w=\"5184\"/>"
+      "</w:tblGrid><w:tr>" + Tc("Dates") + Tc("Degree", Span) + Tc("School") + "</w:tr>"
+      "<w:tr>" + Tc("2010") + Tc("BSc", Span) + Tc("Kampala", "<w:vMerge w:val=\"restart\"/>") + "</w:tr>"
+      "<w:tr>" + Tc("2014") + Tc("MSc", Span) + Tc("", "<w:vMerge/>") + "</w:tr></w:tbl>";
+  Imported I;
+  const ImportedProposal R = I.load(test::make_docx(Body));
+  ASSERT_EQ(R.Blocks.size(), 1u);
+  const Block& T = R.Blocks[0];
+  EXPECT_EQ(T.ColumnWidths, (std::vector<double>{20.0, 4.0, 40.0, 36.0}));
+  // The grid keeps one place per column; a merged cell's text stands in its first place.
+  EXPECT_EQ(T.Rows, (std::vector<QStringList>{{"Dates", "Degree", "", "School"}, {"2010", "BSc", "", "Kampala"}, {"2014", "MSc", "", ""}}));
+  EXPECT_EQ(T.CellSpans, (std::vector<std::vector<CellSpan>>{{{1, 1}, {2, 1}, {0, 0}, {1, 1}},
+                                                             {{1, 1}, {2, 1}, {0, 0}, {1, 2}},
+                                                             {{1, 1}, {2, 1}, {0, 0}, {0, 0}}}));
+  EXPECT_TRUE(R.ContentHtml.contains(QStringLiteral("<td align=\"left\" colspan=\"2\" width=\"44%\">Degree</td>")));
+  EXPECT_TRUE(R.ContentHtml.contains(QStringLiteral("<td align=\"left\" rowspan=\"2\">Kampala</td></tr><tr><td align=\"left\">2014</td>"
+                                                    "<td align=\"left\" colspan=\"2\">MSc</td></tr>")));
+  // A table without merged cells says nothing about spans.
+  const ImportedProposal Plain = I.load(test::make_docx("<w:tbl><w:tr>" + Tc("a") + Tc("b") + "</w:tr></w:tbl>"));
+  EXPECT_TRUE(Plain.Blocks[0].CellSpans.empty());
+}
+
 TEST(DocxImportCorpus, DamagedAndEncryptedFilesFailClearly) {
   for (const QString& Path : {corpus("poi_truncated62886.docx"), test::corpus_path(QStringLiteral("doc/poi_PasswordProtected.doc"))}) {
     try {
