@@ -5,9 +5,10 @@
 //   deferred    a lambda handed to QTimer::singleShot or QMetaObject::invokeMethod runs inside
 //               guarded(), and no member function of the program's own is handed to them bare;
 //   catch       a catch block rethrows or logs (log_exception and the helpers that call it); a
-//               block catching everything may instead carry "no-log: <why>" where logging is
-//               wrong (the logger itself, an answer that is normal), and a block catching one
-//               named error is that error's handling and passes;
+//               block catching everything (std::exception, or the program's root Error, which
+//               every error of its own derives from) may instead carry "no-log: <why>" where
+//               logging is wrong (the logger itself, an answer that is normal), and a block
+//               catching one named error is that error's handling and passes;
 //   overrides   an event, model or delegate override (event, *Event, eventFilter, data, setData,
 //               paint, sizeHint) runs its body inside guarded(): Qt calls them from its frames;
 //   layering    a file compiled into qz_base or qz_services includes no Qt Widgets header and
@@ -213,7 +214,10 @@ std::vector<CatchBlock> catch_blocks(const QString& Code) {
 
 bool catches_everything(const QString& Parameter) {
   static const QRegularExpression StdException(QStringLiteral("^(?:const )?(?:::)?(?:std::)?exception\\b"));
-  return Parameter == QLatin1String("...") || StdException.match(Parameter).hasMatch();
+  // The root of the program's own errors: a cancelled worker's stop and every failure there is.
+  static const QRegularExpression RootError(QStringLiteral("^(?:const )?(?:::)?(?:qz::)?Error\\b"));
+  return Parameter == QLatin1String("...") || StdException.match(Parameter).hasMatch() ||
+         RootError.match(Parameter).hasMatch();
 }
 
 std::vector<Finding> catch_findings(const QString& Path, const QString& Text) {
@@ -617,6 +621,12 @@ TEST(SourceRulesSelfTest, CatchRuleWantsALogOrARethrow) {
           {"try { f(); } catch (const std::exception& E) { std::throw_with_nested(ImportError(M)); }", 0},
           {"try { f(); } catch (...) { crash_logger::handle_current_exception(); return 1; }", 0},
           {"try { parse(); } catch (const XmlParseError&) { return std::nullopt; }", 0},
+          {"try { f(); } catch (const Error&) {}", 1},
+          {"try { f(); } catch (const qz::Error& E) {\n  return E.message();\n}", 1},
+          {"try { f(); } catch (Error& E) { Count = 0; }", 1},
+          {"try { f(); } catch (const Error& E) { log_exception(Context, E); }", 0},
+          {"try { f(); } catch (const UserError& E) { return E.message(); }", 0},
+          {"try { f(); } catch (const docx::DocxValueError&) { return {}; }", 0},
           {"try { f(); } catch (...) {\n  // no-log: the logger itself cannot log its own failure\n}", 0},
           {"bool catcher(int x);\nconst char* T = \"catch (...) {}\";", 0},
       },

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Fingerprints what the PDF import makes of every corpus PDF and of the 50-page proposal the
+# Fingerprints what the import makes of every corpus PDF and DOCX and of the 50-page proposal the
 # import bench exports: per file the sha256 of its page count and page texts as the PDF reader
 # gives them, and of the import result with each picture given as its size and a digest of its
 # decoded pixels (so a picture written with other compression still compares equal). Run by hand
-# before and after a change to the PDF import; nothing here is part of the build or the tests.
+# before and after a change to the PDF or DOCX import; nothing here is part of the build or the tests.
 #   tools/import_dump/fingerprint.sh BUILD_DIR OUT_DIR [BEFORE_DIR]
 # OUT_DIR receives one canonical dump per file and fingerprints.txt; with BEFORE_DIR (an earlier
 # OUT_DIR) each file is compared and the exit code is 1 when any differs.
@@ -21,7 +21,7 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 
 "$build/bench/import_bench" --export "$out/exported-proposal.pdf" >/dev/null
-files=("$root"/tests/corpus/pdf/*.pdf "$out/exported-proposal.pdf")
+files=("$root"/tests/corpus/pdf/*.pdf "$root"/tests/corpus/docx/*.docx "$out/exported-proposal.pdf")
 
 : >"$out/fingerprints.txt"
 status=0

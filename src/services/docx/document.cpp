@@ -507,7 +507,28 @@ std::vector<Run> Paragraph::runs() const {
   return Out;
 }
 
-ParagraphFormat Paragraph::format() const { return ParagraphFormat(element_.first_child(u"w:pPr")); }
+std::vector<Run> Paragraph::text_runs() const {
+  std::vector<Run> Out;
+  for (const Element& C : element_.children()) {
+    if (C.is(u"w:r")) {
+      Out.emplace_back(data_, C);
+    } else if (C.is(u"w:hyperlink")) {
+      for (const Element& R : C.children(u"w:r")) Out.emplace_back(data_, R);
+    }
+  }
+  return Out;
+}
+
+namespace {
+thread_local qint64 ParagraphPropertyLookups = 0;
+}  // namespace
+
+qint64 detail::paragraph_property_lookups() { return ParagraphPropertyLookups; }
+
+ParagraphFormat Paragraph::format() const {
+  ++ParagraphPropertyLookups;
+  return ParagraphFormat(element_.first_child(u"w:pPr"));
+}
 
 std::optional<Style> Paragraph::style() const {
   if (!data_) return std::nullopt;
@@ -932,7 +953,15 @@ QString* core_field(CoreProperties& P, QStringView Key) {
 
 const QString DOCTYPE_REFUSED = QStringLiteral("it holds a document type declaration, which Quillora does not open");
 
-void load(DocumentData& D, const QString& ShownName, bool RefuseDoctype = false) {
+DocxParagraphLimitError paragraph_limit_error(const QString& ShownName, qint64 Limit) {
+  const QString Name = ShownName.isEmpty() ? QStringLiteral("the file") : shown_path(ShownName);
+  const QString Reason = QStringLiteral("it has more than %1 paragraphs").arg(numbers::group_int(Limit));
+  return DocxParagraphLimitError(
+      QStringLiteral("Could not open %1 as a Word document: %2. Split it into smaller documents and open those.").arg(Name, Reason),
+      Reason, Limit);
+}
+
+void load(DocumentData& D, const QString& ShownName, bool RefuseDoctype = false, qint64 MaxParagraphs = 0) {
   const QString Damaged = QStringLiteral("it is not a Word document, or it is damaged");
   std::optional<QString> Main = D.Pkg.related_part(QStringLiteral("/"), rel::OFFICE_DOCUMENT);
   if (!Main)
@@ -940,7 +969,11 @@ void load(DocumentData& D, const QString& ShownName, bool RefuseDoctype = false)
   if (!Main || !D.Pkg.has_part(*Main)) throw make_open_error(ShownName, Damaged);
   D.MainPart = *Main;
   try {
-    const Element Root = D.add_xml(*Main, XmlDocument::parse(*D.Pkg.part(*Main), RefuseDoctype));
+    const QByteArray MainBytes = *D.Pkg.part(*Main);
+    // Counted before the tree is built: the tree of a part takes ten times its size and more.
+    if (MaxParagraphs > 0 && count_elements(MainBytes, u"w:p", MaxParagraphs + 1, RefuseDoctype) > MaxParagraphs)
+      throw paragraph_limit_error(ShownName, MaxParagraphs);
+    const Element Root = D.add_xml(*Main, XmlDocument::parse(MainBytes, RefuseDoctype));
     if (!Root.is(u"w:document") || Root.first_child(u"w:body").is_null()) throw make_open_error(ShownName, Damaged);
     for (const Relationship& R : D.Pkg.relationships(*Main)) {
       if (R.IsExternal) continue;
@@ -984,14 +1017,14 @@ Document::~Document() = default;
 Document Document::open(const QString& Path, const PackageLimits& Limits) {
   Document Out;
   Out.d_->Pkg = Package::open_file(Path, Limits);
-  load(*Out.d_, Path, Limits.RefuseDoctype);
+  load(*Out.d_, Path, Limits.RefuseDoctype, Limits.MaxParagraphs);
   return Out;
 }
 
 Document Document::open_bytes(const QByteArray& Bytes, const QString& ShownName, const PackageLimits& Limits) {
   Document Out;
   Out.d_->Pkg = Package::open_bytes(Bytes, ShownName, Limits);
-  load(*Out.d_, ShownName, Limits.RefuseDoctype);
+  load(*Out.d_, ShownName, Limits.RefuseDoctype, Limits.MaxParagraphs);
   return Out;
 }
 

@@ -166,6 +166,9 @@ class Paragraph {
   QString text() const;
   // The direct `w:r` children (runs inside hyperlinks are not among them).
   std::vector<Run> runs() const;
+  // The runs whose text `text()` reads, in document order: the direct `w:r` children and the
+  // runs directly inside `w:hyperlink` children.
+  std::vector<Run> text_runs() const;
   ParagraphFormat format() const;
   // The paragraph style `w:pStyle` names; when it names none, an unknown id or a style that is
   // not a paragraph style, the document's default paragraph style (the last one marked
@@ -420,5 +423,11 @@ class Document {
   Document();
   std::unique_ptr<DocumentData> d_;
 };
+
+namespace detail {
+// How many times a paragraph's own properties (`w:pPr`) were looked up on this thread: each
+// lookup walks the paragraph's children. Read by tests.
+qint64 paragraph_property_lookups();
+}  // namespace detail
 
 }  // namespace qz::docx

@@ -17,6 +17,19 @@ class DocxOpenError : public UserError {
   QString reason_;
 };
 
+// A Word document with more paragraphs than the opener allows (PackageLimits::MaxParagraphs):
+// refused before its body was read into memory. `limit()` is the allowance it went past.
+class DocxParagraphLimitError : public DocxOpenError {
+ public:
+  DocxParagraphLimitError(const QString& Message, const QString& Reason, qint64 Limit)
+      : DocxOpenError(Message, Reason), limit_(Limit) {}
+  qint64 limit() const noexcept { return limit_; }
+  QString kind() const override { return QStringLiteral("DocxParagraphLimitError"); }
+
+ private:
+  qint64 limit_;
+};
+
 // The open error for ShownName (a path or file name, shown with the home folder as "~") with a
 // Reason such as "it is not a Word document, or it is damaged".
 DocxOpenError make_open_error(const QString& ShownName, const QString& Reason);

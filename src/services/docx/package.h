@@ -25,6 +25,11 @@ struct PackageLimits {
   // Refuse an XML part that carries a document type declaration (files from outside the
   // program never need one).
   bool RefuseDoctype = true;
+  // The most paragraphs (`w:p` at any depth: table cells' and text boxes' included) a document
+  // opened from the package may hold; 0 = no limit. They are counted while the main part is read
+  // as a stream, before its tree is built, so a document far past the limit is refused at the
+  // cost of reading it once, not of laying it out in memory.
+  qint64 MaxParagraphs = 0;
 
   // The looser caps for a package the program wrote itself (an export, a filled copy it checks
   // back): large pictures and long tables may pack tightly, and no outside hand shaped it.

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -446,6 +447,30 @@ void Element::remove() const {
   xmlNode* Node = checked(*this);
   xmlUnlinkNode(Node);
   xmlFreeNode(Node);
+}
+
+// ---- Counting as a stream
+
+qint64 count_elements(const QByteArray& Bytes, QStringView Name, qint64 StopAfter, bool RefuseDoctype) {
+  init_library();
+  const SplitName Split = split_name(Name);
+  // The same options as a parse: no entity substitution, no DTD loading, no network.
+  const int Options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> Reader(
+      xmlReaderForMemory(Bytes.constData(), int(Bytes.size()), nullptr, nullptr, Options), &xmlFreeTextReader);
+  if (!Reader) return 0;
+  qint64 Count = 0;
+  while (Count < StopAfter && xmlTextReaderRead(Reader.get()) == 1) {
+    const int Type = xmlTextReaderNodeType(Reader.get());
+    if (Type == XML_READER_TYPE_DOCUMENT_TYPE && RefuseDoctype)
+      throw XmlDoctypeError(QStringLiteral("The XML carries a document type declaration"));
+    if (Type != XML_READER_TYPE_ELEMENT) continue;
+    if (xmlStrcmp(xmlTextReaderConstLocalName(Reader.get()), as_xml(Split.Local)) != 0) continue;
+    const xmlChar* Uri = xmlTextReaderConstNamespaceUri(Reader.get());
+    const bool HasUri = Uri && Uri[0];
+    if (Split.Uri.isEmpty() ? !HasUri : (HasUri && xmlStrcmp(Uri, as_xml(Split.Uri)) == 0)) ++Count;
+  }
+  return Count;
 }
 
 // ---- XmlDocument

@@ -116,6 +116,13 @@ class Element {
   _xmlNode* node_ = nullptr;
 };
 
+// How many Name elements the XML holds, at any depth, read as a stream without building its
+// tree (so a part of many megabytes costs only the reading), stopping as soon as StopAfter are
+// counted. Parsing never expands entities, never loads a DTD and never reaches the network; with
+// RefuseDoctype a document type declaration raises XmlDoctypeError, as `XmlDocument::parse` does.
+// XML that is not well-formed ends the count where it breaks: the parse that follows reports it.
+qint64 count_elements(const QByteArray& Bytes, QStringView Name, qint64 StopAfter, bool RefuseDoctype = false);
+
 // One parsed XML part, owning its tree. Parsing never expands entities, never loads a DTD and
 // never reaches the network.
 class XmlDocument {

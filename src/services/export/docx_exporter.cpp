@@ -78,7 +78,7 @@ void apply_run_appearance(const docx::Run& DocxRun, const TextRun& Run) {
   if (Color.size() == 6) {
     try {
       DocxRun.set_color_rgb(Color.toUpper());
-    } catch (const Error&) {
+    } catch (const docx::DocxValueError&) {
       // Not a colour of six hex digits: the run keeps the style's colour.
     }
   }
@@ -119,7 +119,7 @@ void add_picture(const docx::Run& DocxRun, const TextRun& Run) {
   if (!Bytes) return;
   try {
     DocxRun.add_picture(*Bytes, Run.ImageWidthPx);
-  } catch (const Error&) {
+  } catch (const docx::DocxPictureError&) {
     // An unreadable or unsupported picture is left out.
   }
 }

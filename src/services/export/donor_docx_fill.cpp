@@ -27,6 +27,7 @@
 #include "models/proposal.h"
 #include "services/docx/body_walk.h"
 #include "services/docx/document.h"
+#include "services/docx/docx_errors.h"
 #include "services/export/docx_exporter_furniture.h"
 #include "services/export/exporter.h"
 #include "services/document/frames.h"
@@ -193,7 +194,7 @@ QStringList check_docx(const QString& OutputPath, const NormQuestions& Questions
   try {
     // The file was written a moment ago by this program: its own caps apply.
     Back.emplace(docx::Document::open(OutputPath, docx::PackageLimits::own_file()));
-  } catch (const Error& E) {
+  } catch (const docx::DocxOpenError& E) {
     return {QStringLiteral("the written file does not open (") + E.message() + QStringLiteral(")")};
   } catch (const std::exception& E) {
     log_current_exception(QStringLiteral("donor_docx_fill: check_docx"));

@@ -21,6 +21,9 @@ constexpr int MAC_BYTES = 32;
 
 constexpr auto B64_URL = QByteArray::Base64UrlEncoding;
 
+// The signature could not be computed at all (the crypto library failed, not the token).
+QZ_DECLARE_ERROR(SignatureError, Error);
+
 // URL-safe base64 with its padding, nothing else: Qt's decoder alone would accept a missing
 // padding and let stray characters through.
 std::optional<QByteArray> decode_base64_url(const QByteArray& Text) {
@@ -53,7 +56,7 @@ QByteArray hmac_sha256(const QByteArray& SigningKey, const QByteArray& Data) {
   if (HMAC(EVP_sha256(), SigningKey.constData(), static_cast<int>(SigningKey.size()), bytes(Data),
            static_cast<size_t>(Data.size()), bytes(Mac), &Length) == nullptr ||
       Length != MAC_BYTES) {
-    throw Error(QStringLiteral("HMAC-SHA256 failed."));
+    throw SignatureError(QStringLiteral("HMAC-SHA256 failed."));
   }
   return Mac;
 }
@@ -154,7 +157,7 @@ DecryptResult decrypt_at(const QByteArray& Key, const QByteArray& Token, std::op
   QByteArray Expected;
   try {
     Expected = hmac_sha256(Raw->left(HALF_KEY_BYTES), Signed);
-  } catch (const Error&) {
+  } catch (const SignatureError&) {
     return failed(Failure::BadSignature);
   }
   if (CRYPTO_memcmp(Expected.constData(), Data->constData() + Signed.size(), MAC_BYTES) != 0) {

@@ -143,6 +143,41 @@ TEST(DocxDocumentTest, ParagraphTextFollowsTheReadingRule) {
   EXPECT_EQ(P.text(), QStringLiteral("A \tB\nC\n\n-\tlink7"));
   EXPECT_EQ(P.runs().size(), 6u);  // direct runs only
   EXPECT_EQ(P.runs()[0].text(), QStringLiteral("A \tB\nC\n\n-\t"));
+  // The runs the text is read from, the hyperlink's among them in its place.
+  const std::vector<docx::Run> TextRuns = P.text_runs();
+  ASSERT_EQ(TextRuns.size(), 7u);
+  QString Joined;
+  for (const docx::Run& R : TextRuns) Joined += R.text();
+  EXPECT_EQ(Joined, P.text());
+  EXPECT_EQ(TextRuns[1].text(), QStringLiteral("link"));
+}
+
+TEST(DocxDocumentTest, AParagraphLimitIsCountedWhileTheBodyIsRead) {
+  const QByteArray Three = "<w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  PackageLimits Limits;
+  Limits.MaxParagraphs = 3;
+  EXPECT_EQ(Document::open_bytes(test::make_docx(Three), QStringLiteral("three.docx"), Limits).paragraphs().size(), 2u);
+  const auto Refusal = [&](const QByteArray& Body) -> QString {
+    try {
+      Document::open_bytes(test::make_docx(Body), QStringLiteral("/tmp/four.docx"), Limits);
+    } catch (const DocxParagraphLimitError& E) {
+      EXPECT_EQ(E.limit(), 3);
+      EXPECT_EQ(E.reason(), QStringLiteral("it has more than 3 paragraphs"));
+      return E.message();
+    } catch (const DocxOpenError& E) {
+      return QStringLiteral("other: ") + E.reason();
+    }
+    return QStringLiteral("opened");
+  };
+  EXPECT_EQ(Refusal(Three + "<w:p/>"), QStringLiteral("Could not open /tmp/four.docx as a Word document: it has more than 3 "
+                                                      "paragraphs. Split it into smaller documents and open those."));
+  // The refusal comes while the part is read, before the rest of it: a body that breaks well
+  // after the paragraph past the limit is still refused for its length.
+  const QByteArray Broken = Three + QByteArray("<w:p/>").repeated(200) + "<w:p><unclosed>";
+  EXPECT_TRUE(Refusal(Broken).startsWith(QStringLiteral("Could not open")));
+  Limits.MaxParagraphs = 0;
+  EXPECT_EQ(Refusal(Broken), QStringLiteral("other: it is not a Word document, or it is damaged"));
+  EXPECT_EQ(Refusal(Three + "<w:p/>"), QStringLiteral("opened"));
 }
 
 TEST(DocxDocumentTest, FormatsStylesAndDefaults) {

@@ -20,6 +20,26 @@ TEST(DocxXmlTest, EntitiesAreNeitherExpandedNorLoaded) {
   EXPECT_FALSE(Doc.serialize().contains("root:"));
 }
 
+// Counting reads the XML as a stream and stops at the limit: what comes after is never read, so
+// it may even be broken.
+TEST(DocxXmlTest, ElementsAreCountedAsAStreamUpToALimit) {
+  const QByteArray Xml = "<w:body " + W_DECL + " xmlns:x=\"urn:other\"><w:p/><w:tbl><w:tr><w:tc><w:p><w:r/></w:p></w:tc></w:tr></w:tbl>"
+                         "<x:p/><p/><w:p></w:p><w:pPr/></w:body>";
+  EXPECT_EQ(count_elements(Xml, u"w:p", 100), 3);
+  EXPECT_EQ(count_elements(Xml, u"w:p", 2), 2);
+  EXPECT_EQ(count_elements(Xml, u"p", 100), 1);
+  // Broken XML ends the count where it breaks, without an error (the parse reports it).
+  const QByteArray Broken = "<w:body " + W_DECL + ">" + QByteArray("<w:p/>").repeated(300) + "<w:p><oops></w:body>";
+  EXPECT_EQ(count_elements(Broken, u"w:p", 100), 100);
+  EXPECT_LT(count_elements(Broken, u"w:p", 1000), 301);
+  EXPECT_EQ(count_elements("not xml at all", u"w:p", 100), 0);
+  const QByteArray Doctype = "<?xml version=\"1.0\"?><!DOCTYPE w:body [<!ENTITY big \"<w:p/><w:p/>\">]><w:body " + W_DECL +
+                             "><w:p>&big;</w:p></w:body>";
+  EXPECT_THROW(count_elements(Doctype, u"w:p", 100, true), XmlDoctypeError);
+  // Entities are never expanded: the paragraphs inside one are not there.
+  EXPECT_EQ(count_elements(Doctype, u"w:p", 100), 1);
+}
+
 TEST(DocxXmlTest, ForbiddenCharactersRaiseInsteadOfBeingWritten) {
   XmlDocument Doc = XmlDocument::create(u"w:document");
   const Element T = Doc.root().append(u"w:t");

@@ -66,18 +66,24 @@ QString heading(const OutlineNode& Node, bool Break) {
 }
 
 QString table(const std::vector<QStringList>& Rows, bool HasHeaderRow, const std::vector<double>& Widths,
-              const QStringList& Aligns) {
+              const QStringList& Aligns, const std::vector<std::vector<proposal_import::CellSpan>>& Spans) {
   QString Out = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
+  // A merged cell is written once, over the columns and rows it covers.
+  const std::vector<std::vector<std::optional<QString>>> Merged = proposal_import::merged_cell_attributes(Spans, Widths);
   for (size_t R = 0; R < Rows.size(); ++R) {
     Out += QStringLiteral("<tr>");
     const QString Tag = R == 0 && HasHeaderRow ? QStringLiteral("th") : QStringLiteral("td");
     for (qsizetype C = 0; C < Rows[R].size(); ++C) {
+      const bool IsMerged = R < Merged.size() && size_t(C) < Merged[R].size();
+      if (IsMerged && !Merged[R][size_t(C)]) continue;
       const QString Align = C < Aligns.size() && !Aligns[C].isEmpty() ? Aligns[C] : QStringLiteral("left");
-      QString Width;
-      if (R == 0 && size_t(C) < Widths.size())
-        Width = QStringLiteral(" width=\"") + QString::number(numbers::round_to_int(Widths[size_t(C)])) + QStringLiteral("%\"");
+      QString Extra;
+      if (IsMerged)
+        Extra = *Merged[R][size_t(C)];
+      else if (Spans.empty() && R == 0 && size_t(C) < Widths.size())
+        Extra = QStringLiteral(" width=\"") + QString::number(numbers::round_to_int(Widths[size_t(C)])) + QStringLiteral("%\"");
       const QString& Cell = Rows[R][C];
-      Out += u'<' + Tag + QStringLiteral(" align=\"") + attr(Align) + u'"' + Width + u'>' +
+      Out += u'<' + Tag + QStringLiteral(" align=\"") + attr(Align) + u'"' + Extra + u'>' +
              (Cell.isEmpty() ? QStringLiteral("&nbsp;") : e(Cell)) + QStringLiteral("</") + Tag + u'>';
     }
     Out += QStringLiteral("</tr>");
@@ -85,7 +91,9 @@ QString table(const std::vector<QStringList>& Rows, bool HasHeaderRow, const std
   return Out + QStringLiteral("</table>");
 }
 
-QString shell(const TableShell& Shell) { return table(Shell.Rows, Shell.HasHeaderRow, Shell.ColumnWidths, Shell.ColumnAligns); }
+QString shell(const TableShell& Shell) {
+  return table(Shell.Rows, Shell.HasHeaderRow, Shell.ColumnWidths, Shell.ColumnAligns, Shell.CellSpans);
+}
 
 QString gap_spacer(std::optional<double> GapPt) {
   if (!GapPt || *GapPt <= 0.0) return {};

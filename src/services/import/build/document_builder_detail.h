@@ -25,8 +25,9 @@ QString p(const QString& Text = {}, const QString& Style = {}, const QString& Al
 QString slot_paragraph(const BodyItem& Item, const QString& Anchor);
 QString slot_list(const BodyItem& Item, const QString& Anchor);
 QString heading(const OutlineNode& Node, bool Break = false);
+// Spans: the table's merged cells as an imported table block gives them (empty when none).
 QString table(const std::vector<QStringList>& Rows, bool HasHeaderRow, const std::vector<double>& Widths = {},
-              const QStringList& Aligns = {});
+              const QStringList& Aligns = {}, const std::vector<std::vector<proposal_import::CellSpan>>& Spans = {});
 QString shell(const TableShell& Shell);
 QString gap_spacer(std::optional<double> GapPt);
 QString original_block_html(const BuildContext& Context, int Index);

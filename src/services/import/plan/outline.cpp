@@ -113,6 +113,16 @@ Json TableShell::to_json() const {
   Data["column_widths"] = Widths;
   Data["column_aligns"] = texts_json(ColumnAligns);
   Data["is_empty_grid"] = IsEmptyGrid;
+  // Written only for a table that has merged cells, so that every other plan reads as before.
+  if (!CellSpans.empty()) {
+    Json Spans = Json::array();
+    for (const std::vector<proposal_import::CellSpan>& Row : CellSpans) {
+      Json Line = Json::array();
+      for (const proposal_import::CellSpan& S : Row) Line.push_back(Json::array({S.Columns, S.Rows}));
+      Spans.push_back(Line);
+    }
+    Data["cell_spans"] = Spans;
+  }
   return Data;
 }
 
@@ -125,6 +135,16 @@ TableShell TableShell::from_json(const Json& Data) {
     for (const Json& W : import_outline::read::array(*Widths)) Shell.ColumnWidths.push_back(import_outline::read::real(W));
   Shell.ColumnAligns = texts_or_empty(Data, "column_aligns");
   Shell.IsEmptyGrid = flag_of(Data, "is_empty_grid");
+  if (const Json* Spans = member(Data, "cell_spans"))
+    for (const Json& Row : import_outline::read::array(*Spans)) {
+      std::vector<proposal_import::CellSpan> Line;
+      for (const Json& S : import_outline::read::array(Row)) {
+        const Json& Pair = import_outline::read::array(S);
+        if (Pair.size() != 2) throw std::invalid_argument("a stored merged cell is not two numbers: " + Pair.dump());
+        Line.push_back({import_outline::read::integer(Pair[0]), import_outline::read::integer(Pair[1])});
+      }
+      Shell.CellSpans.push_back(std::move(Line));
+    }
   return Shell;
 }
 

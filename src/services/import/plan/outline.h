@@ -14,6 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "services/import/readers/cell_span.h"
+
 namespace qz {
 struct ImportedProposal;
 namespace proposal_import {
@@ -61,6 +63,8 @@ struct TableShell {
   std::vector<double> ColumnWidths{};
   QStringList ColumnAligns{};
   bool IsEmptyGrid = false;
+  // The source table's merged cells, as the block's (empty when none is merged).
+  std::vector<std::vector<proposal_import::CellSpan>> CellSpans{};
 
   // The first row's cells when there is a row and it is a header row; else empty.
   QStringList Columns() const;

@@ -98,6 +98,7 @@ BodyItem describe_block(const Block& B, int Index) {
     Shell.HasHeaderRow = B.HasHeaderRow || IsEmptyGrid;
     Shell.ColumnWidths = B.ColumnWidths;
     Shell.ColumnAligns = B.ColumnAligns;
+    Shell.CellSpans = B.CellSpans;
     Shell.IsEmptyGrid = IsEmptyGrid;
     Item.Shell = Shell;
     Item.Text = Lines.join(u'\n');

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "models/page_setup.h"
+#include "services/import/readers/cell_span.h"
 #include "services/import/readers/pdf_layout_reader.h"
 
 #include <filesystem>
@@ -25,6 +26,7 @@ class Document;
 class Paragraph;
 class Table;
 class Row;
+class Cell;
 class Style;
 class Element;
 }  // namespace qz::docx
@@ -84,6 +86,9 @@ struct Block {
   int ImageHeightPx = 0;
   std::vector<std::tuple<int, int, int>> ImageSizes;
   bool IsFormField = false;
+  // A table's merged cells: for each place of Rows, how far the cell there reaches. Empty when no
+  // cell of the table covers more than its own place.
+  std::vector<std::vector<CellSpan>> CellSpans;
 };
 
 // The running header and footer of a PDF and where they sat (points above the page's bottom).
@@ -122,6 +127,12 @@ const QStringList& STANDARD_SUBSECTION_NAMES();
 
 // The editor HTML of a block sequence; an empty paragraph when nothing renders.
 QString blocks_to_html(const std::vector<Block>& Blocks);
+
+// For each place of a table with merged cells (Spans as a block's CellSpans, Widths its column
+// widths), what its cell tag carries after the alignment: the columns and rows it covers and the
+// width that lays the columns out as the source did; none for a place another cell covers.
+std::vector<std::vector<std::optional<QString>>> merged_cell_attributes(const std::vector<std::vector<CellSpan>>& Spans,
+                                                                       const std::vector<double>& Widths);
 
 }  // namespace qz::proposal_import
 
@@ -272,6 +283,8 @@ QString clean_font_name(const QString& Name);
 
 std::vector<Block> paragraph_blocks(const docx::Paragraph& Paragraph, const docx::Document& Document,
                                     const std::vector<std::pair<int, QString>>& NumberingFormats, QStringList& Warnings);
+// The spans of a table's grid (as docx::Table::grid lists it), or none when no cell is merged.
+std::vector<std::vector<CellSpan>> cell_spans(const std::vector<std::vector<docx::Cell>>& Grid);
 Block table_block(const docx::Table& Table, const docx::Document& Document);
 QString title(const docx::Document& Document, const std::vector<Block>& Blocks);
 

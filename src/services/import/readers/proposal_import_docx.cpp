@@ -67,28 +67,46 @@ const QRegularExpression& HEX_COLOR_PATTERN() {
   return Re;
 }
 
-// The first value a source gives, trying the run's own properties, its character style's chain,
-// the paragraph style's chain and finally "Normal". A source that cannot be read is skipped.
+// Where a paragraph's runs look for what they do not say themselves: the character properties of
+// the paragraph style's chain, then those of "Normal" (null when the document has no such style).
+// Read once for the paragraph, not once for each of its runs: a lookup walks the paragraph's
+// children, so a paragraph of many runs would cost the square of their number.
+struct ParagraphSources {
+  std::vector<docx::CharacterFormat> StyleChain;
+  docx::CharacterFormat Normal;
+};
+
+ParagraphSources paragraph_sources(const docx::Paragraph& P, const docx::Document& D) {
+  ParagraphSources Out;
+  for (const docx::Style& S : docx::style_chain(P.style())) Out.StyleChain.push_back(S.character_format());
+  if (const std::optional<docx::Style> Normal = D.style_by_name(QStringLiteral("Normal"))) Out.Normal = Normal->character_format();
+  return Out;
+}
+
+// A run's own properties, its character style's chain, then its paragraph style's chain.
+std::vector<docx::CharacterFormat> run_sources(const docx::Run& R, const ParagraphSources& P) {
+  std::vector<docx::CharacterFormat> Out{R.format()};
+  for (const docx::Style& S : docx::style_chain(R.style())) Out.push_back(S.character_format());
+  Out.insert(Out.end(), P.StyleChain.begin(), P.StyleChain.end());
+  return Out;
+}
+
+// The first value a source gives, trying the run's sources and finally "Normal". A source whose
+// value cannot be read is skipped.
 template <typename Fn>
-auto inherited(const docx::Run& R, const docx::Paragraph& P, const docx::Document& D, Fn&& Read)
+auto inherited(const std::vector<docx::CharacterFormat>& RunSources, const ParagraphSources& P, Fn&& Read)
     -> decltype(Read(docx::CharacterFormat())) {
-  std::vector<docx::CharacterFormat> Sources{R.format()};
-  for (const docx::Style& S : docx::style_chain(R.style())) Sources.push_back(S.character_format());
-  for (const docx::Style& S : docx::style_chain(P.style())) Sources.push_back(S.character_format());
-  try {
-    if (const std::optional<docx::Style> Normal = D.style_by_name(QStringLiteral("Normal")))
-      Sources.push_back(Normal->character_format());
-  } catch (const Error&) {
-  }
-  for (const docx::CharacterFormat& F : Sources) {
-    if (F.element().is_null()) continue;
+  const auto Value = [&](const docx::CharacterFormat& F) -> decltype(Read(docx::CharacterFormat())) {
+    if (F.element().is_null()) return {};
     try {
-      auto Value = Read(F);
-      if (Value) return Value;
-    } catch (const Error&) {
+      return Read(F);
+    } catch (const docx::DocxValueError&) {
+      return {};
     }
-  }
-  return {};
+  };
+  for (const docx::CharacterFormat& F : RunSources)
+    if (auto Found = Value(F)) return Found;
+  return Value(P.Normal);
 }
 
 std::optional<bool> toggle_value(Toggle T) {
@@ -96,17 +114,10 @@ std::optional<bool> toggle_value(Toggle T) {
   return T == Toggle::On;
 }
 
-QString run_color(const docx::Run& R, const docx::Paragraph& P) {
-  std::vector<docx::CharacterFormat> Candidates{R.format()};
-  for (const docx::Style& S : docx::style_chain(R.style())) Candidates.push_back(S.character_format());
-  for (const docx::Style& S : docx::style_chain(P.style())) Candidates.push_back(S.character_format());
-  for (const docx::CharacterFormat& F : Candidates) {
-    std::optional<QString> Rgb;
-    try {
-      Rgb = F.color_rgb();
-    } catch (const Error&) {
-      continue;
-    }
+// The colour of the first of the run's sources that gives one ("Normal" is not asked).
+QString run_color(const std::vector<docx::CharacterFormat>& RunSources) {
+  for (const docx::CharacterFormat& F : RunSources) {
+    const std::optional<QString> Rgb = F.color_rgb();
     // Only six hex digits are a colour: anything else would land unchecked in a style attribute.
     if (!Rgb || !regex::full_match(HEX_COLOR_PATTERN(), *Rgb)) continue;
     const QString Value = u'#' + Rgb->toLower();
@@ -154,7 +165,7 @@ QString header_part_text(const std::optional<docx::HeaderFooter>& Part) {
       if (!Text.isEmpty()) Lines.append(Text);
     }
     return text::strip(Lines.join(u' '));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return {};
   }
 }
@@ -204,62 +215,53 @@ std::vector<std::pair<int, QString>> docx_numbering_formats(const docx::Document
   Element Root;
   try {
     Root = Document.numbering_root();
-  } catch (const Error&) {
+  } catch (const docx::DocxPartMissingError&) {
     return Out;
   }
   if (Root.is_null()) return Out;
-  try {
-    std::vector<std::pair<std::optional<QString>, QString>> Abstract;
-    const auto SetAbstract = [&](const std::optional<QString>& Id, const QString& Kind) {
-      for (auto& [Key, Value] : Abstract)
-        if (Key == Id) {
-          Value = Kind;
-          return;
-        }
-      Abstract.emplace_back(Id, Kind);
-    };
-    for (const Element& A : Root.children(u"w:abstractNum")) {
-      const Element Level = A.first_child(u"w:lvl");
-      const QString Format = Level.first_child(u"w:numFmt").attribute(u"w:val").value_or(QString());
-      const bool IsBullet = Format.isEmpty() || Format == QLatin1String("bullet") || Format == QLatin1String("none");
-      SetAbstract(A.attribute(u"w:abstractNumId"), IsBullet ? QStringLiteral("bullet") : QStringLiteral("number"));
-    }
-    for (const Element& N : Root.children(u"w:num")) {
-      const std::optional<QString> NumId = N.attribute(u"w:numId");
-      if (!NumId) continue;
-      const std::optional<QString> AbstractId = N.first_child(u"w:abstractNumId").attribute(u"w:val");
-      QString Kind = QStringLiteral("bullet");
-      for (const auto& [Key, Value] : Abstract)
-        if (Key == AbstractId) Kind = Value;
-      const std::optional<long long> Id = text::parse_int(*NumId);
-      if (!Id) break;  // stop here and keep what was read
-      bool Replaced = false;
-      for (auto& [Key, Value] : Out)
-        if (Key == int(*Id)) {
-          Value = Kind;
-          Replaced = true;
-        }
-      if (!Replaced) Out.emplace_back(int(*Id), Kind);
-    }
-  } catch (const Error&) {
+  std::vector<std::pair<std::optional<QString>, QString>> Abstract;
+  const auto SetAbstract = [&](const std::optional<QString>& Id, const QString& Kind) {
+    for (auto& [Key, Value] : Abstract)
+      if (Key == Id) {
+        Value = Kind;
+        return;
+      }
+    Abstract.emplace_back(Id, Kind);
+  };
+  for (const Element& A : Root.children(u"w:abstractNum")) {
+    const Element Level = A.first_child(u"w:lvl");
+    const QString Format = Level.first_child(u"w:numFmt").attribute(u"w:val").value_or(QString());
+    const bool IsBullet = Format.isEmpty() || Format == QLatin1String("bullet") || Format == QLatin1String("none");
+    SetAbstract(A.attribute(u"w:abstractNumId"), IsBullet ? QStringLiteral("bullet") : QStringLiteral("number"));
+  }
+  for (const Element& N : Root.children(u"w:num")) {
+    const std::optional<QString> NumId = N.attribute(u"w:numId");
+    if (!NumId) continue;
+    const std::optional<QString> AbstractId = N.first_child(u"w:abstractNumId").attribute(u"w:val");
+    QString Kind = QStringLiteral("bullet");
+    for (const auto& [Key, Value] : Abstract)
+      if (Key == AbstractId) Kind = Value;
+    const std::optional<long long> Id = text::parse_int(*NumId);
+    if (!Id) break;  // stop here and keep what was read
+    bool Replaced = false;
+    for (auto& [Key, Value] : Out)
+      if (Key == int(*Id)) {
+        Value = Kind;
+        Replaced = true;
+      }
+    if (!Replaced) Out.emplace_back(int(*Id), Kind);
   }
   return Out;
 }
 
 QString docx_list_kind(const docx::Paragraph& Paragraph, const std::vector<std::pair<int, QString>>& NumberingFormats) {
-  QString StyleName;
-  try {
-    if (const std::optional<docx::Style> S = Paragraph.style()) StyleName = S->name().value_or(QString());
-  } catch (const Error&) {
-    StyleName.clear();
-  }
-  StyleName = text::strip(StyleName).toLower();
+  const QString StyleName = text::strip(Paragraph.style_name()).toLower();
   if (StyleName.startsWith(QLatin1String("list bullet"))) return QStringLiteral("bullet");
   if (StyleName.startsWith(QLatin1String("list number"))) return QStringLiteral("number");
   QStringList Ids;
   try {
     Ids = Paragraph.element().xpath_strings(QStringLiteral("./w:pPr/w:numPr/w:numId/@w:val"));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     Ids.clear();
   }
   if (Ids.isEmpty()) return StyleName.startsWith(QLatin1String("list paragraph")) ? QStringLiteral("bullet") : QString();
@@ -293,7 +295,7 @@ std::vector<Run> strip_list_marker(const std::vector<Run>& Runs) {
 bool docx_row_is_bold(const docx::Row& Row) {
   for (const docx::Cell& C : Row.cells())
     for (const docx::Paragraph& P : C.paragraphs())
-      for (const docx::Run& R : P.runs())
+      for (const docx::Run& R : P.text_runs())
         if (!text::strip(R.text()).isEmpty() && R.format().bold() != Toggle::On) return false;
   return true;
 }
@@ -302,7 +304,7 @@ double pt_from_style(const QString& Style) {
   const QRegularExpressionMatch M = FONT_SIZE_PATTERN().match(Style);
   if (!M.hasMatch()) return 0.0;
   const std::optional<double> Size = text::parse_decimal(M.captured(1));
-  if (!Size) throw Error(QStringLiteral("'%1' is not a font size").arg(M.captured(1)));
+  if (!Size) throw docx::DocxValueError(QStringLiteral("'%1' is not a font size").arg(M.captured(1)));
   return *Size;
 }
 
@@ -326,7 +328,7 @@ void apply_docx_spacing(Block& B, const docx::Paragraph& Paragraph) {
     const std::optional<double> After = Lookup([](const docx::ParagraphFormat& F) { return F.space_after_pt(); });
     B.SpaceBeforePt = numbers::round_half_even(Before.value_or(0.0), 1);
     B.SpaceAfterPt = numbers::round_half_even(After.value_or(0.0), 1);
-  } catch (const Error&) {
+  } catch (const docx::DocxValueError&) {
     // A spacing value the file does not write readably leaves the block's spacing as it was.
   }
 }
@@ -335,7 +337,7 @@ int blip_width_px(const Element& Blip) {
   QStringList Values;
   try {
     Values = Blip.xpath_strings(QStringLiteral("ancestor::*/wp:extent/@cx"));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return 0;
   }
   if (Values.isEmpty()) return 0;
@@ -351,18 +353,13 @@ std::vector<std::pair<QString, int>> paragraph_images(const docx::Paragraph& Par
   std::vector<Element> Blips;
   try {
     Blips = Paragraph.element().xpath(QStringLiteral(".//a:blip"));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return Out;
   }
   for (const Element& Blip : Blips) {
     const QString Embed = Blip.attribute(u"r:embed").value_or(QString());
     if (Embed.isEmpty()) continue;
-    std::optional<docx::RelatedPart> Part;
-    try {
-      Part = Document.related_part(Embed);
-    } catch (const Error&) {
-      continue;
-    }
+    const std::optional<docx::RelatedPart> Part = Document.related_part(Embed);
     if (!Part) continue;
     const QString Name = Part->Name.isEmpty() ? QStringLiteral(".png") : Part->Name;
     const auto [Uri, Bytes] = pdf_layout_reader::image_data_uri(Part->Bytes, Name, Warnings);
@@ -376,7 +373,7 @@ std::optional<DocxMargins> docx_margins(const docx::Document& Document) {
   std::vector<docx::Section> Sections;
   try {
     Sections = Document.sections();
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return std::nullopt;
   }
   if (Sections.empty()) return std::nullopt;
@@ -384,7 +381,8 @@ std::optional<DocxMargins> docx_margins(const docx::Document& Document) {
   const auto Cm = [](auto Read) -> std::optional<double> {
     try {
       if (const std::optional<long long> Twips = Read()) return numbers::round_half_even(double(*Twips) * 2.54 / 1440.0, 2);
-    } catch (const Error&) {
+    } catch (const docx::DocxValueError&) {
+      // A margin that is not a length is one the source does not say.
     }
     return std::nullopt;
   };
@@ -404,7 +402,7 @@ Furniture docx_header_footer(const docx::Document& Document) {
     const QString Footer = header_part_text(Sections.front().footer());
     if (Header.isEmpty() && Footer.isEmpty()) return {};
     return {Header, Footer, false};
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return {};
   }
 }
@@ -414,7 +412,7 @@ QString paragraph_text_with_fields(const docx::Paragraph& Paragraph) {
   QString Instructions;
   try {
     Instructions = Paragraph.element().xpath_strings(QStringLiteral(".//w:instrText/text()")).join(u' ').toUpper();
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     Instructions.clear();
   }
   const QString Token = page_token(PAGE_FIELD_PATTERN().match(Instructions).hasMatch(),
@@ -474,14 +472,9 @@ QString paragraph_text_with_fields(const docx::Paragraph& Paragraph) {
 }
 
 QString docx_alignment(const docx::Paragraph& Paragraph) {
-  std::optional<QString> Value;
-  try {
-    Value = Paragraph.format().alignment();
-    if (!Value)
-      if (const std::optional<docx::Style> S = Paragraph.style()) Value = S->paragraph_format().alignment();
-  } catch (const Error&) {
-    return {};
-  }
+  std::optional<QString> Value = Paragraph.format().alignment();
+  if (!Value)
+    if (const std::optional<docx::Style> S = Paragraph.style()) Value = S->paragraph_format().alignment();
   if (Value == QStringLiteral("center")) return QStringLiteral("center");
   if (Value == QStringLiteral("right")) return QStringLiteral("right");
   if (Value == QStringLiteral("both")) return QStringLiteral("justify");
@@ -490,23 +483,30 @@ QString docx_alignment(const docx::Paragraph& Paragraph) {
 
 std::vector<Run> docx_runs(const docx::Paragraph& Paragraph, const docx::Document& Document) {
   std::vector<Run> Out;
-  for (const docx::Run& R : Paragraph.runs()) {
+  std::optional<ParagraphSources> FromParagraph;
+  // A hyperlink's runs are read with the others, in their place: a link inside a sentence is part
+  // of its text.
+  for (const docx::Run& R : Paragraph.text_runs()) {
     const QString Raw = R.text();
     if (Raw.isEmpty()) continue;
-    const std::optional<double> Size = inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return F.size_pt(); });
+    if (!FromParagraph) FromParagraph = paragraph_sources(Paragraph, Document);
+    const std::vector<docx::CharacterFormat> Sources = run_sources(R, *FromParagraph);
+    const std::optional<double> Size = inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return F.size_pt(); });
     const QString Family = clean_font_name(
-        inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return F.font_ascii(); }).value_or(QString()));
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return F.font_ascii(); }).value_or(QString()));
     Run Made;
     Made.Text = clean_text(Raw);
     Made.FontFamily = Family;
     Made.FontStack = pdf_layout_reader::font_stack(Family);
     Made.PointSize = Size.value_or(0.0);
-    Made.Color = run_color(R, Paragraph);
-    Made.IsBold = inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return toggle_value(F.bold()); }).value_or(false);
+    Made.Color = run_color(Sources);
+    Made.IsBold =
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return toggle_value(F.bold()); }).value_or(false);
     Made.IsItalic =
-        inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return toggle_value(F.italic()); }).value_or(false);
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return toggle_value(F.italic()); }).value_or(false);
     Made.IsUnderline =
-        inherited(R, Paragraph, Document, [](const docx::CharacterFormat& F) { return toggle_value(F.underline()); }).value_or(false);
+        inherited(Sources, *FromParagraph, [](const docx::CharacterFormat& F) { return toggle_value(F.underline()); })
+            .value_or(false);
     Out.push_back(std::move(Made));
   }
   if (Out.empty()) {
@@ -517,13 +517,7 @@ std::vector<Run> docx_runs(const docx::Paragraph& Paragraph, const docx::Documen
 }
 
 std::optional<int> docx_heading_level(const docx::Paragraph& Paragraph) {
-  QString StyleName;
-  try {
-    if (const std::optional<docx::Style> S = Paragraph.style()) StyleName = S->name().value_or(QString());
-  } catch (const Error&) {
-    StyleName.clear();
-  }
-  StyleName = text::strip(StyleName);
+  const QString StyleName = text::strip(Paragraph.style_name());
   if (const QRegularExpressionMatch M = regex::fullmatch(DOCX_HEADING_STYLE_PATTERN(), StyleName); M.hasMatch())
     return M.captured(1).toInt();
   if (StyleName.toLower() == QLatin1String("title")) return 1;
@@ -535,7 +529,7 @@ std::optional<int> docx_heading_level(const docx::Paragraph& Paragraph) {
     // Level 9 is how Word marks body text: no outline level at all.
     if (!Level || *Level == 9) return std::nullopt;
     return int(std::min<long long>(6, *Level + 1));
-  } catch (const Error&) {
+  } catch (const docx::XmlQueryError&) {
     return std::nullopt;
   }
 }
@@ -544,7 +538,7 @@ bool looks_like_heading_run(const docx::Paragraph& Paragraph, const QString& Tex
   if (text::split(Text).size() > HEADING_MAX_WORDS) return false;
   if (HEADING_STOP_PATTERN().match(Text).hasMatch()) return false;
   std::vector<docx::Run> Visible;
-  for (const docx::Run& R : Paragraph.runs())
+  for (const docx::Run& R : Paragraph.text_runs())
     if (!text::strip(R.text()).isEmpty()) Visible.push_back(R);
   if (Visible.empty()) return false;
   if (std::all_of(Visible.begin(), Visible.end(), [](const docx::Run& R) { return R.format().bold() == Toggle::On; })) return true;
@@ -586,13 +580,46 @@ std::vector<Block> paragraph_blocks(const docx::Paragraph& Paragraph, const docx
   return Out;
 }
 
+std::vector<std::vector<CellSpan>> cell_spans(const std::vector<std::vector<docx::Cell>>& Grid) {
+  std::vector<std::vector<CellSpan>> Spans(Grid.size());
+  for (size_t R = 0; R < Grid.size(); ++R) Spans[R].resize(Grid[R].size());
+  const auto Covered = [&](size_t R, size_t C) { return Spans[R][C].Columns == 0; };
+  const auto Holds = [&](size_t R, size_t C, const docx::Cell& Cell) {
+    return C < Grid[R].size() && Grid[R][C] == Cell && !Covered(R, C);
+  };
+  bool IsMerged = false;
+  for (size_t R = 0; R < Grid.size(); ++R)
+    for (size_t C = 0; C < Grid[R].size(); ++C) {
+      if (Covered(R, C)) continue;
+      const docx::Cell& Cell = Grid[R][C];
+      // The cell reaches as far right as its places go in this row, and down over the rows that
+      // hold it in all of those columns: always a rectangle, so the places it covers never
+      // overlap another cell's.
+      size_t Width = 1;
+      while (Holds(R, C + Width, Cell)) ++Width;
+      size_t Height = 1;
+      for (; R + Height < Grid.size(); ++Height) {
+        bool IsWhole = true;
+        for (size_t K = C; IsWhole && K < C + Width; ++K) IsWhole = Holds(R + Height, K, Cell);
+        if (!IsWhole) break;
+      }
+      for (size_t Down = 0; Down < Height; ++Down)
+        for (size_t K = C; K < C + Width; ++K) Spans[R + Down][K] = CellSpan{0, 0};
+      Spans[R][C] = CellSpan{int(Width), int(Height)};
+      IsMerged = IsMerged || Width > 1 || Height > 1;
+    }
+  if (!IsMerged) Spans.clear();
+  return Spans;
+}
+
 Block table_block(const docx::Table& Table, const docx::Document& Document) {
   Block B;
   B.Kind = QStringLiteral("table");
   // A merged cell is listed once per grid column it covers (and in every row it spans down);
   // its text goes into the first of those places only, so nothing prints twice.
   QSet<const void*> Seen;
-  for (const std::vector<docx::Cell>& GridRow : Table.grid()) {
+  const std::vector<std::vector<docx::Cell>> Grid = Table.grid();
+  for (const std::vector<docx::Cell>& GridRow : Grid) {
     QStringList Row;
     for (const docx::Cell& C : GridRow) {
       if (Seen.contains(C.element().node())) {
@@ -614,6 +641,7 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
     }
     B.Rows.push_back(Row);
   }
+  B.CellSpans = cell_spans(Grid);
   if (!B.Rows.empty()) {
     const std::vector<docx::Row> Rows = Table.rows();
     B.HasHeaderRow = !Rows.empty() && docx_row_is_bold(Rows.front());
@@ -628,7 +656,7 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
       }
       Widths.push_back(double(docx::twips_to_emu(*W)));
     }
-  } catch (const Error&) {
+  } catch (const docx::DocxValueError&) {
     Widths.clear();
   }
   B.ColumnWidths = percentages(Widths);
@@ -636,12 +664,7 @@ Block table_block(const docx::Table& Table, const docx::Document& Document) {
 }
 
 QString title(const docx::Document& Document, const std::vector<Block>& Blocks) {
-  QString Core;
-  try {
-    Core = text::strip(Document.core_properties().Title);
-  } catch (const Error&) {
-    Core.clear();
-  }
+  const QString Core = text::strip(Document.core_properties().Title);
   if (!Core.isEmpty()) return Core;
   for (const Block& B : Blocks)
     if (B.Kind == QLatin1String("heading")) return B.PlainText;
@@ -657,8 +680,17 @@ ImportedProposal DocxProposalImporter::load() {
   using namespace proposal_import::detail;
   const QString Path = QString::fromStdString(FilePath.string());
   std::optional<docx::Document> Opened;
+  docx::PackageLimits Limits;  // the caps for a file from outside
+  Limits.MaxParagraphs = MAX_DOCX_PARAGRAPHS;
   try {
-    Opened.emplace(docx::Document::open(Path));  // the caps for a file from outside
+    Opened.emplace(docx::Document::open(Path, Limits));
+  } catch (const docx::DocxParagraphLimitError&) {
+    // Counted while the file was read, before a single block is made, so that a file past the
+    // limit is refused at once and without laying its body out in memory.
+    throw ProposalImportError(
+        QStringLiteral("This Word document has more than %1 paragraphs, far more than any proposal, so it was not imported. "
+                       "Save the part that holds the proposal as a document of its own, or split the file, and import that.")
+            .arg(QLocale(QLocale::English).toString(MAX_DOCX_PARAGRAPHS)));
   } catch (const std::exception& E) {
     const auto* Refused = dynamic_cast<const docx::DocxOpenError*>(&E);
     const QString Reason = Refused ? Refused->reason() : QStringLiteral("it is not a Word document, or it is damaged");
@@ -668,12 +700,6 @@ ImportedProposal DocxProposalImporter::load() {
   }
   const docx::Document& Document = *Opened;
   const Element Body = Document.body();
-  // Counted before a single block is made, so that a file past the limit is refused at once.
-  if (Body.descendants(u"w:p").size() > size_t(MAX_DOCX_PARAGRAPHS))
-    throw ProposalImportError(
-        QStringLiteral("This Word document has more than %1 paragraphs, far more than any proposal, so it was not imported. "
-                       "Save the part that holds the proposal as a document of its own, or split the file, and import that.")
-            .arg(QLocale(QLocale::English).toString(MAX_DOCX_PARAGRAPHS)));
   QStringList Warnings;
   const std::vector<std::pair<int, QString>> NumberingFormats = docx_numbering_formats(Document);
   std::vector<Block> Blocks;

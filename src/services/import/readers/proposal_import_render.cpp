@@ -108,7 +108,73 @@ QString leader_table_html(const Block& B) {
   return Out + QStringLiteral("</table>");
 }
 
+QString width_attribute(double Percent) {
+  return QStringLiteral(" width=\"") + QString::number(numbers::round_to_int(Percent)) + QStringLiteral("%\"");
+}
+
+// The width, in percent, each cell of a table with merged cells carries. The rich text takes a
+// column's width from the first cell, row by row, that covers it and carries one, and shares a
+// merged cell's width out evenly over those of its columns that have none yet. So each column's
+// width stands on the first cell that covers that column alone; a column no cell covers alone gets
+// its width from the first merged cell over it whose columns still open have no cell of their own
+// either: that cell carries their widths together, and so is as wide as they are.
+std::vector<std::vector<std::optional<double>>> merged_cell_widths(const std::vector<std::vector<CellSpan>>& Spans,
+                                                                   const std::vector<double>& Widths) {
+  const size_t Columns = Widths.size();
+  std::vector<bool> HasOwnCell(Columns, false);
+  for (const std::vector<CellSpan>& Row : Spans)
+    for (size_t K = 0; K < Row.size() && K < Columns; ++K)
+      if (Row[K].Columns == 1 && Row[K].Rows > 0) HasOwnCell[K] = true;
+  std::vector<bool> IsGiven(Columns, false);
+  std::vector<std::vector<std::optional<double>>> Out(Spans.size());
+  for (size_t R = 0; R < Spans.size(); ++R) {
+    Out[R].resize(Spans[R].size());
+    for (size_t K = 0; K < Spans[R].size(); ++K) {
+      const CellSpan& Span = Spans[R][K];
+      if (Span.Columns <= 0 || Span.Rows <= 0 || K + size_t(Span.Columns) > Columns) continue;
+      std::vector<size_t> Open;
+      for (size_t I = K; I < K + size_t(Span.Columns); ++I)
+        if (!IsGiven[I]) Open.push_back(I);
+      if (Open.empty()) continue;
+      // A column that some cell covers alone takes its width from that cell, never from a merged
+      // one: the merged cell's width would reach that column first.
+      if (Span.Columns > 1 && std::any_of(Open.begin(), Open.end(), [&](size_t I) { return HasOwnCell[I]; })) continue;
+      double Sum = 0.0;
+      for (const size_t I : Open) {
+        Sum += Widths[I];
+        IsGiven[I] = true;
+      }
+      Out[R][K] = Sum / double(Open.size()) * double(Span.Columns);
+    }
+  }
+  return Out;
+}
+
+// A table with merged cells: each cell once, with the columns and rows it covers, so that it is
+// as wide as those columns together.
+QString merged_table_html(const Block& B) {
+  QString Out = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
+  const std::vector<std::vector<std::optional<QString>>> Attributes = merged_cell_attributes(B.CellSpans, B.ColumnWidths);
+  for (size_t R = 0; R < B.Rows.size(); ++R) {
+    Out += QStringLiteral("<tr>");
+    const QString C = (R == 0 && B.HasHeaderRow) ? QStringLiteral("th") : QStringLiteral("td");
+    const QStringList& Row = B.Rows[R];
+    for (qsizetype K = 0; K < Row.size(); ++K) {
+      const bool IsKnown = R < Attributes.size() && size_t(K) < Attributes[R].size();
+      if (IsKnown && !Attributes[R][size_t(K)]) continue;
+      QString A = K < B.ColumnAligns.size() ? B.ColumnAligns.at(K) : QString();
+      if (A.isEmpty()) A = QStringLiteral("left");
+      const QString Content = Row.at(K).isEmpty() ? QStringLiteral("&nbsp;") : Row.at(K);
+      Out += u'<' + C + QStringLiteral(" align=\"") + A + u'"' + (IsKnown ? *Attributes[R][size_t(K)] : QString()) + u'>' +
+             Content + QStringLiteral("</") + C + u'>';
+    }
+    Out += QStringLiteral("</tr>");
+  }
+  return Out + QStringLiteral("</table>");
+}
+
 QString table_html(const Block& B) {
+  if (!B.CellSpans.empty()) return merged_table_html(B);
   QString Out = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">");
   for (size_t R = 0; R < B.Rows.size(); ++R) {
     Out += QStringLiteral("<tr>");
@@ -116,9 +182,7 @@ QString table_html(const Block& B) {
     const QStringList& Row = B.Rows[R];
     for (qsizetype K = 0; K < Row.size(); ++K) {
       QString Width;
-      if (R == 0 && size_t(K) < B.ColumnWidths.size())
-        Width = QStringLiteral(" width=\"") + QString::number(numbers::round_to_int(B.ColumnWidths[size_t(K)])) +
-                QStringLiteral("%\"");
+      if (R == 0 && size_t(K) < B.ColumnWidths.size()) Width = width_attribute(B.ColumnWidths[size_t(K)]);
       QString A = K < B.ColumnAligns.size() ? B.ColumnAligns.at(K) : QString();
       if (A.isEmpty()) A = QStringLiteral("left");
       const QString Content = Row.at(K).isEmpty() ? QStringLiteral("&nbsp;") : Row.at(K);
@@ -130,6 +194,25 @@ QString table_html(const Block& B) {
 }
 
 }  // namespace
+
+std::vector<std::vector<std::optional<QString>>> merged_cell_attributes(const std::vector<std::vector<CellSpan>>& Spans,
+                                                                       const std::vector<double>& Widths) {
+  const std::vector<std::vector<std::optional<double>>> Given = merged_cell_widths(Spans, Widths);
+  std::vector<std::vector<std::optional<QString>>> Out(Spans.size());
+  for (size_t R = 0; R < Spans.size(); ++R) {
+    Out[R].resize(Spans[R].size());
+    for (size_t K = 0; K < Spans[R].size(); ++K) {
+      const CellSpan& Span = Spans[R][K];
+      if (Span.Columns <= 0 || Span.Rows <= 0) continue;
+      QString Text;
+      if (Span.Columns > 1) Text += QStringLiteral(" colspan=\"") + QString::number(Span.Columns) + u'"';
+      if (Span.Rows > 1) Text += QStringLiteral(" rowspan=\"") + QString::number(Span.Rows) + u'"';
+      if (Given[R][K]) Text += width_attribute(*Given[R][K]);
+      Out[R][K] = Text;
+    }
+  }
+  return Out;
+}
 
 Appearance Run::appearance() const {
   return {FontStack.isEmpty() ? FontFamily : FontStack, numbers::round_half_even(PointSize, 1), Color};

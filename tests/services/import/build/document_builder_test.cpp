@@ -99,6 +99,14 @@ TEST(ImportBuilderMarkup, HeadingsTablesSpacers) {
             Open + u"<tr><td align=\"left\" width=\"32%\">a</td><td align=\"right\" width=\"34%\">b</td>"
                    u"<td align=\"left\">c</td></tr></table>");
 
+  // A merged cell is written once, over what it covers, as wide as its columns together.
+  TableShell Merged{{{QStringLiteral("Degree"), QString(), QStringLiteral("Year")}, {QStringLiteral("BSc <i>"), QString(), QString()}},
+                    true, {10.0, 50.0, 40.0}};
+  Merged.CellSpans = {{{2, 1}, {0, 0}, {1, 2}}, {{2, 1}, {0, 0}, {0, 0}}};
+  EXPECT_EQ(shell(Merged), Open + u"<tr><th align=\"left\" colspan=\"2\" width=\"60%\">Degree</th>"
+                                  u"<th align=\"left\" rowspan=\"2\" width=\"40%\">Year</th></tr>"
+                                  u"<tr><td align=\"left\" colspan=\"2\">BSc &lt;i&gt;</td></tr></table>");
+
   struct Gap {
     std::optional<double> Pt;
     const char* Px;

@@ -112,6 +112,25 @@ TEST(OutlineJson, ItemsAndNodesReadBackWithoutTheirText) {
   EXPECT_EQ(OutlineNode{qs("x")}.Level, 0);
 }
 
+// A table's merged cells reach the stored plan, so the new document lays them out as the source
+// did; a table without any stores nothing more than before.
+TEST(OutlineJson, MergedCellsOfATableShellAreKept) {
+  Block T = block("table");
+  T.Rows = {ql({"Degree", "", "Year"}), ql({"BSc", "", "2010"})};
+  T.CellSpans = {{{2, 1}, {0, 0}, {1, 1}}, {{2, 1}, {0, 0}, {1, 1}}};
+  const BodyItem Item = detail::describe_block(T, 0);
+  ASSERT_TRUE(Item.Shell);
+  EXPECT_EQ(Item.Shell->CellSpans, T.CellSpans);
+  EXPECT_EQ(BodyItem::from_json(Item.to_json()).Shell, Item.Shell);
+  EXPECT_NE(json_text::dumps(Item.Shell->to_json()).find("\"cell_spans\": [[[2, 1], [0, 0], [1, 1]]"), std::string::npos);
+  T.CellSpans.clear();
+  const TableShell Plain = *detail::describe_block(T, 0).Shell;
+  EXPECT_EQ(json_text::dumps(Plain.to_json()).find("cell_spans"), std::string::npos);
+  EXPECT_TRUE(TableShell::from_json(Plain.to_json()).CellSpans.empty());
+  for (const char* Bad : {R"({"cell_spans": [[[1]]]})", R"({"cell_spans": [[1, 1]]})", R"({"cell_spans": 3})"})
+    EXPECT_THROW(TableShell::from_json(parse(Bad)), std::invalid_argument) << Bad;
+}
+
 TEST(OutlineJson, ReadersConvertOrFail) {
   const BodyItem Item = BodyItem::from_json(parse(R"({"page": 2.9, "words": "12", "items": true, "is_italic": "x",
                                                       "line_height": "1.5", "masked": "m"})"));

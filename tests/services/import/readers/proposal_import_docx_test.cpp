@@ -242,6 +242,9 @@ TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
       {"at the limit", Paragraphs(MAX_DOCX_PARAGRAPHS), false},
       {"one past it", Paragraphs(MAX_DOCX_PARAGRAPHS + 1), true},
       {"past it with a table cell's paragraphs", Paragraphs(MAX_DOCX_PARAGRAPHS - 5) + Table, true},
+      // Counted as the file is read and refused at the limit: what follows is never read (here
+      // it would not even parse), let alone laid out in memory.
+      {"far past it, then broken", QByteArray("<w:p/>").repeated(MAX_DOCX_PARAGRAPHS + 200) + "<w:p><broken>", true},
   };
   for (const Case& C : Cases) {
     Imported I;
@@ -254,6 +257,100 @@ TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
       EXPECT_EQ(E.message(), Refusal) << C.Name;
     }
   }
+}
+
+// A paragraph of many runs and no properties of its own: its style is looked up once for the
+// paragraph, never once per run (each lookup walks the paragraph's children).
+TEST(DocxImport, AParagraphsStyleIsLookedUpOnceWhateverItsRuns) {
+  const auto Runs = [](int Count) {
+    QByteArray Inner;
+    for (int I = 0; I < Count; ++I) Inner += r("w" + QByteArray::number(I) + " ", I % 2 ? "<w:i/>" : "");
+    return Inner;
+  };
+  const QByteArray Styles = STYLES + "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:name w:val=\"Strong\"/>"
+                                     "<w:rPr><w:b/></w:rPr></w:style>";
+  const QByteArray Body = p(Runs(3)) + p(Runs(300)) + p(r("odd", "<w:sz w:val=\"big\"/>") + r("strong", "<w:rStyle w:val=\"Strong\"/>"));
+  const docx::Document Document = docx::Document::open_bytes(test::make_docx(Body, {}, {}, Styles), QStringLiteral("runs.docx"));
+  const std::vector<docx::Paragraph> Paragraphs = Document.paragraphs();
+  std::vector<qint64> Lookups;
+  std::vector<std::vector<proposal_import::Run>> Read;
+  for (const docx::Paragraph& P : Paragraphs) {
+    const qint64 Before = docx::detail::paragraph_property_lookups();
+    Read.push_back(docx_runs(P, Document));
+    Lookups.push_back(docx::detail::paragraph_property_lookups() - Before);
+  }
+  EXPECT_EQ(Lookups[1], Lookups[0]);
+  EXPECT_LE(Lookups[1], 2);
+  // Every run still reads its appearance through the chain: its own, its character style's,
+  // then the paragraph's style ("Normal", the default), where a value it cannot read is skipped.
+  ASSERT_EQ(Read[1].size(), 300u);
+  for (const proposal_import::Run& R : Read[1]) {
+    EXPECT_EQ(R.FontFamily, QStringLiteral("Calibri"));
+    EXPECT_EQ(R.PointSize, 11.0);
+  }
+  EXPECT_TRUE(Read[1][1].IsItalic);
+  EXPECT_FALSE(Read[1][2].IsItalic);
+  ASSERT_EQ(Read[2].size(), 2u);
+  EXPECT_EQ(Read[2][0].PointSize, 11.0);
+  EXPECT_FALSE(Read[2][0].IsBold);
+  EXPECT_TRUE(Read[2][1].IsBold);
+}
+
+// A hyperlink's text stands where the link does, with the look of its runs; a link's runs count
+// like any other when a bold line or a bold header row is recognised.
+TEST(DocxImport, HyperlinkTextIsReadInItsPlace) {
+  const auto Link = [](const QByteArray& Runs) -> QByteArray { return "<w:hyperlink r:id=\"rIdLink\">" + Runs + "</w:hyperlink>"; };
+  const auto Cite = [](const QByteArray& N) -> QByteArray { return "<w:hyperlink w:anchor=\"_ref" + N + "\">" + r("[" + N + "]") + "</w:hyperlink>"; };
+  const QByteArray Rels = "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                          "hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>";
+  const QByteArray Body =
+      p(r("To learn more, see the ") + Link(r("guidance page", "<w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/>")) + r(".")) +
+      p(r("Enrolment rose by a third") + Cite("1") + r(" and attendance held") + Cite("2") + r(".")) +
+      p(r("Contact:", "<w:b/>") + Link(r(" info@example.org"))) +
+      "<w:tbl><w:tr><w:tc>" + p(r("Name", "<w:b/>")) + "</w:tc><w:tc>" + p(Link(r("Website"))) + "</w:tc></w:tr>"
+      "<w:tr><w:tc>" + p(r("A")) + "</w:tc><w:tc>" + p(r("B")) + "</w:tc></w:tr></w:tbl>";
+  Imported I;
+  const ImportedProposal R = I.load(test::make_docx(Body, Rels, {}, STYLES));
+  ASSERT_EQ(R.Blocks.size(), 4u);
+  EXPECT_EQ(R.Blocks[0].PlainText, QStringLiteral("To learn more, see the guidance page."));
+  EXPECT_EQ(R.Blocks[0].Html.toStdString(), "To learn more, see the <span style=\"font-family:'Calibri', 'Helvetica Neue', Arial, "
+                                            "sans-serif;font-size:11pt;color:#0563c1;\"><u>guidance page</u></span>.");
+  EXPECT_EQ(R.Blocks[1].Html, QStringLiteral("Enrolment rose by a third[1] and attendance held[2]."));
+  EXPECT_EQ(R.Blocks[2].Kind, QStringLiteral("paragraph"));
+  EXPECT_EQ(R.Blocks[2].Html, QStringLiteral("<b>Contact:</b> info@example.org"));
+  EXPECT_FALSE(R.Blocks[3].HasHeaderRow);
+  EXPECT_EQ(R.Blocks[3].Rows[0], (QStringList{"<b>Name</b>", "Website"}));
+}
+
+// A CV's table: "Degree" covers two narrow grid columns, a place name covers two rows
+// (w:vMerge), and both keep their reach from the file to the editor's HTML.
+TEST(DocxImport, MergedCellsSpanTheColumnsAndRowsTheyCover) {
+  const auto Tc = [](const QByteArray& Text, const QByteArray& TcPr = {}) -> QByteArray {
+    return "<w:tc>" + (TcPr.isEmpty() ? QByteArray() : "<w:tcPr>" + TcPr + "</w:tcPr>") + p(Text.isEmpty() ? QByteArray() : r(Text)) +
+           "</w:tc>";
+  };
+  const QByteArray Span = "<w:gridSpan w:val=\"2\"/>";
+  const QByteArray Body =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2880\"/><w:gridCol w:w=\"576\"/><w:gridCol w:w=\"5760\"/><w:gridCol w:w=\"5184\"/>"
+      "</w:tblGrid><w:tr>" + Tc("Dates") + Tc("Degree", Span) + Tc("School") + "</w:tr>"
+      "<w:tr>" + Tc("2010") + Tc("BSc", Span) + Tc("Kampala", "<w:vMerge w:val=\"restart\"/>") + "</w:tr>"
+      "<w:tr>" + Tc("2014") + Tc("MSc", Span) + Tc("", "<w:vMerge/>") + "</w:tr></w:tbl>";
+  Imported I;
+  const ImportedProposal R = I.load(test::make_docx(Body));
+  ASSERT_EQ(R.Blocks.size(), 1u);
+  const Block& T = R.Blocks[0];
+  EXPECT_EQ(T.ColumnWidths, (std::vector<double>{20.0, 4.0, 40.0, 36.0}));
+  // The grid keeps one place per column; a merged cell's text stands in its first place.
+  EXPECT_EQ(T.Rows, (std::vector<QStringList>{{"Dates", "Degree", "", "School"}, {"2010", "BSc", "", "Kampala"}, {"2014", "MSc", "", ""}}));
+  EXPECT_EQ(T.CellSpans, (std::vector<std::vector<CellSpan>>{{{1, 1}, {2, 1}, {0, 0}, {1, 1}},
+                                                             {{1, 1}, {2, 1}, {0, 0}, {1, 2}},
+                                                             {{1, 1}, {2, 1}, {0, 0}, {0, 0}}}));
+  EXPECT_TRUE(R.ContentHtml.contains(QStringLiteral("<td align=\"left\" colspan=\"2\" width=\"44%\">Degree</td>")));
+  EXPECT_TRUE(R.ContentHtml.contains(QStringLiteral("<td align=\"left\" rowspan=\"2\">Kampala</td></tr><tr><td align=\"left\">2014</td>"
+                                                    "<td align=\"left\" colspan=\"2\">MSc</td></tr>")));
+  // A table without merged cells says nothing about spans.
+  const ImportedProposal Plain = I.load(test::make_docx("<w:tbl><w:tr>" + Tc("a") + Tc("b") + "</w:tr></w:tbl>"));
+  EXPECT_TRUE(Plain.Blocks[0].CellSpans.empty());
 }
 
 TEST(DocxImportCorpus, DamagedAndEncryptedFilesFailClearly) {

@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,48 @@ TEST(BlockRenderer, PicturesRulesAndTables) {
   EXPECT_EQ(blocks_to_html({Table}), "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\"><tr><td align=\"left\" "
                                      "width=\"90%\" style=\"" + P + "\">Intro</td><td align=\"right\" width=\"10%\" style=\"" + P +
                                          "\"></td></tr></table>");
+}
+
+// A CV's table: "Degree" covers two grid columns that no cell covers alone, "Kampala" two rows,
+// and "Total" a column that has cells of its own.
+TEST(BlockRenderer, MergedCellsTakeTheWidthOfTheColumnsTheyCover) {
+  Block Table;
+  Table.Kind = QStringLiteral("table");
+  Table.ColumnWidths = {20.0, 4.0, 40.0, 36.0};
+  Table.Rows = {{"Dates", "Degree", "", "School"}, {"2010", "BSc", "", "Kampala"}, {"2014", "MSc", "", ""}, {"Total", "", "", "2"}};
+  Table.CellSpans = {{{1, 1}, {2, 1}, {0, 0}, {1, 1}},
+                     {{1, 1}, {2, 1}, {0, 0}, {1, 2}},
+                     {{1, 1}, {2, 1}, {0, 0}, {0, 0}},
+                     {{3, 1}, {0, 0}, {0, 0}, {1, 1}}};
+  const QString Html = blocks_to_html({Table});
+  EXPECT_EQ(Html, "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\"><tr><td align=\"left\" width=\"20%\">Dates</td>"
+                  "<td align=\"left\" colspan=\"2\" width=\"44%\">Degree</td><td align=\"left\" width=\"36%\">School</td></tr>"
+                  "<tr><td align=\"left\">2010</td><td align=\"left\" colspan=\"2\">BSc</td><td align=\"left\" rowspan=\"2\">Kampala</td></tr>"
+                  "<tr><td align=\"left\">2014</td><td align=\"left\" colspan=\"2\">MSc</td></tr>"
+                  "<tr><td align=\"left\" colspan=\"3\">Total</td><td align=\"left\">2</td></tr></table>");
+  // What the editor makes of it: each merged cell is one cell, and the columns keep the widths
+  // that make "Degree" as wide as the two columns it covers.
+  QTextDocument Document;
+  Document.setHtml(Html);
+  QTextTable* Laid = nullptr;
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames())
+    if ((Laid = qobject_cast<QTextTable*>(Frame))) break;
+  ASSERT_NE(Laid, nullptr);
+  ASSERT_EQ(Laid->rows(), 4);
+  ASSERT_EQ(Laid->columns(), 4);
+  EXPECT_EQ(Laid->cellAt(0, 1).columnSpan(), 2);
+  EXPECT_EQ(Laid->cellAt(0, 2), Laid->cellAt(0, 1));
+  EXPECT_EQ(Laid->cellAt(1, 3).rowSpan(), 2);
+  EXPECT_EQ(Laid->cellAt(3, 0).columnSpan(), 3);
+  std::vector<double> Widths;
+  for (const QTextLength& L : Laid->format().columnWidthConstraints()) {
+    EXPECT_EQ(L.type(), QTextLength::PercentageLength);
+    Widths.push_back(L.rawValue());
+  }
+  EXPECT_EQ(Widths, (std::vector<double>{20.0, 22.0, 22.0, 36.0}));
+  // A table without merged cells keeps widths on its first row only.
+  Table.CellSpans.clear();
+  EXPECT_TRUE(blocks_to_html({Table}).contains("<tr><td align=\"left\">2010</td><td align=\"left\">BSc</td><td align=\"left\">&nbsp;</td>"));
 }
 
 TEST(RunHtml, SpansOnlyWhereTheAppearanceDiffers) {
