@@ -37,6 +37,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/docx/docx_fixtures.h"
 #include "services/export/donor_template_exporter.h"
+#include "services/import/readers/file_types.h"
 #include "services/import/writing/flow.h"
 #include "import_start_fixture.h"
 #include "support/proposal_maker_probe.h"
@@ -177,6 +178,11 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
   }
   test::ScopedEnv Env;
   Env.set("PATH", QString(Bin + u':' + qEnvironmentVariable("PATH")).toStdString());
+  // The conversion's copy of the file is made here, and goes with the stop.
+  const QString Temporary = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temporary));
+  Env.set("TMPDIR", Temporary.toStdString());
+  const auto copies = [&] { return QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden); };
   const auto crash_log = [] {
     QFile File(crash_logger::LOG_FILE());
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
@@ -208,6 +214,7 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     ASSERT_TRUE(Pid.open(QIODevice::ReadOnly));
     const pid_t Child = pid_t(Pid.readAll().trimmed().toInt());
     ASSERT_GT(Child, 0);
+    EXPECT_EQ(copies().size(), 1);
     QElapsedTimer Clock;
     Clock.start();
     if (C.IsQuit)
@@ -217,6 +224,7 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     EXPECT_LT(Clock.elapsed(), 5000);
     EXPECT_TRUE(Reader.isNull() || Reader->isFinished());
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
+    EXPECT_EQ(copies(), QStringList());
     QCoreApplication::processEvents();
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     EXPECT_EQ(crash_log(), Before);
@@ -361,6 +369,35 @@ TEST(ImportEditorSize, TheLimitWeighsTheTextAndItsBlocks) {
                                      u"paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing "
                                      u"was imported.\n\nSave a shorter copy of it — for example the proposal without "
                                      u"its annexes — or split it into parts, and import that."));
+}
+
+// A legacy Word file is read from a copy converted into the system's temporary folder: the import
+// keeps its own copy in the data folder for a later re-read, and none stays in the temporary
+// folder once the import has ended.
+TEST_F(ImportStartTest, ALegacyWordImportLeavesNoCopyInTheTemporaryFolder) {
+  test::ScopedEnv Env;
+  const QString Temporary = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temporary));
+  Env.set("TMPDIR", Temporary.toStdString());
+  // No office suite on this machine: the built-in reader converts.
+  struct PlatformBack {
+    ~PlatformBack() { import_file_types::set_platform(std::nullopt); }
+  } Back;
+  import_file_types::Platform Bare = import_file_types::system_platform();
+  Bare.FindProgram = [](const QString&) { return QString(); };
+  Bare.PathExists = [](const QString&) { return false; };
+  import_file_types::set_platform(Bare);
+  const QString Source = write_file(QStringLiteral("old call.doc"),
+                                    "{\\rtf1 Clean water for every school\\par Our plan in five steps\\par}");
+  ASSERT_TRUE(import(Source));
+  EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  ASSERT_TRUE(Screen->open_proposal().record().has_value());
+  EXPECT_EQ(Screen->open_proposal().record()->ImportedFrom, QStringLiteral("old call.doc"));
+  EXPECT_EQ(QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+  const std::optional<QString> Kept = Screen->import_workflow().import_source_copy();
+  ASSERT_TRUE(Kept.has_value());
+  EXPECT_TRUE(QFileInfo(*Kept).isFile());
+  EXPECT_FALSE(Kept->startsWith(Temporary));
 }
 
 TEST_F(ImportStartTest, RefusalsChangeNothing) {

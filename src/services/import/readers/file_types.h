@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Reading a file offered for import: what it really is (from its first bytes, never its name),
@@ -64,11 +65,30 @@ class DocConverter {
 };
 using DocConverterList = std::vector<std::shared_ptr<const DocConverter>>;
 
+// A folder that a conversion made in the system's temporary folder for a copy of a user's
+// document: removed, with everything in it, when its owner goes, so no copy stays behind outside
+// the data folder once the work that needed it has ended, failed or been cancelled.
+class TemporaryWorkFolder {
+ public:
+  explicit TemporaryWorkFolder(QString Path) : path_(std::move(Path)) {}
+  ~TemporaryWorkFolder();
+  TemporaryWorkFolder(const TemporaryWorkFolder&) = delete;
+  TemporaryWorkFolder& operator=(const TemporaryWorkFolder&) = delete;
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
 struct ConversionResult {
   QString DocxPath;
   QString ConverterName;
   bool IsHighFidelity = false;
   QStringList Notes;
+  // The temporary folder that holds DocxPath, when the conversion made one: the .docx stays
+  // readable while a copy of this holder lives and goes with the last one. None when the caller
+  // gave its own work folder (the caller removes that).
+  std::shared_ptr<const TemporaryWorkFolder> WorkFolder;
 };
 
 namespace import_file_types {
@@ -124,7 +144,8 @@ class DocConverterFactory {
 // inside WorkDir (a new private temporary folder when empty), trying each converter of Chain (the
 // factory's chain when absent) until one writes a .docx whose word count is within 10 % of the
 // source's. Raises ImportFileError naming every failed converter otherwise. The accepted .docx
-// stays on disk.
+// stays on disk: in WorkDir until its caller removes it, in a temporary folder of its own while
+// the result's WorkFolder is held (a failure or a stop removes that folder at once).
 ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optional<DocConverterList>& Chain = std::nullopt,
                                      const QString& WorkDir = {});
 qint64 docx_word_count(const QString& DocxPath);
