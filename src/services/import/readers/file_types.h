@@ -225,9 +225,12 @@ QString strip_fields(const QString& Text);
 ReadItems split_word97_text(const QString& Text);
 
 QStringList rtf_paragraphs(const QByteArray& Data);
-// The headings, paragraphs and tables of an HTML file. The parser stops at its nesting limit
-// (HTML_NESTING_LIMIT levels) and what follows is left out: IsCut, when given, says so.
-ReadItems html_items(const QByteArray& Data, bool* IsCut = nullptr);
+// The headings, paragraphs and tables of an HTML file; text outside them (directly in the body or
+// a division) makes paragraphs of its own, one at each block or line break. The parser stops at
+// its nesting limit (HTML_NESTING_LIMIT levels) and what follows is left out: IsCut, when given,
+// says so. TextWords, when given, is the number of words of all the page's text as a reader sees
+// it (blocks and line breaks part words), items or not.
+ReadItems html_items(const QByteArray& Data, bool* IsCut = nullptr, qint64* TextWords = nullptr);
 
 // The lines of the script the Word converter runs.
 QStringList word_script_lines();
@@ -237,11 +240,14 @@ QString attempt_folder_name(const QString& ConverterName);
 // no extension (".doc" and "notes." are stems of their own).
 QString file_stem(const QString& Path);
 // The word count of a legacy source read without any converter (0 when it cannot be read),
-// and whether that reading stopped before the end of the source (an HTML file nested past
-// HTML_NESTING_LIMIT), so that the count is only a lower bound.
+// whether that reading stopped before the end of the source (an HTML file nested past
+// HTML_NESTING_LIMIT), and whether it left words of the source out in any way (a cut reading
+// among them, or words run together across a line break), so that the count is only a lower
+// bound.
 struct ReferenceReading {
   qint64 Count = 0;
   bool IsCut = false;
+  bool MissesText = false;
 };
 ReferenceReading reference_reading(const QString& SourcePath);
 // The source's kind as a conversion note names it: "HTML" for a web page, ".doc" for a Word 97

@@ -238,8 +238,10 @@ ReferenceReading reference_reading(const QString& SourcePath) {
     }
     if (Kind == KIND_HTML) {
       bool IsCut = false;
-      const ReadItems Items = html_items(read_all(SourcePath), &IsCut);
-      return {items_word_count(Items), IsCut};
+      qint64 TextWords = 0;
+      const ReadItems Items = html_items(read_all(SourcePath), &IsCut, &TextWords);
+      const qint64 Count = items_word_count(Items);
+      return {Count, IsCut, IsCut || Count < TextWords};
     }
     return {};
   } catch (const background::CancelledError&) {
@@ -410,10 +412,11 @@ ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optio
       const QString Output = Converter->convert(SourcePath, Attempt);
       if (!QFileInfo::exists(Output)) throw ConverterRunError(QStringLiteral("no output written"));
       const qint64 Converted = docx_word_count(Output);
-      // A reference reading that stopped early counts fewer words than the source holds: a
-      // converter that reads more is right to, so only a shortfall fails it then.
-      const qint64 Difference = Reference.IsCut ? std::max<qint64>(Reference.Count - Converted, 0)
-                                                : std::abs(Converted - Reference.Count);
+      // A reference reading that missed text (it stopped early, or ran words together) counts
+      // fewer words than the source holds: a converter that reads more is right to, so only a
+      // shortfall fails it then.
+      const qint64 Difference = Reference.MissesText ? std::max<qint64>(Reference.Count - Converted, 0)
+                                                     : std::abs(Converted - Reference.Count);
       // Compared in whole numbers, so a difference of exactly a tenth is accepted.
       if (Reference.Count != 0 && 10 * Difference > Reference.Count)
         throw ConverterRunError(QStringLiteral("word count %1 vs %2").arg(Converted).arg(Reference.Count));

@@ -366,8 +366,34 @@ TEST_F(ConversionChainTest, TextPastTheHtmlNestingLimitIsNeverDroppedSilently) {
                ImportFileError);
 }
 
-// The real office suite converts an HTML file, also one nested past the built-in reader's limit,
-// with every word of it.
+// A reference reading that runs words together (across line breaks, across a cell's paragraphs)
+// counts fewer words than the page holds: a converter that keeps them all is not refused for it,
+// and one that keeps fewer than the reading still is.
+TEST_F(ConversionChainTest, AReferenceThatMissesWordsDoesNotRefuseTheFullerConversion) {
+  const QString Page = write_file(
+      QStringLiteral("lines.doc"),
+      "<html><body><p>one<br>two<br>three<br>four<br>five</p><p>six seven eight nine ten</p></body></html>");
+  EXPECT_EQ(raw_word_count(Page), 6);
+  EXPECT_TRUE(detail::reference_reading(Page).MissesText);
+  EXPECT_FALSE(detail::reference_reading(Page).IsCut);
+  EXPECT_EQ(convert_doc_to_docx(Page, DocConverterList{std::make_shared<CountingConverter>(10)}, path(QStringLiteral("all")))
+                .ConverterName,
+            QStringLiteral("counting"));
+  try {
+    convert_doc_to_docx(Page, DocConverterList{std::make_shared<CountingConverter>(4)}, path(QStringLiteral("fewer")));
+    ADD_FAILURE() << "a conversion short of the reading was kept";
+  } catch (const ImportFileError& E) {
+    EXPECT_TRUE(E.message().contains(QStringLiteral("(counting: word count 4 vs 6)"))) << E.message().toStdString();
+  }
+  // A reading that holds every word keeps the check both ways.
+  const QString Plain = write_file(QStringLiteral("plain.doc"), "<html><body><div>one two three four five</div></body></html>");
+  EXPECT_FALSE(detail::reference_reading(Plain).MissesText);
+  EXPECT_THROW(convert_doc_to_docx(Plain, DocConverterList{std::make_shared<CountingConverter>(10)}, path(QStringLiteral("more"))),
+               ImportFileError);
+}
+
+// The real office suite converts an HTML file, also one nested past the built-in reader's limit
+// and one whose text stands in a box without paragraphs, with every word of it.
 TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
   if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
     GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
@@ -378,6 +404,15 @@ TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
     EXPECT_TRUE(R.Notes.isEmpty()) << Levels;
     EXPECT_EQ(docx_word_count(R.DocxPath), 3 * Levels) << Levels;
   }
+  const QString Box = write_file(QStringLiteral("box.doc"),
+                                 "<html><body><div>Fourteen words stand directly in this box, with no paragraph "
+                                 "around them at all.</div><p>Fourteen more words stand in a paragraph of their own "
+                                 "below the box here.</p></body></html>");
+  EXPECT_EQ(raw_word_count(Box), 28);
+  const ConversionResult R = convert_doc_to_docx(Box, std::nullopt, path(QStringLiteral("box")));
+  EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice"));
+  EXPECT_TRUE(R.Notes.isEmpty()) << R.Notes.join(u' ').toStdString();
+  EXPECT_EQ(docx_word_count(R.DocxPath), 28);
 }
 
 TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivate) {
