@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTextDocument>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -18,8 +17,8 @@
 #include "repositories/schema_sql.h"
 #include "repositories/store_access.h"
 #include "utils/dates.h"
+#include "utils/html.h"
 #include "utils/json_text.h"
-#include "utils/text.h"
 
 namespace qz {
 namespace {
@@ -74,12 +73,9 @@ bool added_flag(const db::Statement& Row, const QString& Name, bool Default) {
 
 // The words a reader sees: the white-space separated runs of the document's plain text, as the
 // editor counts them. Counting the stored HTML would add its markup and style sheet (an empty
-// proposal would show dozens of words).
-std::int64_t count_words(const QString& ContentHtml) {
-  QTextDocument Document;
-  Document.setHtml(ContentHtml);
-  return text::split(Document.toPlainText()).size();
-}
+// proposal would show dozens of words). Measured in one pass over the HTML: building a rich-text
+// document of a long proposal to count it would hold the window for minutes.
+std::int64_t count_words(const QString& ContentHtml) { return html::measure_text(ContentHtml).Words; }
 
 // One zlib stream (RFC 1950) at zlib's default level.
 QByteArray compress_text(const QString& Text) {

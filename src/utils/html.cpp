@@ -2,10 +2,13 @@
 
 #include "utils/html_entities.h"
 #include "utils/regex.h"
+#include "utils/text.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 #include <cstring>
 
 namespace qz::html {
@@ -107,6 +110,151 @@ QString unescape(const QString& Text) {
     }
     return QStringLiteral("&") + Body;
   });
+}
+
+}  // namespace qz::html
+
+namespace qz::html {
+namespace {
+
+// The elements the rich-text editor lays out as blocks of their own; every other element (an
+// unknown one too) runs inline with its neighbours.
+bool is_block_element(QStringView Name) {
+  static constexpr QStringView BLOCKS[] = {u"blockquote", u"body", u"center", u"dd",    u"dl",
+                                           u"dt",         u"h1",   u"h2",     u"h3",    u"h4",    u"h5",
+                                           u"h6",         u"hr",   u"li",     u"ol",    u"p",     u"pre",
+                                           u"qt",         u"table", u"tbody", u"td",    u"tfoot", u"th",
+                                           u"thead",      u"tr",   u"ul"};
+  return std::find(std::begin(BLOCKS), std::end(BLOCKS), Name) != std::end(BLOCKS);
+}
+
+// Elements whose content is no text of the page: it is skipped up to the element's end tag.
+bool is_raw_hidden_element(QStringView Name) { return Name == u"style" || Name == u"script" || Name == u"title"; }
+
+bool is_tag_name_char(QChar C) {
+  return C.isLetterOrNumber() || C == u'-' || C == u':' || C == u'_' || C == u'.';
+}
+
+class Measurer {
+ public:
+  void text(QStringView Text) {
+    if (Text.contains(u'&')) {
+      const QString Decoded = unescape(Text.toString());
+      add(Decoded);
+    } else {
+      add(Text);
+    }
+  }
+  void boundary() { is_in_word_ = false; }
+  void block() {
+    boundary();
+    ++measure_.Blocks;
+  }
+  // A picture: one character of the word it stands in.
+  void object() { add(u"\uFFFC"); }
+  const TextMeasure& result() const { return measure_; }
+
+ private:
+  void add(QStringView Text) {
+    for (const QChar C : Text) {
+      if (text::is_space(C)) {
+        is_in_word_ = false;
+        continue;
+      }
+      if (!is_in_word_) {
+        if (measure_.Words > 0) ++measure_.Characters;
+        ++measure_.Words;
+        is_in_word_ = true;
+      }
+      ++measure_.Characters;
+    }
+  }
+
+  TextMeasure measure_;
+  bool is_in_word_ = false;
+};
+
+}  // namespace
+
+TextMeasure measure_text(QStringView Html) {
+  Measurer Out;
+  const qsizetype Size = Html.size();
+  bool IsInHead = false;
+  // For each division open, whether an element stands in it: the editor ends a division's block
+  // at its end tag only then, so text after "<div>a</div>" runs on in the same block.
+  std::vector<bool> Divisions;
+  qsizetype I = 0;
+  while (I < Size) {
+    qsizetype Open = Html.indexOf(u'<', I);
+    if (Open < 0) Open = Size;
+    if (!IsInHead && Open > I) Out.text(Html.mid(I, Open - I));
+    if (Open >= Size) break;
+    I = Open + 1;
+    const QStringView Rest = Html.mid(I);
+    if (Rest.startsWith(u"!--")) {
+      const qsizetype End = Html.indexOf(u"-->", I + 3);
+      I = End < 0 ? Size : End + 3;
+      continue;
+    }
+    if (Rest.startsWith(u'!') || Rest.startsWith(u'?')) {
+      const qsizetype End = Html.indexOf(u'>', I);
+      I = End < 0 ? Size : End + 1;
+      continue;
+    }
+    while (I < Size && text::is_space(Html.at(I))) ++I;
+    const bool IsEnd = I < Size && Html.at(I) == u'/';
+    if (IsEnd) ++I;
+    const qsizetype NameStart = I;
+    while (I < Size && is_tag_name_char(Html.at(I))) ++I;
+    const QString Name = Html.mid(NameStart, I - NameStart).toString().toLower();
+    // The attributes up to the tag's end; a ">" inside a quoted value does not end it.
+    while (I < Size && Html.at(I) != u'>') {
+      if (Html.at(I) == u'=') {
+        ++I;
+        while (I < Size && text::is_space(Html.at(I))) ++I;
+        if (I < Size && (Html.at(I) == u'"' || Html.at(I) == u'\'')) {
+          const qsizetype Close = Html.indexOf(Html.at(I), I + 1);
+          I = Close < 0 ? Size : Close + 1;
+        }
+        continue;
+      }
+      ++I;
+    }
+    I = std::min(I + 1, Size);
+
+    if (!IsEnd && !Name.isEmpty() && !Divisions.empty()) Divisions.back() = true;
+    if (is_raw_hidden_element(Name) && !IsEnd) {
+      const qsizetype Close = Html.indexOf(QString(QStringLiteral("</") + Name), I, Qt::CaseInsensitive);
+      const qsizetype CloseEnd = Close < 0 ? -1 : Html.indexOf(u'>', Close);
+      I = CloseEnd < 0 ? Size : CloseEnd + 1;
+      continue;
+    }
+    if (Name == u"head") {
+      IsInHead = !IsEnd;
+      continue;
+    }
+    if (Name == u"body") IsInHead = false;
+    if (IsInHead) continue;
+    if (Name == u"br") {
+      Out.boundary();
+    } else if (Name == u"img") {
+      if (!IsEnd) Out.object();
+    } else if (Name == u"div") {
+      if (!IsEnd) {
+        Out.block();
+        Divisions.push_back(false);
+      } else if (!Divisions.empty()) {
+        if (Divisions.back()) Out.boundary();
+        Divisions.pop_back();
+      }
+    } else if (is_block_element(Name)) {
+      if (IsEnd)
+        Out.boundary();
+      else
+        Out.block();
+    }
+  }
+  return Out.result();
 }
 
 }  // namespace qz::html

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace qz::html {
 
@@ -15,5 +16,19 @@ QString escape(const QString& Text, bool Quote = true);
 // 0x80-0x9F read as Windows-1252, and other control characters and non-characters give nothing.
 // Anything that is no reference stays as written.
 QString unescape(const QString& Text);
+
+// What a reader sees of a rich-text HTML page, measured in one pass over its characters without
+// building a document, so that it costs a fraction of a second however long the page is. Words
+// are counted as the editor's plain text would split them: blocks (paragraphs, headings, list
+// items, table cells, divisions) and line breaks part words, inline markup does not, a picture
+// stands as one character, and the head, style sheets, scripts and comments hold no text.
+struct TextMeasure {
+  qint64 Words = 0;
+  // The characters of the words, with one space between two words.
+  qint64 Characters = 0;
+  // The blocks opened: paragraphs, headings, list items, table cells and other block elements.
+  qint64 Blocks = 0;
+};
+TextMeasure measure_text(QStringView Html);
 
 }  // namespace qz::html

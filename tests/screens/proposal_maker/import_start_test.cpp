@@ -5,8 +5,15 @@
 #include <QFile>
 #include <QPointer>
 #include <QThread>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTimer>
 #include <QSettings>
 
 #include <algorithm>
@@ -17,6 +24,9 @@
 
 #include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/font_manager.h"
+#include "core/qt_connect.h"
+#include "core/stylesheet.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
@@ -25,10 +35,13 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/docx/docx_fixtures.h"
 #include "services/export/donor_template_exporter.h"
+#include "services/import/readers/file_types.h"
 #include "services/import/writing/flow.h"
 #include "import_start_fixture.h"
 #include "support/proposal_maker_probe.h"
+#include "support/fonts.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
@@ -165,6 +178,11 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
   }
   test::ScopedEnv Env;
   Env.set("PATH", QString(Bin + u':' + qEnvironmentVariable("PATH")).toStdString());
+  // The conversion's copy of the file is made here, and goes with the stop.
+  const QString Temporary = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temporary));
+  Env.set("TMPDIR", Temporary.toStdString());
+  const auto copies = [&] { return QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden); };
   const auto crash_log = [] {
     QFile File(crash_logger::LOG_FILE());
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
@@ -196,6 +214,7 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     ASSERT_TRUE(Pid.open(QIODevice::ReadOnly));
     const pid_t Child = pid_t(Pid.readAll().trimmed().toInt());
     ASSERT_GT(Child, 0);
+    EXPECT_EQ(copies().size(), 1);
     QElapsedTimer Clock;
     Clock.start();
     if (C.IsQuit)
@@ -205,10 +224,180 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     EXPECT_LT(Clock.elapsed(), 5000);
     EXPECT_TRUE(Reader.isNull() || Reader->isFinished());
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
+    EXPECT_EQ(copies(), QStringList());
     QCoreApplication::processEvents();
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     EXPECT_EQ(crash_log(), Before);
   }
+}
+
+// A Word package of Paragraphs paragraphs of Words words each, the words varied as prose is (a
+// package of one word repeated packs so small that the import takes it for a zip bomb).
+QByteArray word_package(int Paragraphs, int Words) {
+  static const char* const Vocabulary[] = {"clean", "water", "for", "every", "school", "in", "the", "district",
+                                           "wells", "pumps", "teachers", "train", "villages", "health", "budget"};
+  QByteArray Body;
+  unsigned Seed = 7;
+  for (int I = 0; I < Paragraphs; ++I) {
+    Body += "<w:p><w:r><w:t>";
+    for (int W = 0; W < Words; ++W) {
+      Seed = Seed * 1103515245u + 12345u;
+      if (W > 0) Body += ' ';
+      Body += Vocabulary[(Seed >> 16) % std::size(Vocabulary)];
+    }
+    Body += "</w:t></w:r></w:p>";
+  }
+  return test::make_docx(Body);
+}
+
+// A PDF of Pages pages, each of Lines lines of small print.
+void write_pdf(const QString& Path, int Pages, int Lines) {
+  QPdfWriter Writer(Path);
+  Writer.setResolution(72);
+  Writer.setPageSize(QPageSize(QPageSize::A4));
+  Writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  QPainter Painter(&Writer);
+  Painter.setFont(QFont(test::register_dejavu_fonts(), 6));
+  const QString Line = QStringLiteral("clean water for every school in the district ").repeated(3).trimmed();
+  for (int Page = 0; Page < Pages; ++Page) {
+    if (Page > 0) Writer.newPage();
+    for (int L = 0; L < Lines; ++L) Painter.drawText(QPointF(0, 8 + L * 10.5), Line);
+  }
+}
+
+// A document larger than the editor takes in a moment is refused while it is read, on the
+// reading's worker, whatever its kind and however few paragraphs it has: the warning names the
+// file and says what to do, and nothing is created or replaced.
+TEST_F(ImportStartTest, ADocumentTooLargeForTheEditorIsRefusedBeforeTheWindowTakesItIn) {
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  const std::size_t Stored = Proposals.list_all().size();
+  const QString Text = Screen->open_proposal().document()->toPlainText();
+  const QString Pdf = path(QStringLiteral("a long report.pdf"));
+  write_pdf(Pdf, 130, 74);
+  const struct {
+    const char* Name;
+    QString Path;
+  } Cases[] = {
+      {"short Word paragraphs", write_file(QStringLiteral("many short lines.docx"), word_package(16000, 1))},
+      {"long Word paragraphs", write_file(QStringLiteral("long paragraphs.docx"), word_package(600, 350))},
+      {"a long PDF", Pdf},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Ask->Boxes.clear();
+    ASSERT_TRUE(import(C.Path));
+    ASSERT_EQ(Ask->Boxes.size(), 1);
+    const QString Box = Ask->Boxes[0];
+    EXPECT_TRUE(Box.startsWith(QStringLiteral(u"Import Proposal|“") + QFileInfo(C.Path).fileName() +
+                               QStringLiteral(u"” is too large to open in the editor: ")))
+        << Box.toStdString();
+    EXPECT_TRUE(Box.contains(QStringLiteral("Nothing was imported."))) << Box.toStdString();
+    EXPECT_TRUE(Box.contains(QStringLiteral("Save a shorter copy of it"))) << Box.toStdString();
+    EXPECT_EQ(Proposals.list_all().size(), Stored);
+    EXPECT_EQ(Screen->open_proposal().document()->toPlainText(), Text);
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+  }
+}
+
+// Not a check: the refusal of a document too large for the editor, over the proposal maker as a
+// user sees it, for a person to look at. Run on a screen of each size to look at, for example
+//   QZ_SCREENSHOT_DIR=<folder> xvfb-run -a -s '-screen 0 1400x900x24' build/tests/test_ui -platform xcb
+//     --gtest_also_run_disabled_tests --gtest_filter='ImportStartTest.DISABLED_TooLargeRefusalScreenshot'
+TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
+  // The program's own boxes; only the file dialog is answered.
+  class FileAnswer : public Prompter {
+   public:
+    QString get_open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return Path; }
+    QString Path;
+  };
+  const QFont Font = QApplication::font();
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  QApplication::setFont(FontManager::create_default_font());
+  auto Answer = std::make_shared<FileAnswer>();
+  Answer->Path = write_file(QStringLiteral("Annual reports 2015-2024.docx"), word_package(16000, 1));
+  prompter::set_current(Answer);
+  const QRect Whole = QApplication::primaryScreen()->geometry();
+  Screen->setGeometry(Whole);
+  Screen->show();
+  int Count = 0;
+  int Looks = 0;
+  QTimer Poll;
+  qz::connect(&Poll, &QTimer::timeout, &Poll, [&] {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (Box == nullptr || !Box->isVisible()) return;
+    // A few looks later, once the X server has drawn the box.
+    if (++Looks < 4) return;
+    ++Count;
+    const QPixmap Shot = QApplication::primaryScreen()->grabWindow(0);
+    EXPECT_FALSE(Shot.isNull());
+    const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+    if (!Folder.isEmpty()) {
+      EXPECT_TRUE(Shot.save(QDir(Folder).filePath(QStringLiteral("import_too_large_%1.png").arg(Whole.width()))));
+      EXPECT_TRUE(Box->grab().save(QDir(Folder).filePath(QStringLiteral("import_too_large_box_%1.png").arg(Whole.width()))));
+    }
+    Box->done(0);
+  }, Qt::DirectConnection);
+  Poll.start(200);
+  ASSERT_TRUE(Screen->import_existing_proposal());
+  EXPECT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  EXPECT_EQ(Count, 1);
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(Font);
+}
+
+// What the editor lays out is the text and its blocks, not the markup around them: the limit is
+// met by text alone, by blocks with hardly any text, and never by styles however long.
+TEST(ImportEditorSize, TheLimitWeighsTheTextAndItsBlocks) {
+  constexpr qint64 Max = ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS;
+  constexpr qint64 PerBlock = ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK;
+  const auto paragraph = [](qint64 Characters) -> QString {
+    return QStringLiteral("<p>") + QString(Characters, QChar(u'x')) + QStringLiteral("</p>");
+  };
+  EXPECT_FALSE(ImportWorkflow::editor_size_refusal(paragraph(Max - PerBlock), QStringLiteral("a.docx")));
+  EXPECT_TRUE(ImportWorkflow::editor_size_refusal(paragraph(Max - PerBlock + 1), QStringLiteral("a.docx")));
+  const QString Empty = QStringLiteral("<p></p>").repeated(Max / PerBlock + 1);
+  EXPECT_TRUE(ImportWorkflow::editor_size_refusal(Empty, QStringLiteral("b.docx")));
+  const QString Styled = QStringLiteral("<p><span style=\"") + QString(3 * Max, QChar(u' ')) +
+                         QStringLiteral("color:#123456\">A few words of text</span></p>");
+  EXPECT_FALSE(ImportWorkflow::editor_size_refusal(Styled, QStringLiteral("c.docx")));
+
+  const std::optional<QString> Refusal =
+      ImportWorkflow::editor_size_refusal(QStringLiteral("<p>clean water</p>").repeated(60000), QStringLiteral("call.pdf"));
+  ASSERT_TRUE(Refusal);
+  EXPECT_EQ(*Refusal, QStringLiteral(u"“call.pdf” is too large to open in the editor: 120,000 words in 60,000 "
+                                     u"paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing "
+                                     u"was imported.\n\nSave a shorter copy of it — for example the proposal without "
+                                     u"its annexes — or split it into parts, and import that."));
+}
+
+// A legacy Word file is read from a copy converted into the system's temporary folder: the import
+// keeps its own copy in the data folder for a later re-read, and none stays in the temporary
+// folder once the import has ended.
+TEST_F(ImportStartTest, ALegacyWordImportLeavesNoCopyInTheTemporaryFolder) {
+  test::ScopedEnv Env;
+  const QString Temporary = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temporary));
+  Env.set("TMPDIR", Temporary.toStdString());
+  // No office suite on this machine: the built-in reader converts.
+  struct PlatformBack {
+    ~PlatformBack() { import_file_types::set_platform(std::nullopt); }
+  } Back;
+  import_file_types::Platform Bare = import_file_types::system_platform();
+  Bare.FindProgram = [](const QString&) { return QString(); };
+  Bare.PathExists = [](const QString&) { return false; };
+  import_file_types::set_platform(Bare);
+  const QString Source = write_file(QStringLiteral("old call.doc"),
+                                    "{\\rtf1 Clean water for every school\\par Our plan in five steps\\par}");
+  ASSERT_TRUE(import(Source));
+  EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  ASSERT_TRUE(Screen->open_proposal().record().has_value());
+  EXPECT_EQ(Screen->open_proposal().record()->ImportedFrom, QStringLiteral("old call.doc"));
+  EXPECT_EQ(QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+  const std::optional<QString> Kept = Screen->import_workflow().import_source_copy();
+  ASSERT_TRUE(Kept.has_value());
+  EXPECT_TRUE(QFileInfo(*Kept).isFile());
+  EXPECT_FALSE(Kept->startsWith(Temporary));
 }
 
 TEST_F(ImportStartTest, RefusalsChangeNothing) {

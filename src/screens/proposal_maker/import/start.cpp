@@ -22,6 +22,8 @@
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
+#include "utils/html.h"
+#include "utils/numbers.h"
 #include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
@@ -42,12 +44,17 @@ QString could_not_import(const QString& What) {
 
 // Reads and analyses one file off the GUI thread. It touches no widget, repository or model and
 // lets nothing escape but a stop (the screen closing or the quit: nobody waits for its outcome
-// then): every failure ends in a text for the user.
-ImportReading read_import(const QString& FilePath) {
+// then): every failure ends in a text for the user. A document too large for the editor is
+// refused here, before the window would have to take it in.
+ImportReading read_import(const QString& FilePath, const QString& FileName) {
   std::shared_ptr<ImportAnalysis> Result;
   QString Message;
   try {
     Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
+    if (std::optional<QString> Refusal = ImportWorkflow::editor_size_refusal(Result->Imported.ContentHtml, FileName)) {
+      Result.reset();
+      Message = std::move(*Refusal);
+    }
   } catch (const background::CancelledError&) {
     throw;
   } catch (const ProposalImportError& E) {
@@ -65,6 +72,17 @@ ImportReading read_import(const QString& FilePath) {
 }
 
 }  // namespace
+
+std::optional<QString> ImportWorkflow::editor_size_refusal(const QString& Html, const QString& FileName) {
+  const html::TextMeasure Measure = html::measure_text(Html);
+  if (Measure.Characters + LAYOUT_CHARACTERS_PER_BLOCK * Measure.Blocks <= MAX_IMPORT_LAYOUT_CHARACTERS)
+    return std::nullopt;
+  return QStringLiteral(u"“") + FileName + QStringLiteral(u"” is too large to open in the editor: ") +
+         numbers::group_int(Measure.Words) + QStringLiteral(" words in ") + numbers::group_int(Measure.Blocks) +
+         QStringLiteral(u" paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing was "
+                        u"imported.\n\nSave a shorter copy of it — for example the proposal without its annexes — or "
+                        u"split it into parts, and import that.");
+}
 
 std::shared_ptr<ImportWorkflow::ImportContext> ImportWorkflow::ImportContext::frozen(
     const NGOProfile& Profile, std::optional<GrantCall> Call, std::optional<std::int64_t> GrantCallId) {
@@ -106,7 +124,7 @@ void ImportWorkflow::start_import_reading(const QString& Path, const QString& Fi
   // The open proposal keeps it too: the screen's end and the quit cancel and join it.
   const bool IsReread = RereadProposalId.has_value();
   QThread* Worker = background::run<ImportReading>(
-      this, QStringLiteral("import reading"), [Path] { return read_import(Path); },
+      this, QStringLiteral("import reading"), [Path, FileName] { return read_import(Path, FileName); },
       [this, Path, ForcedKind, IsReread, RereadProposalId](ImportReading Read) {
         if (Read.Analysis)
           on_import_ready(std::move(Read.Analysis), Path, ForcedKind, IsReread, RereadProposalId);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Reading a file offered for import: what it really is (from its first bytes, never its name),
@@ -64,11 +65,30 @@ class DocConverter {
 };
 using DocConverterList = std::vector<std::shared_ptr<const DocConverter>>;
 
+// A folder that a conversion made in the system's temporary folder for a copy of a user's
+// document: removed, with everything in it, when its owner goes, so no copy stays behind outside
+// the data folder once the work that needed it has ended, failed or been cancelled.
+class TemporaryWorkFolder {
+ public:
+  explicit TemporaryWorkFolder(QString Path) : path_(std::move(Path)) {}
+  ~TemporaryWorkFolder();
+  TemporaryWorkFolder(const TemporaryWorkFolder&) = delete;
+  TemporaryWorkFolder& operator=(const TemporaryWorkFolder&) = delete;
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
 struct ConversionResult {
   QString DocxPath;
   QString ConverterName;
   bool IsHighFidelity = false;
   QStringList Notes;
+  // The temporary folder that holds DocxPath, when the conversion made one: the .docx stays
+  // readable while a copy of this holder lives and goes with the last one. None when the caller
+  // gave its own work folder (the caller removes that).
+  std::shared_ptr<const TemporaryWorkFolder> WorkFolder;
 };
 
 namespace import_file_types {
@@ -124,7 +144,8 @@ class DocConverterFactory {
 // inside WorkDir (a new private temporary folder when empty), trying each converter of Chain (the
 // factory's chain when absent) until one writes a .docx whose word count is within 10 % of the
 // source's. Raises ImportFileError naming every failed converter otherwise. The accepted .docx
-// stays on disk.
+// stays on disk: in WorkDir until its caller removes it, in a temporary folder of its own while
+// the result's WorkFolder is held (a failure or a stop removes that folder at once).
 ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optional<DocConverterList>& Chain = std::nullopt,
                                      const QString& WorkDir = {});
 qint64 docx_word_count(const QString& DocxPath);
@@ -204,9 +225,12 @@ QString strip_fields(const QString& Text);
 ReadItems split_word97_text(const QString& Text);
 
 QStringList rtf_paragraphs(const QByteArray& Data);
-// The headings, paragraphs and tables of an HTML file. The parser stops at its nesting limit
-// (HTML_NESTING_LIMIT levels) and what follows is left out: IsCut, when given, says so.
-ReadItems html_items(const QByteArray& Data, bool* IsCut = nullptr);
+// The headings, paragraphs and tables of an HTML file; text outside them (directly in the body or
+// a division) makes paragraphs of its own, one at each block or line break. The parser stops at
+// its nesting limit (HTML_NESTING_LIMIT levels) and what follows is left out: IsCut, when given,
+// says so. TextWords, when given, is the number of words of all the page's text as a reader sees
+// it (blocks and line breaks part words), items or not.
+ReadItems html_items(const QByteArray& Data, bool* IsCut = nullptr, qint64* TextWords = nullptr);
 
 // The lines of the script the Word converter runs.
 QStringList word_script_lines();
@@ -216,11 +240,14 @@ QString attempt_folder_name(const QString& ConverterName);
 // no extension (".doc" and "notes." are stems of their own).
 QString file_stem(const QString& Path);
 // The word count of a legacy source read without any converter (0 when it cannot be read),
-// and whether that reading stopped before the end of the source (an HTML file nested past
-// HTML_NESTING_LIMIT), so that the count is only a lower bound.
+// whether that reading stopped before the end of the source (an HTML file nested past
+// HTML_NESTING_LIMIT), and whether it left words of the source out in any way (a cut reading
+// among them, or words run together across a line break), so that the count is only a lower
+// bound.
 struct ReferenceReading {
   qint64 Count = 0;
   bool IsCut = false;
+  bool MissesText = false;
 };
 ReferenceReading reference_reading(const QString& SourcePath);
 // The source's kind as a conversion note names it: "HTML" for a web page, ".doc" for a Word 97

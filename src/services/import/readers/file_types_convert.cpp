@@ -238,8 +238,10 @@ ReferenceReading reference_reading(const QString& SourcePath) {
     }
     if (Kind == KIND_HTML) {
       bool IsCut = false;
-      const ReadItems Items = html_items(read_all(SourcePath), &IsCut);
-      return {items_word_count(Items), IsCut};
+      qint64 TextWords = 0;
+      const ReadItems Items = html_items(read_all(SourcePath), &IsCut, &TextWords);
+      const qint64 Count = items_word_count(Items);
+      return {Count, IsCut, IsCut || Count < TextWords};
     }
     return {};
   } catch (const background::CancelledError&) {
@@ -257,6 +259,23 @@ QString kind_label(const QString& Kind) {
 }
 
 }  // namespace detail
+
+}  // namespace qz::import_file_types
+
+namespace qz {
+
+TemporaryWorkFolder::~TemporaryWorkFolder() {
+  std::error_code Error;
+  std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path_).toStdString()), Error);
+  if (Error)
+    log_exception(QStringLiteral("import_file_types_convert: removing a work folder"),
+                  os_failure_message(QStringLiteral("Could not remove the conversion's temporary folder"), path_,
+                                     Error.value(), QStringLiteral("Delete it by hand; it holds a copy of a document.")));
+}
+
+}  // namespace qz
+
+namespace qz::import_file_types {
 
 bool WordCscriptConverter::is_available() const {
   const Platform P = platform();
@@ -377,7 +396,11 @@ qint64 docx_word_count(const QString& DocxPath) {
 ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optional<DocConverterList>& Chain,
                                      const QString& WorkDir) {
   const DocConverterList Converters = Chain ? *Chain : DocConverterFactory::chain();
-  const QString Work = WorkDir.isEmpty() ? make_private_work_folder() : absolute(WorkDir);
+  // A folder of our own goes with this holder: at once on a failure or a stop, with the result's
+  // last holder otherwise.
+  const std::shared_ptr<const TemporaryWorkFolder> Owned =
+      WorkDir.isEmpty() ? std::make_shared<const TemporaryWorkFolder>(make_private_work_folder()) : nullptr;
+  const QString Work = Owned ? Owned->path() : absolute(WorkDir);
   const QString Kind = detect_file_kind(SourcePath);
   const detail::ReferenceReading Reference = detail::reference_reading(SourcePath);
   QStringList Failures;
@@ -389,14 +412,15 @@ ConversionResult convert_doc_to_docx(const QString& SourcePath, const std::optio
       const QString Output = Converter->convert(SourcePath, Attempt);
       if (!QFileInfo::exists(Output)) throw ConverterRunError(QStringLiteral("no output written"));
       const qint64 Converted = docx_word_count(Output);
-      // A reference reading that stopped early counts fewer words than the source holds: a
-      // converter that reads more is right to, so only a shortfall fails it then.
-      const qint64 Difference = Reference.IsCut ? std::max<qint64>(Reference.Count - Converted, 0)
-                                                : std::abs(Converted - Reference.Count);
+      // A reference reading that missed text (it stopped early, or ran words together) counts
+      // fewer words than the source holds: a converter that reads more is right to, so only a
+      // shortfall fails it then.
+      const qint64 Difference = Reference.MissesText ? std::max<qint64>(Reference.Count - Converted, 0)
+                                                     : std::abs(Converted - Reference.Count);
       // Compared in whole numbers, so a difference of exactly a tenth is accepted.
       if (Reference.Count != 0 && 10 * Difference > Reference.Count)
         throw ConverterRunError(QStringLiteral("word count %1 vs %2").arg(Converted).arg(Reference.Count));
-      ConversionResult Result{Output, Converter->name(), Converter->is_high_fidelity(), {}};
+      ConversionResult Result{Output, Converter->name(), Converter->is_high_fidelity(), {}, Owned};
       if (!Converter->is_high_fidelity() || Converter->name().startsWith(QLatin1String("textutil")))
         Result.Notes.append(QStringLiteral("Converted from ") + detail::kind_label(Kind) + QStringLiteral(" with the ") +
                             Converter->name() + QStringLiteral(" — check the layout."));

@@ -120,11 +120,79 @@ bool inside_table(const xmlNode* Node) {
   return false;
 }
 
-void walk_html(const xmlNode* Node, ReadItems& Items) {
+// The elements whose text is one item of their own: headings, paragraphs, list items and tables.
+bool is_item_element(const QString& Name) {
+  return Name == u"table" || Name == u"p" || Name == u"li" ||
+         (Name.size() == 2 && Name.at(0) == u'h' && Name.at(1) >= u'1' && Name.at(1) <= u'6');
+}
+
+// Elements that start a line of their own: text on either side of one is another paragraph.
+bool is_block_element(const QString& Name) {
+  static const QStringList BLOCKS{QStringLiteral("address"),    QStringLiteral("article"), QStringLiteral("aside"),
+                                  QStringLiteral("blockquote"), QStringLiteral("body"),    QStringLiteral("br"),
+                                  QStringLiteral("center"),     QStringLiteral("dd"),      QStringLiteral("details"),
+                                  QStringLiteral("dialog"),     QStringLiteral("dir"),     QStringLiteral("div"),
+                                  QStringLiteral("dl"),         QStringLiteral("dt"),      QStringLiteral("fieldset"),
+                                  QStringLiteral("figcaption"), QStringLiteral("figure"),  QStringLiteral("footer"),
+                                  QStringLiteral("form"),       QStringLiteral("header"),  QStringLiteral("hgroup"),
+                                  QStringLiteral("hr"),         QStringLiteral("html"),    QStringLiteral("legend"),
+                                  QStringLiteral("main"),       QStringLiteral("menu"),    QStringLiteral("nav"),
+                                  QStringLiteral("ol"),         QStringLiteral("pre"),     QStringLiteral("section"),
+                                  QStringLiteral("summary"),    QStringLiteral("ul")};
+  return is_item_element(Name) || BLOCKS.contains(Name);
+}
+
+// Elements whose content is no text of the page.
+bool is_hidden_element(const QString& Name) {
+  return Name == u"head" || Name == u"script" || Name == u"style" || Name == u"title" || Name == u"template";
+}
+
+// The walk over the tree: the items found so far, and the text met outside every item element
+// (directly in the body, in a division or a section, in a span without a paragraph around it),
+// which becomes a paragraph of its own at the next line break or block.
+// It also counts the words of all the page's text as a reader sees them, items or not, to tell
+// whether the items left any out.
+struct HtmlWalk {
+  ReadItems& Items;
+  QString Loose;
+  qint64 TextWords = 0;
+  bool IsInWord = false;
+
+  void count(const QString& Text) {
+    for (const QChar C : html::unescape(Text)) {
+      if (text::is_space(C)) {
+        IsInWord = false;
+      } else if (!IsInWord) {
+        ++TextWords;
+        IsInWord = true;
+      }
+    }
+  }
+  void end_loose_paragraph() {
+    IsInWord = false;
+    const QString Text = text::collapse(Loose);
+    Loose.clear();
+    if (!Text.isEmpty()) Items.push_back(ReadItem::paragraph(html::unescape(Text)));
+  }
+};
+
+void walk_html(const xmlNode* Node, HtmlWalk& Walk, bool IsInItem) {
   for (; Node != nullptr; Node = Node->next) {
+    if (Node->type == XML_TEXT_NODE || Node->type == XML_CDATA_SECTION_NODE) {
+      if (Node->content == nullptr) continue;
+      const QString Text = QString::fromUtf8(reinterpret_cast<const char*>(Node->content));
+      Walk.count(Text);
+      if (!IsInItem) Walk.Loose += Text;
+      continue;
+    }
     if (Node->type != XML_ELEMENT_NODE) continue;
     background::throw_if_cancel_requested();
     const QString Name = name_of(Node);
+    if (is_hidden_element(Name)) continue;
+    const bool IsBlock = is_block_element(Name) || Name == u"td" || Name == u"th";
+    const bool EndsLoose = !IsInItem && IsBlock;
+    if (IsBlock) Walk.IsInWord = false;
+    if (EndsLoose) Walk.end_loose_paragraph();
     if (Name == u"table") {
       std::vector<const xmlNode*> Trs;
       find_elements(Node, {QStringLiteral("tr")}, Trs);
@@ -136,21 +204,22 @@ void walk_html(const xmlNode* Node, ReadItems& Items) {
         for (const xmlNode* Cell : Cells) Row.append(element_text(Cell));
         if (!Row.isEmpty()) Rows.push_back(Row);
       }
-      Items.push_back(ReadItem::table(std::move(Rows)));
-    } else if (Name == u"p" || Name == u"li" ||
-               (Name.size() == 2 && Name.at(0) == u'h' && Name.at(1) >= u'1' && Name.at(1) <= u'6')) {
+      Walk.Items.push_back(ReadItem::table(std::move(Rows)));
+    } else if (is_item_element(Name)) {
       if (!inside_table(Node)) {
         const QString Text = element_text(Node);
         if (!Text.isEmpty()) {
           const QString Decoded = html::unescape(Text);
           if (Name.at(0) == u'h')
-            Items.push_back(ReadItem::heading(Name.at(1).unicode() - u'0', Decoded));
+            Walk.Items.push_back(ReadItem::heading(Name.at(1).unicode() - u'0', Decoded));
           else
-            Items.push_back(ReadItem::paragraph(Decoded));
+            Walk.Items.push_back(ReadItem::paragraph(Decoded));
         }
       }
     }
-    walk_html(Node->children, Items);
+    walk_html(Node->children, Walk, IsInItem || is_item_element(Name));
+    if (IsBlock) Walk.IsInWord = false;
+    if (EndsLoose) Walk.end_loose_paragraph();
   }
 }
 
@@ -228,8 +297,9 @@ QStringList rtf_paragraphs(const QByteArray& Data) {
   return Paragraphs;
 }
 
-ReadItems html_items(const QByteArray& Data, bool* IsCut) {
+ReadItems html_items(const QByteArray& Data, bool* IsCut, qint64* TextWords) {
   if (IsCut != nullptr) *IsCut = false;
+  if (TextWords != nullptr) *TextWords = 0;
   // The parser stops at its nesting limit and keeps only what came before it; a context of our
   // own tells such a stop from an ordinary end.
   const std::unique_ptr<htmlParserCtxt, decltype(&htmlFreeParserCtxt)> Context(
@@ -242,7 +312,10 @@ ReadItems html_items(const QByteArray& Data, bool* IsCut) {
   if (!Owner) throw HtmlReadError(QStringLiteral("The HTML file holds no document."));
   if (IsCut != nullptr) *IsCut = Context->disableSAX != 0;
   ReadItems Items;
-  walk_html(xmlDocGetRootElement(Owner.get()), Items);
+  HtmlWalk Walk{Items, {}};
+  walk_html(xmlDocGetRootElement(Owner.get()), Walk, false);
+  Walk.end_loose_paragraph();
+  if (TextWords != nullptr) *TextWords = Walk.TextWords;
   return Items;
 }
 

@@ -165,6 +165,9 @@ struct ImportedProposal : SourcePageSettings {
   QString ConverterName;
   std::vector<proposal_import::FormField> FormFields;
   QString ReadablePath;
+  // The temporary folder ReadablePath lies in when it is a converted copy of the user's file: the
+  // copy stays readable while this result (or a copy of it) lives, and is removed with the last.
+  std::shared_ptr<const TemporaryWorkFolder> ReadableCopyFolder;
 
   // "12,345 words · 7 headings · 2 tables · 1 image".
   QString summary_text() const;

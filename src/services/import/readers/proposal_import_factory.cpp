@@ -73,6 +73,7 @@ ImportedProposal DocProposalImporter::load() {
   Result.FileKind = detect_file_kind(Source);
   Result.ConverterName = Conversion.ConverterName;
   Result.ReadablePath = Conversion.DocxPath;
+  Result.ReadableCopyFolder = Conversion.WorkFolder;
   Result.Warnings = Conversion.Notes + Result.Warnings;
   if (Result.Title.isEmpty() || Result.Title == detail::file_stem(Conversion.DocxPath))
     Result.Title = detail::file_stem(Result.SourceFileName);

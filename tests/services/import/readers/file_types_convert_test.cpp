@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,34 @@ class CountingConverter : public DocConverter {
  private:
   int words_;
 };
+
+// A converter that notes each folder it is given, then writes the source's five words, writes one
+// word (a copy the word check refuses), fails, or stops as a cancelled worker's converter does.
+class NotingConverter : public DocConverter {
+ public:
+  enum class Mode { WRITE, WRITE_TOO_FEW, FAIL, STOP };
+  NotingConverter(Mode M, std::shared_ptr<QStringList> Folders) : mode_(M), folders_(std::move(Folders)) {}
+  QString name() const override { return QStringLiteral("noting"); }
+  bool is_high_fidelity() const override { return true; }
+  bool is_available() const override { return true; }
+  QString convert(const QString& SourcePath, const QString& OutputDir) const override {
+    folders_->append(OutputDir);
+    if (mode_ == Mode::FAIL) throw ConverterRunError(QStringLiteral("the stand-in failed"));
+    if (mode_ == Mode::STOP) throw background::CancelledError(QStringLiteral("the stand-in was stopped"));
+    const QString Out = QDir(OutputDir).filePath(detail::file_stem(SourcePath) + QStringLiteral(".docx"));
+    write_items_as_docx({ReadItem::paragraph(mode_ == Mode::WRITE ? QStringLiteral("one two three four five")
+                                                                  : QStringLiteral("one"))},
+                        Out);
+    return Out;
+  }
+
+ private:
+  Mode mode_;
+  std::shared_ptr<QStringList> folders_;
+};
+
+// The work folder of an attempt folder.
+QString work_folder_of(const QString& AttemptFolder) { return QFileInfo(AttemptFolder).absolutePath(); }
 
 class ConversionChainTest : public test::TempDirTest {
  protected:
@@ -249,23 +279,30 @@ TEST_F(ConversionChainTest, AProgramThatOutlastsTheTimeOutIsStoppedWithItsChildr
 TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
   struct Case {
     const char* Name;
-    bool IsQuit;  // the quit's join of every worker, or the owner's end
+    bool IsQuit;       // the quit's join of every worker, or the owner's end
+    bool IsOwnFolder;  // the conversion's own temporary folder, or one the caller gave
   };
-  for (const Case C : {Case{"closing the owner", false}, Case{"the quit", true}}) {
+  for (const Case C : {Case{"closing the owner", false, false}, Case{"the quit", true, false},
+                       Case{"closing the owner of a conversion in its own folder", false, true}}) {
     SCOPED_TRACE(C.Name);
     add_fake(QStringLiteral("soffice"), "hang");
     use_platform(QStringLiteral("Linux"), false);  // the full time limit
     QFile::remove(Log + QStringLiteral(".child"));
-    const QString Work = path(QString::fromLatin1(C.Name).replace(u' ', u'_'));
+    QFile::remove(Log);
+    const QString Given = C.IsOwnFolder ? QString() : path(QString::fromLatin1(C.Name).replace(u' ', u'_'));
     const QString Before = crash_log_text();
     auto Owner = std::make_unique<QObject>();
     bool IsHandedOver = false;
     background::run<ConversionResult>(
-        Owner.get(), QStringLiteral("conversion"), [From = Source, Work] { return convert_doc_to_docx(From, std::nullopt, Work); },
+        Owner.get(), QStringLiteral("conversion"), [From = Source, Given] { return convert_doc_to_docx(From, std::nullopt, Given); },
         [&](ConversionResult) { IsHandedOver = true; }, [&](std::exception_ptr) { IsHandedOver = true; });
     ASSERT_TRUE(test::poll_until([this] { return read_file(Log + QStringLiteral(".child")).trimmed().toInt() > 0; }))
         << "the converter never started its child";
     const pid_t Child = pid_t(read_file(Log + QStringLiteral(".child")).trimmed().toInt());
+    // The converter's attempt folder is the argument after --outdir.
+    const QStringList Arguments = log_lines().value(0).split(QChar(u' '));
+    const QString Work = work_folder_of(Arguments.value(Arguments.indexOf(QStringLiteral("--outdir")) + 1));
+    ASSERT_TRUE(QFileInfo(Work).isDir()) << Work.toStdString();
     QElapsedTimer Clock;
     Clock.start();
     if (C.IsQuit) background::cancel_and_join_all();
@@ -273,6 +310,7 @@ TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
     EXPECT_LT(Clock.elapsed(), 5000) << "the join waited for the converter";
     EXPECT_FALSE(is_running(Child)) << "the converter's own child still runs";
     EXPECT_FALSE(QFileInfo::exists(QDir(Work).filePath(QStringLiteral("built-in")))) << "the chain went on";
+    EXPECT_EQ(QFileInfo::exists(Work), !C.IsOwnFolder) << "only the caller's own folder stays";
     QCoreApplication::processEvents();
     EXPECT_FALSE(IsHandedOver);
     EXPECT_EQ(crash_log_text(), Before);
@@ -328,8 +366,34 @@ TEST_F(ConversionChainTest, TextPastTheHtmlNestingLimitIsNeverDroppedSilently) {
                ImportFileError);
 }
 
-// The real office suite converts an HTML file, also one nested past the built-in reader's limit,
-// with every word of it.
+// A reference reading that runs words together (across line breaks, across a cell's paragraphs)
+// counts fewer words than the page holds: a converter that keeps them all is not refused for it,
+// and one that keeps fewer than the reading still is.
+TEST_F(ConversionChainTest, AReferenceThatMissesWordsDoesNotRefuseTheFullerConversion) {
+  const QString Page = write_file(
+      QStringLiteral("lines.doc"),
+      "<html><body><p>one<br>two<br>three<br>four<br>five</p><p>six seven eight nine ten</p></body></html>");
+  EXPECT_EQ(raw_word_count(Page), 6);
+  EXPECT_TRUE(detail::reference_reading(Page).MissesText);
+  EXPECT_FALSE(detail::reference_reading(Page).IsCut);
+  EXPECT_EQ(convert_doc_to_docx(Page, DocConverterList{std::make_shared<CountingConverter>(10)}, path(QStringLiteral("all")))
+                .ConverterName,
+            QStringLiteral("counting"));
+  try {
+    convert_doc_to_docx(Page, DocConverterList{std::make_shared<CountingConverter>(4)}, path(QStringLiteral("fewer")));
+    ADD_FAILURE() << "a conversion short of the reading was kept";
+  } catch (const ImportFileError& E) {
+    EXPECT_TRUE(E.message().contains(QStringLiteral("(counting: word count 4 vs 6)"))) << E.message().toStdString();
+  }
+  // A reading that holds every word keeps the check both ways.
+  const QString Plain = write_file(QStringLiteral("plain.doc"), "<html><body><div>one two three four five</div></body></html>");
+  EXPECT_FALSE(detail::reference_reading(Plain).MissesText);
+  EXPECT_THROW(convert_doc_to_docx(Plain, DocConverterList{std::make_shared<CountingConverter>(10)}, path(QStringLiteral("more"))),
+               ImportFileError);
+}
+
+// The real office suite converts an HTML file, also one nested past the built-in reader's limit
+// and one whose text stands in a box without paragraphs, with every word of it.
 TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
   if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
     GTEST_SKIP() << "soffice is not installed; the conversion by LibreOffice is skipped";
@@ -340,6 +404,15 @@ TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
     EXPECT_TRUE(R.Notes.isEmpty()) << Levels;
     EXPECT_EQ(docx_word_count(R.DocxPath), 3 * Levels) << Levels;
   }
+  const QString Box = write_file(QStringLiteral("box.doc"),
+                                 "<html><body><div>Fourteen words stand directly in this box, with no paragraph "
+                                 "around them at all.</div><p>Fourteen more words stand in a paragraph of their own "
+                                 "below the box here.</p></body></html>");
+  EXPECT_EQ(raw_word_count(Box), 28);
+  const ConversionResult R = convert_doc_to_docx(Box, std::nullopt, path(QStringLiteral("box")));
+  EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice"));
+  EXPECT_TRUE(R.Notes.isEmpty()) << R.Notes.join(u' ').toStdString();
+  EXPECT_EQ(docx_word_count(R.DocxPath), 28);
 }
 
 TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivate) {
@@ -359,6 +432,59 @@ TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivat
   ASSERT_EQ(log_lines().size(), 1);
   EXPECT_TRUE(log_lines().at(0).endsWith(QStringLiteral(" ") + path(QStringLiteral("-n.doc"))));
   QDir(Work).removeRecursively();
+}
+
+// A conversion's own temporary folder holds a copy of the user's document outside the data
+// folder: it goes once the result's last holder does, and at once when the conversion fails or
+// is stopped. A folder the caller gave stays for the caller.
+TEST_F(ConversionChainTest, ItsOwnTemporaryFolderGoesWhenTheWorkEnds) {
+  using Mode = NotingConverter::Mode;
+  auto Folders = std::make_shared<QStringList>();
+  const auto chain = [&](const std::vector<Mode>& Modes) {
+    DocConverterList Chain;
+    for (const Mode M : Modes) Chain.push_back(std::make_shared<NotingConverter>(M, Folders));
+    return Chain;
+  };
+
+  QString Work;
+  {
+    std::optional<ConversionResult> Result = convert_doc_to_docx(Source, chain({Mode::FAIL, Mode::WRITE}));
+    Work = work_folder_of(Folders->last());
+    EXPECT_TRUE(QFileInfo(Work).fileName().startsWith(QStringLiteral("qz_doc_"))) << Work.toStdString();
+    EXPECT_EQ(Result->WorkFolder ? Result->WorkFolder->path() : QString(), Work);
+    EXPECT_EQ(docx_word_count(Result->DocxPath), 5);
+    const ConversionResult Kept = *Result;
+    Result.reset();
+    EXPECT_TRUE(QFileInfo::exists(Kept.DocxPath)) << "a holder of the result still reads it";
+  }
+  EXPECT_FALSE(QFileInfo::exists(Work)) << "the converted copy stayed in " << Work.toStdString();
+
+  struct Failing {
+    const char* Name;
+    std::vector<Mode> Modes;
+    bool IsStop;
+  };
+  const Failing Failures[] = {{"every converter failed", {Mode::FAIL, Mode::FAIL}, false},
+                              {"a written copy refused by the word check", {Mode::WRITE_TOO_FEW}, false},
+                              {"stopped", {Mode::WRITE_TOO_FEW, Mode::STOP, Mode::WRITE}, true}};
+  for (const Failing& F : Failures) {
+    SCOPED_TRACE(F.Name);
+    Folders->clear();
+    if (F.IsStop)
+      EXPECT_THROW(convert_doc_to_docx(Source, chain(F.Modes)), background::CancelledError);
+    else
+      EXPECT_THROW(convert_doc_to_docx(Source, chain(F.Modes)), ImportFileError);
+    ASSERT_FALSE(Folders->isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work_folder_of(Folders->last())));
+  }
+
+  const QString Given = path(QStringLiteral("given"));
+  const ConversionResult Caller = convert_doc_to_docx(Source, chain({Mode::WRITE}), Given);
+  EXPECT_EQ(Caller.WorkFolder, nullptr);
+  {
+    const ConversionResult Gone = Caller;
+  }
+  EXPECT_TRUE(QFileInfo::exists(Caller.DocxPath));
 }
 
 TEST_F(ConversionChainTest, TheWordCountMustStayWithinATenth) {

@@ -78,7 +78,7 @@ TEST(HtmlReaderTest, HeadingsParagraphsListItemsAndTables) {
     const char* Expected;
   } Cases[] = {
       {"<h2>Budget</h2><p>Our   costs\n</p>", "h2:Budget / p:Our costs"},
-      {"<p>&nbsp;</p><p> </p><div>loose</div>", ""},
+      {"<p>&nbsp;</p><p> </p><div> </div>", ""},
       {"<ul><li><p>Item</p></li></ul>", "p:Item / p:Item"},
       {"<ul><li>Top<ul><li>Inner</li></ul></li></ul>", "p:TopInner / p:Inner"},
       {"<table><tr><td><p>Cell</p></td><th>Head</th></tr><tr></tr></table>", "table[Cell|Head]"},
@@ -90,6 +90,58 @@ TEST(HtmlReaderTest, HeadingsParagraphsListItemsAndTables) {
   };
   for (const auto& C : Cases) EXPECT_EQ(show(detail::html_items(QByteArray(C.Html))), C.Expected) << C.Html;
   EXPECT_THROW(detail::html_items(QByteArray()), HtmlReadError);
+}
+
+// Text outside every heading, paragraph, list item and table (directly in the body, in boxes at
+// any depth the parser keeps, in a span) is read too, one paragraph at each block or line break,
+// in document order with the other items.
+TEST(HtmlReaderTest, TextOutsideParagraphsIsReadWhereItStands) {
+  const struct {
+    const char* Html;
+    const char* Expected;
+  } Cases[] = {
+      {"<html><body>Loose words in the body</body></html>", "p:Loose words in the body"},
+      {"<div>Intro <b>in bold</b> and&amp;amp; more<p>Para</p>tail<br>next line</div><span>a span</span>",
+       "p:Intro in bold and& more / p:Para / p:tail / p:next line / p:a span"},
+      {"<div><h2>Aims</h2>Cleaner water<ul><li>wells</li></ul>for all</div>",
+       "h2:Aims / p:Cleaner water / p:wells / p:for all"},
+      {"<div>before<table><tr><td>cell</td></tr></table>after</div>", "p:before / table[cell] / p:after"},
+      {"<body>Shown<script>var hidden = 1;</script><style>p{}</style><template>t</template></body>", "p:Shown"},
+      {"<html><head><title>Title</title></head><body><section>In a section</section></body></html>",
+       "p:In a section"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(show(detail::html_items(QByteArray(C.Html))), C.Expected) << C.Html;
+
+  for (const int Depth : {1, 2, 17, 128, 254, 255}) {
+    const QByteArray Html = QByteArray("<div>").repeated(Depth) + "Text in the innermost box" +
+                            QByteArray("</div>").repeated(Depth);
+    bool IsCut = true;
+    qint64 TextWords = 0;
+    EXPECT_EQ(show(detail::html_items(Html, &IsCut, &TextWords)), "p:Text in the innermost box") << Depth;
+    EXPECT_FALSE(IsCut) << Depth;
+    EXPECT_EQ(TextWords, 5) << Depth;
+  }
+}
+
+// The words of all the page's text, as a reader sees them: a line break or a cell's paragraph
+// parts words that the items run together.
+TEST(HtmlReaderTest, ItCountsTheWordsOfAllThePagesText) {
+  const struct {
+    const char* Html;
+    qint64 Items;
+    qint64 Text;
+  } Cases[] = {
+      {"<p>one two</p><div>three <i>fo</i>ur</div>", 4, 4},
+      {"<p>one<br>two<br>three</p>", 1, 3},
+      {"<table><tr><td><p>a</p><p>b</p></td><td>c</td></tr></table>", 2, 3},
+      {"<ul><li>Top<ul><li>Inner</li></ul></li></ul>", 2, 2},
+      {"<p>a&amp;nbsp;b</p>", 2, 2},
+  };
+  for (const auto& C : Cases) {
+    qint64 TextWords = -1;
+    EXPECT_EQ(items_word_count(detail::html_items(QByteArray(C.Html), nullptr, &TextWords)), C.Items) << C.Html;
+    EXPECT_EQ(TextWords, C.Text) << C.Html;
+  }
 }
 
 // The parser stops at its nesting limit and keeps only what came before: the reader says so, and

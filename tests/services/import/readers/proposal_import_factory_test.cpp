@@ -1,6 +1,7 @@
 #include "services/import/readers/proposal_import.h"
 
 #include "services/docx/docx_fixtures.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qz {
 namespace {
@@ -155,6 +158,32 @@ TEST_F(ImporterFactoryTest, FailedConversionBecomesAnImportErrorWithTheSameText)
     } catch (const ImportFileError& Cause) {
       EXPECT_EQ(Cause.message(), E.message());
     }
+  }
+}
+
+// The converted copy of a user's document lies in the system's temporary folder, outside the data
+// folder: it stays readable while the import's result is held and goes with it, and a conversion
+// or a reading that fails leaves nothing there.
+TEST_F(ImporterFactoryTest, TheConvertedCopyGoesWithTheImportsResult) {
+  test::ScopedEnv Env;
+  const QString Temporary = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temporary));
+  Env.set("TMPDIR", Temporary.toStdString());
+  const auto left_behind = [&] { return QDir(Temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+  const QString Source = write_file(QStringLiteral("old.doc"), RTF);
+  {
+    std::optional<ImportedProposal> Result = DocProposalImporter(fs_path(Source), fixture_chain(FIVE_WORDS)).load();
+    EXPECT_TRUE(Result->ReadablePath.startsWith(Temporary + QStringLiteral("/qz_doc_"))) << Result->ReadablePath.toStdString();
+    const ImportedProposal Copy = *Result;
+    Result.reset();
+    EXPECT_TRUE(QFileInfo(Copy.ReadablePath).isFile()) << "a holder of the result still reads the copy";
+  }
+  EXPECT_EQ(left_behind(), QStringList());
+
+  // A converter that writes no readable document, and none at all.
+  for (const QByteArray& Written : {QByteArray("not a Word package"), QByteArray()}) {
+    EXPECT_THROW(DocProposalImporter(fs_path(Source), fixture_chain(Written)).load(), ProposalImportError);
+    EXPECT_EQ(left_behind(), QStringList()) << Written.toStdString();
   }
 }
 

@@ -1,0 +1,194 @@
+// Times what the window does with an imported document once its reading is done, on generated
+// Word files of P paragraphs of W words each: the stored version's word count, by a rich-text
+// document (what the count used to cost) and by the one pass over the HTML; the editor alone
+// taking the imported HTML in (setHtml, then the pages laid out as the proposal maker shows
+// them); and the whole hand-over on the proposal maker screen (the reading's result turned into
+// the new proposal, the window held all along), or the refusal of a document too large for it.
+// Beside each case: the imported HTML's size and its text's measure, which the size check reads.
+//
+//   build/bench/import_handover                       the default cases
+//   build/bench/import_handover [-h N] P W [P W ...]  cases of your own, a heading every N
+//                                                     paragraphs (10 by default, 0 for none)
+//   build/bench/import_handover --measure FILE...     only the size check's measure of each file
+//
+// The import's size limit is chosen from these figures.
+#include "bench_editor.h"
+#include "bench_support.h"
+#include "repositories/ngo_profile_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/docx/package.h"
+#include "services/import/readers/proposal_import.h"
+#include "utils/html.h"
+#include "utils/text.h"
+#include "widgets/prompter.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+using namespace qz;
+
+namespace {
+
+// A Word package of Paragraphs paragraphs of Words words, every HeadingEvery-th a bold short
+// heading (none for 0).
+void write_docx(const QString& Path, int Paragraphs, int Words, int HeadingEvery) {
+  QByteArray Body;
+  int Seed = 0;
+  for (int I = 0; I < Paragraphs; ++I) {
+    if (HeadingEvery > 0 && I % HeadingEvery == 0) {
+      Body += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Section " + QByteArray::number(I / HeadingEvery + 1) +
+              "</w:t></w:r></w:p>";
+      continue;
+    }
+    QStringList Text;
+    while (Text.size() < Words) Text += bench::paragraph_words(++Seed);
+    Body += "<w:p><w:r><w:t>" + Text.mid(0, Words).join(u' ').toUtf8() + "</w:t></w:r></w:p>";
+  }
+  docx::Package Package = docx::Package::create_empty();
+  Package.set_default_content_type(QStringLiteral("rels"),
+                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
+  Package.set_part(QStringLiteral("/word/document.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                       Body + "</w:body></w:document>",
+                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
+  Package.save(Path);
+}
+
+// Answers the file dialog with the file of the case at hand and notes the box an import shows.
+class CasePrompter : public Prompter {
+ public:
+  QString get_open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return Path; }
+  int ask(QWidget*, const Box& Question) override {
+    Shown = Question.Text;
+    return 0;
+  }
+  QString Path;
+  QString Shown;
+};
+
+}  // namespace
+
+// The measure the import's size check takes of each file, beside its limit, and the words of its
+// HTML as a rich-text document counts them (the stored version's count must be the same).
+int print_measures(const QStringList& Paths) {
+  std::printf("%9s %8s %9s %9s %7s  %s\n", "weight", "of max", "words", "doc words", "blocks", "file");
+  for (const QString& Path : Paths) {
+    try {
+      const QString Html = import_proposal_document(Path).ContentHtml;
+      const html::TextMeasure M = html::measure_text(Html);
+      QTextDocument Document;
+      Document.setHtml(Html);
+      const qint64 DocumentWords = text::split(Document.toPlainText()).size();
+      // The editor's own HTML of it, as the later versions store it, counts the same.
+      const bool IsSame = DocumentWords == M.Words && html::measure_text(Document.toHtml()).Words == DocumentWords;
+      const qint64 Weight = M.Characters + ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
+      std::printf("%9lld %7.0f%% %9lld %9lld %7lld  %s%s\n", qlonglong(Weight),
+                  100.0 * double(Weight) / double(ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS), qlonglong(M.Words),
+                  qlonglong(DocumentWords), qlonglong(M.Blocks), qPrintable(Path),
+                  IsSame ? "" : "  (counts differ)");
+    } catch (const std::exception& E) {
+      std::printf("%9s %8s %9s %7s  %s (not read: %s)\n", "-", "-", "-", "-", qPrintable(Path), E.what());
+    }
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  bench::PrivateHome Home;
+  QApplication App(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]) == "--measure") return print_measures(App.arguments().mid(2));
+  std::vector<std::pair<int, int>> Cases;
+  int First = 1;
+  int HeadingEvery = 10;
+  if (argc > 2 && QByteArray(argv[1]) == "-h") {
+    HeadingEvery = std::atoi(argv[2]);
+    First = 3;
+  }
+  for (int I = First; I + 1 < argc; I += 2) Cases.emplace_back(std::atoi(argv[I]), std::atoi(argv[I + 1]));
+  if (Cases.empty()) Cases = {{1000, 100}, {2000, 100}, {4000, 100}, {5000, 1}, {19990, 1}, {19990, 20}};
+
+  proposal_maker_screen::register_screen();
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = QStringLiteral("Asha Trust");
+  Profiles.save(Profile);
+  auto Ask = std::make_shared<CasePrompter>();
+  prompter::set_current(Ask);
+  QTemporaryDir Files;
+
+  std::printf("%6s %5s %8s %8s %7s %10s %9s %9s %10s %6s\n", "paras", "words", "html KB", "text KB", "blocks",
+              "doc count", "pass", "editor", "hand-over", "pages");
+  for (const auto& [Paragraphs, Words] : Cases) {
+    const QString Path = Files.filePath(QStringLiteral("case_%1_%2.docx").arg(Paragraphs).arg(Words));
+    write_docx(Path, Paragraphs, Words, HeadingEvery);
+    const QString Html = import_proposal_document(Path).ContentHtml;
+
+    auto Start = std::chrono::steady_clock::now();
+    qint64 DocumentWords = 0;
+    {
+      QTextDocument Document;
+      Document.setHtml(Html);
+      DocumentWords = text::split(Document.toPlainText()).size();
+    }
+    const double DocumentMs = bench::ms_since(Start);
+    Start = std::chrono::steady_clock::now();
+    const html::TextMeasure Measure = html::measure_text(Html);
+    const double PassMs = bench::ms_since(Start);
+    if (Measure.Words != DocumentWords)
+      std::printf("counts differ: %lld by the document, %lld by the pass\n", qlonglong(DocumentWords),
+                  qlonglong(Measure.Words));
+
+    double EditorMs = 0.0;
+    int Pages = 0;
+    {
+      ProposalEditor Editor;
+      bench::prepare_editor(Editor, QStringLiteral("<p></p>"));
+      App.processEvents();
+      Start = std::chrono::steady_clock::now();
+      Editor.setHtml(Html);
+      // As opening a proposal does: the page set-up applied again lays the pages out.
+      Editor.set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+      App.processEvents();
+      EditorMs = bench::ms_since(Start);
+      Pages = Editor.page_count();
+    }
+
+    // The hand-over: the reading runs on its worker outside the timing, then the handling of its
+    // result holds the window until the new proposal stands (or the refusal is shown).
+    double HandOverMs = 0.0;
+    Ask->Path = Path;
+    Ask->Shown.clear();
+    {
+      ZozozuviVazazScreen Screen;
+      Screen.resize(1400, 900);
+      Screen.show();
+      App.processEvents();
+      if (!Screen.import_existing_proposal()) return 1;
+      Screen.import_workflow().import_worker()->wait();
+      Start = std::chrono::steady_clock::now();
+      while (Screen.import_workflow().import_worker() != nullptr) App.processEvents();
+      HandOverMs = bench::ms_since(Start);
+    }
+
+    std::printf("%6d %5d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %6d%s\n", Paragraphs, Words,
+                double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0, qlonglong(Measure.Blocks),
+                DocumentMs, PassMs, EditorMs, HandOverMs, Pages,
+                Ask->Shown.isEmpty() ? "" : "  (refused)");
+    std::fflush(stdout);
+  }
+  prompter::set_current(nullptr);
+  return 0;
+}
