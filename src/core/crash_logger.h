@@ -7,10 +7,10 @@
 
 // The local crash and fault logs. The program has no telemetry: every unexpected error that
 // any part of the program reports lands in "logs/crash.log" under the data folder, and a native
-// fault (segmentation fault, bus error, ...) leaves a stack dump in "logs/segfault.log". These
-// two files are what the user sends when something fails. The "Unexpected Error" box and the
-// process-wide handling of errors that nothing caught are in widgets/crash_logger_widgets.h, which
-// only the widget library compiles.
+// fault (segmentation fault, bus error, ...) leaves the stack of every thread in
+// "logs/segfault.log". These two files are what the user sends when something fails. The
+// "Unexpected Error" box and the process-wide handling of errors that nothing caught are in
+// widgets/crash_logger_widgets.h, which only the widget library compiles.
 namespace qz::crash_logger {
 
 // "<data folder>/logs/crash.log"; composing it touches nothing on disk.
@@ -25,8 +25,10 @@ inline QString log_file() { return LOG_FILE(); }
 QString format_trace(const std::exception& Error);
 
 // Opens the fault log for the rest of the run, appends the session line and arms the native
-// fault handler. A second call does nothing; a file-system failure leaves the run without a
-// fault log, says nothing, and lets a later call try again.
+// fault handler, which writes the faulting thread's stack and then asks every other thread, with
+// a real-time signal this takes for itself, to write its own. A second call does nothing; a
+// file-system failure leaves the run without a fault log, says nothing, and lets a later call
+// try again.
 void install_segfault_handler();
 
 // Disarms the fault handler, restores the signal actions it replaced and closes the fault log,

@@ -2,6 +2,8 @@
 #include "core/crash_logger.h"
 #include "errors.h"
 #include "core/guarded.h"
+#include "support/test_paths.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -109,6 +115,21 @@ TEST_F(CrashLoggerTest, EachRunAddsOneSessionLine) {
   EXPECT_TRUE(Session.match(Log).hasMatch()) << Log.toStdString();
 }
 
+// Waits, with a generous deadline, for Child to end; its wait status, or nothing when it had to
+// be killed.
+std::optional<int> wait_for_child(pid_t Child) {
+  int Status = 0;
+  pid_t Done = 0;
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::GENEROUS_WAIT_MS);
+  while ((Done = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (Done != 0) return Status;
+  ::kill(Child, SIGKILL);
+  ::waitpid(Child, &Status, 0);
+  return std::nullopt;
+}
+
 TEST_F(CrashLoggerTest, FaultingChildLeavesItsStackBelowItsSessionLine) {
   const pid_t Child = ::fork();
   ASSERT_GE(Child, 0);
@@ -119,25 +140,95 @@ TEST_F(CrashLoggerTest, FaultingChildLeavesItsStackBelowItsSessionLine) {
     ::raise(SIGSEGV);
     ::_exit(0);  // not reached: the handler ends the process with the same signal
   }
-  int Status = 0;
-  pid_t Done = 0;
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((Done = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (Done == 0) {
-    ::kill(Child, SIGKILL);
-    ::waitpid(Child, &Status, 0);
-    FAIL() << "the faulting child did not end";
-  }
-  ASSERT_TRUE(WIFSIGNALED(Status));
-  EXPECT_EQ(WTERMSIG(Status), SIGSEGV);
+  const std::optional<int> Status = wait_for_child(Child);
+  ASSERT_TRUE(Status) << "the faulting child did not end";
+  ASSERT_TRUE(WIFSIGNALED(*Status));
+  EXPECT_EQ(WTERMSIG(*Status), SIGSEGV);
 
+  // A forked child has one thread: its own stack is the whole dump.
   const QString Log = read_text(crash_logger::SEGFAULT_LOG_FILE());
   static const QRegularExpression Dump(QStringLiteral(
       "^\n===== session started [-0-9: ]{19} =====\nFatal signal 11 SIGSEGV \\(segmentation fault\\) in thread "
-      "\\d+:\n(.+\n){2,}\\(stacks of other threads are not available\\)\n$"));
+      "\\d+ \\(.+\\):\n(.+\n){2,}$"));
   EXPECT_TRUE(Dump.match(Log).hasMatch()) << Log.toStdString();
+}
+
+// The fault log's sections after the session line: the faulting thread's first, then one per
+// other thread, each its heading line and the lines below it.
+struct ThreadSection {
+  QString Heading;
+  QString Frames;
+};
+
+std::vector<ThreadSection> thread_sections(const QString& Log) {
+  std::vector<ThreadSection> Sections;
+  static const QRegularExpression Heading(
+      QStringLiteral("^(Fatal signal \\d+ .+ in thread|Thread) \\d+ \\(.+\\):"));
+  for (const QString& Line : Log.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    if (Line.startsWith(QStringLiteral("===== session started "))) continue;
+    if (Heading.match(Line).hasMatch() || Sections.empty()) {
+      Sections.push_back({Line, {}});
+    } else {
+      Sections.back().Frames += Line + QLatin1Char('\n');
+    }
+  }
+  return Sections;
+}
+
+// A process whose main thread faults while other threads wait elsewhere: every thread's stack is
+// in its log, each under a heading of its own, and a thread that blocks every signal and so
+// cannot answer holds up the end only for a bounded time.
+TEST_F(CrashLoggerTest, FaultLogHoldsTheStackOfEveryThread) {
+  struct Case {
+    const char* Mode;
+    bool HasDeafThread;
+  };
+  for (const Case& C : {Case{"answering", false}, Case{"deaf", true}}) {
+    SCOPED_TRACE(C.Mode);
+    QFile::remove(crash_logger::SEGFAULT_LOG_FILE());
+    const std::string Program = std::string(test::stand_in_bin_dir()) + "/qz_fault_dump_child";
+    char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>(C.Mode), nullptr};
+    posix_spawnattr_t Attributes;
+    ASSERT_EQ(posix_spawnattr_init(&Attributes), 0);
+    pid_t Child = 0;
+    const int Spawned = posix_spawn(&Child, Program.c_str(), nullptr, &Attributes, Arguments, environ);
+    posix_spawnattr_destroy(&Attributes);
+    ASSERT_EQ(Spawned, 0) << Program;
+    const std::optional<int> Status = wait_for_child(Child);
+    ASSERT_TRUE(Status) << "the faulting process did not end";
+    ASSERT_TRUE(WIFSIGNALED(*Status)) << "exit status " << WEXITSTATUS(*Status);
+    EXPECT_EQ(WTERMSIG(*Status), SIGSEGV);
+
+    const QString Log = read_text(crash_logger::SEGFAULT_LOG_FILE());
+    const std::string Shown = Log.toStdString();
+    static const QRegularExpression Session(QStringLiteral("^\n===== session started [-0-9: ]{19} =====\n"));
+    EXPECT_TRUE(Session.match(Log).hasMatch()) << Shown;
+    EXPECT_FALSE(Log.contains(QStringLiteral("not available"))) << Shown;
+    const std::vector<ThreadSection> Sections = thread_sections(Log);
+    ASSERT_GE(Sections.size(), 2u) << Shown;
+    EXPECT_TRUE(Sections[0].Heading.startsWith(QStringLiteral("Fatal signal 11 SIGSEGV (segmentation fault) in thread ")))
+        << Shown;
+    EXPECT_TRUE(Sections[0].Frames.contains(QStringLiteral("fault_in_the_main_thread"))) << Shown;
+
+    int ParkedSections = 0;
+    int SilentThreads = 0;
+    for (size_t I = 1; I < Sections.size(); ++I) {
+      EXPECT_TRUE(Sections[I].Heading.startsWith(QStringLiteral("Thread "))) << Shown;
+      if (Sections[I].Frames.contains(QStringLiteral("parked_thread_waits_for_the_fault"))) ++ParkedSections;
+      if (Sections[I].Heading.endsWith(QStringLiteral(": did not answer in time, so its stack is missing"))) {
+        EXPECT_TRUE(Sections[I].Frames.isEmpty()) << Shown;
+        ++SilentThreads;
+      }
+    }
+    EXPECT_EQ(ParkedSections, 1) << Shown;
+    EXPECT_FALSE(Log.contains(QStringLiteral("deaf_thread_waits_for_the_fault"))) << Shown;
+#ifdef __SANITIZE_THREAD__
+    // The thread sanitizer's own thread blocks every signal too.
+    EXPECT_EQ(SilentThreads, C.HasDeafThread ? 2 : 1) << Shown;
+#else
+    EXPECT_EQ(SilentThreads, C.HasDeafThread ? 1 : 0) << Shown;
+#endif
+  }
 }
 
 }  // namespace

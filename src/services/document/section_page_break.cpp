@@ -275,8 +275,16 @@ class KeptClone::Worker : public QThread {
     answer_.reset();
     error_ = nullptr;
     job_ = std::move(Work);
+    // The posted call carries no value: Qt hands it over under a lock of its own, which the thread
+    // sanitizer cannot see, so a value it carried would be written here and read on the worker
+    // with nothing the sanitizer knows of between. It finds its worker as the thread it runs on,
+    // and the job under our lock.
     QMetaObject::invokeMethod(
-        context_, [this] { guarded(QStringLiteral("section page break"), [&] { perform(); }); },
+        context_,
+        [] {
+          guarded(QStringLiteral("section page break"),
+                  [] { static_cast<Worker*>(QThread::currentThread())->perform(); });
+        },
         Qt::QueuedConnection);
     return true;
   }
