@@ -3,8 +3,11 @@
 // document (what the count used to cost) and by the one pass over the HTML; the editor alone
 // taking the imported HTML in (setHtml, then the pages laid out as the proposal maker shows
 // them); and the whole hand-over on the proposal maker screen (the reading's result turned into
-// the new proposal, the window held all along), or the refusal of a document too large for it.
+// the new proposal), or the refusal of a document too large for it, with the longest time the
+// window went without answering meanwhile and that time as a multiple of the editor's own.
 // Beside each case: the imported HTML's size and its text's measure, which the size check reads.
+// The default cases end with documents just under the size limit made of one-word paragraphs
+// under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
 //
 //   build/bench/import_handover                       the default cases
 //   build/bench/import_handover [-h N] P W [P W ...]  cases of your own, a heading every N
@@ -29,6 +32,7 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,19 +110,41 @@ int print_measures(const QStringList& Paths) {
   return 0;
 }
 
+// The weight the size check gives the imported HTML of a file.
+qint64 weight_of(const QString& Path) {
+  const html::TextMeasure M = html::measure_text(import_proposal_document(Path).ContentHtml);
+  return M.Characters + ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
+}
+
+// About the most paragraphs of Words words, a heading every HeadingEvery-th, that stay under the
+// import's size limit.
+int paragraphs_under_limit(const QString& Path, int Words, int HeadingEvery) {
+  constexpr int SAMPLE = 2000;
+  write_docx(Path, SAMPLE, Words, HeadingEvery);
+  return int(0.98 * double(SAMPLE) * double(ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
+}
+
+struct Case {
+  int Paragraphs;
+  int Words;
+  int HeadingEvery;
+};
+
 int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
   if (argc > 1 && QByteArray(argv[1]) == "--measure") return print_measures(App.arguments().mid(2));
-  std::vector<std::pair<int, int>> Cases;
+  std::vector<Case> Cases;
   int First = 1;
   int HeadingEvery = 10;
   if (argc > 2 && QByteArray(argv[1]) == "-h") {
     HeadingEvery = std::atoi(argv[2]);
     First = 3;
   }
-  for (int I = First; I + 1 < argc; I += 2) Cases.emplace_back(std::atoi(argv[I]), std::atoi(argv[I + 1]));
-  if (Cases.empty()) Cases = {{1000, 100}, {2000, 100}, {4000, 100}, {5000, 1}, {19990, 1}, {19990, 20}};
+  for (int I = First; I + 1 < argc; I += 2) Cases.push_back({std::atoi(argv[I]), std::atoi(argv[I + 1]), HeadingEvery});
+  if (Cases.empty())
+    Cases = {{1000, 100, 10}, {2000, 100, 10}, {4000, 100, 10}, {5000, 1, 10}, {19990, 1, 10},
+             {19990, 20, 10}, {0, 1, 2},        {0, 1, 10}};
 
   proposal_maker_screen::register_screen();
   NGOProfileRepository Profiles;
@@ -129,10 +155,12 @@ int main(int argc, char** argv) {
   prompter::set_current(Ask);
   QTemporaryDir Files;
 
-  std::printf("%6s %5s %8s %8s %7s %10s %9s %9s %10s %6s\n", "paras", "words", "html KB", "text KB", "blocks",
-              "doc count", "pass", "editor", "hand-over", "pages");
-  for (const auto& [Paragraphs, Words] : Cases) {
-    const QString Path = Files.filePath(QStringLiteral("case_%1_%2.docx").arg(Paragraphs).arg(Words));
+  std::printf("%6s %5s %4s %8s %8s %7s %10s %9s %9s %10s %10s %7s %6s\n", "paras", "words", "head", "html KB",
+              "text KB", "blocks", "doc count", "pass", "editor", "hand-over", "longest", "/editor", "pages");
+  for (Case Each : Cases) {
+    const QString Path = Files.filePath(QStringLiteral("case_%1_%2_%3.docx").arg(Each.Paragraphs).arg(Each.Words).arg(Each.HeadingEvery));
+    if (Each.Paragraphs == 0) Each.Paragraphs = paragraphs_under_limit(Path, Each.Words, Each.HeadingEvery);
+    const auto [Paragraphs, Words, HeadingEvery] = Each;
     write_docx(Path, Paragraphs, Words, HeadingEvery);
     const QString Html = import_proposal_document(Path).ContentHtml;
 
@@ -167,8 +195,10 @@ int main(int argc, char** argv) {
     }
 
     // The hand-over: the reading runs on its worker outside the timing, then the handling of its
-    // result holds the window until the new proposal stands (or the refusal is shown).
+    // result until the new proposal stands (or the refusal is shown); each turn of the event
+    // loop is a time the window does not answer.
     double HandOverMs = 0.0;
+    double LongestMs = 0.0;
     Ask->Path = Path;
     Ask->Shown.clear();
     {
@@ -179,13 +209,18 @@ int main(int argc, char** argv) {
       if (!Screen.import_existing_proposal()) return 1;
       Screen.import_workflow().import_worker()->wait();
       Start = std::chrono::steady_clock::now();
-      while (Screen.import_workflow().import_worker() != nullptr) App.processEvents();
+      while (Screen.import_workflow().import_worker() != nullptr) {
+        const auto Turn = std::chrono::steady_clock::now();
+        App.processEvents();
+        LongestMs = std::max(LongestMs, bench::ms_since(Turn));
+      }
       HandOverMs = bench::ms_since(Start);
     }
 
-    std::printf("%6d %5d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %6d%s\n", Paragraphs, Words,
-                double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0, qlonglong(Measure.Blocks),
-                DocumentMs, PassMs, EditorMs, HandOverMs, Pages,
+    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6d%s\n", Paragraphs,
+                Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
+                qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, HandOverMs, LongestMs,
+                EditorMs > 0.0 ? LongestMs / EditorMs : 0.0, Pages,
                 Ask->Shown.isEmpty() ? "" : "  (refused)");
     std::fflush(stdout);
   }

@@ -38,13 +38,17 @@ using namespace proposal_maker_screen;
 namespace {
 
 // Existing followed by each name of Added that is not the same section as one already listed.
+// Two names are the same section when their key sets meet, so a name is known when one of its
+// keys is among the keys of the names listed.
 QStringList merged_custom_names(const QStringList& Existing, const QStringList& Added) {
   QStringList Out = Existing;
+  QSet<QString> ListedKeys;
+  for (const QString& Listed : Existing) ListedKeys.unite(proposal_sections::section_keys(Listed));
   for (const QString& Name : Added) {
-    const bool IsKnown = std::any_of(Out.begin(), Out.end(), [&Name](const QString& Listed) {
-      return proposal_sections::is_same_section(Listed, Name);
-    });
-    if (!IsKnown) Out << Name;
+    const QSet<QString> Keys = proposal_sections::section_keys(Name);
+    if (Keys.intersects(ListedKeys)) continue;
+    Out << Name;
+    ListedKeys.unite(Keys);
   }
   return Out;
 }

@@ -345,15 +345,14 @@ QStringList document_custom_names(const QTextDocument& Document, const QStringLi
                          return A.HeadingLevel < B.HeadingLevel;
                        })->HeadingLevel;
 
-  // The key sets of the standard names, the sub-section names, the existing names and the names
-  // taken so far; is_same_section is their intersection test.
-  std::vector<QSet<QString>> KnownKeys;
-  for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS())
-    KnownKeys.push_back(section_keys(Definition.Name));
+  // The keys of the standard names, the sub-section names, the existing names and the names
+  // taken so far: a name is one of them (is_same_section) when one of its keys is among these.
+  QSet<QString> KnownKeys;
   for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS()) {
-    for (const QString& SubName : Definition.SubSections) KnownKeys.push_back(section_keys(SubName));
+    KnownKeys.unite(section_keys(Definition.Name));
+    for (const QString& SubName : Definition.SubSections) KnownKeys.unite(section_keys(SubName));
   }
-  for (const QString& Name : Existing) KnownKeys.push_back(section_keys(Name));
+  for (const QString& Name : Existing) KnownKeys.unite(section_keys(Name));
 
   QStringList Names;
   for (const DocumentBlock& Heading : Body) {
@@ -361,11 +360,9 @@ QStringList document_custom_names(const QTextDocument& Document, const QStringLi
     const QString Name = text::collapse(QString(Heading.Text).replace(ZERO_WIDTH, QLatin1Char(' ')));
     const QSet<QString> Keys = section_keys(Name);
     if (Keys.isEmpty()) continue;
-    const bool IsKnown = std::any_of(KnownKeys.begin(), KnownKeys.end(),
-                                     [&Keys](const QSet<QString>& Other) { return intersects(Keys, Other); });
-    if (IsKnown) continue;
+    if (Keys.intersects(KnownKeys)) continue;
     Names.append(Name);
-    KnownKeys.push_back(Keys);
+    KnownKeys.unite(Keys);
   }
   return Names;
 }

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -551,6 +552,46 @@ TEST(SectionsPanelPaints, ARowThatMovesRepaintsOnlyTheRowsThatChangedPlace) {
   ASSERT_EQ(Shown.size(), Fresh.size());
   EXPECT_EQ(Shown.convertToFormat(QImage::Format_RGB32), Fresh.convertToFormat(QImage::Format_RGB32))
       << "the window shows rows where they were before";
+}
+
+// A shown list lays every row out again for each row added or moved one by one: a refresh that
+// adds, moves or drops many rows lays the list out a fixed number of times, whatever their count,
+// and ends with each row's widget where its item is.
+TEST(SectionsPanelLayouts, ARefreshOfManyRowsLaysTheListOutOnce) {
+  QWidget Window;
+  QPointer<SectionsPanel> Panel = new SectionsPanel();
+  (new QVBoxLayout(&Window))->addWidget(Panel);
+  Window.resize(420, 600);
+  Window.show();
+  const auto rows = [](int Count, int First) {
+    std::vector<SectionStatus> Rows;
+    for (int I = 0; I < Count; ++I) Rows.push_back(row(QStringLiteral("Part %1").arg(First + I), I % 3 != 0));
+    return Rows;
+  };
+  std::vector<SectionStatus> Reordered = rows(300, 0);
+  std::reverse(Reordered.begin(), Reordered.begin() + 100);
+  Reordered.erase(Reordered.begin() + 150, Reordered.begin() + 200);
+  const std::vector<SectionStatus> Extra = rows(100, 1000);
+  Reordered.insert(Reordered.begin() + 20, Extra.begin(), Extra.end());
+  struct Step {
+    const char* What;
+    std::vector<SectionStatus> Rows;
+  };
+  for (const Step& Each : {Step{"added to an empty list", rows(300, 0)}, Step{"added, moved and dropped", Reordered},
+                           Step{"all replaced", rows(250, 5000)}}) {
+    const int Before = Panel->list_widget->layouts_run();
+    Panel->render_sections(Each.Rows);
+    EXPECT_LE(Panel->list_widget->layouts_run() - Before, 1) << Each.What;
+    ASSERT_EQ(Panel->list_widget->count(), int(Each.Rows.size())) << Each.What;
+    for (int I = 0; I < Panel->list_widget->count(); I += 37) {
+      QListWidgetItem* Item = Panel->list_widget->item(I);
+      ASSERT_EQ(Item->data(sp::SECTION_NAME_ROLE).toString(), Each.Rows[size_t(I)].Name) << Each.What;
+      const QRect Shown = Panel->list_widget->itemWidget(Item)->geometry();
+      const QRect Place = Panel->list_widget->visualItemRect(Item);
+      EXPECT_EQ(Shown.top(), Place.top()) << Each.What << ", row " << I;
+      EXPECT_EQ(Shown.height(), Place.height()) << Each.What << ", row " << I;
+    }
+  }
 }
 
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {

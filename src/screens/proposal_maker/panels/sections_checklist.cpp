@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/font_manager.h"
 #include "core/guarded.h"
@@ -298,7 +299,19 @@ std::optional<QString> SectionsListWidget::drop_decision(const QObject* Source, 
   return Before;
 }
 
+SectionsListWidget::LayoutHold::LayoutHold(SectionsListWidget& List) : list_(&List) { ++List.layout_holds_; }
+
+SectionsListWidget::LayoutHold::~LayoutHold() {
+  if (list_.isNull() || --list_->layout_holds_ > 0 || !std::exchange(list_->is_layout_owed_, false)) return;
+  guarded(QStringLiteral("sections list layout"), [this] { list_->doItemsLayout(); });
+}
+
 void SectionsListWidget::doItemsLayout() {
+  if (layout_holds_ > 0) {
+    is_layout_owed_ = true;
+    return;
+  }
+  ++layouts_run_;
   // The list lays every row out again after a row was added, taken or moved, and repaints the
   // whole viewport, every row widget with it. Here each row widget's place is compared before and
   // after, and only the places that changed are repainted; what a row shows repaints itself.
@@ -563,7 +576,10 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
     Plan.push_back(PlanOf(Section, false, IsDraggable));
     for (const SectionStatus& Sub : Section.SubSections) Plan.push_back(PlanOf(Sub, true, false));
   }
-  if (!update_rows(Plan)) rebuild_rows(Plan);
+  {
+    const SectionsListWidget::LayoutHold Hold(*list_widget);
+    if (!update_rows(Plan)) rebuild_rows(Plan);
+  }
   if (!list_widget) return;
   mark_selected_rows(*list_widget);
   row_state_.clear();
@@ -597,20 +613,24 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan) {
     Shown.insert(Name, Row->is_sub_section());
     if (Item->isSelected()) Selected.insert(Name);
   }
+  QHash<QString, bool> Levels;
+  for (const RowPlan& Row : Plan) Levels.insert(Row.Name, Row.IsSubSection);
   // A row no longer listed goes; one that changes level is built again.
   for (int I = list_widget->count() - 1; I >= 0; --I) {
     const QString Name = list_widget->item(I)->data(SECTION_NAME_ROLE).toString();
-    const auto Found = std::find_if(Plan.begin(), Plan.end(), [&Name](const RowPlan& Row) { return Row.Name == Name; });
-    if (Found == Plan.end() || Found->IsSubSection != Shown.value(Name)) {
+    const auto Found = Levels.constFind(Name);
+    if (Found == Levels.constEnd() || *Found != Shown.value(Name)) {
       delete list_widget->takeItem(I);
       looks_.remove(Name);
+      Shown.remove(Name);
     }
   }
   QAbstractItemModel* Model = list_widget->model();
   for (int I = 0; I < int(Plan.size()); ++I) {
     const RowPlan& Row = Plan[std::size_t(I)];
     int At = -1;
-    for (int J = I; J < list_widget->count(); ++J) {
+    // A row not shown yet is not looked for among the rows after it.
+    for (int J = Shown.contains(Row.Name) ? I : list_widget->count(); J < list_widget->count(); ++J) {
       if (list_widget->item(J)->data(SECTION_NAME_ROLE).toString() == Row.Name) {
         At = J;
         break;

@@ -158,6 +158,20 @@ class SectionsListWidget : public QListWidget {
   // Lays the rows out again as the list does, but repaints only the rows that moved, not the
   // whole list: a row becoming present moves a few rows, and each row repaints its own changes.
   void doItemsLayout() override;
+  // While held, the layouts rows added or moved would run one by one (each one over every row,
+  // for every row added to a shown list) are owed, and the last release runs one.
+  class LayoutHold {
+   public:
+    explicit LayoutHold(SectionsListWidget& List);
+    ~LayoutHold();
+    LayoutHold(const LayoutHold&) = delete;
+    LayoutHold& operator=(const LayoutHold&) = delete;
+
+   private:
+    QPointer<SectionsListWidget> list_;
+  };
+  // The layouts run since the list was made.
+  int layouts_run() const { return layouts_run_; }
 
  Q_SIGNALS:
   void SectionDropped(const QString& Name, const QString& BeforeName);
@@ -168,6 +182,9 @@ class SectionsListWidget : public QListWidget {
 
  private:
   QString dragged_name_;
+  int layout_holds_ = 0;
+  bool is_layout_owed_ = false;
+  int layouts_run_ = 0;
 };
 
 // The Sections tab: the checklist with its counts and the generation controls.
