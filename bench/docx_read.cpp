@@ -5,7 +5,7 @@
 // the runs shows as a ratio well over 2. Medians of five runs each.
 // Run by hand: build/bench/docx_read [N] [MB]   (default N = 10000 runs, a 60 MB document part)
 #include "bench_support.h"
-#include "services/docx/package.h"
+#include "bench_docx.h"
 #include "services/import/readers/proposal_import.h"
 
 #include <QCoreApplication>
@@ -25,20 +25,6 @@
 using namespace qz;
 
 namespace {
-
-void write_docx(const QString& Path, const QByteArray& Body) {
-  docx::Package Package = docx::Package::create_empty();
-  Package.set_default_content_type(QStringLiteral("rels"),
-                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
-  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
-  Package.set_part(QStringLiteral("/word/document.xml"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                       Body + "</w:body></w:document>",
-                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
-  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
-  Package.save(Path);
-}
 
 // One paragraph of Count runs, each a word in its own run and every other one italic.
 QByteArray one_paragraph(int Count) {
@@ -128,7 +114,7 @@ int main(int argc, char** argv) {
   QTemporaryDir Dir;
 
   const QString Long = Dir.filePath(QStringLiteral("past-the-limit.docx"));
-  write_docx(Long, many_paragraphs(Megabytes));
+  bench::write_body_docx(Long, many_paragraphs(Megabytes));
   const double Rise = peak_rise_mb([&] { (void)import_ms(Long, true); });
   std::vector<double> Refusal;
   for (int Run = 0; Run < bench::RUNS; ++Run) Refusal.push_back(import_ms(Long, true));
@@ -138,7 +124,7 @@ int main(int argc, char** argv) {
   std::vector<double> Medians;
   for (const int Count : {N, 2 * N}) {
     const QString Path = Dir.filePath(QStringLiteral("runs-%1.docx").arg(Count));
-    write_docx(Path, one_paragraph(Count));
+    bench::write_body_docx(Path, one_paragraph(Count));
     std::vector<double> Times;
     for (int Run = 0; Run < bench::RUNS; ++Run) Times.push_back(import_ms(Path, false));
     Medians.push_back(bench::median(Times));

@@ -21,7 +21,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "services/docx/package.h"
+#include "bench_docx.h"
 #include "services/import/readers/proposal_import.h"
 #include "utils/html.h"
 #include "utils/text.h"
@@ -58,17 +58,7 @@ void write_docx(const QString& Path, int Paragraphs, int Words, int HeadingEvery
     while (Text.size() < Words) Text += bench::paragraph_words(++Seed);
     Body += "<w:p><w:r><w:t>" + Text.mid(0, Words).join(u' ').toUtf8() + "</w:t></w:r></w:p>";
   }
-  docx::Package Package = docx::Package::create_empty();
-  Package.set_default_content_type(QStringLiteral("rels"),
-                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
-  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
-  Package.set_part(QStringLiteral("/word/document.xml"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                       Body + "</w:body></w:document>",
-                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
-  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
-  Package.save(Path);
+  bench::write_body_docx(Path, Body);
 }
 
 // Answers the file dialog with the file of the case at hand and notes the box an import shows.

@@ -11,7 +11,7 @@
 #include "bench_support.h"
 #include "import_dump/import_dump.h"
 #include "services/calls/extractor.h"
-#include "services/docx/package.h"
+#include "bench_docx.h"
 #include "services/import/readers/text_extractor.h"
 #include "services/import/writing/pipeline.h"
 
@@ -36,17 +36,7 @@ void write_docx(const QString& Path, int Paragraphs) {
     else
       Body += "<w:p><w:r><w:t>Line " + QByteArray::number(I) + " of the text, with a few more words.</w:t></w:r></w:p>";
   }
-  docx::Package Package = docx::Package::create_empty();
-  Package.set_default_content_type(QStringLiteral("rels"),
-                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
-  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
-  Package.set_part(QStringLiteral("/word/document.xml"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                       Body + "</w:body></w:document>",
-                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
-  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
-  Package.save(Path);
+  bench::write_body_docx(Path, Body);
 }
 
 struct Steps {
