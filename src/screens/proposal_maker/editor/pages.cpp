@@ -56,13 +56,6 @@ const QRegularExpression& root_table_style_pattern() {
   return Pattern;
 }
 
-bool has_computed_layout(const QTextDocument& Document) {
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-    if (Block.blockFormat().hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY)) return true;
-  }
-  return false;
-}
-
 int words_in(const QString& Text) { return int(text::split(text::strip(Text)).size()); }
 
 int ceil_div(int Value, int Divisor) { return (Value + Divisor - 1) / Divisor; }
@@ -374,10 +367,10 @@ std::function<QString()> ProposalEditor::html_maker() const {
   const auto with_root_style = [RootStyle](const QString& Html) {
     return RootStyle ? regex::replace(root_table_style_pattern(), Html, *RootStyle, 1) : Html;
   };
-  // The breaks that keep headings with their text are the layout's, not the writer's: stored
-  // they would stay where this layout needed them. They come off a copy taken now, which belongs
+  // The breaks that keep headings with their text, and the header rows tables repeat, are the
+  // layout's, not the writer's: stored they would stay where this layout needed them. They come off a copy taken now, which belongs
   // to no thread, so that the HTML can be made on a worker.
-  if (has_computed_layout(*document())) {
+  if (print_layout::has_computed_layout(*document())) {
     std::shared_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
     Copy->moveToThread(nullptr);
     return [Copy = std::move(Copy), with_root_style] {
