@@ -21,7 +21,11 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include "support/pdf_pages.h"
 #include "support/test_paths.h"
+
+#include <QTemporaryDir>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -86,26 +90,78 @@ TEST(ProposalEditorZoom, PercentIsRoundedClampedAndSignalledOnlyOnChange) {
   }
 }
 
-TEST(ProposalEditorZoom, DevicesAreSharedAndOneHundredPercentHasNone) {
+// A zoom only scales the picture: the document keeps the layout of 100 %, measured on the same
+// device, every line where it stood.
+TEST(ProposalEditorZoom, AZoomNeverChangesTheLayout) {
   auto Editor = make_editor();
-  auto Other = make_editor();
+  Editor->setHtml(paragraphs_html(40));
+  set_up_pages(*Editor);
   QAbstractTextDocumentLayout* Layout = Editor->document()->documentLayout();
-  Editor->set_zoom_percent(110);
-  QPaintDevice* First = Layout->paintDevice();
-  ASSERT_NE(First, nullptr);
-  Editor->set_zoom_percent(100);
-  EXPECT_EQ(Layout->paintDevice(), nullptr);
-  Editor->set_zoom_percent(110);
-  EXPECT_EQ(Layout->paintDevice(), First);
-  Other->set_zoom_percent(110);
-  EXPECT_EQ(Other->document()->documentLayout()->paintDevice(), First) << "every editor shares the devices";
+  const QPaintDevice* Device = Layout->paintDevice();
+  const QSizeF Page = Editor->document()->pageSize();
+  const auto tops = [&] {
+    QList<double> Tops;
+    for (QTextBlock Block = Editor->document()->begin(); Block.isValid(); Block = Block.next())
+      Tops << print_layout::first_line_top(*Editor->document(), Block);
+    return Tops;
+  };
+  const QList<double> At100 = tops();
+  for (const int Percent : {110, 50, 150, 100}) {
+    Editor->set_zoom_percent(Percent);
+    EXPECT_EQ(Layout->paintDevice(), Device) << Percent;
+    EXPECT_EQ(Editor->document()->pageSize(), Page) << Percent;
+    EXPECT_EQ(tops(), At100) << Percent;
+  }
+}
 
-  Editor->set_zoom_percent(150);
-  auto* Device = dynamic_cast<QImage*>(Layout->paintDevice());
-  ASSERT_NE(Device, nullptr);
-  EXPECT_EQ(Device->size(), QSize(1, 1));
-  EXPECT_EQ(Device->dotsPerMeterX(), 5669);  // 96 dpi at 150 %
-  EXPECT_EQ(Device->dotsPerMeterY(), 5669);
+// Sections of headings and prose as a proposal has them, printed with the export typography.
+QString sections_html(int Sections) {
+  QString Html;
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += u8("<h1>Section ") + QString::number(Section) + u8("</h1>");
+    for (int Paragraph = 0; Paragraph < 2 + Section % 4; ++Paragraph) {
+      if (Paragraph == 1) Html += u8("<h2>Part ") + QString::number(Section) + u8(".1</h2>");
+      Html += u8("<p>") + words(40 + 17 * ((Section + Paragraph) % 5), "community") + u8("</p>");
+    }
+  }
+  return Html;
+}
+
+// Pages are the text's and the page set-up's: at every zoom the editor shows the sheets the
+// PDF prints, every heading on the page it is printed on, and the status band counts them.
+TEST(ProposalEditorZoom, EveryZoomShowsThePrintedPagesWithEachHeadingOnItsPrintedPage) {
+  Proposal Record;
+  Record.ContentHtml = sections_html(24);
+  const QTemporaryDir Folder;
+  std::unique_ptr<QTextDocument> Copy;
+  const int Printed = paginate_as_pdf(Record, Folder.filePath(u8("pages.pdf")), Copy);
+  std::vector<int> PrintedHeadings;
+  for (QTextBlock Block = Copy->begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() > 0)
+      PrintedHeadings.push_back(
+          print_layout::page_index_at(print_layout::first_line_top(*Copy, Block), Copy->pageSize().height()) + 1);
+  }
+  ASSERT_GT(Printed, 8);
+  for (const int Percent : {100, 50, 80, 150}) {
+    // Set up as the proposal maker sets up an opened proposal.
+    auto Editor = make_editor(1100, 700);
+    Editor->setHtml(Record.ContentHtml);
+    Editor->apply_document_margins_cm(Record.MarginTopCm, Record.MarginBottomCm, Record.MarginLeftCm,
+                                      Record.MarginRightCm);
+    Editor->set_body_font(print_layout::theme_for(Record).BodyFontFamily, print_layout::BODY_POINT_SIZE);
+    Editor->set_spaced_as_printed(true);
+    Editor->set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, Record.MarginTopCm, Record.MarginBottomCm,
+                             print_layout::header_footer_height_cm(Record), print_layout::header_height_cm(Record));
+    Editor->set_zoom_percent(Percent);
+    Editor->recompute_page_breaks();
+    EXPECT_EQ(Editor->page_count(), Printed) << Percent << " %";
+    std::vector<int> Headings;
+    for (QTextBlock Block = Editor->document()->begin(); Block.isValid(); Block = Block.next())
+      if (Block.blockFormat().headingLevel() > 0) Headings.push_back(Editor->page_of_block(Block));
+    EXPECT_EQ(Headings, PrintedHeadings) << Percent << " %";
+    Editor->moveCursor(QTextCursor::End);
+    EXPECT_EQ(Editor->page_position(), std::make_pair(Printed, Printed)) << Percent << " %";
+  }
 }
 
 TEST(ProposalEditorZoom, LinesAndPagesBreakAtTheSameWordAtEveryZoom) {
@@ -306,7 +362,8 @@ TEST(ProposalEditorPages, SavedHtmlDoesNotDependOnTheZoom) {
     EXPECT_EQ(Editor->toHtml(), At100) << Percent;
     // The whole page scales, the gutter between sheets too.
     EXPECT_NEAR(Editor->page_pitch_px(), (29.7 * DOCUMENT_PX_PER_CM + editor::PAGE_GAP_PX) * Percent / 100, 1e-9);
-    EXPECT_DOUBLE_EQ(Editor->document()->pageSize().width(), 21.0 * DOCUMENT_PX_PER_CM * Percent / 100);
+    // Only the picture: the document keeps the page of 100 %.
+    EXPECT_DOUBLE_EQ(Editor->document()->pageSize().width(), 21.0 * DOCUMENT_PX_PER_CM);
   }
 }
 

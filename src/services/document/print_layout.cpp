@@ -592,6 +592,95 @@ bool keeps_with_next(const RootItem& Item) {
   return HasText;
 }
 
+bool is_table(const RootItem& Item) { return qobject_cast<const QTextTable*>(Item.Frame) != nullptr; }
+
+// Whether the text of Cell has a run in bold (HasBold) and a run that is not (HasPlain).
+void cell_weights(const QTextTableCell& Cell, bool& HasBold, bool& HasPlain) {
+  for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+    const QTextBlock Block = It.currentBlock();
+    if (!Block.isValid()) continue;
+    for (auto Run = Block.begin(); !Run.atEnd(); ++Run) {
+      const QTextFragment Fragment = Run.fragment();
+      if (!Fragment.isValid() || text::strip(QString(Fragment.text()).remove(ZERO_WIDTH)).isEmpty()) continue;
+      (Fragment.charFormat().fontWeight() >= QFont::Bold ? HasBold : HasPlain) = true;
+    }
+  }
+}
+
+// A first row of bold text above rows with text that is not bold: the table's header row.
+bool has_header_row(const QTextTable& Table) {
+  if (Table.rows() < 2) return false;
+  bool HeaderBold = false;
+  bool HeaderPlain = false;
+  for (int Column = 0; Column < Table.columns(); ++Column)
+    cell_weights(Table.cellAt(0, Column), HeaderBold, HeaderPlain);
+  if (!HeaderBold || HeaderPlain) return false;
+  bool BodyBold = false;
+  bool BodyPlain = false;
+  for (int Row = 1; Row < Table.rows() && !BodyPlain; ++Row)
+    for (int Column = 0; Column < Table.columns(); ++Column) cell_weights(Table.cellAt(Row, Column), BodyBold, BodyPlain);
+  return BodyPlain;
+}
+
+void set_computed_header_row(QTextTable& Table, bool IsOn) {
+  QTextTableFormat Format = Table.format();
+  if (IsOn) {
+    Format.setHeaderRowCount(1);
+    Format.setProperty(COMPUTED_HEADER_ROWS_PROPERTY, true);
+  } else {
+    Format.clearProperty(QTextFormat::TableHeaderRowCount);
+    Format.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+  }
+  Table.setFormat(Format);
+}
+
+// The height of a table row's text as laid out, without what a page break inside it adds: the
+// lines of its tallest cell.
+double row_text_height(const QTextTable& Table, int Row) {
+  double Tallest = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    double Height = 0;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
+      for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
+    }
+    Tallest = std::max(Tallest, Height);
+  }
+  return Tallest;
+}
+
+// Whether every row of Table fits on a page under its header row: a header repeated above a row
+// that cannot is no help, and the layout then loses what follows the table.
+bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
+  const double Header = row_text_height(Table, 0);
+  for (int Row = 1; Row < Table.rows(); ++Row)
+    if (Header + row_text_height(Table, Row) >= TextHeight) return false;
+  return true;
+}
+
+// Gives each table of Items with a header row, and no header rows of the writer's, its header row
+// to repeat, and takes it away from one that has none any more; in one change. Reads the layout
+// of the tables (TextHeight: a page's text height). Returns how many tables changed.
+int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
+                     double TextHeight = 0) {
+  std::vector<std::pair<QTextTable*, bool>> Changes;
+  for (const RootItem& Item : Items) {
+    auto* Table = qobject_cast<QTextTable*>(Item.Frame);
+    if (Table == nullptr) continue;
+    const QTextTableFormat Format = Table->format();
+    const bool IsMarked = Format.hasProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+    if (!IsMarked && Format.headerRowCount() > 0) continue;
+    const bool IsWanted = !IsClearing && has_header_row(*Table) && rows_fit_under_header(*Table, TextHeight);
+    if (IsWanted != IsMarked) Changes.emplace_back(Table, IsWanted);
+  }
+  if (Changes.empty()) return 0;
+  Run([&](QTextCursor&) {
+    for (const auto& [Table, IsWanted] : Changes) set_computed_header_row(*Table, IsWanted);
+  });
+  return int(Changes.size());
+}
+
 QTextFormat item_format(const RootItem& Item) {
   return Item.Frame != nullptr ? QTextFormat(Item.Frame->frameFormat()) : QTextFormat(Item.Block.blockFormat());
 }
@@ -1091,7 +1180,17 @@ RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector
 }  // namespace
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
-  return clear_computed_layout_from(Document, Run, 0, 0);
+  const int Cleared = clear_computed_layout_from(Document, Run, 0, 0);
+  return Cleared + sync_header_rows(root_items(Document), runner_or_plain(Run, Document), true);
+}
+
+bool has_computed_layout(const QTextDocument& Document) {
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) return true;
+  const std::vector<RootItem> Items = root_items(Document);
+  return std::any_of(Items.begin(), Items.end(), [](const RootItem& Item) {
+    return Item.Frame != nullptr && Item.Frame->frameFormat().hasProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+  });
 }
 
 namespace {
@@ -1139,6 +1238,34 @@ std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int Breaks
 
 namespace {
 
+// The top of the last line of a table row in the layout: the lowest of its cells' last lines.
+double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) {
+  double End = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextBlock Block = It.currentBlock();
+      const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+      if (Lines == nullptr || Lines->lineCount() == 0) continue;
+      End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
+                              Lines->lineAt(Lines->lineCount() - 1).y());
+    }
+  }
+  return End;
+}
+
+// Where the part of Table ends that stays on one page: its last row when the whole table fits
+// in a page's TextHeight, otherwise the row after its header row, or its first row.
+double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
+  const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
+  // Its height without what the pages it crosses add between its rows: their margins.
+  const double Last = row_end(Document, Table, Table.rows() - 1);
+  const int Crossed = page_index_at(Last, PageHeight) - page_index_at(Box.top(), PageHeight);
+  const double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight);
+  if (Height <= TextHeight) return Last;
+  return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);
+}
+
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
                        bool Predicts) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
@@ -1147,6 +1274,14 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.
   Document.pageCount();
+  // Header rows follow the tables' text, and the height of their rows, which no page break moves:
+  // set before any page is measured.
+  {
+    const PageBand Band = page_band(Document);
+    if (sync_header_rows(root_items(Document), runner_or_plain(Run, Document), false,
+                         Band.Height - Band.Top - Band.Bottom) > 0)
+      Document.pageCount();
+  }
   // Format changes keep every block and frame: the items stay valid through the clearing.
   const std::vector<RootItem> Items = root_items(Document);
   std::vector<std::size_t> Printed;
@@ -1185,9 +1320,22 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     return Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top() : Layout->blockBoundingRect(Item.Block).top();
   };
   const auto page_of = [&](const RootItem& Item) { return page_index_at(top_of(Item), PageHeight); };
-  // The page on which what follows a heading starts to print: its first line's.
+  // The page on which what follows a heading starts to print: its first line's. A table stays
+  // together as a whole when it fits on a page, otherwise up to its first row of text after the
+  // header row: what follows a heading is on the page where that part of it ends.
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
   const auto text_page_of = [&](const RootItem& Item) {
+    if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame))
+      return page_index_at(kept_table_end(Document, *Table, PageHeight, TextHeight), PageHeight);
     return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
+  };
+  // The page on which Item's last line stands.
+  const auto last_line_page = [&](const RootItem& Item) {
+    if (Item.Frame != nullptr) return page_index_at(Layout->frameBoundingRect(Item.Frame).bottom() - 1, PageHeight);
+    const QTextLayout* Lines = Item.Block.layout();
+    const double Top = Layout->blockBoundingRect(Item.Block).top();
+    return page_index_at(Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(Lines->lineCount() - 1).y() : Top,
+                         PageHeight);
   };
   const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
   // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
@@ -1286,10 +1434,19 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // together with what follows them, if a break is called for.
   // Page and TextPage give, by printed index, the page an item's box starts on and the page its
   // text starts to print on: as the layout stands, or as a prediction places the items.
+  // A table after anything but a heading is its own heading: it goes with the rest of itself.
+  // Only the layout at hand places a table, so this is never asked of a prediction.
   const auto break_start_in = [&](std::size_t Index, const auto& Page,
                                   const auto& TextPage) -> std::optional<std::size_t> {
-    const int Here = Page(Index);
+    const bool IsHeading = keeps_with_next(printed(Index));
+    const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
+    if (!IsHeading) {
+      const QTextBlock Before = Document.findBlock(printed(Index + 1).Frame->firstPosition() - 1);
+      if (last_line_page(printed(Index)) != Here || !Before.isValid() || page_break_after(Before.blockFormat()))
+        return std::nullopt;
+      return Index + 1;
+    }
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
     while (Start > 1 && keeps_with_next(printed(Start - 1)) && Page(Start - 1) == Here) --Start;
@@ -1300,6 +1457,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
     }
     return Start;
+  };
+  // Whether the step at Index sees to a heading and what follows it, or to a table.
+  const auto sees_to = [&](std::size_t Index) {
+    return keeps_with_next(printed(Index)) || (Index + 1 < Printed.size() && is_table(printed(Index + 1)));
   };
   const auto laid_out_page = [&](std::size_t Index) { return page_of(printed(Index)); };
   const auto laid_out_text_page = [&](std::size_t Index) { return text_page_of(printed(Index)); };
@@ -1460,7 +1621,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     std::vector<std::pair<int, double>> ToSize;
     // Whether a step sees to a heading it keeps with its text.
     const auto keeps_at = [&](std::size_t Index) {
-      return Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index];
+      return Index > 0 && sees_to(Index) && !NewStretch[Index];
     };
     // The breaks a lane would set after the break before the printed item Start its Step sets now,
     // were line heights all it took: worked out on the layout at hand, each with the breaks
@@ -1469,6 +1630,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // reads stands before the next break.
     const auto predict = [&](const Lane& Lane, std::size_t Start,
                              std::size_t Step) -> std::vector<std::pair<std::size_t, std::size_t>> {
+      // Only paragraphs are placed ahead: nothing follows a break before a table.
+      if (printed(Start).Frame != nullptr) return {};
       const std::size_t First = Printed[Start];
       std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Printed[Lane.End], {});
       // Only as far as the prediction places the items: each step reads the item after its own.
@@ -1645,7 +1808,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
             }
           }
           // Across a break of the writer's nothing comes together.
-          if (Index > 0 && keeps_with_next(printed(Index)) && !NewStretch[Index]) {
+          if (keeps_at(Index)) {
             if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
               if (!Lane.Predicted.empty()) {
                 // The breaks set ahead were predicted without this one.
@@ -1702,7 +1865,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
     };
     std::vector<SetAhead> Ahead;
-    const auto steps_keep = [&](std::size_t Index) { return Index > 0 && keeps_with_next(printed(Index)); };
+    const auto steps_keep = [&](std::size_t Index) { return Index > 0 && sees_to(Index); };
     // The printed index of the item that starts at Position, if one does.
     const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
       const auto It = std::lower_bound(Printed.begin(), Printed.end(), Position,
@@ -1772,6 +1935,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // counted in) and up to the first item the walk would stop or leap at.
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
+      if (printed(Start).Frame != nullptr) return Result;
       const std::size_t First = Printed[Start];
       std::vector<std::size_t> InPlace;
       std::size_t Bound = Items.size() - 1;
@@ -1871,7 +2035,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
           Sized.emplace_back(item_start(Items[Next]), Height);
         }
       }
-      if (Index == 0 || !keeps_with_next(printed(Index))) continue;
+      if (!steps_keep(Index)) continue;
       if (Predicts && Ahead.empty() && earlier_marks_end(Items[Next]) == NextEarlier + 1) {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
           const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);

@@ -206,6 +206,12 @@ QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QSt
 // Custom properties are not written into HTML; the break itself is, so whatever stores or copies
 // the document clears these breaks first.
 inline constexpr int COMPUTED_PAGE_BREAK_PROPERTY = QTextFormat::UserProperty + 41;
+// Table-format property on a table whose header row the layout pass repeats on every page the
+// table crosses: the writer gave it no header rows of its own, the pass gave it one. Cleared with
+// the breaks.
+inline constexpr int COMPUTED_HEADER_ROWS_PROPERTY = QTextFormat::UserProperty + 42;
+// Whether the pass left anything of its own in Document: a break or a repeated header row.
+bool has_computed_layout(const QTextDocument& Document);
 // A picture on a line of its own that does not fit in the rest of its page moves to the next
 // one. When that would leave more than PICTURE_GAP_FRACTION of the page's text height empty, the
 // pass shows it smaller, just small enough to stay, but never below MIN_PICTURE_SCALE of its
@@ -216,8 +222,9 @@ inline constexpr double MIN_PICTURE_SCALE = 0.6;
 // Runs one format change of the pass with the cursor it gets; by default straight on the document.
 using FormatChangeRunner = std::function<void(const std::function<void(QTextCursor&)>&)>;
 
-// Removes every break the pass set, each item back to the policy it had before, and gives every
-// picture it made smaller its own size again. Returns how many items changed.
+// Removes every break the pass set, each item back to the policy it had before, takes away the
+// header rows it gave tables and gives every picture it made smaller its own size again. Returns
+// how many items changed.
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
 // The layout pass of the printed page, on a document whose page size is set (one page of the
@@ -228,7 +235,13 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // - a heading (a block with a heading level, a short all-bold paragraph, or a one-row table such
 //   as a section banner) that is the last thing printed on its page, with what follows it on the
 //   next, gets a page break before it (with the headings right above it on the same page), unless
-//   it already opens its page or the break would not bring the two together.
+//   it already opens its page or the break would not bring the two together;
+// - a table is what follows it as a whole when it fits on one page, and otherwise as far as its
+//   first row of text (the one after its header row, when it has one): a table that would break
+//   there gets a page break before it too, with the headings above it (a table's title, a
+//   banner), so that its rows are never split between pages and its header row never ends a page
+//   without them. A table whose first row is bold above rows that are not has that row as its
+//   header row, repeated at the top of every page the table goes on to.
 // Returns how many breaks it set and pictures it made smaller. Never called from a change signal
 // of Document.
 //

@@ -12,6 +12,9 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextLayout>
+#include <QTextTable>
+
+#include <vector>
 
 #include <cmath>
 #include <functional>
@@ -192,6 +195,132 @@ TEST(KeepPictureOnItsPage, APictureThatWouldLeaveMostOfItsPageEmptyIsShownSmalle
     EXPECT_TRUE(Html.contains(QStringLiteral("height=\"%1\"").arg(C.PictureHeight))) << C.Name;
     EXPECT_EQ(clear_computed_layout(Document), C.IsShrunk ? 1 : 0) << C.Name;
     EXPECT_EQ(Document.pageCount(), Before) << C.Name;
+  }
+}
+
+}  // namespace
+}  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+struct LineSpan {
+  int FirstPage = 0;
+  int LastPage = 0;
+};
+
+// The pages of the first and the last line of every row of Table.
+std::vector<LineSpan> row_pages(QTextDocument& Document, QTextTable& Table) {
+  std::vector<LineSpan> Rows;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    LineSpan Span{1 << 20, -1};
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const QTextBlock Block = Table.cellAt(Row, Column).firstCursorPosition().block();
+      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      for (int Line = 0; Line < Block.layout()->lineCount(); ++Line) {
+        const int Page = int(std::floor((Top + Block.layout()->lineAt(Line).y()) / PAGE_HEIGHT));
+        Span.FirstPage = std::min(Span.FirstPage, Page);
+        Span.LastPage = std::max(Span.LastPage, Page);
+      }
+    }
+    Rows.push_back(Span);
+  }
+  return Rows;
+}
+
+// Filler lines, a bold title line and a table of Rows rows under a bold header row; every body
+// row has a cell of two lines. Returns the title's position and the table.
+std::pair<int, QTextTable*> write_titled_table(QTextDocument& Document, int Fillers, int Rows) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  QTextCursor Cursor(&Document);
+  QTextCharFormat Small;
+  Small.setFontPointSize(4);
+  for (int Line = 0; Line < Fillers; ++Line) {
+    Cursor.insertText(QStringLiteral("Filler"), Small);
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  }
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  const int Title = Cursor.position();
+  Cursor.insertText(QStringLiteral("Indicator framework"), Bold);
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  QTextTableFormat Format;
+  Format.setCellPadding(4);
+  Format.setBorder(1);
+  QTextTable* Table = Cursor.insertTable(Rows + 1, 2, Format);
+  Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Indicator"), Bold);
+  Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Means of verification"), Bold);
+  for (int Row = 1; Row <= Rows; ++Row) {
+    Table->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("[Output %1]").arg(Row), QTextCharFormat());
+    Table->cellAt(Row, 1).firstCursorPosition().insertText(
+        QStringLiteral("Attendance registers kept by every centre, row %1").arg(Row), QTextCharFormat());
+  }
+  Cursor.movePosition(QTextCursor::End);
+  Cursor.insertText(QStringLiteral("The text after the table."));
+  return {Title, Table};
+}
+
+// However far the text in front pushes it down the page, a table that fits on a page is printed
+// whole, with its title, on one page, and a longer one keeps its title, its header row and its
+// first row together, never splits a row between pages and repeats its header row on every page.
+// None of it is stored.
+TEST(KeepTablesTogether, ATableNeverEndsAPageWithItsTitleItsHeaderOrHalfARow) {
+  for (const int Rows : {3, 12}) {
+    int Crossings = 0;
+    for (int Fillers = 0; Fillers < 60; ++Fillers) {
+      QTextDocument Document;
+      const auto [Title, Table] = write_titled_table(Document, Fillers, Rows);
+      lay_out_pages(Document);
+      const std::string Label = std::to_string(Rows) + " rows after " + std::to_string(Fillers) + " lines";
+      const std::vector<LineSpan> Spans = row_pages(Document, *Table);
+      EXPECT_EQ(page_of(Document, Title), Spans[0].FirstPage) << Label << ": the title stays with the table";
+      EXPECT_EQ(Spans[0].LastPage, Spans[1].FirstPage) << Label << ": the header row stays with the first row";
+      if (Rows == 3) EXPECT_EQ(Spans.front().FirstPage, Spans.back().LastPage) << Label << ": the whole table on one page";
+      if (Rows == 3) {
+        for (std::size_t Row = 0; Row < Spans.size(); ++Row)
+          EXPECT_EQ(Spans[Row].FirstPage, Spans[Row].LastPage) << Label << ": row " << Row << " split";
+      }
+      EXPECT_EQ(Spans[0].FirstPage, Spans[1].LastPage) << Label << ": the first row split";
+      if (Spans.back().LastPage > Spans.front().FirstPage) {
+        ++Crossings;
+        EXPECT_EQ(Table->format().headerRowCount(), 1) << Label << ": the header row repeats";
+      }
+      // Stored without any of it, and laid out again as the writer left it.
+      EXPECT_TRUE(has_computed_layout(Document)) << Label;
+      clear_computed_layout(Document);
+      EXPECT_FALSE(has_computed_layout(Document)) << Label;
+      EXPECT_EQ(Table->format().headerRowCount(), 0) << Label;
+      EXPECT_FALSE(Document.toHtml().contains(QStringLiteral("<thead"))) << Label;
+      EXPECT_FALSE(Document.toHtml().contains(QStringLiteral("page-break"))) << Label;
+    }
+    if (Rows == 12) EXPECT_GT(Crossings, 0) << "the long table crosses a page";
+  }
+}
+
+// A bold first row over plain rows is a header row; a table of the writer's keeps its own header
+// rows, and one whose first row is not a bold header over plain rows gets none.
+TEST(KeepTablesTogether, OnlyABoldFirstRowOverPlainRowsIsAHeaderRow) {
+  for (const int Case : {0, 1, 2, 3}) {
+    QTextDocument Document;
+    auto [Title, Table] = write_titled_table(Document, 0, 3);
+    if (Case == 0) {
+      QTextTableFormat Own = Table->format();
+      Own.setHeaderRowCount(2);
+      Table->setFormat(Own);
+    } else if (Case != 3) {
+      // The header row in plain text (1), or every row in bold (2).
+      QTextCursor Cells(Document.findBlock(Table->cellAt(Case == 1 ? 0 : 1, 0).firstPosition()));
+      Cells.setPosition(Table->cellAt(Case == 1 ? 0 : Table->rows() - 1, 1).lastPosition(), QTextCursor::KeepAnchor);
+      QTextCharFormat Weight;
+      Weight.setFontWeight(Case == 1 ? QFont::Normal : QFont::Bold);
+      Cells.mergeCharFormat(Weight);
+    }
+    lay_out_pages(Document);
+    EXPECT_EQ(Table->format().headerRowCount(), Case == 0 ? 2 : Case == 3 ? 1 : 0) << Case;
+    clear_computed_layout(Document);
+    EXPECT_EQ(Table->format().headerRowCount(), Case == 0 ? 2 : 0) << Case;
   }
 }
 

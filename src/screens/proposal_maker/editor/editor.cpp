@@ -87,6 +87,24 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   qz::connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
               [this](int Minimum, int Maximum) { extend_scroll_range_to_last_page(Minimum, Maximum); });
+  qz::connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+              [this](int Minimum, int Maximum) { fit_horizontal_range(Minimum, Maximum); });
+
+  // Away from 100 % the editor paints the text itself, the caret's blink too; QTextEdit's own
+  // repaints cover the places of 100 %, so a change repaints the whole view.
+  caret_timer_ = new QTimer(this);
+  qz::connect(caret_timer_, &QTimer::timeout, this, [this] {
+    is_caret_on_ = !is_caret_on_;
+    if (hasFocus()) viewport()->update(cursorRect().adjusted(-2, -2, 2, 2));
+  });
+  const auto repaint_zoomed = [this] {
+    if (zoom_ == 1.0) return;
+    is_caret_on_ = true;
+    viewport()->update();
+  };
+  qz::connect(this, &QTextEdit::cursorPositionChanged, this, repaint_zoomed);
+  qz::connect(this, &QTextEdit::selectionChanged, this, repaint_zoomed);
+  qz::connect(this, &QTextEdit::textChanged, this, repaint_zoomed);
 
   placeholder_timer_ = new QTimer(this);
   placeholder_timer_->setSingleShot(true);

@@ -148,6 +148,8 @@ class ProposalEditor : public QTextEdit {
   int zoom_percent() const;
   // The zoom in force afterwards: Percent rounded (ties to even) and brought into 50..150. It
   // becomes the writer's zoom, shown as asked even when the sheet is then wider than the pane.
+  // The zoom only scales what is shown: the document is laid out as at 100 % at every zoom, so
+  // its lines, pages and page count are the printed ones whatever the zoom.
   int set_zoom_percent(double Percent);
   // When on, a sheet wider than the pane at the writer's zoom is shown, whenever the pane's width
   // changes while the editor is on screen, at the largest zoom at which the whole width of the
@@ -179,6 +181,13 @@ class ProposalEditor : public QTextEdit {
   std::optional<std::pair<int, int>> display_page_number(int PageIndex);
   // "header" or "footer" when Position (viewport coordinates) lies on a sheet's band, else "".
   QString strip_at(const QPoint& Position) const;
+  // The caret's rectangle, the text at a point and the caret scrolled into view, in viewport
+  // coordinates at the current zoom (QTextEdit's own read the document's coordinates, which are
+  // those of 100 %).
+  QRect cursorRect(const QTextCursor& Cursor) const;
+  QRect cursorRect() const { return cursorRect(textCursor()); }
+  QTextCursor cursorForPosition(const QPoint& ViewportPoint) const;
+  void ensureCursorVisible();
   // Geometry at the current zoom, in viewport coordinates, for the painters and the preview.
   double px_per_cm() const;
   double gap_px() const;
@@ -239,6 +248,13 @@ class ProposalEditor : public QTextEdit {
  protected:
   void contextMenuEvent(QContextMenuEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+  void scrollContentsBy(int Dx, int Dy) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
   void wheelEvent(QWheelEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
@@ -277,6 +293,15 @@ class ProposalEditor : public QTextEdit {
   // Zoom.
   // Shows Percent (already in range) without changing the writer's zoom.
   int show_zoom_percent(int Percent);
+  // The point of the document's coordinates, less the scroll offsets, at ViewportPoint: where
+  // QTextEdit's own handlers look for it.
+  QPointF unzoomed(const QPointF& ViewportPoint) const { return ViewportPoint / zoom_; }
+  // Hands Event to Base as it would come at 100 %, and takes back whether it was accepted.
+  void forward_mouse(QMouseEvent* Event, const std::function<void(QMouseEvent*)>& Base);
+  // Paints the text, the selection and the caret at the zoom.
+  void paint_zoomed_text(const QRect& Region);
+  // The scroll ranges reach the ends of the last sheet at the zoom.
+  void fit_horizontal_range(int Minimum, int Maximum);
   // The width the sheet has to fit in: the viewport with the inset beside the sheet.
   int pane_width() const;
   // Fits the zoom to the pane when fitting is on, the editor is on screen and the pane's width
@@ -367,7 +392,10 @@ class ProposalEditor : public QTextEdit {
   bool is_page_view_active_ = false;
   double page_pitch_px_ = 0.0;
   double zoom_ = 1.0;
-  QImage* zoom_device_ = nullptr;  // owned by the process-wide device table
+  // The caret's blink while the zoomed text is painted by the editor itself.
+  QTimer* caret_timer_ = nullptr;
+  bool is_caret_on_ = true;
+  bool is_fitting_horizontal_range_ = false;
   // The zoom the writer chose last; the zoom shown is lower while the pane is too narrow for it.
   int chosen_zoom_percent_ = editor::ZOOM_DEFAULT_PERCENT;
   bool is_zoom_fitting_pane_ = false;
@@ -375,6 +403,8 @@ class ProposalEditor : public QTextEdit {
   int fitted_pane_width_ = -1;
   double page_width_px_ = 0.0;
   double page_height_px_ = 0.0;
+  // The page pitch of the layout, in the document's coordinates: the pitch at 100 %.
+  double layout_pitch_px_ = 0.0;
   int page_count_ = 1;
   bool is_extending_scroll_range_ = false;
   bool is_applying_page_layout_ = false;

@@ -13,7 +13,8 @@
 #include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QImage>
+#include <QApplication>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -36,31 +37,10 @@ namespace {
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
-// The paint device a zoomed layout measures with: one pixel whose resolution carries the zoom.
-// Devices are made once per (dpi x, dpi y, percent) and never freed: a document layout keeps a
-// raw pointer to the device it was given, so each must outlive every editor.
-QImage* zoom_paint_device(int DpiX, int DpiY, int Percent) {
-  static std::map<std::tuple<int, int, int>, std::unique_ptr<QImage>> Devices;
-  std::unique_ptr<QImage>& Device = Devices[{DpiX, DpiY, Percent}];
-  if (!Device) {
-    Device = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-    Device->setDotsPerMeterX(int(numbers::round_to_int(double(DpiX) * Percent / 100 / 0.0254)));
-    Device->setDotsPerMeterY(int(numbers::round_to_int(double(DpiY) * Percent / 100 / 0.0254)));
-  }
-  return Device.get();
-}
-
 // The root frame's margin style in the HTML Qt writes, up to the end of the style attribute.
 const QRegularExpression& root_table_style_pattern() {
   static const QRegularExpression Pattern = regex::make(QStringLiteral("-qt-table-type: root;[^\"]*"));
   return Pattern;
-}
-
-bool has_computed_layout(const QTextDocument& Document) {
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-    if (Block.blockFormat().hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY)) return true;
-  }
-  return false;
 }
 
 int words_in(const QString& Text) { return int(text::split(text::strip(Text)).size()); }
@@ -155,17 +135,16 @@ bool ProposalEditor::fit_zoom_to_pane(bool Always) {
 
 int ProposalEditor::show_zoom_percent(int Clamped) {
   if (Clamped == zoom_percent()) return Clamped;
+  // Only the picture scales: a layout measured at another resolution rounds its line heights and
+  // glyph widths otherwise, and its lines and pages would break elsewhere than the printed ones.
   zoom_ = Clamped / 100.0;
-  QAbstractTextDocumentLayout* Layout = document()->documentLayout();
-  if (Clamped == ZOOM_DEFAULT_PERCENT) {
-    zoom_device_ = nullptr;
-    Layout->setPaintDevice(nullptr);
-  } else {
-    zoom_device_ = zoom_paint_device(logicalDpiX(), logicalDpiY(), Clamped);
-    Layout->setPaintDevice(zoom_device_);
-  }
   apply_page_layout();
-  document()->markContentsDirty(0, std::max(document()->characterCount() - 1, 0));
+  if (zoom_ == 1.0) {
+    caret_timer_->stop();
+  } else {
+    is_caret_on_ = true;
+    caret_timer_->start(std::max(QApplication::cursorFlashTime() / 2, 1));
+  }
   viewport()->update();
   QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("showing the caret after a zoom"), [this] { ensureCursorVisible(); }); });
   Q_EMIT ZoomChanged(Clamped);
@@ -272,20 +251,21 @@ void ProposalEditor::apply_page_layout_now() {
   sync_page_insets();
   // A chart drawn wider than a narrow sheet's text column is shown scaled down, not sticking out.
   document_visuals::fit_pictures_to_text_width(*document());
-  const double SheetWidthPx = sheet_width_px();
-  const double PageHeightPx = std::max(page_height_cm_ * px_per_cm(), 1.0);
-  // The layout scales frame margins by its paint device like the fonts, so the root frame keeps
-  // the 100 % numbers at every zoom: a zoom then never changes the document itself.
-  store_root_margins(root_margins_px(DOCUMENT_PX_PER_CM, sheet_width_at_100_px()));
+  // The document is laid out as at 100 % whatever the zoom, which only scales the painting.
+  const double LayoutWidthPx = sheet_width_at_100_px();
+  const double LayoutHeightPx = std::max(page_height_cm_ * DOCUMENT_PX_PER_CM, 1.0);
+  store_root_margins(root_margins_px(DOCUMENT_PX_PER_CM, LayoutWidthPx));
   if (!is_page_view_active_) return;
-  page_width_px_ = SheetWidthPx;
-  page_height_px_ = PageHeightPx;
-  page_pitch_px_ = PageHeightPx + gap_px();
+  page_width_px_ = LayoutWidthPx * zoom_;
+  page_height_px_ = LayoutHeightPx * zoom_;
+  page_pitch_px_ = (LayoutHeightPx + PAGE_GAP_PX) * zoom_;
+  layout_pitch_px_ = LayoutHeightPx + PAGE_GAP_PX;
   setLineWrapMode(QTextEdit::FixedPixelWidth);
-  setLineWrapColumnOrWidth(int(SheetWidthPx));
+  setLineWrapColumnOrWidth(int(LayoutWidthPx));
   // Last: the two wrap settings reset the page size to an unpaginated one.
-  document()->setPageSize(QSizeF(SheetWidthPx, page_pitch_px_));
+  document()->setPageSize(QSizeF(LayoutWidthPx, layout_pitch_px_));
   recompute_page_breaks();
+  fit_horizontal_range(horizontalScrollBar()->minimum(), horizontalScrollBar()->maximum());
 }
 
 void ProposalEditor::store_root_margins(const Margins& Values) {
@@ -334,16 +314,176 @@ void ProposalEditor::lay_out_pages() {
 void ProposalEditor::extend_scroll_range_to_last_page(int Minimum, int Maximum) {
   if (is_extending_scroll_range_ || !is_page_view_active_) return;
   // The toolkit's range ends where the text ends; the bottom of the last sheet must be reachable.
-  const int RequiredMaximum = int(page_count_ * page_pitch_px_ - viewport()->height());
+  // The scroll offsets are the document's coordinates, of which the viewport shows its height
+  // divided by the zoom.
+  const int RequiredMaximum = int(page_count_ * layout_pitch_px_ - viewport()->height() / zoom_);
   if (RequiredMaximum <= Maximum) return;
   ScopedFlag Extending(is_extending_scroll_range_);
   verticalScrollBar()->setRange(Minimum, RequiredMaximum);
 }
 
+void ProposalEditor::fit_horizontal_range(int Minimum, int Maximum) {
+  if (is_fitting_horizontal_range_ || !is_page_view_active_ || zoom_ == 1.0) return;
+  // The sheet scrolls sideways as far as it is wider than the pane at the zoom, and not at all
+  // when the pane shows all of it.
+  const int RequiredMaximum = std::max(int(std::ceil(sheet_width_at_100_px() - viewport()->width() / zoom_)), 0);
+  if (RequiredMaximum == Maximum && Minimum == 0) return;
+  ScopedFlag Fitting(is_fitting_horizontal_range_);
+  horizontalScrollBar()->setRange(0, RequiredMaximum);
+  horizontalScrollBar()->setPageStep(std::max(int(viewport()->width() / zoom_), 1));
+}
+
 QRectF ProposalEditor::sheet_rect(int PageIndex) const {
   const double Width = page_width_px_ > 0 ? page_width_px_ : double(viewport()->width());
-  return {-double(horizontalScrollBar()->value()), PageIndex * page_pitch_px_ - verticalScrollBar()->value(), Width,
-          page_height_px_};
+  return {-horizontalScrollBar()->value() * zoom_, PageIndex * page_pitch_px_ - verticalScrollBar()->value() * zoom_,
+          Width, page_height_px_};
+}
+
+QRect ProposalEditor::cursorRect(const QTextCursor& Cursor) const {
+  const QRect Rect = QTextEdit::cursorRect(Cursor);
+  if (zoom_ == 1.0 || Cursor.isNull()) return Rect;
+  return QRectF(Rect.x() * zoom_, Rect.y() * zoom_, Rect.width() * zoom_, Rect.height() * zoom_).toAlignedRect();
+}
+
+QTextCursor ProposalEditor::cursorForPosition(const QPoint& ViewportPoint) const {
+  if (zoom_ == 1.0) return QTextEdit::cursorForPosition(ViewportPoint);
+  const QPointF At = unzoomed(ViewportPoint) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  QTextCursor Cursor(document());
+  Cursor.setPosition(std::max(document()->documentLayout()->hitTest(At, Qt::FuzzyHit), 0));
+  return Cursor;
+}
+
+void ProposalEditor::ensureCursorVisible() {
+  if (zoom_ == 1.0) {
+    QTextEdit::ensureCursorVisible();
+    return;
+  }
+  // The caret's rectangle in the document's coordinates, and the part of them the viewport shows.
+  const QRect Caret = QTextEdit::cursorRect(textCursor());
+  QScrollBar* Vertical = verticalScrollBar();
+  QScrollBar* Horizontal = horizontalScrollBar();
+  const int Top = Caret.top() + Vertical->value();
+  const int Bottom = Caret.bottom() + Vertical->value();
+  const int Shown = int(viewport()->height() / zoom_);
+  if (Top < Vertical->value()) {
+    Vertical->setValue(Top);
+  } else if (Bottom > Vertical->value() + Shown) {
+    Vertical->setValue(Bottom - Shown + 1);
+  }
+  const int Left = Caret.left() + Horizontal->value();
+  const int Wide = int(viewport()->width() / zoom_);
+  if (Left < Horizontal->value()) {
+    Horizontal->setValue(Left);
+  } else if (Left + Caret.width() > Horizontal->value() + Wide) {
+    Horizontal->setValue(Left + Caret.width() - Wide + 1);
+  }
+}
+
+void ProposalEditor::paint_zoomed_text(const QRect& Region) {
+  QPainter Painter(viewport());
+  const QPointF Offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  Painter.scale(zoom_, zoom_);
+  Painter.translate(-Offset);
+  QAbstractTextDocumentLayout::PaintContext Context;
+  Context.palette = palette();
+  Context.clip = QRectF(unzoomed(Region.topLeft()) + Offset, unzoomed(Region.bottomRight() + QPoint(1, 1)) + Offset);
+  Painter.setClipRect(Context.clip);
+  if (is_caret_on_ && hasFocus() && !isReadOnly()) Context.cursorPosition = textCursor().position();
+  // The writer's own marks first, the selection over them, as QTextEdit paints them.
+  for (const QTextEdit::ExtraSelection& Extra : extraSelections()) Context.selections.push_back({Extra.cursor, Extra.format});
+  if (textCursor().hasSelection()) {
+    QTextCharFormat Selected;
+    Selected.setBackground(palette().brush(QPalette::Highlight));
+    Selected.setForeground(palette().brush(QPalette::HighlightedText));
+    Context.selections.push_back({textCursor(), Selected});
+  }
+  document()->documentLayout()->draw(&Painter, Context);
+}
+
+void ProposalEditor::scrollContentsBy(int Dx, int Dy) {
+  guarded(QStringLiteral("scrolling the editor"), [&] {
+    // A scroll of the document's coordinates moves the zoomed picture by other amounts.
+    if (zoom_ == 1.0) {
+      QTextEdit::scrollContentsBy(Dx, Dy);
+      return;
+    }
+    viewport()->update();
+  });
+}
+
+void ProposalEditor::forward_mouse(QMouseEvent* Event, const std::function<void(QMouseEvent*)>& Base) {
+  if (zoom_ == 1.0) {
+    Base(Event);
+    return;
+  }
+  QMouseEvent Unzoomed(Event->type(), unzoomed(Event->position()), Event->scenePosition(), Event->globalPosition(),
+                       Event->button(), Event->buttons(), Event->modifiers(), Event->pointingDevice());
+  Unzoomed.setTimestamp(Event->timestamp());
+  Base(&Unzoomed);
+  Event->setAccepted(Unzoomed.isAccepted());
+}
+
+void ProposalEditor::mousePressEvent(QMouseEvent* Event) {
+  guarded(QStringLiteral("pressing a mouse button in the editor"),
+          [&] { forward_mouse(Event, [this](QMouseEvent* E) { QTextEdit::mousePressEvent(E); }); });
+}
+
+void ProposalEditor::mouseReleaseEvent(QMouseEvent* Event) {
+  guarded(QStringLiteral("releasing a mouse button in the editor"),
+          [&] { forward_mouse(Event, [this](QMouseEvent* E) { QTextEdit::mouseReleaseEvent(E); }); });
+}
+
+void ProposalEditor::dragEnterEvent(QDragEnterEvent* Event) {
+  guarded(QStringLiteral("a drag entering the editor"), [&] {
+    if (zoom_ == 1.0) {
+      QTextEdit::dragEnterEvent(Event);
+      return;
+    }
+    QDragEnterEvent Unzoomed(unzoomed(Event->position()).toPoint(), Event->possibleActions(), Event->mimeData(),
+                             Event->buttons(), Event->modifiers());
+    QTextEdit::dragEnterEvent(&Unzoomed);
+    Event->setDropAction(Unzoomed.dropAction());
+    Event->setAccepted(Unzoomed.isAccepted());
+  });
+}
+
+void ProposalEditor::dragMoveEvent(QDragMoveEvent* Event) {
+  guarded(QStringLiteral("a drag over the editor"), [&] {
+    if (zoom_ == 1.0) {
+      QTextEdit::dragMoveEvent(Event);
+      return;
+    }
+    QDragMoveEvent Unzoomed(unzoomed(Event->position()).toPoint(), Event->possibleActions(), Event->mimeData(),
+                            Event->buttons(), Event->modifiers());
+    QTextEdit::dragMoveEvent(&Unzoomed);
+    Event->setDropAction(Unzoomed.dropAction());
+    Event->setAccepted(Unzoomed.isAccepted());
+    viewport()->update();
+  });
+}
+
+void ProposalEditor::dropEvent(QDropEvent* Event) {
+  guarded(QStringLiteral("a drop on the editor"), [&] {
+    if (zoom_ == 1.0) {
+      QTextEdit::dropEvent(Event);
+      return;
+    }
+    QDropEvent Unzoomed(unzoomed(Event->position()), Event->possibleActions(), Event->mimeData(), Event->buttons(),
+                        Event->modifiers());
+    QTextEdit::dropEvent(&Unzoomed);
+    Event->setDropAction(Unzoomed.dropAction());
+    Event->setAccepted(Unzoomed.isAccepted());
+  });
+}
+
+QVariant ProposalEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
+  return guarded(QStringLiteral("answering the input method"), [&] {
+           const QVariant Answer = QTextEdit::inputMethodQuery(Query);
+           if (zoom_ == 1.0 || (Query != Qt::ImCursorRectangle && Query != Qt::ImAnchorRectangle)) return Answer;
+           const QRectF Rect = Answer.toRectF();
+           return QVariant(QRectF(Rect.topLeft() * zoom_, Rect.size() * zoom_));
+         })
+      .value_or(QVariant());
 }
 
 void ProposalEditor::resizeEvent(QResizeEvent* Event) {
@@ -374,10 +514,10 @@ std::function<QString()> ProposalEditor::html_maker() const {
   const auto with_root_style = [RootStyle](const QString& Html) {
     return RootStyle ? regex::replace(root_table_style_pattern(), Html, *RootStyle, 1) : Html;
   };
-  // The breaks that keep headings with their text are the layout's, not the writer's: stored
-  // they would stay where this layout needed them. They come off a copy taken now, which belongs
+  // The breaks that keep headings with their text, and the header rows tables repeat, are the
+  // layout's, not the writer's: stored they would stay where this layout needed them. They come off a copy taken now, which belongs
   // to no thread, so that the HTML can be made on a worker.
-  if (has_computed_layout(*document())) {
+  if (print_layout::has_computed_layout(*document())) {
     std::shared_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
     Copy->moveToThread(nullptr);
     return [Copy = std::move(Copy), with_root_style] {
@@ -392,9 +532,9 @@ int ProposalEditor::word_count() const { return words_in(document()->toPlainText
 
 int ProposalEditor::page_of_block(const QTextBlock& Block) const {
   if (!Block.isValid()) return 1;
-  if (is_page_view_active_ && page_pitch_px_ > 0) {
+  if (is_page_view_active_ && layout_pitch_px_ > 0) {
     const double Top = print_layout::first_line_top(*document(), Block);
-    return std::max(1, print_layout::page_index_at(Top, page_pitch_px_) + 1);
+    return std::max(1, print_layout::page_index_at(Top, layout_pitch_px_) + 1);
   }
   const int Before = words_in(document()->toPlainText().left(Block.position()));
   return std::max(1, ceil_div(Before, WORDS_PER_PAGE_ESTIMATE));
@@ -402,10 +542,10 @@ int ProposalEditor::page_of_block(const QTextBlock& Block) const {
 
 std::pair<int, int> ProposalEditor::page_position() const {
   const QTextCursor Caret = textCursor();
-  if (is_page_view_active_ && page_pitch_px_ > 0) {
+  if (is_page_view_active_ && layout_pitch_px_ > 0) {
     const int Total = std::max(page_count_, 1);
     const double Top = print_layout::first_line_top(*document(), Caret.block());
-    return {std::min(print_layout::page_index_at(Top, page_pitch_px_) + 1, Total), Total};
+    return {std::min(print_layout::page_index_at(Top, layout_pitch_px_) + 1, Total), Total};
   }
   const QString Plain = document()->toPlainText();
   const int Total = std::max(1, ceil_div(words_in(Plain), WORDS_PER_PAGE_ESTIMATE));
@@ -417,7 +557,11 @@ std::pair<int, int> ProposalEditor::page_position() const {
 
 void ProposalEditor::paintEvent(QPaintEvent* Event) {
   guarded(QStringLiteral("painting the desk and the sheets"), [this] { paint_desk_and_sheets(); });
-  QTextEdit::paintEvent(Event);
+  if (zoom_ == 1.0) {
+    QTextEdit::paintEvent(Event);
+  } else {
+    guarded(QStringLiteral("painting the zoomed text"), [&] { paint_zoomed_text(Event->rect()); });
+  }
   guarded(QStringLiteral("painting the header and footer strips"), [this] { paint_header_footer_strips(); });
   guarded(QStringLiteral("painting the page labels"), [this] { paint_page_labels(); });
 }
@@ -505,7 +649,7 @@ std::pair<QRectF, QRectF> ProposalEditor::strip_rects(int PageIndex) const {
 
 QString ProposalEditor::strip_at(const QPoint& Position) const {
   if (!is_page_view_active_ || page_pitch_px_ <= 0 || !header_footer_source) return QString();
-  const int PageIndex = int(std::floor((Position.y() + verticalScrollBar()->value()) / page_pitch_px_));
+  const int PageIndex = int(std::floor((Position.y() + verticalScrollBar()->value() * zoom_) / page_pitch_px_));
   if (PageIndex < 0 || PageIndex >= page_count_) return QString();
   const auto [Header, Footer] = strip_rects(PageIndex);
   const QPointF Point(Position);
@@ -616,7 +760,9 @@ void ProposalEditor::mouseDoubleClickEvent(QMouseEvent* Event) {
   const bool IsHandled =
       guarded(QStringLiteral("double-click in the editor"), [&] { return handle_double_click(Event); }).value_or(false);
   // Otherwise the ordinary word selection.
-  if (!IsHandled) QTextEdit::mouseDoubleClickEvent(Event);
+  if (!IsHandled)
+    guarded(QStringLiteral("selecting a word in the editor"),
+            [&] { forward_mouse(Event, [this](QMouseEvent* E) { QTextEdit::mouseDoubleClickEvent(E); }); });
 }
 
 void ProposalEditor::mouseMoveEvent(QMouseEvent* Event) {
@@ -628,7 +774,8 @@ void ProposalEditor::mouseMoveEvent(QMouseEvent* Event) {
     viewport()->setToolTip(IsOnStrip ? u8(STRIP_EDIT_TOOLTIP) : QString());
   });
   // Always: drag selection keeps working over the bands.
-  QTextEdit::mouseMoveEvent(Event);
+  guarded(QStringLiteral("dragging over the editor"),
+          [&] { forward_mouse(Event, [this](QMouseEvent* E) { QTextEdit::mouseMoveEvent(E); }); });
 }
 
 }  // namespace qz

@@ -1,4 +1,5 @@
 #include "screens/proposal_maker/import/frames.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "core/crash_logger.h"
 
 #include <QBuffer>
@@ -24,7 +25,9 @@ namespace qz::import_frames {
 
 std::optional<QTextCursor> frame_image_at(QTextEdit* Editor, const QPoint& ViewportPoint) {
   if (Editor == nullptr) return std::nullopt;
-  const QTextCursor At = Editor->cursorForPosition(ViewportPoint);
+  // The proposal editor's own hit test follows its zoom.
+  const auto* Paged = qobject_cast<const ProposalEditor*>(Editor);
+  const QTextCursor At = Paged != nullptr ? Paged->cursorForPosition(ViewportPoint) : Editor->cursorForPosition(ViewportPoint);
   for (const int Offset : {0, -1, 1}) {
     const int Position = At.position() + Offset;
     if (Position < 0) continue;

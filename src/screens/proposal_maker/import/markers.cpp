@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/guarded.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/import/overlay.h"
@@ -87,7 +88,9 @@ void ChipOverlay::paintEvent(QPaintEvent* Event) {
     for (const auto& [Position, Marker] : Chips) {
       QTextCursor Cursor(editor_->document());
       Cursor.setPosition(std::clamp(Position, 0, editor_->document()->characterCount() - 1));
-      const QRect R = editor_->cursorRect(Cursor);
+      // The proposal editor's own rectangle follows its zoom.
+      const auto* Paged = qobject_cast<const ProposalEditor*>(editor_.data());
+      const QRect R = Paged != nullptr ? Paged->cursorRect(Cursor) : editor_->cursorRect(Cursor);
       const QString Label = review_markers::chip_text(Marker);
       const int W = Metrics.horizontalAdvance(Label) + 14;
       const int H = Metrics.height() + 4;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/guarded.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "services/import/writing/flow.h"
@@ -206,8 +207,10 @@ std::optional<QRectF> ImportProgressOverlay::section_rect_in(
   QTextCursor Top(First);
   QTextCursor Bottom(Last);
   Bottom.movePosition(QTextCursor::EndOfBlock);
-  const QRect TopRect = editor_->cursorRect(Top);
-  const QRect BottomRect = editor_->cursorRect(Bottom);
+  // The proposal editor's own rectangles follow its zoom.
+  const auto* Paged = qobject_cast<const ProposalEditor*>(editor_.data());
+  const QRect TopRect = Paged != nullptr ? Paged->cursorRect(Top) : editor_->cursorRect(Top);
+  const QRect BottomRect = Paged != nullptr ? Paged->cursorRect(Bottom) : editor_->cursorRect(Bottom);
   const double Left = std::max(2, std::min(TopRect.left(), BottomRect.left()) - 10);
   const double Right = width() - 6;
   return QRectF(Left, TopRect.top() - 6, std::max(40.0, Right - Left),
