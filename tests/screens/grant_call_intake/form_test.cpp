@@ -6,6 +6,8 @@
 #include "core/theme.h"
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "screens/grant_call_intake/requirement_card.h"
+#include "core/stylesheet.h"
+#include "support/fonts.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "services/calls/extractor.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QMouseEvent>
 #include <QThread>
@@ -290,6 +293,59 @@ TEST_F(GrantCallFormTest, FilterChipsHaveRoomForTheirBoldText) {
     QFont Bold = Chip->font();
     Bold.setBold(true);
     EXPECT_GE(Chip->width(), QFontMetrics(Bold).horizontalAdvance(Chip->text()) + 24) << Chip->text().toStdString();
+  }
+}
+
+// Every chip of a card's top row (the category, each goal tag, the status) is drawn whole inside
+// the card and over no other, at the card widths the grid gives in a window 1400 or 1920 px wide
+// and in a narrow one: chips that do not fit beside each other go on to a further line.
+TEST_F(GrantCallFormTest, ACardsGoalTagsAndStatusAreWholeAtEveryWidth) {
+  test::register_dejavu_fonts();
+  struct ProgramLook {
+    ProgramLook() { qApp->setStyleSheet(stylesheet::app_stylesheet()); }
+    ~ProgramLook() { qApp->setStyleSheet(QString()); }
+  } Look;
+  auto Form = make_form();
+  Form->key_points_text_edit->setPlainText(
+      QStringLiteral("Applicants must provide safe drinking water and sanitation in girls' schools.\n"
+                     "Projects must build climate resilience for smallholder farmers facing hunger.\n"
+                     "Proposals must improve maternal health and reduce poverty in rural districts."));
+  fire_debounce(*Form);
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080), QSize(560, 900)}) {
+    const int Width = Size.width();
+    Form->resize(Size);
+    Form->show();
+    for (int Pass = 0; Pass < 3; ++Pass) QCoreApplication::processEvents();
+    int Tagged = 0;
+    for (QWidget* Each : Form->checklist_card_grid->cards()) {
+      auto* Card = qobject_cast<RequirementCard*>(Each);
+      ASSERT_NE(Card, nullptr);
+      if (!Card->sdg_tags.isEmpty()) ++Tagged;
+      std::vector<QLabel*> Chips{Card->category_label, Card->status_label};
+      for (QLabel* Label : Card->findChildren<QLabel*>()) {
+        if (Card->sdg_tags.contains(Label->text())) Chips.push_back(Label);
+      }
+      ASSERT_EQ(Chips.size(), std::size_t(Card->sdg_tags.size() + 2));
+      const QRect Inside = Card->contentsRect();
+      for (QLabel* Chip : Chips) {
+        const QRect Place(Chip->mapTo(Card, QPoint(0, 0)), Chip->size());
+        EXPECT_GE(Chip->width(), Chip->sizeHint().width()) << Width << " " << Chip->text().toStdString();
+        EXPECT_TRUE(Inside.contains(Place)) << Width << " " << Chip->text().toStdString();
+        for (QLabel* Other : Chips) {
+          if (Other != Chip) EXPECT_FALSE(Place.intersects(QRect(Other->mapTo(Card, QPoint(0, 0)), Other->size())))
+              << Width << " " << Chip->text().toStdString() << " over " << Other->text().toStdString();
+        }
+        EXPECT_LT(Place.bottom(), Card->text_label->mapTo(Card, QPoint(0, 0)).y()) << "above the point's text";
+      }
+      // The status keeps to the right edge, on whichever line it stands.
+      EXPECT_EQ(Card->status_label->mapTo(Card, QPoint(Card->status_label->width(), 0)).x(),
+                Card->text_label->mapTo(Card, QPoint(Card->text_label->width(), 0)).x())
+          << Width;
+    }
+    EXPECT_EQ(Tagged, 3) << Width;
+    if (Width < 1400) continue;
+    if (auto* Scroll = Form->findChild<QScrollArea*>()) Scroll->ensureWidgetVisible(Form->checklist_card_grid);
+    test::grab_for_review(*Form, QStringLiteral("intake_goal_tags_"), QString::number(Width));
   }
 }
 
