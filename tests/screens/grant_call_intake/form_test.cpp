@@ -44,6 +44,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QImage>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -468,6 +470,55 @@ TEST_F(GrantCallFormTest, AFileOverTheImportLimitIsRefusedUnread) {
                                                        "pictures, or split it, and import that.")});
   EXPECT_EQ(Form->import_status_label->text(), Status);
   EXPECT_FALSE(Form->last_raw_text().has_value());
+}
+
+// While a file is read the three intake buttons are disabled and look it: the sunken ground of a
+// disabled control, and none of their enabled ink left (the accent of Import and Paste, the muted
+// grey of Re-extract). Once the reading ends they look as before.
+TEST_F(GrantCallFormTest, TheIntakeButtonsLookDisabledWhileAFileIsRead) {
+  struct ProgramLook {
+    ProgramLook() { qApp->setStyleSheet(stylesheet::app_stylesheet()); }
+    ~ProgramLook() { qApp->setStyleSheet(QString()); }
+  } Look;
+  const QString File = write_file(QStringLiteral("call.docx"), "read by the stand-in");
+  auto IsReleased = std::make_shared<std::atomic<bool>>(false);
+  grant_call_form::set_text_reader([IsReleased](const QString&) {
+    test::poll_until([&IsReleased] { return IsReleased->load() || background::is_cancel_requested(); }, 5000);
+    return QStringLiteral("Applicants must be registered NGOs.");
+  });
+  auto Form = make_form();
+  Form->resize(1400, 900);
+  Form->show();
+  const auto looks_disabled = [](QPushButton* Button, const QColor& Ink) {
+    const QImage Picture = Button->grab().toImage();
+    const QColor Ground = Picture.pixelColor(5, Picture.height() / 2);
+    bool HasInk = false;
+    for (int Y = 0; Y < Picture.height(); ++Y) {
+      for (int X = 0; X < Picture.width(); ++X) {
+        const QColor P = Picture.pixelColor(X, Y);
+        HasInk = HasInk || std::abs(P.red() - Ink.red()) + std::abs(P.green() - Ink.green()) + std::abs(P.blue() - Ink.blue()) < 40;
+      }
+    }
+    return std::pair(Ground == QColor(ThemeManager::color(QStringLiteral("surface_sunken"))), !HasInk);
+  };
+  const std::pair<QPushButton*, const char*> Buttons[] = {
+      {Form->import_file_button, "accent"}, {Form->paste_button, "accent"}, {Form->reextract_button, "text_muted"}};
+  Answers->OpenPath = File;
+  Form->import_file_button->click();
+  ASSERT_TRUE(Form->is_reading_import());
+  for (const auto& [Button, Ink] : Buttons) {
+    EXPECT_FALSE(Button->isEnabled()) << Button->text().toStdString();
+    EXPECT_EQ(looks_disabled(Button, QColor(ThemeManager::color(QString::fromLatin1(Ink)))), std::pair(true, true))
+        << Button->text().toStdString();
+  }
+  test::grab_at_window_sizes(*Form, QStringLiteral("intake_reading_"));
+  *IsReleased = true;
+  ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
+  for (const auto& [Button, Ink] : Buttons) {
+    EXPECT_TRUE(Button->isEnabled());
+    EXPECT_EQ(looks_disabled(Button, QColor(ThemeManager::color(QString::fromLatin1(Ink)))), std::pair(false, false))
+        << Button->text().toStdString();
+  }
 }
 
 // The reading runs on a worker: the window goes on answering while a slow read runs, the reading
