@@ -193,6 +193,12 @@ QString format_date(const QDate& Value, const QString& DateFormatKey) {
   return dates::strftime(Value, Pattern);
 }
 
+bool uses_lakh_and_crore(const QString& CurrencyCode) {
+  static const QStringList Rupees{QStringLiteral("INR"), QStringLiteral("NPR"), QStringLiteral("PKR"),
+                                  QStringLiteral("LKR")};
+  return Rupees.contains(CurrencyCode);
+}
+
 const QStringList& currency_tokens() {
   static const QStringList Tokens = [] {
     QStringList Out;

@@ -60,6 +60,11 @@ std::optional<double> parse_number(const QString& Text, const QString& NumberFor
 // names whatever the system locale. An invalid date gives an empty text.
 QString format_date(const QDate& Value, const QString& DateFormatKey);
 
+// Whether amounts in CurrencyCode are written short in lakh and crore: the rupees of South Asia
+// (INR, NPR, PKR, LKR), whose writers count in lakh and crore. Every other currency, and no
+// currency, counts in thousands and millions. The code is matched exactly.
+bool uses_lakh_and_crore(const QString& CurrencyCode);
+
 // Every currency code and symbol of the territory table plus "Rs.", "INR", "US$" and "Rs", each
 // once, longest (in code points) first, so an alternation built from them tries "US$" before "$".
 const QStringList& currency_tokens();

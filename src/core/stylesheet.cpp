@@ -129,9 +129,14 @@ QString button_stylesheet() {
   Out += rule(QStringLiteral("QPushButton:hover"),
               {{"background-color", token("surface_alt")}, {"border-color", token("border_strong")}});
   Out += rule(QStringLiteral("QPushButton:pressed"), {{"background-color", token("surface_sunken")}});
-  Out += rule(QStringLiteral("QPushButton:disabled"),
-              {{"background-color", token("surface_sunken")}, {"color", token("text_disabled")}});
+  Out += disabled_button_rule();
   return Out;
+}
+
+QString disabled_button_rule(const QString& Selector) {
+  return rule(Selector + QStringLiteral(":disabled"), {{"background-color", token("surface_sunken")},
+                                                      {"color", token("text_disabled")},
+                                                      {"border-color", token("border")}});
 }
 
 QString text_input_stylesheet() {

@@ -44,6 +44,11 @@ QString app_stylesheet();
 QString chrome_stylesheet();
 // The quiet default look of a push button nobody styled.
 QString button_stylesheet();
+// The look of a disabled push button: the sunken ground and the disabled ink, edged like a plain
+// control, as "<Selector>:disabled {...}". The application's rule; a widget whose own sheet
+// colours its buttons ends that sheet with it too, since a widget's own sheet wins over every
+// application rule, the disabled one included.
+QString disabled_button_rule(const QString& Selector = QStringLiteral("QPushButton"));
 // Line edits and text edits, with a focus ring that does not move the text.
 QString text_input_stylesheet();
 // Combo boxes and every combo popup. Building it paints the combo arrow images as

@@ -295,7 +295,7 @@ void ProposalRepository::visit_latest_contents_by_grant_call_ids(
     const std::vector<std::int64_t>& GrantCallIds, const std::function<bool(const LinkedContent&)>& Wants,
     const std::function<void(const LinkedContent&, const QByteArray& ContentHtmlUtf8)>& Visit) const {
   if (GrantCallIds.empty()) return;
-  db::Connection Conn = store_access::open(DbPath);
+  db::Connection Conn = store_access::open_for_reading(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
   for (std::size_t Start = 0; Start < GrantCallIds.size(); Start += ID_SLICE) {
     std::vector<db::Value> Params;
@@ -443,7 +443,7 @@ std::vector<Proposal> ProposalRepository::list_headings(const QString& Organizat
 std::vector<Proposal> ProposalRepository::latest_headings(const QStringList& OrganizationIds, std::size_t Limit) const {
   std::vector<Proposal> Out;
   if (OrganizationIds.isEmpty() || Limit == 0) return Out;
-  db::Connection Conn = store_access::open(DbPath);
+  db::Connection Conn = store_access::open_for_reading(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
   // Within one organisation the index holds exactly the listing's order (UpdatedAt newest first,
   // then the row id), so each organisation costs the rows it returns and no others.

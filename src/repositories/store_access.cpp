@@ -2,9 +2,44 @@
 
 #include "repositories/db_location.h"
 
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
 namespace qz::store_access {
+namespace {
+
+// The store's connection failed because the database's folder refuses the files SQLite keeps
+// beside it, while the file itself is there to be read.
+bool is_refused_by_folder(const db::DbError& Error, const QString& DbPath) {
+  return Error.primary_code() == SQLITE_CANTOPEN && QFileInfo(DbPath).isFile() && QFileInfo(DbPath).isReadable() &&
+         db_location::folder_write_refusal(DbPath) != 0;
+}
+
+// The file as an SQLite file name that reads it without locks or side files: its path written
+// as a URI (every character SQLite would read as a parameter or an escape encoded), asking for
+// the file to be taken as unchanging, which holds while its folder takes no new file.
+QString unchanging_file_name(const QString& DbPath) {
+  return QUrl::fromLocalFile(QFileInfo(DbPath).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+         QStringLiteral("?immutable=1");
+}
+
+}  // namespace
 
 db::Connection open(const QString& DbPath) { return db::Connection(DbPath); }
+
+db::Connection open_for_reading(const QString& DbPath) {
+  try {
+    return open(DbPath);
+  } catch (const db::DbError& Error) {
+    if (!is_refused_by_folder(Error, DbPath)) throw;
+  }
+  db::OpenOptions Options;
+  Options.ReadOnly = true;
+  Options.CreateIfMissing = false;
+  return db::Connection(unchanging_file_name(DbPath), Options);
+}
 
 db::Value text_value(const QString& Text) { return Text.isNull() ? db::Value(QStringLiteral("")) : db::Value(Text); }
 
@@ -22,8 +57,12 @@ std::optional<std::int64_t> added_integer(const db::Statement& Row, const QStrin
 
 QString prepare_store(const std::optional<QString>& Path, void (*CreateSchema)(db::Connection&)) {
   QString DbPath = db_location::store_path(Path);
-  db::Connection Conn = open(DbPath);
-  CreateSchema(Conn);
+  try {
+    db::Connection Conn = open(DbPath);
+    CreateSchema(Conn);
+  } catch (const db::DbError& Error) {
+    if (!is_refused_by_folder(Error, DbPath)) throw;
+  }
   return DbPath;
 }
 

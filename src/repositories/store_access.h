@@ -18,6 +18,11 @@ namespace qz::store_access {
 // A store's connection: foreign keys on, WAL mode, a wait for a busy file (db::OpenOptions).
 db::Connection open(const QString& DbPath);
 
+// A connection that only reads. It is a store's connection, except when the database's folder
+// takes no new file: then the store's connection cannot open (WAL mode needs its -wal and -shm
+// files even to read), nobody can change the file, and it is read as it stands.
+db::Connection open_for_reading(const QString& DbPath);
+
 // A text the record holds, bound as text: never NULL, also for a null QString.
 db::Value text_value(const QString& Text);
 // A flag as the stores keep it: 1 or 0.
@@ -30,7 +35,7 @@ std::optional<std::int64_t> added_integer(const db::Statement& Row, const QStrin
 // Runs OnRows on the statement Sql prepared with Params bound, in one read transaction.
 template <class Fn>
 auto with_rows(const QString& DbPath, const QString& Sql, const std::vector<db::Value>& Params, Fn OnRows) {
-  db::Connection Conn = open(DbPath);
+  db::Connection Conn = open_for_reading(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
   auto Rows = Conn.prepare(Sql);
   Rows.bind_all(Params);
@@ -114,7 +119,9 @@ std::int64_t insert_or_update(const QString& DbPath, const std::optional<std::in
 }
 
 // The database path a store works on (db_location::store_path), after CreateSchema has created
-// the store's tables or brought them up to date on one connection.
+// the store's tables or brought them up to date on one connection. A database whose folder takes
+// no new file cannot be changed, so it keeps the tables it has: the store reads them, and a write
+// fails with the reason.
 QString prepare_store(const std::optional<QString>& Path, void (*CreateSchema)(db::Connection&));
 
 }  // namespace qz::store_access

@@ -528,8 +528,28 @@ QString casefold(const QString& Text) {
   return Out;
 }
 
+QString plural(const QString& Noun) {
+  if (Noun.isEmpty()) return Noun;
+  const QChar Last = Noun.back();
+  const bool IsUpper = Last.isUpper();
+  const QString Lower = Noun.right(2).toLower();
+  const auto ending = [IsUpper](const char* Text) {
+    const QString End = QString::fromLatin1(Text);
+    return IsUpper ? End.toUpper() : End;
+  };
+  if (Lower.endsWith(u'y') && Lower.size() == 2 && Lower[0].isLetter() &&
+      !QStringLiteral("aeiou").contains(Lower[0])) {
+    return Noun.left(Noun.size() - 1) + ending("ies");
+  }
+  if (Lower.endsWith(u's') || Lower.endsWith(u'x') || Lower.endsWith(u'z') || Lower == QLatin1String("ch") ||
+      Lower == QLatin1String("sh")) {
+    return Noun + ending("es");
+  }
+  return Noun + ending("s");
+}
+
 QString count_of(long long Count, const QString& One, const QString& Many) {
-  const QString Noun = Count == 1 ? One : (Many.isEmpty() ? One + u's' : Many);
+  const QString Noun = Count == 1 ? One : (Many.isEmpty() ? plural(One) : Many);
   return QString::number(Count) + u' ' + Noun;
 }
 

@@ -80,9 +80,16 @@ inline int word_count(const QString& Text) { return int(split(Text).size()); }
 // True when Text holds nothing but white space (the white space strip() removes).
 bool is_blank(const QString& Text);
 
+// The regular English plural of a noun (or of the last word of a phrase): a "y" after a
+// consonant becomes "ies" ("Locality", "Localities"), a noun ending in "s", "x", "z", "ch" or "sh"
+// takes "es" ("Parish", "Parishes"), every other noun "s" ("District", "Districts"; "Day",
+// "Days"). The ending keeps the case of the last letter ("CITY", "CITIES"). Irregular plurals are
+// the caller's to give.
+QString plural(const QString& Noun);
+
 // A count and its noun as a person reads it: "1 milestone", "0 milestones", "2 milestones". One
-// takes the singular; every other count, zero and negatives included, the plural, which is the
-// singular with "s" unless Many gives another ("1 success story", "2 success stories").
+// takes the singular; every other count, zero and negatives included, the plural, which is
+// plural(One) unless Many gives another ("1 success story", "2 success stories").
 QString count_of(long long Count, const QString& One, const QString& Many = {});
 
 }  // namespace qz::text

@@ -41,6 +41,11 @@ FlowLayout::FlowLayout(QWidget* Parent, const QMargins& Margins, int ItemSpacing
   setContentsMargins(Margins);
 }
 
+void FlowLayout::set_last_item_right_aligned_alone(bool IsAlone) {
+  is_last_item_right_aligned_alone_ = IsAlone;
+  invalidate();
+}
+
 FlowLayout::~FlowLayout() {
   while (!items_.isEmpty()) delete items_.takeLast();
 }
@@ -136,7 +141,7 @@ int FlowLayout::lay_out(const QRect& Rect, bool IsTestOnly) const {
     } else {
       if (ToolbarGroup* Group = group_of(Item)) Group->set_is_row_start(IsRowStart);
       int PlacedX = X;
-      if (is_last_item_right_aligned_ && Item == LastItem && !IsRowStart) {
+      if (is_last_item_right_aligned_ && Item == LastItem && (!IsRowStart || is_last_item_right_aligned_alone_)) {
         PlacedX = std::max(X, Effective.right() + 1 - Hint.width());
       }
       Item->setGeometry(QRect(QPoint(PlacedX, Y), Hint));

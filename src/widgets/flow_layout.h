@@ -55,6 +55,9 @@ class FlowLayout : public QLayout {
   QSize sizeHint() const override;
   // The widest single item plus the margins, never the sum.
   QSize minimumSize() const override;
+  // With the last item right-aligned: whether it keeps to the right edge on a row of its own
+  // too (a status beside tags), not only beside other items (a toolbar's last group).
+  void set_last_item_right_aligned_alone(bool IsAlone);
 
  private:
   // Places (or, with IsTestOnly, only measures) the visible items in Rect and returns the
@@ -65,6 +68,7 @@ class FlowLayout : public QLayout {
   int item_spacing_;
   int row_spacing_;
   bool is_last_item_right_aligned_;
+  bool is_last_item_right_aligned_alone_ = false;
 };
 
 // Preferred horizontally, Minimum vertically, height-for-width on: the widget that carries a

@@ -202,13 +202,25 @@ void TabBarInteractionPolicy::apply(QWidget* Widget) const {
   if (Extra <= 0) return;
   Bar->setProperty(TAB_BOLD_WIDTH_RESERVED_PROPERTY, true);
   // Each side of the tab takes half the reserve, rounded up. The style sheet draws a label inside
-  // the tab less its padding, so the hovered tab, sized while regular, goes back to the common
-  // padding: its bold label gets the reserve instead of being cut at both ends.
+  // the tab less its padding, so a bold tab, sized while regular, goes back to the common padding:
+  // its bold label gets the reserve instead of being cut at both ends. The application's sheet
+  // draws the selected tab bold as well as the hovered one, so both take it, whatever the pointer
+  // does.
   const QString Padding = QString::number(TAB_SIDE_PADDING_PX + (Extra + 1) / 2);
   const QString Common = QString::number(TAB_SIDE_PADDING_PX);
+  const QString Bold = QStringLiteral("{padding-left:") + Common + QStringLiteral("px; padding-right:") + Common +
+                       QStringLiteral("px;}");
   Bar->setStyleSheet(QStringLiteral("QTabBar::tab{padding-left:") + Padding + QStringLiteral("px; padding-right:") + Padding +
-                     QStringLiteral("px;}QTabBar::tab:hover{padding-left:") + Common + QStringLiteral("px; padding-right:") +
-                     Common + QStringLiteral("px;}"));
+                     QStringLiteral("px;}QTabBar::tab:hover") + Bold + QStringLiteral("QTabBar::tab:selected") + Bold);
+  // A bar lays its tabs out again on a change of the current tab only when the new one's size
+  // differs from its place; the tab left would keep the bold tab's room, too narrow for its
+  // regular label with the wider padding. Each change measures every tab again, as a change of
+  // font does.
+  qz::connect(Bar, &QTabBar::currentChanged, Bar, [Bar] {
+        QEvent Remeasure(QEvent::FontChange);
+        QCoreApplication::sendEvent(Bar, &Remeasure);
+      },
+      QStringLiteral("tab_bar_remeasure"));
 }
 
 bool ItemViewInteractionPolicy::matches(QWidget* Widget) const {

@@ -40,7 +40,7 @@ TEST(StylesheetTest, FragmentsHoldTheirRulesInOrder) {
        "padding:5px 12px;}"
        "QPushButton:hover {background-color:@surface_alt;border-color:@border_strong;}"
        "QPushButton:pressed {background-color:@surface_sunken;}"
-       "QPushButton:disabled {background-color:@surface_sunken;color:@text_disabled;}"},
+       "QPushButton:disabled {background-color:@surface_sunken;color:@text_disabled;border-color:@border;}"},
       {"text input", stylesheet::text_input_stylesheet,
        "QLineEdit, QTextEdit, QPlainTextEdit {background-color:@surface;color:@text;"
        "border:1px solid @border_input;border-radius:8px;padding:4px 8px;}"

@@ -11,8 +11,10 @@
 #include "core/db.h"
 #include "migrations/schema_fixtures.h"
 #include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/schema_sql.h"
+#include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
 namespace qz {
@@ -106,6 +108,53 @@ TEST_F(StoreSchemaTest, DeletingABudgetOrTemplateTakesItsLinesAndCategories) {
   // A line of no budget is refused rather than left behind.
   EXPECT_THROW(Conn.exec(QStringLiteral("INSERT INTO proposal_budget_lines (BudgetId, Name) VALUES (99, 'x')")),
                db::DbError);
+}
+
+// A folder that takes no new file refuses the -wal and -shm files SQLite keeps beside the
+// database, so nothing can change the file: the stores read it as it stands and every write
+// fails, naming the file. The folder's name holds what an SQLite file name would read as
+// parameters and escapes.
+TEST_F(StoreSchemaTest, AStoreInAFolderThatTakesNoFileReadsItAndRefusesWrites) {
+  const QString Folder = path(QStringLiteral("data ?mode=memory&immutable=0#x%41"));
+  ASSERT_TRUE(QDir().mkpath(Folder));
+  const QString Db = QDir(Folder).filePath(QStringLiteral("app.db"));
+  GrantCall Call;
+  Call.Title = QStringLiteral("Water");
+  const std::int64_t CallId = GrantCallRepository(Db).save(Call);
+  Proposal Item;
+  Item.Title = QStringLiteral("Wells");
+  Item.GrantCallId = CallId;
+  Item.ContentHtml = QStringLiteral("<p>text</p>");
+  ProposalRepository(Db).save(Item);
+  NGOProfile Profile;
+  Profile.NGOName = QStringLiteral("Asha");
+  NGOProfileRepository(Db).save(Profile);
+  const QStringList Before = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+
+  test::LockedFolder Lock(Folder);
+  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+  const ProposalRepository Proposals(Db);
+  ASSERT_EQ(GrantCallRepository(Db).list_all().size(), 1u);
+  EXPECT_EQ(GrantCallRepository(Db).list_all().front().Title, QStringLiteral("Water"));
+  EXPECT_EQ(NGOProfileRepository(Db).list_all().size(), 1u);
+  const std::vector<Proposal> Headings = Proposals.latest_headings({QStringLiteral("default")}, 5);
+  ASSERT_EQ(Headings.size(), 1u);
+  EXPECT_EQ(Headings.front().Title, QStringLiteral("Wells"));
+  QStringList Visited;
+  Proposals.visit_latest_contents_by_grant_call_ids(
+      {CallId}, [](const ProposalRepository::LinkedContent&) { return true; },
+      [&](const ProposalRepository::LinkedContent&, const QByteArray& Content) { Visited << QString::fromUtf8(Content); });
+  EXPECT_EQ(Visited, QStringList{QStringLiteral("<p>text</p>")});
+
+  try {
+    GrantCallRepository(Db).save(Call);
+    ADD_FAILURE() << "a write into a folder that takes no file succeeded";
+  } catch (const db::DbError& Error) {
+    EXPECT_EQ(Error.path(), Db);
+  }
+  Lock.unlock();
+  EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), Before);
+  EXPECT_EQ(GrantCallRepository(Db).list_all().size(), 1u);
 }
 
 }  // namespace

@@ -288,6 +288,15 @@ TEST(TextTest, ParseDecimalIsStrict) {
 namespace qz {
 namespace {
 
+TEST(TextTest, PluralFollowsTheRegularEnglishEndings) {
+  const std::vector<std::pair<const char*, const char*>> Cases{
+      {"Locality", "Localities"}, {"County", "Counties"},   {"CITY", "CITIES"},     {"Day", "Days"},
+      {"Survey", "Surveys"},      {"District", "Districts"}, {"Village", "Villages"}, {"Area", "Areas"},
+      {"Parish", "Parishes"},     {"Church", "Churches"},   {"Box", "Boxes"},       {"Bus", "Buses"},
+      {"y", "ys"},                {"", ""},                 {"open call", "open calls"}};
+  for (const auto& [One, Many] : Cases) EXPECT_EQ(text::plural(QString::fromUtf8(One)), QString::fromUtf8(Many)) << One;
+}
+
 TEST(TextTest, CountOfTakesTheSingularForOneOnly) {
   struct Case {
     long long Count;
@@ -299,7 +308,8 @@ TEST(TextTest, CountOfTakesTheSingularForOneOnly) {
                                          {1, "success story", "success stories", "1 success story"},
                                          {12, "success story", "success stories", "12 success stories"},
                                          {-1, "proposal", "", "-1 proposals"},
-                                         {1000000, "village", "", "1000000 villages"}}) {
+                                         {1000000, "village", "", "1000000 villages"},
+                                         {3, "category", "", "3 categories"}}) {
     EXPECT_EQ(text::count_of(C.Count, QString::fromUtf8(C.One), QString::fromUtf8(C.Many)), QString::fromUtf8(C.Expected))
         << C.Count << " " << C.One;
   }

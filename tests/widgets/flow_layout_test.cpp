@@ -116,6 +116,21 @@ TEST(FlowLayout, ZeroWidthFirstItemLeavesTheSecondAtTheRowStart) {
   EXPECT_EQ(Second->pos(), QPoint(8, 4));
 }
 
+// A right-aligned last item that wraps onto a row of its own starts that row, unless it is asked
+// to keep to the right edge alone too.
+TEST(FlowLayout, ALastItemAloneOnItsRowKeepsToTheRightOnlyWhenAsked) {
+  for (const bool IsAlone : {false, true}) {
+    Bar B(widgets::DEFAULT_BAR_MARGINS, widgets::DEFAULT_ITEM_SPACING, widgets::DEFAULT_ROW_SPACING, true);
+    B.Layout->set_last_item_right_aligned_alone(IsAlone);
+    B.add(150, 20);
+    QWidget* Last = B.add(100, 20);
+    B.place(400);
+    EXPECT_EQ(Last->pos(), QPoint(400 - 8 - 100, 4)) << "beside another item: right " << IsAlone;
+    B.place(200);
+    EXPECT_EQ(Last->pos(), QPoint(IsAlone ? 200 - 8 - 100 : 8, 28)) << IsAlone;
+  }
+}
+
 TEST(FlowLayout, OutOfRangeIndicesGiveNullAndTakeAtHandsTheItemBack) {
   Bar B;
   QWidget* First = B.add(10, 10);

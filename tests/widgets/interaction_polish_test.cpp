@@ -1,7 +1,9 @@
 #include "widgets/interaction_polish.h"
 
 #include "core/qt_connect.h"
+#include "core/font_manager.h"
 #include "core/stylesheet.h"
+#include "support/fonts.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "widgets/hover_bold_tab_widget.h"
 #include "widgets/searchable_combo_box.h"
@@ -19,11 +21,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <optional>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -258,7 +262,8 @@ TEST_F(InteractionPolicyTest, PlainTabBarsGetSidePaddingForTheirWidestBoldTab) {
     Bar.show();
     const QString Padding = QString::number(Case.Padding);
     EXPECT_EQ(Bar.styleSheet(), "QTabBar::tab{padding-left:" + Padding + "px; padding-right:" + Padding +
-                                    "px;}QTabBar::tab:hover{padding-left:14px; padding-right:14px;}")
+                                    "px;}QTabBar::tab:hover{padding-left:14px; padding-right:14px;}"
+                                    "QTabBar::tab:selected{padding-left:14px; padding-right:14px;}")
         << Case.Delta;
     EXPECT_TRUE(marked(Bar, TAB_BOLD_WIDTH_RESERVED_PROPERTY));
     EXPECT_TRUE(has_hand(Bar));
@@ -290,6 +295,69 @@ TEST_F(InteractionPolicyTest, PlainTabBarsGetSidePaddingForTheirWidestBoldTab) {
     EXPECT_TRUE(has_hand(*Bar));
     EXPECT_EQ(Bar->styleSheet(), Sheet);
     EXPECT_FALSE(marked(*Bar, TAB_BOLD_WIDTH_RESERVED_PROPERTY));
+  }
+}
+
+// A bar whose tabs can be measured in a state of the test's choosing.
+class ProbeTabBar : public QTabBar {
+ public:
+  using QTabBar::initStyleOption;
+};
+
+// The program's sheet draws the selected tab bold, as a hovered one. The room a selected tab gets
+// must not depend on the pointer: a tab chosen with the pointer on it would otherwise be placed
+// for the hovered padding and, once the pointer leaves, lose a letter of its bold label at each
+// end. Measured as the style sizes a tab in each state, so the check does not hang on how a
+// platform reports hovering.
+TEST_F(InteractionPolicyTest, ASelectedTabTakesTheSameRoomWithThePointerOnItOrNot) {
+  test::register_dejavu_fonts();
+  struct ProgramLook {
+    ProgramLook() {
+      qApp->setStyleSheet(stylesheet::app_stylesheet());
+      QApplication::setFont(FontManager::create_default_font());
+    }
+    ~ProgramLook() {
+      qApp->setStyleSheet(QString());
+      QApplication::setFont(QFont());
+    }
+  } Look;
+  for (const char* Text : {"Use recovery code", "Donor Reqs (5/7)", "Budget"}) {
+    ProbeTabBar Bar;
+    Bar.addTab(QStringLiteral("Email a code"));
+    Bar.addTab(QString::fromUtf8(Text));
+    Bar.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(marked(Bar, TAB_BOLD_WIDTH_RESERVED_PROPERTY)) << Text;
+    const auto size_in = [&Bar](QStyle::State State) {
+      QStyleOptionTab Option;
+      Bar.initStyleOption(&Option, 1);
+      Option.state = (Option.state & ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus)) | State;
+      const QFontMetrics Metrics(Bar.font());
+      const QSize Contents(Metrics.size(Qt::TextShowMnemonic, Option.text).width(), Metrics.height());
+      return Bar.style()->sizeFromContents(QStyle::CT_TabBarTab, &Option, Contents, &Bar);
+    };
+    const QSize Plain = size_in({});
+    const QSize Hovered = size_in(QStyle::State_MouseOver);
+    const QSize Selected = size_in(QStyle::State_Selected);
+    EXPECT_EQ(Selected, size_in(QStyle::State_Selected | QStyle::State_MouseOver)) << Text;
+    EXPECT_EQ(Selected.width(), Hovered.width()) << Text << ": bold the same way, so as wide";
+    // Choosing a tab never asks for more room than it had.
+    EXPECT_LE(Selected.width(), Plain.width()) << Text;
+    // Whichever tab is chosen, each tab stands where a fresh layout of the bar puts it: the one
+    // left is measured again too, also when the one chosen happens to fit its place already.
+    const auto places = [&Bar] {
+      std::vector<QRect> Rects;
+      for (int Index = 0; Index < Bar.count(); ++Index) Rects.push_back(Bar.tabRect(Index));
+      return Rects;
+    };
+    for (const int Current : {1, 0, 1}) {
+      Bar.setCurrentIndex(Current);
+      QApplication::processEvents();
+      const std::vector<QRect> Kept = places();
+      QEvent Remeasure(QEvent::FontChange);
+      QApplication::sendEvent(&Bar, &Remeasure);
+      EXPECT_EQ(Kept, places()) << Text << " with tab " << Current << " chosen";
+    }
   }
 }
 

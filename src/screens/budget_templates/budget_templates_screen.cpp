@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -375,6 +376,9 @@ void BudgetTemplatesScreen::append_category_row(const BudgetTemplateCategory& Ca
   Editor->setAccessibleName(QStringLiteral("Default percentage for ") +
                             (Category.Name.isEmpty() ? QStringLiteral("new category") : Category.Name));
   qz::connect(Editor, &QDoubleSpinBox::valueChanged, this, [this] { refresh_total_label(); });
+  // Reached from the keyboard (Tab out of the name cell moves the focus here), the share typed
+  // replaces the one shown, as in any cell the keyboard enters.
+  Editor->installEventFilter(this);
   category_table->setCellWidget(Row, COLUMN_PERCENT, Editor);
   auto* Lock = new QTableWidgetItem();
   Lock->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -447,7 +451,11 @@ void BudgetTemplatesScreen::on_add_category() {
     New.Name = QStringLiteral("New category");
     append_category_row(New);
   }
-  category_table->editItem(category_table->item(category_table->rowCount() - 1, COLUMN_CATEGORY));
+  // The cell edited is the current one: Tab goes on from the current cell, to the share of this
+  // row, and with no current cell the view would start again at the first name.
+  const int Row = category_table->rowCount() - 1;
+  category_table->setCurrentCell(Row, COLUMN_CATEGORY);
+  category_table->editItem(category_table->item(Row, COLUMN_CATEGORY));
   refresh_total_label();
 }
 
@@ -470,6 +478,9 @@ bool BudgetTemplatesScreen::eventFilter(QObject* Watched, QEvent* Event) {
       apply_column_layout();
     } else if (Event->type() == QEvent::Show && Watched == category_table) {
       QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("fitting budget columns"), [this] { apply_column_layout(); }); });
+    } else if (Event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(Event)->reason() != Qt::MouseFocusReason) {
+      // A click places the cursor where it lands; any other way in selects the share.
+      if (auto* Share = qobject_cast<QDoubleSpinBox*>(Watched)) Share->selectAll();
     }
   });
   return QWidget::eventFilter(Watched, Event);

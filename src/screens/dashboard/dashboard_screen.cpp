@@ -13,6 +13,7 @@
 #include "utils/text.h"
 #include "widgets/flow_layout.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -160,7 +161,29 @@ void DashboardScreen::refresh() {
     show_unreadable_store();
     throw;
   }
+  // The database was read even so when its folder takes no new file (the stores read such a file
+  // as it stands); that nothing can be saved there is said on the screen and logged once, not at
+  // every show.
+  if (const std::optional<QString> Notice = unwritable_folder_notice()) {
+    if (*Notice != logged_notice_) log_exception(QStringLiteral("the dashboard's refresh"), *Notice + QLatin1Char('\n'));
+    logged_notice_ = *Notice;
+    store_error_label->setText(*Notice);
+    store_error_label->show();
+    return;
+  }
+  logged_notice_.clear();
   store_error_label->hide();
+}
+
+std::optional<QString> DashboardScreen::unwritable_folder_notice() const {
+  // The path as the gather took it, without making any folder for it.
+  const QString DbPath = db_path_ && !db_path_->isEmpty() ? *db_path_ : db_location::preferences_db_path();
+  const int Refusal = QFileInfo(DbPath).isFile() ? db_location::folder_write_refusal(DbPath) : 0;
+  if (Refusal == 0) return std::nullopt;
+  return os_failure_message(QStringLiteral("Quillora cannot save changes in the folder"),
+                            QFileInfo(DbPath).absolutePath(), Refusal,
+                            QStringLiteral("The dashboard shows what the database holds; press Refresh once the "
+                                           "folder can be written again."));
 }
 
 void DashboardScreen::show_unreadable_store() {

@@ -56,7 +56,8 @@ class DashboardScreen : public QWidget {
   CompletenessCard* completeness_card = nullptr;
   ComplianceCard* compliance_card = nullptr;
   RecentProposalsCard* recent_proposals_card = nullptr;
-  // Says that the database could not be read; hidden while the last refresh succeeded.
+  // Says that the database could not be read, or that its folder takes no change; hidden while
+  // neither holds.
   QLabel* store_error_label = nullptr;
 
  Q_SIGNALS:
@@ -77,6 +78,8 @@ class DashboardScreen : public QWidget {
   QHBoxLayout* build_hero_and_strip();
   void render(const DashboardMetrics& Metrics);
   void show_unreadable_store();
+  // What to say while the database's folder takes no new file; nothing while it takes them.
+  std::optional<QString> unwritable_folder_notice() const;
   void gather_and_render();
   static QString subtitle_for(const DashboardMetrics& Metrics);
   void render_tiles(const std::vector<OrganizationSummary>& Tiles);
@@ -87,6 +90,8 @@ class DashboardScreen : public QWidget {
   QString organization_id_;
   std::optional<DashboardMetrics> metrics_;
   bool has_refreshed_ = false;
+  // The last notice written to the log: a notice the shows repeat is logged once.
+  QString logged_notice_;
   QVBoxLayout* content_layout_ = nullptr;
   QLabel* title_label_ = nullptr;
   QLabel* subtitle_label_ = nullptr;

@@ -5,9 +5,9 @@
 #include "core/theme.h"
 #include "services/calls/eligibility_check.h"
 #include "services/calls/sdg_mapping.h"
+#include "widgets/flow_layout.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -52,8 +52,12 @@ RequirementCard::RequirementCard(const QString& Key, const QString& Text, const 
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(16, 14, 16, 14);
   Layout->setSpacing(8);
-  auto* TopRow = new QHBoxLayout;
-  TopRow->setSpacing(6);
+  // One wrapping row: the category, the goal tags, and the status chip at the right edge. A card
+  // the grid makes narrower than the chips side by side takes them on further lines, whole.
+  top_row_ = new QWidget;
+  widgets::apply_flow_size_policy(top_row_);
+  auto* TopRow = new widgets::FlowLayout(top_row_, QMargins(), 6, 4, true);
+  TopRow->set_last_item_right_aligned_alone(true);
   category_label = new QLabel(Category);
   category_label->setTextFormat(Qt::PlainText);
   category_label->setFont(FontManager::create_font(QStringLiteral("small"), true));
@@ -71,11 +75,10 @@ RequirementCard::RequirementCard(const QString& Key, const QString& Text, const 
                             QStringLiteral("; border:none; border-radius:9px; padding:1px 7px;"));
     TopRow->addWidget(TagLabel);
   }
-  TopRow->addStretch(1);
   status_label = new QLabel;
   status_label->setFont(FontManager::create_font(QStringLiteral("small"), true));
   TopRow->addWidget(status_label);
-  Layout->addLayout(TopRow);
+  Layout->addWidget(top_row_);
   text_label = new QLabel(Text);
   text_label->setWordWrap(true);
   text_label->setTextFormat(Qt::PlainText);
@@ -100,9 +103,9 @@ RequirementCard::RequirementCard(const QString& Key, const QString& Text, const 
 void RequirementCard::resizeEvent(QResizeEvent* Event) {
   QFrame::resizeEvent(Event);
   guarded(QStringLiteral("RequirementCard::resizeEvent"), [this] {
-    for (QLabel* Label : {text_label, reason_label}) {
-      const int Needed = Label->heightForWidth(Label->width());
-      if (Needed > 0 && Label->minimumHeight() != Needed) Label->setMinimumHeight(Needed);
+    for (QWidget* Wrapped : std::initializer_list<QWidget*>{top_row_, text_label, reason_label}) {
+      const int Needed = Wrapped->heightForWidth(Wrapped->width());
+      if (Needed > 0 && Wrapped->minimumHeight() != Needed) Wrapped->setMinimumHeight(Needed);
     }
   });
 }

@@ -70,6 +70,8 @@ class RequirementCard : public QFrame {
   void on_confirm_toggled(bool IsChecked);
   void apply_state(bool IsConfirmed);
 
+  // Holds the category, the goal tags and the status chip.
+  QWidget* top_row_ = nullptr;
   QString key_;
   QString status_;
   QString reason_;

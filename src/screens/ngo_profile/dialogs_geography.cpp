@@ -66,7 +66,7 @@ GeographyDialog::GeographyDialog(const NGOProfile& Profile, QWidget* Parent)
   DistrictRow->addWidget(add_district_button);
   DistrictLayout->addLayout(DistrictRow);
   DistrictLayout->addWidget(districts_chip_field);
-  form_layout->addWidget(labeled(Level2 + QStringLiteral("s operated in"), DistrictBox));
+  form_layout->addWidget(labeled(text::plural(Level2) + QStringLiteral(" operated in"), DistrictBox));
 
   villages_chip_field = new ChipField(QStringLiteral("Add ") + Level3.toLower() + QStringLiteral("…"));
   villages_chip_field->set_values(Profile.Villages);
@@ -78,7 +78,7 @@ GeographyDialog::GeographyDialog(const NGOProfile& Profile, QWidget* Parent)
   VillageLayout->addWidget(paste_villages_button);
   qz::connect(paste_villages_button, &QPushButton::clicked, this, [this] { on_paste_villages_clicked(); },
               QStringLiteral("GeographyDialog.paste_villages"));
-  form_layout->addWidget(labeled(Level3 + QStringLiteral("s / towns covered"), VillageBox));
+  form_layout->addWidget(labeled(text::plural(Level3) + QStringLiteral(" / towns covered"), VillageBox));
 
   aspirational_checkbox =
       new QCheckBox(Region.PriorityDistrictLabel + QStringLiteral(" — auto-highlighted when a donor prefers them"), this);

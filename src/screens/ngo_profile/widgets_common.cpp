@@ -73,6 +73,13 @@ QString button_style_sheet(const QString& Kind, const QString& Selector) {
                 .arg(LINK_FOCUS_RADIUS_PX) +
             focus_rule("focus_ring", QStringLiteral("0px 2px"));
   }
+  // A disabled button looks disabled whatever its kind; the disabled kind is that look already,
+  // and a link keeps its bare ground.
+  if (Kind == QLatin1String("link")) {
+    Sheet += QStringLiteral("QPushButton:disabled{color:%1;}").arg(colour("text_disabled"));
+  } else if (!Sheet.isEmpty() && Kind != QLatin1String("disabled")) {
+    Sheet += stylesheet::disabled_button_rule();
+  }
   if (Selector != QLatin1String("QPushButton")) Sheet.replace(QStringLiteral("QPushButton"), Selector);
   return Sheet;
 }

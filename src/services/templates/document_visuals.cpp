@@ -176,15 +176,24 @@ std::optional<VisualSpec> build_visual_spec(const QString& Kind, std::int64_t Se
     return spec(Kind, Seed, Rows.mid(std::max<qsizetype>(0, Rows.size() - 5)));
   }
   if (Kind == pt::VISUAL_DONUT) {
+    // The amounts are in the budget's currency, or the call's when its ceiling gives the sample.
     const QList<QStringList> Rows = budget_rows(Budget);
-    if (!Rows.isEmpty()) return spec(Kind, Seed, Rows, u8("Budget breakdown"));
+    if (!Rows.isEmpty()) {
+      VisualSpec Donut = spec(Kind, Seed, Rows, u8("Budget breakdown"));
+      Donut.CurrencyCode = Budget->CurrencyCode;
+      return Donut;
+    }
     double Total = 1000000;
+    QString Currency;
     if (GrantCall_ != nullptr && GrantCall_->MaxFundingAmount && *GrantCall_->MaxFundingAmount != 0) {
       Total = *GrantCall_->MaxFundingAmount;
+      Currency = GrantCall_->MaxFundingCurrency;
     }
     QList<QStringList> Sample;
     for (const auto& [Name, Percent] : SAMPLE_BUDGET_SHARES()) Sample.append({Name, amount_text(Total * Percent / 100)});
-    return spec(Kind, Seed, Sample, u8("Budget breakdown"), {}, true);
+    VisualSpec Donut = spec(Kind, Seed, Sample, u8("Budget breakdown"), {}, true);
+    Donut.CurrencyCode = Currency;
+    return Donut;
   }
   if (Kind == pt::VISUAL_RESULTS_CHAIN) {
     QList<QStringList> Rows;

@@ -3,6 +3,7 @@
 
 #include "services/visuals/detail.h"
 
+#include "core/locale_service.h"
 #include "models/proposal.h"
 #include "utils/numbers.h"
 
@@ -69,14 +70,24 @@ double nice_ceiling(double Value) {
   return 10.0 * Magnitude;
 }
 
-QString short_number(double Value) {
-  if (Value >= 10'000'000) return unit_label(Value, 10'000'000, QStringLiteral("Cr"));
-  if (Value >= 100'000) return unit_label(Value, 100'000, QStringLiteral("L"));
+ShortScale short_scale_for(const VisualSpec& Spec) {
+  const QString Currency = Spec.CurrencyCode.isEmpty() ? LocaleService::instance().currency_code() : Spec.CurrencyCode;
+  return locale_service::uses_lakh_and_crore(Currency) ? ShortScale::LakhCrore : ShortScale::Millions;
+}
+
+QString short_number(double Value, ShortScale Scale) {
+  if (Scale == ShortScale::LakhCrore) {
+    if (Value >= 10'000'000) return unit_label(Value, 10'000'000, QStringLiteral("Cr"));
+    if (Value >= 100'000) return unit_label(Value, 100'000, QStringLiteral("L"));
+  } else if (Value >= 1'000'000) {
+    return unit_label(Value, 1'000'000, QStringLiteral("M"));
+  }
   if (Value >= 1'000) return unit_label(Value, 1'000, QStringLiteral("k"));
   return numbers::format_g(Value, 6);
 }
 
-double axis(QPainter& Painter, const QRectF& Plot, double MaxValue, const ThemeDefinition& Theme, const QString& Unit) {
+double axis(QPainter& Painter, const QRectF& Plot, double MaxValue, const ThemeDefinition& Theme, ShortScale Scale,
+            const QString& Unit) {
   const double Top = nice_ceiling(MaxValue);
   Painter.setFont(font(Theme, 7.5));
   for (int Step = 0; Step <= 4; ++Step) {
@@ -86,7 +97,7 @@ double axis(QPainter& Painter, const QRectF& Plot, double MaxValue, const ThemeD
     Painter.drawLine(QPointF(Plot.left(), Y), QPointF(Plot.right(), Y));
     Painter.setPen(colour(MUTED_INK));
     Painter.drawText(QRectF(Plot.left() - 46, Y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
-                     short_number(Value) + Unit);
+                     short_number(Value, Scale) + Unit);
   }
   return Top;
 }
@@ -117,7 +128,8 @@ void BarRenderer::draw(QPainter& Painter, const QRectF& Frame, const VisualSpec&
   const int RowCount = static_cast<int>(Data.Rows.size());
   const QList<QColor> Colours = series_colours(Theme, SeriesCount);
   const QRectF Plot(Rect.left() + 50, Rect.top() + 10, Rect.width() - 56, Rect.height() - 60);
-  const double Top = axis(Painter, Plot, Data.Largest, Theme);
+  const ShortScale Scale = short_scale_for(Spec);
+  const double Top = axis(Painter, Plot, Data.Largest, Theme, Scale);
   const double GroupWidth = Plot.width() / RowCount;
   const double BarWidth = GroupWidth * 0.7 / SeriesCount;
 
@@ -133,7 +145,7 @@ void BarRenderer::draw(QPainter& Painter, const QRectF& Frame, const VisualSpec&
       Painter.setPen(colour(INK));
       Painter.setFont(font(Theme, 7.5, true));
       Painter.drawText(QRectF(Bar.left() - 10, Bar.top() - 16, Bar.width() + 20, 14), Qt::AlignCenter,
-                       short_number(Value));
+                       short_number(Value, Scale));
     }
     Painter.setPen(colour(MUTED_INK));
     Painter.setFont(font(Theme, 8));
@@ -151,6 +163,7 @@ void FundingRenderer::draw(QPainter& Painter, const QRectF& Rect, const VisualSp
   Bars.Rows = Spec.Rows;
   Bars.IsSample = Spec.IsSample;
   Bars.Seed = Spec.Seed;
+  Bars.CurrencyCode = Spec.CurrencyCode;
   BarRenderer::draw(Painter, Rect, Bars, Theme);
 }
 
@@ -166,7 +179,8 @@ void LineRenderer::draw(QPainter& Painter, const QRectF& Frame, const VisualSpec
   QList<QColor> Colours = series_colours(Theme, SeriesCount);
   if (SeriesCount > 1) Colours.last() = palette_entry(palette(Theme), 4);
   const QRectF Plot(Rect.left() + 50, Rect.top() + 14, Rect.width() - 100, Rect.height() - 62);
-  const double Top = axis(Painter, Plot, Data.Largest, Theme);
+  const ShortScale Scale = short_scale_for(Spec);
+  const double Top = axis(Painter, Plot, Data.Largest, Theme, Scale);
   const double Step = Plot.width() / std::max(RowCount - 1, 1);
 
   Painter.setFont(font(Theme, 8));
@@ -204,7 +218,7 @@ void LineRenderer::draw(QPainter& Painter, const QRectF& Frame, const VisualSpec
     Painter.setPen(colour(INK));
     Painter.setFont(font(Theme, 8, true));
     Painter.drawText(QRectF(Last.x() - 70, Last.y() - 20, 64, 14), Qt::AlignRight | Qt::AlignTop,
-                     short_number(Data.Values.last().at(S)));
+                     short_number(Data.Values.last().at(S), Scale));
   }
   legend(Painter, Plot.left(), Rect.bottom() - 18, Data.Series, Colours, Theme);
 }
@@ -265,7 +279,8 @@ void DonutRenderer::draw(QPainter& Painter, const QRectF& Frame, const VisualSpe
   Painter.drawEllipse(C, Inner / 2, Inner / 2);
   Painter.setPen(colour(INK));
   Painter.setFont(font(Theme, 13, true));
-  Painter.drawText(QRectF(C.x() - Inner / 2, C.y() - 18, Inner, 22), Qt::AlignCenter, short_number(Sum));
+  const ShortScale Scale = short_scale_for(Spec);
+  Painter.drawText(QRectF(C.x() - Inner / 2, C.y() - 18, Inner, 22), Qt::AlignCenter, short_number(Sum, Scale));
   Painter.setPen(colour(MUTED_INK));
   Painter.setFont(font(Theme, 7.5));
   Painter.drawText(QRectF(C.x() - Inner / 2, C.y() + 4, Inner, 16), Qt::AlignCenter, QStringLiteral("total"));
@@ -286,7 +301,7 @@ void DonutRenderer::draw(QPainter& Painter, const QRectF& Frame, const VisualSpe
     Painter.setFont(font(Theme, 8.5, true));
     const long long Share = numbers::round_to_int(Values.at(I) / Total * 100);
     Painter.drawText(QRectF(R - 110, Y, 110, RowHeight), Qt::AlignVCenter | Qt::AlignRight,
-                     short_number(Values.at(I)) + QStringLiteral("  \u00b7  ") + QString::number(Share) +
+                     short_number(Values.at(I), Scale) + QStringLiteral("  \u00b7  ") + QString::number(Share) +
                          QStringLiteral("%"));
   }
 }

@@ -54,8 +54,14 @@ void draw_sample_tag(QPainter& Painter, const QRectF& Rect, const ThemeDefinitio
 
 // Chart helpers shared by the value charts.
 double nice_ceiling(double Value);
-QString short_number(double Value);
-double axis(QPainter& Painter, const QRectF& Plot, double MaxValue, const ThemeDefinition& Theme,
+// How a chart writes its figures short: in thousands, lakh and crore, or in thousands and
+// millions.
+enum class ShortScale { LakhCrore, Millions };
+// The scale of a visual's figures: by its currency, and for figures without one (counts, amounts
+// of the organisation's own) by the currency the user works in.
+ShortScale short_scale_for(const VisualSpec& Spec);
+QString short_number(double Value, ShortScale Scale);
+double axis(QPainter& Painter, const QRectF& Plot, double MaxValue, const ThemeDefinition& Theme, ShortScale Scale,
             const QString& Unit = {});
 void legend(QPainter& Painter, double Left, double Top, const QStringList& Names, const QList<QColor>& Colours,
             const ThemeDefinition& Theme);

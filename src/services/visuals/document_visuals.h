@@ -43,6 +43,10 @@ struct VisualSpec {
   bool IsSample = false;
   std::int64_t Seed = 0;
   QString PhotoPath{};
+  // The currency of the figures when they are amounts (a budget's, a call's ceiling); empty for
+  // counts and for amounts of the organisation's own currency. It decides how the chart writes
+  // its figures short (lakh and crore, or thousands and millions).
+  QString CurrencyCode{};
 
   // The headers of the record's data table: the kind's columns, and for "bar" and "line" one
   // column per series after them. A new list every call.

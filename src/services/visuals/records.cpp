@@ -170,6 +170,7 @@ VisualSpec VisualSpec::from_dict(const Json& Data) {
   if (const Json* V = Find("IsSample")) Spec.IsSample = truth(*V);
   if (const Json* V = Find("Seed")) Spec.Seed = seed_value(*V);
   if (const Json* V = Find("PhotoPath")) Spec.PhotoPath = as_text(*V, "PhotoPath");
+  if (const Json* V = Find("CurrencyCode")) Spec.CurrencyCode = as_text(*V, "CurrencyCode");
   return Spec;
 }
 

@@ -76,6 +76,8 @@ Json spec_json(const VisualSpec& Spec) {
   Object["IsSample"] = Spec.IsSample;
   Object["Seed"] = Spec.Seed;
   Object["PhotoPath"] = Spec.PhotoPath;
+  // Only a chart of amounts in a known currency has one; every other sidecar keeps its layout.
+  if (!Spec.CurrencyCode.isEmpty()) Object["CurrencyCode"] = Spec.CurrencyCode;
   return Object;
 }
 

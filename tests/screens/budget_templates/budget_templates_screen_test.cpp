@@ -1,6 +1,8 @@
 #include "screens/budget_templates/budget_templates_screen.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "core/db.h"
@@ -86,6 +89,16 @@ class BudgetTemplatesScreenTest : public ::testing::Test {
     for (auto* Label : S.findChildren<QLabel*>())
       if (Label->parentWidget() && Label->parentWidget()->inherits("qz::Toast")) Texts << Label->text();
     return Texts;
+  }
+  // A key pressed and released on the widget that has the keyboard focus, as a keyboard would.
+  static void press(Qt::Key Key, const QString& Text = {}) {
+    for (const QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent Event(Type, Key, Qt::NoModifier, Text);
+      QApplication::sendEvent(QApplication::focusWidget(), &Event);
+    }
+  }
+  static void type(const QString& Text) {
+    for (const QChar C : Text) press(Qt::Key(C.toUpper().unicode()), QString(C));
   }
   static QDoubleSpinBox* spin(const BudgetTemplatesScreen& S, int Row) {
     return qobject_cast<QDoubleSpinBox*>(S.category_table->cellWidget(Row, COLUMN_PERCENT));
@@ -241,6 +254,47 @@ TEST_F(BudgetTemplatesScreenTest, NewDuplicateRenameDeleteAndSave) {
   S.on_delete_template();
   EXPECT_FALSE(Store.get_template(Core));
   EXPECT_EQ(S.template_list->count(), 2);
+}
+
+// A new category is named, then Tab, then its share is typed: Tab leaves the name cell for the
+// share of the same row, and the share typed replaces the 0 % the row started with. The table
+// has had the keyboard before, as it has for a user who walked through the page or worked on
+// another template, so the view's own first-focus choice of a current cell plays no part.
+TEST_F(BudgetTemplatesScreenTest, TabFromANewCategorysNameMovesToTheShareOfItsRow) {
+  add("Core", {cat("Staff", 40), cat("Rent", 10)});
+  BudgetTemplatesScreen S;
+  S.resize(1400, 900);
+  S.show();
+  QApplication::setActiveWindow(&S);
+  S.category_table->setFocus(Qt::TabFocusReason);
+  S.template_list->setFocus(Qt::TabFocusReason);
+  struct Case {
+    const char* Name;
+    std::function<void()> Open;
+    int Row;
+  };
+  const Case Cases[] = {
+      {"a row added to a template with rows", [] {}, 2},
+      {"the first row of a new template",
+       [&] {
+         Ask->Names = {QString("Field")};
+         S.new_button->click();
+       },
+       0},
+  };
+  for (const Case& Each : Cases) {
+    Each.Open();
+    S.add_category_button->setFocus(Qt::MouseFocusReason);
+    S.add_category_button->click();
+    type(QStringLiteral("Activities"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("35"));
+    ASSERT_EQ(S.category_table->rowCount(), Each.Row + 1) << Each.Name;
+    EXPECT_EQ(QApplication::focusWidget(), spin(S, Each.Row)) << Each.Name;
+    EXPECT_EQ(S.category_table->item(Each.Row, COLUMN_CATEGORY)->text(), "Activities") << Each.Name;
+    EXPECT_EQ(spin(S, Each.Row)->value(), 35.0) << Each.Name;
+    for (int Row = 0; Row < Each.Row; ++Row) EXPECT_NE(spin(S, Row)->value(), 35.0) << Each.Name << " row " << Row;
+  }
 }
 
 TEST_F(BudgetTemplatesScreenTest, LeavingOrQuittingSavesTheTableAndARefusalStays) {

@@ -6,6 +6,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/dashboard/cards.h"
+#include "support/locked_folder.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/motion.h"
@@ -226,6 +227,42 @@ TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
   EXPECT_EQ(Reported.size(), 1);
   EXPECT_TRUE(Screen.store_error_label->isHidden());
   EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 0 open calls"));
+}
+
+// A database whose folder takes no new file can be read but not changed: the screen reads it,
+// says on the screen once what is wrong, and no show raises the failure again.
+TEST_F(DashboardScreenTest, AFolderThatTakesNoFileIsSaidOnceWhileTheCardsShowTheDatabase) {
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  add_profile(QStringLiteral("default"), QStringLiteral("Asha Trust"));
+  add_call(QStringLiteral("default"), QStringLiteral("Water"), 4);
+  CountingDashboard Before(nullptr, Db);
+  EXPECT_TRUE(Before.store_error_label->isHidden());
+
+  test::LockedFolder Lock(path());
+  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+  CountingDashboard Screen(nullptr, Db);
+  for (CountingDashboard* Each : {&Before, &Screen}) {
+    for (int Show = 0; Show < 3; ++Show) {
+      Each->show();
+      Each->hide();
+    }
+    EXPECT_EQ(Each->Refreshes, 3);
+    ASSERT_TRUE(Each->metrics().has_value());
+    EXPECT_EQ(subtitle(*Each), QStringLiteral("Asha Trust \u00B7 1 open call"));
+    EXPECT_FALSE(Each->store_error_label->isHidden());
+    const QString Notice = Each->store_error_label->text();
+    EXPECT_TRUE(Notice.startsWith(QStringLiteral("Quillora cannot save changes in the folder ") + shown_path(path()) +
+                                  QStringLiteral(": ")))
+        << Notice.toStdString();
+    EXPECT_FALSE(Notice.contains(QStringLiteral("could not read"))) << Notice.toStdString();
+  }
+  EXPECT_TRUE(Reported.isEmpty()) << Reported.join('|').toStdString();
+  test::grab_at_window_sizes(Screen, QStringLiteral("dashboard_folder_takes_no_file_"));
+
+  Lock.unlock();
+  Screen.refresh_button->click();
+  EXPECT_TRUE(Screen.store_error_label->isHidden());
 }
 
 TEST_F(DashboardScreenTest, ShowingAgainGathersAgain) {

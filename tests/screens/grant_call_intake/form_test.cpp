@@ -6,6 +6,8 @@
 #include "core/theme.h"
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "screens/grant_call_intake/requirement_card.h"
+#include "core/stylesheet.h"
+#include "support/fonts.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "services/calls/extractor.h"
@@ -36,10 +38,13 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
+
+#include <QImage>
 
 #include <atomic>
 #include <memory>
@@ -293,6 +298,59 @@ TEST_F(GrantCallFormTest, FilterChipsHaveRoomForTheirBoldText) {
   }
 }
 
+// Every chip of a card's top row (the category, each goal tag, the status) is drawn whole inside
+// the card and over no other, at the card widths the grid gives in a window 1400 or 1920 px wide
+// and in a narrow one: chips that do not fit beside each other go on to a further line.
+TEST_F(GrantCallFormTest, ACardsGoalTagsAndStatusAreWholeAtEveryWidth) {
+  test::register_dejavu_fonts();
+  struct ProgramLook {
+    ProgramLook() { qApp->setStyleSheet(stylesheet::app_stylesheet()); }
+    ~ProgramLook() { qApp->setStyleSheet(QString()); }
+  } Look;
+  auto Form = make_form();
+  Form->key_points_text_edit->setPlainText(
+      QStringLiteral("Applicants must provide safe drinking water and sanitation in girls' schools.\n"
+                     "Projects must build climate resilience for smallholder farmers facing hunger.\n"
+                     "Proposals must improve maternal health and reduce poverty in rural districts."));
+  fire_debounce(*Form);
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080), QSize(560, 900)}) {
+    const int Width = Size.width();
+    Form->resize(Size);
+    Form->show();
+    for (int Pass = 0; Pass < 3; ++Pass) QCoreApplication::processEvents();
+    int Tagged = 0;
+    for (QWidget* Each : Form->checklist_card_grid->cards()) {
+      auto* Card = qobject_cast<RequirementCard*>(Each);
+      ASSERT_NE(Card, nullptr);
+      if (!Card->sdg_tags.isEmpty()) ++Tagged;
+      std::vector<QLabel*> Chips{Card->category_label, Card->status_label};
+      for (QLabel* Label : Card->findChildren<QLabel*>()) {
+        if (Card->sdg_tags.contains(Label->text())) Chips.push_back(Label);
+      }
+      ASSERT_EQ(Chips.size(), std::size_t(Card->sdg_tags.size() + 2));
+      const QRect Inside = Card->contentsRect();
+      for (QLabel* Chip : Chips) {
+        const QRect Place(Chip->mapTo(Card, QPoint(0, 0)), Chip->size());
+        EXPECT_GE(Chip->width(), Chip->sizeHint().width()) << Width << " " << Chip->text().toStdString();
+        EXPECT_TRUE(Inside.contains(Place)) << Width << " " << Chip->text().toStdString();
+        for (QLabel* Other : Chips) {
+          if (Other != Chip) EXPECT_FALSE(Place.intersects(QRect(Other->mapTo(Card, QPoint(0, 0)), Other->size())))
+              << Width << " " << Chip->text().toStdString() << " over " << Other->text().toStdString();
+        }
+        EXPECT_LT(Place.bottom(), Card->text_label->mapTo(Card, QPoint(0, 0)).y()) << "above the point's text";
+      }
+      // The status keeps to the right edge, on whichever line it stands.
+      EXPECT_EQ(Card->status_label->mapTo(Card, QPoint(Card->status_label->width(), 0)).x(),
+                Card->text_label->mapTo(Card, QPoint(Card->text_label->width(), 0)).x())
+          << Width;
+    }
+    EXPECT_EQ(Tagged, 3) << Width;
+    if (Width < 1400) continue;
+    if (auto* Scroll = Form->findChild<QScrollArea*>()) Scroll->ensureWidgetVisible(Form->checklist_card_grid);
+    test::grab_for_review(*Form, QStringLiteral("intake_goal_tags_"), QString::number(Width));
+  }
+}
+
 TEST_F(GrantCallFormTest, ARefreshRebuildsOnlyTheCardsOfChangedOrTickedPoints) {
   auto Form = make_form();
   const QStringList Points{QStringLiteral("Submit audited financial statements"),
@@ -412,6 +470,55 @@ TEST_F(GrantCallFormTest, AFileOverTheImportLimitIsRefusedUnread) {
                                                        "pictures, or split it, and import that.")});
   EXPECT_EQ(Form->import_status_label->text(), Status);
   EXPECT_FALSE(Form->last_raw_text().has_value());
+}
+
+// While a file is read the three intake buttons are disabled and look it: the sunken ground of a
+// disabled control, and none of their enabled ink left (the accent of Import and Paste, the muted
+// grey of Re-extract). Once the reading ends they look as before.
+TEST_F(GrantCallFormTest, TheIntakeButtonsLookDisabledWhileAFileIsRead) {
+  struct ProgramLook {
+    ProgramLook() { qApp->setStyleSheet(stylesheet::app_stylesheet()); }
+    ~ProgramLook() { qApp->setStyleSheet(QString()); }
+  } Look;
+  const QString File = write_file(QStringLiteral("call.docx"), "read by the stand-in");
+  auto IsReleased = std::make_shared<std::atomic<bool>>(false);
+  grant_call_form::set_text_reader([IsReleased](const QString&) {
+    test::poll_until([&IsReleased] { return IsReleased->load() || background::is_cancel_requested(); }, 5000);
+    return QStringLiteral("Applicants must be registered NGOs.");
+  });
+  auto Form = make_form();
+  Form->resize(1400, 900);
+  Form->show();
+  const auto looks_disabled = [](QPushButton* Button, const QColor& Ink) {
+    const QImage Picture = Button->grab().toImage();
+    const QColor Ground = Picture.pixelColor(5, Picture.height() / 2);
+    bool HasInk = false;
+    for (int Y = 0; Y < Picture.height(); ++Y) {
+      for (int X = 0; X < Picture.width(); ++X) {
+        const QColor P = Picture.pixelColor(X, Y);
+        HasInk = HasInk || std::abs(P.red() - Ink.red()) + std::abs(P.green() - Ink.green()) + std::abs(P.blue() - Ink.blue()) < 40;
+      }
+    }
+    return std::pair(Ground == QColor(ThemeManager::color(QStringLiteral("surface_sunken"))), !HasInk);
+  };
+  const std::pair<QPushButton*, const char*> Buttons[] = {
+      {Form->import_file_button, "accent"}, {Form->paste_button, "accent"}, {Form->reextract_button, "text_muted"}};
+  Answers->OpenPath = File;
+  Form->import_file_button->click();
+  ASSERT_TRUE(Form->is_reading_import());
+  for (const auto& [Button, Ink] : Buttons) {
+    EXPECT_FALSE(Button->isEnabled()) << Button->text().toStdString();
+    EXPECT_EQ(looks_disabled(Button, QColor(ThemeManager::color(QString::fromLatin1(Ink)))), std::pair(true, true))
+        << Button->text().toStdString();
+  }
+  test::grab_at_window_sizes(*Form, QStringLiteral("intake_reading_"));
+  *IsReleased = true;
+  ASSERT_TRUE(test::poll_until([&Form] { return !Form->is_reading_import(); }));
+  for (const auto& [Button, Ink] : Buttons) {
+    EXPECT_TRUE(Button->isEnabled());
+    EXPECT_EQ(looks_disabled(Button, QColor(ThemeManager::color(QString::fromLatin1(Ink)))), std::pair(false, false))
+        << Button->text().toStdString();
+  }
 }
 
 // The reading runs on a worker: the window goes on answering while a slow read runs, the reading

@@ -635,6 +635,12 @@ TEST_F(CardDialogsTest, GoalSuggestionsFollowTheirRulesStepByStep) {
   }
 }
 
+QStringList label_texts(const QWidget& Dialog) {
+  QStringList Texts;
+  for (const QLabel* Label : Dialog.findChildren<QLabel*>()) Texts << Label->text();
+  return Texts;
+}
+
 TEST_F(CardDialogsTest, GeographyFollowsTheRegionsWordsAndMarksAspirationalDistricts) {
   set_territory(QStringLiteral("IN"));
   store(NGOProfile{});
@@ -642,6 +648,8 @@ TEST_F(CardDialogsTest, GeographyFollowsTheRegionsWordsAndMarksAspirationalDistr
     EXPECT_EQ(Dialog.country_input->text(), QStringLiteral("India"));
     EXPECT_EQ(Dialog.state_combo->currentText(), QString());
     EXPECT_EQ(Dialog.add_district_button->text(), QStringLiteral("＋ district"));
+    EXPECT_TRUE(label_texts(Dialog).contains(QStringLiteral("Districts operated in")));
+    EXPECT_TRUE(label_texts(Dialog).contains(QStringLiteral("Villages / towns covered")));
     EXPECT_FALSE(Dialog.aspirational_checkbox->isChecked());
     Dialog.state_combo->setCurrentText(QStringLiteral(" Odisha "));
     EXPECT_EQ(Dialog.district_combo->count(), 10);
@@ -674,6 +682,10 @@ TEST_F(CardDialogsTest, GeographyFollowsTheRegionsWordsAndMarksAspirationalDistr
   edit<GeographyDialog>("Geography", [&](GeographyDialog& Dialog) {
     EXPECT_EQ(Dialog.state_combo->count(), 0);
     EXPECT_EQ(Dialog.add_district_button->text(), QStringLiteral("＋ area"));
+    // The neutral words take their regular plurals: "Locality" has "Localities".
+    EXPECT_TRUE(label_texts(Dialog).contains(QStringLiteral("Areas operated in"))) << label_texts(Dialog).join('|').toStdString();
+    EXPECT_TRUE(label_texts(Dialog).contains(QStringLiteral("Localities / towns covered")))
+        << label_texts(Dialog).join('|').toStdString();
     EXPECT_EQ(Dialog.form_layout->indexOf(Dialog.aspirational_checkbox), -1);
     EXPECT_TRUE(Dialog.aspirational_checkbox->isChecked());
     // Typed and added one after another: each area is a chip of its own, the box empty again.

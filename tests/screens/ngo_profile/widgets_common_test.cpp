@@ -39,6 +39,10 @@ TEST(WidgetsCommonTest, ButtonKindsCarryTheirOwnSheetAndFocusRule) {
   const QString Shape = QStringLiteral("border-radius:8px; padding:6px 14px;");
   const QString Focus = QStringLiteral("QPushButton:focus{border:2px solid ") + c("focus_ring") +
                         QStringLiteral("; padding:5px 13px;}");
+  // A disabled button of any coloured kind takes the application's disabled look.
+  const QString DisabledRule = QStringLiteral("QPushButton:disabled {background-color:") + c("surface_sunken") +
+                           QStringLiteral(";color:") + c("text_disabled") + QStringLiteral(";border-color:") + c("border") +
+                           QStringLiteral(";}");
   struct Case {
     const char* Kind;
     QString Sheet;
@@ -53,25 +57,25 @@ TEST(WidgetsCommonTest, ButtonKindsCarryTheirOwnSheetAndFocusRule) {
            QStringLiteral(";}QPushButton:pressed{background-color:") + c("accent_pressed") +
            QStringLiteral("; border-color:") + c("accent_pressed") +
            QStringLiteral(";}QPushButton:focus{border:2px solid ") + c("focus_ring_on_accent") +
-           QStringLiteral("; padding:5px 13px;}"),
+           QStringLiteral("; padding:5px 13px;}") + DisabledRule,
        Qt::PointingHandCursor},
       {"ghost",
        QStringLiteral("QPushButton{background-color:") + c("surface") + QStringLiteral("; color:") + c("text_muted") +
            QStringLiteral("; border:1px solid ") + c("border") + QStringLiteral("; ") + Shape +
            QStringLiteral("}QPushButton:hover{background-color:") + c("surface_alt") +
-           QStringLiteral("; border-color:") + c("border_strong") + QStringLiteral(";}") + Focus,
+           QStringLiteral("; border-color:") + c("border_strong") + QStringLiteral(";}") + Focus + DisabledRule,
        Qt::PointingHandCursor},
       {"secondary",
        QStringLiteral("QPushButton{background-color:") + c("surface") + QStringLiteral("; color:") + c("accent") +
            QStringLiteral("; border:1px solid ") + c("border") + QStringLiteral("; ") + Shape +
            QStringLiteral("}QPushButton:hover{background-color:") + c("accent_soft") +
-           QStringLiteral("; border-color:") + c("accent") + QStringLiteral(";}") + Focus,
+           QStringLiteral("; border-color:") + c("accent") + QStringLiteral(";}") + Focus + DisabledRule,
        Qt::PointingHandCursor},
       // The danger border stays on hover: only the ground changes.
       {"danger",
        QStringLiteral("QPushButton{background-color:") + c("surface") + QStringLiteral("; color:") + c("danger") +
            QStringLiteral("; border:1px solid ") + c("danger") + QStringLiteral("; ") + Shape +
-           QStringLiteral("}QPushButton:hover{background-color:") + c("danger_soft") + QStringLiteral(";}") + Focus,
+           QStringLiteral("}QPushButton:hover{background-color:") + c("danger_soft") + QStringLiteral(";}") + Focus + DisabledRule,
        Qt::PointingHandCursor},
       {"disabled",
        QStringLiteral("QPushButton{background-color:") + c("surface_sunken") + QStringLiteral("; color:") +
@@ -82,7 +86,8 @@ TEST(WidgetsCommonTest, ButtonKindsCarryTheirOwnSheetAndFocusRule) {
        QStringLiteral("QPushButton{background:transparent; color:") + c("accent") +
            QStringLiteral("; border:2px solid transparent; border-radius:4px; padding:0px 2px; text-align:left;}"
                           "QPushButton:hover{text-decoration:underline;}QPushButton:focus{border:2px solid ") +
-           c("focus_ring") + QStringLiteral("; padding:0px 2px;}"),
+           c("focus_ring") + QStringLiteral("; padding:0px 2px;}QPushButton:disabled{color:") + c("text_disabled") +
+           QStringLiteral(";}"),
        Qt::PointingHandCursor},
       // Kinds match exactly: anything else keeps the application's look.
       {"Primary", QString(), Qt::PointingHandCursor},

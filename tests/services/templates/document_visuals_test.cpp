@@ -111,6 +111,25 @@ TEST(TemplateVisualSpecs, BudgetBreakdownUsesTopLevelLinesOrSampleShares) {
   EXPECT_EQ(Budget.top_level_lines(u8("Year 2")).size(), 1u);
 }
 
+// The breakdown's amounts carry their currency, which decides how the chart writes them short:
+// the budget's own, or the call's when its ceiling gives the sample amounts.
+TEST(TemplateVisualSpecs, BudgetBreakdownCarriesTheCurrencyOfItsAmounts) {
+  const NGOProfile Profile;
+  using test::budget_rows::row;
+  ProposalBudget Budget;
+  Budget.CurrencyCode = u8("USD");
+  Budget.Lines = {row(u8("Staff"), 57000)};
+  GrantCall Call;
+  Call.MaxFundingAmount = 250000;
+  Call.MaxFundingCurrency = u8("EUR");
+  EXPECT_EQ(td::build_visual_spec(u8("donut"), 0, Profile, &Call, &Budget)->CurrencyCode, u8("USD"));
+  EXPECT_EQ(td::build_visual_spec(u8("donut"), 0, Profile, &Call, nullptr)->CurrencyCode, u8("EUR"));
+  Call.MaxFundingAmount = std::nullopt;
+  EXPECT_EQ(td::build_visual_spec(u8("donut"), 0, Profile, &Call, nullptr)->CurrencyCode, QString());
+  EXPECT_EQ(td::build_visual_spec(u8("donut"), 0, Profile, nullptr, nullptr)->CurrencyCode, QString());
+  EXPECT_EQ(td::build_visual_spec(u8("bar"), 0, Profile, &Call, &Budget)->CurrencyCode, QString());
+}
+
 TEST(TemplateVisualSpecs, FixedKindsAndUnknownKinds) {
   NGOProfile Profile;
   Profile.ImpactMetrics = {{u8("a"), u8("1")}};

@@ -1,6 +1,8 @@
 #include "services/visuals/fixture.h"
 
 #include "support/locale_guard.h"
+#include "core/config.h"
+#include "core/locale_service.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +27,53 @@ TEST(ChartNumbers, NiceCeilingRoundsUpToOneTwoTwoAndAHalfOrFive) {
   for (const auto& [Value, Top] : Cases) EXPECT_DOUBLE_EQ(nice_ceiling(Value), Top) << Value;
 }
 
-TEST(ChartNumbers, ShortNumbersUseCroreLakhAndThousand) {
-  const std::pair<double, const char*> Cases[] = {
+TEST(ChartNumbers, ShortNumbersUseCroreAndLakhForRupeesAndMillionsOtherwise) {
+  const std::pair<double, const char*> Rupees[] = {
       {25'000'000, "2.5Cr"}, {10'000'000, "1Cr"}, {123'456'789, "12.3Cr"}, {450'000, "4.5L"}, {100'000, "1L"},
       {9'999'999, "100L"},   {2'500, "2.5k"},     {1'000, "1k"},           {99'960, "100k"},  {999, "999"},
       {12.5, "12.5"},        {0, "0"},            {-5'000, "-5000"},       {-2'500'000, "-2.5e+06"},
       {1'250, "1.2k"},       {3'750, "3.8k"},     {0.25, "0.25"},
   };
-  for (const auto& [Value, Label] : Cases) EXPECT_EQ(short_number(Value), QLatin1String(Label)) << Value;
+  for (const auto& [Value, Label] : Rupees) EXPECT_EQ(short_number(Value, ShortScale::LakhCrore), QLatin1String(Label)) << Value;
+  const std::pair<double, const char*> Others[] = {
+      {25'000'000, "25M"},  {1'000'000, "1M"}, {123'456'789, "123.5M"}, {1'500'000, "1.5M"}, {150'000, "150k"},
+      {450'000, "450k"},    {999'999, "1000k"}, {57'000, "57k"},        {2'500, "2.5k"},     {999, "999"},
+      {-5'000, "-5000"},    {0, "0"},
+  };
+  for (const auto& [Value, Label] : Others) EXPECT_EQ(short_number(Value, ShortScale::Millions), QLatin1String(Label)) << Value;
   test::GermanLocale German;
-  EXPECT_EQ(short_number(2'500), QStringLiteral("2.5k"));
-  EXPECT_EQ(short_number(12.5), QStringLiteral("12.5"));
+  EXPECT_EQ(short_number(2'500, ShortScale::LakhCrore), QStringLiteral("2.5k"));
+  EXPECT_EQ(short_number(1'500'000, ShortScale::Millions), QStringLiteral("1.5M"));
+  EXPECT_EQ(short_number(12.5, ShortScale::Millions), QStringLiteral("12.5"));
+}
+
+// A chart's own currency decides; a chart without one follows the currency the user works in.
+TEST(ChartNumbers, TheScaleFollowsTheChartsCurrencyElseTheUsers) {
+  struct Worked {
+    explicit Worked(const char* Currency) {
+      locale_service::reset_shared_instance();
+      AppConfig Config = AppConfig::load();
+      Config.currency_code = QString::fromLatin1(Currency);
+      LocaleService::instance().reload(Config);
+    }
+    ~Worked() { locale_service::reset_shared_instance(); }
+  };
+  const struct {
+    const char* Chart;
+    const char* User;
+    ShortScale Scale;
+  } Cases[] = {
+      {"INR", "USD", ShortScale::LakhCrore}, {"NPR", "USD", ShortScale::LakhCrore}, {"PKR", "EUR", ShortScale::LakhCrore},
+      {"LKR", "USD", ShortScale::LakhCrore}, {"USD", "INR", ShortScale::Millions},  {"EUR", "INR", ShortScale::Millions},
+      {"MUR", "INR", ShortScale::Millions},  {"inr", "USD", ShortScale::Millions},  {"", "INR", ShortScale::LakhCrore},
+      {"", "USD", ShortScale::Millions},
+  };
+  for (const auto& Case : Cases) {
+    const Worked In(Case.User);
+    VisualSpec Spec = test::visual(QStringLiteral("donut"));
+    Spec.CurrencyCode = QString::fromLatin1(Case.Chart);
+    EXPECT_EQ(short_scale_for(Spec), Case.Scale) << Case.Chart << " for a user in " << Case.User;
+  }
 }
 
 TEST_F(ChartTest, AxisLabelsAreQuarterStepsOfTheTop) {
@@ -47,7 +85,7 @@ TEST_F(ChartTest, AxisLabelsAreQuarterStepsOfTheTop) {
   for (const auto& [Max, Labels] : Cases) {
     test::RecordingDevice Device(600, 300);
     QPainter Painter(&Device);
-    EXPECT_DOUBLE_EQ(axis(Painter, QRectF(51, 11, 522, 188), Max, Theme), nice_ceiling(Max));
+    EXPECT_DOUBLE_EQ(axis(Painter, QRectF(51, 11, 522, 188), Max, Theme, ShortScale::LakhCrore), nice_ceiling(Max));
     Painter.end();
     EXPECT_EQ(test::strings(Device.shapes()), Labels) << Max;
     const std::vector<PaintedShape> Lines = test::only(Device.shapes(), PaintedShape::Line);
@@ -205,6 +243,24 @@ TEST_F(ChartTest, DonutWorkedExample) {
   EXPECT_EQ(test::find_text(Shapes, QStringLiteral("Staff"))->Origin.x(), 269);
   const PaintedShape* Amount = test::find_text(Shapes, QStringLiteral("50  \u00b7  50%"));
   EXPECT_NEAR(Amount->Origin.x() + QFontMetricsF(Amount->Font).horizontalAdvance(Amount->String), 579, 0.01);
+}
+
+// The budget of a proposal in dollars is totalled and listed in thousands and millions, the
+// same budget in rupees in lakh.
+TEST_F(ChartTest, ADonutWritesItsAmountsInTheUnitsOfItsCurrency) {
+  const QList<QStringList> Rows{{"Staff", "57000"}, {"Activities", "93000"}};
+  const std::pair<const char*, QStringList> Cases[] = {
+      {"USD", {"150k", "total", "Staff", "57k  \u00b7  38%", "Activities", "93k  \u00b7  62%"}},
+      {"INR", {"1.5L", "total", "Staff", "57k  \u00b7  38%", "Activities", "93k  \u00b7  62%"}},
+  };
+  for (const auto& [Currency, Texts] : Cases) {
+    VisualSpec Spec = test::visual(QStringLiteral("donut"), Rows);
+    Spec.CurrencyCode = QString::fromLatin1(Currency);
+    EXPECT_EQ(test::strings(test::record(Spec, Theme)), Texts) << Currency;
+  }
+  VisualSpec Large = test::visual(QStringLiteral("donut"), {{"Staff", "1200000"}, {"Travel", "300000"}});
+  Large.CurrencyCode = QStringLiteral("USD");
+  EXPECT_EQ(test::strings(test::record(Large, Theme)).first(), QStringLiteral("1.5M"));
 }
 
 TEST_F(ChartTest, DonutSpansAndSharesRoundHalfToEven) {

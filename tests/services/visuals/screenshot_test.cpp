@@ -54,7 +54,11 @@ std::vector<VisualSpec> sample_visuals() {
       make("art_cover", {}),
       make("art_band", {}),
   };
-  for (VisualSpec& V : Visuals) V.IsSample = true;
+  for (VisualSpec& V : Visuals) {
+    V.IsSample = true;
+    // These amounts are rupees, written in lakh.
+    if (V.Kind == QLatin1String("donut") || V.Kind == QLatin1String("funding")) V.CurrencyCode = QStringLiteral("INR");
+  }
   return Visuals;
 }
 
@@ -89,6 +93,7 @@ std::vector<VisualSpec> real_visuals(const QString& Photo) {
   };
   Visuals[11].PhotoPath = Photo;
   Visuals[12].Seed = 99;
+  Visuals[3].CurrencyCode = Visuals[10].CurrencyCode = QStringLiteral("INR");
   return Visuals;
 }
 
@@ -140,6 +145,30 @@ TEST(DocumentVisualsScreenshot, DISABLED_Screenshot) {
       std::printf("screenshot: %s\n", Path.toLocal8Bit().constData());
     }
   }
+}
+
+// Run by hand: one budget drawn as a breakdown in dollars and in rupees, side by side, as
+// budget_breakdown_usd_inr.png in QZ_SCREENSHOT_DIR.
+TEST(DocumentVisualsScreenshot, DISABLED_BudgetBreakdownInTwoCurrencies) {
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR", QDir::tempPath());
+  std::vector<VisualSpec> Pair;
+  for (const char* Currency : {"USD", "INR"}) {
+    VisualSpec Donut = make("donut", {{"Personnel", "57000"}, {"Activities", "52500"}, {"Equipment", "18000"},
+                                      {"Travel", "12000"}, {"Monitoring", "10500"}},
+                            "Budget breakdown");
+    Donut.CurrencyCode = QString::fromLatin1(Currency);
+    Pair.push_back(Donut);
+  }
+  const ThemeDefinition& Theme = proposal::THEMES().front().second;
+  const QImage First = document_visuals::render_image(Pair[0], Theme).scaledToWidth(580, Qt::SmoothTransformation);
+  const QImage Second = document_visuals::render_image(Pair[1], Theme).scaledToWidth(580, Qt::SmoothTransformation);
+  QImage Sheet(2 * 580 + 36, std::max(First.height(), Second.height()) + 24, QImage::Format_ARGB32);
+  Sheet.fill(QColor(QStringLiteral("#c8ccd4")));
+  QPainter Painter(&Sheet);
+  Painter.drawImage(12, 12, First);
+  Painter.drawImage(12 + 592, 12, Second);
+  Painter.end();
+  ASSERT_TRUE(Sheet.save(QDir(Folder).filePath(QStringLiteral("budget_breakdown_usd_inr.png"))));
 }
 
 }  // namespace

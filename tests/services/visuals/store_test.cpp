@@ -73,6 +73,20 @@ TEST_F(VisualStoreTest, FirstDrawingMintsAnIdAndWritesRevisionOneWithItsSidecar)
   EXPECT_NE(Store.render(bar(), Theme, QString()).first, Id);
 }
 
+// A chart of amounts keeps their currency beside its picture, so a redraw writes them short in
+// the same units; a sidecar without one reads as a chart of no particular currency.
+TEST_F(VisualStoreTest, TheCurrencyOfAChartsAmountsIsKeptInItsSidecar) {
+  VisualSpec Donut = bar();
+  Donut.Kind = QStringLiteral("donut");
+  Donut.CurrencyCode = QStringLiteral("USD");
+  const QString Id = Store.render(Donut, Theme).first;
+  EXPECT_TRUE(sidecar(Id).contains("  \"PhotoPath\": \"\",\n  \"CurrencyCode\": \"USD\"\n }")) << sidecar(Id).toStdString();
+  EXPECT_EQ(Store.load(Id), Donut);
+  const QString Plain = Store.render(bar(), Theme).first;
+  EXPECT_FALSE(sidecar(Plain).contains("CurrencyCode"));
+  EXPECT_EQ(Store.load(Plain)->CurrencyCode, QString());
+}
+
 TEST_F(VisualStoreTest, RedrawingWritesTheNextRevisionAndKeepsTheOldPicture) {
   const QString Id = Store.render(bar(), Theme).first;
   const ThemeDefinition Formal = proposal::lookup_theme(QStringLiteral("Formal Tender"));
