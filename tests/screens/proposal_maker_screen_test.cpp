@@ -31,6 +31,7 @@
 #include "core/guarded.h"
 #include "core/registries.h"
 #include "core/stylesheet.h"
+#include "core/unsaved_work.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
@@ -531,6 +532,23 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
     EXPECT_EQ(Stored.toPlainText(), Long);
     set_unexpected_error_handler({});
   }
+}
+
+// When the open proposal cannot be saved before close or sign-out, the question names it as the
+// writer knows it: by its title and the screen it is on, never by the screen's class.
+TEST_F(ProposalMakerScreenTest, AProposalThatCannotBeSavedBeforeLeavingIsNamedByItsTitle) {
+  const std::int64_t Id = store(QStringLiteral("Water for all"), QStringLiteral("<p>First</p>"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  compact_store(Proposals);
+  type(*Screen, QStringLiteral(" ") + words(4000));
+  QStringList Lost;
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Lost = unsaved_work::save_all_pending_work({Screen.get()});
+  }
+  EXPECT_EQ(Lost, QStringList{QStringLiteral("proposal \u201CWater for all\u201D in the Proposal Maker")});
+  EXPECT_TRUE(unsaved_work::save_all_pending_work({Screen.get()}).isEmpty()) << "saved once the store takes it";
 }
 
 // Under the banner that says saves fail, the status line never tells the age of the last save

@@ -394,6 +394,13 @@ QStringList ZozozuviVazazScreen::save_pending_changes() {
   return {};
 }
 
+QString ZozozuviVazazScreen::unsaved_work_name() const {
+  const QString Where = QStringLiteral("the Proposal Maker");
+  if (!open_.record()) return QStringLiteral("changes in ") + Where;
+  return QStringLiteral("proposal \u201C") + untitled_label(open_.record()->Title, open_.id()) +
+         QStringLiteral("\u201D in ") + Where;
+}
+
 void ZozozuviVazazScreen::refresh_autosave_label() {
   if (!is_alive()) return;
   // While saves fail the text on screen is not what is stored: an age of the last success would

@@ -70,6 +70,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // True while a file is being read for an import (not while its sections are written).
   virtual bool is_importing() const;
   QStringList save_pending_changes() override;
+  // The open proposal by its title, and where it is written.
+  QString unsaved_work_name() const override;
 
   bool open_blank_proposal();
   // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
