@@ -375,6 +375,30 @@ TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover
   EXPECT_TRUE(Plain.contains(QStringLiteral("[Project title] again"))) << "only the cover changes";
 }
 
+// The list of saved proposals follows a rename of the open one: its entry, still the one
+// selected, reads the new title (the untitled form for an empty one); other entries stay.
+TEST_F(ProposalMakerScreenTest, ARenamedProposalReadsItsNewTitleInTheOpenList) {
+  const std::int64_t Other = store(QStringLiteral("Other proposal"));
+  const std::int64_t Id = store(QStringLiteral("Old title"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  QComboBox* List = probe(*Screen).open_proposal_combo();
+  const int Row = List->findData(QVariant(qlonglong(Id)));
+  ASSERT_GT(Row, 0);
+  const int Rows = List->count();
+  for (const auto& [Typed, Shown] : std::vector<std::pair<QString, QString>>{
+           {QStringLiteral(" Clean water "), QStringLiteral("Clean water")},
+           {QString(), QStringLiteral("Untitled Proposal")},
+           {QStringLiteral("<b>Water</b> & sanitation"), QStringLiteral("<b>Water</b> & sanitation")}}) {
+    probe(*Screen).title_input()->setText(Typed);
+    Q_EMIT probe(*Screen).title_input()->editingFinished();
+    EXPECT_EQ(List->itemText(Row), Shown);
+    EXPECT_EQ(List->currentIndex(), Row);
+    EXPECT_EQ(List->count(), Rows);
+    EXPECT_EQ(List->itemText(List->findData(QVariant(qlonglong(Other)))), QStringLiteral("Other proposal"));
+  }
+}
+
 TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());

@@ -122,6 +122,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // Opening, creating and closing.
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
+  // The open proposal's entry in the list of saved proposals reads its title as it is now.
+  void retitle_open_proposal_entry();
   void on_open_proposal_selected(int Index);
   void on_app_about_to_quit();
   bool is_alive() const;
