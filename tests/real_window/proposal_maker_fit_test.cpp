@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
 #include <QToolTip>
@@ -237,6 +238,26 @@ TEST_F(ProposalMakerFitTest, TheSideTabNamesReadWhole) {
     EXPECT_EQ(Bar->elideMode(), Qt::ElideNone) << size_text(Size);
     EXPECT_LE(Bar->tabRect(Bar->count() - 1).right(), Bar->width()) << size_text(Size);
   }
+}
+
+// Collapsed to its rail, the panel still names every tab whole at both window sizes, the last one
+// and a tab carrying its state too: the rail of the smaller window is shorter than its tabs.
+TEST_F(ProposalMakerFitTest, TheCollapsedRailNamesEveryTabWhole) {
+  Screen->right_panel().collapse_right_panel(false);
+  for (const QSize Size : window_sizes()) {
+    show_at(Size);
+    QTabBar* Rail = probe(*Screen).right_panel_rail();
+    ASSERT_TRUE(Rail->isVisible());
+    ASSERT_EQ(Rail->count(), 4);
+    EXPECT_TRUE(Rail->tabText(1).contains(u8("(0/4)"))) << Rail->tabText(1).toStdString();
+    for (QToolButton* Scroll : Rail->findChildren<QToolButton*>()) EXPECT_FALSE(Scroll->isVisible()) << size_text(Size);
+    for (int I = 0; I < Rail->count(); ++I) {
+      EXPECT_LT(Rail->tabRect(I).bottom(), Rail->height()) << size_text(Size) << " " << I;
+      EXPECT_GT(Rail->tabRect(I).height(), Rail->fontMetrics().horizontalAdvance(Rail->tabText(I))) << size_text(Size);
+    }
+    test::grab_for_review(*Window, u8("proposal_maker_fit_"), u8("rail_") + size_name(Size));
+  }
+  Screen->right_panel().expand_right_panel();
 }
 
 // Requirements and section names wrap to the panel's width: no sideways scroll bar, and a long
