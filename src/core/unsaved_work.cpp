@@ -30,15 +30,26 @@ QStringList save_all_pending_work(const QList<QObject*>& Screens) {
     if (Saver == nullptr) continue;
     const QString ClassName = screen_class_name(Screen);
     const QString Context = QStringLiteral("save_pending_changes:") + ClassName;
-    const QString Lost = QStringLiteral("changes in ") + QString(ClassName).remove(QStringLiteral("Screen"));
+    // Asked after the failure: the name may say which of the screen's records was not saved.
+    const auto Lost = [&] {
+      QString Name;
+      try {
+        Name = Saver->unsaved_work_name();
+      } catch (const std::exception& E) {
+        log_exception(Context, E);
+      } catch (...) {
+        log_exception(Context, QStringLiteral("unknown error"));
+      }
+      return Name.isEmpty() ? QStringLiteral("changes in ") + QString(ClassName).remove(QStringLiteral("Screen")) : Name;
+    };
     try {
       NotSaved.append(Saver->save_pending_changes());
     } catch (const std::exception& E) {
       log_exception(Context, E);
-      NotSaved.append(Lost);
+      NotSaved.append(Lost());
     } catch (...) {
       log_exception(Context, QStringLiteral("unknown error"));
-      NotSaved.append(Lost);
+      NotSaved.append(Lost());
     }
   }
   return NotSaved;

@@ -18,6 +18,9 @@ class SavesPendingWork {
   // Persists everything unsaved, silently (no dialogs). One short readable name per item that
   // was not saved; empty when nothing was lost. May throw.
   virtual QStringList save_pending_changes() = 0;
+  // What the user knows the screen's unsaved work as, for the list of what was lost when its
+  // save failed with an error. Empty: "changes in " and the screen's class name without "Screen".
+  virtual QString unsaved_work_name() const { return {}; }
 
  protected:
   SavesPendingWork() = default;
@@ -34,8 +37,9 @@ QString screen_class_name(const QObject* Screen);
 
 // Visits Screens in order, skipping those that do not implement SavesPendingWork, and gathers
 // the names of everything not saved. A screen whose save throws is logged to the crash log as
-// "save_pending_changes:<class>" and counted as "changes in <class without "Screen">"; names it
-// returned before failing are dropped, and the next screen still saves.
+// "save_pending_changes:<class>" and counted by its unsaved_work_name(), or else as "changes in
+// <class without "Screen">"; names it returned before failing are dropped, and the next screen
+// still saves.
 QStringList save_all_pending_work(const QList<QObject*>& Screens);
 
 }  // namespace qz::unsaved_work

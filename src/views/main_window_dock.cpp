@@ -9,10 +9,12 @@
 #include "core/stylesheet.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "widgets/motion.h"
 #include "widgets/panel_toggle_icons.h"
 
 #include <QDockWidget>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +50,7 @@ void MainWindow::setup_nav_dock_collapse() {
   // button's; and the window opens with no control focused, where the toggle, first in the focus
   // chain, would show its ring before any key was pressed.
   toolButtonMenuBread->setFocusPolicy(Qt::TabFocus);
+  toolButtonMenuBread->installEventFilter(this);
   replace_stylesheet(toolButtonMenuBread,
                      QStringLiteral("QToolButton{border:%1px solid transparent; border-radius:%2px; background:transparent;}"
                                     "QToolButton:hover{background-color:%3;}QToolButton:focus{border-color:%4;}")
@@ -140,6 +143,19 @@ void MainWindow::on_nav_row_clicked() {
 }
 
 bool MainWindow::eventFilter(QObject* Object, QEvent* Event) {
+  if (Event->type() == QEvent::FocusIn && Object == toolButtonMenuBread) {
+    guarded(QStringLiteral("keeping the focus off the navigation toggle"), [&] {
+      // The toggle is the first stop of the window's focus chain, so the toolkit hands it the
+      // focus whenever the window becomes active with nothing focused (a dialog closed after the
+      // control that opened it went away). Only a Tab or a shortcut of the user's leaves it
+      // there; otherwise the open screen takes the focus, as the window opens with no control
+      // focused.
+      const Qt::FocusReason Reason = static_cast<QFocusEvent*>(Event)->reason();
+      if (Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason || Reason == Qt::ShortcutFocusReason) return;
+      QWidget* Holder = main_output_stack != nullptr ? main_output_stack->currentWidget() : nullptr;
+      (Holder != nullptr ? Holder : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+    });
+  }
   if (Event->type() == QEvent::MouseButtonPress && (Object == widgetLeftSideIcons || Object == label)) {
     guarded(QStringLiteral("expanding the navigation labels"), [this] { expand_nav_dock(); });
   }

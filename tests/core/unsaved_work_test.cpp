@@ -41,6 +41,13 @@ class ZozozuviVazazScreen : public WorkScreen { using WorkScreen::WorkScreen; };
 class BudgetTemplatesScreen : public WorkScreen { using WorkScreen::WorkScreen; };
 class NGOProfileScreen : public WorkScreen { using WorkScreen::WorkScreen; };
 class PlainScreen : public QObject {};
+// A screen that says what its unsaved work is when its save fails.
+class NamedScreen : public WorkScreen {
+ public:
+  using WorkScreen::WorkScreen;
+  QString unsaved_work_name() const override { return Name; }
+  QString Name;
+};
 
 class UnsavedWorkTest : public ::testing::Test {
  protected:
@@ -72,6 +79,16 @@ TEST_F(UnsavedWorkTest, ErrorsBecomeEntriesInOrderAndNeverStopTheOthers) {
   EXPECT_EQ(Log.count(QStringLiteral("] save_pending_changes:")), 2);
   EXPECT_TRUE(Log.contains(QStringLiteral("] save_pending_changes:ZozozuviVazazScreen\nUserError: database is locked\n")));
   EXPECT_LT(Log.indexOf(QStringLiteral("ZozozuviVazazScreen")), Log.indexOf(QStringLiteral("BudgetTemplatesScreen")));
+}
+
+// The entry of a failed save is what the screen calls its work; the log still names the class.
+TEST_F(UnsavedWorkTest, AFailedSaveIsListedByTheNameTheScreenGivesItsWork) {
+  NamedScreen Maker({}, true);
+  Maker.Name = QStringLiteral("proposal \u201CWater for all\u201D in the Proposal Maker");
+  NamedScreen Unnamed({}, true);
+  const QStringList Lost = unsaved_work::save_all_pending_work({&Maker, &Unnamed});
+  EXPECT_EQ(Lost, (QStringList{Maker.Name, QStringLiteral("changes in Named")})) << "an empty name keeps the default";
+  EXPECT_EQ(read_log().count(QStringLiteral("] save_pending_changes:NamedScreen\n")), 2);
 }
 
 TEST_F(UnsavedWorkTest, ScreenClassNameDropsTheNamespace) {

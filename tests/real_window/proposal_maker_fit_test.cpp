@@ -15,6 +15,7 @@
 #include "support/offline_window.h"
 #include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
+#include "support/store_fault.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "views/main_window.h"
@@ -30,12 +31,17 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSlider>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
 #include <QToolTip>
@@ -239,6 +245,26 @@ TEST_F(ProposalMakerFitTest, TheSideTabNamesReadWhole) {
   }
 }
 
+// Collapsed to its rail, the panel still names every tab whole at both window sizes, the last one
+// and a tab carrying its state too: the rail of the smaller window is shorter than its tabs.
+TEST_F(ProposalMakerFitTest, TheCollapsedRailNamesEveryTabWhole) {
+  Screen->right_panel().collapse_right_panel(false);
+  for (const QSize Size : window_sizes()) {
+    show_at(Size);
+    QTabBar* Rail = probe(*Screen).right_panel_rail();
+    ASSERT_TRUE(Rail->isVisible());
+    ASSERT_EQ(Rail->count(), 4);
+    EXPECT_TRUE(Rail->tabText(1).contains(u8("(0/4)"))) << Rail->tabText(1).toStdString();
+    for (QToolButton* Scroll : Rail->findChildren<QToolButton*>()) EXPECT_FALSE(Scroll->isVisible()) << size_text(Size);
+    for (int I = 0; I < Rail->count(); ++I) {
+      EXPECT_LT(Rail->tabRect(I).bottom(), Rail->height()) << size_text(Size) << " " << I;
+      EXPECT_GT(Rail->tabRect(I).height(), Rail->fontMetrics().horizontalAdvance(Rail->tabText(I))) << size_text(Size);
+    }
+    test::grab_for_review(*Window, u8("proposal_maker_fit_"), u8("rail_") + size_name(Size));
+  }
+  Screen->right_panel().expand_right_panel();
+}
+
 // Requirements and section names wrap to the panel's width: no sideways scroll bar, and a long
 // requirement takes more than one line.
 TEST_F(ProposalMakerFitTest, LongRequirementsAndSectionNamesWrap) {
@@ -302,6 +328,53 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
   EXPECT_LE(probe(*Screen).editor()->sheet_rect(0).width(), probe(*Screen).editor()->viewport()->width());
   probe(*Screen).editor()->set_zoom_percent(editor::ZOOM_DEFAULT_PERCENT);
   show_at(Sizes.front());
+}
+
+// The Close? question when the open proposal cannot be saved, and the status band on a Contents
+// page that opens a proposal, at both sizes, for a person to look at.
+TEST_F(ProposalMakerFitTest, ReviewTheCloseQuestionAndTheContentsPage) {
+  Proposal Record;
+  Record.Title = u8("Lakeside clinics 2027");
+  Record.ContentHtml = u8("<h1>Contents</h1><p>1. Executive Summary</p><p>2. Budget</p>"
+                          "<h1 style=\"page-break-before:always\">Executive Summary</h1><p>Clinics by the lake.</p>"
+                          "<h1>Budget</h1><p>Costs.</p>");
+  ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
+  QString Question;
+  Window->set_exit_question([&Question](QMessageBox& Box) -> QAbstractButton* {
+    Question = Box.text();
+    test::grab_for_review(Box, u8("proposal_maker_fit_close_question_"),
+                          QString::number(QApplication::primaryScreen()->geometry().width()));
+    return nullptr;
+  });
+  // The window as it opens on both screens, and as large as the screen it is on.
+  std::vector<QSize> Sizes = window_sizes();
+  Sizes.push_back(QApplication::primaryScreen()->geometry().size());
+  for (const QSize Size : Sizes) {
+    show_at(Size);
+    QTextCursor Caret(probe(*Screen).editor()->document());
+    Caret.setPosition(3);
+    probe(*Screen).editor()->setTextCursor(Caret);
+    ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text().contains(u8(" · Contents · ")); }))
+        << probe(*Screen).word_count_label()->text().toStdString();
+    test::grab_for_review(*Window, u8("proposal_maker_fit_contents_page_"), size_name(Size));
+  }
+  Screen->right_panel().collapse_right_panel(false);
+  settle(100);
+  test::grab_for_review(*Window, u8("proposal_maker_fit_rail_"), size_name(Sizes.back()));
+  Screen->right_panel().expand_right_panel(0);
+  settle(100);
+  test::grab_for_review(*Window, u8("proposal_maker_fit_sections_"), size_name(Sizes.back()));
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    QTextCursor End(probe(*Screen).editor()->document());
+    End.movePosition(QTextCursor::End);
+    End.insertText(QString(u8("More costs. ")).repeated(2000));
+    Window->close();
+  }
+  EXPECT_EQ(Question, u8("Some changes could not be saved: proposal \u201CLakeside clinics 2027\u201D in the Proposal Maker."));
+  EXPECT_TRUE(Window->isVisible());
+  Window->set_exit_question({});
+  ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
 }
 
 // Not a check: the screen at both sizes, for a person to look at.

@@ -31,6 +31,7 @@
 #include "core/guarded.h"
 #include "core/registries.h"
 #include "core/stylesheet.h"
+#include "core/unsaved_work.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
@@ -374,6 +375,30 @@ TEST_F(ProposalMakerScreenTest, TitleIsStrippedSavedAndCarriedOntoATemplateCover
   EXPECT_TRUE(Plain.contains(QStringLiteral("[Project title] again"))) << "only the cover changes";
 }
 
+// The list of saved proposals follows a rename of the open one: its entry, still the one
+// selected, reads the new title (the untitled form for an empty one); other entries stay.
+TEST_F(ProposalMakerScreenTest, ARenamedProposalReadsItsNewTitleInTheOpenList) {
+  const std::int64_t Other = store(QStringLiteral("Other proposal"));
+  const std::int64_t Id = store(QStringLiteral("Old title"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  QComboBox* List = probe(*Screen).open_proposal_combo();
+  const int Row = List->findData(QVariant(qlonglong(Id)));
+  ASSERT_GT(Row, 0);
+  const int Rows = List->count();
+  for (const auto& [Typed, Shown] : std::vector<std::pair<QString, QString>>{
+           {QStringLiteral(" Clean water "), QStringLiteral("Clean water")},
+           {QString(), QStringLiteral("Untitled Proposal")},
+           {QStringLiteral("<b>Water</b> & sanitation"), QStringLiteral("<b>Water</b> & sanitation")}}) {
+    probe(*Screen).title_input()->setText(Typed);
+    Q_EMIT probe(*Screen).title_input()->editingFinished();
+    EXPECT_EQ(List->itemText(Row), Shown);
+    EXPECT_EQ(List->currentIndex(), Row);
+    EXPECT_EQ(List->count(), Rows);
+    EXPECT_EQ(List->itemText(List->findData(QVariant(qlonglong(Other)))), QStringLiteral("Other proposal"));
+  }
+}
+
 TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
@@ -531,6 +556,23 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
     EXPECT_EQ(Stored.toPlainText(), Long);
     set_unexpected_error_handler({});
   }
+}
+
+// When the open proposal cannot be saved before close or sign-out, the question names it as the
+// writer knows it: by its title and the screen it is on, never by the screen's class.
+TEST_F(ProposalMakerScreenTest, AProposalThatCannotBeSavedBeforeLeavingIsNamedByItsTitle) {
+  const std::int64_t Id = store(QStringLiteral("Water for all"), QStringLiteral("<p>First</p>"));
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  compact_store(Proposals);
+  type(*Screen, QStringLiteral(" ") + words(4000));
+  QStringList Lost;
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Lost = unsaved_work::save_all_pending_work({Screen.get()});
+  }
+  EXPECT_EQ(Lost, QStringList{QStringLiteral("proposal \u201CWater for all\u201D in the Proposal Maker")});
+  EXPECT_TRUE(unsaved_work::save_all_pending_work({Screen.get()}).isEmpty()) << "saved once the store takes it";
 }
 
 // Under the banner that says saves fail, the status line never tells the age of the last save

@@ -31,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -505,6 +507,42 @@ TEST_F(MainWindowTest, RowsActAsAToggleForTheLabels) {
   EXPECT_TRUE(W->is_nav_dock_collapsed());
   Q_EMIT W->proposal_maker_screen->ImportDocumentStarted();
   EXPECT_TRUE(W->is_nav_dock_collapsed());
+}
+
+// A dialog over the window closes after the control that opened it was rebuilt (a profile card
+// saved): the window, active again, has nothing focused, and the toolkit's next stop would be the
+// navigation toggle, drawn with its focus ring though nobody tabbed there. The focus goes to the
+// open screen instead; Tab still reaches the toggle and leaves it its ring.
+TEST_F(MainWindowTest, TheNavigationToggleTakesTheFocusOnlyFromTheKeyboard) {
+  auto W = make_window();
+  W->show();
+  QApplication::setActiveWindow(W.get());
+  W->pushButtonNgoProfile->click();
+  QWidget* Screen = W->main_output_stack->currentWidget();
+  auto* Opener = new QPushButton(QStringLiteral("Edit"), Screen);
+  Opener->show();
+  Opener->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), Opener);
+  {
+    QDialog Card(W.get());
+    Card.show();
+    QApplication::setActiveWindow(&Card);
+    delete Opener;  // the screen rebuilt its cards while the dialog was up
+    Card.hide();
+    QApplication::setActiveWindow(W.get());
+  }
+  ASSERT_TRUE(test::wait_until([&] { return QApplication::focusWidget() != nullptr; }));
+  EXPECT_NE(QApplication::focusWidget(), W->toolButtonMenuBread);
+  EXPECT_EQ(QApplication::focusWidget(), Screen);
+
+  // From the keyboard: Tab by Tab through the window's stops, the toggle among them.
+  bool IsReached = false;
+  for (int Step = 0; Step < 80 && !IsReached; ++Step) {
+    QKeyEvent Tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &Tab);
+    IsReached = QApplication::focusWidget() == W->toolButtonMenuBread;
+  }
+  EXPECT_TRUE(IsReached) << "Tab reaches the toggle and it keeps the focus";
 }
 
 // Each screen request: what the target screen was asked, and where the window ends up. The

@@ -129,6 +129,9 @@ void ZozozuviVazazScreen::connect_signals() {
   // the banner goes once a save works.
   qz::connect(&open_, &OpenProposal::Saved, this, &ZozozuviVazazScreen::on_saved);
   qz::connect(&open_, &OpenProposal::SaveFailed, this, &ZozozuviVazazScreen::on_save_failed);
+  // A renamed proposal reads its new title in the list of saved proposals, not the one it was
+  // listed with when the list was filled.
+  qz::connect(&open_, &OpenProposal::RecordChanged, this, &ZozozuviVazazScreen::retitle_open_proposal_entry);
   // A profile or call read again shows in the header's selectors.
   qz::connect(&open_, &OpenProposal::ProfileReread, this, [this] {
     if (ngo_profile_combo != nullptr) refresh_ngo_profile_combo(open_.profile().OrganizationId);
@@ -218,6 +221,14 @@ void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t
   }
   if (Selected == 0 && !SelectId && DefaultToFirst && open_proposal_combo->count() > 1) Selected = 1;
   open_proposal_combo->setCurrentIndex(Selected);
+}
+
+void ZozozuviVazazScreen::retitle_open_proposal_entry() {
+  const std::optional<std::int64_t> Id = open_.id();
+  if (!Id || open_proposal_combo == nullptr) return;
+  const int Row = open_proposal_combo->findData(QVariant(qlonglong(*Id)));
+  const QString Title = untitled_label(open_.record()->Title, Id);
+  if (Row > 0 && open_proposal_combo->itemText(Row) != Title) open_proposal_combo->setItemText(Row, Title);
 }
 
 void ZozozuviVazazScreen::on_open_proposal_selected(int Index) {
@@ -392,6 +403,13 @@ QStringList ZozozuviVazazScreen::save_pending_changes() {
   // unsaved text.
   open_.save_or_throw();
   return {};
+}
+
+QString ZozozuviVazazScreen::unsaved_work_name() const {
+  const QString Where = QStringLiteral("the Proposal Maker");
+  if (!open_.record()) return QStringLiteral("changes in ") + Where;
+  return QStringLiteral("proposal \u201C") + untitled_label(open_.record()->Title, open_.id()) +
+         QStringLiteral("\u201D in ") + Where;
 }
 
 void ZozozuviVazazScreen::refresh_autosave_label() {

@@ -223,6 +223,9 @@ void ZozozuviVazazScreen::wire_parts() {
   qz::connect(Open, &OpenProposal::BusyChanged, side_panels_.get(), &SidePanelActions::refresh_section_reorder);
   qz::connect(Open, &OpenProposal::PagesChanged, templates_.get(), &TemplateActions::schedule_contents_refresh);
   qz::connect(Open, &OpenProposal::StyleChanged, formatting_.get(), &FormatControls::refresh_format_controls);
+  // The chip tells whether imported sections wait for the model: that follows the open record.
+  for (const auto Change : {&OpenProposal::Opened, &OpenProposal::Closed, &OpenProposal::PlanChanged})
+    qz::connect(Open, Change, ai_writing_.get(), &AiWriting::refresh_ai_status_chip);
   // What AI Polish All does depends on how the record was made (imported or not).
   qz::connect(Open, &OpenProposal::RecordChanged, ai_writing_.get(), &AiWriting::refresh_polish_button_tooltip);
 }

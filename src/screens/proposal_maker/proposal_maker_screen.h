@@ -70,6 +70,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // True while a file is being read for an import (not while its sections are written).
   virtual bool is_importing() const;
   QStringList save_pending_changes() override;
+  // The open proposal by its title, and where it is written.
+  QString unsaved_work_name() const override;
 
   bool open_blank_proposal();
   // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
@@ -120,6 +122,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // Opening, creating and closing.
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
+  // The open proposal's entry in the list of saved proposals reads its title as it is now.
+  void retitle_open_proposal_entry();
   void on_open_proposal_selected(int Index);
   void on_app_about_to_quit();
   bool is_alive() const;

@@ -1,33 +1,84 @@
 #include "services/document/clone.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
+#include <QUrl>
 
 namespace qz::document_clone {
 
-QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent) {
-  const QTextBlock First = Source.begin();
-  if (!Source.isEmpty() || !First.blockFormat().hasProperty(QTextFormat::ObjectIndex)) return Source.clone(Parent);
-  auto* Copy = new QTextDocument(Parent);
+namespace {
+
+// What a copy takes over besides the text and the resources.
+void copy_settings(const QTextDocument& Source, QTextDocument& Copy) {
   for (const QTextDocument::MetaInformation Info :
        {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
-    Copy->setMetaInformation(Info, Source.metaInformation(Info));
-  Copy->setDefaultFont(Source.defaultFont());
-  Copy->setDefaultStyleSheet(Source.defaultStyleSheet());
-  Copy->setDefaultTextOption(Source.defaultTextOption());
-  Copy->setIndentWidth(Source.indentWidth());
-  Copy->setDocumentMargin(Source.documentMargin());
-  Copy->setPageSize(Source.pageSize());
-  Copy->setResourceProvider(Source.resourceProvider());
-  QTextCursor Cursor(Copy);
+    Copy.setMetaInformation(Info, Source.metaInformation(Info));
+  Copy.setDefaultFont(Source.defaultFont());
+  Copy.setDefaultStyleSheet(Source.defaultStyleSheet());
+  Copy.setDefaultTextOption(Source.defaultTextOption());
+  Copy.setIndentWidth(Source.indentWidth());
+  Copy.setDocumentMargin(Source.documentMargin());
+  Copy.setPageSize(Source.pageSize());
+}
+
+// The only line of an empty document, copied by hand: its block format without the index of the
+// list it belongs to, and that list made anew.
+void copy_empty_line(const QTextDocument& Source, QTextDocument& Copy) {
+  const QTextBlock First = Source.begin();
+  QTextCursor Cursor(&Copy);
   QTextBlockFormat Block = First.blockFormat();
   Block.clearProperty(QTextFormat::ObjectIndex);
   Cursor.setBlockFormat(Block);
   Cursor.setBlockCharFormat(First.charFormat());
   if (const QTextList* List = First.textList()) Cursor.createList(List->format());
+}
+
+// The name a picture is looked up by, as the layout resolves it.
+QUrl picture_name(const QTextImageFormat& Format) {
+  QString Name = Format.name();
+  if (Name.startsWith(QStringLiteral(":/"))) Name.prepend(QStringLiteral("qrc"));
+  return QUrl(Name);
+}
+
+}  // namespace
+
+QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent) {
+  const QTextBlock First = Source.begin();
+  if (!Source.isEmpty() || !First.blockFormat().hasProperty(QTextFormat::ObjectIndex)) return Source.clone(Parent);
+  auto* Copy = new QTextDocument(Parent);
+  copy_settings(Source, *Copy);
+  Copy->setResourceProvider(Source.resourceProvider());
+  copy_empty_line(Source, *Copy);
   Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  Copy->clearUndoRedoStacks();
+  return Copy;
+}
+
+QTextDocument* clone_for_worker(const QTextDocument& Source) {
+  auto* Copy = new QTextDocument();
+  copy_settings(Source, *Copy);
+  if (Source.isEmpty())
+    copy_empty_line(Source, *Copy);
+  else
+    QTextCursor(Copy).insertFragment(QTextDocumentFragment(&Source));
+  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  for (QTextBlock Block = Source.begin(); Block.isValid(); Block = Block.next()) {
+    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextCharFormat Format = It.fragment().charFormat();
+      if (!Format.isImageFormat()) continue;
+      const QUrl Name = picture_name(Format.toImageFormat());
+      const QVariant Picture = Source.resource(QTextDocument::ImageResource, Name);
+      if (Picture.userType() == QMetaType::QPixmap)
+        Copy->addResource(QTextDocument::ImageResource, Name, qvariant_cast<QPixmap>(Picture).toImage());
+      else if (Picture.userType() == QMetaType::QImage)
+        Copy->addResource(QTextDocument::ImageResource, Name, Picture);
+    }
+  }
   Copy->clearUndoRedoStacks();
   return Copy;
 }

@@ -12,4 +12,10 @@ namespace qz::document_clone {
 // proposal) is therefore copied by hand; every other document goes through Qt's clone.
 QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent = nullptr);
 
+// The same copy for a worker thread, made on Source's thread, without a parent: the pictures the
+// text shows that Source holds (a pixmap is sized and copied only on the interface thread) are
+// images in it, and Source's other resources are not copied. Pictures Source would read from
+// their files are read by the copy when it needs them, on its own thread.
+QTextDocument* clone_for_worker(const QTextDocument& Source);
+
 }  // namespace qz::document_clone

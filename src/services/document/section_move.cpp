@@ -75,6 +75,27 @@ void remove_range(QTextDocument& Document, int Start, int End) {
   Cursor.removeSelectedText();
 }
 
+QTextCursor cursor_in_fresh_block(QTextDocument& Document, int Position) {
+  QTextCursor Cursor(&Document);
+  Cursor.setPosition(std::clamp(Position, 0, std::max(document_end(Document), 0)));
+  if (!Cursor.atBlockStart()) Cursor.insertBlock();
+  if (!Cursor.block().text().isEmpty()) {
+    Cursor.insertBlock();
+    Cursor.movePosition(QTextCursor::PreviousBlock);
+  }
+  // Text right after a table cannot be stored so: the stored form always keeps an empty
+  // paragraph between the two, which every reopening, the preview and the exports lay out. The
+  // editor keeps that paragraph from the start, so that its pages are theirs.
+  const QTextBlock Before = Cursor.block().previous();
+  if (Before.isValid() && QTextCursor(Before).currentTable() != nullptr && Cursor.currentTable() == nullptr)
+    Cursor.insertBlock();
+  // Split blocks copy the formats of the block they came from; the new one keeps none of them.
+  Cursor.setBlockFormat(QTextBlockFormat());
+  Cursor.setBlockCharFormat(QTextCharFormat());
+  Cursor.setCharFormat(QTextCharFormat());
+  return Cursor;
+}
+
 bool has_page_break_before(const QTextBlockFormat& Format) {
   return (Format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
 }

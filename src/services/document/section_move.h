@@ -2,6 +2,7 @@
 
 #include <QTextBlock>
 #include <QTextBlockFormat>
+#include <QTextCursor>
 
 #include <functional>
 #include <optional>
@@ -14,8 +15,8 @@ class QTextDocument;
 // as one document fragment (heading, body, sub-sections, tables, pictures and every anchor),
 // and all sections are re-laid in one pass. Nothing here opens an edit block: the caller wraps
 // one user action (move, renumber, Contents refresh) in one, so it is one undo step. Every
-// position and block taken before a change is stale after it. GUI thread only, never from the
-// editor's change or cursor signals.
+// position and block taken before a change is stale after it. On the thread the document belongs
+// to, never from the editor's change or cursor signals.
 namespace qz::section_move {
 
 inline constexpr QChar ZERO_WIDTH{0x200B};
@@ -28,6 +29,11 @@ int section_end(const QTextDocument& Document, const QTextBlock& Heading);
 // Removes [Start, End). When End reaches the document end, the paragraph separator before Start
 // goes too, so no empty block keeping the removed heading's format is left behind.
 void remove_range(QTextDocument& Document, int Start, int End);
+
+// A cursor in an empty, format-free block at Position (clamped to the document); the blocks
+// around it keep their formats, and right after a table an empty paragraph stands between the
+// two, as in the stored form. A section body written at it starts a paragraph of its own.
+QTextCursor cursor_in_fresh_block(QTextDocument& Document, int Position);
 
 // Whether the format's page-break policy includes a break before (other flags are ignored).
 bool has_page_break_before(const QTextBlockFormat& Format);

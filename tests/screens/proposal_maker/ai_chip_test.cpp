@@ -13,6 +13,11 @@
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/maker_fixtures.h"
+#include "repositories/proposal_repository.h"
+#include "services/import/writing/flow.h"
+#include "widgets/event_wait.h"
 
 namespace qz {
 namespace {
@@ -56,6 +61,45 @@ TEST_F(AiChipTest, AStateReportedElsewhereRedrawsTheChip) {
   Q_EMIT Manager->StateChanged(ai_model_manager::state_value(Manager->state()));
   EXPECT_FALSE(probe(Screen).ai_status_chip()->text().endsWith("stale"))
       << probe(Screen).ai_status_chip()->text().toStdString();
+}
+
+// Imported sections are written by the local model only: while some of the open proposal's
+// wait for it, the chip says they wait instead of claiming offline drafting, and it says offline
+// drafting again for a proposal with nothing waiting.
+TEST_F(AiChipTest, WhileImportedSectionsWaitTheChipSaysSoInsteadOfOfflineDrafting) {
+  ZozozuviVazazScreen Screen;
+  QLabel* Chip = probe(Screen).ai_status_chip();
+  ASSERT_TRUE(test::wait_until([&] { return !Chip->text().endsWith(QStringLiteral(u"Checking AI…")); }, 10000));
+  ASSERT_TRUE(Chip->text().contains("offline drafting")) << "no local model on this machine: "
+                                                          << Chip->text().toStdString();
+  const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+  struct Case {
+    const char* Name;
+    std::vector<PlanItem> Items;
+    bool IsWaiting;
+  };
+  const std::vector<Case> Cases{
+      {"a section waits", {test::import_item("a", "EMPTY", Waiting), test::import_item("b", "FILLED")}, true},
+      {"written", {test::import_item("a", "FILLED"), test::import_item("b", "FILLED")}, false},
+      {"the waiting one has nowhere to be written", {test::import_item("b", "EMPTY", Waiting)}, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ImportPlan Plan;
+    Plan.Items = C.Items;
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                   import_flow::SlotLists{{"a", test::one_slot("a")}, {"b", {}}});
+    Proposal Record;
+    Record.Title = QString::fromLatin1(C.Name);
+    Record.ImportKind = QStringLiteral("proposal");
+    Record.ContentHtml = QStringLiteral("<h1><a name=\"qz-sec-a\"></a>A</h1><p><a name=\"qz-slot-a-0\">\u200B</a></p>");
+    Record.ImportPlanJson = Plan.to_json();
+    ASSERT_TRUE(Screen.open_saved_proposal(int(ProposalRepository().save(Record))));
+    EXPECT_EQ(Chip->text().contains("imported sections waiting ("), C.IsWaiting) << Chip->text().toStdString();
+    EXPECT_NE(Chip->text().contains("offline drafting"), C.IsWaiting) << Chip->text().toStdString();
+  }
+  ASSERT_TRUE(Screen.open_blank_proposal());
+  EXPECT_TRUE(Chip->text().contains("offline drafting")) << Chip->text().toStdString();
 }
 
 TEST_F(AiChipTest, TheGhostButtonSwitchesAndSaysWhichWay) {

@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStyle>
+#include <QToolButton>
 #include <QWidget>
 
 namespace qz {
@@ -85,6 +86,34 @@ TEST(RightPanelRailTest, ClicksReportTheTabUnderThePointerAndKeysReportNothing) 
   QApplication::sendEvent(&Rail, &Down);
   EXPECT_EQ(Rail.currentIndex(), 3);
   EXPECT_EQ(Activated.size(), 2U);
+}
+
+// A rail shorter than its tabs (a short window, a long state label) gives up the room around the
+// labels first: every name, the last one too, reads whole inside the rail and none scrolls away.
+// Tall enough, every label keeps its room.
+TEST(RightPanelRailTest, AShortRailKeepsEveryNameWholeInsideIt) {
+  RightPanelRail Rail;
+  Rail.set_labels({"Sections", "Donor Reqs (12/14)", "Budget ⚠", "Answers"});
+  Rail.ensurePolished();
+  const int Tall = Rail.sizeHint().height();
+  const int Room = 2 * (rpr::RAIL_TAB_END_ROOM_PX - rpr::RAIL_TAB_END_PADDING_PX);
+  const auto label_length = [&Rail](int I) {
+    return Rail.fontMetrics().horizontalAdvance(Rail.tabText(I)) + Rail.bold_reserve(I);
+  };
+  for (const int Height : {Tall + 100, Tall, Tall - Room, Tall - 4 * Room + 1}) {
+    SCOPED_TRACE(Height);
+    Rail.resize(rpr::RAIL_WIDTH_PX, Height);
+    Rail.show();
+    QApplication::processEvents();
+    for (QToolButton* Scroll : Rail.findChildren<QToolButton*>()) EXPECT_FALSE(Scroll->isVisible());
+    for (int I = 0; I < Rail.count(); ++I) {
+      SCOPED_TRACE(I);
+      EXPECT_GE(Rail.tabRect(I).top(), 0);
+      EXPECT_LE(Rail.tabRect(I).bottom(), Height - 1);
+      EXPECT_GE(Rail.tabRect(I).height(), label_length(I) + 2 * rpr::RAIL_TAB_END_PADDING_PX);
+      if (Height >= Tall) EXPECT_GE(Rail.tabRect(I).height(), label_length(I) + 2 * rpr::RAIL_TAB_END_ROOM_PX);
+    }
+  }
 }
 
 // An editor beside a panel held at its floor, as the screen builds them.

@@ -39,7 +39,9 @@ inline std::string describe_rows(const SectionsPanel& Panel) {
                          Row->name_label->styleSheet(),
                          Row->badge_label->text(),
                          Row->badge_label->styleSheet(),
-                         Row->badge_label->toolTip()}
+                         Row->badge_label->toolTip(),
+                         Row->accessibleName(),
+                         Item->data(Qt::AccessibleTextRole).toString()}
                  .join(QStringLiteral(" | "));
   }
   return Lines.join(QLatin1Char('\n')).toStdString();

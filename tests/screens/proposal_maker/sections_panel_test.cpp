@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -266,6 +267,39 @@ TEST_F(SectionsPanelTest, ARowKeepsItsWidgetAndLooksAsIfBuiltAfresh) {
     Before = std::move(Now);
     WasUnique = IsUnique;
   }
+}
+
+// Each row reads aloud as its section's name and state: in the document or not, and the badge it
+// shows in words. A screen reader asks the list for its rows, which carry no text of their own.
+TEST_F(SectionsPanelTest, EachRowIsNamedBySectionAndState) {
+  SectionStatus Twice = row("Methodology", true);
+  Twice.DuplicateCount = 2;
+  Panel->render_sections({row("Problem Statement", true), row("Budget", false), row("Risks & Mitigation", true, "manual", false),
+                          row("Timeline", true, "generated"), Twice,
+                          row("Objectives", true, {}, true, {row("General Objective", false)})},
+                         {}, QMap<QString, QString>{{"Budget", sp::GENERATION_BADGE_QUEUED}});
+  const QStringList Expected{
+      "Problem Statement, in the document",
+      "Budget, not in the document, queued",
+      "Risks & Mitigation, in the document, empty",
+      "Timeline, in the document, generated",
+      "Methodology, in the document, duplicate heading in document",
+      "Objectives, in the document",
+      "General Objective, not in the document",
+  };
+  Panel->show();
+  QAccessibleInterface* List = QAccessible::queryAccessibleInterface(Panel->list_widget);
+  ASSERT_NE(List, nullptr);
+  ASSERT_EQ(List->childCount(), Expected.size());
+  for (int I = 0; I < Expected.size(); ++I) {
+    EXPECT_EQ(List->child(I)->text(QAccessible::Name), Expected[I]);
+    EXPECT_EQ(Panel->list_widget->itemWidget(Panel->list_widget->item(I))->accessibleName(), Expected[I]);
+  }
+  // A state that changes is read anew.
+  Panel->render_sections({row("Problem Statement", true), row("Budget", true, "generated")}, {},
+                         QMap<QString, QString>{{"Budget", sp::GENERATION_BADGE_DONE}});
+  ASSERT_EQ(List->childCount(), 2);
+  EXPECT_EQ(List->child(1)->text(QAccessible::Name), "Budget, in the document, done");
 }
 
 TEST_F(SectionsPanelTest, GestureRoutingWaitsOneTurnAndFollowsTheRowState) {

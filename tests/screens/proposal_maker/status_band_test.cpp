@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "repositories/proposal_repository.h"
 #include "services/document/proposal_sections.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
@@ -117,6 +118,44 @@ TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
   EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text() == "5 words · Page 1 of 1"; }));
 }
 
+// The unnumbered first sheet is named by what it holds: a cover, or a Contents page that opens
+// the document (short and closed by a page break, so the numbering leaves it out as it leaves a
+// cover out). A Contents page after a cover is numbered like any other page.
+TEST_F(StatusBandTest, TheUnnumberedFirstSheetIsNamedByWhatItHolds) {
+  const QString Body = QStringLiteral("<h1 style='page-break-before:always'>Summary</h1><p>Clean water for all.</p>");
+  struct Case {
+    const char* Name;
+    QString Html;
+    QString Caret;  // text the caret is put in
+    QString Shown;
+  };
+  const std::vector<Case> Cases{
+      {"a Contents page first", QStringLiteral("<h1>Contents</h1><p>1. Summary</p>") + Body, QStringLiteral("1. Summary"),
+       QStringLiteral("8 words · Contents · 1 page")},
+      {"an imported contents page first", QStringLiteral("<h2>Table of Contents</h2><p>Summary 2</p>") + Body,
+       QStringLiteral("Table of"), QStringLiteral("10 words · Contents · 1 page")},
+      {"a cover", QStringLiteral("<p>Water for all</p><p>Riverbank Trust</p>") + Body, QStringLiteral("Riverbank"),
+       QStringLiteral("10 words · Cover · 1 page")},
+      {"a Contents page after a cover",
+       QStringLiteral("<p>Water for all</p><h1 style='page-break-before:always'>Contents</h1><p>1. Summary</p>") + Body,
+       QStringLiteral("1. Summary"), QStringLiteral("11 words · Page 1 of 2")},
+  };
+  Screen->resize(1400, 900);
+  Screen->show();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Proposal Record;
+    Record.Title = QString::fromLatin1(C.Name);
+    Record.ContentHtml = C.Html;
+    ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
+    const QString Plain = probe(*Screen).editor()->toPlainText();
+    ASSERT_GE(Plain.indexOf(C.Caret), 0);
+    move_caret(int(Plain.indexOf(C.Caret)) + 1);
+    EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text() == C.Shown; }))
+        << probe(*Screen).word_count_label()->text().toStdString();
+  }
+}
+
 // Each word and page refresh restarts the tone's own debounce; once the text is quiet the tone
 // of the caret's section appears, and it follows the caret into another section.
 TEST_F(StatusBandTest, TheToneAppearsOnceTheTextIsQuietAndFollowsTheCaret) {
@@ -208,3 +247,4 @@ TEST(SectionText, RunsFromItsHeadingToTheNextPresentHeading) {
 
 }  // namespace
 }  // namespace qz
+

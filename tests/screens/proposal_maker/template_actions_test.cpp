@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace qz {
@@ -88,7 +89,12 @@ class TemplateActionsTest : public test::TempDirTest {
   bool pick(const char* Id, const char* Action) {
     Ask->TemplateId = u8(Id);
     Ask->Action = u8(Action);
-    return Screen->templates().open_template_picker();
+    const bool IsDone = Screen->templates().open_template_picker();
+    return IsDone && applied();
+  }
+  // Waits for the application under way to end (its text is prepared on a worker).
+  bool applied() const {
+    return test::wait_until([&] { return !Screen->templates().is_applying(); }, 20000);
   }
 
   // A named organisation (drafting needs one) and a scripted writer for the screen.
@@ -183,10 +189,59 @@ TEST_F(TemplateActionsTest, AppliesAnotherTemplateAfterAVersionAndOneUndoRestore
   EXPECT_FALSE(Document.isUndoAvailable());
 }
 
+// The application is made on a copy off the interface thread: the window answers and the editor
+// takes no typing meanwhile, a second application waits, and the finished text comes in as one
+// undo step after the version taken first.
+TEST_F(TemplateActionsTest, AnApplicationIsMadeOnACopyWhileTheWindowAnswers) {
+  ASSERT_TRUE(pick("T061", "new"));
+  const std::int64_t Id = *Screen->open_proposal().record()->Id;
+  QTextDocument& Document = *probe(*Screen).editor()->document();
+  const QString Before = Document.toPlainText();
+  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  EXPECT_TRUE(Screen->templates().is_applying());
+  EXPECT_TRUE(probe(*Screen).editor()->isReadOnly());
+  EXPECT_EQ(Document.toPlainText(), Before) << "nothing is applied on the interface thread";
+  ASSERT_FALSE(Proposals.list_versions(Id).empty());
+  EXPECT_EQ(Proposals.list_versions(Id).front().Label, u8("Before applying the \u201cEU Concept Note (PRAG)\u201d template"));
+  EXPECT_FALSE(Screen->templates().apply_template_to_current(u8("T061")));
+  EXPECT_EQ(toasts().constLast(), u8("A template is being applied. Wait for it to finish, then try again."));
+  ASSERT_TRUE(applied());
+  EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_NE(Document.toPlainText(), Before);
+  EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T001"));
+  EXPECT_TRUE(toasts().constLast().startsWith(u8("Applied \u201cEU Concept Note (PRAG)\u201d")));
+  Document.undo();
+  EXPECT_EQ(Document.toPlainText(), Before);
+}
+
+// The text changes while the template is applied to a copy (a program's edit; the writer's
+// typing is held off): the copy no longer stands for the proposal, so nothing of it comes in and
+// the change stays. Closing the screen meanwhile ends the work with it.
+TEST_F(TemplateActionsTest, AChangeMeanwhileKeepsTheChangeAndAClosedScreenEndsTheWork) {
+  ASSERT_TRUE(pick("T061", "new"));
+  QTextDocument& Document = *probe(*Screen).editor()->document();
+  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  QTextCursor(&Document).insertText(u8("Written meanwhile. "));
+  const QString Changed = Document.toPlainText();
+  ASSERT_TRUE(applied());
+  EXPECT_EQ(Document.toPlainText(), Changed);
+  EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
+  EXPECT_EQ(toasts().constLast(), u8("\u201cEU Concept Note (PRAG)\u201d was not applied: the proposal changed while "
+                                     "the template was being applied to a copy of it. Nothing was lost; apply the "
+                                     "template again."));
+  EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
+
+  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  Screen.reset();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBriefly) {
   ASSERT_TRUE(pick("T061", "new"));
   const QStringList Headings = template_apply::detail::top_level_headings(*probe(*Screen).editor()->document());
   ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T061")));
+  ASSERT_TRUE(applied());
   EXPECT_EQ(template_apply::detail::top_level_headings(*probe(*Screen).editor()->document()), Headings);
   EXPECT_EQ(toasts().constLast(),
             u8("Applied \u201cWASH Proposal\u201d: kept 12 section(s) as written, added 0. Restyled to Classic: body text "
@@ -199,7 +254,8 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
   Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
-  EXPECT_FALSE(Screen->templates().apply_template_to_current(u8("T001")));
+  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  ASSERT_TRUE(applied());
   EXPECT_EQ(Document.toHtml(), Before);
   EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
   EXPECT_EQ(toasts().constLast(), u8("Couldn't apply the template. Your proposal is unchanged in Version History; "

@@ -2,20 +2,26 @@
 
 #include "models/ngo_profile.h"
 #include "screens/editor_fixture.h"
+#include "services/document/clone.h"
 #include "services/document/contents_page.h"
 #include "services/document/edit_block.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/section_move.h"
+#include "services/visuals/document_visuals.h"
 #include "services/templates/document.h"
 #include "services/templates/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QTextCursor>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTextDocumentFragment>
 #include <QTextTable>
 
 #include <map>
+#include <tuple>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -306,6 +312,85 @@ TEST_F(TemplateApplyTest, OneUndoRestoresTheExactDocument) {
   EXPECT_FALSE(doc().isUndoAvailable());
 }
 
+// The application made on a copy that a worker thread takes over and gives back, its text then
+// taken into the editor, leaves the document and the report the application makes in place on
+// the editor's document; one undo restores the document exactly.
+TEST_F(TemplateApplyTest, AnApplicationMadeOnACopyElsewhereGivesWhatItMakesInPlace) {
+  const ProposalTemplate A = make_template(
+      u8("A"), u8("A"), {{"Executive Summary", "", "", {u8("kpi")}}, {"Problem Statement"}, {"Partnerships"}, {"Budget"}});
+  const ProposalTemplate B = make_template(u8("B"), u8("B"), {{"Budget", "", "", {u8("donut")}}, {"Timeline"}});
+  const QString Picture = u8("<p><img src=\"") + write_file(u8("pic.png"), "x") + u8("\" width=\"20\" height=\"20\"></p>");
+  // A picture the document holds in memory, as a generated section's are.
+  const QString Held = u8("qz-held-picture.png");
+  QImage HeldImage(40, 30, QImage::Format_RGB32);
+  HeldImage.fill(Qt::darkGreen);
+  struct Case {
+    const char* Name;
+    QString Html;
+    ProposalTemplate Template;
+    std::optional<QSizeF> PageSize;
+  };
+  const std::vector<Case> Cases{
+      {"repeats with a table, pictures, a list and a last section",
+       u8("<h1 style=\"page-break-before:always;\">Budget</h1><p>Keep</p><p><img src=\"") + Held +
+           u8("\"></p><h1>Risks</h1><ul><li>floods</li><li>heat</li></ul><h1>4. Budget</h1><p>One</p><table "
+              "border=\"1\"><tr><td>cell</td></tr></table><h1>Budget!</h1>") +
+           Picture,
+       B, QSizeF(600, 800)},
+      {"an earlier template's untouched and written sections, one repeated",
+       td::build_template_proposal(A, Profile, nullptr, Theme, u8("T"), nullptr, &Store).Html +
+           u8("<h1>Problem Statement</h1><p>Wells run dry.</p>"),
+       B, QSizeF(600, 800)},
+      {"nothing to remove or merge, no page size", u8("<h1>Budget</h1><p>Costs.</p>"), B, std::nullopt},
+  };
+  // Each application draws its pictures anew, under names of their own.
+  const auto html_of = [this] {
+    return doc().toHtml().replace(QRegularExpression(QStringLiteral("qzv-[0-9a-f]+-[0-9]+")), QStringLiteral("qzv"));
+  };
+  const auto same = [](const ApplyResult& X, const ApplyResult& Y) {
+    return std::tie(X.KeptSectionNames, X.AddedSectionNames, X.RemovedSectionNames, X.MergedSectionNames,
+                    X.MovedSectionNames, X.BodyPointSize, X.MergedContentsPages, X.IsCoverFitted, X.IsCoverAdded,
+                    X.VisualCount, X.SampleVisualCount, X.CustomSectionNames) ==
+           std::tie(Y.KeptSectionNames, Y.AddedSectionNames, Y.RemovedSectionNames, Y.MergedSectionNames,
+                    Y.MovedSectionNames, Y.BodyPointSize, Y.MergedContentsPages, Y.IsCoverFitted, Y.IsCoverAdded,
+                    Y.VisualCount, Y.SampleVisualCount, Y.CustomSectionNames);
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto load_with_picture = [&] {
+      load(C.Html);
+      document_visuals::provide_pictures(doc(), {{Held, HeldImage}});
+    };
+    load_with_picture();
+    const QString Original = doc().toHtml();
+    const ApplyResult InPlace =
+        ta::apply_template(*Editor, C.Template, Profile, nullptr, Theme, u8("Clean water"), &Store, C.PageSize);
+    const QString Applied = html_of();
+
+    load_with_picture();
+    ASSERT_EQ(doc().toHtml(), Original);
+    std::unique_ptr<QTextDocument> Copy(document_clone::clone_for_worker(doc()));
+    Copy->moveToThread(nullptr);
+    QThread* const Home = QThread::currentThread();
+    ApplyResult OnCopy;
+    std::unique_ptr<QThread> Worker(QThread::create([&] {
+      Copy->moveToThread(QThread::currentThread());
+      OnCopy = ta::apply_template(*Copy, Editor->writing_rules(), C.Template, Profile, nullptr, Theme, u8("Clean water"),
+                                  &Store, C.PageSize);
+      Copy->moveToThread(Home);
+    }));
+    Worker->start();
+    ASSERT_TRUE(Worker->wait(30000));
+    ASSERT_EQ(Copy->thread(), Home);
+    ta::take_applied_text(doc(), *Copy);
+    EXPECT_EQ(html_of(), Applied);
+    EXPECT_TRUE(same(OnCopy, InPlace));
+    doc().undo();
+    EXPECT_EQ(doc().toHtml(), Original);
+    EXPECT_FALSE(doc().isUndoAvailable());
+  }
+}
+
 TEST_F(TemplateApplyTest, FunderNumbersReplaceTheApplicationsNumbers) {
   const ProposalTemplate T =
       make_template(u8("F"), u8("F"), {{"Summary", "A1"}, {"Budget", "C."}}, u8("funder"), u8("EU"));
@@ -338,7 +423,7 @@ TEST_F(TemplateApplyTest, KeepsOneContentsPage) {
 TEST_F(TemplateApplyTest, WritesContentsInPlaceOfAnotherKindAndRefillsATemplateTable) {
   load(u8("<h1>Table of Contents</h1><p>Old line</p><h1 style=\"page-break-before:always;\">Aims</h1><p>a</p>"
           "<h1>Plan</h1><p>p</p>"));
-  ta::detail::write_contents(*Editor, doc());
+  ta::detail::write_contents(doc(), Editor->writing_rules());
   EXPECT_FALSE(doc().toPlainText().contains(u8("Old line")));
   EXPECT_EQ(doc().firstBlock().text(), u8("Contents"));
   EXPECT_FALSE(section_move::has_page_break_before(doc().firstBlock().blockFormat()));

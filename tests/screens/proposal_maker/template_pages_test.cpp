@@ -12,6 +12,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "widgets/event_wait.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 
@@ -68,6 +69,7 @@ class TemplatePagesTest : public test::TempDirTest {
     Screen->show();
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
     ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->templates().is_applying(); }, 20000));
     QApplication::processEvents();
   }
   // The PDF export's pagination of the open proposal; Copy is its print document afterwards.

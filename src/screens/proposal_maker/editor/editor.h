@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/flag_guard.h"
+#include "screens/proposal_maker/editor/section_writing.h"
 #include "services/budget/document.h"
 #include "services/visuals/document_visuals.h"
 #include "services/document/print_layout_tracker.h"
@@ -140,6 +141,8 @@ class ProposalEditor : public QTextEdit {
   // (print_layout::space_blocks_as_printed, run with the page rules). Off by default, and for a
   // proposal that prints with its source's own formatting.
   void set_spaced_as_printed(bool IsSpaced);
+  // The rules the editor writes sections and pages by, for writing a copy of its document alike.
+  section_writing::Rules writing_rules() const { return {is_spaced_as_printed_}; }
   // HeaderFooterCm is the height both strips take from the page; HeaderCm how much of it sits at
   // the top (half when not given). Switches the page view on.
   void set_page_metrics(double PageWidthCm, double PageHeightCm, double TopMarginCm, double BottomMarginCm,
@@ -327,14 +330,8 @@ class ProposalEditor : public QTextEdit {
 
   // Placeholders.
   bool is_fully_marked(int Start, int End) const;
-  struct PlaceholderSpan {
-    int Start;
-    int End;  // exclusive
-  };
-  struct PlaceholderChanges {
-    std::vector<PlaceholderSpan> ToHighlight;  // placeholders not yet wholly coloured
-    std::vector<PlaceholderSpan> ToClear;      // coloured runs that are no placeholder any more
-  };
+  using PlaceholderSpan = section_writing::PlaceholderSpan;
+  using PlaceholderChanges = section_writing::PlaceholderChanges;
   // What colouring the placeholders takes in the blocks from Block up to the one holding End.
   PlaceholderChanges placeholder_changes(QTextBlock Block, int End) const;
   static void apply_placeholder_changes(QTextCursor& Cursor, const PlaceholderChanges& Changes);

@@ -2,6 +2,7 @@
 // layout itself does once it is given the sheet geometry; the desk, sheets and page labels; the
 // header and footer strips with their hover and double-click.
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/section_writing.h"
 
 #include "core/guarded.h"
 #include "models/proposal.h"
@@ -67,12 +68,7 @@ void ProposalEditor::set_spaced_as_printed(bool IsSpaced) {
 }
 
 void ProposalEditor::space_written(QTextCursor& Cursor, int Start, int End) {
-  if (!is_spaced_as_printed_) return;
-  // Written text takes its spacing in the edit that wrote it, as it takes its placeholder colours:
-  // the page pass after it finds nothing left to change. The block before it may be a paragraph
-  // the writing left between it and a table.
-  print_layout::space_blocks_as_printed(*document(), Start - 1, End,
-                                        [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+  section_writing::space_written(*document(), writing_rules(), Cursor, Start, End);
 }
 
 void ProposalEditor::set_page_metrics(double PageWidthCm, double PageHeightCm, double TopMarginCm,

@@ -4,6 +4,8 @@
 // around it, the headings above all, survive. A section or body comes with its placeholders
 // already coloured, in that same edit.
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/section_writing.h"
+#include "services/document/section_move.h"
 
 #include "core/font_manager.h"
 #include "core/theme.h"
@@ -87,18 +89,6 @@ const QRegularExpression& link_pattern() {
   return Pattern;
 }
 
-const QRegularExpression& leading_page_break_pattern() {
-  static const QRegularExpression Pattern =
-      regex::make(QStringLiteral("^") + regex::WS + QStringLiteral("*<div[^>]*page-break-before") + regex::WS +
-                      QStringLiteral("*:") + regex::WS + QStringLiteral("*always"),
-                  QRegularExpression::CaseInsensitiveOption);
-  return Pattern;
-}
-
-bool has_page_break_before(const QTextBlockFormat& Format) {
-  return (Format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
-}
-
 // The outermost table that holds Position, or none.
 QTextTable* outermost_table_at(QTextDocument* Document, int Position) {
   QTextCursor Cursor(Document);
@@ -122,63 +112,23 @@ bool is_structural(QChar Character) {
 // ---- Shared rules -----------------------------------------------------------------------------
 
 QTextCursor ProposalEditor::cursor_in_fresh_block(int Position) {
-  QTextCursor Cursor(document());
-  Cursor.setPosition(clamp_position(Position));
-  if (!Cursor.atBlockStart()) Cursor.insertBlock();
-  if (!Cursor.block().text().isEmpty()) {
-    Cursor.insertBlock();
-    Cursor.movePosition(QTextCursor::PreviousBlock);
-  }
-  // Text right after a table cannot be stored so: the stored form always keeps an empty
-  // paragraph between the two, which every reopening, the preview and the exports lay out. The
-  // editor keeps that paragraph from the start, so that its pages are theirs.
-  const QTextBlock Before = Cursor.block().previous();
-  if (Before.isValid() && QTextCursor(Before).currentTable() != nullptr && Cursor.currentTable() == nullptr)
-    Cursor.insertBlock();
-  // Split blocks copy the formats of the block they came from; the new one keeps none of them.
-  Cursor.setBlockFormat(QTextBlockFormat());
-  Cursor.setBlockCharFormat(QTextCharFormat());
-  Cursor.setCharFormat(QTextCharFormat());
-  return Cursor;
+  return section_move::cursor_in_fresh_block(*document(), Position);
 }
 
 QString ProposalEditor::body_html(const QString& BodyPlainText, bool IsAiGenerated) {
-  if (BodyPlainText.isEmpty()) return u8("<p></p>");
-  const QString Body = build_body_html(BodyPlainText, QString());
-  if (!IsAiGenerated) return Body;
-  // An editor-only banner: ordinary editable text that the exports and the print path leave out.
-  return u8("<p><span style=\"color:") + theme::COLORS().at(u8("success")) + u8("; font-size:") +
-         QString::number(font_manager::FONTS().at(u8("small"))) + u8("px;\">") + AI_BANNER_PREFIX() +
-         u8(" \u2014 edit freely, it's normal text now</span></p>") + Body;
+  return section_writing::body_html(BodyPlainText, IsAiGenerated);
 }
 
 std::pair<QTextBlockFormat, QTextCharFormat> ProposalEditor::heading_formats(int HeadingLevel) {
-  QTextBlockFormat Block;
-  Block.setHeadingLevel(HeadingLevel);
-  QTextCharFormat Characters;
-  Characters.setFontWeight(QFont::Bold);
-  // The size the heading prints at, so that the editor shows it as the page will: a size step
-  // would scale the editor's body size instead (24 pt for level 1 against 16 pt in print).
-  Characters.setFontPointSize(print_layout::heading_point_size(HeadingLevel));
-  return {Block, Characters};
+  return section_writing::heading_formats(HeadingLevel);
 }
 
 bool ProposalEditor::force_page_break_at(int Position) {
-  const QTextBlock Block = document()->findBlock(clamp_position(Position));
-  if (!Block.isValid() || Block == document()->firstBlock()) return false;
-  QTextBlockFormat Format = Block.blockFormat();
-  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-  QTextCursor(Block).setBlockFormat(Format);
-  return true;
+  return section_writing::force_page_break_at(*document(), Position);
 }
 
 void ProposalEditor::clear_page_break_on_first_block() {
-  // The print path clears the same break, so the editor and the PDF agree on page 1.
-  const QTextBlock First = document()->firstBlock();
-  if (!First.isValid() || !has_page_break_before(First.blockFormat())) return;
-  QTextBlockFormat Format = First.blockFormat();
-  Format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-  QTextCursor(First).setBlockFormat(Format);
+  section_writing::clear_page_break_on_first_block(*document());
 }
 
 // ---- Sections and pages -----------------------------------------------------------------------
@@ -186,27 +136,8 @@ void ProposalEditor::clear_page_break_on_first_block() {
 int ProposalEditor::insert_heading_and_body(int Position, const QString& HeadingText, int HeadingLevel,
                                             const QString& BodyPlainText, bool IsAiGenerated, const QString& ExtraHtml,
                                             bool IsPageBreakBefore) {
-  const int Level = std::clamp(HeadingLevel, 1, 6);
-  // The edit block opens before the fresh block is split off, so one undo also joins the split.
-  // It opens at the place of the edit, where an undo leaves the caret.
-  QTextCursor Block(document());
-  Block.setPosition(clamp_position(Position));
-  EditBlock Step(Block);
-  QTextCursor Cursor = cursor_in_fresh_block(Position);
-  const int Written = Cursor.position();
-  auto [BlockFormat, CharFormat] = heading_formats(Level);
-  if (IsPageBreakBefore) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-  Cursor.setBlockFormat(BlockFormat);
-  Cursor.setCharFormat(CharFormat);
-  Cursor.insertText(HeadingText);
-  const int HeadingPosition = Cursor.block().position();
-  // The body never inherits the heading level, its page break or its bold size.
-  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  Cursor.insertHtml(body_html(BodyPlainText, IsAiGenerated) + ExtraHtml);
-  colour_placeholders_written(Block, Written, Cursor.position());
-  space_written(Block, Written, Cursor.position());
-  if (IsPageBreakBefore) clear_page_break_on_first_block();
-  return HeadingPosition;
+  return section_writing::insert_heading_and_body(*document(), writing_rules(), Position, HeadingText, HeadingLevel,
+                                                  BodyPlainText, IsAiGenerated, ExtraHtml, IsPageBreakBefore);
 }
 
 bool ProposalEditor::insert_body_under_heading(int HeadingStartPosition, const QString& BodyPlainText,
@@ -226,17 +157,7 @@ bool ProposalEditor::insert_body_under_heading(int HeadingStartPosition, const Q
 }
 
 void ProposalEditor::insert_page_html(int Position, const QString& Html) {
-  QTextCursor Block(document());
-  Block.setPosition(clamp_position(Position));
-  EditBlock Step(Block);
-  QTextCursor Cursor = cursor_in_fresh_block(Position);
-  const int FirstBlockPosition = Cursor.block().position();
-  Cursor.insertHtml(Html);
-  // Inserting merges the first imported block into the fresh one, which keeps its own format:
-  // the page's leading break would otherwise be lost and the page run on from the one before.
-  if (regex::match(leading_page_break_pattern(), Html).hasMatch()) force_page_break_at(FirstBlockPosition);
-  // A page inserted into an empty document must not open it with a blank page.
-  clear_page_break_on_first_block();
+  section_writing::insert_page_html(*document(), Position, Html);
 }
 
 QString ProposalEditor::extract_pinned_fragments_html(int StartPosition, int EndPosition) const {

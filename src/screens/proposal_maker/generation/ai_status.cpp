@@ -9,6 +9,7 @@
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
+#include "services/import/writing/flow.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "utils/html.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -31,6 +32,11 @@ void AiWriting::refresh_ai_status_chip() {
     }
   }
   Shown.replace(QStringLiteral("{model}"), ai_model_manager::public_model_name(Manager->model_tag()));
+  // Only the local model writes an imported section: while some wait for it, the offline drafter
+  // is not writing them, and the chip says what is happening to them instead.
+  const QString Offline = QStringLiteral("offline drafting");
+  if (Shown.contains(Offline) && open_.import_plan() && !import_flow::waiting_section_ids(*open_.import_plan()).isEmpty())
+    Shown.replace(Offline, QStringLiteral("imported sections waiting"));
   style_ai_status_chip(Shown, Current == AiModelState::READY);
 }
 

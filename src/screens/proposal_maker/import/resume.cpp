@@ -117,22 +117,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
 // ---- Resuming the sections that wait for the model ----------------------------------------------
 
 QStringList ImportWorkflow::waiting_import_sections() const {
-  if (!open_.import_plan()) return {};
-  import_flow::SlotLists Slots;
-  try {
-    Slots = import_flow::slots_from_plan(*open_.import_plan());
-  } catch (const std::exception& Error) {
-    // Slots of a shape no import writes: nothing can be written into them, so nothing waits.
-    log_exception(QStringLiteral("waiting import sections"), Error);
-    return {};
-  }
-  QStringList Waiting;
-  for (const PlanItem& Item : open_.import_plan()->Items)
-    if (Item.Marker == QLatin1String(import_plan::MARKER_EMPTY) &&
-        Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX) &&
-        import_flow::has_slots(Slots, Item.SourceId))
-      Waiting << Item.SourceId;
-  return Waiting;
+  return open_.import_plan() ? import_flow::waiting_section_ids(*open_.import_plan()) : QStringList();
 }
 
 bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {

@@ -39,7 +39,9 @@ QString rail_stylesheet() {
   const QString Soft = Colors.at(QStringLiteral("accent_soft"));
   return QStringLiteral("QTabBar{background:") + Surface + QStringLiteral("; border-left:1px solid ") +
          Colors.at(QStringLiteral("border")) + QStringLiteral(";}QTabBar::tab{background:") + Surface +
-         QStringLiteral("; color:") + Text + QStringLiteral("; padding:10px 4px; margin:0;}QTabBar::tab:hover{background:") +
+         QStringLiteral("; color:") + Text + QStringLiteral("; padding:") +
+         QString::number(right_panel_rail::RAIL_TAB_END_PADDING_PX) +
+         QStringLiteral("px 4px; margin:0;}QTabBar::tab:hover{background:") +
          Soft + QStringLiteral("; color:") + Text + QStringLiteral("; font-weight:bold;}QTabBar::tab:selected{background:") +
          Soft + QStringLiteral("; color:") + Text + QStringLiteral("; font-weight:bold;}");
 }
@@ -76,6 +78,21 @@ void RightPanelRail::set_labels(const QStringList& Labels) {
     setTabData(I, accessibility::strip_decoration(Label));
   }
   refresh_accessible_names();
+}
+
+QSize RightPanelRail::tabSizeHint(int Index) const {
+  return guarded(QStringLiteral("rail tab size"), [&] {
+           QSize Size = minimumTabSizeHint(Index);
+           Size.rheight() += 2 * (right_panel_rail::RAIL_TAB_END_ROOM_PX - right_panel_rail::RAIL_TAB_END_PADDING_PX);
+           return Size;
+         })
+      .value_or(QSize());
+}
+
+// The label whole, bold width included, with only the sheet's fixed padding: never elided.
+QSize RightPanelRail::minimumTabSizeHint(int Index) const {
+  return guarded(QStringLiteral("rail tab minimum size"), [&] { return HoverBoldTabBar::tabSizeHint(Index); })
+      .value_or(QSize());
 }
 
 void RightPanelRail::refresh_accessible_names() {

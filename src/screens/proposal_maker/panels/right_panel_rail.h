@@ -18,6 +18,11 @@ inline constexpr int RAIL_WIDTH_PX = 28;
 inline constexpr int RAIL_SNAP_OVERSHOOT_PX = 80;
 // A panel width for a caller that states the drag rule as a threshold width.
 inline constexpr int RAIL_SNAP_THRESHOLD_PX = 200;
+// Along the rail, each tab's label has this much room at each end when the rail is tall enough;
+// the sheet keeps only RAIL_TAB_END_PADDING_PX of it fixed, the rest gives way first when the
+// rail is shorter than its tabs, so that every name still reads whole.
+inline constexpr int RAIL_TAB_END_ROOM_PX = 10;
+inline constexpr int RAIL_TAB_END_PADDING_PX = 3;
 
 }  // namespace qz::right_panel_rail
 
@@ -25,7 +30,8 @@ namespace qz {
 
 // The collapsed right panel: a bar of east-pointing tabs packed at the top that mirrors the
 // panel's tab labels verbatim (state suffixes included) and reports a click as a tab index.
-// What a click means is the screen's business.
+// What a click means is the screen's business. On a rail shorter than its tabs, the room around
+// the labels shrinks before any label is cut.
 class RightPanelRail : public HoverBoldTabBar {
   Q_OBJECT
  public:
@@ -38,6 +44,11 @@ class RightPanelRail : public HoverBoldTabBar {
  Q_SIGNALS:
   // The tab under the pointer at a click, or -1 over empty space. Keyboard moves report nothing.
   void TabActivated(int Index);
+
+ protected:
+  // With the room around the label, and without it: the bar shares out the room between the two.
+  QSize tabSizeHint(int Index) const override;
+  QSize minimumTabSizeHint(int Index) const override;
 
  private:
   void refresh_accessible_names();

@@ -27,6 +27,7 @@
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/text.h"
+#include "widgets/accessibility.h"
 #include "widgets/interaction_polish.h"
 #include "widgets/prompter.h"
 
@@ -256,6 +257,13 @@ void SectionRowWidget::restyle() {
   set_label_text(badge_label, BadgeText);
   set_sheet(badge_label, small_text(TextColour(BadgeColour)));
   badge_label->setToolTip(BadgeTip);
+  // Read aloud, a row says what it shows: its name, whether the section is in the document, and
+  // its badge in words. A section found in the document as it stands says no more than that.
+  QString Spoken = Name + (S.IsPresent ? QStringLiteral(", in the document") : QStringLiteral(", not in the document"));
+  const QString BadgeWords = accessibility::strip_decoration(BadgeText);
+  if (!BadgeWords.isEmpty() && BadgeText != ORIGIN_BADGE_TEXT().value(QString::fromLatin1(proposal_sections::ORIGIN_AUTO)))
+    Spoken += QStringLiteral(", ") + BadgeWords;
+  if (accessibleName() != Spoken) accessibility::name_control(this, Spoken);
   // The current row's soft tint gives way to the selection's fill.
   set_sheet(this, S.IsCurrent && !is_selected_ ? QString(QStringLiteral("background:") + color_of("accent_soft") +
                                                          QStringLiteral("; border-radius:4px;"))
@@ -689,6 +697,11 @@ void SectionsPanel::apply_look(QListWidgetItem* Item, SectionRowWidget* Row, con
   }
   Row->set_draggable(Look.IsDraggable);
   Row->set_state(Look.IsPresent, Look.Origin, Look.Badge, Look.IsCurrent, Look.IsDuplicate, Look.HasBodyContent);
+  // A screen reader reads the list's rows from their items, which show nothing of their own.
+  if (Item->data(Qt::AccessibleTextRole).toString() != Row->accessibleName()) {
+    const QSignalBlocker Quiet(Item->listWidget() != nullptr ? Item->listWidget()->model() : nullptr);
+    Item->setData(Qt::AccessibleTextRole, Row->accessibleName());
+  }
   // Only the hint the row ends with is given: every new hint lays the whole list out again,
   // which paints every row once more.
   const QSize Hint = fitted_row_hint(Row);

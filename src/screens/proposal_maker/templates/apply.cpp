@@ -1,5 +1,6 @@
 #include "screens/proposal_maker/templates/apply.h"
 
+#include "core/background_task.h"
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
@@ -17,6 +18,7 @@
 #include "utils/text.h"
 
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 
 namespace qz::template_apply {
@@ -25,8 +27,8 @@ namespace {
 
 namespace td = template_document;
 
-FreshBlock fresh_block_of(ProposalEditor& Editor) {
-  return [&Editor](int Position) { return Editor.cursor_in_fresh_block(Position); };
+FreshBlock fresh_block_of(QTextDocument& Document) {
+  return [&Document](int Position) { return section_move::cursor_in_fresh_block(Document, Position); };
 }
 
 bool is_blank(const QTextBlock& Block) {
@@ -44,7 +46,7 @@ bool names_template_section(const ProposalTemplate& Template, const QString& Tex
   return false;
 }
 
-void add_missing_sections(ProposalEditor& Editor, QTextDocument& Document, const ProposalTemplate& Template,
+void add_missing_sections(QTextDocument& Document, const section_writing::Rules& With, const ProposalTemplate& Template,
                           VisualBuilder& Visuals, ApplyResult& Result) {
   const int Count = static_cast<int>(Template.Sections.size());
   for (int Index = 1; Index <= Count; ++Index) {
@@ -53,16 +55,16 @@ void add_missing_sections(ProposalEditor& Editor, QTextDocument& Document, const
     for (int Later = Index + 1; Later <= Count && !Anchor; ++Later) Anchor = locate_section(Document, Template, Later);
     const int Position = Anchor ? Anchor->position() : Document.characterCount() - 1;
     const TemplateSection& Section = Template.Sections[Index - 1];
-    const int HeadingPosition =
-        Editor.insert_heading_and_body(Position, td::section_heading_text(Template, Index, Section), 1);
+    const int HeadingPosition = section_writing::insert_heading_and_body(
+        Document, With, Position, td::section_heading_text(Template, Index, Section), 1);
     const QTextBlock Heading = Document.findBlock(HeadingPosition);
     // The body goes into the empty paragraph the heading was written with: a second fresh block
     // would leave that one empty below the body, and at the end of the document it can take a
     // page of its own.
     const QTextBlock Empty = Heading.next();
     const bool IsEmptyBody = Empty.isValid() && Empty.length() == 1 && !QTextCursor(Empty).currentTable();
-    QTextCursor Body = Editor.cursor_in_fresh_block(IsEmptyBody ? Empty.position()
-                                                                : Heading.position() + Heading.length() - 1);
+    QTextCursor Body = section_move::cursor_in_fresh_block(
+        Document, IsEmptyBody ? Empty.position() : Heading.position() + Heading.length() - 1);
     Body.insertHtml(td::section_body_html(Section, Index, Visuals));
     Result.AddedSectionNames.append(Section.Heading);
   }
@@ -111,7 +113,7 @@ QStringList detail::remove_untouched_sections(QTextDocument& Document, const Pro
   return Removed;
 }
 
-void detail::write_contents(ProposalEditor& Editor, QTextDocument& Document, std::optional<int> At) {
+void detail::write_contents(QTextDocument& Document, const section_writing::Rules& With, std::optional<int> At) {
   const QStringList Headings = top_level_headings(Document);
   const auto Rows = td::contents_rows(Document);
   if (Rows.empty()) {
@@ -126,14 +128,15 @@ void detail::write_contents(ProposalEditor& Editor, QTextDocument& Document, std
     Cursor.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
     const int Start = Cursor.selectionStart();
     Cursor.removeSelectedText();
-    Editor.cursor_in_fresh_block(Start).insertHtml(td::contents_table_html(Headings));
+    section_move::cursor_in_fresh_block(Document, Start).insertHtml(td::contents_table_html(Headings));
     return;
   }
   if (!At) At = print_layout::cover_end_position(Document);
-  const int HeadingPosition = Editor.insert_heading_and_body(*At, QString::fromLatin1(td::CONTENTS_HEADING), 1);
+  const int HeadingPosition =
+      section_writing::insert_heading_and_body(Document, With, *At, QString::fromLatin1(td::CONTENTS_HEADING), 1);
   const QTextBlock Heading = Document.findBlock(HeadingPosition);
   if (Heading.isValid() && Heading != Document.firstBlock()) section_move::set_page_break_before(Heading, true);
-  Editor.cursor_in_fresh_block(Heading.position() + Heading.length() - 1)
+  section_move::cursor_in_fresh_block(Document, Heading.position() + Heading.length() - 1)
       .insertHtml(td::contents_table_html(Headings));
   // The first visible block after the page opens the next page. Without rows (no top-level
   // heading to list) the look starts after the heading.
@@ -153,7 +156,7 @@ void detail::write_contents(ProposalEditor& Editor, QTextDocument& Document, std
 bool refill_template_contents(ProposalEditor& Editor) {
   QTextDocument& Document = *Editor.document();
   if (td::contents_rows(Document).empty()) return false;
-  write_contents(Editor, Document);
+  write_contents(Document, Editor.writing_rules());
   return true;
 }
 
@@ -161,7 +164,7 @@ QStringList merge_duplicate_sections(ProposalEditor& Editor) {
   QTextDocument& Document = *Editor.document();
   QTextCursor Cursor(&Document);
   const EditBlockGuard Guard(Cursor);
-  return merge_duplicate_sections(Document, fresh_block_of(Editor));
+  return merge_duplicate_sections(Document, fresh_block_of(Document));
 }
 
 QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor) {
@@ -169,10 +172,10 @@ QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor) {
   return merge_duplicate_sections(Editor);
 }
 
-ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Template, const NGOProfile& Profile,
-                           const GrantCall* GrantCall_, const ThemeDefinition& Theme, const QString& Title,
-                           const VisualStore* Store, const std::optional<QSizeF>& PageContentSize) {
-  QTextDocument& Document = *Editor.document();
+ApplyResult apply_template(QTextDocument& Document, const section_writing::Rules& With,
+                           const ProposalTemplate& Template, const NGOProfile& Profile, const GrantCall* GrantCall_,
+                           const ThemeDefinition& Theme, const QString& Title, const VisualStore* Store,
+                           const std::optional<QSizeF>& PageContentSize) {
   VisualBuilder Visuals(Template, Profile, GrantCall_, Theme, nullptr, Store);
   ApplyResult Result;
   const QMap<int, bool> Present = plan(Document, Template);
@@ -182,28 +185,52 @@ ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Templ
   {
     QTextCursor Edit(&Document);
     const EditBlockGuard Guard(Edit);
+    // On a worker the application is dropped between its steps once the worker is asked to stop
+    // (the screen closes, the program quits); on the interface thread the checks do nothing.
     Result.RemovedSectionNames = remove_untouched_sections(Document, Template);
-    Result.MergedSectionNames = merge_duplicate_sections(Document, fresh_block_of(Editor));
-    add_missing_sections(Editor, Document, Template, Visuals, Result);
+    Result.MergedSectionNames = merge_duplicate_sections(Document, fresh_block_of(Document));
+    background::throw_if_cancel_requested();
+    add_missing_sections(Document, With, Template, Visuals, Result);
+    background::throw_if_cancel_requested();
     Result.MovedSectionNames = reorder_sections(Document, Template);
     renumber_top_level(Document, Template);
     std::optional<int> ContentsAt;
     Result.MergedContentsPages = contents_page::keep_one_contents_page(Document);
     if (print_layout::cover_page_count(Document) == 0 && !contents_page::has_contents_page(Document)) {
       const int Before = Document.characterCount();
-      Editor.insert_page_html(0, td::cover_html(Template, Profile, GrantCall_, Theme, Title, Visuals));
+      section_writing::insert_page_html(Document, 0, td::cover_html(Template, Profile, GrantCall_, Theme, Title, Visuals));
       Result.IsCoverAdded = Document.characterCount() > Before;
       ContentsAt = Document.characterCount() - Before;
     }
-    write_contents(Editor, Document, ContentsAt);
+    write_contents(Document, With, ContentsAt);
+    background::throw_if_cancel_requested();
     Result.BodyPointSize = body_typography::apply_theme_typography(Document, Theme, print_layout::BODY_POINT_SIZE);
+    background::throw_if_cancel_requested();
     document_visuals::rerender_document_visuals(Document, Theme, &Visuals.store());
+    background::throw_if_cancel_requested();
     Result.IsCoverFitted = contents_fit::settle_first_pages(Document, PageContentSize).IsCoverFitted;
   }
   Result.VisualCount = Visuals.VisualCount;
   Result.SampleVisualCount = Visuals.SampleVisualCount;
   Result.CustomSectionNames = template_custom_names(Document, Template);
   return Result;
+}
+
+ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Template, const NGOProfile& Profile,
+                           const GrantCall* GrantCall_, const ThemeDefinition& Theme, const QString& Title,
+                           const VisualStore* Store, const std::optional<QSizeF>& PageContentSize) {
+  return apply_template(*Editor.document(), Editor.writing_rules(), Template, Profile, GrantCall_, Theme, Title, Store,
+                        PageContentSize);
+}
+
+// The copy's text comes in as one change, after the application: Qt knows the tables of inserted
+// text only once the edit block that inserted them has closed, so no step could follow it in the
+// same block.
+void take_applied_text(QTextDocument& Document, const QTextDocument& Applied) {
+  QTextCursor All(&Document);
+  const EditBlockGuard Guard(All);
+  All.select(QTextCursor::Document);
+  All.insertFragment(QTextDocumentFragment(&Applied));
 }
 
 }  // namespace qz::template_apply

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/proposal_template.h"
+#include "screens/proposal_maker/editor/section_writing.h"
 #include "services/templates/locator.h"
 #include "services/templates/merge.h"
 
@@ -47,13 +48,25 @@ struct ApplyResult {
 // document takes the theme's type and colours. All of it is one edit block: one undo reverts it.
 namespace qz::template_apply {
 
-// Applies Template to the editor's document as one undo step. Title is used only for a cover it
-// adds; PageContentSize, when given, fits the cover and the Contents page to one page each. A
-// failure inside is passed on, with the edit block closed.
+// Applies Template to Document as one undo step, by the editor's writing rules With. Title is
+// used only for a cover it adds; PageContentSize, when given, fits the cover and the Contents page
+// to one page each. Reads and writes nothing but Document and the pictures it draws into Store,
+// so it runs on any thread, on a document that belongs to it: a copy of the editor's, made for a
+// worker (document_clone::clone_for_worker), on a long proposal. A failure inside is passed on,
+// with the edit block closed.
+ApplyResult apply_template(QTextDocument& Document, const section_writing::Rules& With,
+                           const ProposalTemplate& Template, const NGOProfile& Profile, const GrantCall* GrantCall_,
+                           const ThemeDefinition& Theme, const QString& Title, const VisualStore* Store = nullptr,
+                           const std::optional<QSizeF>& PageContentSize = std::nullopt);
+// The same on the editor's own document.
 ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Template, const NGOProfile& Profile,
                            const GrantCall* GrantCall_, const ThemeDefinition& Theme, const QString& Title,
                            const VisualStore* Store = nullptr,
                            const std::optional<QSizeF>& PageContentSize = std::nullopt);
+
+// Document's text, formats, tables and anchors become Applied's, as one undo step; the root frame
+// and the resources of Document stay. Applied is a copy of Document that an application changed.
+void take_applied_text(QTextDocument& Document, const QTextDocument& Applied);
 
 // Refills a template Contents table after a section move; false (nothing changed) without one.
 bool refill_template_contents(ProposalEditor& Editor);
@@ -81,7 +94,7 @@ QStringList remove_untouched_sections(QTextDocument& Document, const ProposalTem
 // Makes the one Contents page list every top-level heading as it now reads: a template table is
 // refilled where it stands, another kind of Contents page is replaced at its place, and a new one
 // goes to At or after the cover. Opens no edit block of its own.
-void write_contents(ProposalEditor& Editor, QTextDocument& Document, std::optional<int> At = std::nullopt);
+void write_contents(QTextDocument& Document, const section_writing::Rules& With, std::optional<int> At = std::nullopt);
 }  // namespace detail
 
 }  // namespace qz::template_apply

@@ -6,12 +6,14 @@
 
 #include "models/proposal.h"
 
+class QTextDocument;
 class QTimer;
 
 class QWidget;
 
 namespace qz {
 
+struct ApplyResult;
 class ProposalTemplateRepository;
 class VisualStore;
 class OpenProposal;
@@ -28,10 +30,13 @@ class TemplateActions : public QObject {
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
-  // true when it did what was asked.
+  // true when it did what was asked; an application is under way then, made on a copy off the
+  // interface thread, and ends once its text is in the editor (is_applying turns false).
   bool open_template_picker();
   bool open_from_template(const QString& TemplateId);
   bool apply_template_to_current(const QString& TemplateId);
+  // While a template is being applied to a copy, the editor takes no typing.
+  bool is_applying() const { return is_applying_; }
   // The guidance of the template the open proposal was built from (or last had applied) for
   // SectionName; "" without a proposal, a linked template or such a section.
   QString template_section_hint(const QString& SectionName) const;
@@ -50,12 +55,21 @@ class TemplateActions : public QObject {
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
 
  private:
+  // The application's part on the interface thread, once a worker applied the template to a copy.
+  struct Applying;
+  struct Applied;
+  void finish_applying(const Applying& Started, const QTextDocument& Copy, const ApplyResult& Result);
+  void set_applying(bool IsApplying);
+
   OpenProposal& open_;
   const ProposalMakerWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;
   QTimer* contents_refresh_timer_ = nullptr;
+  bool is_applying_ = false;
+  // Whether the editor took no typing before the application made it so.
+  bool was_read_only_ = false;
 };
 
 }  // namespace qz

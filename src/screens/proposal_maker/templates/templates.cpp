@@ -1,6 +1,7 @@
 // The proposal maker's template actions: the picker, a new proposal built from a catalogue
 // template, a template applied to the open proposal, the template's guidance for generation and
 // the page numbers of a template Contents page.
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/crash_logger.h"
 #include "repositories/grant_call_repository.h"
@@ -14,6 +15,7 @@
 #include "screens/proposal_maker/templates/apply.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/templates/template_actions.h"
+#include "services/document/clone.h"
 #include "services/document/proposal_sections.h"
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
@@ -22,6 +24,8 @@
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QApplication>
 #include <QComboBox>
@@ -101,17 +105,22 @@ TemplateActions::TemplateActions(OpenProposal& Open, const ProposalMakerWidgets&
   contents_refresh_timer_ = new QTimer(this);
   contents_refresh_timer_->setSingleShot(true);
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
-    if (!open_.is_ending()) refresh_template_contents();
+    if (!open_.is_ending() && !is_applying_) refresh_template_contents();
   });
   open_.set_guidance_source([this](const QString& SectionName) { return template_section_hint(SectionName); });
 }
 
 void TemplateActions::schedule_contents_refresh() {
-  if (!open_.is_open()) return;
+  if (!open_.is_open() || is_applying_) return;
   contents_refresh_timer_->start(proposal_maker_screen::CONTENTS_REFRESH_DELAY_MS);
 }
 
-TemplateActions::~TemplateActions() { open_.set_guidance_source({}); }
+TemplateActions::~TemplateActions() {
+  // The worker that prepares an application's text ends first; its result goes with it.
+  background::cancel_and_join(this);
+  if (is_applying_) QApplication::restoreOverrideCursor();
+  open_.set_guidance_source({});
+}
 
 bool TemplateActions::open_template_picker() {
   TemplatePlanFunction PlanForCurrent;
@@ -188,6 +197,22 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
   return true;
 }
 
+// What an application started with, for its part on the interface thread.
+struct TemplateActions::Applying {
+  ProposalTemplate Template;
+  std::optional<std::int64_t> RecordId;
+  // The editor's text when the copy was taken: the applied copy stands for it only while it is
+  // still the text (format changes the editor makes on its own, outside the history, are made
+  // again after the application).
+  QString TextBefore;
+};
+
+// What the worker hands back: the copy it applied the template to, and what it did.
+struct TemplateActions::Applied {
+  std::shared_ptr<QTextDocument> Copy;
+  ApplyResult Result;
+};
+
 bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   if (!open_.record()) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
@@ -196,33 +221,85 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     feedback::show_toast(window_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
+  if (is_applying_) {
+    feedback::show_toast(window_, u8("A template is being applied. Wait for it to finish, then try again."),
+                         u8("warning"));
+    return false;
+  }
   open_.save();
   open_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
-  const QString Title =
-      open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
-          ? u8(NO_GRANT_CALL_TITLE)
-          : open_.record()->Title;
+  const QString Title = open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
+                            ? u8(NO_GRANT_CALL_TITLE)
+                            : open_.record()->Title;
+  const QTextDocument& Document = *widgets_.editor->document();
+  Applying Started{*Template, open_.id(), Document.toPlainText()};
+  // On a long proposal the application takes seconds: it is made on a copy, on a worker, while
+  // the window answers; only the finished text comes back into the editor. The copy has no thread
+  // until the worker takes it, and goes back to this one before the worker ends, so only one
+  // thread ever works on it; everything else the worker uses is its own copy.
+  std::shared_ptr<QTextDocument> Copy(document_clone::clone_for_worker(Document));
+  Copy->moveToThread(nullptr);
+  const std::optional<GrantCall> Call = open_.grant_call();
+  set_applying(true);
+  background::run<Applied>(
+      this, u8("apply template"),
+      [Copy, Rules = widgets_.editor->writing_rules(), Prepared = *Template, Profile = open_.profile(), Call,
+       Theme = Theme, Title, Store = open_.visuals(), PageSize = open_.page_content_size(proposal_as_templated(Theme)),
+       Home = thread()] {
+        Copy->moveToThread(QThread::currentThread());
+        const auto GoHome = qScopeGuard([&] { Copy->moveToThread(Home); });
+        ApplyResult Result = template_apply::apply_template(*Copy, Rules, Prepared, Profile, Call ? &*Call : nullptr,
+                                                            Theme, Title, &Store, PageSize);
+        return Applied{Copy, std::move(Result)};
+      },
+      [this, Started](Applied Done) {
+        set_applying(false);
+        finish_applying(Started, *Done.Copy, Done.Result);
+      },
+      [this](std::exception_ptr Failure) {
+        set_applying(false);
+        log_failure(u8("apply template"), Failure);
+        feedback::show_toast(window_,
+                             u8("Couldn't apply the template. Your proposal is unchanged in Version History; check "
+                                "there is free disk space, then try again."),
+                             u8("error"));
+      });
+  return true;
+}
+
+void TemplateActions::set_applying(bool IsApplying) {
+  if (is_applying_ == IsApplying) return;
+  is_applying_ = IsApplying;
+  if (IsApplying) {
+    // The page numbers of the Contents page wait: their refresh writes into the text.
+    contents_refresh_timer_->stop();
+    was_read_only_ = widgets_.editor->isReadOnly();
+    widgets_.editor->setReadOnly(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    if (!was_read_only_) widgets_.editor->setReadOnly(false);
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TemplateActions::finish_applying(const Applying& Started, const QTextDocument& Copy, const ApplyResult& Result) {
+  if (open_.is_ending()) return;
   QTextDocument& Document = *widgets_.editor->document();
-  const int UndoStepsBefore = Document.availableUndoSteps();
-  ApplyResult Result;
-  try {
-    const WaitCursor Busy;
-    Result = template_apply::apply_template(*widgets_.editor, *Template, open_.profile(),
-                                            open_.grant_call() ? &*open_.grant_call() : nullptr, Theme, Title,
-                                            &open_.visuals(),
-                                            open_.page_content_size(proposal_as_templated(Theme)));
-  } catch (...) {
-    // A half-applied document must not stay on screen (nor be autosaved) under a message that
-    // says the proposal is unchanged: the application's one undo step is taken back first.
-    if (Document.availableUndoSteps() > UndoStepsBefore) Document.undo();
-    log_failure(u8("apply template"), std::current_exception());
+  if (open_.id() != Started.RecordId || !open_.record() || Document.toPlainText() != Started.TextBefore) {
     feedback::show_toast(window_,
-                         u8("Couldn't apply the template. Your proposal is unchanged in Version History; check there "
-                            "is free disk space, then try again."),
-                         u8("error"));
-    return false;
+                         u8("\u201c") + Started.Template.Name +
+                             u8("\u201d was not applied: the proposal changed while the template was being applied "
+                                "to a copy of it. Nothing was lost; apply the template again."),
+                         u8("warning"));
+    return;
+  }
+  const ProposalTemplate& Template = Started.Template;
+  const ThemeDefinition& Theme = proposal::lookup_theme(Template.Theme);
+  {
+    const WaitCursor Busy;
+    template_apply::take_applied_text(Document, Copy);
   }
   const auto [Header, Footer] =
       template_document::default_header_footer(open_.profile(),
@@ -234,7 +311,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
     if (Record.HeaderText.isEmpty()) Record.HeaderText = Header;
     if (Record.FooterText.isEmpty()) Record.FooterText = Footer;
     Record.ShowPageNumbers = true;
-    Record.TemplateId = Template->Id;
+    Record.TemplateId = Template.Id;
     QStringList Kept;
     for (const QString& Name : Record.CustomSectionNames) {
       bool IsRemoved = false;
@@ -250,8 +327,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   open_.save();
   open_.note_sections_changed();
   schedule_contents_refresh();
-  feedback::show_toast(window_, applied_summary(*Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
-  return true;
+  feedback::show_toast(window_, applied_summary(Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
 }
 
 QString TemplateActions::template_section_hint(const QString& SectionName) const {

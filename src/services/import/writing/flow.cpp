@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/crash_logger.h"
 #include "models/proposal.h"
 #include "services/import/writing/generation.h"
 #include "services/import/plan/outline.h"
@@ -305,6 +306,22 @@ SlotLists slots_from_plan(const ImportPlan& Plan) {
 bool has_slots(const SlotLists& Slots, const QString& SourceId) {
   const std::vector<SlotInfo>* List = find_entry(Slots, SourceId);
   return List != nullptr && !List->empty();
+}
+
+QStringList waiting_section_ids(const ImportPlan& Plan) {
+  SlotLists Slots;
+  try {
+    Slots = slots_from_plan(Plan);
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("waiting import sections"), Error);
+    return {};
+  }
+  QStringList Waiting;
+  for (const PlanItem& Item : Plan.Items)
+    if (Item.Marker == QLatin1String(import_plan::MARKER_EMPTY) &&
+        Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX) && has_slots(Slots, Item.SourceId))
+      Waiting << Item.SourceId;
+  return Waiting;
 }
 
 std::optional<ImportPlan> load_plan(const Proposal& Record) { return qz::load_plan(Record.ImportPlanJson); }

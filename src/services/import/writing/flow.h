@@ -153,6 +153,10 @@ void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& O
 SlotLists slots_from_plan(const ImportPlan& Plan);
 // Whether Slots hold a non-empty list for SourceId.
 bool has_slots(const SlotLists& Slots, const QString& SourceId);
+// The sections of Plan that wait for the local model: left empty for want of it, with slots to be
+// written into. None when the plan's slots have a shape no import writes (logged: nothing can be
+// written into them).
+QStringList waiting_section_ids(const ImportPlan& Plan);
 // The plan stored with Record; none when it has none or it cannot be read (logged).
 std::optional<ImportPlan> load_plan(const Proposal& Record);
 // The whole decoded JSON of Record's stored plan; an empty object when it holds none or no JSON.
