@@ -108,7 +108,8 @@ inline QByteArray pictures_pdf(const std::vector<TestPicture>& Pictures, int Pag
 
 // One picture of each way the reader reads pictures: grey and RGB samples, one-bit samples, a
 // palette, CMYK, colour-keyed RGB and grey (decoded with alpha), fax-coded rows whole and cut
-// short, JPEG data and a stream of PNG rows. Their names (P0, P1, ...) are their places here.
+// short, JPEG data, and a stream of PNG rows whole and a row short. Their names (P0, P1, ...)
+// are their places here.
 inline std::vector<TestPicture> picture_kinds() {
   QByteArray Jpeg;
   {
@@ -140,6 +141,9 @@ inline std::vector<TestPicture> picture_kinds() {
        Fax},
       {"/Width 24 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", Jpeg},
       {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+       "/DecodeParms << /Predictor 15 /Colors 3 /Columns 2 >>",
+       qCompress(QByteArray::fromHex("00ff000000ff00" "000000ff808080")).mid(4)},
+      {"/Width 2 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
        "/DecodeParms << /Predictor 15 /Colors 3 /Columns 2 >>",
        qCompress(QByteArray::fromHex("00ff000000ff00" "000000ff808080")).mid(4)},
   };

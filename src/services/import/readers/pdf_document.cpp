@@ -1184,6 +1184,7 @@ struct PdfPictureWork::Job {
     None,      // nothing left: written already, or it cannot be read
     Samples,   // Bytes are samples of Kind, Stride bytes a row, to write as PNG
     FaxRows,   // Bytes are fax-coded rows to decode with Params into one-bit rows, then write
+    PngRows,   // Bytes are a zlib stream of PNG rows of Kind, to keep as the image data of a PNG
   };
   Step Left = Step::None;
   QByteArray Name;  // the picture's path from the page, UTF-8, no extension
@@ -1361,7 +1362,7 @@ long long decode_fax_copy(fz_context* Context, const fz_compression_params* Para
 
 // One picture resource into Out; nothing when it cannot be read. With Left, a picture whose
 // writing takes time is left there instead, its bytes copied out: decoded samples to write as
-// PNG, or a fax scan's coded rows.
+// PNG, a fax scan's coded rows, or a stream of PNG rows to check.
 void read_picture(fz_context* Context, ::pdf_document* Document, const char* Name, pdf_obj* Object,
                   std::vector<PdfPicture>* Out, PdfPictureWork::Job* Left = nullptr) {
   fz_image* Image = nullptr;
@@ -1391,7 +1392,16 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       // Its stored stream already is a PNG's image data: kept as it is, never decoded here.
       unsigned char* Data = nullptr;
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
-      IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
+      if (Left != nullptr && leave_bytes(Left, PdfPictureWork::Job::Step::PngRows, Data, Size)) {
+        Left->Kind = *Kind;
+        Left->Width = Image->w;
+        Left->Height = Image->h;
+        Left->XRes = Image->xres;
+        Left->YRes = Image->yres;
+        IsAdded = true;
+      } else {
+        IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
+      }
     } else if (is_plain_fax(Context, Image, Compressed) != 0) {
       // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come (a
       // mask's inverted, as its pixmap would hold them), with no eight-bit pixmap in between. A
@@ -1836,6 +1846,10 @@ std::optional<PdfPicture> PdfPictureWork::finish(bool* NeedsReader) {
                                                        Work->XRes, Work->YRes)) ||
                 add_png(&Out, Name, pdf_png::encode(Bytes, Work->Width, Work->Height, Work->Stride, Work->Kind,
                                                     Work->XRes, Work->YRes));
+  } else if (Work->Left == Job::Step::PngRows) {
+    // Rows that are not exactly the picture's are decoded by the reader after all.
+    IsWritten = add_png(&Out, Name, pdf_png::wrap_predicted(Bytes, size_t(Work->Bytes.size()), Work->Width, Work->Height,
+                                                            Work->Kind, Work->XRes, Work->YRes));
   } else {
     const size_t RowBytes = (size_t(Work->Width) + 7) / 8;
     const size_t Expected = RowBytes * size_t(Work->Height);

@@ -103,9 +103,10 @@ struct PdfPictureRef {
 };
 
 // A picture read out of the file whose writing as a file of its kind may be left to do: plain
-// work on bytes copied out of the reader (the PNG of its decoded samples, or a fax scan's rows
-// decoded from its coded bytes and written as a one-bit PNG). Any thread may finish it, one
-// thread at a time; it holds nothing of the document it came from.
+// work on bytes copied out of the reader (the PNG of its decoded samples, a fax scan's rows
+// decoded from its coded bytes and written as a one-bit PNG, or a stream of PNG rows checked and
+// wrapped as a PNG). Any thread may finish it, one thread at a time; it holds nothing of the
+// document it came from.
 class PdfPictureWork {
  public:
   // What is left, as the reader keeps it.
@@ -120,8 +121,9 @@ class PdfPictureWork {
   bool is_pending() const;
   // The picture written, once; none when it cannot be read. None with *NeedsReader set when the
   // reader must read it itself on the document's thread after all (read_picture): a fax scan
-  // whose rows run short is padded by its decoder, a picture whose PNG could not be written is
-  // written by the reader's own writer.
+  // whose rows run short is padded by its decoder, a stream whose rows are not exactly the
+  // picture's is decoded, a picture whose PNG could not be written is written by the reader's
+  // own writer.
   std::optional<PdfPicture> finish(bool* NeedsReader = nullptr);
 
  private:

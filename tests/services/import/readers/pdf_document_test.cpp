@@ -15,7 +15,8 @@ using PdfPictureWorkTest = test::TempDirTest;
 
 // A picture begun on the document's thread and finished on another is the picture the reader
 // reads on its own: the same name and bytes, whatever way it is read. Only what must be written
-// is left to the other thread, and a fax scan whose rows run short goes back to the reader.
+// is left to the other thread, and a fax scan whose rows run short, or a stream of PNG rows one
+// row short, goes back to the reader.
 TEST_F(PdfPictureWorkTest, WorkFinishedOnAnotherThreadGivesTheReadersOwnPicture) {
   const std::vector<test::TestPicture> Kinds = test::picture_kinds();
   const auto Reader = PdfDocument::open(write_file(QStringLiteral("kinds.pdf"), test::pictures_pdf(Kinds)));
@@ -26,7 +27,7 @@ TEST_F(PdfPictureWorkTest, WorkFinishedOnAnotherThreadGivesTheReadersOwnPicture)
   const std::vector<std::tuple<QString, bool, bool>> Cases{
       {"P0", true, false}, {"P1", true, false},  {"P2", true, false},  {"P3", true, false},
       {"P4", true, false}, {"P5", true, false},  {"P6", true, false},  {"P7", true, false},
-      {"P8", true, true},  {"P9", false, false}, {"P10", false, false}};
+      {"P8", true, true},  {"P9", false, false}, {"P10", true, false}, {"P11", true, true}};
   std::vector<PdfPictureWork> Works;
   for (const PdfPictureRef& Ref : Refs) Works.push_back(Reader->begin_picture(Ref));
   std::vector<std::optional<PdfPicture>> Finished(Works.size());
@@ -56,7 +57,7 @@ TEST_F(PdfPictureWorkTest, WorkFinishedOnAnotherThreadGivesTheReadersOwnPicture)
     EXPECT_EQ(Finished[I]->StoredBytes, Own->StoredBytes);
     EXPECT_EQ(Reader->begin_picture(Refs[I]).is_pending(), false);  // read once, it is kept
   }
-  // Begun in a document that has read nothing yet, only JPEG data and PNG rows have nothing left to write.
+  // Begun in a document that has read nothing yet, only JPEG data has nothing left to write.
   const auto Fresh = PdfDocument::open(path(QStringLiteral("kinds.pdf")));
   ASSERT_TRUE(Fresh);
   const std::vector<PdfPictureRef> FreshRefs = Fresh->page_picture_refs(0);
@@ -91,7 +92,9 @@ TEST_F(PdfPictureWorkTest, DamagedMissingAndTooLargePicturesOnAnyThread) {
     const std::optional<PdfPicture> Own = Reader->read_picture(Refs[I]);
     ASSERT_EQ(Finished.has_value(), I == 0);
     ASSERT_EQ(Own.has_value(), I == 0);
-    if (Own) EXPECT_EQ(Finished->Data, Own->Data);
+    if (Own) {
+      EXPECT_EQ(Finished->Data, Own->Data);
+    }
   }
 }
 
