@@ -9,8 +9,9 @@
 // without a password imported beside mutool the same way.
 // Run by hand: build/bench/import_bench [OUTPUT.docx [OUTPUT.pdf]] (generated files are kept when named)
 //          or: build/bench/import_bench --corpus [FILE.pdf...] (only the table beside mutool, of the
-//              named files or of every corpus PDF)
+//              named files, or of every corpus PDF and a generated one-page scan)
 //          or: build/bench/import_bench --export FILE.pdf (only writes the 50-page proposal's PDF)
+//          or: build/bench/import_bench --scan FILE.pdf (only writes the generated scan)
 #include "bench_import.h"
 #include "import_bench_mutool.h"
 #include "bench_support.h"
@@ -28,6 +29,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/prompter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -81,10 +83,15 @@ class SameFilePrompter : public Prompter {
 int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
+  if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--scan")) {
+    QFile Scan(QString::fromLocal8Bit(argv[2]));
+    return Scan.open(QIODevice::WriteOnly) && Scan.write(bench::scan_pdf()) > 0 ? 0 : 1;
+  }
   if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--corpus")) {
     QStringList Paths;
     for (int I = 2; I < argc; ++I) Paths << QString::fromLocal8Bit(argv[I]);
-    return bench::print_import_against_mutool(Paths.isEmpty() ? bench::corpus_pdfs() : Paths) ? 0 : 1;
+    QTemporaryDir Scans;
+    return bench::print_import_against_mutool(Paths.isEmpty() ? bench::corpus_and_scan(Scans) : Paths) ? 0 : 1;
   }
   QTemporaryDir Dir;
   Proposal Record;
@@ -199,6 +206,7 @@ int main(int argc, char** argv) {
   prompter::set_current(nullptr);
   std::printf("imported proposal built on the screen from the 33-page corpus proposal: median %.0f ms over %d runs\n",
               bench::median(Ready), bench::RUNS);
-  bench::print_import_against_mutool(bench::corpus_pdfs());
+  QTemporaryDir Scans;
+  bench::print_import_against_mutool(bench::corpus_and_scan(Scans));
   return 0;
 }

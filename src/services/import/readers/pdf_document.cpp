@@ -1176,6 +1176,34 @@ int media_box(fz_context* Context, ::pdf_document* Document, int Index, float* W
 std::atomic<long long> PicturesRead{0};
 std::atomic<long long> PixmapsDecoded{0};
 
+}  // namespace
+
+// What is left of a picture once the document has given what it holds of it.
+struct PdfPictureWork::Job {
+  enum class Step {
+    None,      // nothing left: written already, or it cannot be read
+    Samples,   // Bytes are samples of Kind, Stride bytes a row, to write as PNG
+    FaxRows,   // Bytes are fax-coded rows to decode with Params into one-bit rows, then write
+    PngRows,   // Bytes are a zlib stream of PNG rows of Kind, to keep as the image data of a PNG
+  };
+  Step Left = Step::None;
+  QByteArray Name;  // the picture's path from the page, UTF-8, no extension
+  qsizetype StoredBytes = 0;
+  QByteArray Bytes;
+  int Width = 0;
+  int Height = 0;
+  std::ptrdiff_t Stride = 0;
+  pdf_png::Samples Kind = pdf_png::Samples::Gray8;
+  // Samples that are each 0 or 255 of a one-bit grey picture: tried as a one-bit PNG first.
+  bool IsOneBit = false;
+  int XRes = 0;
+  int YRes = 0;
+  fz_compression_params Params{};
+  bool IsMask = false;
+};
+
+namespace {
+
 void add_picture(std::vector<PdfPicture>* Out, const char* Name, const char* Extension, const unsigned char* Data,
                  size_t Size) noexcept {
   try {
@@ -1240,15 +1268,16 @@ bool add_one_bit_picture(std::vector<PdfPicture>* Out, const char* Name, const u
   }
 }
 
-// A pixmap's samples into Out as PNG, each sample as it is: grey or RGB without alpha, or a bare
-// alpha plane (a stencil mask) written as grey. False, with nothing added, for any other layout
-// (colour with alpha, which is stored premultiplied) or when the PNG cannot be written.
-bool add_pixmap_picture(std::vector<PdfPicture>* Out, const char* Name, const unsigned char* Samples, int Width,
-                        int Height, std::ptrdiff_t Stride, int Components, int Alpha, int XRes, int YRes) noexcept {
-  pdf_png::Samples Kind = pdf_png::Samples::Gray8;
-  if (Components == 3 && Alpha == 0) Kind = pdf_png::Samples::Rgb8;
-  else if (Components != 1) return false;
-  return add_png(Out, Name, pdf_png::encode(Samples, Width, Height, Stride, Kind, XRes, YRes));
+// How the project's PNG writer takes a pixmap of Components samples a pixel, Alpha of them its
+// alpha: grey or RGB, each with or without alpha (their colour premultiplied), or a bare alpha
+// plane (a stencil mask) written as grey. None for any other layout.
+std::optional<pdf_png::Samples> pixmap_samples(int Components, int Alpha) {
+  if (Alpha == 0 && Components == 1) return pdf_png::Samples::Gray8;
+  if (Alpha == 0 && Components == 3) return pdf_png::Samples::Rgb8;
+  if (Alpha != 0 && Components == 1) return pdf_png::Samples::Gray8;
+  if (Alpha != 0 && Components == 2) return pdf_png::Samples::GrayAlpha8;
+  if (Alpha != 0 && Components == 4) return pdf_png::Samples::RgbAlpha8;
+  return std::nullopt;
 }
 
 // Whether the picture is fax-coded with decoded rows that are already its one-bit samples: a grey
@@ -1280,20 +1309,71 @@ std::optional<pdf_png::Samples> predicted_rows(fz_context* Context, const fz_ima
   return {};
 }
 
-// One picture resource into Out; nothing when it cannot be read.
+// Keeps a copy of Size bytes at Data in Left, for the Step left to do; false, with nothing
+// left to do, when there is no memory for it.
+bool leave_bytes(PdfPictureWork::Job* Left, PdfPictureWork::Job::Step Step, const unsigned char* Data, size_t Size) noexcept {
+  try {
+    Left->Bytes = QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    Left->Left = Step;
+    return true;
+  } catch (...) {
+    static LogOnce Once;
+    Once.log_current_exception(QStringLiteral("pdf_document: leave_bytes"));
+    Left->Left = PdfPictureWork::Job::Step::None;
+    return false;
+  }
+}
+
+// A fax scan's coded rows decoded into Rows (Expected bytes, the one-bit rows of the picture):
+// the number of bytes its decoder gave, or -1 when it failed.
+long long decode_fax_rows(fz_context* Context, fz_compressed_buffer* Compressed, unsigned char* Rows, size_t Expected) {
+  fz_stream* Stream = nullptr;
+  long long Count = -1;
+  fz_var(Stream);
+  fz_var(Count);
+  fz_try(Context) {
+    Stream = fz_open_image_decomp_stream_from_buffer(Context, Compressed, nullptr);
+    Count = (long long)fz_read(Context, Stream, Rows, Expected);
+  }
+  fz_always(Context) { fz_drop_stream(Context, Stream); }
+  fz_catch(Context) { Count = -1; }
+  return Count;
+}
+
+// The same for Size coded bytes at Coded with Params, in a context of this thread's own.
+long long decode_fax_copy(fz_context* Context, const fz_compression_params* Params, const unsigned char* Coded,
+                          size_t Size, unsigned char* Rows, size_t Expected) {
+  fz_compressed_buffer Compressed;
+  std::memset(&Compressed, 0, sizeof(Compressed));
+  Compressed.params = *Params;
+  fz_buffer* Buffer = nullptr;
+  long long Count = -1;
+  fz_var(Buffer);
+  fz_var(Count);
+  fz_try(Context) {
+    Buffer = fz_new_buffer_from_shared_data(Context, Coded, Size);
+    Compressed.buffer = Buffer;
+    Count = decode_fax_rows(Context, &Compressed, Rows, Expected);
+  }
+  fz_always(Context) { fz_drop_buffer(Context, Buffer); }
+  fz_catch(Context) { Count = -1; }
+  return Count;
+}
+
+// One picture resource into Out; nothing when it cannot be read. With Left, a picture whose
+// writing takes time is left there instead, its bytes copied out: decoded samples to write as
+// PNG, a fax scan's coded rows, or a stream of PNG rows to check.
 void read_picture(fz_context* Context, ::pdf_document* Document, const char* Name, pdf_obj* Object,
-                  std::vector<PdfPicture>* Out) {
+                  std::vector<PdfPicture>* Out, PdfPictureWork::Job* Left = nullptr) {
   fz_image* Image = nullptr;
   fz_pixmap* Pixels = nullptr;
   fz_pixmap* Converted = nullptr;
   fz_buffer* Png = nullptr;
-  fz_stream* Rows = nullptr;
   fz_buffer* Bits = nullptr;
   fz_var(Image);
   fz_var(Pixels);
   fz_var(Converted);
   fz_var(Png);
-  fz_var(Rows);
   fz_var(Bits);
   fz_try(Context) {
     const long long Width = pdf_dict_get_int(Context, Object, PDF_NAME(Width));
@@ -1312,23 +1392,45 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       // Its stored stream already is a PNG's image data: kept as it is, never decoded here.
       unsigned char* Data = nullptr;
       const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
-      IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
+      if (Left != nullptr && leave_bytes(Left, PdfPictureWork::Job::Step::PngRows, Data, Size)) {
+        Left->Kind = *Kind;
+        Left->Width = Image->w;
+        Left->Height = Image->h;
+        Left->XRes = Image->xres;
+        Left->YRes = Image->yres;
+        IsAdded = true;
+      } else {
+        IsAdded = add_png(Out, Name, pdf_png::wrap_predicted(Data, Size, Image->w, Image->h, *Kind, Image->xres, Image->yres));
+      }
     } else if (is_plain_fax(Context, Image, Compressed) != 0) {
       // The fax decoder's rows are packed bits, white 1: a one-bit grey PNG as they come (a
       // mask's inverted, as its pixmap would hold them), with no eight-bit pixmap in between. A
       // short stream goes the pixmap's way, which pads it.
       const size_t RowBytes = (size_t(Image->w) + 7) / 8;
       const size_t Expected = RowBytes * size_t(Image->h);
-      Rows = fz_open_image_decomp_stream_from_buffer(Context, Compressed, nullptr);
-      Bits = fz_new_buffer(Context, Expected);
-      Bits->len = fz_read(Context, Rows, Bits->data, Expected);
-      // A mask's painted samples are its zero bits; written as grey, painted is white.
-      if (Image->imagemask)
-        for (size_t I = 0; I < Bits->len; ++I) Bits->data[I] = static_cast<unsigned char>(~Bits->data[I]);
-      if (Bits->len == Expected)
-        IsAdded = add_png(Out, Name,
-                          pdf_png::encode(Bits->data, Image->w, Image->h, std::ptrdiff_t(RowBytes),
-                                          pdf_png::Samples::Gray1, Image->xres, Image->yres));
+      unsigned char* Data = nullptr;
+      const size_t Size = fz_buffer_storage(Context, Compressed->buffer, &Data);
+      if (Left != nullptr && leave_bytes(Left, PdfPictureWork::Job::Step::FaxRows, Data, Size)) {
+        Left->Params = Compressed->params;
+        Left->Width = Image->w;
+        Left->Height = Image->h;
+        Left->IsMask = Image->imagemask != 0;
+        Left->XRes = Image->xres;
+        Left->YRes = Image->yres;
+        IsAdded = true;
+      } else {
+        Bits = fz_new_buffer(Context, Expected);
+        const long long Count = decode_fax_rows(Context, Compressed, Bits->data, Expected);
+        if (Count < 0) fz_throw(Context, FZ_ERROR_GENERIC, "the fax scan cannot be decoded");
+        Bits->len = size_t(Count);
+        // A mask's painted samples are its zero bits; written as grey, painted is white.
+        if (Image->imagemask)
+          for (size_t I = 0; I < Bits->len; ++I) Bits->data[I] = static_cast<unsigned char>(~Bits->data[I]);
+        if (Bits->len == Expected)
+          IsAdded = add_png(Out, Name,
+                            pdf_png::encode(Bits->data, Image->w, Image->h, std::ptrdiff_t(RowBytes),
+                                            pdf_png::Samples::Gray1, Image->xres, Image->yres));
+      }
     }
     if (!IsAdded) {
       Pixels = fz_get_pixmap_from_image(Context, Image, nullptr, nullptr, nullptr, nullptr);
@@ -1343,10 +1445,24 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
       const unsigned char* Samples = fz_pixmap_samples(Context, Source);
       const int W = fz_pixmap_width(Context, Source), H = fz_pixmap_height(Context, Source);
       const std::ptrdiff_t Stride = fz_pixmap_stride(Context, Source);
-      const bool OneBit = Image->bpc == 1 && Source->n == 1 && Source->alpha == 0 && Type == FZ_COLORSPACE_GRAY &&
-                          add_one_bit_picture(Out, Name, Samples, W, H, Stride, Source->xres, Source->yres);
-      if (!OneBit && !add_pixmap_picture(Out, Name, Samples, W, H, Stride, Source->n, Source->alpha, Source->xres,
-                                         Source->yres)) {
+      const std::optional<pdf_png::Samples> Kind = pixmap_samples(Source->n, Source->alpha);
+      const bool IsOneBit = Image->bpc == 1 && Source->n == 1 && Source->alpha == 0 && Type == FZ_COLORSPACE_GRAY;
+      bool IsWritten = false;
+      if (Kind && Left != nullptr &&
+          leave_bytes(Left, PdfPictureWork::Job::Step::Samples, Samples, size_t(Stride) * size_t(H))) {
+        Left->Width = W;
+        Left->Height = H;
+        Left->Stride = Stride;
+        Left->Kind = *Kind;
+        Left->IsOneBit = IsOneBit;
+        Left->XRes = Source->xres;
+        Left->YRes = Source->yres;
+        IsWritten = true;
+      } else if (Kind) {
+        IsWritten = (IsOneBit && add_one_bit_picture(Out, Name, Samples, W, H, Stride, Source->xres, Source->yres)) ||
+                    add_png(Out, Name, pdf_png::encode(Samples, W, H, Stride, *Kind, Source->xres, Source->yres));
+      }
+      if (!IsWritten) {
         Png = fz_new_buffer_from_pixmap_as_png(Context, Source, fz_default_color_params);
         unsigned char* Data = nullptr;
         const size_t Size = fz_buffer_storage(Context, Png, &Data);
@@ -1356,13 +1472,14 @@ void read_picture(fz_context* Context, ::pdf_document* Document, const char* Nam
   }
   fz_always(Context) {
     fz_drop_buffer(Context, Bits);
-    fz_drop_stream(Context, Rows);
     fz_drop_buffer(Context, Png);
     fz_drop_pixmap(Context, Converted);
     fz_drop_pixmap(Context, Pixels);
     fz_drop_image(Context, Image);
   }
-  fz_catch(Context) {}
+  fz_catch(Context) {
+    if (Left != nullptr) Left->Left = PdfPictureWork::Job::Step::None;
+  }
 }
 
 // Form XObjects nest no deeper than this when their pictures are listed.
@@ -1507,12 +1624,12 @@ int read_pictures(fz_context* Context, ::pdf_document* Document, int Index, cons
 
 // The picture object Number into Out under the name Path, as read_resource_pictures reads it.
 void read_numbered_picture(fz_context* Context, ::pdf_document* Document, int Number, int Generation, const char* Path,
-                           std::vector<PdfPicture>* Out) {
+                           std::vector<PdfPicture>* Out, PdfPictureWork::Job* Left = nullptr) {
   pdf_obj* Object = nullptr;
   fz_var(Object);
   fz_try(Context) {
     Object = pdf_new_indirect(Context, Document, Number, Generation);
-    read_picture(Context, Document, Path, Object, Out);
+    read_picture(Context, Document, Path, Object, Out, Left);
   }
   fz_always(Context) { pdf_drop_obj(Context, Object); }
   fz_catch(Context) {}
@@ -1680,6 +1797,83 @@ std::optional<PdfPicture> PdfDocument::read_picture(const PdfPictureRef& Ref) co
     remember_picture(&impl_->Pictures, Ref.Number, Out.back());
   }
   if (Out.empty()) return std::nullopt;
+  return std::move(Out.back());
+}
+
+PdfPictureWork PdfDocument::begin_picture(const PdfPictureRef& Ref) const {
+  if (Ref.Read) return PdfPictureWork(Ref.Read, nullptr);
+  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
+  if (Document == nullptr || Ref.Number <= 0) return {};
+  const QByteArray Path = Ref.Name.toUtf8();
+  std::vector<PdfPicture> Out;
+  if (!take_read_picture(&impl_->Pictures, Ref.Number, Path.constData(), &Out)) {
+    auto Left = std::make_unique<PdfPictureWork::Job>();
+    read_numbered_picture(impl_->Context, Document, Ref.Number, Ref.Generation, Path.constData(), &Out, Left.get());
+    if (Left->Left != PdfPictureWork::Job::Step::None) {
+      Left->Name = Path;
+      Left->StoredBytes = Ref.StoredBytes;
+      return PdfPictureWork(std::nullopt, std::move(Left));
+    }
+    if (!Out.empty()) Out.back().StoredBytes = Ref.StoredBytes;
+  }
+  if (Out.empty()) return {};
+  return PdfPictureWork(std::move(Out.back()), nullptr);
+}
+
+PdfPictureWork::PdfPictureWork() = default;
+PdfPictureWork::PdfPictureWork(std::optional<PdfPicture> Written, std::unique_ptr<Job> Left)
+    : job_(std::move(Left)), written_(std::move(Written)) {}
+PdfPictureWork::PdfPictureWork(PdfPictureWork&&) noexcept = default;
+PdfPictureWork& PdfPictureWork::operator=(PdfPictureWork&&) noexcept = default;
+PdfPictureWork::~PdfPictureWork() = default;
+
+bool PdfPictureWork::is_pending() const { return job_ && job_->Left != Job::Step::None; }
+
+std::optional<PdfPicture> PdfPictureWork::finish(bool* NeedsReader) {
+  if (NeedsReader != nullptr) *NeedsReader = false;
+  if (!is_pending()) {
+    std::optional<PdfPicture> Written = std::move(written_);
+    written_.reset();
+    return Written;
+  }
+  const std::unique_ptr<Job> Work = std::move(job_);
+  const char* Name = Work->Name.constData();
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Work->Bytes.constData());
+  std::vector<PdfPicture> Out;
+  bool IsWritten = false;
+  if (Work->Left == Job::Step::Samples) {
+    IsWritten = (Work->IsOneBit && add_one_bit_picture(&Out, Name, Bytes, Work->Width, Work->Height, Work->Stride,
+                                                       Work->XRes, Work->YRes)) ||
+                add_png(&Out, Name, pdf_png::encode(Bytes, Work->Width, Work->Height, Work->Stride, Work->Kind,
+                                                    Work->XRes, Work->YRes));
+  } else if (Work->Left == Job::Step::PngRows) {
+    // Rows that are not exactly the picture's are decoded by the reader after all.
+    IsWritten = add_png(&Out, Name, pdf_png::wrap_predicted(Bytes, size_t(Work->Bytes.size()), Work->Width, Work->Height,
+                                                            Work->Kind, Work->XRes, Work->YRes));
+  } else {
+    const size_t RowBytes = (size_t(Work->Width) + 7) / 8;
+    const size_t Expected = RowBytes * size_t(Work->Height);
+    std::vector<unsigned char> Rows(Expected);
+    long long Count = -2;
+    if (fz_context* Context = new_document_context()) {
+      Count = decode_fax_copy(Context, &Work->Params, Bytes, size_t(Work->Bytes.size()), Rows.data(), Expected);
+      fz_drop_context(Context);
+    }
+    // A coding the decoder refuses cannot be read any other way.
+    if (Count == -1) return std::nullopt;
+    if (Count == (long long)Expected) {
+      // A mask's painted samples are its zero bits; written as grey, painted is white.
+      if (Work->IsMask)
+        for (unsigned char& Byte : Rows) Byte = static_cast<unsigned char>(~Byte);
+      IsWritten = add_png(&Out, Name, pdf_png::encode(Rows.data(), Work->Width, Work->Height, std::ptrdiff_t(RowBytes),
+                                                      pdf_png::Samples::Gray1, Work->XRes, Work->YRes));
+    }
+  }
+  if (!IsWritten) {
+    if (NeedsReader != nullptr) *NeedsReader = true;
+    return std::nullopt;
+  }
+  Out.back().StoredBytes = Work->StoredBytes;
   return std::move(Out.back());
 }
 

@@ -102,6 +102,35 @@ struct PdfPictureRef {
   std::optional<PdfPicture> Read;
 };
 
+// A picture read out of the file whose writing as a file of its kind may be left to do: plain
+// work on bytes copied out of the reader (the PNG of its decoded samples, a fax scan's rows
+// decoded from its coded bytes and written as a one-bit PNG, or a stream of PNG rows checked and
+// wrapped as a PNG). Any thread may finish it, one thread at a time; it holds nothing of the
+// document it came from.
+class PdfPictureWork {
+ public:
+  // What is left, as the reader keeps it.
+  struct Job;
+  PdfPictureWork();
+  PdfPictureWork(std::optional<PdfPicture> Written, std::unique_ptr<Job> Left);
+  PdfPictureWork(PdfPictureWork&&) noexcept;
+  PdfPictureWork& operator=(PdfPictureWork&&) noexcept;
+  ~PdfPictureWork();
+
+  // Whether writing is left to do; false for a picture written already or one that cannot be read.
+  bool is_pending() const;
+  // The picture written, once; none when it cannot be read. None with *NeedsReader set when the
+  // reader must read it itself on the document's thread after all (read_picture): a fax scan
+  // whose rows run short is padded by its decoder, a stream whose rows are not exactly the
+  // picture's is decoded, a picture whose PNG could not be written is written by the reader's
+  // own writer.
+  std::optional<PdfPicture> finish(bool* NeedsReader = nullptr);
+
+ private:
+  std::unique_ptr<Job> job_;
+  std::optional<PdfPicture> written_;
+};
+
 // One embedded font program: the /BaseFont key, the program's bytes, and ".ttf", ".otf" or ".pfb".
 struct PdfFontProgram {
   QString Key;
@@ -153,8 +182,12 @@ class PdfDocument {
   // The picture Ref names, read as page_pictures reads it (once per object for the document);
   // none when it cannot be read or is too large.
   std::optional<PdfPicture> read_picture(const PdfPictureRef& Ref) const;
-  // How many pictures page_pictures and read_picture have read out of files in this process, each decoded and
-  // written as PNG or passed through as JPEG; it only grows.
+  // The same picture with its writing left in the work returned when there is any: here only
+  // what needs the document is done (finding and decoding it). Finished, it holds the bytes
+  // read_picture gives. What is begun here is not kept for read_picture.
+  PdfPictureWork begin_picture(const PdfPictureRef& Ref) const;
+  // How many pictures page_pictures, read_picture and finished work have read out of files in
+  // this process, each decoded and written as PNG or passed through as JPEG; it only grows.
   static long long pictures_read();
   // How many of those were decoded into a pixmap of a byte a sample on their way; a one-bit fax
   // scan is read as its packed rows instead. It only grows.

@@ -1,6 +1,7 @@
 #include "services/import/readers/pdf_layout_reader.h"
 
 #include "core/background_task.h"
+#include "services/import/readers/pdf_workers.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -119,6 +120,9 @@ std::pair<QString, qsizetype> image_data_uri(const QByteArray& Data, const QStri
 #include <limits>
 #include <QHash>
 
+#include <chrono>
+#include <deque>
+#include <future>
 #include <set>
 #include <unordered_set>
 
@@ -443,51 +447,6 @@ void space_words(PdfLine& Line) {
   }
 }
 
-qsizetype place_pictures(const std::vector<PdfPlacement>& Placements, PdfPageLayout& Layout, int PageIndex,
-                         PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
-                         qsizetype TotalImageBudget) {
-  // The data URI and stored bytes of each picture placed so far on the page.
-  std::map<QString, std::pair<QString, qsizetype>> Seen;
-  for (const PdfPlacement& E : Placements) {
-    const PdfMatrix& M = E.Matrix;
-    const double Width = std::abs(M[0]), Height = std::abs(M[3]);
-    if (Width < MIN_IMAGE_POINTS || Height < MIN_IMAGE_POINTS) continue;
-    if (!Pictures.lists(E.Resource)) continue;
-    const QString Budget = QString::fromLatin1(PICTURE_BUDGET_WARNING);
-    if (ImageBytesUsed >= TotalImageBudget) {
-      // Only a picture that can be read is one left out; whether it can is asked once.
-      if (!Warnings.contains(Budget) && Pictures.read(E.Resource) != nullptr) warn(Warnings, Budget);
-      continue;
-    }
-    QString Uri;
-    qsizetype StoredBytes = 0;
-    if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
-      std::tie(Uri, StoredBytes) = It->second;
-    } else {
-      const PagePicture* Payload = Pictures.read(E.Resource);
-      if (Payload == nullptr) continue;
-      qsizetype Cost = 0;
-      std::tie(Uri, Cost) = image_data_uri(Payload->Data, Payload->Name, Warnings);
-      if (Uri.isEmpty()) continue;
-      StoredBytes = Payload->StoredBytes;
-      Seen[E.Resource] = {Uri, StoredBytes};
-      ImageBytesUsed += Cost;
-    }
-    PdfImage Image;
-    Image.PageIndex = PageIndex;
-    Image.Name = E.Resource;
-    Image.X = std::min(M[4], M[4] + M[0]);
-    Image.Y = std::min(M[5], M[5] + M[3]);
-    Image.Width = Width;
-    Image.Height = Height;
-    Image.DataUri = Uri;
-    Image.StoredBytes = StoredBytes;
-    Layout.Images.push_back(std::move(Image));
-  }
-  Layout.Images = drop_backing_images(Layout.Images);
-  return ImageBytesUsed;
-}
-
 std::shared_ptr<const PdfRunFace> RunPool::face(const QString& BaseFont, const QString& Color) {
   if (!(Last && LastBaseFont == BaseFont && LastColor == Color)) {
     std::shared_ptr<const PdfRunFace>& Slot = Faces[{BaseFont, Color}];
@@ -658,38 +617,325 @@ class PagePass : public PdfContentSink {
   import_rounding::RoundedSize Sizes{2};
 };
 
-// The pictures a page lists, read through the document when first asked for. Of two listed
-// under one resource name the later one that can be read is taken, as page_image_data takes it.
-class LazyPictures : public PagePictureSource {
- public:
-  explicit LazyPictures(const PdfDocument& Reader) : Reader(Reader) {}
+// What placing a picture takes from its reading: its data URI (empty when image_data_uri left
+// it out), the bytes charged for it, what making the URI warned, in order, and its stored bytes.
+struct PictureUri {
+  QString Uri;
+  qsizetype Cost = 0;
+  QStringList Warnings;
+  qsizetype StoredBytes = 0;
+};
 
-  void list(int PageIndex, const QSet<QString>& Only) {
-    for (PdfPictureRef& Ref : Reader.page_picture_refs(PageIndex, &Only)) {
-      const QString Key = Ref.Name.mid(Ref.Name.lastIndexOf(u'/') + 1);
-      Listed[Key].push_back(std::move(Ref));
-    }
+// How the reading of one picture ended.
+struct ReadOutcome {
+  bool IsRead = false;
+  // Its worker left it to the document's own reading (PdfPictureWork::finish).
+  bool NeedsReader = false;
+  PictureUri Made;
+};
+
+
+PictureUri uri_of(const PdfPicture& Picture) {
+  PictureUri Made;
+  const QString Name = Picture.Name.mid(Picture.Name.lastIndexOf(u'/') + 1);
+  std::tie(Made.Uri, Made.Cost) = image_data_uri(Picture.Data, Name, Made.Warnings);
+  Made.StoredBytes = Picture.StoredBytes;
+  return Made;
+}
+
+ReadOutcome outcome_of(const std::optional<PdfPicture>& Picture) {
+  return Picture ? ReadOutcome{true, false, uri_of(*Picture)} : ReadOutcome{};
+}
+
+// What the picture Ref is expected to be charged until its charge is known: what its file
+// stores of it (at least a byte), the measure the budget itself weighs pictures by.
+qsizetype expected_cost(const PdfPictureRef& Ref) {
+  return std::max<qsizetype>(1, Ref.Read ? Ref.Read->Data.size() : Ref.StoredBytes);
+}
+
+// The pictures of a whole document, read and placed page by page in page order. Reading a
+// picture (decoding it through the document) happens on the import thread; writing its file and
+// its data URI on the pool's workers, while the import thread walks the next pages. A page's
+// pictures are placed, in drawing order, once all of them are written (at the end for those
+// still on a worker), each charged against the picture budget as one thread placing them one
+// after another would, so the result is the same whatever the workers' pace. Pictures are read
+// ahead of their placing only while the budget is expected to hold until their turn and only a
+// few at a time (each holds its decoded pixels until it is written): past the budget, no picture
+// is read but those already under way when it ran out. A picture object is read once for the
+// document, however many pages draw it.
+class DocumentPictures {
+ public:
+  DocumentPictures(const PdfDocument& Reader, std::vector<PdfPageLayout>& Pages, QStringList& Warnings,
+                   qsizetype TotalImageBudget)
+      : Reader(Reader), Pages(Pages), Warnings(Warnings), Budget(TotalImageBudget) {}
+
+  // Page Index was walked (or its walk failed) with the placements given.
+  void add(int Index, bool IsWalked, std::vector<PdfPlacement> Placements) {
+    Page Added;
+    Added.Index = Index;
+    Added.IsWalked = IsWalked;
+    Added.Placements = std::move(Placements);
+    Waiting.push_back(std::move(Added));
+    if (IsReading) list(Waiting.back());
   }
 
-  bool lists(const QString& Resource) const override { return Listed.count(Resource) != 0; }
+  // From now on the pictures are read: those of the pages added so far are listed and read ahead.
+  void start_reading() {
+    if (IsReading) return;
+    IsReading = true;
+    for (Page& Each : Waiting) list(Each);
+    read_ahead();
+  }
+  bool is_reading() const { return IsReading; }
 
-  const PagePicture* read(const QString& Resource) override {
-    if (const auto Known = Read.find(Resource); Known != Read.end()) return Known->second ? &*Known->second : nullptr;
-    std::optional<PagePicture>& Slot = Read[Resource];
-    const auto Found = Listed.find(Resource);
-    if (Found == Listed.end()) return nullptr;
-    for (auto Ref = Found->second.rbegin(); Ref != Found->second.rend() && !Slot; ++Ref)
-      if (std::optional<PdfPicture> Picture = Reader.read_picture(*Ref)) {
-        const QString Name = Picture->Name.mid(Picture->Name.lastIndexOf(u'/') + 1);
-        Slot = PagePicture{std::move(Picture->Data), Name, Picture->StoredBytes};
-      }
-    return Slot ? &*Slot : nullptr;
+  // Begins what can be read ahead, then places the waiting pages whose pictures are all
+  // written, in page order, without waiting for a worker: unless the budget holds the reading
+  // ahead back, then the first page is placed all the same, to go on.
+  void place_ready() {
+    if (!IsReading) return;
+    read_ahead();
+    while (!Waiting.empty() && (is_written(Waiting.front()) || IsHeldBack)) place_first();
+  }
+  // Places every waiting page, waiting for its pictures.
+  void place_all() {
+    if (!IsReading) return;
+    read_ahead();
+    while (!Waiting.empty()) place_first();
+  }
+
+  // The pictures are never read: only the pages whose walk failed say so.
+  void skip_all() {
+    for (const Page& Each : Waiting)
+      if (!Each.IsWalked) warn(Warnings, QString::fromLatin1(PAGE_SKIPPED_WARNING));
+    Waiting.clear();
   }
 
  private:
+  // The reading of one picture object: begun on this thread, finished on a worker.
+  struct Reading {
+    std::future<ReadOutcome> Pending;
+    std::optional<ReadOutcome> Outcome;
+    PdfPictureRef Ref;
+  };
+  using ReadingPtr = std::shared_ptr<Reading>;
+
+  struct Page {
+    int Index = 0;
+    bool IsWalked = false;
+    std::vector<PdfPlacement> Placements;
+    bool IsListed = false;
+    // The page's pictures by resource name, in resource order.
+    std::map<QString, std::vector<PdfPictureRef>> Listed;
+    // The resources the page charges, in the order of their first placement that is kept.
+    std::vector<QString> Charges;
+    // The reading tried first for a resource (of its last listed picture), once begun.
+    std::map<QString, ReadingPtr> Ahead;
+    // The reading that gave a resource's picture, null when none of its pictures can be read.
+    std::map<QString, ReadingPtr> Chosen;
+  };
+
+  void place_first() {
+    background::throw_if_cancel_requested();
+    place(Waiting.front());
+    Waiting.pop_front();
+    Next = 0;
+    read_ahead();
+  }
+
+  // Whether every picture the page charges has been read and written.
+  bool is_written(const Page& On) const {
+    for (const QString& Resource : On.Charges) {
+      const auto Begun = On.Ahead.find(Resource);
+      if (Begun == On.Ahead.end() || !is_over(*Begun->second)) return false;
+    }
+    return true;
+  }
+
+  void list(Page& Each) {
+    if (Each.IsListed || !Each.IsWalked) return;
+    Each.IsListed = true;
+    // Only the pictures the page draws at a size that is kept are decoded and encoded.
+    QSet<QString> Placed;
+    for (const PdfPlacement& E : Each.Placements)
+      if (is_kept_size(E)) Placed.insert(E.Resource);
+    if (Placed.isEmpty()) return;
+    for (PdfPictureRef& Ref : Reader.page_picture_refs(Each.Index, &Placed)) {
+      const QString Key = Ref.Name.mid(Ref.Name.lastIndexOf(u'/') + 1);
+      Each.Listed[Key].push_back(std::move(Ref));
+    }
+    QSet<QString> Charged;
+    for (const PdfPlacement& E : Each.Placements)
+      if (is_kept_size(E) && Each.Listed.count(E.Resource) != 0 && !Charged.contains(E.Resource)) {
+        Charged.insert(E.Resource);
+        Each.Charges.push_back(E.Resource);
+      }
+  }
+
+  static bool is_kept_size(const PdfPlacement& E) {
+    return !(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS);
+  }
+
+  // The reading of Ref: the one begun before for its object, else one begun now.
+  ReadingPtr begin(const PdfPictureRef& Ref) {
+    if (Ref.Number > 0)
+      if (const auto Known = ByObject.find(Ref.Number); Known != ByObject.end()) return Known->second;
+    auto Made = std::make_shared<Reading>();
+    Made->Ref = Ref;
+    // What needs the document is done here; the rest, down to the data URI, on a worker.
+    Made->Pending = Workers.run([Work = Reader.begin_picture(Ref)]() mutable {
+      bool NeedsReader = false;
+      ReadOutcome Ended = outcome_of(Work.finish(&NeedsReader));
+      Ended.NeedsReader = NeedsReader;
+      return Ended;
+    });
+    if (Ref.Number > 0) ByObject.emplace(Ref.Number, Made);
+    return Made;
+  }
+
+  static bool is_over(const Reading& Of) {
+    return Of.Outcome || Of.Pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+
+  // How the reading ended, waited for: while it is under way, each worker that finishes another
+  // picture is given the next one to read. A picture its worker left to the reader is read here.
+  const ReadOutcome& outcome(Reading& Of) {
+    while (!is_over(Of)) {
+      const unsigned long long Finished = Workers.finished();
+      read_ahead();
+      if (!is_over(Of)) Workers.wait_past(Finished);
+    }
+    if (!Of.Outcome) {
+      ReadOutcome Got = Of.Pending.get();
+      if (Got.NeedsReader) Got = outcome_of(Reader.read_picture(Of.Ref));
+      Of.Outcome = std::move(Got);
+    }
+    return *Of.Outcome;
+  }
+
+  // The finished reading that gives Resource's picture on the page: of two listed under one
+  // resource name, the later one that can be read. Null when none can be.
+  Reading* chosen(Page& On, const QString& Resource) {
+    if (const auto Known = On.Chosen.find(Resource); Known != On.Chosen.end()) return Known->second.get();
+    ReadingPtr& Slot = On.Chosen[Resource];
+    const auto Found = On.Listed.find(Resource);
+    if (Found == On.Listed.end()) return nullptr;
+    for (auto Ref = Found->second.rbegin(); Ref != Found->second.rend() && !Slot; ++Ref) {
+      ReadingPtr Tried = Ref == Found->second.rbegin() ? ahead(On, Resource) : begin(*Ref);
+      if (outcome(*Tried).IsRead) Slot = std::move(Tried);
+    }
+    return Slot.get();
+  }
+
+  ReadingPtr ahead(Page& On, const QString& Resource) {
+    ReadingPtr& Slot = On.Ahead[Resource];
+    if (!Slot) Slot = begin(On.Listed.at(Resource).back());
+    return Slot;
+  }
+
+  // What Resource is expected to be charged on the page: exactly, once its reading has ended.
+  qsizetype expected(Page& On, const QString& Resource) {
+    if (const auto Known = On.Ahead.find(Resource); Known != On.Ahead.end() && is_over(*Known->second)) {
+      const ReadOutcome& Ended = outcome(*Known->second);
+      if (Ended.IsRead) return Ended.Made.Uri.isEmpty() ? 0 : Ended.Made.Cost;
+    }
+    qsizetype Most = 0;
+    for (const PdfPictureRef& Ref : On.Listed.at(Resource)) Most = std::max(Most, expected_cost(Ref));
+    return Most;
+  }
+
+  // Begins the readings of the pictures to charge, in order from the next one, while the bytes
+  // used so far and those the pictures before are expected to be charged stay within the
+  // budget, and while fewer than MAX_UNDER_WAY readings are under way.
+  void read_ahead() {
+    IsHeldBack = false;
+    if (!IsReading) return;
+    UnderWay.erase(std::remove_if(UnderWay.begin(), UnderWay.end(), [](const ReadingPtr& R) { return is_over(*R); }),
+                   UnderWay.end());
+    qsizetype Expected = Used;
+    for (std::size_t P = 0; P < Waiting.size(); ++P) {
+      Page& On = Waiting[P];
+      for (std::size_t C = P == 0 ? Next : 0; C < On.Charges.size(); ++C) {
+        if (Expected >= Budget) {
+          IsHeldBack = true;
+          return;
+        }
+        const QString& Resource = On.Charges[C];
+        if (On.Ahead.count(Resource) == 0) {
+          if (UnderWay.size() >= MAX_UNDER_WAY) return;
+          const ReadingPtr Begun = ahead(On, Resource);
+          if (!is_over(*Begun) && std::find(UnderWay.begin(), UnderWay.end(), Begun) == UnderWay.end())
+            UnderWay.push_back(Begun);
+        }
+        Expected += expected(On, Resource);
+      }
+    }
+  }
+
+  void place(Page& On) {
+    PdfPageLayout& Layout = Pages[std::size_t(On.Index)];
+    if (!On.IsWalked) {
+      warn(Warnings, QString::fromLatin1(PAGE_SKIPPED_WARNING));
+      return;
+    }
+    const QString BudgetWarning = QString::fromLatin1(PICTURE_BUDGET_WARNING);
+    // The data URI and stored bytes of each picture placed so far on the page.
+    std::map<QString, std::pair<QString, qsizetype>> Seen;
+    for (const PdfPlacement& E : On.Placements) {
+      const PdfMatrix& M = E.Matrix;
+      if (!is_kept_size(E) || On.Listed.count(E.Resource) == 0) continue;
+      if (Used >= Budget) {
+        // Only a picture that can be read is one left out; whether it can is asked once.
+        if (!Warnings.contains(BudgetWarning) && chosen(On, E.Resource) != nullptr) warn(Warnings, BudgetWarning);
+        continue;
+      }
+      QString Uri;
+      qsizetype StoredBytes = 0;
+      if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
+        std::tie(Uri, StoredBytes) = It->second;
+      } else {
+        if (Next < On.Charges.size() && On.Charges[Next] == E.Resource) ++Next;
+        Reading* Read = chosen(On, E.Resource);
+        if (Read == nullptr) continue;
+        const PictureUri& Made = Read->Outcome->Made;
+        for (const QString& Warning : Made.Warnings) warn(Warnings, Warning);
+        if (Made.Uri.isEmpty()) continue;
+        Uri = Made.Uri;
+        StoredBytes = Made.StoredBytes;
+        Seen[E.Resource] = {Uri, StoredBytes};
+        Used += Made.Cost;
+        read_ahead();
+      }
+      PdfImage Image;
+      Image.PageIndex = On.Index;
+      Image.Name = E.Resource;
+      Image.X = std::min(M[4], M[4] + M[0]);
+      Image.Y = std::min(M[5], M[5] + M[3]);
+      Image.Width = std::abs(M[0]);
+      Image.Height = std::abs(M[3]);
+      Image.DataUri = Uri;
+      Image.StoredBytes = StoredBytes;
+      Layout.Images.push_back(std::move(Image));
+    }
+    Layout.Images = drop_backing_images(Layout.Images);
+  }
+
   const PdfDocument& Reader;
-  std::map<QString, std::vector<PdfPictureRef>> Listed;
-  std::map<QString, std::optional<PagePicture>> Read;
+  std::vector<PdfPageLayout>& Pages;
+  QStringList& Warnings;
+  const qsizetype Budget;
+  qsizetype Used = 0;
+  bool IsReading = false;
+  std::deque<Page> Waiting;
+  // The next of the first waiting page's charges that is not placed yet.
+  std::size_t Next = 0;
+  // Readings begun ahead whose workers have not finished: each holds a picture's pixels.
+  static constexpr std::size_t MAX_UNDER_WAY = 6;
+  std::vector<ReadingPtr> UnderWay;
+  // Whether the budget stopped the last reading ahead.
+  bool IsHeldBack = false;
+  std::map<int, ReadingPtr> ByObject;
+  // Last, so that it ends first: its workers are done before the readings they fill go.
+  pdf_workers::Pool Workers;
 };
 
 }  // namespace
@@ -702,7 +948,8 @@ EmbeddedFonts extract_embedded_fonts(const PdfDocument& Reader) {
   return Fonts;
 }
 
-LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget, int MaxPages) {
+LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget, int MaxPages,
+                             TextlessPictures Textless) {
   LayoutResult Result;
   QString ReaderError;
   std::unique_ptr<PdfDocument> Reader = PdfDocument::open(FilePath, nullptr, &ReaderError);
@@ -710,9 +957,11 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
   // The reader has already tried the empty password when it needs one; a refusal is the failed attempt.
   if (Reader->needs_password() && !Reader->authenticate_empty_password())
     throw PdfLayoutError(QStringLiteral("encrypted"));
-  qsizetype ImageBytesUsed = 0;
   detail::RunPool Pool;
   const int PageCount = std::min(Reader->page_count(), MaxPages);
+  Result.Pages.reserve(std::size_t(std::max(PageCount, 0)));
+  detail::DocumentPictures Pictures(*Reader, Result.Pages, Result.Warnings, TotalImageBudget);
+  if (Textless == TextlessPictures::Read) Pictures.start_reading();
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     background::throw_if_cancel_requested();
     PdfPageLayout Layout;
@@ -725,25 +974,20 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
       Layout.Height = 842.0;
     }
     detail::PagePass Pass(Layout, Pool);
-    if (!Reader->walk_page(PageIndex, Pass)) {
-      // A page that could not be read keeps its boxes and rules but none of its text.
-      Layout.Lines.clear();
-      detail::warn(Result.Warnings, QString::fromLatin1(PAGE_SKIPPED_WARNING));
-      Result.Pages.push_back(std::move(Layout));
-      continue;
-    }
-    Pass.Lines.close();
-    // Only the pictures the page draws at a size that is kept are decoded and encoded.
-    QSet<QString> Placed;
-    for (const detail::PdfPlacement& E : Pass.Placements)
-      if (!(std::abs(E.Matrix[0]) < MIN_IMAGE_POINTS || std::abs(E.Matrix[3]) < MIN_IMAGE_POINTS))
-        Placed.insert(E.Resource);
-    detail::LazyPictures Pictures(*Reader);
-    if (!Placed.isEmpty()) Pictures.list(PageIndex, Placed);
-    ImageBytesUsed = detail::place_pictures(Pass.Placements, Layout, PageIndex, Pictures, Result.Warnings, ImageBytesUsed,
-                                            TotalImageBudget);
+    const bool IsWalked = Reader->walk_page(PageIndex, Pass);
+    // A page that could not be read keeps its boxes and rules but none of its text or pictures.
+    if (IsWalked) Pass.Lines.close();
+    else Layout.Lines.clear();
+    const bool HasText = !Layout.Lines.empty();
     Result.Pages.push_back(std::move(Layout));
+    Pictures.add(PageIndex, IsWalked, IsWalked ? std::move(Pass.Placements) : std::vector<detail::PdfPlacement>{});
+    // The first line of text decides that the document is kept, and so that its pictures count.
+    if (HasText) Pictures.start_reading();
+    // The pictures are written while the next pages are walked.
+    Pictures.place_ready();
   }
+  if (Pictures.is_reading()) Pictures.place_all();
+  else Pictures.skip_all();
   Result.Fonts = extract_embedded_fonts(*Reader);
   return Result;
 }

@@ -197,10 +197,17 @@ QString font_stack(const QString& Family);
 // and the pair is empty and 0.
 std::pair<QString, qsizetype> image_data_uri(const QByteArray& Data, const QString& Name, QStringList& Warnings);
 
+// Whether read_pdf_layout reads the pictures of a document none of whose pages holds a line of
+// text (a scan): a reader that refuses such a document has no use for them.
+enum class TextlessPictures { Read, Skip };
+
 // Reads every page of the PDF at FilePath, or only its first MaxPages. Throws PdfLayoutError
-// when the file cannot be opened ("encrypted" when the empty password does not open it).
+// when the file cannot be opened ("encrypted" when the empty password does not open it). With
+// TextlessPictures::Skip, a document without a line of text comes back without its pictures,
+// none of them read.
 LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget = MAX_TOTAL_IMAGE_BYTES,
-                             int MaxPages = std::numeric_limits<int>::max());
+                             int MaxPages = std::numeric_limits<int>::max(),
+                             TextlessPictures Textless = TextlessPictures::Read);
 
 // The page's tables, top of the page first.
 std::vector<PdfTable> detect_tables(const PdfPageLayout& Layout);
@@ -254,16 +261,6 @@ class RunPool {
 // Puts a space between the runs of Line that a word-sized gap separates, and none between the
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
 void space_words(PdfLine& Line);
-// The pictures of one page by resource name; each is read (decoded and encoded) only when first
-// asked for, so a picture that no placement keeps costs nothing.
-class PagePictureSource {
- public:
-  virtual ~PagePictureSource() = default;
-  // Whether the page lists a picture of that name.
-  virtual bool lists(const QString& Resource) const = 0;
-  // The picture read, null when it cannot be read.
-  virtual const PagePicture* read(const QString& Resource) = 0;
-};
 // One page's text pieces into its lines, in drawing order: a piece on the current baseline to
 // the right of the line's last run joins the line, a blank piece joins that run; a picture
 // drawn after a line feed closes the line. A closed line that holds only blanks is dropped.
@@ -284,11 +281,6 @@ class LineBuilder {
   std::optional<PdfLine> Current;
   bool PendingBreak = false;
 };
-// The placements of one page into Layout's pictures, in drawing order; the picture bytes used so
-// far come in and go out, and a picture past TotalImageBudget is left out with a warning.
-qsizetype place_pictures(const std::vector<PdfPlacement>& Placements, PdfPageLayout& Layout, int PageIndex,
-                         PagePictureSource& Pictures, QStringList& Warnings, qsizetype ImageBytesUsed,
-                         qsizetype TotalImageBudget);
 // ---- rules and boxes
 std::pair<double, double> point(const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm);
 PdfRect rect_from_box(double X, double Y, double Width, double Height, const PdfMatrix& Cm);

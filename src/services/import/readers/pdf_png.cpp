@@ -34,6 +34,31 @@ void add_chunk(QByteArray& Out, const char* Type, const unsigned char* Data, std
   Out.append(reinterpret_cast<const char*>(Tail), 4);
 }
 
+int channels_of(Samples Kind) {
+  switch (Kind) {
+    case Samples::Gray1:
+    case Samples::Gray8:
+      return 1;
+    case Samples::GrayAlpha8:
+      return 2;
+    case Samples::Rgb8:
+      return 3;
+    case Samples::RgbAlpha8:
+      return 4;
+  }
+  return 1;
+}
+
+// One row of Channels-byte pixels, the last byte alpha, with its colour divided by its alpha.
+void straighten_row(unsigned char* Out, const unsigned char* In, int Width, int Channels) {
+  const int Colours = Channels - 1;
+  for (int X = 0; X < Width; ++X, In += Channels, Out += Channels) {
+    const unsigned Alpha = In[Colours];
+    for (int C = 0; C < Colours; ++C) Out[C] = Alpha == 255 ? In[C] : straight_sample(In[C], Alpha);
+    Out[Colours] = static_cast<unsigned char>(Alpha);
+  }
+}
+
 std::uint32_t dots_per_metre(int Dpi) { return std::uint32_t((std::int64_t(Dpi) * 10000 + 127) / 254); }
 
 // The PNG of Width x Height pixels of Kind whose zlib-wrapped, filtered rows are the Size bytes
@@ -46,7 +71,7 @@ QByteArray assemble(int Width, int Height, Samples Kind, int XDpi, int YDpi, con
   put32(Header, std::uint32_t(Width));
   put32(Header + 4, std::uint32_t(Height));
   Header[8] = Kind == Samples::Gray1 ? 1 : 8;
-  Header[9] = Kind == Samples::Rgb8 ? 2 : 0;
+  Header[9] = Kind == Samples::Rgb8 ? 2 : Kind == Samples::GrayAlpha8 ? 4 : Kind == Samples::RgbAlpha8 ? 6 : 0;
   Header[10] = Header[11] = Header[12] = 0;
   add_chunk(Out, "IHDR", Header, 13);
   if (XDpi > 0 && YDpi > 0) {
@@ -67,7 +92,8 @@ QByteArray encode(const unsigned char* Rows, int Width, int Height, std::ptrdiff
                   int YDpi, int Level) noexcept {
   if (Rows == nullptr || Width <= 0 || Height <= 0) return {};
   try {
-    const int Channels = Kind == Samples::Rgb8 ? 3 : 1;
+    const int Channels = channels_of(Kind);
+    const bool HasAlpha = Kind == Samples::GrayAlpha8 || Kind == Samples::RgbAlpha8;
     const std::size_t RowBytes =
         Kind == Samples::Gray1 ? (std::size_t(Width) + 7) / 8 : std::size_t(Width) * std::size_t(Channels);
     // Each row goes in behind its filter byte (0: none), so one deflate call takes one row.
@@ -88,7 +114,8 @@ QByteArray encode(const unsigned char* Rows, int Width, int Height, std::ptrdiff
     Z.next_out = Packed.data();
     Z.avail_out = uInt(Packed.size());
     for (int Y = 0; Y < Height && (Result == Z_OK); ++Y) {
-      std::memcpy(Row.data() + 1, Rows + std::ptrdiff_t(Y) * Stride, RowBytes);
+      if (HasAlpha) straighten_row(Row.data() + 1, Rows + std::ptrdiff_t(Y) * Stride, Width, Channels);
+      else std::memcpy(Row.data() + 1, Rows + std::ptrdiff_t(Y) * Stride, RowBytes);
       Z.next_in = Row.data();
       Z.avail_in = uInt(Row.size());
       Result = deflate(&Z, Y + 1 == Height ? Z_FINISH : Z_NO_FLUSH);
@@ -107,7 +134,8 @@ QByteArray encode(const unsigned char* Rows, int Width, int Height, std::ptrdiff
 
 QByteArray wrap_predicted(const unsigned char* Stream, std::size_t Size, int Width, int Height, Samples Kind, int XDpi,
                           int YDpi) noexcept {
-  if (Stream == nullptr || Size == 0 || Width <= 0 || Height <= 0 || Kind == Samples::Gray1) return {};
+  if (Stream == nullptr || Size == 0 || Width <= 0 || Height <= 0 || (Kind != Samples::Gray8 && Kind != Samples::Rgb8))
+    return {};
   try {
     const std::size_t RowBytes = std::size_t(Width) * (Kind == Samples::Rgb8 ? 3 : 1) + 1;
     std::vector<unsigned char> Row(RowBytes);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <unordered_set>
 
@@ -957,7 +958,9 @@ ImportedProposal PdfProposalImporter::load() {
   const QString Path = QString::fromStdString(FilePath.string());
   pdf_layout_reader::LayoutResult Layout;
   try {
-    Layout = pdf_layout_reader::read_pdf_layout(Path);
+    // A document without a line of text is refused below: its pictures are never read.
+    Layout = pdf_layout_reader::read_pdf_layout(Path, pdf_layout_reader::MAX_TOTAL_IMAGE_BYTES,
+                                                std::numeric_limits<int>::max(), pdf_layout_reader::TextlessPictures::Skip);
   } catch (const PdfLayoutError& E) {
     if (E.message() == QLatin1String("encrypted"))
       std::throw_with_nested(ProposalImportError(

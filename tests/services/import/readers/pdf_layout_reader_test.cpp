@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -378,6 +379,91 @@ TEST_F(PdfLayoutReaderTest, AStreamOfPngRowsIsKeptAsTheImageDataOfItsPng) {
   EXPECT_EQ(Picture.pixel(1, 0), qRgb(0, 255, 0));
   EXPECT_EQ(Picture.pixel(0, 1), qRgb(0, 0, 255));
   EXPECT_EQ(Picture.pixel(1, 1), qRgb(128, 128, 128));
+}
+
+TEST_F(PdfLayoutReaderTest, TheFirstLineOfTextDecidesThatThePicturesOfEveryPageAreRead) {
+  // A scan, asked for without the pictures of a document with no text: none is read. By default
+  // its pictures come all the same.
+  const QString Scan = write_file(QStringLiteral("scan.pdf"), test::make_layout_pdf({"q 200 0 0 200 100 400 cm /Im1 Do Q"}));
+  const long long Before = PdfDocument::pictures_read(), Decoded = PdfDocument::pixmaps_decoded();
+  const LayoutResult Skipped = read_pdf_layout(Scan, MAX_TOTAL_IMAGE_BYTES, std::numeric_limits<int>::max(),
+                                               TextlessPictures::Skip);
+  EXPECT_EQ(PdfDocument::pictures_read(), Before);
+  EXPECT_EQ(PdfDocument::pixmaps_decoded(), Decoded);
+  ASSERT_EQ(Skipped.Pages.size(), 1u);
+  EXPECT_TRUE(Skipped.Pages[0].Images.empty());
+  EXPECT_EQ(read_pdf_layout(Scan).Pages.at(0).Images.size(), 1u);
+  // Text only on the last page keeps the document: the pages before it get their pictures, and
+  // the warnings come page by page as they are met (the budget's on the first page, the skipped
+  // walk's on the second).
+  QByteArray Heavy = "q Q ";
+  Heavy = Heavy.repeated(MAX_PAGE_EVENTS / 2 + 1);
+  const QString Later = write_file(
+      QStringLiteral("later.pdf"),
+      test::make_layout_pdf({"q 50 0 0 50 100 600 cm /Im1 Do Q q 50 0 0 50 100 500 cm /Im2 Do Q", Heavy,
+                             "BT /F1 10 Tf 72 700 Td (text at last) Tj ET"}));
+  for (const TextlessPictures Textless : {TextlessPictures::Read, TextlessPictures::Skip}) {
+    SCOPED_TRACE(int(Textless));
+    const LayoutResult R = read_pdf_layout(Later, 1, std::numeric_limits<int>::max(), Textless);
+    ASSERT_EQ(R.Pages.size(), 3u);
+    ASSERT_EQ(R.Pages[0].Images.size(), 1u);
+    EXPECT_EQ(R.Pages[0].Images[0].Name, QStringLiteral("Im1"));
+    EXPECT_EQ(R.Pages[2].Lines.size(), 1u);
+    EXPECT_EQ(R.Warnings, (QStringList{QString::fromLatin1(PICTURE_BUDGET_WARNING), QString::fromLatin1(PAGE_SKIPPED_WARNING)}));
+  }
+}
+
+// Pictures decoded with alpha (here through a colour key) go through the project's own PNG
+// writer, its fast level, with their colours as the reader decodes them: keyed pixels clear.
+TEST_F(PdfLayoutReaderTest, APictureWithAlphaIsWrittenByTheProjectsWriterPixelForPixel) {
+  const std::vector<test::TestPicture> Kinds = test::picture_kinds();
+  // (picture, its pixels)
+  const std::vector<std::pair<test::TestPicture, std::vector<QRgb>>> Cases{
+      {Kinds.at(5), {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 255), qRgba(10, 200, 30, 255)}},
+      {Kinds.at(6), {qRgba(0, 0, 0, 0), qRgba(50, 50, 50, 255), qRgba(255, 255, 255, 255)}}};
+  for (const auto& [Picture, Pixels] : Cases) {
+    SCOPED_TRACE(Picture.Entries.toStdString());
+    const LayoutResult R = read_pdf_layout(write_file(QStringLiteral("alpha.pdf"), test::pictures_pdf({Picture})));
+    ASSERT_EQ(R.Pages.at(0).Images.size(), 1u);
+    const QByteArray Png = test::data_uri_bytes(R.Pages[0].Images[0].DataUri);
+    // The zlib header of the image data gives the level it was written at: 1 for levels 2 to 5.
+    const qsizetype Data = Png.indexOf("IDAT");
+    ASSERT_GT(Data, 0);
+    EXPECT_EQ(uchar(Png[Data + 5]) >> 6, 1);
+    QImage Image;
+    ASSERT_TRUE(Image.loadFromData(Png, "PNG"));
+    EXPECT_TRUE(Image.hasAlphaChannel());
+    ASSERT_EQ(Image.size(), QSize(int(Pixels.size()), 1));
+    for (int X = 0; X < Image.width(); ++X) EXPECT_EQ(Image.pixel(X, 0), Pixels[std::size_t(X)]) << X;
+  }
+}
+
+// Pictures written on the workers land where one reading after another puts them, each with the
+// bytes a reading of its page alone gives it, on every page that draws it, and each picture
+// object is read once for the document.
+TEST_F(PdfLayoutReaderTest, PicturesWrittenOnWorkersComeWithTheBytesOfAReadingOneByOne) {
+  const std::vector<test::TestPicture> Kinds = test::picture_kinds();
+  const QString Path = write_file(QStringLiteral("kinds.pdf"), test::pictures_pdf(Kinds, 3));
+  const long long Before = PdfDocument::pictures_read();
+  const LayoutResult R = read_pdf_layout(Path);
+  EXPECT_EQ(PdfDocument::pictures_read() - Before, (long long)Kinds.size());
+  const auto Reader = PdfDocument::open(Path);
+  ASSERT_TRUE(Reader);
+  ASSERT_EQ(R.Pages.size(), 3u);
+  for (const PdfPageLayout& Page : R.Pages) {
+    SCOPED_TRACE(Page.Index);
+    const PagePictures Alone = page_image_data(*Reader, Page.Index);
+    ASSERT_EQ(Page.Images.size(), Kinds.size());
+    for (std::size_t I = 0; I < Page.Images.size(); ++I) {
+      const PdfImage& Image = Page.Images[I];
+      EXPECT_EQ(Image.Name, QStringLiteral("P%1").arg(I));  // a row at one height: left to right
+      QStringList Warnings;
+      const PagePicture& Own = Alone.at(Image.Name);
+      EXPECT_EQ(Image.DataUri, image_data_uri(Own.Data, Own.Name, Warnings).first) << Image.Name.toStdString();
+      EXPECT_EQ(Image.StoredBytes, Own.StoredBytes);
+    }
+  }
+  EXPECT_TRUE(R.Warnings.isEmpty());
 }
 
 TEST(PdfPagePictures, OnlyThePicturesAskedForAreDecoded) {

@@ -26,6 +26,9 @@ QRgb expected_pixel(const std::vector<unsigned char>& Rows, std::ptrdiff_t Strid
       return qRgb(Row[X], Row[X], Row[X]);
     case Samples::Rgb8:
       return qRgb(Row[3 * X], Row[3 * X + 1], Row[3 * X + 2]);
+    case Samples::GrayAlpha8:
+    case Samples::RgbAlpha8:
+      break;  // premultiplied: see PremultipliedSamplesAreDividedByTheirAlpha
   }
   return 0;
 }
@@ -52,6 +55,48 @@ TEST(PdfPng, EverySampleComesBackAsItsPixel) {
       for (int X = 0; X < Width; ++X)
         ASSERT_EQ(Image.pixel(X, Y), expected_pixel(Rows, Stride, Kind, X, Y)) << X << "," << Y;
   }
+}
+
+// Premultiplied colour comes back divided by its alpha, rounded as pictures with alpha have
+// always been written: the roundings at small alphas, no colour under no alpha, a sample under
+// full alpha as it is, and a sample larger than its alpha (which no premultiplied picture holds)
+// kept to its low byte.
+TEST(PdfPng, PremultipliedSamplesAreDividedByTheirAlpha) {
+  // (premultiplied sample, alpha, straight sample)
+  const std::vector<std::tuple<int, int, int>> Pairs{
+      {0, 0, 0},     {7, 0, 0},     {1, 2, 128},   {2, 2, 255}, {1, 4, 64},    {3, 6, 128},   {5, 6, 213},
+      {2, 7, 73},    {4, 7, 146},   {6, 7, 219},   {7, 7, 255}, {100, 200, 127}, {200, 255, 200}, {255, 255, 255},
+      {2, 1, 254},   {0, 128, 0}};
+  for (const Samples Kind : {Samples::GrayAlpha8, Samples::RgbAlpha8}) {
+    SCOPED_TRACE(int(Kind));
+    const int Channels = Kind == Samples::RgbAlpha8 ? 4 : 2;
+    std::vector<unsigned char> Row;
+    for (const auto& [Sample, Alpha, Straight] : Pairs) {
+      for (int C = 0; C + 1 < Channels; ++C) Row.push_back(static_cast<unsigned char>(Sample));
+      Row.push_back(static_cast<unsigned char>(Alpha));
+    }
+    // The same row twice, the second a pixel to the right in a wider stride.
+    const int Width = int(Pairs.size());
+    std::vector<unsigned char> Rows(Row);
+    Rows.push_back(9);
+    Rows.insert(Rows.end(), Row.begin(), Row.end());
+    Rows.push_back(9);
+    const QByteArray Png = pdf_png::encode(Rows.data(), Width, 2, std::ptrdiff_t(Row.size()) + 1, Kind);
+    QImage Image;
+    ASSERT_TRUE(Image.loadFromData(Png, "PNG"));
+    ASSERT_TRUE(Image.hasAlphaChannel());
+    Image = Image.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < 2; ++Y)
+      for (int X = 0; X < Width; ++X) {
+        const auto& [Sample, Alpha, Straight] = Pairs[std::size_t(X)];
+        const QRgb Pixel = Image.pixel(X, Y);
+        EXPECT_EQ(qAlpha(Pixel), Alpha) << Sample << "/" << Alpha;
+        if (Alpha == 0) continue;  // a clear pixel keeps no colour to compare
+        EXPECT_EQ(qRed(Pixel), Straight) << Sample << "/" << Alpha;
+        EXPECT_EQ(qBlue(Pixel), Straight) << Sample << "/" << Alpha;
+      }
+  }
+  EXPECT_EQ(pdf_png::straight_sample(7, 0), 0);
 }
 
 TEST(PdfPng, NoPictureOfNoPixels) {

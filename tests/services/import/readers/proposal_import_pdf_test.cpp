@@ -1,5 +1,6 @@
 #include "services/import/readers/proposal_import.h"
 
+#include "services/import/readers/pdf_document.h"
 #include "support/temp_dir.h"
 #include "services/import/pdf_test_files.h"
 
@@ -204,6 +205,20 @@ TEST_F(PdfImportTest, FilesWithoutReadableTextSayWhatToDo) {
   EXPECT_TRUE(message_of([&] {
                 PdfProposalImporter(write_file(QStringLiteral("bad.pdf"), "%PDF-1.4\ngarbage").toStdString()).load();
               }).startsWith(QStringLiteral("This PDF could not be read (")));
+}
+
+TEST_F(PdfImportTest, AScanIsRefusedWithoutAnyOfItsPicturesRead) {
+  // Pages that only draw pictures, each of which would be decoded: none of them is.
+  const long long Read = PdfDocument::pictures_read(), Decoded = PdfDocument::pixmaps_decoded();
+  EXPECT_EQ(message_of([&] { import({"q 200 0 0 200 100 400 cm /Im1 Do Q", "q 190 0 0 30 100 600 cm /Im2 Do Q"}); }),
+            QStringLiteral("No text could be read from that PDF. Scanned PDFs are images of text, so they have to be OCR'd "
+                           "before they can be imported."));
+  EXPECT_EQ(PdfDocument::pictures_read(), Read);
+  EXPECT_EQ(PdfDocument::pixmaps_decoded(), Decoded);
+  // One line of text keeps the document, and the pictures of every page come with it.
+  const ImportedProposal Kept = import({"q 200 0 0 200 100 400 cm /Im1 Do Q", "BT /F1 10 Tf 72 700 Td (Only words) Tj ET"});
+  EXPECT_EQ(Kept.ImageCount, 1);
+  EXPECT_EQ(PdfDocument::pictures_read(), Read + 1);
 }
 
 // A page as some PDF producers draw it: every line's text in pieces that split words, over a box
