@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -12,8 +14,9 @@
 namespace qz::test {
 
 // While it lives, every database connection the process opens records each statement it runs
-// whose text starts with Prefix, with its bound values written in, and the thread that ran it.
-// Connections opened before it record nothing. One at a time.
+// whose text starts with Prefix (or one of Prefixes), with its bound values written in, and the
+// thread that ran it, in the order they ran. Connections opened before it record nothing. One at
+// a time.
 class StatementLog {
  public:
   struct Entry {
@@ -21,7 +24,8 @@ class StatementLog {
     QThread* Thread = nullptr;
   };
 
-  explicit StatementLog(QString Prefix) : prefix_(std::move(Prefix)) {
+  explicit StatementLog(QString Prefix) : StatementLog(QStringList{std::move(Prefix)}) {}
+  explicit StatementLog(QStringList Prefixes) : prefixes_(std::move(Prefixes)) {
     current().store(this);
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&attach));
   }
@@ -52,13 +56,14 @@ class StatementLog {
     char* Expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(Statement));
     const QString Sql = QString::fromUtf8(Expanded != nullptr ? Expanded : "");
     sqlite3_free(Expanded);
-    if (!Sql.startsWith(Log->prefix_)) return 0;
+    if (std::none_of(Log->prefixes_.begin(), Log->prefixes_.end(), [&Sql](const QString& P) { return Sql.startsWith(P); }))
+      return 0;
     const std::lock_guard<std::mutex> Lock(Log->mutex_);
     Log->entries_.push_back({Sql, QThread::currentThread()});
     return 0;
   }
 
-  const QString prefix_;
+  const QStringList prefixes_;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };

@@ -7,21 +7,29 @@ namespace qz {
 
 std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const ProposalRepository& Store,
                                                       Proposal Record, std::function<void(const Result&)> OnEnded,
-                                                      std::function<QString()> MakeHtml) {
+                                                      std::function<QString()> MakeHtml,
+                                                      std::optional<BackgroundVersion> Version) {
   std::shared_ptr<BackgroundSave> Save(new BackgroundSave(Record.Id.value_or(0)));
   background::run<bool>(
       Owner, QStringLiteral("saving the proposal"),
-      [Save, Store, Record = std::move(Record), MakeHtml = std::move(MakeHtml)]() mutable {
+      [Save, Store, Record = std::move(Record), MakeHtml = std::move(MakeHtml), Version = std::move(Version)]() mutable {
         Result Ended;
+        bool IsStored = false;
         try {
           if (MakeHtml) {
             Record.ContentHtml = MakeHtml();
             Ended.ContentHtml = Record.ContentHtml;
           }
           Ended.Id = Store.save(Record, &Ended.Saved);
+          IsStored = true;
+          if (Version) {
+            Record.Id = Ended.Id;
+            Store.create_version(Record, Version->Label, Version->Trigger, Version->CreatedBy, Version->IsManual,
+                                 Version->IsPinned);
+          }
         } catch (...) {
           // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.
-          Ended.Error = std::current_exception();
+          (IsStored ? Ended.VersionError : Ended.Error) = std::current_exception();
         }
         Save->finish(std::move(Ended));
         return true;

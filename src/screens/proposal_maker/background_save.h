@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QObject;
 
@@ -26,6 +27,17 @@ struct BackgroundSaveResult {
   ProposalRepository::Saved Saved;  // what the row now holds, for the record's next save
   std::exception_ptr Error;  // set when the write failed; nothing was stored then
   QString ContentHtml;       // the HTML the worker made for the record (null when it was given)
+  // Set when the record was stored but the version asked for after it could not be kept.
+  std::exception_ptr VersionError;
+};
+
+// A version of the record kept right after a save has stored it, with the text that save stored.
+struct BackgroundVersion {
+  QString Label;
+  QString Trigger;
+  QString CreatedBy;
+  bool IsManual = false;
+  bool IsPinned = false;
 };
 
 class BackgroundSave {
@@ -34,10 +46,12 @@ class BackgroundSave {
 
   // Starts Store.save(Record) on a worker of Owner. OnEnded runs on the GUI thread with the
   // result while Owner exists, unless wait() took the result first. When MakeHtml is given, the
-  // worker makes the record's HTML with it first, and the result hands that HTML over.
+  // worker makes the record's HTML with it first, and the result hands that HTML over. With
+  // Version, the stored record is then kept as that version too, on the same worker.
   static std::shared_ptr<BackgroundSave> start(QObject* Owner, const ProposalRepository& Store, Proposal Record,
                                                std::function<void(const Result&)> OnEnded,
-                                               std::function<QString()> MakeHtml = {});
+                                               std::function<QString()> MakeHtml = {},
+                                               std::optional<BackgroundVersion> Version = std::nullopt);
 
   // Blocks until the write has ended and hands over its result; OnEnded then does not run. GUI
   // thread only, once.

@@ -66,8 +66,10 @@ OpenProposal::OpenProposal(QObject* Parent)
       clock_([] { return QDateTime::currentDateTime(); }) {
   save_timer_ = new QTimer(this);
   save_timer_->setSingleShot(true);
-  // A save that fails on its timer is said by SaveFailed, not thrown: the next tick tries again.
-  auto TimedSave = [this] { save(); };
+  // The saves of the timers write on a worker: a disk that other programs keep busy must not
+  // freeze the window while a batch writes or the writer types. A failure is said by SaveFailed;
+  // the next tick tries again.
+  auto TimedSave = [this] { save_in_background(); };
   qz::connect(save_timer_, &QTimer::timeout, this, TimedSave);
   forced_save_timer_ = new QTimer(this);
   qz::connect(forced_save_timer_, &QTimer::timeout, this, TimedSave);
@@ -79,6 +81,10 @@ OpenProposal::~OpenProposal() {
   // joined. A save still running is waited for; it is never cut short.
   release_workers();
   if (background_save_) background_save_->wait();
+  // A version asked for is kept even when the screen goes without its close, quietly: what
+  // listens may be gone already.
+  blockSignals(true);
+  for (const WaitingVersion& Version : std::exchange(waiting_versions_, {})) store_waiting_version(Version);
 }
 
 void OpenProposal::attach_document(QTextDocument& Document, HtmlMakerSource Html) {
@@ -169,6 +175,7 @@ void OpenProposal::store_new() {
 
 void OpenProposal::close_without_saving() {
   save_timer_->stop();
+  waiting_versions_.clear();
   finish_background_save(false);
   record_.reset();
   grant_call_.reset();
@@ -200,7 +207,7 @@ std::function<QString()> OpenProposal::html_maker() const {
 bool OpenProposal::is_save_pending() const {
   // A background write that has ended is stored, even before its result is taken in.
   return save_timer_->isActive() || (background_save_ != nullptr && !background_save_->has_ended()) ||
-         is_background_save_waiting_;
+         is_background_save_waiting_ || !waiting_versions_.empty();
 }
 
 bool OpenProposal::is_save_due() const { return save_timer_->isActive(); }
@@ -248,19 +255,44 @@ bool OpenProposal::save() {
 
 void OpenProposal::save_in_background() {
   if (is_loading_ || !record_) return;
-  // A result whose hand-over to this thread was dropped is taken in here.
-  if (background_save_ && background_save_->has_ended()) finish_background_save(false);
-  if (background_save_) {
-    is_background_save_waiting_ = true;
-    return;
-  }
+  take_ended_background_save();
   // A record not stored yet gets its row at once: every later save must name it.
   if (!record_->Id) {
     save();
     return;
   }
-  // The HTML is made on the save's worker, from a copy of the document taken here; the record
-  // takes it when the save's result comes in.
+  is_background_save_waiting_ = true;
+  if (!background_save_) start_what_waits();
+}
+
+void OpenProposal::create_version_in_background(const QString& Label, const QString& Trigger) {
+  if (!record_) return;
+  if (!record_->Id) {
+    create_version(Label, Trigger);
+    return;
+  }
+  take_ended_background_save();
+  // The text is taken now: the save it follows may still run while the document moves on.
+  waiting_versions_.push_back({Label, Trigger, html_maker()});
+  if (!background_save_) start_what_waits();
+}
+
+void OpenProposal::start_what_waits() {
+  if (background_save_ || !record_ || !record_->Id) return;
+  if (!waiting_versions_.empty()) {
+    WaitingVersion Next = std::move(waiting_versions_.front());
+    waiting_versions_.erase(waiting_versions_.begin());
+    start_background_save(std::move(Next.Html), &Next);
+  } else if (std::exchange(is_background_save_waiting_, false)) {
+    start_background_save(html_maker());
+  }
+}
+
+void OpenProposal::start_background_save(std::function<QString()> Html, const WaitingVersion* Version) {
+  std::optional<BackgroundVersion> Kept;
+  if (Version) Kept = BackgroundVersion{Version->Label, Version->Trigger, QString::fromUtf8(CREATED_BY)};
+  // The HTML is made on the save's worker, from a copy of the document taken when it was asked
+  // for; the record takes it when the save's result comes in.
   saved_html_before_ = record_->ContentHtml;
   background_save_ = BackgroundSave::start(
       this, *proposals_, *record_,
@@ -268,18 +300,41 @@ void OpenProposal::save_in_background() {
         if (!background_save_) return;
         const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
         take_save_result(Ending->record_id(), Ended);
-        if (std::exchange(is_background_save_waiting_, false)) save_in_background();
+        start_what_waits();
       },
-      html_maker());
+      std::move(Html), std::move(Kept));
+}
+
+void OpenProposal::take_ended_background_save() {
+  // A result whose hand-over to this thread was dropped or is still queued is taken in here; what
+  // waits is started by the caller.
+  if (!background_save_ || !background_save_->has_ended()) return;
+  const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
+  take_save_result(Ending->record_id(), Ending->wait());
 }
 
 void OpenProposal::finish_background_save(bool SavesWhatWaits) {
   const bool IsWaiting = std::exchange(is_background_save_waiting_, false);
+  const std::vector<WaitingVersion> Versions = std::exchange(waiting_versions_, {});
   if (background_save_) {
     const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
     take_save_result(Ending->record_id(), Ending->wait());
   }
-  if (IsWaiting && SavesWhatWaits) save();
+  for (const WaitingVersion& Version : Versions) store_waiting_version(Version);
+  // A version's text may be older than the document's: the newest follows it.
+  if ((IsWaiting || !Versions.empty()) && SavesWhatWaits) save();
+}
+
+void OpenProposal::store_waiting_version(const WaitingVersion& Version) {
+  if (!record_ || !record_->Id) return;
+  Proposal Kept = *record_;
+  try {
+    Kept.ContentHtml = Version.Html();
+    const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+    proposals_->create_version(Kept, Version.Label, Version.Trigger, QString::fromUtf8(CREATED_BY));
+  } catch (const std::exception& Error) {
+    note_save_failure(Error);
+  }
 }
 
 void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
@@ -290,13 +345,7 @@ void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
     record_->ContentHtml = Ended.ContentHtml;
   saved_html_before_.clear();
   if (Ended.Error) {
-    try {
-      std::rethrow_exception(Ended.Error);
-    } catch (const std::exception& E) {
-      note_save_failure(E);
-    } catch (...) {
-      note_save_failure(std::runtime_error("unknown error"));
-    }
+    note_save_failure(Ended.Error);
     return;
   }
   // The open proposal may have changed since; only the record saved takes the stored time.
@@ -304,6 +353,7 @@ void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
   record_->UpdatedAt = Ended.Saved.UpdatedAt;
   record_->StoredContentDigest = Ended.Saved.ContentDigest;
   note_saved();
+  if (Ended.VersionError) note_save_failure(Ended.VersionError);
 }
 
 void OpenProposal::note_saved() {
@@ -311,6 +361,16 @@ void OpenProposal::note_saved() {
   save_failure_.clear();
   last_saved_at_ = clock_();
   Q_EMIT Saved();
+}
+
+void OpenProposal::note_save_failure(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const std::exception& E) {
+    note_save_failure(E);
+  } catch (...) {
+    note_save_failure(std::runtime_error("unknown error"));
+  }
 }
 
 void OpenProposal::note_save_failure(const std::exception& Error) {

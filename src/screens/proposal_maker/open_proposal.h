@@ -139,10 +139,16 @@ class OpenProposal : public QObject {
   // failure only reaches the caller. A save that waited for the background one is not made.
   void store_now();
   // Saves with the database write on a worker, one at a time: asked while one runs, the next
-  // follows it with the newest text. Every other save waits for it first.
+  // follows it with the newest text. Every other save waits for it first. The pause of typing and
+  // the forced save save so, as a batch does after each section: the interface thread never
+  // waits for the disk for them.
   void save_in_background();
-  // Waits for the running background save and takes its result in; then, when SavesWhatWaits,
-  // makes the save that was waiting for it.
+  // The same save, after which the stored record is kept as a version (Label, Trigger) with the
+  // document's text as it is now, even when the save waits behind another one; a version that
+  // cannot be kept is said by SaveFailed. Saves of a record not stored yet are made at once.
+  void create_version_in_background(const QString& Label, const QString& Trigger);
+  // Waits for the running background save and takes its result in, then keeps the versions that
+  // waited for it; then, when SavesWhatWaits, makes the save that was waiting for it.
   void finish_background_save(bool SavesWhatWaits = true);
   // A save is due after the pause of typing, or one runs or waits on a worker.
   bool is_save_pending() const;
@@ -312,9 +318,25 @@ class OpenProposal : public QObject {
   void TabLabelWanted(int Index, const QString& Label);
 
  private:
+  // A version asked for while a background save ran: its text is the document's as it was then.
+  struct WaitingVersion {
+    QString Label;
+    QString Trigger;
+    std::function<QString()> Html;
+  };
+  // Starts the background save of the record with the HTML Html makes, kept as Version too when
+  // one is given.
+  void start_background_save(std::function<QString()> Html, const WaitingVersion* Version = nullptr);
+  // After a background save: the next version that waits, else the save that waits, if any.
+  void start_what_waits();
+  // Takes in the result of a background save that has ended but was not handed over yet.
+  void take_ended_background_save();
+  // Keeps a waiting version now, on this thread.
+  void store_waiting_version(const WaitingVersion& Version);
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
   void note_saved();
   void note_save_failure(const std::exception& Error);
+  void note_save_failure(const std::exception_ptr& Error);
   std::function<QString()> html_maker() const;
   // The record takes the plan as it now is, its row too; then PlanChanged.
   void keep_import_plan();
@@ -346,6 +368,8 @@ class OpenProposal : public QObject {
   // replaces it only while the record still holds it.
   QString saved_html_before_;
   bool is_background_save_waiting_ = false;
+  // In the order they were asked for; each goes before the save that waits.
+  std::vector<WaitingVersion> waiting_versions_;
   std::function<QDateTime()> clock_;
   QTimer* save_timer_ = nullptr;
   QTimer* forced_save_timer_ = nullptr;

@@ -271,8 +271,10 @@ void clear_heading_size_adjustments(QTextDocument& Document) {
 
 // ---- Strip painters.
 
-QFont strip_font(const QPainter& Painter) {
-  QFont Font = Painter.font();
+QFont strip_font(const QPainter& Painter, const Proposal* Record) {
+  // The editor paints its strips in the body face of the proposal's theme, whatever font the
+  // interface uses: the printed strips take the same face, not the painter's default.
+  QFont Font = Record != nullptr ? QFont(theme_for(*Record).BodyFontFamily).resolve(Painter.font()) : Painter.font();
   Font.setPointSizeF(HEADER_FOOTER_POINT_SIZE);
   Font.setBold(false);
   Font.setItalic(false);
@@ -286,7 +288,7 @@ void draw_header(QPainter& Painter, const Proposal* Record, int PageNumber, int 
   const auto [Left, Right] = header_strip_text(Record, PageNumber, PageCount);
   if (Left.isEmpty() && Right.isEmpty()) return;
   Painter.save();
-  Painter.setFont(strip_font(Painter));
+  Painter.setFont(strip_font(Painter, Record));
   Painter.setPen(QColor(QLatin1String(FOOTER_COLOR)));
   const QRectF StripRect(0, 0, ContentWidth, 0.75 * HeaderHeight);
   Painter.drawText(StripRect, int(Qt::AlignLeft | Qt::AlignVCenter), Left);
@@ -300,7 +302,7 @@ void draw_footer(QPainter& Painter, const Proposal* Record, int PageNumber, int 
                  double FooterTop, double FooterHeight) {
   const FooterStripText Texts = footer_strip_text(Record, PageNumber, PageCount);
   Painter.save();
-  Painter.setFont(strip_font(Painter));
+  Painter.setFont(strip_font(Painter, Record));
   Painter.setPen(QPen(QColor(QLatin1String(HEADER_FOOTER_RULE_COLOR)), std::max(0.02 * FooterHeight, 1.0)));
   const double RuleY = FooterTop + 0.2 * FooterHeight;
   Painter.drawLine(QPointF(0, RuleY), QPointF(ContentWidth, RuleY));
@@ -522,7 +524,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const int PageCount = std::max(Document.pageCount(), 1);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
   refresh_export_contents_numbers(Document, Sheet.height(), CoverPages);
-  const Proposal Strips = with_printable_strips(Record, strip_font(Painter));
+  const Proposal Strips = with_printable_strips(Record, strip_font(Painter, &Record));
   for (int PageIndex = 0; PageIndex < PageCount; ++PageIndex) {
     if (PageIndex > 0) Device.newPage();
     const QRectF SourceRect(LaidLeft, PageIndex * PageHeight + LaidTop, LaidWidth, LaidHeight);

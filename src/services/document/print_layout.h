@@ -148,8 +148,10 @@ void draw_header(QPainter& Painter, const Proposal* Record, int PageNumber, int 
 // centre and right texts in its lower three quarters. The rule is drawn even without text.
 void draw_footer(QPainter& Painter, const Proposal* Record, int PageNumber, int PageCount, double ContentWidth,
                  double FooterTop, double FooterHeight);
-// The painter's current font at HEADER_FOOTER_POINT_SIZE, neither bold nor italic.
-QFont strip_font(const QPainter& Painter);
+// The font the strips print in, at HEADER_FOOTER_POINT_SIZE, neither bold nor italic: the body
+// family of Record's theme (the face the editor paints its strips in), otherwise the painter's
+// current font; without a Record, the painter's current font.
+QFont strip_font(const QPainter& Painter, const Proposal* Record = nullptr);
 
 // Whether a block or frame format asks for a page break before (after) its item.
 bool page_break_before(const QTextFormat& Format);

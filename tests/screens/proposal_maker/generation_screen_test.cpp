@@ -121,7 +121,9 @@ class GenerationScreenTest : public test::TempDirTest {
     return *Screen;
   }
   std::int64_t proposal_id() const { return *Screen->open_proposal().record()->Id; }
+  // The versions stored once the saves that run or wait on a worker have ended.
   std::vector<std::pair<QString, QString>> versions() const {
+    EXPECT_TRUE(test::wait_until([this] { return !Screen->open_proposal().is_save_pending(); }, 20000));
     std::vector<std::pair<QString, QString>> Rows;
     for (const ProposalVersion& V : Proposals.list_versions(proposal_id())) Rows.emplace_back(V.Label, V.Trigger);
     return Rows;
@@ -155,14 +157,14 @@ const QString DONE = QString::fromUtf8(side_panels::GENERATION_BADGE_DONE);
 const QString REGENERATED = QString::fromUtf8(side_panels::GENERATION_BADGE_REGENERATED);
 const QString RETRY = QString::fromUtf8(side_panels::GENERATION_BADGE_RETRY);
 
+// The version taken first, each section's save and the autosave after the pause all write on a
+// worker: a disk that other programs keep busy never holds the window while a batch writes.
 TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachSection) {
-  auto& S = open();
-  const test::StatementLog Saves(QStringLiteral("UPDATE proposals"));
+  auto& S = open("<p>Our opening words.</p>");
+  const test::StatementLog Saves(QStringList{QStringLiteral("UPDATE proposals"), QStringLiteral("INSERT INTO proposal_versions")});
   QStringList Seen;
   generate({"Budget", "Cover Letter", "Objectives"});
   EXPECT_TRUE(Ask->Asked.isEmpty()) << "no question before empty sections";
-  EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
-                            {"Before batch section generation", "auto-before-batch-generation"}}));
   ASSERT_NE(S.ai_writing().generation_queue(), nullptr);
   EXPECT_TRUE(probe(S).sections_panel()->is_generating());
   for (const char* Name : {"Budget", "Cover Letter", "Objectives"})
@@ -177,8 +179,23 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
   });
   ASSERT_TRUE(wait_idle());
   ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
-  // Each section is saved as soon as it is written, before the next one is, on a worker thread.
+  EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
+                            {"Before batch section generation", "auto-before-batch-generation"}}));
   const std::vector<test::StatementLog::Entry> Written = Saves.entries();
+  // The version holds the text from before the batch and is written before any section's save.
+  ASSERT_FALSE(Written.empty());
+  const auto Version = std::find_if(Written.begin(), Written.end(), [](const test::StatementLog::Entry& E) {
+    return E.Sql.startsWith("INSERT INTO proposal_versions");
+  });
+  ASSERT_NE(Version, Written.end());
+  const QString Kept = Proposals.list_versions(proposal_id()).at(0).ContentHtml;
+  EXPECT_TRUE(Kept.contains("Our opening words.") && !Kept.contains("Draft of")) << Kept.toStdString();
+  EXPECT_TRUE(std::none_of(Written.begin(), Version, [](const test::StatementLog::Entry& E) {
+    return E.Sql.contains("Draft of");
+  }));
+  EXPECT_TRUE(Written.back().Sql.contains("Draft of Budget")) << "the last write holds the whole batch";
+  for (const test::StatementLog::Entry& E : Written) EXPECT_NE(E.Thread, S.thread()) << E.Sql.left(60).toStdString();
+  // Each section is saved as soon as it is written, before the next one is, on a worker thread.
   const QStringList Order{"Cover Letter", "Objectives", "Budget"};
   for (int I = 0; I < Order.size(); ++I) {
     const auto Saved = std::find_if(Written.begin(), Written.end(), [&](const test::StatementLog::Entry& E) {
@@ -233,14 +250,16 @@ TEST_F(GenerationScreenTest, ASectionsSaveThatFailsShowsOnTheBannerAndTheNextSav
   };
   // The store refuses writes from the moment the first section is drafted; the second section's
   // draft waits until the failure has been seen.
+  // The version before the batch is stored first.
   std::optional<test::StoreFault> Fault;
+  Provider->hold();
   generate({"Cover Letter", "Objectives"});
   GenerationQueueController* Queue = S.ai_writing().generation_queue();
   ASSERT_NE(Queue, nullptr);
-  qz::connect(Queue, &GenerationQueueController::ProgressChanged, &S, [&](int, int, const QString&) {
-    if (!Fault) Fault.emplace(test::StoreFault::Kind::ReadOnly);
-  });
+  ASSERT_EQ(versions().size(), 1u);
+  Fault.emplace(test::StoreFault::Kind::ReadOnly);
   qz::connect(Queue, &GenerationQueueController::SectionCompleted, &S, [&](const QString&) { Provider->hold(); });
+  Provider->release();
   ASSERT_TRUE(test::wait_until([&] { return !banner_text().isEmpty(); }, 20000));
   EXPECT_TRUE(probe(S).sections_panel()->is_generating());
   EXPECT_TRUE(banner_text().contains(QStringLiteral("can only be read, not written"))) << banner_text().toStdString();

@@ -204,10 +204,12 @@ class ImportFlowIntegration : public test::TempDirTest {
     return Looks;
   }
 
+  // Read by another program, which waits for the file as the stores do while a save writes on a
+  // worker.
   QString stored_plan() const {
     QProcess Sqlite;
-    Sqlite.start(QStringLiteral("sqlite3"),
-                 {Proposals.DbPath, QStringLiteral("SELECT ImportPlanJson FROM proposals WHERE Id=%1").arg(Id)});
+    Sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), Proposals.DbPath,
+                                             QStringLiteral("SELECT ImportPlanJson FROM proposals WHERE Id=%1").arg(Id)});
     EXPECT_TRUE(Sqlite.waitForFinished(10000));
     EXPECT_EQ(Sqlite.exitCode(), 0) << Sqlite.readAllStandardError().toStdString();
     return QString::fromUtf8(Sqlite.readAllStandardOutput());

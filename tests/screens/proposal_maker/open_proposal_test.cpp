@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "repositories/proposal_repository.h"
 #include "services/import/plan/plan.h"
+#include "support/statement_log.h"
 #include "support/store_fault.h"
 #include "support/wait.h"
 
@@ -56,9 +57,16 @@ class OpenProposalTest : public ::testing::Test {
     Open.note_edited();
   }
 
-  QString stored_text(std::int64_t Id) const {
+  QString stored_text(std::int64_t Id) const { return plain(Store.get_by_id(Id)->ContentHtml); }
+  // The texts of the record's versions, oldest first.
+  QStringList version_texts(std::int64_t Id) const {
+    QStringList Texts;
+    for (const ProposalVersion& V : Store.list_versions(Id)) Texts.prepend(plain(V.ContentHtml));
+    return Texts;
+  }
+  static QString plain(const QString& Html) {
     QTextDocument Stored;
-    Stored.setHtml(Store.get_by_id(Id)->ContentHtml);
+    Stored.setHtml(Html);
     return Stored.toPlainText();
   }
 
@@ -178,6 +186,100 @@ TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollo
   EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
   EXPECT_EQ(Open.record()->UpdatedAt, Store.get_by_id(Id)->UpdatedAt);
   EXPECT_TRUE(Store.list_versions(Id).empty()) << "its own saves replace nothing it has not seen";
+}
+
+// The saves of the pause of typing, and a version asked for while another save still writes, are
+// written on a worker, one after the other in the order they were asked for: the version keeps the
+// text of its moment, and the text typed after it is what the row holds last.
+TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
+  OpenProposal Open;
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  const test::StatementLog Writes(QStringList{QStringLiteral("UPDATE proposals"), QStringLiteral("INSERT INTO proposal_versions")});
+  type(Open, Document, QStringLiteral(" one"));
+  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
+  ASSERT_FALSE(Writes.entries().empty()) << "the pause of typing saved";
+  {
+    // Another program holds the database: the saves wait for it on their worker, not here.
+    db::Connection Other(Store.DbPath);
+    Other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    type(Open, Document, QStringLiteral(" two"));
+    Open.save_in_background();
+    Open.create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
+    type(Open, Document, QStringLiteral(" three"));
+    Open.save_in_background();
+    EXPECT_TRUE(Open.is_save_pending());
+    EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
+    Other.exec(QStringLiteral("ROLLBACK"));
+  }
+  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First one two three"));
+  EXPECT_EQ(version_texts(Id), QStringList{QStringLiteral("First one two")});
+  EXPECT_EQ(Open.record()->UpdatedAt, Store.get_by_id(Id)->UpdatedAt);
+  const std::vector<test::StatementLog::Entry> Written = Writes.entries();
+  for (const test::StatementLog::Entry& E : Written) EXPECT_NE(E.Thread, QThread::currentThread()) << E.Sql.left(60).toStdString();
+  const auto Version = std::find_if(Written.begin(), Written.end(), [](const test::StatementLog::Entry& E) {
+    return E.Sql.startsWith(QStringLiteral("INSERT INTO proposal_versions"));
+  });
+  ASSERT_NE(Version, Written.end());
+  EXPECT_TRUE(std::none_of(Written.begin(), Version, [](const test::StatementLog::Entry& E) {
+    return E.Sql.contains(QStringLiteral("three"));
+  })) << "nothing typed after the version is stored before it";
+  EXPECT_TRUE(Written.back().Sql.contains(QStringLiteral("First one two three")));
+}
+
+// A close joins the save still writing, keeps the version that waited for it and stores the newest
+// text before it returns; a proposal that goes without its close still keeps the version.
+TEST_F(OpenProposalTest, WhatWaitsOnTheWorkerIsMadeAtTheClose) {
+  for (const bool IsClosed : {true, false}) {
+    auto Open = std::make_unique<OpenProposal>();
+    QTextDocument Document;
+    const std::int64_t Id = open_stored(*Open, Document, QStringLiteral("<p>First</p>"));
+    {
+      db::Connection Other(Store.DbPath);
+      Other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+      type(*Open, Document, QStringLiteral(" one"));
+      Open->save_in_background();
+      Open->create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
+      type(*Open, Document, QStringLiteral(" two"));
+      Open->save_in_background();
+      Other.exec(QStringLiteral("ROLLBACK"));
+    }
+    if (IsClosed) {
+      Open->cancel_pending_save();
+      Open->save_or_throw();
+      EXPECT_FALSE(Open->is_save_pending());
+      EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
+    }
+    Open.reset();
+    EXPECT_EQ(version_texts(Id), QStringList{QStringLiteral("First one")}) << IsClosed;
+  }
+}
+
+// A version the store refuses after the save stored the text is said as a failing save; the text is
+// stored, and the next save clears the failure.
+TEST_F(OpenProposalTest, AVersionTheStoreRefusesIsSaidAndTheTextIsStillStored) {
+  OpenProposal Open;
+  QTextDocument Document;
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  db::Connection(Store.DbPath)
+      .exec(QStringLiteral("CREATE TRIGGER refuse_versions BEFORE INSERT ON proposal_versions "
+                           "BEGIN SELECT RAISE(ABORT, 'versions refused'); END"));
+  type(Open, Document, QStringLiteral(" one"));
+  Open.cancel_pending_save();
+  Open.create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
+  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
+  EXPECT_TRUE(version_texts(Id).isEmpty());
+  ASSERT_EQ(Failed.size(), 1);
+  EXPECT_TRUE(Failed.last().contains(QFileInfo(Store.DbPath).fileName())) << Failed.last().toStdString();
+  EXPECT_TRUE(Open.is_save_failing());
+  db::Connection(Store.DbPath).exec(QStringLiteral("DROP TRIGGER refuse_versions"));
+  ASSERT_TRUE(Open.save());
+  EXPECT_FALSE(Open.is_save_failing());
 }
 
 TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {

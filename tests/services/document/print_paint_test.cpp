@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -119,6 +121,43 @@ TEST_F(PrintPaint, OneSheetIsNumberedAndNoStripsLeaveTheWholeHeight) {
   const Printed Out = print_to_pdf(Bare, Dir.path() + QStringLiteral("/bare.pdf"));
   ASSERT_NE(Out.Pdf, nullptr);
   for (int Sheet = 0; Sheet < Out.PageCount; ++Sheet) EXPECT_FALSE(Out.Pdf->page_text(Sheet).contains(QStringLiteral("Page ")));
+}
+
+// The editor paints its header and footer strips in the body face of the proposal's theme; the
+// PDF prints them in that face too, not in the interface's font (here a monospaced one, which no
+// theme uses): no text on a sheet with both strips is in the interface's font.
+TEST_F(PrintPaint, TheStripsPrintInTheThemesBodyFaceNotTheInterfaceFont) {
+  // The faces the texts of a sheet are drawn in.
+  class Faces : public PdfContentSink {
+   public:
+    QSet<QString> Names;
+    bool on_operator(const QString&, const std::vector<PdfOperand>&, const PdfMatrix&) override { return true; }
+    bool on_text(const PdfShownText& Text) override {
+      // A subset's tag ("ABCDEF+") names the subset, not the face.
+      Names.insert(Text.BaseFont.section(u'+', -1));
+      return true;
+    }
+  };
+  struct InterfaceFont {
+    const QFont Before = QGuiApplication::font();
+    InterfaceFont() { QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans Mono"))); }
+    ~InterfaceFont() { QGuiApplication::setFont(Before); }
+  } const Monospaced;
+  for (const char* Theme : {"Classic", "Modern Blue"}) {
+    SCOPED_TRACE(Theme);
+    Proposal Record = long_proposal(1, 2);
+    Record.ThemeName = QString::fromLatin1(Theme);
+    const Printed Out = print_to_pdf(Record, Dir.path() + QStringLiteral("/strips.pdf"));
+    ASSERT_NE(Out.Pdf, nullptr);
+    ASSERT_GE(Out.PageCount, 3);
+    const QString Text = Out.Pdf->page_text(2);
+    ASSERT_TRUE(Text.contains(QStringLiteral("Confidential")) && Text.contains(QStringLiteral("Page 2 of")))
+        << Text.toStdString();
+    Faces Sheet;
+    ASSERT_TRUE(Out.Pdf->walk_page(2, Sheet));
+    ASSERT_FALSE(Sheet.Names.isEmpty());
+    for (const QString& Name : Sheet.Names) EXPECT_FALSE(Name.contains(QStringLiteral("Mono"))) << Name.toStdString();
+  }
 }
 
 TEST(PdfDocument, AMissingOrDamagedFileIsReportedInWords) {

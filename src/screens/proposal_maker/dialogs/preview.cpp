@@ -67,8 +67,9 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   preview_document_->setModified(false);
   viewer->setDocument(preview_document_);
   const ThemeDefinition& Theme = proposal::lookup_theme(ProposalModel.ThemeName);
-  // The strips as the PDF prints them, in the font the PDF's painter starts from.
-  viewer->header_footer_source = [Strips = print_layout::with_printable_strips(ProposalModel, QFont())]()
+  // The strips as the PDF prints them, in the theme's body face it prints them in.
+  viewer->header_footer_source = [Strips = print_layout::with_printable_strips(ProposalModel,
+                                                                               QFont(Theme.BodyFontFamily))]()
       -> std::optional<Proposal> {
     return Strips;
   };

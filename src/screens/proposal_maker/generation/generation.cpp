@@ -65,12 +65,14 @@ void AiWriting::on_generate_requested(const QStringList& SectionNames) {
     }
   }
   if (!confirm_regenerate_if_needed(HasExistingText)) return;
+  // The version holds the text as it is now; its write goes before the batch's own saves, on
+  // their worker, so the click never waits for the disk.
   if (HasExistingText)
-    open_.create_version(QStringLiteral("Before regenerating section text"),
-                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+    open_.create_version_in_background(QStringLiteral("Before regenerating section text"),
+                                       QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   else
-    open_.create_version(QStringLiteral("Before batch section generation"),
-                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
+    open_.create_version_in_background(QStringLiteral("Before batch section generation"),
+                                       QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_BATCH_GEN));
   start_generation_queue(SectionNames);
 }
 

@@ -1,0 +1,198 @@
+// The longest the interface thread stops answering while the Sections panel writes a batch of
+// nine offline sections (banners, tables and charts) into a fresh proposal, from the click on
+// Generate until the screen has settled (its timers, the autosave among them, have run out).
+//
+// A watchdog timer on the interface thread ticks every few milliseconds; the longest gap between
+// two ticks, less the tick, is the batch's longest stall: whatever held the thread (its own work,
+// a wait for a lock or for the disk) shows in it. Run it while another program loads the disk:
+//
+//   while :; do dd if=/dev/zero of=/tmp/load bs=1M count=4000 oflag=direct; done &
+//   build/bench/generation_stall [BATCHES, default 20]
+//
+// (and remove /tmp/load afterwards). Aim: no stall over 100 ms in any batch.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/qt_connect.h"
+#include "models/proposal.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/ai/text_provider.h"
+
+namespace {
+
+constexpr int TICK_MS = 5;
+
+// The longest gap between two ticks of a timer on this thread, since the last reset.
+class Watchdog {
+ public:
+  Watchdog() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(TICK_MS);
+    qz::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+  }
+  void start() {
+    longest_ = {};
+    clock_.start();
+    started_.start();
+    cpu_at_tick_ = thread_cpu_ms();
+    queue_at_tick_ = run_queue_ms();
+    timer_.start();
+  }
+  // The longest stall up to now, the stretch since the last tick included.
+  struct Stall {
+    double Ms = 0;
+    double CpuMs = 0;    // of it, the time the thread ran on the processor
+    double QueueMs = 0;  // the time it was ready but waited for a processor (a busy machine)
+    double AtMs = 0;     // when it ended, from the start
+    // The rest the thread waited on something: a lock, another thread, the disk.
+    double blocked_ms() const { return std::max(0.0, Ms - CpuMs - QueueMs); }
+  };
+  Stall stop() {
+    tick();
+    timer_.stop();
+    return longest_;
+  }
+
+ private:
+  static double thread_cpu_ms() {
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) * 1000.0 + double(Now.tv_nsec) / 1e6;
+  }
+  // The time this thread has waited for a processor while ready to run, in ms (0 where the
+  // system does not tell).
+  static double run_queue_ms() {
+    std::FILE* File = std::fopen("/proc/thread-self/schedstat", "r");
+    if (File == nullptr) return 0;
+    unsigned long long Running = 0, Waiting = 0;
+    const int Read = std::fscanf(File, "%llu %llu", &Running, &Waiting);
+    std::fclose(File);
+    return Read == 2 ? double(Waiting) / 1e6 : 0;
+  }
+  void tick() {
+    const double Gap = double(clock_.nsecsElapsed()) / 1e6 - TICK_MS;
+    const double Cpu = thread_cpu_ms();
+    const double Queue = run_queue_ms();
+    if (Gap > longest_.Ms) longest_ = {Gap, Cpu - cpu_at_tick_, Queue - queue_at_tick_, double(started_.elapsed())};
+    cpu_at_tick_ = Cpu;
+    queue_at_tick_ = Queue;
+    clock_.restart();
+  }
+
+  QTimer timer_;
+  QElapsedTimer clock_;
+  QElapsedTimer started_;
+  double cpu_at_tick_ = 0;
+  double queue_at_tick_ = 0;
+  Stall longest_;
+};
+
+void save_profile() {
+  qz::NGOProfileRepository Profiles;
+  qz::NGOProfile P = Profiles.get_or_create();
+  P.NGOName = QStringLiteral("River Valley Trust");
+  P.State = QStringLiteral("Jharkhand");
+  P.Districts = {QStringLiteral("Ranchi"), QStringLiteral("Khunti")};
+  P.Mission = QStringLiteral("To keep every girl in the river valley in school until she finishes class twelve.");
+  P.FocusAreas = {QStringLiteral("Education"), QStringLiteral("Health")};
+  P.AnnualBudget = QStringLiteral("\u20B91.2 crore");
+  P.ImpactMetrics = {qz::ImpactMetric{QStringLiteral("girls enrolled"), QStringLiteral("4,200")},
+                     qz::ImpactMetric{QStringLiteral("villages"), QStringLiteral("36")}};
+  P.TeamMembers = {qz::TeamMember{QStringLiteral("Asha Devi"), QStringLiteral("Director")}};
+  Profiles.save(P);
+}
+
+qz::ProposalEditor* editor_of(qz::ZozozuviVazazScreen& Screen) {
+  return Screen.findChild<qz::ProposalEditor*>(QStringLiteral("ProposalEditor"));
+}
+qz::SectionsPanel* sections_of(qz::ZozozuviVazazScreen& Screen) {
+  return Screen.findChild<qz::SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
+}
+
+// Runs the event loop until the document has not changed for 1.5 s (longer than the autosave's
+// pause) and no save is pending, or 60 s have passed.
+void settle(qz::ZozozuviVazazScreen& Screen) {
+  int Changes = 0;
+  QObject Counter;
+  qz::connect(editor_of(Screen)->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
+  int Seen = Changes;
+  auto QuietSince = std::chrono::steady_clock::now();
+  const auto Start = QuietSince;
+  while (qz::bench::ms_since(Start) < 60'000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (Changes != Seen || Screen.open_proposal().is_save_pending()) {
+      Seen = Changes;
+      QuietSince = std::chrono::steady_clock::now();
+    } else if (qz::bench::ms_since(QuietSince) >= 1500) {
+      return;
+    }
+  }
+  std::printf("the screen did not settle within 60 s\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const qz::bench::PrivateHome Home;
+  QApplication App(argc, argv);
+  const int Batches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  qz::proposal_maker_screen::register_screen();
+  save_profile();
+  const QStringList Batch{QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"),
+                          QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
+                          QStringLiteral("Beneficiaries"),     QStringLiteral("Methodology"),
+                          QStringLiteral("Timeline"),          QStringLiteral("Budget"),
+                          QStringLiteral("M&E")};
+  Watchdog Dog;
+  std::vector<double> Longest;
+  for (int Run = 0; Run < Batches; ++Run) {
+    qz::Proposal Record;
+    Record.Title = QStringLiteral("Batch %1").arg(Run);
+    const std::int64_t Id = qz::ProposalRepository().save(Record);
+    qz::ZozozuviVazazScreen Screen;
+    Screen.ai_writing().set_provider_source([] { return std::make_shared<qz::OfflineTextProvider>(); });
+    Screen.resize(1400, 900);
+    Screen.show();
+    Screen.open_saved_proposal(int(Id));
+    QApplication::processEvents();
+    sections_of(Screen)->select_sections(Batch);
+    const auto Start = std::chrono::steady_clock::now();
+    Dog.start();
+    sections_of(Screen)->generate_button->click();
+    while (sections_of(Screen)->is_generating() && qz::bench::ms_since(Start) < 120'000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const double Generated = qz::bench::ms_since(Start);
+    settle(Screen);
+    const Watchdog::Stall Stall = Dog.stop();
+    Longest.push_back(Stall.Ms);
+    std::printf("batch %2d: generated in %.0f ms, settled in %.0f ms, longest stall %.1f ms (%.1f ms on the "
+                "processor, %.1f ms waiting for one, %.1f ms blocked; ended %.0f ms after the click)\n",
+                Run + 1, Generated, qz::bench::ms_since(Start), Stall.Ms, Stall.CpuMs, Stall.QueueMs,
+                Stall.blocked_ms(), Stall.AtMs);
+    std::fflush(stdout);
+  }
+  const auto Over = std::count_if(Longest.begin(), Longest.end(), [](double Ms) { return Ms > 100; });
+  std::printf("%d batches: longest stall %.1f ms, median of the batches' longest %.1f ms, %lld over 100 ms (aim: none)\n",
+              Batches, *std::max_element(Longest.begin(), Longest.end()), qz::bench::median(Longest),
+              static_cast<long long>(Over));
+  return 0;
+}
