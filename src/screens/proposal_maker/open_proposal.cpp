@@ -345,7 +345,7 @@ void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
     record_->ContentHtml = Ended.ContentHtml;
   saved_html_before_.clear();
   if (Ended.Error) {
-    note_save_failure(Ended.Error);
+    note_save_failure_of(Ended.Error);
     return;
   }
   // The open proposal may have changed since; only the record saved takes the stored time.
@@ -353,7 +353,7 @@ void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
   record_->UpdatedAt = Ended.Saved.UpdatedAt;
   record_->StoredContentDigest = Ended.Saved.ContentDigest;
   note_saved();
-  if (Ended.VersionError) note_save_failure(Ended.VersionError);
+  if (Ended.VersionError) note_save_failure_of(Ended.VersionError);
 }
 
 void OpenProposal::note_saved() {
@@ -363,7 +363,7 @@ void OpenProposal::note_saved() {
   Q_EMIT Saved();
 }
 
-void OpenProposal::note_save_failure(const std::exception_ptr& Error) {
+void OpenProposal::note_save_failure_of(const std::exception_ptr& Error) {
   try {
     std::rethrow_exception(Error);
   } catch (const std::exception& E) {

@@ -336,7 +336,7 @@ class OpenProposal : public QObject {
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
   void note_saved();
   void note_save_failure(const std::exception& Error);
-  void note_save_failure(const std::exception_ptr& Error);
+  void note_save_failure_of(const std::exception_ptr& Error);
   std::function<QString()> html_maker() const;
   // The record takes the plan as it now is, its row too; then PlanChanged.
   void keep_import_plan();
