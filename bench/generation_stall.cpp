@@ -24,6 +24,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_screen.h"
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
@@ -120,33 +121,10 @@ void save_profile() {
   Profiles.save(P);
 }
 
-qz::ProposalEditor* editor_of(qz::ZozozuviVazazScreen& Screen) {
-  return Screen.findChild<qz::ProposalEditor*>(QStringLiteral("ProposalEditor"));
-}
-qz::SectionsPanel* sections_of(qz::ZozozuviVazazScreen& Screen) {
-  return Screen.findChild<qz::SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
-}
+using qz::bench::editor_of;
+using qz::bench::sections_of;
 
-// Runs the event loop until the document has not changed for 1.5 s (longer than the autosave's
-// pause) and no save is pending, or 60 s have passed.
-void settle(qz::ZozozuviVazazScreen& Screen) {
-  int Changes = 0;
-  QObject Counter;
-  qz::connect(editor_of(Screen)->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
-  int Seen = Changes;
-  auto QuietSince = std::chrono::steady_clock::now();
-  const auto Start = QuietSince;
-  while (qz::bench::ms_since(Start) < 60'000) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    if (Changes != Seen || Screen.open_proposal().is_save_pending()) {
-      Seen = Changes;
-      QuietSince = std::chrono::steady_clock::now();
-    } else if (qz::bench::ms_since(QuietSince) >= 1500) {
-      return;
-    }
-  }
-  std::printf("the screen did not settle within 60 s\n");
-}
+void settle(qz::ZozozuviVazazScreen& Screen) { qz::bench::settle(Screen, 1500, 60'000, 20); }
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "bench_screen.h"
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
@@ -136,36 +137,10 @@ QString document_fingerprint(const QTextDocument& Document) {
          QString::fromLatin1(Hash.result().toHex().left(16));
 }
 
-// The screen's editor and checklist, found by the names they are built with, as a user's tools
-// would find them.
-qz::ProposalEditor* editor_of(qz::ZozozuviVazazScreen& Screen) {
-  return Screen.findChild<qz::ProposalEditor*>(QStringLiteral("ProposalEditor"));
-}
-qz::SectionsPanel* sections_of(qz::ZozozuviVazazScreen& Screen) {
-  return Screen.findChild<qz::SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
-}
+using qz::bench::editor_of;
+using qz::bench::sections_of;
 
-// Lets the screen's timers run out after a batch (the page rules, the placeholder refresh, the
-// autosave): returns once the document has not changed for a second and no save is pending, or
-// after 30 s.
-void settle(qz::ZozozuviVazazScreen& Screen) {
-  int Changes = 0;
-  QObject Counter;
-  qz::connect(editor_of(Screen)->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
-  int Seen = Changes;
-  auto QuietSince = std::chrono::steady_clock::now();
-  const auto Start = QuietSince;
-  while (qz::bench::ms_since(Start) < 30'000) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (Changes != Seen || Screen.open_proposal().is_save_pending()) {
-      Seen = Changes;
-      QuietSince = std::chrono::steady_clock::now();
-    } else if (qz::bench::ms_since(QuietSince) >= 1000) {
-      return;
-    }
-  }
-  std::printf("the screen did not settle within 30 s\n");
-}
+void settle(qz::ZozozuviVazazScreen& Screen) { qz::bench::settle(Screen, 1000, 30'000, 50); }
 
 void time_batch(TimedApplication& App) {
   save_batch_profile();

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QTextDocument>
+
+#include <chrono>
+#include <cstdio>
+
+#include "bench_support.h"
+#include "core/qt_connect.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+
+namespace qz::bench {
+
+// The screen's editor and checklist, found by the names they are built with, as a user's tools
+// would find them.
+inline ProposalEditor* editor_of(ZozozuviVazazScreen& Screen) {
+  return Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+}
+inline SectionsPanel* sections_of(ZozozuviVazazScreen& Screen) {
+  return Screen.findChild<SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
+}
+
+// Lets the screen's timers run out after a batch (the page rules, the placeholder refresh, the
+// autosave): returns once the document has not changed for QuietMs and no save is pending, or
+// after LimitMs.
+inline void settle(ZozozuviVazazScreen& Screen, int QuietMs, int LimitMs, int PollMs) {
+  int Changes = 0;
+  QObject Counter;
+  qz::connect(editor_of(Screen)->document(), &QTextDocument::contentsChange, &Counter, [&Changes] { ++Changes; });
+  int Seen = Changes;
+  auto QuietSince = std::chrono::steady_clock::now();
+  const auto Start = QuietSince;
+  while (ms_since(Start) < LimitMs) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, PollMs);
+    if (Changes != Seen || Screen.open_proposal().is_save_pending()) {
+      Seen = Changes;
+      QuietSince = std::chrono::steady_clock::now();
+    } else if (ms_since(QuietSince) >= QuietMs) {
+      return;
+    }
+  }
+  std::printf("the screen did not settle within %d s\n", LimitMs / 1000);
+}
+
+}  // namespace qz::bench
