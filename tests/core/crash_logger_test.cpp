@@ -12,13 +12,15 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -116,18 +118,23 @@ TEST_F(CrashLoggerTest, EachRunAddsOneSessionLine) {
 }
 
 // Waits, with a generous deadline, for Child to end; its wait status, or nothing when it had to
-// be killed.
+// be killed. The child's process descriptor becomes readable when it ends, so nothing polls.
 std::optional<int> wait_for_child(pid_t Child) {
   int Status = 0;
-  pid_t Done = 0;
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::GENEROUS_WAIT_MS);
-  while ((Done = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int Descriptor = static_cast<int>(::syscall(SYS_pidfd_open, Child, 0));
+  bool HasEnded = true;
+  if (Descriptor >= 0) {
+    pollfd Ended{Descriptor, POLLIN, 0};
+    int Ready = 0;
+    while ((Ready = ::poll(&Ended, 1, test::GENEROUS_WAIT_MS)) < 0 && errno == EINTR) {
+    }
+    HasEnded = Ready > 0;
+    ::close(Descriptor);
   }
-  if (Done != 0) return Status;
-  ::kill(Child, SIGKILL);
+  if (!HasEnded) ::kill(Child, SIGKILL);
   ::waitpid(Child, &Status, 0);
-  return std::nullopt;
+  if (!HasEnded) return std::nullopt;
+  return Status;
 }
 
 TEST_F(CrashLoggerTest, FaultingChildLeavesItsStackBelowItsSessionLine) {
