@@ -9,6 +9,7 @@
 
 #include "bench_support.h"
 #include "core/qt_connect.h"
+#include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -45,6 +46,24 @@ inline void settle(ZozozuviVazazScreen& Screen, int QuietMs, int LimitMs, int Po
     }
   }
   std::printf("the screen did not settle within %d s\n", LimitMs / 1000);
+}
+
+// The organisation the drafting benches write for: enough of a profile for every section.
+inline void save_batch_profile() {
+  NGOProfileRepository Profiles;
+  NGOProfile P = Profiles.get_or_create();
+  P.NGOName = QStringLiteral("River Valley Trust");
+  P.State = QStringLiteral("Jharkhand");
+  P.Districts = {QStringLiteral("Ranchi"), QStringLiteral("Khunti")};
+  P.Mission = QStringLiteral("To keep every girl in the river valley in school until she finishes class twelve.");
+  P.FocusAreas = {QStringLiteral("Education"), QStringLiteral("Health")};
+  P.AnnualBudget = QStringLiteral("\u20B91.2 crore");
+  P.ImpactMetrics = {ImpactMetric{QStringLiteral("girls enrolled"), QStringLiteral("4,200")},
+                     ImpactMetric{QStringLiteral("villages"), QStringLiteral("36")}};
+  P.TeamMembers = {TeamMember{QStringLiteral("Asha Devi"), QStringLiteral("Director")}};
+  P.Milestones = {Milestone{QStringLiteral("2004"), QStringLiteral("Founded")},
+                  Milestone{QStringLiteral("2019"), QStringLiteral("State award")}};
+  Profiles.save(P);
 }
 
 }  // namespace qz::bench

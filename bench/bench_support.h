@@ -84,6 +84,29 @@ inline QString numbered_sections_html(int Sections, const QString& Picture = {})
   return Html;
 }
 
+// Every page starts with a heading from a short cycle of section names (with and without a
+// number) and every other page has a heading of its own halfway down: about a printed page of
+// text each, five paragraphs of ninety words.
+inline QString repeated_sections_html(int Pages) {
+  static const QStringList Names{
+      QStringLiteral("Executive Summary"), QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
+      QStringLiteral("Methodology"),       QStringLiteral("Timeline"),          QStringLiteral("Budget"),
+      QStringLiteral("Monitoring and Evaluation"), QStringLiteral("Sustainability"), QStringLiteral("Annexes"),
+      QStringLiteral("Our Partners"),      QStringLiteral("Risks"),             QStringLiteral("Team")};
+  QString Html;
+  int Seed = 0;
+  for (int Page = 0; Page < Pages; ++Page) {
+    const QString& Name = Names[Page % Names.size()];
+    const QString Heading = Page % 2 == 0 ? Name : QStringLiteral("%1. %2").arg(Page % Names.size() + 1).arg(Name);
+    Html += QStringLiteral("<h1 style='page-break-before:always'>%1</h1>").arg(Heading);
+    for (int P = 0; P < 5; ++P) {
+      if (P == 2 && Page % 2 == 0) Html += QStringLiteral("<h1>Visit report %1</h1>").arg(Page / 2 + 1);
+      Html += paragraph_html(paragraph_words(++Seed));
+    }
+  }
+  return Html;
+}
+
 // A cover, then 33 sections of twelve paragraphs and a table, every fourth paragraph holding an
 // unfilled placeholder: about a hundred printed pages for the editor's timings.
 inline QString placeholder_proposal_html() {

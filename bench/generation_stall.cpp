@@ -106,20 +106,6 @@ class Watchdog {
   Stall longest_;
 };
 
-void save_profile() {
-  qz::NGOProfileRepository Profiles;
-  qz::NGOProfile P = Profiles.get_or_create();
-  P.NGOName = QStringLiteral("River Valley Trust");
-  P.State = QStringLiteral("Jharkhand");
-  P.Districts = {QStringLiteral("Ranchi"), QStringLiteral("Khunti")};
-  P.Mission = QStringLiteral("To keep every girl in the river valley in school until she finishes class twelve.");
-  P.FocusAreas = {QStringLiteral("Education"), QStringLiteral("Health")};
-  P.AnnualBudget = QStringLiteral("\u20B91.2 crore");
-  P.ImpactMetrics = {qz::ImpactMetric{QStringLiteral("girls enrolled"), QStringLiteral("4,200")},
-                     qz::ImpactMetric{QStringLiteral("villages"), QStringLiteral("36")}};
-  P.TeamMembers = {qz::TeamMember{QStringLiteral("Asha Devi"), QStringLiteral("Director")}};
-  Profiles.save(P);
-}
 
 using qz::bench::editor_of;
 using qz::bench::sections_of;
@@ -134,7 +120,7 @@ int main(int argc, char** argv) {
   const int Batches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   qz::proposal_maker_screen::register_screen();
-  save_profile();
+  qz::bench::save_batch_profile();
   const QStringList Batch{QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"),
                           QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
                           QStringLiteral("Beneficiaries"),     QStringLiteral("Methodology"),

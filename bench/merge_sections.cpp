@@ -24,38 +24,11 @@
 
 using namespace qz;
 
-namespace {
-
-// Every page starts with a heading from a short cycle of section names (with and without a
-// number) and every other page has a heading of its own halfway down: about a printed page of
-// text each, five paragraphs of ninety words.
-QString repeated_sections_html(int Pages) {
-  static const QStringList Names{
-      QStringLiteral("Executive Summary"), QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
-      QStringLiteral("Methodology"),       QStringLiteral("Timeline"),          QStringLiteral("Budget"),
-      QStringLiteral("Monitoring and Evaluation"), QStringLiteral("Sustainability"), QStringLiteral("Annexes"),
-      QStringLiteral("Our Partners"),      QStringLiteral("Risks"),             QStringLiteral("Team")};
-  QString Html;
-  int Seed = 0;
-  for (int Page = 0; Page < Pages; ++Page) {
-    const QString& Name = Names[Page % Names.size()];
-    const QString Heading = Page % 2 == 0 ? Name : QStringLiteral("%1. %2").arg(Page % Names.size() + 1).arg(Name);
-    Html += QStringLiteral("<h1 style='page-break-before:always'>%1</h1>").arg(Heading);
-    for (int P = 0; P < 5; ++P) {
-      if (P == 2 && Page % 2 == 0) Html += QStringLiteral("<h1>Visit report %1</h1>").arg(Page / 2 + 1);
-      Html += bench::paragraph_html(bench::paragraph_words(++Seed));
-    }
-  }
-  return Html;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const bench::PrivateHome Home;
   QApplication App(argc, argv);
   const int Pages = argc > 1 ? std::atoi(argv[1]) : 3000;
-  const QString Html = repeated_sections_html(Pages);
+  const QString Html = bench::repeated_sections_html(Pages);
   std::vector<double> Merge, WithEvents;
   qsizetype MergedCount = 0;
   int Characters = 0;

@@ -101,22 +101,7 @@ class TimedApplication : public QApplication {
   int depth_ = 0;
 };
 
-void save_batch_profile() {
-  qz::NGOProfileRepository Profiles;
-  qz::NGOProfile P = Profiles.get_or_create();
-  P.NGOName = QStringLiteral("River Valley Trust");
-  P.State = QStringLiteral("Jharkhand");
-  P.Districts = {QStringLiteral("Ranchi"), QStringLiteral("Khunti")};
-  P.Mission = QStringLiteral("To keep every girl in the river valley in school until she finishes class twelve.");
-  P.FocusAreas = {QStringLiteral("Education"), QStringLiteral("Health")};
-  P.AnnualBudget = QStringLiteral("\u20B91.2 crore");
-  P.ImpactMetrics = {qz::ImpactMetric{QStringLiteral("girls enrolled"), QStringLiteral("4,200")},
-                     qz::ImpactMetric{QStringLiteral("villages"), QStringLiteral("36")}};
-  P.TeamMembers = {qz::TeamMember{QStringLiteral("Asha Devi"), QStringLiteral("Director")}};
-  P.Milestones = {qz::Milestone{QStringLiteral("2004"), QStringLiteral("Founded")},
-                  qz::Milestone{QStringLiteral("2019"), QStringLiteral("State award")}};
-  Profiles.save(P);
-}
+using qz::bench::save_batch_profile;
 
 // The document's HTML with the pictures' folder (in this run's own home) and random ids blanked,
 // then the bytes of every picture it shows, in order: equal fingerprints mean the same drafted

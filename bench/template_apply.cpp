@@ -29,35 +29,11 @@
 
 using namespace qz;
 
-namespace {
-
-QString repeated_sections_html(int Pages) {
-  static const QStringList Names{
-      QStringLiteral("Executive Summary"), QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
-      QStringLiteral("Methodology"),       QStringLiteral("Timeline"),          QStringLiteral("Budget"),
-      QStringLiteral("Monitoring and Evaluation"), QStringLiteral("Sustainability"), QStringLiteral("Annexes"),
-      QStringLiteral("Our Partners"),      QStringLiteral("Risks"),             QStringLiteral("Team")};
-  QString Html;
-  int Seed = 0;
-  for (int Page = 0; Page < Pages; ++Page) {
-    const QString& Name = Names[Page % Names.size()];
-    const QString Heading = Page % 2 == 0 ? Name : QStringLiteral("%1. %2").arg(Page % Names.size() + 1).arg(Name);
-    Html += QStringLiteral("<h1 style='page-break-before:always'>%1</h1>").arg(Heading);
-    for (int P = 0; P < 5; ++P) {
-      if (P == 2 && Page % 2 == 0) Html += QStringLiteral("<h1>Visit report %1</h1>").arg(Page / 2 + 1);
-      Html += bench::paragraph_html(bench::paragraph_words(++Seed));
-    }
-  }
-  return Html;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const bench::PrivateHome Home;
   QApplication App(argc, argv);
   const int Pages = argc > 1 ? std::atoi(argv[1]) : 600;
-  const QString Html = repeated_sections_html(Pages);
+  const QString Html = bench::repeated_sections_html(Pages);
   const ProposalTemplate Template = *ProposalTemplateRepository().get_by_id(QStringLiteral("T061"));
   const NGOProfile Profile;
   const ThemeDefinition& Theme = proposal::lookup_theme(Template.Theme);

@@ -3,6 +3,7 @@
 #include "core/font_manager.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "services/document/edit_block.h"
 #include "services/document/print_layout.h"
 #include "services/document/section_move.h"
 #include "utils/regex.h"
@@ -48,18 +49,6 @@ QTextCharFormat without_placeholder_mark(QTextCharFormat SourceFormat) {
   SourceFormat.clearForeground();
   return SourceFormat;
 }
-
-// One edit block on a cursor for its scope.
-class Step {
- public:
-  explicit Step(QTextCursor& Cursor) : cursor_(Cursor) { cursor_.beginEditBlock(); }
-  ~Step() { cursor_.endEditBlock(); }
-  Step(const Step&) = delete;
-  Step& operator=(const Step&) = delete;
-
- private:
-  QTextCursor& cursor_;
-};
 
 }  // namespace
 
@@ -174,7 +163,7 @@ int insert_heading_and_body(QTextDocument& Document, const Rules& With, int Posi
   // It opens at the place of the edit, where an undo leaves the caret.
   QTextCursor Block(&Document);
   Block.setPosition(clamp_position(Document, Position));
-  const Step Writing(Block);
+  const EditBlockGuard Writing(Block);
   QTextCursor Cursor = section_move::cursor_in_fresh_block(Document, Position);
   const int Written = Cursor.position();
   auto [BlockFormat, CharFormat] = heading_formats(Level);
@@ -195,7 +184,7 @@ int insert_heading_and_body(QTextDocument& Document, const Rules& With, int Posi
 void insert_page_html(QTextDocument& Document, int Position, const QString& Html) {
   QTextCursor Block(&Document);
   Block.setPosition(clamp_position(Document, Position));
-  const Step Writing(Block);
+  const EditBlockGuard Writing(Block);
   QTextCursor Cursor = section_move::cursor_in_fresh_block(Document, Position);
   const int FirstBlockPosition = Cursor.block().position();
   Cursor.insertHtml(Html);
