@@ -1,7 +1,7 @@
 #include "services/import/readers/pdf_layout_reader.h"
 
 #include "core/background_task.h"
-#include "services/import/readers/pdf_workers.h"
+#include "core/worker_pool.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -935,7 +935,7 @@ class DocumentPictures {
   bool IsHeldBack = false;
   std::map<int, ReadingPtr> ByObject;
   // Last, so that it ends first: its workers are done before the readings they fill go.
-  pdf_workers::Pool Workers;
+  worker_pool::Pool Workers;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "services/import/readers/pdf_workers.h"
+#include "core/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 namespace qz {
 namespace {
 
-using pdf_workers::Pool;
+using worker_pool::Pool;
 
 // Each task's value comes back through its own future, whatever order the workers finish in,
 // made on the workers, never on the caller's thread; what a task throws comes back the same way.
-TEST(PdfWorkers, ValuesAndFailuresComeBackThroughTheirOwnFutures) {
+TEST(WorkerPool, ValuesAndFailuresComeBackThroughTheirOwnFutures) {
   const std::thread::id Caller = std::this_thread::get_id();
   std::set<std::thread::id> Threads;
   std::mutex ThreadsLock;
@@ -49,7 +49,7 @@ TEST(PdfWorkers, ValuesAndFailuresComeBackThroughTheirOwnFutures) {
 }
 
 // Without workers every task runs at once on the caller's thread.
-TEST(PdfWorkers, WithoutWorkersATaskRunsOnTheCaller) {
+TEST(WorkerPool, WithoutWorkersATaskRunsOnTheCaller) {
   Pool Workers(0);
   std::thread::id Ran;
   std::future<int> Value = Workers.run([&Ran] {
@@ -62,7 +62,7 @@ TEST(PdfWorkers, WithoutWorkersATaskRunsOnTheCaller) {
 }
 
 // The pool's end waits for the task its worker is running: nothing of it runs after.
-TEST(PdfWorkers, TheEndWaitsForTheRunningTask) {
+TEST(WorkerPool, TheEndWaitsForTheRunningTask) {
   std::atomic<bool> IsDone{false};
   std::promise<void> Started, Release;
   std::future<void> ReleaseSeen = Release.get_future();
@@ -82,7 +82,7 @@ TEST(PdfWorkers, TheEndWaitsForTheRunningTask) {
 }
 
 // wait_past returns once another task has finished since the count it was given.
-TEST(PdfWorkers, WaitingForTheNextTaskToFinish) {
+TEST(WorkerPool, WaitingForTheNextTaskToFinish) {
   Pool Workers(2);
   std::promise<void> Release;
   std::shared_future<void> ReleaseSeen = Release.get_future().share();

@@ -1,4 +1,4 @@
-#include "services/import/readers/pdf_workers.h"
+#include "core/worker_pool.h"
 
 #include "core/crash_logger.h"
 #include "core/guarded.h"
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace qz::pdf_workers {
+namespace qz::worker_pool {
 
 unsigned default_threads() {
   const unsigned Cores = std::thread::hardware_concurrency();
@@ -40,7 +40,7 @@ bool Pool::queue(std::function<void()> Task) {
       threads_.emplace_back([this] { work(); });
     } catch (const std::system_error& E) {
       // Fewer workers only make the pictures slower: the task still runs, on one or on the caller.
-      log_exception(QStringLiteral("starting a PDF picture writer"), E);
+      log_exception(QStringLiteral("starting a worker thread"), E);
       if (threads_.empty()) {
         tasks_.pop_back();
         max_threads_ = 0;
@@ -64,7 +64,7 @@ void Pool::wait_past(unsigned long long Count) {
 }
 
 void Pool::work() noexcept {
-  guarded(QStringLiteral("PDF picture writer"), [this] {
+  guarded(QStringLiteral("a worker thread"), [this] {
     std::unique_lock Hold(lock_);
     for (;;) {
       ++idle_;
@@ -84,4 +84,4 @@ void Pool::work() noexcept {
   });
 }
 
-}  // namespace qz::pdf_workers
+}  // namespace qz::worker_pool

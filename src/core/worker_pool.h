@@ -1,11 +1,11 @@
 #pragma once
 
-// A few threads that write a PDF import's pictures while the import's own thread reads on. Each
-// task is plain work on bytes that it owns (it holds nothing of the document nor of a QObject),
-// so the tasks share nothing but the queue. Threads start as tasks come, up to a few; the pool's
-// end drops the tasks not started and waits for the running ones, so no thread outlives it.
-// Without a thread (a machine of one core, or none could be started) a task runs at once on the
-// caller's thread. Its value, or what it threw, comes back through its future.
+// A few threads that do plain work for a thread that goes on meanwhile (the PDF import writes
+// its pictures on them while it reads on). Each task owns what it works on (it holds nothing of a
+// document nor of a QObject), so the tasks share nothing but the queue. Threads start as tasks
+// come, up to a few; the pool's end drops the tasks not started and waits for the running ones,
+// so no thread outlives it. Without a thread (a machine of one core, or none could be started) a
+// task runs at once on the caller's thread. Its value, or what it threw, comes back through its future.
 
 #include <condition_variable>
 #include <deque>
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace qz::pdf_workers {
+namespace qz::worker_pool {
 
 // The threads a pool starts at most: four, and one fewer than the machine's cores.
 unsigned default_threads();
@@ -62,4 +62,4 @@ class Pool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace qz::pdf_workers
+}  // namespace qz::worker_pool
