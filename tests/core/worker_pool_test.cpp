@@ -41,7 +41,9 @@ TEST(WorkerPool, ValuesAndFailuresComeBackThroughTheirOwnFutures) {
       }
       EXPECT_EQ(Results[std::size_t(I)].get(), QString::number(I * I));
     }
-    EXPECT_GE(Workers.finished(), 40u);
+    // A future is ready a moment before its worker counts the task as finished.
+    Workers.wait_past(39);
+    EXPECT_EQ(Workers.finished(), 40u);
   }
   EXPECT_FALSE(Threads.count(Caller));
   EXPECT_GE(Threads.size(), 1u);

@@ -42,6 +42,7 @@
 #include "services/import/readers/pdf_document.h"
 #include "services/visuals/store.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/screenshots.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
@@ -274,7 +275,7 @@ TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(), QStringLiteral("Untitled Proposal"));
   type(*Screen, QStringLiteral("First words"));
   EXPECT_TRUE(Screen->open_proposal().is_save_pending());
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 2000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   type(*Screen, QStringLiteral(" and more"));
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
@@ -495,7 +496,7 @@ TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox)
   Proposals.delete_for_organization();  // every later save of this row fails
   for (int Round = 0; Round < 2; ++Round) {
     type(*Screen, QStringLiteral("lost?"));
-    ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
   }
   set_unexpected_error_handler({});
   EXPECT_EQ(Shown, 0) << "a failing autosave pops no box";
@@ -581,7 +582,7 @@ TEST_F(ProposalMakerScreenTest, WhileSavesFailTheStatusLineSaysTheTextIsNotSaved
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_blank_proposal());
   type(*Screen, QStringLiteral("Saved words."));
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
   ASSERT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   compact_store(Proposals);
   {
@@ -608,7 +609,7 @@ TEST_F(ProposalMakerScreenTest, TextChangedElsewhereWhileOpenIsKeptAsAVersionBef
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   for (const QString& More : {QStringLiteral(" one"), QStringLiteral(" two")}) {
     type(*Screen, More);
-    ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
   }
   ASSERT_TRUE(Proposals.list_versions(Id).empty()) << "the screen's own saves replace nothing it has not seen";
   const QString StoredAt = Proposals.get_by_id(Id)->UpdatedAt;
@@ -616,7 +617,7 @@ TEST_F(ProposalMakerScreenTest, TextChangedElsewhereWhileOpenIsKeptAsAVersionBef
       .run(QStringLiteral("UPDATE proposals SET ContentHtml='<p>X</p>' WHERE Id=?"), {qlonglong(Id)});
   ASSERT_EQ(Proposals.get_by_id(Id)->UpdatedAt, StoredAt);
   type(*Screen, QStringLiteral(" three"));
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
   const std::vector<ProposalVersion> Kept = Proposals.list_versions(Id);
   ASSERT_EQ(Kept.size(), 1u);
   EXPECT_EQ(Kept[0].ContentHtml, QStringLiteral("<p>X</p>"));
@@ -718,7 +719,7 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
 
 TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWrittenAndSaysSo) {
   auto Screen = open_with_words(1000);
-  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_pending(); }, 10000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
   compact_store(Proposals);
   const QString Target = path(QStringLiteral("out.txt"));
   Ask->MenuChoice = QStringLiteral("TXT");

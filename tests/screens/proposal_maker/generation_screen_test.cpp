@@ -40,6 +40,7 @@
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/screenshots.h"
 #include "support/statement_log.h"
 #include "support/store_fault.h"
@@ -123,7 +124,7 @@ class GenerationScreenTest : public test::TempDirTest {
   std::int64_t proposal_id() const { return *Screen->open_proposal().record()->Id; }
   // The versions stored once the saves that run or wait on a worker have ended.
   std::vector<std::pair<QString, QString>> versions() const {
-    EXPECT_TRUE(test::wait_until([this] { return !Screen->open_proposal().is_save_pending(); }, 20000));
+    EXPECT_TRUE(test::saves_settle(Screen->open_proposal(), 20000));
     std::vector<std::pair<QString, QString>> Rows;
     for (const ProposalVersion& V : Proposals.list_versions(proposal_id())) Rows.emplace_back(V.Label, V.Trigger);
     return Rows;
@@ -178,7 +179,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
     Seen << Name + " " + probe(S).sections_panel()->badge_of(Name);
   });
   ASSERT_TRUE(wait_idle());
-  ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
+  ASSERT_TRUE(test::saves_settle(S.open_proposal(), 20000));
   EXPECT_EQ(versions(), (std::vector<std::pair<QString, QString>>{
                             {"Before batch section generation", "auto-before-batch-generation"}}));
   const std::vector<test::StatementLog::Entry> Written = Saves.entries();
@@ -233,7 +234,7 @@ TEST_F(GenerationScreenTest, ASaveAskedRightAfterASectionsSaveFollowsIt) {
     EXPECT_TRUE(S.save_pending_changes().isEmpty());
   });
   ASSERT_TRUE(wait_idle());
-  ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
+  ASSERT_TRUE(test::saves_settle(S.open_proposal(), 20000));
   EXPECT_EQ(versions().size(), 1u) << "only the version before the batch";
   EXPECT_EQ(Proposals.get_by_id(proposal_id())->ContentHtml.count(QStringLiteral("Typed at once.")), 2);
 }
@@ -266,7 +267,7 @@ TEST_F(GenerationScreenTest, ASectionsSaveThatFailsShowsOnTheBannerAndTheNextSav
   Fault.reset();
   Provider->release();
   ASSERT_TRUE(wait_idle(20000));
-  ASSERT_TRUE(test::wait_until([&] { return !S.open_proposal().is_save_pending(); }, 20000));
+  ASSERT_TRUE(test::saves_settle(S.open_proposal(), 20000));
   EXPECT_TRUE(banner_text().isEmpty());
   const QString Stored = Proposals.get_by_id(proposal_id())->ContentHtml;
   EXPECT_TRUE(Stored.contains(QStringLiteral("Draft of Cover Letter")) && Stored.contains(QStringLiteral("Draft of Objectives")));

@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "repositories/proposal_repository.h"
 #include "services/import/plan/plan.h"
+#include "support/saves_settle.h"
 #include "support/statement_log.h"
 #include "support/store_fault.h"
 #include "support/wait.h"
@@ -86,7 +87,7 @@ TEST_F(OpenProposalTest, SavesAfterAPauseAndWhileTypingGoesOnButNotWhileLoading)
 
   type(Open, Document, QStringLiteral(" words"));
   EXPECT_TRUE(Open.is_save_pending());
-  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First words"));
   EXPECT_EQ(Saved, 1);
   EXPECT_EQ(*Open.last_saved_at(), Now);
@@ -181,8 +182,7 @@ TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollo
   Open.save_in_background();
   type(Open, Document, QStringLiteral(" two"));
   Open.save_in_background();  // waits for the first and follows it with the newest text
-  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
-  Open.finish_background_save();
+  ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
   EXPECT_EQ(Open.record()->UpdatedAt, Store.get_by_id(Id)->UpdatedAt);
   EXPECT_TRUE(Store.list_versions(Id).empty()) << "its own saves replace nothing it has not seen";
@@ -197,7 +197,7 @@ TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   const test::StatementLog Writes(QStringList{QStringLiteral("UPDATE proposals"), QStringLiteral("INSERT INTO proposal_versions")});
   type(Open, Document, QStringLiteral(" one"));
-  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
   ASSERT_FALSE(Writes.entries().empty()) << "the pause of typing saved";
   {
@@ -213,7 +213,7 @@ TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
     EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
     Other.exec(QStringLiteral("ROLLBACK"));
   }
-  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First one two three"));
   EXPECT_EQ(version_texts(Id), QStringList{QStringLiteral("First one two")});
   EXPECT_EQ(Open.record()->UpdatedAt, Store.get_by_id(Id)->UpdatedAt);
@@ -271,7 +271,7 @@ TEST_F(OpenProposalTest, AVersionTheStoreRefusesIsSaidAndTheTextIsStillStored) {
   type(Open, Document, QStringLiteral(" one"));
   Open.cancel_pending_save();
   Open.create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
-  ASSERT_TRUE(test::poll_until([&] { return !Open.is_save_pending(); }));
+  ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
   EXPECT_TRUE(version_texts(Id).isEmpty());
   ASSERT_EQ(Failed.size(), 1);
