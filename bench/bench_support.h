@@ -168,6 +168,50 @@ inline QString kept_headings_proposal_html(int Sections) {
   return Html;
 }
 
+// A proposal as an office writer makes one: a title and the organisation's lines, then Sections
+// sections that simply follow each other (no page break of the writer's anywhere). Each section is
+// a heading and seven to thirteen paragraphs of prose, a sub-heading now and then, a run of bullets
+// every third section, an empty line left where the writer pressed Enter twice, a picture every
+// fourth section, and every fifth section a table with a bold header row under its title, of
+// six to forty rows, so that some tables fit on their page and others cross one or two.
+inline QString plain_proposal_html(int Sections) {
+  const QString Picture =
+      QStringLiteral("<p><img src=\"") + picture_data_uri(640, 400) + QStringLiteral("\" width=\"400\" height=\"250\"></p>");
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p><p>Submitted to the Example Foundation</p><p></p>");
+  int Seed = 0;
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += QStringLiteral("<h1>%1. Section</h1>").arg(Section + 1);
+    const int Paragraphs = 7 + (Section * 5) % 7;
+    for (int P = 0; P < Paragraphs; ++P) {
+      if (P == 4 && Section % 2 == 1) Html += QStringLiteral("<h2>%1.1 Activities</h2>").arg(Section + 1);
+      QStringList Words = paragraph_words(++Seed);
+      Html += paragraph_html(Words.mid(0, 50 + (Seed * 13) % 41));
+      if (P == 2 && Section % 3 == 0) {
+        Html += QStringLiteral("<ul>");
+        for (int Item = 0; Item < 4 + Section % 3; ++Item)
+          Html += QStringLiteral("<li>") + paragraph_words(Seed + Item).mid(0, 12).join(u' ') + QStringLiteral("</li>");
+        Html += QStringLiteral("</ul>");
+      }
+      if (P == 3 && Section % 4 == 2) Html += Picture;
+      if (P == 5 && Section % 2 == 0) Html += QStringLiteral("<p></p>");
+    }
+    if (Section % 5 == 4) {
+      const int Rows = 6 + (Section * 17) % 35;
+      Html += QStringLiteral("<p><b>Table %1: Costs of the activities</b></p>").arg(Section / 5 + 1);
+      Html += QStringLiteral("<table border='1' cellpadding='4'><tr><th>Activity</th><th>Means of verification</th><th>Cost</th></tr>");
+      for (int R = 0; R < Rows; ++R) {
+        Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
+                    .arg(R + 1)
+                    .arg(paragraph_words(Seed + R).mid(0, 4 + R % 9).join(u' '))
+                    .arg((R + 1) * 250);
+      }
+      Html += QStringLiteral("</table>");
+    }
+  }
+  return Html;
+}
+
 // The record the export and pagination benches lay out: a title and donor in the header, page
 // numbers on, and the given content.
 inline Proposal bench_proposal(const QString& Html) {
