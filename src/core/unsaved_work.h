@@ -19,7 +19,9 @@ class SavesPendingWork {
   // was not saved; empty when nothing was lost. May throw.
   virtual QStringList save_pending_changes() = 0;
   // What the user knows the screen's unsaved work as, for the list of what was lost when its
-  // save failed with an error. Empty: "changes in " and the screen's class name without "Screen".
+  // save failed with an error: the record and the screen as the navigation names it ("budget
+  // template “Travel” in Budget"). Empty: "changes in " and the screen's window title when it has
+  // one, else "unsaved changes"; never the class name, which no user has seen.
   virtual QString unsaved_work_name() const { return {}; }
 
  protected:
@@ -37,9 +39,9 @@ QString screen_class_name(const QObject* Screen);
 
 // Visits Screens in order, skipping those that do not implement SavesPendingWork, and gathers
 // the names of everything not saved. A screen whose save throws is logged to the crash log as
-// "save_pending_changes:<class>" and counted by its unsaved_work_name(), or else as "changes in
-// <class without "Screen">"; names it returned before failing are dropped, and the next screen
-// still saves.
+// "save_pending_changes:<class>" and counted by its unsaved_work_name() (a name that throws or is
+// empty gives the fallback above, listed once however many screens fall back to it); names it
+// returned before failing are dropped, and the next screen still saves.
 QStringList save_all_pending_work(const QList<QObject*>& Screens);
 
 }  // namespace qz::unsaved_work

@@ -41,12 +41,16 @@ class ZozozuviVazazScreen : public WorkScreen { using WorkScreen::WorkScreen; };
 class BudgetTemplatesScreen : public WorkScreen { using WorkScreen::WorkScreen; };
 class NGOProfileScreen : public WorkScreen { using WorkScreen::WorkScreen; };
 class PlainScreen : public QObject {};
-// A screen that says what its unsaved work is when its save fails.
+// A screen that says what its unsaved work is when its save fails, or fails to say it.
 class NamedScreen : public WorkScreen {
  public:
   using WorkScreen::WorkScreen;
-  QString unsaved_work_name() const override { return Name; }
+  QString unsaved_work_name() const override {
+    if (NameThrows) throw UserError(QStringLiteral("the record is gone"));
+    return Name;
+  }
   QString Name;
+  bool NameThrows = false;
 };
 
 class UnsavedWorkTest : public ::testing::Test {
@@ -70,9 +74,11 @@ TEST_F(UnsavedWorkTest, ErrorsBecomeEntriesInOrderAndNeverStopTheOthers) {
   NGOProfileScreen Later;
   PlainScreen Settings;
 
+  Budget.setProperty("windowTitle", QStringLiteral("Budget"));
+
   const QStringList Lost = unsaved_work::save_all_pending_work({&Intake, &Maker, &Budget, &Settings, &Later});
-  EXPECT_EQ(Lost, (QStringList{QStringLiteral("grant call “Water for all”"), QStringLiteral("changes in ZozozuviVazaz"),
-                               QStringLiteral("changes in BudgetTemplates")}));
+  EXPECT_EQ(Lost, (QStringList{QStringLiteral("grant call “Water for all”"), QStringLiteral("unsaved changes"),
+                               QStringLiteral("changes in Budget")}));
   EXPECT_EQ(Later.Calls, 1) << "a later screen still saves";
 
   const QString Log = read_log();
@@ -81,14 +87,51 @@ TEST_F(UnsavedWorkTest, ErrorsBecomeEntriesInOrderAndNeverStopTheOthers) {
   EXPECT_LT(Log.indexOf(QStringLiteral("ZozozuviVazazScreen")), Log.indexOf(QStringLiteral("BudgetTemplatesScreen")));
 }
 
-// The entry of a failed save is what the screen calls its work; the log still names the class.
+// The entry of a failed save is what the screen calls its work, else the screen's title, else
+// plain words; never the class name, which only the log carries.
 TEST_F(UnsavedWorkTest, AFailedSaveIsListedByTheNameTheScreenGivesItsWork) {
-  NamedScreen Maker({}, true);
-  Maker.Name = QStringLiteral("proposal \u201CWater for all\u201D in the Proposal Maker");
-  NamedScreen Unnamed({}, true);
-  const QStringList Lost = unsaved_work::save_all_pending_work({&Maker, &Unnamed});
-  EXPECT_EQ(Lost, (QStringList{Maker.Name, QStringLiteral("changes in Named")})) << "an empty name keeps the default";
-  EXPECT_EQ(read_log().count(QStringLiteral("] save_pending_changes:NamedScreen\n")), 2);
+  struct Case {
+    const char* What;
+    QString Name;
+    bool NameThrows;
+    QString WindowTitle;
+    QString Listed;
+    int LogEntries;
+  };
+  const QString Proposal = QStringLiteral("proposal \u201CWater for all\u201D in the Proposal Maker");
+  for (const Case& C : {
+           Case{"a name of its own", Proposal, false, QStringLiteral("Proposal Maker"), Proposal, 1},
+           Case{"no name, a title", QString(), false, QStringLiteral(" Reports "), QStringLiteral("changes in Reports"), 1},
+           Case{"no name, no title", QString(), false, QString(), QStringLiteral("unsaved changes"), 1},
+           Case{"a blank title", QString(), false, QStringLiteral("  "), QStringLiteral("unsaved changes"), 1},
+           Case{"a name that throws", Proposal, true, QStringLiteral("Reports"), QStringLiteral("changes in Reports"), 2},
+           Case{"a name that throws, no title", Proposal, true, QString(), QStringLiteral("unsaved changes"), 2},
+       }) {
+    SCOPED_TRACE(C.What);
+    QFile::remove(crash_logger::log_file());
+    NamedScreen Screen({}, true);
+    Screen.Name = C.Name;
+    Screen.NameThrows = C.NameThrows;
+    if (!C.WindowTitle.isNull()) Screen.setProperty("windowTitle", C.WindowTitle);
+    NGOProfileScreen Later;
+    EXPECT_EQ(unsaved_work::save_all_pending_work({&Screen, &Later}), QStringList{C.Listed});
+    EXPECT_EQ(Later.Calls, 1) << "a name that fails never stops the screens after it";
+    const QString Log = read_log();
+    EXPECT_EQ(Log.count(QStringLiteral("] save_pending_changes:NamedScreen\n")), C.LogEntries);
+    EXPECT_EQ(Log.contains(QStringLiteral("UserError: the record is gone\n")), C.NameThrows);
+  }
+}
+
+// Screens that all fall back are listed once: the same words twice say nothing more.
+TEST_F(UnsavedWorkTest, ScreensThatFallBackAreListedOnce) {
+  ZozozuviVazazScreen Maker({}, true);
+  BudgetTemplatesScreen Budget({}, true);
+  NamedScreen Named({}, true);
+  Named.Name = QStringLiteral("budget template \u201CTravel\u201D in Budget");
+  NamedScreen Throws({}, true);
+  Throws.NameThrows = true;
+  EXPECT_EQ(unsaved_work::save_all_pending_work({&Maker, &Named, &Budget, &Throws}),
+            (QStringList{QStringLiteral("unsaved changes"), Named.Name}));
 }
 
 TEST_F(UnsavedWorkTest, ScreenClassNameDropsTheNamespace) {

@@ -705,7 +705,7 @@ TEST_F(MainWindowTest, CloseAsksOnlyWhenWorkWasNotSavedAndStayKeepsTheWindow) {
   W2->close();
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0].Title, QStringLiteral("Close?"));
-  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: grant call “Water for all”, changes in FakeBudget."));
+  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: grant call “Water for all”, changes in Budget."));
   EXPECT_EQ(Questions[0].Informative, QStringLiteral("Close anyway and lose them, or stay and save them yourself?"));
   const QString Destructive = QString::number(QMessageBox::DestructiveRole), Reject = QString::number(QMessageBox::RejectRole);
   EXPECT_EQ(QuestionButtons, (QStringList{QStringLiteral("Close anyway:") + Destructive, QStringLiteral("Stay"),
@@ -733,7 +733,7 @@ TEST_F(MainWindowTest, CloseWaitsOnlyAMomentForADatabaseAnotherProgramHolds) {
   W->close();
   EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
   ASSERT_EQ(Questions.size(), 1u);
-  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: changes in FakeIntake, changes in FakeBudget."));
+  EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: changes in Call Intake, changes in Budget."));
   EXPECT_TRUE(W->isVisible()) << "the work is still there to be saved";
   Other.exec(QStringLiteral("ROLLBACK"));
   W->close();

@@ -664,6 +664,13 @@ QStringList BudgetTemplatesScreen::save_pending_changes() {
   return {};
 }
 
+QString BudgetTemplatesScreen::unsaved_work_name() const {
+  // The screen as the navigation names it.
+  const QString Where = QStringLiteral(" in Budget");
+  if (!template_) return QStringLiteral("changes") + Where;
+  return QStringLiteral("budget template \u201C") + template_->Name + QStringLiteral("\u201D") + Where;
+}
+
 }  // namespace qz
 
 namespace qz::budget_templates_screen {

@@ -63,6 +63,8 @@ class BudgetTemplatesScreen : public QWidget, public SavesPendingWork {
   // Saves the open template's table when it differs from the stored categories; the name of the
   // template when the save was refused.
   QStringList save_pending_changes() override;
+  // "budget template “<name>” in Budget", or "changes in Budget" with no template open.
+  QString unsaved_work_name() const override;
 
   static QString list_label(const BudgetTemplate& Template);
   static Signature category_signature(const std::vector<BudgetTemplateCategory>& Categories);

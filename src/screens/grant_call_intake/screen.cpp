@@ -309,6 +309,19 @@ void GrantCallIntakeScreen::close_tab(int Index) {
 
 QStringList GrantCallIntakeScreen::save_pending_changes() { return store_unsaved_tabs(); }
 
+QString GrantCallIntakeScreen::unsaved_work_name() const {
+  QStringList Titles;
+  for (const QPointer<LazyTabPage>& Page : pages_) {
+    if (Page && Page->Form && Page->Form->has_unsaved_changes())
+      Titles.append(QStringLiteral("\u201C") + Page->Form->tab_title() + QStringLiteral("\u201D"));
+  }
+  // The screen as the navigation names it.
+  const QString Where = QStringLiteral(" in Call Intake");
+  if (Titles.isEmpty()) return QStringLiteral("changes") + Where;
+  return (Titles.size() == 1 ? QStringLiteral("grant call ") : QStringLiteral("grant calls ")) +
+         Titles.join(QStringLiteral(", ")) + Where;
+}
+
 LazyTabPage* GrantCallIntakeScreen::page_for_grant_call(int GrantCallId) const {
   for (const QPointer<LazyTabPage>& Page : pages_) {
     if (!Page) continue;

@@ -70,6 +70,9 @@ class GrantCallIntakeScreen : public QWidget, public SavesPendingWork {
   LazyTabPage* add_blank_call();
   // Stores every unsaved tab as a draft; names each call that was not stored.
   QStringList save_pending_changes() override;
+  // The calls whose tabs hold unsaved changes, by their titles, in Call Intake ("grant call “A”
+  // in Call Intake"); "changes in Call Intake" when no tab holds any.
+  QString unsaved_work_name() const override;
   GrantCallForm* current_form();
   // Gives the call a tab without changing the current one; false when no saved call has that id.
   virtual bool ensure_grant_call(int GrantCallId);

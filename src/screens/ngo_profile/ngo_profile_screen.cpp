@@ -95,6 +95,9 @@ void NGOProfileScreen::show_store_failure(const QString& What, const std::except
 }
 
 QStringList NGOProfileScreen::save_pending_changes() {
+  // Changed on a copy, kept only once stored: a failed store leaves the typed text differing
+  // from the screen's profile, so the next attempt stores it rather than finding nothing to do.
+  NGOProfile Changed = profile_;
   bool IsChanged = false;
   for (const TextCard Which : {TextCard::Mission, TextCard::Vision}) {
     if (!editing_flag(Which)) continue;
@@ -103,13 +106,28 @@ QStringList NGOProfileScreen::save_pending_changes() {
     else Typed = draft_of(Which);
     if (!Typed) continue;
     const QString Text = text::strip(*Typed);
-    if (Text != field_of(Which)) {
-      field_of(Which) = Text;
+    QString& Field = Which == TextCard::Mission ? Changed.Mission : Changed.VisionValues;
+    if (Text != Field) {
+      Field = Text;
       IsChanged = true;
     }
   }
-  if (IsChanged) repository_.save(profile_);
+  if (!IsChanged) return {};
+  repository_.save(Changed);
+  profile_ = std::move(Changed);
   return {};
+}
+
+QString NGOProfileScreen::unsaved_work_name() const {
+  QStringList Cards;
+  if (is_editing_mission_) Cards.append(QStringLiteral("Mission"));
+  if (is_editing_vision_) Cards.append(QStringLiteral("Vision & Values"));
+  // The screen as the navigation names it.
+  const QString Where = QStringLiteral(" in Profile");
+  if (Cards.isEmpty()) return QStringLiteral("changes") + Where;
+  const QString Name = text::strip(profile_.NGOName);
+  return QStringLiteral("the ") + Cards.join(QStringLiteral(" and ")) +
+         (Name.isEmpty() ? QString() : QStringLiteral(" of \u201C") + Name + QStringLiteral("\u201D")) + Where;
 }
 
 }  // namespace qz

@@ -59,6 +59,9 @@ class NGOProfileScreen : public QWidget, public SavesPendingWork {
   // Stores the text of a Mission or Vision & Values editor still open (or its kept draft),
   // silently, once for both; always an empty list when it returns.
   QStringList save_pending_changes() override;
+  // The text cards in edit mode, of the organisation when it has a name, in Profile ("the Mission
+  // of “Riverbank Trust” in Profile"); "changes in Profile" when no card is being edited.
+  QString unsaved_work_name() const override;
 
   // Opens the cards still to fill in and folds the finished ones.
   void expand_unfilled_only();

@@ -67,8 +67,11 @@ ProfileCard* NGOProfileScreen::build_text_card(TextCard Which) {
     QPushButton* Save = make_button(QStringLiteral("💾 Save"), QStringLiteral("primary"));
     qz::connect(Save, &QPushButton::clicked, this, [this, Which, Guard] {
       if (!Guard) return;
+      // A store that fails keeps the stored text in the profile: the typed one is still in the
+      // editor, and the save before close or sign-out still sees it as unsaved.
+      const QString Before = field_of(Which);
       field_of(Which) = text::strip(Guard->toPlainText());
-      persist_and_refresh(Which);
+      if (!persist_and_refresh(Which)) field_of(Which) = Before;
     });
     QPushButton* Cancel = make_button(QStringLiteral("✖ Cancel"), QStringLiteral("ghost"));
     qz::connect(Cancel, &QPushButton::clicked, this, [this, Which] {

@@ -19,8 +19,10 @@
 #include <memory>
 
 #include "core/db.h"
+#include "core/unsaved_work.h"
 #include "repositories/budget_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
+#include "support/store_fault.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -325,6 +327,40 @@ TEST_F(BudgetTemplatesScreenTest, LeavingOrQuittingSavesTheTableAndARefusalStays
   Ask->Names = {QString("C")};
   S.on_new_template();
   EXPECT_FALSE(Store.find_template_by_name("C", "default")) << "New does not leave an unsaved, refused table";
+}
+
+// The save before close or sign-out that fails lists the open template by its name, in the
+// screen the navigation calls Budget: never the screen's class.
+TEST_F(BudgetTemplatesScreenTest, AFailedSaveBeforeLeavingNamesTheTemplateAndTheScreen) {
+  {
+    BudgetTemplatesScreen Empty;
+    ASSERT_FALSE(Empty.open_template());
+    EXPECT_EQ(Empty.unsaved_work_name(), QStringLiteral("changes in Budget"));
+  }
+  struct Case {
+    const char* What;
+    QString Name;
+    QString Listed;
+  };
+  for (const Case& C : {Case{"a plain name", QStringLiteral("Field costs"), QStringLiteral("budget template \u201CField costs\u201D in Budget")},
+                        Case{"markup and quotes", QStringLiteral("<b>\"R&D\"</b>"),
+                             QStringLiteral("budget template \u201C<b>\"R&D\"</b>\u201D in Budget")}}) {
+    SCOPED_TRACE(C.What);
+    const std::int64_t Id = add(C.Name, {cat("Staff", 40)});
+    BudgetTemplatesScreen S;
+    S.select_template(Id);
+    spin(S, 0)->setValue(45);
+    QStringList Lost;
+    {
+      test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+      Lost = unsaved_work::save_all_pending_work({&S});
+    }
+    EXPECT_EQ(Lost, QStringList{C.Listed});
+    EXPECT_EQ(Store.get_template(Id)->Categories[0].DefaultPercent, 40.0);
+    EXPECT_TRUE(unsaved_work::save_all_pending_work({&S}).isEmpty()) << "saved once the store takes it";
+    EXPECT_EQ(Store.get_template(Id)->Categories[0].DefaultPercent, 45.0);
+    Store.delete_template(Id);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "screens/grant_call_intake/screen.h"
 
 #include "core/db.h"
+#include "core/unsaved_work.h"
 #include "screens/grant_call_intake/intake_fixture.h"
 #include "widgets/close_tab_button.h"
 #include "widgets/hover_bold_tab_widget.h"
@@ -144,6 +145,36 @@ TEST_F(IntakeScreenTest, AFailingStoreNamesEveryUnsavedCallAndKeepsTheStrip) {
   ASSERT_EQ(Answers->Asked.size(), 1);
   EXPECT_TRUE(Answers->Asked.at(0).endsWith(QStringLiteral("Some Call Intake tabs could not be saved (grant call \u201CFirst\u201D, "
                                                            "grant call \u201CSecond\u201D). Fix them or close them, then try again.")));
+}
+
+// The save before close or sign-out that fails lists the calls whose tabs hold changes, by
+// their titles, in the screen the navigation calls Call Intake: never the screen's class.
+TEST_F(IntakeScreenTest, AFailedSaveBeforeLeavingNamesTheChangedCallsAndTheScreen) {
+  struct Case {
+    const char* What;
+    QStringList Typed;  // a title typed into a tab of its own each; "" types only key points
+    QString Listed;
+  };
+  for (const Case& C : {
+           Case{"one call", {QStringLiteral("Water & sanitation")}, QStringLiteral("grant call \u201CWater & sanitation\u201D in Call Intake")},
+           Case{"two calls", {QStringLiteral("First"), QStringLiteral("Second")},
+                QStringLiteral("grant calls \u201CFirst\u201D, \u201CSecond\u201D in Call Intake")},
+           Case{"an untitled call", {QString()}, QStringLiteral("grant call \u201CUntitled call\u201D in Call Intake")},
+       }) {
+    SCOPED_TRACE(C.What);
+    const GrantCall Clean = stored_call(QStringLiteral("Untouched"));
+    auto Screen = make_screen();
+    Screen->open_grant_call(int(*Clean.Id));  // a built form without changes is not named
+    EXPECT_EQ(Screen->unsaved_work_name(), QStringLiteral("changes in Call Intake"));
+    for (const QString& Title : C.Typed) {
+      GrantCallForm* Form = Screen->add_blank_call() ? Screen->current_form() : nullptr;
+      ASSERT_NE(Form, nullptr);
+      if (Title.isEmpty()) Form->key_points_text_edit->setPlainText(QStringLiteral("Registered for three years"));
+      else Form->title_input->setText(Title);
+    }
+    EXPECT_EQ(Screen->unsaved_work_name(), C.Listed);
+    Calls->delete_(*Clean.Id);
+  }
 }
 
 TEST_F(IntakeScreenTest, NewCallButtonFollowsTheLastTabOrTheCorner) {

@@ -1,4 +1,5 @@
 #include "core/config.h"
+#include "core/unsaved_work.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "repositories/db_location.h"
@@ -7,6 +8,7 @@
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/profile/completeness.h"
+#include "support/store_fault.h"
 #include "support/temp_dir.h"
 #include "widgets/qt_print.h"
 #include "widgets/prompter.h"
@@ -609,6 +611,72 @@ TEST_F(NGOProfileScreenTest, AStoreFailureIsReportedAndKeepsTheEditForAnotherSav
   NGOProfileRepository Recreated;  // makes the file and its table again
   button(card(*Screen, "Mission"), "💾 Save")->click();
   EXPECT_EQ(stored().Mission, QStringLiteral("Unsaved"));
+}
+
+// The save before close or sign-out that fails lists the cards being edited, of the
+// organisation, in the screen the navigation calls Profile: never the screen's class.
+TEST_F(NGOProfileScreenTest, AFailedSaveBeforeLeavingNamesTheCardsBeingEdited) {
+  struct Case {
+    const char* What;
+    QString NGOName;
+    QStringList Editing;
+    QString Listed;
+  };
+  for (const Case& C : {
+           Case{"the Mission", QStringLiteral(" Riverbank Trust "), {QStringLiteral("Mission")},
+                QStringLiteral("the Mission of \u201CRiverbank Trust\u201D in Profile")},
+           Case{"the Vision, no name", QString(), {QStringLiteral("Vision & Values")},
+                QStringLiteral("the Vision & Values in Profile")},
+           Case{"both", QStringLiteral("Riverbank Trust"), {QStringLiteral("Vision & Values"), QStringLiteral("Mission")},
+                QStringLiteral("the Mission and Vision & Values of \u201CRiverbank Trust\u201D in Profile")},
+       }) {
+    SCOPED_TRACE(C.What);
+    NGOProfile Profile = NGOProfileRepository().get_by_organization(QStringLiteral("default")).value_or(NGOProfile{});
+    Profile.NGOName = C.NGOName;
+    Profile.Mission.clear();
+    Profile.VisionValues.clear();
+    store(Profile);
+    auto Screen = make_screen();
+    EXPECT_EQ(Screen->unsaved_work_name(), QStringLiteral("changes in Profile")) << "no card is being edited";
+    for (const QString& Card : C.Editing) {
+      button(card(*Screen, Card), "✏️ Edit")->click();
+      editor_of(card(*Screen, Card))->setPlainText(QStringLiteral("Typed ") + Card);
+    }
+    QStringList Lost;
+    {
+      test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+      Lost = unsaved_work::save_all_pending_work({Screen.get()});
+    }
+    EXPECT_EQ(Lost, QStringList{C.Listed});
+    // The store takes it again: the text the failed save did not store is stored now, not taken
+    // for saved because the screen once held it.
+    EXPECT_TRUE(unsaved_work::save_all_pending_work({Screen.get()}).isEmpty());
+    for (const QString& Card : C.Editing) {
+      const NGOProfile Stored = stored();
+      EXPECT_EQ(Card == u"Mission" ? Stored.Mission : Stored.VisionValues, QStringLiteral("Typed ") + Card);
+    }
+  }
+}
+
+// A Save that the store refuses leaves the typed text unsaved to the close that follows: it saves
+// it, or lists it when it cannot.
+TEST_F(NGOProfileScreenTest, TextASaveFailedToStoreIsStillSavedBeforeLeaving) {
+  NGOProfile Profile;
+  Profile.Mission = QStringLiteral("Stored");
+  store(Profile);
+  auto Screen = make_screen();
+  button(card(*Screen, "Mission"), "✏️ Edit")->click();
+  editor_of(card(*Screen, "Mission"))->setPlainText(QStringLiteral("Typed"));
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    button(card(*Screen, "Mission"), "💾 Save")->click();
+    ASSERT_EQ(Ask->Log.size(), 1u);
+    EXPECT_EQ(Ask->Log[0].Title, QStringLiteral("Profile Not Saved"));
+    EXPECT_EQ(unsaved_work::save_all_pending_work({Screen.get()}), QStringList{QStringLiteral("the Mission in Profile")});
+  }
+  EXPECT_EQ(stored().Mission, QStringLiteral("Stored"));
+  EXPECT_TRUE(unsaved_work::save_all_pending_work({Screen.get()}).isEmpty());
+  EXPECT_EQ(stored().Mission, QStringLiteral("Typed"));
 }
 
 TEST_F(NGOProfileScreenTest, DialogCycleAppliesOnlyAcceptedKnownFields) {

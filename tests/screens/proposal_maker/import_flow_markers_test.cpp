@@ -4,6 +4,8 @@
 #include <QTextEdit>
 
 #include "core/theme.h"
+#include "screens/editor_fixture.h"
+#include "screens/proposal_maker/editor/heading_chip.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "support/screenshots.h"
 #include "widgets/event_wait.h"
@@ -105,6 +107,43 @@ TEST(ReviewMarkers, RequestsCoalesceAndAHiddenEditorIsRepaintedWhenShown) {
   F.Editor.show();
   ASSERT_TRUE(F.repainted(2));
   EXPECT_EQ(F.Painter->chips().size(), 2u);
+}
+
+// The sheet stands in the middle of a pane wider than it once the editor has handled its own
+// resize; the chips follow it, so the "Empty" chip of an empty first section stays beside its
+// heading instead of over it, whatever widths the pane went through.
+TEST(ReviewMarkers, AChipStaysBesideItsHeadingWhenThePaneWidens) {
+  auto Editor = test::make_editor(700, 500);
+  test::set_up_pages(*Editor);
+  Editor->setHtml(
+      "<h1><a name=\"qz-sec-a\"></a>Curriculum Vitae</h1>"
+      "<h2><a name=\"qz-sec-b\"></a>Experience</h2><p>Ten years of work in the districts.</p>");
+  auto Plan = std::make_shared<ImportPlan>();
+  Plan->Items = {marked("a", "EMPTY"), marked("b", "REVIEW")};
+  auto* Painter = new ReviewMarkerPainter(Editor.get(), [Plan] { return Plan; });
+  Painter->schedule_repaint();
+  ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() >= 1; }, 2000));
+  for (const int Width : {1100, 1500, 820}) {
+    SCOPED_TRACE(Width);
+    test::size_viewport(*Editor, Width, 500);
+    QCoreApplication::processEvents();
+    QWidget* Viewport = Editor->viewport();
+    EXPECT_EQ(Painter->overlay()->geometry(), Viewport->geometry()) << "the overlay stands over the viewport";
+    const auto Chips = Painter->overlay()->placed_chips();
+    ASSERT_EQ(Chips.size(), 2u);
+    const QPoint ToViewport = Painter->overlay()->mapTo(Editor.get(), QPoint()) - Viewport->mapTo(Editor.get(), QPoint());
+    const QTextDocument* Doc = Editor->document();
+    for (const auto& [Chip, Marker] : Chips) {
+      const QRect Shown = Chip.translated(ToViewport);
+      const QTextBlock Heading = Doc->findBlockByNumber(Marker == u"EMPTY" ? 0 : 1);
+      const std::vector<QRect> Text = heading_chip::text_line_rects(*Editor, Heading);
+      ASSERT_EQ(Text.size(), 1u);
+      EXPECT_FALSE(Shown.intersects(Text.front())) << Marker.toStdString() << " covers its heading";
+      EXPECT_GE(Shown.left(), Text.front().right() + heading_chip::GAP_PX - 1) << Marker.toStdString();
+      EXPECT_TRUE(Viewport->rect().contains(Shown)) << Marker.toStdString();
+    }
+  }
+  test::grab_for_review(*Editor, "import_", "markers_widened");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/guarded.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/heading_chip.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/proposal_maker/import/overlay.h"
@@ -73,44 +74,58 @@ ChipOverlay::ChipOverlay(QTextEdit* Editor, ReviewMarkerPainter* Painter)
   show();
 }
 
+namespace {
+QFont chip_font(const QFont& Base) {
+  QFont Font = Base;
+  Font.setPointSizeF(std::max(8.0, Font.pointSizeF() - 1.0));
+  return Font;
+}
+}  // namespace
+
+std::vector<std::pair<QRect, QString>> ChipOverlay::placed_chips() const {
+  std::vector<std::pair<QRect, QString>> Placed;
+  if (editor_.isNull() || painter_ == nullptr) return Placed;
+  const QFontMetrics Metrics(chip_font(font()), this);
+  QTextDocument* Document = editor_->document();
+  // Placed in the viewport's coordinates, which are this overlay's only while it stands exactly
+  // over the viewport.
+  const QPoint Offset = editor_->viewport()->mapTo(editor_.data(), QPoint()) - mapTo(editor_.data(), QPoint());
+  for (const auto& [Position, Marker] : painter_->chips()) {
+    const QTextBlock Heading = Document->findBlock(std::clamp(Position, 0, Document->characterCount() - 1));
+    const QString Label = review_markers::chip_text(Marker);
+    const QSize Size(Metrics.horizontalAdvance(Label) + 14, Metrics.height() + 4);
+    const QRect Chip = heading_chip::place(*editor_, Heading, Size).translated(Offset);
+    if (Chip.top() < -30 || Chip.top() > height()) continue;
+    Placed.emplace_back(Chip, Marker);
+  }
+  return Placed;
+}
+
 void ChipOverlay::paintEvent(QPaintEvent* Event) {
   (void)Event;
   guarded(QStringLiteral("review marker chips"), [this] {
-    if (editor_.isNull() || painter_ == nullptr) return;
-    const auto Chips = painter_->chips();
+    const auto Chips = placed_chips();
     if (Chips.empty()) return;
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
-    QFont Font = font();
-    Font.setPointSizeF(std::max(8.0, Font.pointSizeF() - 1.0));
-    Painter.setFont(Font);
-    const QFontMetrics Metrics = Painter.fontMetrics();
-    for (const auto& [Position, Marker] : Chips) {
-      QTextCursor Cursor(editor_->document());
-      Cursor.setPosition(std::clamp(Position, 0, editor_->document()->characterCount() - 1));
-      // The proposal editor's own rectangle follows its zoom.
-      const auto* Paged = qobject_cast<const ProposalEditor*>(editor_.data());
-      const QRect R = Paged != nullptr ? Paged->cursorRect(Cursor) : editor_->cursorRect(Cursor);
-      const QString Label = review_markers::chip_text(Marker);
-      const int W = Metrics.horizontalAdvance(Label) + 14;
-      const int H = Metrics.height() + 4;
-      const int X = std::min(R.right() + 10, width() - W - 6);
-      const int Y = R.top() + std::max(0, int(std::floor((R.height() - H) / 2.0)));
-      if (Y < -30 || Y > height()) continue;
+    Painter.setFont(chip_font(font()));
+    for (const auto& [Chip, Marker] : Chips) {
       const auto [Soft, Strong] = review_markers::marker_tints(Marker);
-      const QRectF Chip(X, Y, W, H);
       Painter.setBrush(flow_color(Soft));
       Painter.setPen(QPen(flow_color(Strong), 1));
-      Painter.drawRoundedRect(Chip, 6, 6);
+      Painter.drawRoundedRect(QRectF(Chip), 6, 6);
       Painter.setPen(flow_color(Strong));
-      Painter.drawText(Chip, Qt::AlignCenter, Label);
+      Painter.drawText(QRectF(Chip), Qt::AlignCenter, review_markers::chip_text(Marker));
     }
   });
 }
 
 ReviewMarkerPainter::ReviewMarkerPainter(QTextEdit* Editor, PlanGetter Getter)
-    : QObject(Editor), editor_(Editor), plan_getter_(std::move(Getter)) {
+    : QObject(Editor), editor_(Editor), viewport_(Editor->viewport()), plan_getter_(std::move(Getter)) {
   overlay_ = new ChipOverlay(Editor, this);
+  // The viewport moves inside the editor without the editor changing size (the editor centres a
+  // narrower sheet once it has handled its own resize), and the overlay must follow it.
+  viewport_->installEventFilter(this);
   qz::connect(Editor->document(), &QTextDocument::contentsChanged, this, [this] { schedule_repaint(); });
   qz::connect(Editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     if (!is_dead_ && !overlay_.isNull()) overlay_->update();
@@ -150,10 +165,15 @@ void ReviewMarkerPainter::timerEvent(QTimerEvent* Event) {
 
 bool ReviewMarkerPainter::eventFilter(QObject* Watched, QEvent* Event) {
   guarded(QStringLiteral("review marker placement"), [&] {
-    // Only these two events are looked at, and before the editor is: an editor being destroyed
+    // Only these events are looked at, and before the editor is: an editor being destroyed
     // still sends its hide and focus events, and by then it is no text editor any more.
-    if (Event->type() != QEvent::Resize && Event->type() != QEvent::Show) return;
-    if (editor_.isNull() || Watched != editor_.data()) return;
+    if (Event->type() != QEvent::Resize && Event->type() != QEvent::Show && Event->type() != QEvent::Move) return;
+    if (editor_.isNull()) return;
+    if (Watched == viewport_.data()) {
+      if (Event->type() != QEvent::Show && !overlay_.isNull()) pin_over_viewport(overlay_.data(), editor_.data());
+      return;
+    }
+    if (Watched != editor_.data() || Event->type() == QEvent::Move) return;
     if (Event->type() == QEvent::Resize && !overlay_.isNull()) pin_over_viewport(overlay_.data(), editor_.data());
     // A repaint that found the editor hidden is made up once it shows again, so that chips of an
     // import finished meanwhile are never left stale.

@@ -41,6 +41,8 @@ class ChipOverlay : public QWidget {
   Q_OBJECT
  public:
   ChipOverlay(QTextEdit* Editor, ReviewMarkerPainter* Painter);
+  // (rectangle in this overlay's coordinates, marker) of each chip it paints now.
+  std::vector<std::pair<QRect, QString>> placed_chips() const;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -76,6 +78,7 @@ class ReviewMarkerPainter : public QObject {
   void set_own_selections(QList<QTextEdit::ExtraSelection> Selections);
 
   QPointer<QTextEdit> editor_;
+  QPointer<QWidget> viewport_;
   PlanGetter plan_getter_;
   std::vector<std::pair<int, QString>> chips_;
   QList<QTextEdit::ExtraSelection> own_;
