@@ -569,7 +569,12 @@ std::vector<RootItem> root_items(const QTextDocument& Document) {
 }
 
 bool prints(const RootItem& Item) {
-  return Item.Frame != nullptr || !text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH)).isEmpty();
+  if (Item.Frame != nullptr) return true;
+  const QString Text = text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH));
+  // A line only the editor shows is nothing a heading can be kept with: the print leaves it out.
+  const QStringList& EditorOnly = proposal_text_format::EDITOR_ONLY_PREFIXES();
+  return !Text.isEmpty() &&
+         std::none_of(EditorOnly.begin(), EditorOnly.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); });
 }
 
 // Longer bold lines are emphasised sentences, not headings.
