@@ -1,5 +1,7 @@
 // The editing operations: sections, bodies, pages and the budget table, each one undo step.
 #include "editor_fixture.h"
+#include "screens/proposal_maker/editor/section_writing.h"
+#include "services/document/print_layout.h"
 
 #include "core/font_manager.h"
 #include "core/theme.h"
@@ -146,6 +148,102 @@ TEST(ProposalEditorSections, GeneratedBodiesCarryTheEditorOnlyBanner) {
   EXPECT_TRUE(editor::plain_text_to_html(u8("Dear [Name]")).contains(u8("[Name]")));
   ctrl_z(*Editor);
   EXPECT_EQ(html_of(*Editor), Before) << "one undo step";
+}
+
+// The AI label never prints, so in the editor it adds no height either: the body under it stands
+// where it stands without the label, for a written section, for one opened from stored text and
+// in the printed spacing or not. The label stays text the writer can edit; once edited into an
+// ordinary paragraph, or split with Enter, every paragraph takes its own height again.
+TEST(ProposalEditorSections, AnAiLabelTakesNoHeightAndAnEditedOneTakesItsLineBack) {
+  const auto top_of = [](const ProposalEditor& Editor, const char* Text) {
+    return Editor.document()->documentLayout()->blockBoundingRect(block_with_text(*Editor.document(), u8(Text))).top();
+  };
+  const QString Label = editor::AI_BANNER_PREFIX() + u8(" \u2014 edit freely, it's normal text now");
+  for (const bool IsSpaced : {true, false}) {
+    for (const bool IsOpened : {false, true}) {
+      SCOPED_TRACE(std::string(IsSpaced ? "spaced as printed" : "own spacing") + (IsOpened ? ", opened" : ", written"));
+      // The section as written or as stored, and the same without its label, as the print copy
+      // leaves it.
+      const auto section = [&](bool IsLabelRemoved) {
+        auto Shown = make_editor();
+        const QString Body = u8("Our plan has three parts.\n\nIt starts in May.");
+        if (IsOpened) Shown->setHtml(u8("<h1>Summary</h1>") + section_writing::body_html(Body, true));
+        set_up_pages(*Shown);
+        Shown->set_spaced_as_printed(IsSpaced);
+        if (!IsOpened) Shown->insert_heading_and_body(0, u8("Summary"), 1, Body, true);
+        if (IsLabelRemoved) EXPECT_EQ(print_layout::remove_editor_markers(*Shown->document()), 1);
+        Shown->recompute_page_breaks();
+        return Shown;
+      };
+      const auto Printed = section(true);
+      const auto Editor = section(false);
+      ASSERT_TRUE(block_with_text(*Editor->document(), Label).isValid());
+      EXPECT_DOUBLE_EQ(top_of(*Editor, "Our plan has three parts."), top_of(*Printed, "Our plan has three parts."));
+      EXPECT_DOUBLE_EQ(top_of(*Editor, "It starts in May."), top_of(*Printed, "It starts in May."));
+      EXPECT_EQ(Editor->page_count(), Printed->page_count());
+
+      // Edited: the prefix's symbol deleted, the line is an ordinary paragraph again.
+      QTextCursor Cursor(block_with_text(*Editor->document(), Label));
+      Cursor.deleteChar();
+      Editor->recompute_page_breaks();
+      const QString Edited = Label.mid(1);
+      const QTextBlock Ordinary = block_with_text(*Editor->document(), Edited);
+      ASSERT_TRUE(Ordinary.isValid());
+      EXPECT_NE(Ordinary.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+      EXPECT_GT(top_of(*Editor, "Our plan has three parts."),
+                top_of(*Printed, "Our plan has three parts.") + Ordinary.layout()->lineAt(0).height() - 1);
+    }
+  }
+  // Enter inside a label: the label keeps no height, the text split off it takes its own line.
+  auto Editor = make_editor();
+  set_up_pages(*Editor);
+  Editor->insert_heading_and_body(0, u8("Summary"), 1, u8("Our plan."), true);
+  QTextCursor Cursor(block_with_text(*Editor->document(), Label));
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  Cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+  Cursor.clearSelection();
+  Cursor.insertBlock();
+  Editor->recompute_page_breaks();
+  const QTextBlock Kept = Editor->document()->findBlock(Cursor.position()).previous();
+  const QTextBlock Split = Editor->document()->findBlock(Cursor.position());
+  ASSERT_TRUE(Kept.text().startsWith(editor::AI_BANNER_PREFIX()));
+  EXPECT_EQ(Kept.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+  EXPECT_NE(Split.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+  EXPECT_EQ(Split.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+// A heading at a page's foot goes to the next page with the text under it, as it prints, when
+// an AI label stands between them in the editor: the label is nothing to keep the heading with.
+// Every height of text above the section, a line at a time, over a page's end.
+TEST(ProposalEditorSections, AHeadingAtAPageFootGoesOnWithItsTextPastItsLabel) {
+  const auto page_of = [](const ProposalEditor& Editor, const QString& Text) {
+    const QTextDocument& Document = *Editor.document();
+    return print_layout::page_index_at(print_layout::first_line_top(Document, block_with_text(Document, Text)),
+                                       Document.pageSize().height());
+  };
+  int Pushed = 0;
+  for (int Lines = 30; Lines <= 70; ++Lines) {
+    const auto section = [&](bool IsLabelRemoved) {
+      auto Shown = make_editor();
+      QString Html;
+      for (int Line = 0; Line < Lines; ++Line) Html += u8("<p style='margin:0px'>Line ") + QString::number(Line) + u8("</p>");
+      Shown->setHtml(Html);
+      set_up_pages(*Shown);
+      Shown->insert_heading_and_body(Shown->document()->characterCount() - 1, u8("Summary"), 1,
+                                     u8("Our plan has three parts."), true);
+      if (IsLabelRemoved) EXPECT_EQ(print_layout::remove_editor_markers(*Shown->document()), 1);
+      Shown->recompute_page_breaks();
+      return Shown;
+    };
+    const auto Printed = section(true);
+    const auto Editor = section(false);
+    const QString Last = u8("Line ") + QString::number(Lines - 1);
+    EXPECT_EQ(page_of(*Editor, u8("Summary")), page_of(*Printed, u8("Summary"))) << Lines << " lines";
+    EXPECT_EQ(page_of(*Editor, u8("Our plan has three parts.")), page_of(*Printed, u8("Our plan has three parts.")))
+        << Lines << " lines";
+    if (page_of(*Printed, u8("Summary")) > page_of(*Printed, Last)) ++Pushed;
+  }
+  EXPECT_GT(Pushed, 0) << "no section started a page";
 }
 
 TEST(ProposalEditorSections, APageKeepsItsLeadingBreakExceptAtTheTop) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/proposal.h"
+#include "services/document/print_emoji.h"
 #include "services/document/print_layout.h"
 
 #include <QPainter>
@@ -12,8 +13,8 @@
 namespace qz::test {
 
 // Paginates Printed into the PDF at Path as the PDF export does (its writer, A4 page and the
-// record's margins, its print document); gives the page count and leaves the laid-out print
-// document in Copy.
+// record's margins, its print document without the symbols a PDF cannot print); gives the page
+// count and leaves the laid-out print document in Copy.
 inline int paginate_as_pdf(const Proposal& Printed, const QString& Path, std::unique_ptr<QTextDocument>& Copy) {
   QPdfWriter Writer(Path);
   Writer.setResolution(1200);
@@ -22,6 +23,7 @@ inline int paginate_as_pdf(const Proposal& Printed, const QString& Path, std::un
                                   Printed.MarginRightCm * 10.0, Printed.MarginBottomCm * 10.0),
                         QPageLayout::Millimeter);
   Copy = print_layout::build_print_document(Printed);
+  print_emoji::remove_unprintable_emoji(*Copy);
   QPainter Painter(&Writer);
   const int Pages = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Printed);
   Painter.end();

@@ -150,9 +150,21 @@ int remove_unprintable_emoji(QTextDocument& Document) {
   QTextCursor Cursor(&Document);
   Cursor.beginEditBlock();
   for (auto It = Ranges.crbegin(); It != Ranges.crend(); ++It) {
+    // The format of the symbol's first character (a cursor gives that of the one before it).
+    Cursor.setPosition(It->first + 1);
+    const QTextCharFormat Symbol = Cursor.charFormat();
     Cursor.setPosition(It->first);
     Cursor.setPosition(It->second, QTextCursor::KeepAnchor);
     Cursor.removeSelectedText();
+    // A line that held nothing but the symbol stays as tall as the symbol made it, as the editor
+    // shows it: an empty block's line takes its size from the block's own format. Only the font
+    // goes in, merged: the first block of a table cell carries the cell's own format (its
+    // background and padding) in that same format.
+    if (Cursor.block().length() == 1) {
+      QTextCharFormat Font;
+      Font.setFont(Symbol.font(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+      Cursor.mergeBlockCharFormat(Font);
+    }
   }
   Cursor.endEditBlock();
   return int(Ranges.size());

@@ -11,7 +11,8 @@ namespace qz::print_emoji {
 // Removes from Document every emoji whose glyph, in its own run's font, is a colour bitmap or
 // missing, with the variation selectors, skin tones and joined parts that belong to it; one
 // space beside it goes too, so no gap or double space stays where it stood. Symbols the font
-// draws as outlines (check marks, arrows, warning signs in most text fonts) stay. One undo step;
+// draws as outlines (check marks, arrows, warning signs in most text fonts) stay. A paragraph or
+// cell left empty keeps the symbol's format as its own, so its line stays as tall. One undo step;
 // returns how many places lost a symbol (symbols side by side or one space apart count as one).
 int remove_unprintable_emoji(QTextDocument& Document);
 // The same rule for one line of plain text drawn in Font (a page's header or footer): Text

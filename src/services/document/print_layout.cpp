@@ -379,25 +379,32 @@ void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme
     const int HeadingLevel = Block.blockFormat().headingLevel();
     const bool IsHeading = HeadingLevel != 0;
     const double PointSize = heading_point_size(HeadingLevel);
-    const bool IsOnCover = Block.position() < CoverEnd && !IsHeading;
     QTextBlockFormat BlockFormat = Block.blockFormat();
     Cursor.setPosition(Block.position());
+    const bool IsInTable = Cursor.currentTable() != nullptr;
+    // A run on the cover keeps a point size of its own, and so does a run in a table cell: the
+    // theme gives the family and no size, and a banner's small tagline printed at the body size
+    // would make the banner, and every page after it, longer than the editor shows it.
+    const bool KeepsOwnSize = !IsHeading && (Block.position() < CoverEnd || IsInTable);
     // A table cell keeps the line height and spacing it has in the editor: banners and data
     // tables are laid out tight on purpose, and paragraph spacing in every cell would make each
     // table, and so the printed pages, longer than the editor shows them.
-    if (Cursor.currentTable() == nullptr) set_printed_spacing(BlockFormat);
+    if (!IsInTable) set_printed_spacing(BlockFormat);
     // The export never opens with an empty page.
     if (IsFirstBlock) BlockFormat.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     Cursor.setBlockFormat(BlockFormat);
     const QString& FontFamily = IsHeading ? Theme.HeaderFontFamily : Theme.BodyFontFamily;
     for (const FragmentRange& Range : fragments_of(Block)) {
-      const double OwnSize = IsOnCover ? Range.Format.fontPointSize() : 0.0;
+      const double OwnSize = KeepsOwnSize ? Range.Format.fontPointSize() : 0.0;
       Cursor.setPosition(Range.Position);
       Cursor.setPosition(Range.Position + Range.Length, QTextCursor::KeepAnchor);
       Cursor.setCharFormat(sized_char_format(Range.Format, FontFamily, OwnSize != 0.0 ? OwnSize : PointSize, IsHeading));
     }
+    // An empty cell's line stands at its block's size, as in the editor.
+    const double OwnBlockSize = KeepsOwnSize && IsInTable ? Block.charFormat().fontPointSize() : 0.0;
     Cursor.setPosition(Block.position());
-    Cursor.setBlockCharFormat(sized_char_format(Block.charFormat(), FontFamily, PointSize, IsHeading));
+    Cursor.setBlockCharFormat(
+        sized_char_format(Block.charFormat(), FontFamily, OwnBlockSize != 0.0 ? OwnBlockSize : PointSize, IsHeading));
   }
 }
 
@@ -569,7 +576,12 @@ std::vector<RootItem> root_items(const QTextDocument& Document) {
 }
 
 bool prints(const RootItem& Item) {
-  return Item.Frame != nullptr || !text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH)).isEmpty();
+  if (Item.Frame != nullptr) return true;
+  const QString Text = text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH));
+  // A line only the editor shows is nothing a heading can be kept with: the print leaves it out.
+  const QStringList& EditorOnly = proposal_text_format::EDITOR_ONLY_PREFIXES();
+  return !Text.isEmpty() &&
+         std::none_of(EditorOnly.begin(), EditorOnly.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); });
 }
 
 // Longer bold lines are emphasised sentences, not headings.

@@ -189,9 +189,10 @@ int remove_editor_markers(QTextDocument& Document);
 int remove_editor_markers(QTextDocument& Document, const QStringList& Prefixes);
 
 // The export typography on every block: heading sizes by level in the theme's heading family and
-// bold, everything else at BODY_POINT_SIZE in the body family (non-heading runs on the cover keep
-// a point size of their own), a 138 % line height, heading and paragraph spacing (not in table
-// cells, which keep the spacing the editor shows), and no page break on the first block.
+// bold, everything else at BODY_POINT_SIZE in the body family (non-heading runs on the cover and
+// in table cells keep a point size of their own, and so does an empty cell's line), a 138 % line
+// height, heading and paragraph spacing (not in table cells, which keep the spacing the editor
+// shows), and no page break on the first block.
 // Alignment, indents, lists and every other run property stay.
 void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme);
 

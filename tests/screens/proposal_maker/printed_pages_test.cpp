@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "models/proposal.h"
 #include "repositories/grant_call_repository.h"
@@ -146,6 +147,8 @@ TEST_F(PrintedPagesTest, TheEditorAndThePdfCountTheSameSheets) {
                               std::to_string(C.Window.width());
     EXPECT_GT(Pdf, *C.Name == '\0' ? 10 : 1) << Label;
     EXPECT_LE(std::abs(Editor - Pdf), 1) << Label << ": editor " << Editor << ", PDF " << Pdf;
+    // A draft holds nothing from outside: its sheets are the PDF's exactly.
+    if (*C.Name == '\0') EXPECT_EQ(Editor, Pdf) << Label;
   }
 }
 
@@ -205,6 +208,36 @@ std::string lone_chart_sheets(const std::map<int, SheetContent>& Sheets) {
   return Listed.empty() ? std::string(" none") : Listed;
 }
 
+// A block that prints, where its first line stands: the sheet and the height on it.
+struct PlacedBlock {
+  int Sheet = 0;
+  double Top = 0.0;
+  QString Text;
+};
+
+// The blocks of Document that print (table cells too), in order, on sheets of height Pitch; the
+// lines that never print are left out.
+std::vector<PlacedBlock> placed_blocks(const QTextDocument& Document, double Pitch) {
+  const QStringList& EditorOnly = proposal_text_format::EDITOR_ONLY_PREFIXES();
+  std::vector<PlacedBlock> Blocks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QString Text = text::strip(Block.text());
+    if (std::any_of(EditorOnly.begin(), EditorOnly.end(), [&](const QString& Prefix) { return Text.startsWith(Prefix); }))
+      continue;
+    const double Top = print_layout::first_line_top(Document, Block);
+    const int Sheet = print_layout::page_index_at(Top, Pitch);
+    Blocks.push_back({Sheet, Top - Sheet * print_layout::as_laid_out(Pitch), Text.left(40)});
+  }
+  return Blocks;
+}
+
+// The first block of each sheet, by the blocks' order.
+std::map<int, std::size_t> first_blocks(const std::vector<PlacedBlock>& Blocks) {
+  std::map<int, std::size_t> First;
+  for (std::size_t Index = 0; Index < Blocks.size(); ++Index) First.try_emplace(Blocks[Index].Sheet, Index);
+  return First;
+}
+
 // The font a text asks for (families, style hint, weight) and the face this machine gives it.
 QString face_of(const QFont& Font) {
   return Font.families().join(u'|') + u8(" hint ") + QString::number(int(Font.styleHint())) + u8(" weight ") +
@@ -256,7 +289,7 @@ TEST_F(PrintedPagesTest, AnOfflineDraftWithChartsPrintsTheEditorsSheets) {
   Editor.recompute_page_breaks();
   const std::map<int, SheetContent> EditorSheets = editor_sheets(Editor);
 
-  // The sheet of the budget chart, for a look at both window sizes.
+  // The sheet of the budget chart and a section's start, for a look at both window sizes.
   for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
     Screen.resize(Size);
     QApplication::processEvents();
@@ -265,6 +298,10 @@ TEST_F(PrintedPagesTest, AnOfflineDraftWithChartsPrintsTheEditorsSheets) {
       Chart = Chart.next();
     Editor.verticalScrollBar()->setValue(int(print_layout::first_line_top(*Editor.document(), Chart)) - 350);
     test::grab_for_review(Screen, u8("printed_pages_offline_draft_"), QString::number(Size.width()));
+    // A section's start: its heading, the AI label beside it and the text under them.
+    const QTextBlock Heading = test::block_with_text(*Editor.document(), u8("Risk Analysis"));
+    Editor.verticalScrollBar()->setValue(int(print_layout::first_line_top(*Editor.document(), Heading)) - 150);
+    test::grab_for_review(Screen, u8("printed_pages_offline_draft_label_"), QString::number(Size.width()));
   }
   Screen.resize(1400, 900);
 
@@ -290,7 +327,29 @@ TEST_F(PrintedPagesTest, AnOfflineDraftWithChartsPrintsTheEditorsSheets) {
   EXPECT_GT(std::count_if(PdfSheets.begin(), PdfSheets.end(), [](const auto& Sheet) { return Sheet.second.Pictures > 0; }),
             4)
       << "the draft's charts print";
-  EXPECT_LE(std::abs(EditorPages - PdfPages), 1) << "editor " << EditorPages << ", PDF " << PdfPages;
+  EXPECT_EQ(EditorPages, PdfPages);
+
+  // Sheet by sheet the same blocks: each sheet starts with the same block, and every block that
+  // prints stands at the same height of its sheet, within a pixel. A line the editor shows but
+  // the print leaves out, or a run the print sets at another size, moves every block after it.
+  std::unique_ptr<QTextDocument> Copy;
+  EXPECT_EQ(test::paginate_as_pdf(*Saved, path(u8("laid out.pdf")), Copy), PdfPages);
+  const std::vector<PlacedBlock> OnScreen = placed_blocks(*Editor.document(), Editor.document()->pageSize().height());
+  const std::vector<PlacedBlock> Printed = placed_blocks(*Copy, Copy->pageSize().height());
+  ASSERT_EQ(OnScreen.size(), Printed.size());
+  EXPECT_EQ(first_blocks(OnScreen), first_blocks(Printed));
+  int Moved = 0;
+  for (std::size_t Index = 0; Index < OnScreen.size(); ++Index) {
+    const PlacedBlock& A = OnScreen[Index];
+    const PlacedBlock& B = Printed[Index];
+    if (A.Sheet == B.Sheet && std::abs(A.Top - B.Top) <= 1.0) continue;
+    // The first few tell where the sheets part; the rest follow from them.
+    if (++Moved <= 5) {
+      ADD_FAILURE() << "block " << Index << " (" << B.Text.toStdString() << "): editor sheet " << A.Sheet + 1 << " at "
+                    << A.Top << ", PDF sheet " << B.Sheet + 1 << " at " << B.Top;
+    }
+  }
+  EXPECT_EQ(Moved, 0) << "blocks standing elsewhere in the editor than in the PDF";
   for (const auto& [Index, Sheet] : PdfSheets) {
     if (!holds_only_a_chart(Sheet)) continue;
     const auto Shown = EditorSheets.find(Index);

@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextTable>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +136,42 @@ TEST(PrintCopy, TheEditorShowsEachBlockWithThePrintedSpacing) {
   }
   // Spaced once, the blocks stay as they are.
   EXPECT_EQ(print_layout::space_blocks_as_printed(*Shown), 0);
+}
+
+// A table cell prints at the size the editor shows it in: a run and an empty cell's line with a
+// size of their own keep it, so a section banner with its small tagline is as tall in print as
+// on screen; outside the tables a run takes the body size, and a heading in a cell its level's.
+TEST(PrintCopy, ATableCellPrintsAtTheSizeTheEditorShowsItIn) {
+  const QString Html = QStringLiteral(
+      "<h1>Summary</h1><p>Body</p>"
+      "<table cellpadding='8'><tr><td><span style='font-size:16pt'>Icon</span></td>"
+      "<td><b>Summary</b><br><span style='font-size:9pt'>The proposal in one page</span></td></tr>"
+      "<tr><td><h2>Cell heading</h2></td><td><p style='font-size:9pt'></p></td></tr></table>"
+      "<p><span style='font-size:9pt'>Outside</span></p>");
+  const Proposal Record = proposal_with(Html);
+  const auto Printed = build_print_document(Record);
+  EXPECT_DOUBLE_EQ(format_of(*Printed, QStringLiteral("Icon")).fontPointSize(), 16.0);
+  EXPECT_DOUBLE_EQ(format_of(*Printed, QStringLiteral("The proposal")).fontPointSize(), 9.0);
+  EXPECT_DOUBLE_EQ(format_of(*Printed, QStringLiteral("Cell heading")).fontPointSize(), 13.0);
+  EXPECT_DOUBLE_EQ(format_of(*Printed, QStringLiteral("Outside")).fontPointSize(), 12.0);
+  const QTextTable* PrintedTable = QTextCursor(block_with_text(*Printed, QStringLiteral("Icon"))).currentTable();
+  ASSERT_NE(PrintedTable, nullptr);
+  EXPECT_DOUBLE_EQ(PrintedTable->cellAt(1, 1).firstCursorPosition().block().charFormat().fontPointSize(), 9.0);
+
+  // The editor's document: the stored text on the theme's body font, the family every printed
+  // run gets; the banner row is as tall in both.
+  auto Shown = html_document(Html);
+  QFont Body(print_layout::theme_for(Record).BodyFontFamily);
+  Body.setPointSizeF(print_layout::BODY_POINT_SIZE);
+  Shown->setDefaultFont(Body);
+  const auto row_height = [](const QTextDocument& Document) {
+    const QTextTable* Table = QTextCursor(block_with_text(Document, QStringLiteral("Icon"))).currentTable();
+    const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const QTextBlock Top = Table->cellAt(0, 0).firstCursorPosition().block();
+    const QTextBlock Next = Table->cellAt(1, 0).firstCursorPosition().block();
+    return Layout->blockBoundingRect(Next).top() - Layout->blockBoundingRect(Top).top();
+  };
+  EXPECT_NEAR(row_height(*Printed), row_height(*Shown), 0.5);
 }
 
 TEST(PrintCopy, FirstBlockLosesItsBreaksAndUnknownThemesFallBack) {

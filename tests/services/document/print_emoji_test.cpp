@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextTable>
+
+#include <memory>
 
 namespace qz {
 namespace {
@@ -56,6 +61,43 @@ TEST(PrintEmoji, UnprintableSymbolsGoWithoutLeavingAGap) {
   Plain.setModified(false);
   EXPECT_EQ(print_emoji::remove_unprintable_emoji(Plain), 0);
   EXPECT_FALSE(Plain.isModified());
+}
+
+// A line that held only a symbol (a banner's icon cell) stays as tall once the symbol is gone:
+// the empty line takes the symbol's size, not the body size, and a cell keeps its own format.
+TEST(PrintEmoji, ALineLeftEmptyStaysAsTallAsItsSymbolMadeIt) {
+  const QString Family = test::register_dejavu_fonts();
+  ASSERT_FALSE(Family.isEmpty());
+  const auto laid_out = [&](const char* Html) {
+    auto Document = std::make_unique<QTextDocument>();
+    QFont Font(Family);
+    Font.setPointSizeF(12.0);
+    Document->setDefaultFont(Font);
+    Document->setHtml(QString::fromUtf8(Html));
+    return Document;
+  };
+  const auto Document = laid_out(
+      "<table cellpadding='8'><tr><td bgcolor='#2f6fed'><span style='font-size:16pt'>\xF0\x9F\x93\x8C</span></td>"
+      "<td>Summary</td></tr></table>"
+      "<p><span style='font-size:16pt'>\xF0\x9F\x93\x8A</span></p><p>After</p>");
+  // The same lines as tall as a 16 pt letter makes them.
+  const auto Letters = laid_out(
+      "<table cellpadding='8'><tr><td bgcolor='#2f6fed'><span style='font-size:16pt'>x</span></td>"
+      "<td>Summary</td></tr></table>"
+      "<p><span style='font-size:16pt'>x</span></p><p>After</p>");
+  EXPECT_EQ(print_emoji::remove_unprintable_emoji(*Document), 2);
+  EXPECT_FALSE(has_pictograph(Document->toPlainText()));
+  const auto height_of = [](const QTextDocument& Shown, int Number) {
+    return Shown.documentLayout()->blockBoundingRect(Shown.findBlockByNumber(Number)).height();
+  };
+  for (int Number = 0; Number < Document->blockCount(); ++Number)
+    EXPECT_DOUBLE_EQ(height_of(*Document, Number), height_of(*Letters, Number)) << "block " << Number;
+  EXPECT_DOUBLE_EQ(Document->findBlockByNumber(1).charFormat().fontPointSize(), 16.0);
+  // The cell keeps its own format, which its first line's format carries.
+  const QTextTable* Table = QTextCursor(Document->findBlockByNumber(1)).currentTable();
+  ASSERT_NE(Table, nullptr);
+  const QTextTableCellFormat Cell = Table->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_EQ(Cell.background().color(), QColor(QStringLiteral("#2f6fed")));
 }
 
 class PrintEmojiPdfTest : public test::TempDirTest {

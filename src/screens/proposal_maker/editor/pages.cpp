@@ -299,6 +299,7 @@ void ProposalEditor::lay_out_pages() {
     const auto Run = [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); };
     // Heading sizes first: they move the lines and pages the page rules measure.
     print_layout::size_headings_as_printed(*document(), Run);
+    section_writing::lay_labels_without_height(*document(), Run);
     if (is_spaced_as_printed_) print_layout::space_blocks_as_printed(*document(), Run);
     page_rules_.lay_out_pages(*document(), Run);
   } catch (...) {

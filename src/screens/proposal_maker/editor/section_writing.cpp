@@ -7,6 +7,7 @@
 #include "services/document/print_layout.h"
 #include "services/document/section_move.h"
 #include "utils/regex.h"
+#include "utils/text.h"
 
 #include <QColor>
 #include <QTextDocument>
@@ -50,7 +51,72 @@ QTextCharFormat without_placeholder_mark(QTextCharFormat SourceFormat) {
   return SourceFormat;
 }
 
+// A label's block format: one line of no height, right-aligned, no space around it.
+QTextBlockFormat label_format(QTextBlockFormat Format) {
+  Format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+  Format.setTopMargin(0);
+  Format.setBottomMargin(0);
+  Format.setAlignment(Qt::AlignRight);
+  return Format;
+}
+
+bool has_no_height(const QTextBlockFormat& Format) {
+  return Format.lineHeightType() == QTextBlockFormat::FixedHeight && Format.lineHeight() == 0;
+}
+
+// Format for Block as lay_labels_without_height wants it; the same format when it is right.
+QTextBlockFormat wanted_label_format(const QTextBlock& Block) {
+  const QTextBlockFormat Format = Block.blockFormat();
+  if (is_ai_label(Block)) return label_format(Format);
+  if (!has_no_height(Format)) return Format;
+  // No label any more: the line height and alignment of an ordinary paragraph again (the page
+  // pass gives it the printed spacing where the editor shows it).
+  QTextBlockFormat Ordinary = Format;
+  Ordinary.clearProperty(QTextFormat::LineHeight);
+  Ordinary.clearProperty(QTextFormat::LineHeightType);
+  Ordinary.clearProperty(QTextFormat::BlockAlignment);
+  return Ordinary;
+}
+
+int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const QTextBlock& Last,
+                              const print_layout::FormatChangeRunner& Run) {
+  std::vector<std::pair<int, QTextBlockFormat>> Changes;
+  for (; Block.isValid(); Block = Block.next()) {
+    QTextBlockFormat Wanted = wanted_label_format(Block);
+    if (Wanted != Block.blockFormat()) Changes.emplace_back(Block.position(), std::move(Wanted));
+    if (Block == Last) break;
+  }
+  if (Changes.empty()) return 0;
+  const auto Change = [&Changes](QTextCursor& Cursor) {
+    for (const auto& [Position, Format] : Changes) {
+      Cursor.setPosition(Position);
+      Cursor.setBlockFormat(Format);
+    }
+  };
+  if (Run) {
+    Run(Change);
+  } else {
+    QTextCursor Cursor(&Document);
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  }
+  return int(Changes.size());
+}
+
 }  // namespace
+
+bool is_ai_label(const QTextBlock& Block) {
+  return text::strip(Block.text()).startsWith(AI_BANNER_PREFIX());
+}
+
+int lay_labels_without_height(QTextDocument& Document, const print_layout::FormatChangeRunner& Run) {
+  return lay_blocks_without_height(Document, Document.begin(), QTextBlock(), Run);
+}
+
+int lay_labels_without_height(QTextDocument& Document, int From, int To, const print_layout::FormatChangeRunner& Run) {
+  return lay_blocks_without_height(Document, Document.findBlock(clamp_position(Document, From)),
+                                   Document.findBlock(clamp_position(Document, To)), Run);
+}
 
 QString body_html(const QString& BodyPlainText, bool IsAiGenerated) {
   if (BodyPlainText.isEmpty()) return u8("<p></p>");
@@ -147,12 +213,13 @@ void colour_placeholders_written(QTextDocument& Document, QTextCursor& Cursor, i
 }
 
 void space_written(QTextDocument& Document, const Rules& With, QTextCursor& Cursor, int Start, int End) {
+  const auto In = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+  lay_labels_without_height(Document, Start, End, In);
   if (!With.IsSpacedAsPrinted) return;
   // Written text takes its spacing in the edit that wrote it, as it takes its placeholder colours:
   // the page pass after it finds nothing left to change. The block before it may be a paragraph
   // the writing left between it and a table.
-  print_layout::space_blocks_as_printed(Document, Start - 1, End,
-                                        [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+  print_layout::space_blocks_as_printed(Document, Start - 1, End, In);
 }
 
 int insert_heading_and_body(QTextDocument& Document, const Rules& With, int Position, const QString& HeadingText,

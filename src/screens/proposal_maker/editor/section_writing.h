@@ -6,6 +6,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include "services/document/print_layout.h"
+
 #include <utility>
 #include <vector>
 
@@ -49,8 +51,24 @@ void apply_placeholder_changes(QTextCursor& Cursor, const PlaceholderChanges& Ch
 // Colours the placeholders of the blocks from Start to End with Cursor, inside the edit block
 // that wrote them.
 void colour_placeholders_written(QTextDocument& Document, QTextCursor& Cursor, int Start, int End);
+// The editor's AI label line (a paragraph whose stripped text starts with AI_BANNER_PREFIX) takes
+// no height: the print leaves it out, so the text after it stands where it prints only if the
+// line adds nothing to the page. Its one line gets a fixed height of 0, which draws its text
+// above the line's place, in the space below the heading it follows, and it stands right-aligned,
+// clear of the heading's words; no space above or below it. It stays ordinary text the writer can
+// select, edit and delete. A paragraph that has that zero height but is no label any more (the
+// writer edited the prefix away, or pressed Enter inside the label) gets an ordinary line height
+// and alignment back. Changes only what differs, with Run (one change) or a plain cursor; returns
+// how many blocks changed.
+bool is_ai_label(const QTextBlock& Block);
+int lay_labels_without_height(QTextDocument& Document, const print_layout::FormatChangeRunner& Run = {});
+// The same for the blocks from the one at From to the one at To (positions clamped).
+int lay_labels_without_height(QTextDocument& Document, int From, int To,
+                              const print_layout::FormatChangeRunner& Run = {});
+
 // Gives the blocks from Start to End, and the one before them, the printed spacing with Cursor,
-// inside the edit block that wrote them, when the rules say so.
+// inside the edit block that wrote them, when the rules say so; an AI label among them takes no
+// height (lay_labels_without_height) whatever the rules.
 void space_written(QTextDocument& Document, const Rules& With, QTextCursor& Cursor, int Start, int End);
 
 // A heading at Position with the body below it, one undo step; gives the heading's position.
