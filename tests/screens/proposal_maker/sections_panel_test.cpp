@@ -647,10 +647,12 @@ TEST(SectionsPanelLayouts, ManyNewRowsAreBuiltAShareAtATimeInLaterTurns) {
   };
   constexpr int Share = SectionsPanel::ROWS_PER_TURN;
   const std::vector<SectionStatus> Many = rows(Share * 3 + 7, 0);
-  Panel->render_sections(Many, {}, QMap<QString, QString>{{QStringLiteral("Part 400"), sp::GENERATION_BADGE_QUEUED}});
+  // A row the first turn does not build yet.
+  const QString Late = QStringLiteral("Part %1").arg(Share * 2 + 3);
+  Panel->render_sections(Many, {}, QMap<QString, QString>{{Late, sp::GENERATION_BADGE_QUEUED}});
   EXPECT_TRUE(Panel->is_filling());
   EXPECT_EQ(Panel->list_widget->count(), Share);
-  EXPECT_EQ(Panel->badge_of(QStringLiteral("Part 400")), sp::GENERATION_BADGE_QUEUED);
+  EXPECT_EQ(Panel->badge_of(Late), sp::GENERATION_BADGE_QUEUED);
   EXPECT_NE(Panel->count_label->text().indexOf(QStringLiteral(" of %1 sections").arg(Many.size())), -1)
       << Panel->count_label->text().toStdString();
   // One turn builds one more share.
