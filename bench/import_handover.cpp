@@ -3,8 +3,9 @@
 // document (what the count used to cost) and by the one pass over the HTML; the editor alone
 // taking the imported HTML in (setHtml, then the pages laid out as the proposal maker shows
 // them); and the whole hand-over on the proposal maker screen (the reading's result turned into
-// the new proposal), or the refusal of a document too large for it, with the longest time the
-// window went without answering meanwhile and that time as a multiple of the editor's own.
+// the new proposal, until the Sections checklist lists every section), or the refusal of a
+// document too large for it, with the longest time the window went without answering meanwhile
+// and that time as a multiple of the editor's own.
 // Beside each case: the imported HTML's size and its text's measure, which the size check reads.
 // The default cases end with documents just under the size limit made of one-word paragraphs
 // under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
@@ -20,6 +21,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "bench_docx.h"
 #include "services/import/readers/proposal_import.h"
@@ -199,7 +201,10 @@ int main(int argc, char** argv) {
       if (!Screen.import_existing_proposal()) return 1;
       Screen.import_workflow().import_worker()->wait();
       Start = std::chrono::steady_clock::now();
-      while (Screen.import_workflow().import_worker() != nullptr) {
+      // Until the new proposal stands and the Sections checklist, which builds its rows a share a
+      // turn, lists them all.
+      const SectionsPanel* Panel = Screen.findChild<SectionsPanel*>();
+      while (Screen.import_workflow().import_worker() != nullptr || (Panel != nullptr && Panel->is_filling())) {
         const auto Turn = std::chrono::steady_clock::now();
         App.processEvents();
         LongestMs = std::max(LongestMs, bench::ms_since(Turn));

@@ -11,7 +11,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextTable>
 #include <QUrl>
@@ -227,10 +229,53 @@ QSizeF content_size_px(double PageWidthCm, double PageHeightCm, double LeftCm, d
   return {WidthCm * PX_PER_CM, HeightCm * PX_PER_CM};
 }
 
+std::unique_ptr<QTextDocument> cover_measuring_clone(const QTextDocument& Document, double ContentWidthPx) {
+  if (print_layout::cover_page_count(Document) == 0) return nullptr;
+  const int CoverEnd = print_layout::cover_end_position(Document);
+  auto Clone = std::make_unique<QTextDocument>();
+  // What a whole copy takes over besides the text.
+  for (const QTextDocument::MetaInformation Info :
+       {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
+    Clone->setMetaInformation(Info, Document.metaInformation(Info));
+  Clone->setIndentWidth(Document.indentWidth());
+  Clone->setDefaultTextOption(Document.defaultTextOption());
+  Clone->setDefaultFont(Document.defaultFont());
+  Clone->setDefaultStyleSheet(Document.defaultStyleSheet());
+  Clone->setResourceProvider(Document.resourceProvider());
+  if (CoverEnd > 0) {
+    QTextCursor Cover(Document.firstBlock());
+    Cover.setPosition(CoverEnd, QTextCursor::KeepAnchor);
+    QTextCursor(Clone.get()).insertFragment(QTextDocumentFragment(Cover));
+  }
+  Clone->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
+  // The cover's pictures as the document holds them, under the names the layout looks them up by.
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {
+    for (const Range& Each : image_ranges(Block)) {
+      QString Name = Each.Format.toImageFormat().name();
+      if (Name.startsWith(QStringLiteral(":/"))) Name.prepend(QStringLiteral("qrc"));
+      const QUrl Url(Name);
+      const QVariant Picture = Document.resource(QTextDocument::ImageResource, Url);
+      if (Picture.isValid()) Clone->addResource(QTextDocument::ImageResource, Url, Picture);
+    }
+  }
+  // Laid out like the printed text area.
+  Clone->setDocumentMargin(0);
+  QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
+  Root.setLeftMargin(0);
+  Root.setRightMargin(0);
+  Root.setTopMargin(0);
+  Root.setBottomMargin(0);
+  Clone->rootFrame()->setFrameFormat(Root);
+  Clone->setPageSize(QSizeF(ContentWidthPx, MEASURE_PAGE_HEIGHT_PX));
+  Clone->clearUndoRedoStacks();
+  return Clone;
+}
+
 double cover_height_px(const QTextDocument& Document, double ContentWidthPx) {
-  if (print_layout::cover_page_count(Document) == 0) return 0.0;
-  const std::unique_ptr<QTextDocument> Clone = contents_fit::measuring_clone(Document, ContentWidthPx);
-  const int CoverEnd = print_layout::cover_end_position(*Clone);
+  const std::unique_ptr<QTextDocument> Clone = cover_measuring_clone(Document, ContentWidthPx);
+  if (!Clone) return 0.0;
+  // The cover ends where it ends in the document: the copy holds nothing after it to tell.
+  const int CoverEnd = print_layout::cover_end_position(Document);
   QAbstractTextDocumentLayout* Layout = Clone->documentLayout();
   double Bottom = 0.0;
   for (QTextBlock Block = Clone->firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {

@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,8 +42,17 @@ QSizeF content_size_px(double PageWidthCm, double PageHeightCm, double LeftCm, d
                        double BottomCm, double HeaderFooterCm);
 
 // Height of the laid-out cover at ContentWidthPx: the lowest bottom of its blocks (of a whole
-// table for a cell). 0.0 without a cover, and then no clone is made.
+// table for a cell), measured on cover_measuring_clone. 0.0 without a cover, and then no clone
+// is made.
 double cover_height_px(const QTextDocument& Document, double ContentWidthPx);
+
+// The copy the cover is measured on: the document's text up to the cover's end (a table that end
+// falls in, whole), its settings, root frame and the cover's pictures, laid out like the printed
+// text area (no margins, ContentWidthPx wide, MEASURE_PAGE_HEIGHT_PX tall). A block's layout
+// depends only on what comes before it, so the cover measures as in a copy of the whole
+// document, and the time the copy takes follows the cover, not the document. Null without a
+// cover.
+std::unique_ptr<QTextDocument> cover_measuring_clone(const QTextDocument& Document, double ContentWidthPx);
 
 // Shrinks or grows the cover so that it measures between FILL_MIN_RATIO and FIT_SAFETY of the
 // text-area height. One edit block, on Cursor when given (to join the caller's) or on a new

@@ -12,7 +12,9 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTimer>
 #include <QSettings>
 
@@ -36,6 +38,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/docx/docx_fixtures.h"
+#include "services/document/anchor_keys.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/flow.h"
@@ -105,8 +108,19 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_TRUE(Stored.DonorName.isEmpty());
     EXPECT_FALSE(Stored.GrantCallId.has_value());
     EXPECT_EQ(version_labels(*Stored.Id).value(0), QStringLiteral("Imported original · ") + FileName);
-    // The import itself is no undo step: undoing what followed it leaves the built document.
     QTextDocument* Document = probe(*Screen).editor()->document();
+    // Each anchor of the built document is keyed apart from the others, so that the format
+    // changes and copies that follow take time in step with its headings.
+    int Anchors = 0;
+    for (QTextBlock Block = Document->firstBlock(); Block.isValid(); Block = Block.next()) {
+      for (auto It = Block.begin(); !It.atEnd(); ++It) {
+        if (!It.fragment().charFormat().hasProperty(QTextFormat::AnchorName)) continue;
+        ++Anchors;
+        EXPECT_TRUE(It.fragment().charFormat().hasProperty(anchor_keys::KEY_PROPERTY)) << It.fragment().text().toStdString();
+      }
+    }
+    EXPECT_GT(Anchors, 0);
+    // The import itself is no undo step: undoing what followed it leaves the built document.
     const int Length = Document->characterCount();
     while (Document->isUndoAvailable()) Document->undo();
     EXPECT_GT(Document->characterCount(), Length / 2);

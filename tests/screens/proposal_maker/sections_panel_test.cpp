@@ -589,8 +589,8 @@ TEST(SectionsPanelPaints, ARowThatMovesRepaintsOnlyTheRowsThatChangedPlace) {
 }
 
 // A shown list lays every row out again for each row added or moved one by one: a refresh that
-// adds, moves or drops many rows lays the list out a fixed number of times, whatever their count,
-// and ends with each row's widget where its item is.
+// adds, moves or drops many rows lays the list out once in each turn that builds rows, and ends
+// with each row's widget where its item is.
 TEST(SectionsPanelLayouts, ARefreshOfManyRowsLaysTheListOutOnce) {
   QWidget Window;
   QPointer<SectionsPanel> Panel = new SectionsPanel();
@@ -616,6 +616,9 @@ TEST(SectionsPanelLayouts, ARefreshOfManyRowsLaysTheListOutOnce) {
     const int Before = Panel->list_widget->layouts_run();
     Panel->render_sections(Each.Rows);
     EXPECT_LE(Panel->list_widget->layouts_run() - Before, 1) << Each.What;
+    ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); })) << Each.What;
+    const int Turns = (int(Each.Rows.size()) + SectionsPanel::ROWS_PER_TURN - 1) / SectionsPanel::ROWS_PER_TURN;
+    EXPECT_LE(Panel->list_widget->layouts_run() - Before, Turns) << Each.What;
     ASSERT_EQ(Panel->list_widget->count(), int(Each.Rows.size())) << Each.What;
     for (int I = 0; I < Panel->list_widget->count(); I += 37) {
       QListWidgetItem* Item = Panel->list_widget->item(I);
@@ -626,6 +629,59 @@ TEST(SectionsPanelLayouts, ARefreshOfManyRowsLaysTheListOutOnce) {
       EXPECT_EQ(Shown.height(), Place.height()) << Each.What << ", row " << I;
     }
   }
+}
+
+// A list of thousands of sections is built a share at a time, each in a turn of its own, so that
+// the window answers while it fills; what the panel tells of the rows holds for all of them at
+// once, and a render that comes while the list fills replaces the rows still to be built.
+TEST(SectionsPanelLayouts, ManyNewRowsAreBuiltAShareAtATimeInLaterTurns) {
+  QWidget Window;
+  QPointer<SectionsPanel> Panel = new SectionsPanel();
+  (new QVBoxLayout(&Window))->addWidget(Panel);
+  Window.resize(420, 600);
+  Window.show();
+  const auto rows = [](int Count, int First) {
+    std::vector<SectionStatus> Rows;
+    for (int I = 0; I < Count; ++I) Rows.push_back(row(QStringLiteral("Part %1").arg(First + I), I % 3 != 0));
+    return Rows;
+  };
+  constexpr int Share = SectionsPanel::ROWS_PER_TURN;
+  const std::vector<SectionStatus> Many = rows(Share * 3 + 7, 0);
+  // A row the first turn does not build yet.
+  const QString Late = QStringLiteral("Part %1").arg(Share * 2 + 3);
+  Panel->render_sections(Many, {}, QMap<QString, QString>{{Late, sp::GENERATION_BADGE_QUEUED}});
+  EXPECT_TRUE(Panel->is_filling());
+  EXPECT_EQ(Panel->list_widget->count(), Share);
+  EXPECT_EQ(Panel->badge_of(Late), sp::GENERATION_BADGE_QUEUED);
+  EXPECT_NE(Panel->count_label->text().indexOf(QStringLiteral(" of %1 sections").arg(Many.size())), -1)
+      << Panel->count_label->text().toStdString();
+  // One turn builds one more share.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Panel->list_widget->count(), 2 * Share);
+  // A new render while the list fills: its rows, none of the earlier ones left over.
+  const std::vector<SectionStatus> Other = rows(Share + 40, 0);
+  std::vector<SectionStatus> Next(Other.begin(), Other.begin() + 10);
+  Next.insert(Next.end(), Many.end() - 30, Many.end());
+  const std::vector<SectionStatus> Fresh = rows(Share + 20, 9000);
+  Next.insert(Next.end(), Fresh.begin(), Fresh.end());
+  Panel->render_sections(Next);
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); }));
+  ASSERT_EQ(Panel->list_widget->count(), int(Next.size()));
+  for (int I = 0; I < Panel->list_widget->count(); ++I) {
+    QListWidgetItem* Item = Panel->list_widget->item(I);
+    ASSERT_EQ(Item->data(sp::SECTION_NAME_ROLE).toString(), Next[size_t(I)].Name) << I;
+    ASSERT_NE(Panel->row_widget(Next[size_t(I)].Name), nullptr) << I;
+  }
+  // A list of a share or fewer rows is whole at once.
+  Panel->render_sections(rows(Share, 20000));
+  EXPECT_FALSE(Panel->is_filling());
+  EXPECT_EQ(Panel->list_widget->count(), Share);
+  // A panel closed while it fills ends its turns with it.
+  Panel->render_sections(Many);
+  ASSERT_TRUE(Panel->is_filling());
+  delete Panel.data();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Panel.isNull());
 }
 
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {

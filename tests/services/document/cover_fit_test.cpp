@@ -1,20 +1,25 @@
 #include "services/document/cover_fit.h"
 
+#include "services/document/contents_fit.h"
 #include "services/document/print_layout.h"
 #include "support/fonts.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -140,6 +145,72 @@ TEST(CoverFit, PicturesInOneParagraphNeverRunWiderThanTheTextWidth) {
   const QTextImageFormat Image = image_of(*Document);
   EXPECT_NEAR(Image.width(), 300 * 650 * 0.97 / 600, 1e-6);
   EXPECT_NEAR(Image.height(), 100 * 650 * 0.97 / 600, 1e-6);
+}
+
+// The cover's height as a copy of the whole document lays it out.
+double whole_copy_cover_height(const QTextDocument& Document, double ContentWidthPx) {
+  const std::unique_ptr<QTextDocument> Clone = contents_fit::measuring_clone(Document, ContentWidthPx);
+  const int CoverEnd = print_layout::cover_end_position(*Clone);
+  double Bottom = 0.0;
+  for (QTextBlock Block = Clone->firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {
+    Bottom = std::max(Bottom, Clone->documentLayout()->blockBoundingRect(Block).bottom());
+    if (QTextTable* Table = QTextCursor(Block).currentTable())
+      Bottom = std::max(Bottom, Clone->documentLayout()->frameBoundingRect(Table).bottom());
+  }
+  return Bottom;
+}
+
+TEST(CoverFit, TheCoverIsMeasuredOnACopyOfItselfAloneAtTheHeightAWholeCopyGives) {
+  // A long body of headings, named anchors, tables and lists after each cover.
+  QString Body;
+  for (int I = 0; I < 60; ++I)
+    Body += QStringLiteral("<h2><a name='qz-sec-%1'></a>Section %1</h2><p>Body paragraph %1 with words.</p>"
+                           "<table border='1'><tr><td>Cell %1</td></tr></table><ul><li>Item %1</li></ul>")
+                .arg(I);
+  struct Case {
+    const char* Name;
+    QString Html;
+  };
+  const QString Break = QStringLiteral("<h1 style='page-break-before:always'>Summary</h1>");
+  const std::vector<Case> Cases = {
+      {"plain lines", QStringLiteral("<p>Clean Water</p><p>Asha Trust</p>") + Break},
+      {"ended by a break after",
+       QStringLiteral("<p style='margin-bottom:30px'>Clean Water</p><p style='page-break-after:always'>2026</p>")},
+      {"sized type and spacing",
+       QStringLiteral("<p style='font-size:28pt; margin-top:20px'>Title</p><p style='margin-bottom:50px'>"
+                      "<span style='font-size:9pt'>Asha Trust</span></p>") + Break},
+      {"a picture sized by its resource", QStringLiteral("<p><img src='logo'></p><p>Asha Trust</p>") + Break},
+      {"a picture sized in the text", QStringLiteral("<p><img src='logo' width='120'></p><p>Name</p>") + Break},
+      {"a table on the cover",
+       QStringLiteral("<p>Title</p><table border='1' cellpadding='6'><tr><td>Donor</td><td>Amount</td></tr>"
+                      "<tr><td>Fund</td><td>1,000</td></tr></table><p>Date</p>") + Break},
+      {"ended by a table that breaks before",
+       QStringLiteral("<p>Title</p><p>Asha Trust</p><table style='page-break-before:always' border='1'>"
+                      "<tr><td>First cell</td></tr><tr><td>Second</td></tr></table>")},
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    const auto Document = document(Each.Html + Body);
+    Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo")),
+                          QImage(300, 150, QImage::Format_RGB32));
+    // Settings a whole copy carries over change the measure the same way.
+    Document->setIndentWidth(50);
+    QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+    Root.setPadding(7);
+    Document->rootFrame()->setFrameFormat(Root);
+    const double Height = cover_height_px(*Document, 600);
+    ASSERT_GT(Height, 0.0);
+    EXPECT_DOUBLE_EQ(Height, whole_copy_cover_height(*Document, 600));
+    EXPECT_DOUBLE_EQ(cover_height_px(*Document, 300), whole_copy_cover_height(*Document, 300));
+    const std::unique_ptr<QTextDocument> Clone = cover_fit::cover_measuring_clone(*Document, 600);
+    ASSERT_NE(Clone, nullptr);
+    EXPECT_FALSE(Clone->toPlainText().contains(QStringLiteral("Body paragraph")));
+    EXPECT_LT(Clone->characterCount(), print_layout::cover_end_position(*Document) + 40);
+    EXPECT_EQ(Clone->documentMargin(), 0.0);
+    EXPECT_EQ(Clone->pageSize(), QSizeF(600, cover_fit::MEASURE_PAGE_HEIGHT_PX));
+  }
+  const auto NoCover = document(QStringLiteral("<p>Just text</p>") + Body);
+  EXPECT_EQ(cover_fit::cover_measuring_clone(*NoCover, 600), nullptr);
 }
 
 TEST(ImageSize, FillsAMissingSideFromTheResourceProportions) {

@@ -19,6 +19,7 @@
 #include "services/import/writing/flow.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
+#include "services/document/anchor_keys.h"
 #include "services/document/print_layout.h"
 #include "utils/text.h"
 #include "widgets/feedback.h"
@@ -189,6 +190,9 @@ void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedI
   {
     OpenProposal::Loading Loading(open_);
     widgets_.editor->setHtml(BuiltHtml);
+    // Every heading of the built document carries an anchor: keyed apart, the format changes
+    // that follow and every copy of the document take time in step with its headings.
+    anchor_keys::key_named_anchors(*widgets_.editor->document());
     if (open_.record()->PreserveSourceFormatting)
       print_layout::clear_heading_size_adjustments(*widgets_.editor->document());
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());

@@ -584,12 +584,8 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
     Plan.push_back(PlanOf(Section, false, IsDraggable));
     for (const SectionStatus& Sub : Section.SubSections) Plan.push_back(PlanOf(Sub, true, false));
   }
-  {
-    const SectionsListWidget::LayoutHold Hold(*list_widget);
-    if (!update_rows(Plan)) rebuild_rows(Plan);
-  }
+  fill_rows(Plan);
   if (!list_widget) return;
-  mark_selected_rows(*list_widget);
   row_state_.clear();
   badges_.clear();
   for (const RowPlan& Row : Plan) {
@@ -603,7 +599,44 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
   refresh_generate_button_text();
 }
 
-bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan) {
+void SectionsPanel::fill_rows(const std::vector<RowPlan>& Plan) {
+  bool IsComplete = true;
+  {
+    const SectionsListWidget::LayoutHold Hold(*list_widget);
+    if (!update_rows(Plan, ROWS_PER_TURN, IsComplete)) {
+      rebuild_rows(Plan);
+      IsComplete = true;
+    }
+  }
+  if (!list_widget) return;
+  mark_selected_rows(*list_widget);
+  if (IsComplete) {
+    pending_rows_.clear();
+    return;
+  }
+  pending_rows_ = Plan;
+  if (is_fill_scheduled_) return;
+  is_fill_scheduled_ = true;
+  QPointer<SectionsPanel> Self(this);
+  QTimer::singleShot(0, this, [Self] {
+    guarded(QStringLiteral("sections rows"), [&] {
+      if (!Self) return;
+      Self->is_fill_scheduled_ = false;
+      Self->fill_pending_rows();
+    });
+  });
+}
+
+void SectionsPanel::fill_pending_rows() {
+  if (!list_widget || pending_rows_.empty()) return;
+  // A copy: the fill may finish and clear the pending rows it reads.
+  const std::vector<RowPlan> Plan = pending_rows_;
+  fill_rows(Plan);
+}
+
+bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows, bool& IsComplete) {
+  IsComplete = true;
+  int Built = 0;
   QSet<QString> Wanted;
   for (const RowPlan& Row : Plan) {
     if (Wanted.contains(Row.Name)) return false;
@@ -645,6 +678,11 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan) {
       }
     }
     if (At < 0) {
+      if (Built == MaxNewRows) {
+        IsComplete = false;
+        return true;
+      }
+      ++Built;
       insert_row(I, Row);
       if (list_widget && Selected.contains(Row.Name)) list_widget->item(I)->setSelected(true);
     } else {

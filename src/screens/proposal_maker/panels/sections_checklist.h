@@ -196,10 +196,15 @@ class SectionsPanel : public QWidget {
   // Shows the rows of Sections in the given order, keeping the selection by name. A row whose
   // section is listed again keeps its widget (moved when the order changed) and is restated only
   // when its look changed; rows are built only for sections new to the list, and all of them
-  // only when a name is listed twice.
+  // only when a name is listed twice. At most ROWS_PER_TURN new rows are built at once; the rest
+  // are built in later turns of the event loop, so that the window answers while a list of
+  // thousands of sections fills.
   void render_sections(const std::vector<SectionStatus>& Sections, const QString& CurrentSectionName = {},
                        const std::optional<QMap<QString, QString>>& GenerationBadges = std::nullopt,
                        const std::optional<QSet<QString>>& DraggableNames = std::nullopt);
+  static constexpr int ROWS_PER_TURN = 60;
+  // True while rows of the last render are still to be built.
+  bool is_filling() const { return !pending_rows_.empty(); }
   // The selected rows that may be generated, top to bottom.
   QStringList selected_generatable_names() const;
   void set_generating(bool IsGenerating);
@@ -281,9 +286,14 @@ class SectionsPanel : public QWidget {
     RowLook Look;
   };
   void build_ui();
-  // Moves, adds and drops rows until the list holds Plan's rows in Plan's order; false, with the
-  // list as it was, when Plan names a row twice.
-  bool update_rows(const std::vector<RowPlan>& Plan);
+  // Moves, adds and drops rows until the list holds Plan's rows in Plan's order, building at most
+  // MaxNewRows rows (IsComplete false when some are left); false, with the list as it was, when
+  // Plan names a row twice.
+  bool update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows, bool& IsComplete);
+  // Brings the list to Plan: rows kept, moved and dropped, new ones built up to ROWS_PER_TURN; the
+  // rest wait in pending_rows_ for the next turn.
+  void fill_rows(const std::vector<RowPlan>& Plan);
+  void fill_pending_rows();
   void rebuild_rows(const std::vector<RowPlan>& Plan);
   // A new row for Plan at Index, in Plan's look.
   void insert_row(int Index, const RowPlan& Plan);
@@ -299,6 +309,9 @@ class SectionsPanel : public QWidget {
   QMap<QString, QString> badges_;
   // The look each row was last given, by name.
   QMap<QString, RowLook> looks_;
+  // The rows of the last render while some are still to be built.
+  std::vector<RowPlan> pending_rows_;
+  bool is_fill_scheduled_ = false;
 };
 
 // The Donor Reqs tab: the linked call's requirement points, met ones struck out in grey.

@@ -183,6 +183,14 @@ Match match_heading(const QString& Normalized) {
 
 namespace qz {
 
+Match HeadingMatches::of(const QString& Normalized) {
+  const auto Found = matches_.constFind(Normalized);
+  if (Found != matches_.constEnd()) return *Found;
+  Match Matched = import_matcher::match_heading(Normalized);
+  matches_.insert(Normalized, Matched);
+  return Matched;
+}
+
 json_text::Json Match::to_json() const {
   json_text::Json Data = json_text::Json::object();
   Data["status"] = Status.toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,5 +59,20 @@ namespace import_matcher {
 // in similarity (MATCHED); a keyword or a weaker similarity (UNCLEAR); else UNMATCHED.
 Match match_heading(const QString& Normalized);
 }  // namespace import_matcher
+
+// The matches of one import's headings, each normalised heading matched once: the plan and the
+// completion of an outline each ask for every heading, and a document of thousands of headings
+// would otherwise be matched over again on the interface thread. The import's worker matches its
+// outline's headings here before handing it over; a heading asked for later is matched then.
+class HeadingMatches {
+ public:
+  // The match of Normalized, matched at the first ask.
+  Match of(const QString& Normalized);
+  // How many distinct headings were matched so far.
+  qsizetype matched_count() const { return matches_.size(); }
+
+ private:
+  QHash<QString, Match> matches_;
+};
 
 }  // namespace qz

@@ -120,9 +120,10 @@ namespace qz::import_plan {
 const QStringList& NARRATIVE_FALLBACK_KEYS();
 
 // The plan of an outline's top-level Sections, one item per node with a heading or a body, in
-// document order.
+// document order. Headings are matched through Known when given.
 ImportPlan build_import_plan(const std::vector<OutlineNode>& Sections, const OrgOutline& Org,
-                             const QString& File = {}, const QString& Kind = QStringLiteral("proposal"));
+                             const QString& File = {}, const QString& Kind = QStringLiteral("proposal"),
+                             HeadingMatches* Known = nullptr);
 // One heading's item.
 PlanItem decide(const OutlineNode& Node, const Match& M, const OrgOutline& Org, bool IsDuplicate = false);
 // The user's reading of a heading as Key: the item decided afresh in place of the old one.

@@ -161,7 +161,7 @@ PlanItem decide(const OutlineNode& Node, const Match& M, const OrgOutline& Org, 
 }
 
 ImportPlan build_import_plan(const std::vector<OutlineNode>& Sections, const OrgOutline& Org, const QString& File,
-                             const QString& Kind) {
+                             const QString& Kind, HeadingMatches* Known) {
   ImportPlan Plan;
   Plan.File = File;
   Plan.Kind = Kind;
@@ -172,7 +172,8 @@ ImportPlan build_import_plan(const std::vector<OutlineNode>& Sections, const Org
   for (const OutlineNode* Node : Kept)
     Matches.push_back(Node->Heading.isEmpty()
                           ? Match{QString::fromLatin1(import_matcher::UNMATCHED), std::nullopt, 0.0, QString(), std::nullopt}
-                          : import_matcher::match_heading(Node->Normalized));
+                          : Known != nullptr ? Known->of(Node->Normalized)
+                                               : import_matcher::match_heading(Node->Normalized));
   const auto firm = [](const Match& M) {
     return M.Status == QLatin1String(import_matcher::MATCHED) && M.Key && !M.Key->isEmpty();
   };

@@ -563,10 +563,10 @@ const QRegularExpression& NUMBER_PREFIX() {
   return Pattern;
 }
 
-QSet<QString> present_keys(const SourceOutline& Outline) {
+QSet<QString> present_keys(const SourceOutline& Outline, HeadingMatches* Matches) {
   QSet<QString> Keys;
   for (const OutlineNode* Node : import_outline::walk(Outline.Sections)) {
-    const Match Found = import_matcher::match_heading(Node->Normalized);
+    const Match Found = Matches != nullptr ? Matches->of(Node->Normalized) : import_matcher::match_heading(Node->Normalized);
     if (Found.Status == QLatin1String(import_matcher::MATCHED) && Found.Key && !Found.Key->isEmpty())
       Keys.insert(*Found.Key);
   }
@@ -585,8 +585,8 @@ OutlineNode added_node(const char* Id, const QString& Heading, const char* Norma
 
 }  // namespace
 
-QStringList complete_outline(SourceOutline& Outline) {
-  const QSet<QString> Present = present_keys(Outline);
+QStringList complete_outline(SourceOutline& Outline, HeadingMatches* Matches) {
+  const QSet<QString> Present = present_keys(Outline, Matches);
   int TopHeadings = 0;
   std::vector<int> Numbers;
   QString Separator = QStringLiteral(".");
@@ -617,8 +617,8 @@ QStringList complete_outline(SourceOutline& Outline) {
   return Added;
 }
 
-QStringList missing_standard_sections(const SourceOutline& Outline) {
-  const QSet<QString> Present = present_keys(Outline);
+QStringList missing_standard_sections(const SourceOutline& Outline, HeadingMatches* Matches) {
+  const QSet<QString> Present = present_keys(Outline, Matches);
   // A heading that reads exactly as a standard section's key stands for it even when the
   // matcher's registry has no row for that section ("Conclusion").
   QSet<QString> Written;

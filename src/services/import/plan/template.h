@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/import/plan/matcher.h"
 #include "services/import/plan/outline.h"
 #include "utils/json_text.h"
 
@@ -145,10 +146,10 @@ QString format_from(const QString& Text, const OutlineNode& Node);
 // attachment, or note the limit and the points to cover.
 void apply_template_plan(ImportPlan& Plan, SourceOutline& Outline, const Requirements& All);
 // Adds a cover letter (first) and annexures (last) when no heading stands for them; the names
-// added, in order.
-QStringList complete_outline(SourceOutline& Outline);
+// added, in order. Headings are matched through Matches when given.
+QStringList complete_outline(SourceOutline& Outline, HeadingMatches* Matches = nullptr);
 // The standard sections no heading stands for, in standard order, without the cover letter
-// and the annexures.
-QStringList missing_standard_sections(const SourceOutline& Outline);
+// and the annexures. Headings are matched through Matches when given.
+QStringList missing_standard_sections(const SourceOutline& Outline, HeadingMatches* Matches = nullptr);
 
 }  // namespace qz::import_template

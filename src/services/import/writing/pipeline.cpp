@@ -46,6 +46,8 @@ ImportAnalysis analyse_import(const QString& FilePath) {
   Analysis.Outline = import_outline::build_source_outline(Analysis.Imported);
   background::throw_if_cancel_requested();
   Analysis.Classification = import_template::classify_import_document(Analysis.Outline, Analysis.Imported.FormFields);
+  background::throw_if_cancel_requested();
+  for (const OutlineNode* Node : import_outline::walk(Analysis.Outline.Sections)) Analysis.Matches.of(Node->Normalized);
   return Analysis;
 }
 
@@ -117,14 +119,14 @@ PreparedImport prepare_import(ImportAnalysis& Analysis, const QString& Kind, con
   Result.Kind = Kind;
   const bool IsTemplate = Kind == QLatin1String(KIND_TEMPLATE);
   if (Kind == QLatin1String(KIND_OUTLINE)) {
-    Result.AddedParts = complete_outline(Outline);
-    Result.MissingSections = missing_standard_sections(Outline);
+    Result.AddedParts = complete_outline(Outline, &Analysis.Matches);
+    Result.MissingSections = missing_standard_sections(Outline, &Analysis.Matches);
   }
   if (IsTemplate) {
     label_block_roles(Outline);
     Result.Requirements = extract_section_requirements(Outline);
   }
-  ImportPlan Plan = import_plan::build_import_plan(Outline.Sections, Org, Outline.File, Kind);
+  ImportPlan Plan = import_plan::build_import_plan(Outline.Sections, Org, Outline.File, Kind, &Analysis.Matches);
   if (IsTemplate) apply_template_plan(Plan, Outline, Result.Requirements);
   check_outline_integrity(Outline, Plan);
 

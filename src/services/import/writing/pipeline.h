@@ -16,7 +16,7 @@
 #include "services/import/readers/proposal_import.h"
 
 // One reading of an import file, in two halves: the analysis (importer, read-quality gate,
-// short-line headings, source outline, kind) on the import worker thread, and the preparation
+// short-line headings, source outline, kind, the headings' matches) on the import worker thread, and the preparation
 // (the kind's own work, the plan, the new document, the form prefill, the drop of the source
 // sentences, the plan's notes and the checks) on the GUI thread. Nothing is kept between calls
 // and nothing is stored; a failed gate aborts with a message for the user.
@@ -31,6 +31,8 @@ struct ImportAnalysis {
   import_template::Classification Classification{};
   bool IsShortLinesPromoted = false;
   QStringList Warnings{};
+  // The outline's headings matched once, on the worker; the preparation reads them from here.
+  HeadingMatches Matches{};
 };
 
 struct PreparedImport {

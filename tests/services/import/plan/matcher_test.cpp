@@ -69,6 +69,17 @@ TEST(HeadingMatcher, KeywordsAndSimilarity) {
   EXPECT_LT(0.9 - 0.8, MATCH_MARGIN);
 }
 
+TEST(HeadingMatcher, TheMatchesOfAnImportMatchEachHeadingOnceAsTheMatcherDoes) {
+  HeadingMatches Matches;
+  const std::vector<const char*> Headings{"budget", "project summary", "", "sumary", "budget", "toc",
+                                          "financial sustainability", "sumary", "any unmatched heading", ""};
+  for (const char* Heading : Headings) EXPECT_EQ(Matches.of(qs(Heading)), match_heading(qs(Heading))) << Heading;
+  EXPECT_EQ(Matches.matched_count(), 7);
+  // Asked again, every heading is read from what was matched.
+  for (const char* Heading : Headings) EXPECT_EQ(Matches.of(qs(Heading)), match_heading(qs(Heading))) << Heading;
+  EXPECT_EQ(Matches.matched_count(), 7);
+}
+
 TEST(HeadingMatcher, StoredFormRoundsHalfEven) {
   const Match Team{qs(UNCLEAR), qs("team"), 0.8575, qs("similar"), qs("team")};
   EXPECT_EQ(json_text::dumps(Team.to_json()),

@@ -225,5 +225,44 @@ TEST(ImportPipelineCorpus, EachKindEndToEnd) {
   EXPECT_TRUE(Failure.contains(u"OCR'd")) << Failure.toStdString();
 }
 
+// The worker matches the outline's headings; the preparation's plan and the outline's completion
+// read them from there, and the plan is the one the matcher alone gives.
+TEST(ImportPipelineCorpus, HeadingsAreMatchedOnTheWorkerAndReadFromThereWhenPrepared) {
+  QTemporaryDir Dir;
+  const QString Path = Dir.filePath(QStringLiteral("outline.docx"));
+  QFile File(Path);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  const auto p = [](const char* T) -> QByteArray { return QByteArray("<w:p><w:r><w:t>") + T + "</w:t></w:r></w:p>"; };
+  File.write(test::make_docx(p("Introduction") + p("Problem Statement") + p("Methodology") + p("Budget") +
+                             p("Methodology") + p("Sumary")));
+  File.close();
+  auto A = analyse_or_fail(Path);
+  ASSERT_TRUE(A);
+  ASSERT_EQ(A->Classification.Kind, QStringLiteral("outline"));
+  QSet<QString> Headings;
+  for (const OutlineNode* Node : import_outline::walk(A->Outline.Sections)) Headings.insert(Node->Normalized);
+  ASSERT_GE(Headings.size(), 5);
+  EXPECT_EQ(A->Matches.matched_count(), Headings.size());
+
+  const OrgOutline Org = profile_org();
+  // The plan through the matches is the plan the matcher alone gives.
+  EXPECT_EQ(import_plan::build_import_plan(A->Outline.Sections, Org, A->Outline.File, A->Classification.Kind,
+                                           &A->Matches)
+                .to_json(),
+            import_plan::build_import_plan(A->Outline.Sections, Org, A->Outline.File, A->Classification.Kind)
+                .to_json());
+  EXPECT_EQ(A->Matches.matched_count(), Headings.size());
+  ImportAnalysis Unmatched = *A;
+  Unmatched.Matches = HeadingMatches{};
+  const PreparedImport P = prepare_import(*A, A->Classification.Kind, Org);
+  // Only the parts the completion added were matched anew: the cover letter and the annexures.
+  EXPECT_EQ(A->Matches.matched_count(), Headings.size() + 2);
+  EXPECT_EQ(P.AddedParts, (QStringList{"Cover Letter", "Annexures"}));
+  const PreparedImport Fresh = prepare_import(Unmatched, A->Classification.Kind, Org);
+  EXPECT_EQ(P.Plan.to_json(), Fresh.Plan.to_json());
+  EXPECT_EQ(P.MissingSections, Fresh.MissingSections);
+  EXPECT_EQ(P.Build.Html, Fresh.Build.Html);
+}
+
 }  // namespace
 }  // namespace qz
