@@ -264,6 +264,7 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // in place and decides each again only once it reaches it, and stops where the untouched end of
 // the document stands on its pages as after the earlier pass (UnchangedTail: the count of
 // characters at the end that no change touched since). The result is the same.
+struct RehearsedTables;
 struct PageRuleMemo {
   struct Place {
     int FromEnd = 0;  // characters from the item's start to the document's end
@@ -278,6 +279,9 @@ struct PageRuleMemo {
   std::vector<std::pair<int, double>> PictureHeights;
   int UnchangedTail = 0;
   bool IsValid = false;
+  // The tables of the document laid out alone where a prediction asked, kept for those that no
+  // change touches.
+  std::shared_ptr<RehearsedTables> Tables;
 };
 int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                   PageRuleMemo* Memo = nullptr);
