@@ -966,10 +966,11 @@ namespace {
 // size, and nothing is predicted from there on.
 class PagePrediction {
  public:
+  // PlacesTables: tables are placed too (see above); otherwise nothing is predicted from a table on.
   PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
-                 RehearsedTables& Kept)
+                 RehearsedTables& Kept, bool PlacesTables)
       : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Tables_(Items.size()), Band_(Band),
-        Kept_(Kept) {
+        Kept_(Kept), PlacesTables_(PlacesTables) {
     // As the picture rule bounds how far a page's bottom moves with the page's number, and a
     // pixel more.
     PictureSlack_ = picture_slack(Document, Band) + 1.0;
@@ -1017,7 +1018,7 @@ class PagePrediction {
       const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
       if (Items_[Item].Frame != nullptr) {
         // Y is where the paragraph in front ends.
-        const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
+        const std::optional<TablePlace> Table = IsBroken || !PlacesTables_ ? std::nullopt : place_table(Item, Y);
         if (!Table) break;
         Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
         if (!Table->NextOffset) break;
@@ -1316,6 +1317,7 @@ class PagePrediction {
   std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
   std::vector<std::optional<TableShape>> Tables_;
   RehearsedTables& Kept_;
+  bool PlacesTables_ = false;
   PageBand Band_;
   double PictureSlack_ = 0;
   double Scale_ = 1.0;
@@ -1714,7 +1716,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   RehearsedTables OwnTables;
   RehearsedTables& Tables = IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables;
   std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
-  PagePrediction Prediction(Document, Items, Band, Tables);
+  // Over the whole document the layouts a table's placing saves cost less than the placing: only
+  // the pass after an edit places tables.
+  PagePrediction Prediction(Document, Items, Band, Tables, IsIncremental);
   // The page of an item's box and of its first line, by printed index, as Places (the items
   // from Items[First] on) have them, or as the layout stands for an item before First.
   const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
