@@ -1,14 +1,17 @@
 // Timing of the page rules after one edit: the editor's recompute_page_breaks (headings kept with
-// their text, pictures kept on their page) after a word typed into a paragraph and after a
-// paragraph added, at 1 %, 50 % and 99 % of proposals of about 100, 150 and 200 printed pages
-// whose headings often end a page. Each edit is undone (untimed) before the next run, so every
-// run starts from the same pages. Prints the median of five runs and how many format changes the
-// page rules wrote.
+// their text, tables with their title and header row, pictures kept on their page) after a word
+// typed into a paragraph and after a paragraph added, at 1 %, 50 % and 99 % of proposals of about
+// 100, 150 and 200 of the editor's pages: one whose headings often end a page, and a plain one as
+// an office writer makes it (tables, lists, pictures and empty lines, no page break of the
+// writer's). Each edit is undone (untimed) before the next run, so every run starts from the same
+// pages. Beside each figure it prints the layout's own relayout of the same edit (the edit made
+// and the document laid out to its end, timed before the page rules run: the floor), the
+// page rules over that floor, and how many format changes the page rules wrote. Medians of five.
 //
 //   build/bench/page_rules
 //
-// Aims: any single edit under 40 ms at 150 pages; the cost grows with the pages that move, not
-// with the pages behind the edit.
+// Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of the plain
+// proposal at most 1.1 times the layout's own relayout of it.
 #include "bench_editor.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -30,8 +33,9 @@ using qz::bench::median;
 using qz::bench::ms_since;
 using qz::bench::RUNS;
 
-// Sections per page of kept_headings_proposal_html, measured.
-constexpr double SECTIONS_PER_PAGE = 38.0 / 157.0;
+// Sections per editor page of each proposal, measured.
+constexpr double KEPT_SECTIONS_PER_PAGE = 38.0 / 157.0;
+constexpr double PLAIN_SECTIONS_PER_PAGE = 0.31;
 
 // The first paragraph of prose at or after Fraction of the blocks.
 QTextBlock paragraph_at(QTextDocument& Document, double Fraction) {
@@ -46,6 +50,12 @@ struct Edit {
   const char* Name;
   // Makes the edit at Block and gives the cursor span to select and remove to undo it.
   std::function<std::pair<int, int>(QTextBlock)> Make;
+};
+
+struct Proposal {
+  const char* Name;
+  std::function<QString(int)> Html;
+  double SectionsPerPage;
 };
 
 }  // namespace
@@ -70,37 +80,51 @@ int main(int argc, char** argv) {
          return std::pair{Start, Cursor.position()};
        }},
   };
-  for (const int Pages : {100, 150, 200}) {
-    qz::ProposalEditor Editor;
-    qz::bench::prepare_editor(Editor, qz::bench::kept_headings_proposal_html(int(Pages * SECTIONS_PER_PAGE)));
-    Editor.recompute_page_breaks();
-    QTextDocument& Document = *Editor.document();
-    std::printf("%d pages (%d blocks):\n", Editor.page_count(), Document.blockCount());
-    for (const Edit& E : Edits) {
-      for (const double Fraction : {0.01, 0.5, 0.99}) {
-        std::vector<double> Times;
-        int Writes = 0;
-        for (int Run = 0; Run < RUNS; ++Run) {
-          const auto [From, To] = E.Make(paragraph_at(Document, Fraction));
-          int Changes = 0;
-          QObject Watch;
-          qz::connect(&Document, &QTextDocument::contentsChange, &Watch, [&Changes](int, int, int) { ++Changes; });
-          const auto Start = std::chrono::steady_clock::now();
-          Editor.recompute_page_breaks();
-          Times.push_back(ms_since(Start));
-          Writes = Changes;
-          QObject::disconnect(&Document, nullptr, &Watch, nullptr);
-          QTextCursor Undo(&Document);
-          Undo.setPosition(From);
-          Undo.setPosition(To, QTextCursor::KeepAnchor);
-          Undo.removeSelectedText();
-          Editor.recompute_page_breaks();
+  const Proposal Proposals[] = {
+      {"kept headings", qz::bench::kept_headings_proposal_html, KEPT_SECTIONS_PER_PAGE},
+      {"plain proposal", qz::bench::plain_proposal_html, PLAIN_SECTIONS_PER_PAGE},
+  };
+  for (const Proposal& P : Proposals) {
+    for (const int Pages : {100, 150, 200}) {
+      qz::ProposalEditor Editor;
+      qz::bench::prepare_editor(Editor, P.Html(int(Pages * P.SectionsPerPage + 0.5)));
+      Editor.recompute_page_breaks();
+      QTextDocument& Document = *Editor.document();
+      std::printf("%s, %d pages (%d blocks):\n", P.Name, Editor.page_count(), Document.blockCount());
+      for (const Edit& E : Edits) {
+        for (const double Fraction : {0.01, 0.5, 0.99}) {
+          std::vector<double> Times;
+          std::vector<double> Floors;
+          int Writes = 0;
+          for (int Run = 0; Run < RUNS; ++Run) {
+            const QTextBlock Block = paragraph_at(Document, Fraction);
+            // The layout's own relayout of the edit, to the document's end: it runs in the edit.
+            const auto Relayout = std::chrono::steady_clock::now();
+            const auto [From, To] = E.Make(Block);
+            Document.pageCount();
+            Floors.push_back(ms_since(Relayout));
+            int Changes = 0;
+            QObject Watch;
+            qz::connect(&Document, &QTextDocument::contentsChange, &Watch, [&Changes](int, int, int) { ++Changes; });
+            const auto Start = std::chrono::steady_clock::now();
+            Editor.recompute_page_breaks();
+            Times.push_back(ms_since(Start));
+            Writes = Changes;
+            QObject::disconnect(&Document, nullptr, &Watch, nullptr);
+            QTextCursor Undo(&Document);
+            Undo.setPosition(From);
+            Undo.setPosition(To, QTextCursor::KeepAnchor);
+            Undo.removeSelectedText();
+            Editor.recompute_page_breaks();
+          }
+          const double Time = median(Times);
+          const double Floor = median(Floors);
+          std::printf("  %-18s at %2.0f %%: page rules %6.1f ms, relayout %6.1f ms, ratio %4.2f, %d format changes\n",
+                      E.Name, Fraction * 100, Time, Floor, Floor > 0 ? Time / Floor : 0.0, Writes);
         }
-        std::printf("  %-18s at %2.0f %%: median %6.1f ms, %d format changes by the page rules\n", E.Name,
-                    Fraction * 100, median(Times), Writes);
       }
     }
   }
-  std::printf("aim: every edit under 40 ms at 150 pages\n");
+  std::printf("aims: every edit under 40 ms at 150 pages; on the plain proposal a ratio of at most 1.10\n");
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -918,12 +920,48 @@ LayoutUnits to_layout_units(double Length) { return std::llround(Length * 64.0);
 // A length the layout works out itself, which it cuts to its unit rather than rounds.
 LayoutUnits cut_to_layout_units(double Length) { return LayoutUnits(Length * 64.0); }
 
-// Where a block stands in a layout: its box's top and its first line's top.
+// Where the part of a table ends that stays on one page (defined with the pass below).
+double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+
+// Where a block stands in a layout: its box's top and its first line's top. For a table: its
+// box's top and where the part of it that stays on one page ends.
 struct BlockPlace {
   LayoutUnits Top = 0;
   LayoutUnits FirstLine = 0;
   bool operator==(const BlockPlace&) const = default;
 };
+
+// Where a table stands: its box's top, and from there where its part that stays on one page
+// ends and where the box of the block after it starts.
+struct TablePlace {
+  LayoutUnits Top = 0;
+  LayoutUnits KeptEnd = 0;
+  std::optional<LayoutUnits> NextOffset;
+  bool operator==(const TablePlace&) const = default;
+};
+
+// A table laid out alone: a document of its own with the page, the margins, the paint device and
+// the settings of the one it stands in, a spacer line of a fixed height, the table, and the block
+// that follows it there. Only the spacer changes from one place to the next, so the layout shapes
+// the table's text once. Trusted: laid out where the table stands, it stood as the table does.
+struct Rehearsal {
+  std::unique_ptr<QTextDocument> Document;
+  // How far below the spacer's end the table's box starts.
+  LayoutUnits Gap = 0;
+  std::optional<bool> Trusted;
+  std::map<LayoutUnits, std::optional<TablePlace>> Places;  // by where its box starts on its page
+};
+
+}  // namespace
+
+// The tables of a document laid out alone, by the count of characters from the table's start to
+// the document's end: kept from one pass to the next for the tables in the end of the document
+// that no change touched since.
+struct RehearsedTables {
+  std::map<int, Rehearsal> ByFromEnd;
+};
+
+namespace {
 
 // Where the paragraphs of the root frame would stand with page breaks set before some of them,
 // worked out from the layout at hand instead of laid out again. A paragraph's lines break at the
@@ -931,14 +969,20 @@ struct BlockPlace {
 // stands; the pages are then filled as the layout fills them: a block's top margin, the larger of
 // its own and the bottom margin of the block in front (on a page opened by a break too), then
 // line by line, a line that does not fit above the page's bottom margin moving to the top of the
-// next page (unless it is taller than a page's text). Only plain paragraphs are placed, a picture
-// among their lines counted as one as long as the picture rule leaves its size alone: a table, a
-// picture the pass sized, a break of the writer's or a line height of a fixed size, and nothing
-// is predicted.
+// next page (unless it is taller than a page's text). Plain paragraphs are placed, a picture
+// among their lines counted as one as long as the picture rule leaves its size alone, and a table
+// after a paragraph: its rows stand as the layout has them, so it is placed whole where it then
+// stands on a page as it stands now (its rows cross the pages at the same places), or where it
+// fits on one page when it fits on one now, and what follows it keeps its distance from it. A
+// table elsewhere, a picture the pass sized, a break of the writer's or a line height of a fixed
+// size, and nothing is predicted from there on.
 class PagePrediction {
  public:
-  PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band)
-      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Band_(Band) {
+  // PlacesTables: tables are placed too (see above); otherwise nothing is predicted from a table on.
+  PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
+                 RehearsedTables& Kept, bool PlacesTables)
+      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Tables_(Items.size()), Band_(Band),
+        Kept_(Kept), PlacesTables_(PlacesTables) {
     // As the picture rule bounds how far a page's bottom moves with the page's number, and a
     // pixel more.
     PictureSlack_ = picture_slack(Document, Band) + 1.0;
@@ -950,8 +994,12 @@ class PagePrediction {
     BottomMargin_ = to_layout_units(std::round(Band.Bottom));
   }
 
-  // Where the layout has the block Items[Item] now.
+  // Where the layout has the block or table Items[Item] now.
   BlockPlace laid_out(std::size_t Item) const {
+    if (const auto* Table = qobject_cast<const QTextTable*>(Items_[Item].Frame)) {
+      const LayoutUnits Top = to_layout_units(Layout_.frameBoundingRect(Items_[Item].Frame).top());
+      return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, Band_.Height, text_height()))};
+    }
     const QTextBlock& Block = Items_[Item].Block;
     const LayoutUnits Top = to_layout_units(Layout_.blockBoundingRect(Block).top());
     const QTextLayout* Lines = Block.layout();
@@ -973,19 +1021,38 @@ class PagePrediction {
     LayoutUnits Y = LastLine + Before->Lines.back().second;
     LayoutUnits Page = page_at(LastLine);
     double BottomMargin = Before->BottomMargin;
+    // Where the box of the block after a table starts, which keeps its distance from the table.
+    std::optional<LayoutUnits> AfterTable;
     std::vector<BlockPlace> Places;
     Places.reserve(Last - First + 1);
     auto NextBreak = Breaks.begin();
     for (std::size_t Item = First; Item <= Last; ++Item) {
+      const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
+      if (Items_[Item].Frame != nullptr) {
+        // Y is where the paragraph in front ends.
+        const std::optional<TablePlace> Table = IsBroken || !PlacesTables_ ? std::nullopt : place_table(Item, Y);
+        if (!Table) break;
+        Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
+        if (!Table->NextOffset) break;
+        AfterTable = Table->Top + *Table->NextOffset;
+        continue;
+      }
       const Shape* Here = shape(Item);
       if (Here == nullptr) break;
-      if (NextBreak != Breaks.end() && *NextBreak == Item) {
+      if (IsBroken) {
         ++NextBreak;
         ++Page;
         Y = Page * PageHeight_ + TopMargin_;
+      } else if (AfterTable) {
+        Y = *AfterTable;
+        Page = page_at(Y);
       }
-      const double Margin = std::max(Here->TopMargin, BottomMargin);
-      if (Margin > 0) Y += cut_to_layout_units(Margin * Scale_);
+      // A page opened by a break has the margin on top too.
+      if (IsBroken || !AfterTable) {
+        const double Margin = std::max(Here->TopMargin, BottomMargin);
+        if (Margin > 0) Y += cut_to_layout_units(Margin * Scale_);
+      }
+      AfterTable.reset();
       BlockPlace Place{Y, Y};
       bool IsFirst = true;
       for (const auto& [Fits, Advances] : Here->Lines) {
@@ -1021,6 +1088,171 @@ class PagePrediction {
   int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
 
  private:
+  // A table after a paragraph as the layout has it now: its box, where its part that stays on one
+  // page ends, and how far from its top its box starts after the paragraph in front ends and the
+  // box of the block after it starts (when that block's box starts on the page the table ends on).
+  struct TableShape {
+    LayoutUnits Top = 0;
+    LayoutUnits Height = 0;
+    LayoutUnits KeptEnd = 0;
+    LayoutUnits GapBefore = 0;
+    std::optional<LayoutUnits> NextOffset;
+    bool IsCrossing = false;
+  };
+
+  double text_height() const { return Band_.Height - Band_.Top - Band_.Bottom; }
+
+  // Where the table Items[Item] stands when the paragraph in front ends at Y. Moved by whole pages,
+  // or within a page it fits on whole as it does now, it stands as now; otherwise its rows cross
+  // the pages elsewhere, and it is laid out alone where it would stand (see rehearse). Nothing
+  // when that cannot be told.
+  std::optional<TablePlace> place_table(std::size_t Item, LayoutUnits Y) {
+    const TableShape* Table = table_shape(Item);
+    if (Table == nullptr) return std::nullopt;
+    const LayoutUnits Top = Y + Table->GapBefore;
+    const LayoutUnits Moved = Top - Table->Top;
+    const LayoutUnits Page = page_at(Top);
+    if (Moved % PageHeight_ == 0) return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
+    // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
+    if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
+        Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
+      return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
+    const std::optional<TablePlace> Alone = rehearsed(Item, Top - Page * PageHeight_);
+    if (!Alone) return std::nullopt;
+    return TablePlace{Top, Alone->KeptEnd, Alone->NextOffset};
+  }
+
+  // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
+  // document of its own with the page, the margins, the paint device and the settings of this
+  // one, under a spacer line, and the block that follows it here after it. The first answer for
+  // a table, for where it stands now, must agree with this layout, or none is given for it.
+  std::optional<TablePlace> rehearsed(std::size_t Item, LayoutUnits OnPage) {
+    Rehearsal* Alone = rehearsal(Item);
+    if (Alone == nullptr) return std::nullopt;
+    if (const auto Known = Alone->Places.find(OnPage); Known != Alone->Places.end()) return Known->second;
+    if (!Alone->Trusted) {
+      const TableShape* Table = table_shape(Item);
+      const std::optional<TablePlace> Now =
+          Table != nullptr ? rehearse(*Alone, Table->Top - page_at(Table->Top) * PageHeight_) : std::nullopt;
+      Alone->Trusted = Table != nullptr && Now && Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+    }
+    std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
+    Alone->Places[OnPage] = Answer;
+    return Answer;
+  }
+
+  // The table Items[Item] laid out alone, made once: kept with the earlier pass's while no change
+  // touched it since.
+  Rehearsal* rehearsal(std::size_t Item) {
+    auto* Table = qobject_cast<QTextTable*>(Items_[Item].Frame);
+    if (Table == nullptr) return nullptr;
+    const int FromEnd = Table->document()->characterCount() - Table->firstPosition();
+    auto Found = Kept_.ByFromEnd.find(FromEnd);
+    if (Found != Kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
+    Rehearsal& Made = Kept_.ByFromEnd[FromEnd];
+    // The spacer's fixed height is whole layout units only at the layout's own resolution.
+    if (Table == nullptr || Scale_ != 1.0 || Item + 1 >= Items_.size() || !Items_[Item + 1].Block.isValid()) return nullptr;
+    const QTextDocument& Source = *Table->document();
+    auto Scratch = std::make_unique<QTextDocument>();
+    Scratch->setDefaultFont(Source.defaultFont());
+    Scratch->setDefaultTextOption(Source.defaultTextOption());
+    Scratch->setIndentWidth(Source.indentWidth());
+    Scratch->setUseDesignMetrics(Source.useDesignMetrics());
+    Scratch->setDocumentMargin(Source.documentMargin());
+    Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+    Scratch->documentLayout()->setPaintDevice(Layout_.paintDevice());
+    Scratch->setPageSize(Source.pageSize());
+    QTextCursor Copy(const_cast<QTextDocument*>(&Source));
+    Copy.setPosition(Table->firstPosition() - 1);
+    Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
+    QTextCursor At(Scratch.get());
+    QTextBlockFormat Line;
+    Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
+    At.setBlockFormat(Line);
+    At.insertBlock();
+    At.insertFragment(QTextDocumentFragment(Copy));
+    At.movePosition(QTextCursor::End);
+    // Without a break: one before it is placed as a break, not read from here.
+    QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
+    After.clearProperty(QTextFormat::PageBreakPolicy);
+    After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    At.setBlockFormat(After);
+    At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+    const QTextTable* Laid = scratch_table(*Scratch);
+    if (Laid == nullptr) return nullptr;
+    const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
+    const QTextBlock Spacer = Scratch->begin();
+    const LayoutUnits SpacerEnd = to_layout_units(Layout.blockBoundingRect(Spacer).top()) + 1;
+    Made.Gap = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top()) - SpacerEnd;
+    Made.Document = std::move(Scratch);
+    return &Made;
+  }
+
+  static QTextTable* scratch_table(QTextDocument& Scratch) {
+    Scratch.pageCount();
+    for (QTextFrame::iterator It = Scratch.rootFrame()->begin(); !It.atEnd(); ++It)
+      if (auto* Laid = qobject_cast<QTextTable*>(It.currentFrame())) return Laid;
+    return nullptr;
+  }
+
+  // Where the table of Alone stands laid out with its box's top OnPage below a page's top.
+  std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
+    if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
+    QTextDocument& Scratch = *Alone.Document;
+    const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
+    const LayoutUnits SpacerTop = to_layout_units(Layout.blockBoundingRect(Scratch.begin()).top());
+    const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
+    if (Height <= 0) return std::nullopt;
+    QTextCursor At(Scratch.begin());
+    QTextBlockFormat Line = Scratch.begin().blockFormat();
+    Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
+    At.setBlockFormat(Line);
+    const QTextTable* Laid = scratch_table(Scratch);
+    if (Laid == nullptr) return std::nullopt;
+    const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
+    const LayoutUnits Top = to_layout_units(Box.top());
+    if (Top != OnPage) return std::nullopt;
+    TablePlace Result;
+    Result.Top = Top;
+    Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, Band_.Height, text_height())) - Top;
+    const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top());
+    if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
+      Result.NextOffset = Next - Top;
+    return Result;
+  }
+
+  // Measured on the layout at hand each time: a table that moved since stands otherwise on its
+  // page, and only where it stands now tells where its rows cross the pages.
+  const TableShape* table_shape(std::size_t Item) {
+    Tables_[Item] = table_shape_of(Item);
+    return Tables_[Item] ? &*Tables_[Item] : nullptr;
+  }
+
+  std::optional<TableShape> table_shape_of(std::size_t Item) {
+    const auto* Table = qobject_cast<const QTextTable*>(Items_[Item].Frame);
+    if (Table == nullptr || Item == 0 || Items_[Item - 1].Frame != nullptr) return std::nullopt;
+    const Shape* Before = shape(Item - 1);
+    if (Before == nullptr || Before->Lines.empty()) return std::nullopt;
+    const QTextLayout* BeforeLines = Items_[Item - 1].Block.layout();
+    const LayoutUnits LastLine =
+        laid_out(Item - 1).Top + to_layout_units(BeforeLines->lineAt(BeforeLines->lineCount() - 1).y());
+    const QRectF Box = Layout_.frameBoundingRect(Items_[Item].Frame);
+    TableShape Result;
+    Result.Top = to_layout_units(Box.top());
+    Result.Height = to_layout_units(Box.height());
+    // Only a distance measured on one page holds wherever the two stand.
+    Result.GapBefore = Result.Top - (LastLine + Before->Lines.back().second);
+    if (Result.GapBefore < 0 || page_at(LastLine) != page_at(Result.Top)) return std::nullopt;
+    Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
+    Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
+    if (Item + 1 < Items_.size() && Items_[Item + 1].Frame == nullptr && Items_[Item + 1].Block.isValid()) {
+      const LayoutUnits Next = to_layout_units(Layout_.blockBoundingRect(Items_[Item + 1].Block).top());
+      if (Result.IsCrossing || page_at(Next) == page_at(Result.Top))
+        Result.NextOffset = Next - Result.Top;
+    }
+    return Result;
+  }
+
   struct Shape {
     double TopMargin = 0;
     double BottomMargin = 0;
@@ -1047,7 +1279,7 @@ class PagePrediction {
     if (!Shapes_[Item].first) {
       Shapes_[Item].first = true;
       bool HasPictures = false;
-      Known = shape_of(Items_[Item], HasPictures);
+      Known = shape_of(Items_[Item], Item > 0 && Items_[Item - 1].Frame != nullptr, HasPictures);
       // A picture's line changes height with the size the pass gives the picture: looked at anew.
       Shapes_[Item].first = !HasPictures;
     }
@@ -1064,9 +1296,8 @@ class PagePrediction {
     return false;
   }
 
-  std::optional<Shape> shape_of(const RootItem& Item, bool& HasPictures) const {
-    // An empty paragraph's line keeps its height whatever its line height says.
-    if (Item.Frame != nullptr || !Item.Block.isValid() || Item.Block.length() <= 1) return std::nullopt;
+  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures) const {
+    if (Item.Frame != nullptr || !Item.Block.isValid()) return std::nullopt;
     const QTextBlockFormat Format = Item.Block.blockFormat();
     // The pass's own breaks are the ones predicted; a break of the writer's is not.
     if ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) != 0)
@@ -1086,7 +1317,9 @@ class PagePrediction {
       // A line that holds a picture does not shrink by a leading below nothing, as measured.
       const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
       const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
-      Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Format.lineHeight(Raw, Scale_)));
+      // The empty line the layout keeps after a table keeps its height whatever its line height says.
+      const double Advances = IsAfterTable && Item.Block.length() <= 1 ? Line.height() : Format.lineHeight(Raw, Scale_);
+      Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));
     }
     return Result;
   }
@@ -1094,6 +1327,9 @@ class PagePrediction {
   const QAbstractTextDocumentLayout& Layout_;
   const std::vector<RootItem>& Items_;
   std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
+  std::vector<std::optional<TableShape>> Tables_;
+  RehearsedTables& Kept_;
+  bool PlacesTables_ = false;
   PageBand Band_;
   double PictureSlack_ = 0;
   double Scale_ = 1.0;
@@ -1449,7 +1685,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // Page and TextPage give, by printed index, the page an item's box starts on and the page its
   // text starts to print on: as the layout stands, or as a prediction places the items.
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
-  // Only the layout at hand places a table, so this is never asked of a prediction.
+  // That step reads where the item in front of the table ends in the layout at hand, so it is
+  // never asked of a prediction that places that item.
   const auto break_start_in = [&](std::size_t Index, const auto& Page,
                                   const auto& TextPage) -> std::optional<std::size_t> {
     const bool IsHeading = keeps_with_next(printed(Index));
@@ -1487,7 +1724,13 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   const auto is_together = [&](std::size_t Start, std::size_t Index) {
     return page_of(printed(Start)) == text_page_of(printed(Index + 1));
   };
-  PagePrediction Prediction(Document, Items, Band);
+  // The tables laid out alone that the earlier pass left, for the untouched end only.
+  RehearsedTables OwnTables;
+  RehearsedTables& Tables = IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables;
+  std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
+  // Over the whole document the layouts a table's placing saves cost less than the placing: only
+  // the pass after an edit places tables.
+  PagePrediction Prediction(Document, Items, Band, Tables, IsIncremental);
   // The page of an item's box and of its first line, by printed index, as Places (the items
   // from Items[First] on) have them, or as the layout stands for an item before First.
   const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
@@ -1537,7 +1780,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       std::optional<std::size_t> Next;
       bool Stopped = false;
       while (!Next && ++Index < End) {
-        if (Stops(Index, *Places)) {
+        // A table after an item that is no heading: its step reads the layout at hand.
+        if (Stops(Index, *Places) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
           Stopped = true;
           break;
         }
@@ -1931,7 +2175,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         const std::size_t First = Printed[Start];
         const std::size_t Last = Printed[Step + 1];
         const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
-        if (!Without) return std::nullopt;
+        if (!Without || (Step >= Start && !keeps_with_next(printed(Step)))) return std::nullopt;
         const auto [Page, TextPage] = predicted_pages(*Without, First);
         if (break_start_in(Step, Page, TextPage)) break;
         if (!steps_keep(Step + 1)) return std::nullopt;
@@ -1990,11 +2234,68 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       }
       return Result;
     };
+    // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
+    // reads (and nothing else the walk would take away there): the breaks the walk would set from
+    // there on once those are taken away, the step's own first, worked out from the layout at
+    // hand as predict_ahead works them out. Nothing when the step would set none there or the
+    // prediction cannot tell.
+    const auto predict_without_earlier = [&](std::size_t Index) {
+      std::vector<SetAhead> Result;
+      const std::size_t Next = Printed[Index + 1];
+      const std::size_t InFront = earlier_marks_end(Items[Next]);
+      if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
+      for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark)
+        if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) return Result;
+      const std::size_t First = Printed[*printed_at(Earlier[NextEarlier].Position)];
+      std::size_t Bound = Items.size() - 1;
+      for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
+        if (is_break_before(Earlier[Mark])) continue;
+        const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
+                                             [](int P, const RootItem& Item) { return P < item_start(Item); });
+        Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
+        break;
+      }
+      if (First == 0 || Bound <= First || Next > Bound) return Result;
+      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {});
+      if (!Without) return Result;
+      std::size_t End = Index;
+      while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->size()) ++End;
+      if (End <= Index) return Result;
+      const auto [Page, TextPage] = predicted_pages(*Without, First);
+      // The walk stops at a leap.
+      const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places) {
+        return Printed[Step] >= First &&
+               pages_moved_at(printed(Step), double(Places[Printed[Step] - First].Top) / 64.0).has_value();
+      };
+      std::optional<std::size_t> Start;
+      std::size_t Step = Index;
+      for (; Step < End; ++Step) {
+        if (Step > Index && stops(Step, *Without)) return Result;
+        if (!steps_keep(Step)) continue;
+        // A table after an item that is no heading: its step reads the layout at hand.
+        if (!keeps_with_next(printed(Step)) && Printed[Step] >= First) return Result;
+        Start = break_start_in(Step, Page, TextPage);
+        if (Start) break;
+      }
+      if (!Start || printed(*Start).Frame != nullptr || Printed[*Start] < First) return Result;
+      Result.push_back({*Start, Step, std::nullopt});
+      for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops))
+        Result.push_back({BreakStart, BreakStep, std::nullopt});
+      for (SetAhead& A : Result) {
+        const int Holder = break_holder_position(printed(A.Start));
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
+          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
+      }
+      return Result;
+    };
+    // The step runs again on the layout its own change left: it reads only what it checks.
+    bool IsRerun = false;
     for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
       if (!Ahead.empty()) {
-        if (Index > Restart.Step && pages_moved(printed(Index))) {
+        if (!IsRerun && Index > Restart.Step && pages_moved(printed(Index))) {
           in_one_change(take_away_ahead);
         } else if (Index + 1 >= Ahead.front().Start) {
+          IsRerun = false;
           const SetAhead Check = Ahead.front();
           if (bears_out(Index, Check.Start, Check.Step)) {
             Ahead.erase(Ahead.begin());
@@ -2013,7 +2314,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
           in_one_change(take_away_ahead);
         }
       }
-      if (Index > Restart.Step) {
+      if (Index > Restart.Step && !IsRerun) {
         if (const std::optional<int> Moved = pages_moved(printed(Index))) {
           if (*Moved == 0) break;
           // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
@@ -2032,7 +2333,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       }
       // What follows an item settles first: a heading then goes with a picture that stays.
       const std::size_t Next = Printed[Index + 1];
-      if (const std::optional<int> Picture = lone_picture(Items[Next])) {
+      if (const std::optional<int> Picture = IsRerun ? std::nullopt : lone_picture(Items[Next])) {
         double Height = 0;
         bool IsKept = false;
         if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
@@ -2050,7 +2351,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         }
       }
       if (!steps_keep(Index)) continue;
-      if (Predicts && Ahead.empty() && earlier_marks_end(Items[Next]) == NextEarlier + 1) {
+      if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1) {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
           const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);
           ++NextEarlier;
@@ -2063,6 +2364,35 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
           continue;
         }
       }
+      if (Predicts && Ahead.empty() && !IsRerun) {
+        // The earlier breaks in front of what the step reads are taken away in the change that
+        // sets the breaks that follow, worked out without them: the step itself and each break
+        // is checked as the walk reaches it.
+        std::vector<SetAhead> Found = predict_without_earlier(Index);
+        if (!Found.empty()) {
+          const int Limit = item_start(printed(Found.back().Step + 1));
+          in_one_change([&](const FormatChangeRunner& Here) {
+            for (const SetAhead& A : Found) {
+              if (A.Mark) {
+                MarksAhead[*A.Mark] = MarkAhead::Kept;
+              } else {
+                set_computed_break(printed(A.Start), true, Here);
+              }
+            }
+            for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
+              if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
+              set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+              MarksAhead[Mark] = MarkAhead::Gone;
+            }
+          });
+          Ahead = std::move(Found);
+          // The same step again, with the layout that results.
+          IsRerun = true;
+          --Index;
+          continue;
+        }
+      }
+      IsRerun = false;
       take_earlier_marks_up_to(Items[Next]);
       const std::optional<std::size_t> Start = heading_break_start(Index);
       if (!Start) continue;
@@ -2120,6 +2450,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     Heights.erase(std::unique(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first == B.first; }),
                   Heights.end());
     Memo->PictureHeights = std::move(Heights);
+    if (!Memo->Tables) Memo->Tables = std::make_shared<RehearsedTables>();
+    if (&Tables != Memo->Tables.get()) std::swap(Memo->Tables->ByFromEnd, Tables.ByFromEnd);
     Memo->UnchangedTail = std::numeric_limits<int>::max();
     Memo->IsValid = true;
   }

@@ -265,6 +265,7 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // in place and decides each again only once it reaches it, and stops where the untouched end of
 // the document stands on its pages as after the earlier pass (UnchangedTail: the count of
 // characters at the end that no change touched since). The result is the same.
+struct RehearsedTables;
 struct PageRuleMemo {
   struct Place {
     int FromEnd = 0;  // characters from the item's start to the document's end
@@ -279,17 +280,22 @@ struct PageRuleMemo {
   std::vector<std::pair<int, double>> PictureHeights;
   int UnchangedTail = 0;
   bool IsValid = false;
+  // The tables of the document laid out alone where a prediction asked, kept for those that no
+  // change touches.
+  std::shared_ptr<RehearsedTables> Tables;
 };
 int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                   PageRuleMemo* Memo = nullptr);
 // Inside a stretch the pass decides its heading breaks from one layout: line heights do not
 // depend on the page, so from the layout at hand it works out where the paragraphs behind a break
 // would stand, sets the breaks that follow in the same change, and checks each against the layout
-// that results, going on from the first one the layout does not bear out. Tables, pictures, empty
-// lines and breaks of the writer's are not worked out ahead.
+// that results, going on from the first one the layout does not bear out. Pictures the pass sizes
+// and breaks of the writer's are not worked out ahead, and over the whole document no table.
 // After an edit (FromPosition and Memo as for lay_out_pages) the pass works the breaks behind it
-// out the same way: a break that stays is checked against the layout without being set again, and
-// the breaks that move are set in one change with the first of them.
+// out the same way, across tables too (a table is placed where it then stands, laid out alone
+// when its rows would cross the pages elsewhere): a break that stays is checked against the layout
+// without being set again, and the breaks that move are set in one change with the first of them,
+// the earlier breaks in their way taken away in the same change.
 // The same pass deciding one heading break a layout, reading the new layout before the next: it
 // leaves exactly what lay_out_pages leaves, with more layouts.
 int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,

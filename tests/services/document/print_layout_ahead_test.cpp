@@ -184,6 +184,18 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   const auto picture = [](int Section) {
     return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
   };
+  // A bold title over a table with a bold header row, long enough to cross a page.
+  const auto long_table = [](int Section) -> QString {
+    if (Section % 2 == 0) return QString();
+    QString Html = QStringLiteral("<p><b>Table %1: Costs</b></p><table border='1' cellpadding='2'><tr><th>Activity</th><th>Cost</th></tr>")
+                       .arg(Section);
+    for (int Row = 0; Row < 12 + (Section * 5) % 9; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1%2</td><td>%3</td></tr>")
+                  .arg(Row)
+                  .arg(Row % 3 == 0 ? QStringLiteral(" with a name long enough to wrap in its cell") : QString())
+                  .arg(Row * 250);
+    return Html + QStringLiteral("</table>");
+  };
   const Edit paragraph_added = [](QTextCursor& Cursor) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
     Cursor.insertBlock();
@@ -204,6 +216,7 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   const QString Long = sections(30, 23);
   const QString Parts = sections(40, 9, writers_break);
   const QString Pictures = sections(40, 9, picture);
+  const QString Tables = sections(40, 9, long_table);
   const Case Cases[] = {
       {"a paragraph added at the top of kept headings", Kept, 0.02, paragraph_added},
       {"a paragraph added in the middle of kept headings", Kept, 0.5, paragraph_added},
@@ -216,6 +229,9 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
       {"a paragraph added at the top of pictures", Pictures, 0.02, paragraph_added},
       {"a paragraph added in the middle of pictures", Pictures, 0.5, paragraph_added},
       {"lines typed at the top of pictures", Pictures, 0.02, lines_typed},
+      {"a paragraph added at the top of tables crossing pages", Tables, 0.02, paragraph_added},
+      {"lines typed at the top of tables crossing pages", Tables, 0.02, lines_typed},
+      {"a paragraph removed in the middle of tables crossing pages", Tables, 0.5, paragraph_removed},
   };
   for (const Case& C : Cases) {
     const Counted Walk = run_after_edit(C.Html, C.Fraction, C.Make, false);

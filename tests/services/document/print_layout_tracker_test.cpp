@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QImage>
 #include <QTextBlock>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -443,6 +445,123 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
     }
   }
   EXPECT_GE(Moved, 3) << "most edits move a break";
+}
+
+// A proposal as an office writer makes one, on small pages: sections that follow each other
+// with no break of the writer's, a run of bullets every third section, an empty line here and
+// there, and every fourth section a bold title over a table with a bold header row, of eight to
+// twenty-nine rows, some of two lines, so that some tables fit on their page and others cross
+// one or two.
+void write_plain_proposal(QTextDocument& Document) {
+  QTextCursor Cursor = start_document(Document);
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  for (int Section = 0; Section < 40; ++Section) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    write_paragraph(Cursor, 2 + (Section * 7) % 9);
+    if (Section % 3 == 0) {
+      Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      QTextListFormat Bullets;
+      Bullets.setStyle(QTextListFormat::ListDisc);
+      Cursor.createList(Bullets);
+      for (int Item = 0; Item < 3 + Section % 3; ++Item) {
+        if (Item > 0) Cursor.insertBlock();
+        Cursor.insertText(QStringLiteral("A point of the list %1").arg(Item));
+      }
+      Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      Cursor.insertText(QStringLiteral("After the list, words of the section fill this line."));
+    }
+    if (Section % 5 == 2) Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    write_paragraph(Cursor, 1 + (Section * 5) % 6);
+    if (Section % 4 == 3) {
+      Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      Cursor.insertText(QStringLiteral("Table %1: Costs").arg(Section), Bold);
+      const int Rows = 8 + (Section * 13) % 22;
+      QTextTableFormat Format;
+      Format.setCellPadding(2);
+      QTextTable* Table = Cursor.insertTable(Rows, 2, Format);
+      Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Activity"), Bold);
+      Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Cost"), Bold);
+      for (int Row = 1; Row < Rows; ++Row) {
+        Table->cellAt(Row, 0).firstCursorPosition().insertText(
+            Row % 3 == 0 ? QStringLiteral("Activity %1 with a longer name that wraps").arg(Row)
+                         : QStringLiteral("Activity %1").arg(Row),
+            QTextCharFormat());
+        Table->cellAt(Row, 1).firstCursorPosition().insertText(QString::number(Row * 250), QTextCharFormat());
+      }
+      Cursor.movePosition(QTextCursor::End);
+    }
+  }
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+}
+
+// How many tables of Document cross a page.
+int tables_crossing_pages(QTextDocument& Document) {
+  int Crossing = 0;
+  const double PageHeight = Document.pageSize().height();
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (qobject_cast<QTextTable*>(It.currentFrame()) == nullptr) continue;
+    const QRectF Box = Document.documentLayout()->frameBoundingRect(It.currentFrame());
+    if (page_index_at(Box.top(), PageHeight) != page_index_at(Box.bottom() - 1, PageHeight)) ++Crossing;
+  }
+  return Crossing;
+}
+
+TEST(PageRuleTracker, EditsOfAPlainProposalLeaveTheBreaksAWholePassWouldLeave) {
+  struct Case {
+    const char* Name;
+    int Section;  // the edit is made in this section's first paragraph
+    std::function<void(QTextCursor&)> Edit;
+    // Whether the edit leaves every block's text and format as they were: the pass writes nothing.
+    bool ChangesNothing;
+  };
+  const auto lines = [](QTextCursor& Cursor) {
+    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  };
+  const auto paragraph = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("A paragraph added, of words enough for two lines of the small page here."));
+  };
+  const auto removal = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const auto empty_line = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+  };
+  const auto same_format = [](QTextCursor& Cursor) {
+    Cursor.setBlockFormat(Cursor.blockFormat());
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.setCharFormat(Cursor.charFormat());
+  };
+  const Case Cases[] = {
+      {"lines typed near the top", 1, lines, false},
+      {"a paragraph added near the top", 0, paragraph, false},
+      {"a paragraph added before a table", 11, paragraph, false},
+      {"lines typed in the middle", 18, lines, false},
+      {"a paragraph removed before a list", 21, removal, false},
+      {"an empty line added", 6, empty_line, false},
+      {"lines typed near the end", 37, lines, false},
+      {"a block given the format it has", 9, same_format, true},
+  };
+  for (const Case& C : Cases) {
+    QTextDocument Document;
+    write_plain_proposal(Document);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    ASSERT_GE(marks_in(Document), 4) << "headings and table titles end pages";
+    ASSERT_GE(tables_crossing_pages(Document), 2) << "tables cross pages";
+    QTextCursor Cursor(heading(Document, C.Section).next());
+    C.Edit(Cursor);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    const int Changes = changes_of_pass(Tracker, Document);
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
+    if (C.ChangesNothing) {
+      EXPECT_EQ(Changes, 0) << C.Name;
+    }
+  }
 }
 
 }  // namespace
