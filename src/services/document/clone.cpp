@@ -83,4 +83,15 @@ QTextDocument* clone_for_worker(const QTextDocument& Source) {
   return Copy;
 }
 
+void lay_out_as_text_area(QTextDocument& Copy, const QSizeF& PageSize) {
+  Copy.setDocumentMargin(0);
+  QTextFrameFormat Root = Copy.rootFrame()->frameFormat();
+  Root.setLeftMargin(0);
+  Root.setRightMargin(0);
+  Root.setTopMargin(0);
+  Root.setBottomMargin(0);
+  Copy.rootFrame()->setFrameFormat(Root);
+  Copy.setPageSize(PageSize);
+}
+
 }  // namespace qz::document_clone

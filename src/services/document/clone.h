@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSizeF>
 #include <QTextDocument>
 
 namespace qz::document_clone {
@@ -17,5 +18,9 @@ QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent = nul
 // images in it, and Source's other resources are not copied. Pictures Source would read from
 // their files are read by the copy when it needs them, on its own thread.
 QTextDocument* clone_for_worker(const QTextDocument& Source);
+
+// Lays a copy out like the printed text area: no document margin, no root frame margins, pages
+// of PageSize.
+void lay_out_as_text_area(QTextDocument& Copy, const QSizeF& PageSize);
 
 }  // namespace qz::document_clone

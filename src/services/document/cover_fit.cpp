@@ -1,5 +1,6 @@
 #include "services/document/cover_fit.h"
 
+#include "services/document/clone.h"
 #include "services/document/contents_fit.h"
 #include "services/document/edit_block.h"
 #include "services/document/print_layout.h"
@@ -259,14 +260,7 @@ std::unique_ptr<QTextDocument> cover_measuring_clone(const QTextDocument& Docume
     }
   }
   // Laid out like the printed text area.
-  Clone->setDocumentMargin(0);
-  QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
-  Root.setLeftMargin(0);
-  Root.setRightMargin(0);
-  Root.setTopMargin(0);
-  Root.setBottomMargin(0);
-  Clone->rootFrame()->setFrameFormat(Root);
-  Clone->setPageSize(QSizeF(ContentWidthPx, MEASURE_PAGE_HEIGHT_PX));
+  document_clone::lay_out_as_text_area(*Clone, QSizeF(ContentWidthPx, MEASURE_PAGE_HEIGHT_PX));
   Clone->clearUndoRedoStacks();
   return Clone;
 }

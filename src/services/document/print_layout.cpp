@@ -2153,6 +2153,23 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         MarksAhead[Mark] = MarkAhead::InPlace;
       }
     };
+    // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
+    // read, in the change Here belongs to.
+    const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
+      const int Limit = item_start(printed(Set.back().Step + 1));
+      for (const SetAhead& A : Set) {
+        if (A.Mark) {
+          MarksAhead[*A.Mark] = MarkAhead::Kept;
+        } else {
+          set_computed_break(printed(A.Start), true, Here);
+        }
+      }
+      for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
+        if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
+        set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+        MarksAhead[Mark] = MarkAhead::Gone;
+      }
+    };
     const auto in_one_change = [&](const std::function<void(const FormatChangeRunner&)>& Make) {
       Runner([&](QTextCursor& Cursor) {
         Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
@@ -2370,21 +2387,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         // is checked as the walk reaches it.
         std::vector<SetAhead> Found = predict_without_earlier(Index);
         if (!Found.empty()) {
-          const int Limit = item_start(printed(Found.back().Step + 1));
-          in_one_change([&](const FormatChangeRunner& Here) {
-            for (const SetAhead& A : Found) {
-              if (A.Mark) {
-                MarksAhead[*A.Mark] = MarkAhead::Kept;
-              } else {
-                set_computed_break(printed(A.Start), true, Here);
-              }
-            }
-            for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
-              if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
-              set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
-              MarksAhead[Mark] = MarkAhead::Gone;
-            }
-          });
+          in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
           Ahead = std::move(Found);
           // The same step again, with the layout that results.
           IsRerun = true;
@@ -2402,21 +2405,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       if (Ahead.empty()) {
         set_computed_break(printed(*Start), true, Runner);
       } else {
-        const int Limit = item_start(printed(Ahead.back().Step + 1));
         in_one_change([&](const FormatChangeRunner& Here) {
           set_computed_break(printed(*Start), true, Here);
-          for (const SetAhead& A : Ahead) {
-            if (A.Mark) {
-              MarksAhead[*A.Mark] = MarkAhead::Kept;
-            } else {
-              set_computed_break(printed(A.Start), true, Here);
-            }
-          }
-          for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
-            if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
-            set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
-            MarksAhead[Mark] = MarkAhead::Gone;
-          }
+          set_ahead(Ahead, Here);
         });
       }
       if (is_together(*Start, Index)) {

@@ -33,14 +33,7 @@ namespace qz::section_page_break {
 
 std::unique_ptr<QTextDocument> text_area_clone(const QTextDocument& Document, const QSizeF& PageSize) {
   std::unique_ptr<QTextDocument> Clone(document_clone::clone_document(Document));
-  Clone->setDocumentMargin(0);
-  QTextFrameFormat Root = Clone->rootFrame()->frameFormat();
-  Root.setLeftMargin(0);
-  Root.setRightMargin(0);
-  Root.setTopMargin(0);
-  Root.setBottomMargin(0);
-  Clone->rootFrame()->setFrameFormat(Root);
-  Clone->setPageSize(PageSize);
+  document_clone::lay_out_as_text_area(*Clone, PageSize);
   return Clone;
 }
 

@@ -57,6 +57,22 @@ std::vector<SectionStatus> sample_rows() {
           row("Budget", false), row("Our Partners", false, {}, false, {}, true)};
 }
 
+// Count rows named "Part <First>", "Part <First + 1>", ..., every third one missing.
+std::vector<SectionStatus> numbered_rows(int Count, int First) {
+  std::vector<SectionStatus> Rows;
+  for (int I = 0; I < Count; ++I) Rows.push_back(row(QStringLiteral("Part %1").arg(First + I), I % 3 != 0));
+  return Rows;
+}
+
+// A panel shown alone in Window, as tall as a laptop's side panel.
+QPointer<SectionsPanel> shown_panel(QWidget& Window) {
+  QPointer<SectionsPanel> Panel = new SectionsPanel();
+  (new QVBoxLayout(&Window))->addWidget(Panel);
+  Window.resize(420, 600);
+  Window.show();
+  return Panel;
+}
+
 // The arguments of every emission of one signal.
 template <class... A>
 struct Spy {
@@ -593,15 +609,8 @@ TEST(SectionsPanelPaints, ARowThatMovesRepaintsOnlyTheRowsThatChangedPlace) {
 // with each row's widget where its item is.
 TEST(SectionsPanelLayouts, ARefreshOfManyRowsLaysTheListOutOnce) {
   QWidget Window;
-  QPointer<SectionsPanel> Panel = new SectionsPanel();
-  (new QVBoxLayout(&Window))->addWidget(Panel);
-  Window.resize(420, 600);
-  Window.show();
-  const auto rows = [](int Count, int First) {
-    std::vector<SectionStatus> Rows;
-    for (int I = 0; I < Count; ++I) Rows.push_back(row(QStringLiteral("Part %1").arg(First + I), I % 3 != 0));
-    return Rows;
-  };
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  const auto rows = numbered_rows;
   std::vector<SectionStatus> Reordered = rows(300, 0);
   std::reverse(Reordered.begin(), Reordered.begin() + 100);
   Reordered.erase(Reordered.begin() + 150, Reordered.begin() + 200);
@@ -636,15 +645,8 @@ TEST(SectionsPanelLayouts, ARefreshOfManyRowsLaysTheListOutOnce) {
 // once, and a render that comes while the list fills replaces the rows still to be built.
 TEST(SectionsPanelLayouts, ManyNewRowsAreBuiltAShareAtATimeInLaterTurns) {
   QWidget Window;
-  QPointer<SectionsPanel> Panel = new SectionsPanel();
-  (new QVBoxLayout(&Window))->addWidget(Panel);
-  Window.resize(420, 600);
-  Window.show();
-  const auto rows = [](int Count, int First) {
-    std::vector<SectionStatus> Rows;
-    for (int I = 0; I < Count; ++I) Rows.push_back(row(QStringLiteral("Part %1").arg(First + I), I % 3 != 0));
-    return Rows;
-  };
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  const auto rows = numbered_rows;
   constexpr int Share = SectionsPanel::ROWS_PER_TURN;
   const std::vector<SectionStatus> Many = rows(Share * 3 + 7, 0);
   // A row the first turn does not build yet.
