@@ -2208,6 +2208,14 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // sets now, worked out on the layout at hand as the whole pass works them out, as far as the
     // prediction places the items where the layout has them (the earlier marks still in place
     // counted in) and up to the first item the walk would stop or leap at.
+    // A break worked out ahead that an earlier break already holds keeps that mark.
+    const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
+      for (SetAhead& A : Found) {
+        const int Holder = break_holder_position(printed(A.Start));
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
+          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
+      }
+    };
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
       if (printed(Start).Frame != nullptr) return Result;
@@ -2244,11 +2252,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       };
       for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
-      for (SetAhead& A : Result) {
-        const int Holder = break_holder_position(printed(A.Start));
-        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
-          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
-      }
+      with_earlier_marks(Result);
       return Result;
     };
     // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
@@ -2298,11 +2302,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       Result.push_back({*Start, Step, std::nullopt});
       for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
-      for (SetAhead& A : Result) {
-        const int Holder = break_holder_position(printed(A.Start));
-        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
-          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
-      }
+      with_earlier_marks(Result);
       return Result;
     };
     // The step runs again on the layout its own change left: it reads only what it checks.
