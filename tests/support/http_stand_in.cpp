@@ -230,4 +230,10 @@ int refused_port() {
   return Port;
 }
 
+HeldRefusedPort::HeldRefusedPort() { Port = bind_loopback(Fd); }
+
+HeldRefusedPort::~HeldRefusedPort() {
+  if (Fd >= 0) ::close(Fd);
+}
+
 }  // namespace qz::test

@@ -121,4 +121,20 @@ class SilentPort {
 // A port on 127.0.0.1 with nothing listening (connection refused).
 int refused_port();
 
+// A port on 127.0.0.1 that refuses connections for as long as this lives: bound and held without
+// listening, so that no server another part of the test starts (on a port of refused_port()) can
+// be given the same port.
+class HeldRefusedPort {
+ public:
+  HeldRefusedPort();
+  ~HeldRefusedPort();
+  HeldRefusedPort(const HeldRefusedPort&) = delete;
+  HeldRefusedPort& operator=(const HeldRefusedPort&) = delete;
+  int port() const { return Port; }
+
+ private:
+  int Fd = -1;
+  int Port = 0;
+};
+
 }  // namespace qz::test

@@ -180,10 +180,12 @@ TEST_F(ChatRequestTest, RefusedServerIsRestartedOnceAndAskedAgain) {
 }
 
 TEST_F(ChatRequestTest, RetryAfterARestartIsNotRestartedAgain) {
+  // The chat goes where nothing listens, while the restart brings up the server elsewhere: never on
+  // the chat's port, which is held before the server's port is chosen and for the whole test.
+  const test::HeldRefusedPort Nowhere;
   test::OllamaStandIn Ollama;
   ai_model_manager::set_server_settings({Ollama.base_url(), 5, 0.05, 2});
-  // The chat goes where nothing listens, while the restart brings up the server elsewhere.
-  use(qs("http://127.0.0.1:") + QString::number(test::refused_port()), 2.0);
+  use(qs("http://127.0.0.1:") + QString::number(Nowhere.port()), 2.0);
   EXPECT_EQ(Provider.chat(qs("s"), qs("u")), std::nullopt);
   EXPECT_EQ(Ollama.record(qs("starts")).count(QLatin1Char('\n')), 1);
   QStringList Failures = logged_codes().filter(qs("chat_failed"));
