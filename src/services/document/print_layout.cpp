@@ -1762,8 +1762,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // break before the printed item Start: (Start, Step) of each in document order, worked out on
   // the layout at hand with the breaks before it in place, as long as each break brings its
   // headings together with their text and what a break's check reads stands before the next
-  // break. Keeps tells the steps that see to a heading; Stops(Index, Places) ends the walk at a
-  // step before it reads anything.
+  // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
+  // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   const auto breaks_after = [&](std::size_t Start, std::size_t Step, std::size_t End, const auto& Keeps,
                                 const auto& Stops) {
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
@@ -1781,7 +1781,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       bool Stopped = false;
       while (!Next && ++Index < End) {
         // A table after an item that is no heading: its step reads the layout at hand.
-        if (Stops(Index, *Places) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
+        if (Stops(Index, *Places, First) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
           Stopped = true;
           break;
         }
@@ -1897,7 +1897,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       while (Now && End < Lane.End && Printed[End + 1] < First + Now->size()) ++End;
       if (Now) Now->resize(Printed[End] + 1 - First);
       if (!Now || End <= Step || !Prediction.agrees(*Now, First)) return {};
-      return breaks_after(Start, Step, End, keeps_at, [](std::size_t, const std::vector<BlockPlace>&) { return false; });
+      return breaks_after(Start, Step, End, keeps_at,
+                          [](std::size_t, const std::vector<BlockPlace>&, std::size_t) { return false; });
     };
     // Takes away the breaks Lane set ahead and has not checked yet.
     const auto take_away_predicted = [&](Lane& Lane) {
@@ -2208,6 +2209,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // sets now, worked out on the layout at hand as the whole pass works them out, as far as the
     // prediction places the items where the layout has them (the earlier marks still in place
     // counted in) and up to the first item the walk would stop or leap at.
+    // Whether places worked out from the item PlacesFirst on hold the item Item.
+    const auto places_hold = [](const std::vector<BlockPlace>& Places, std::size_t PlacesFirst, std::size_t Item) {
+      return Item >= PlacesFirst && Item - PlacesFirst < Places.size();
+    };
     // A break worked out ahead that an earlier break already holds keeps that mark.
     const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
       for (SetAhead& A : Found) {
@@ -2246,9 +2251,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->size()) ++End;
       if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
       // The walk stops where the layout leaves the prediction or at a leap.
-      const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places) {
-        return !agrees_up_to(Printed[Index + 1]) ||
-               pages_moved_at(printed(Index), double(Places[Printed[Index] - First].Top) / 64.0).has_value();
+      const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
+        return !agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index]) ||
+               pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0).has_value();
       };
       for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
@@ -2284,14 +2289,14 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       if (End <= Index) return Result;
       const auto [Page, TextPage] = predicted_pages(*Without, First);
       // The walk stops at a leap.
-      const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places) {
-        return Printed[Step] >= First &&
-               pages_moved_at(printed(Step), double(Places[Printed[Step] - First].Top) / 64.0).has_value();
+      const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
+        return places_hold(Places, PlacesFirst, Printed[Step]) &&
+               pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0).has_value();
       };
       std::optional<std::size_t> Start;
       std::size_t Step = Index;
       for (; Step < End; ++Step) {
-        if (Step > Index && stops(Step, *Without)) return Result;
+        if (Step > Index && stops(Step, *Without, First)) return Result;
         if (!steps_keep(Step)) continue;
         // A table after an item that is no heading: its step reads the layout at hand.
         if (!keeps_with_next(printed(Step)) && Printed[Step] >= First) return Result;
