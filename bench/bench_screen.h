@@ -10,6 +10,9 @@
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "services/ai/text_provider.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -64,6 +67,27 @@ inline void save_batch_profile() {
   P.Milestones = {Milestone{QStringLiteral("2004"), QStringLiteral("Founded")},
                   Milestone{QStringLiteral("2019"), QStringLiteral("State award")}};
   Profiles.save(P);
+}
+
+// The nine sections a drafting bench writes in one batch.
+inline QStringList batch_sections() {
+  return {QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"), QStringLiteral("Problem Statement"),
+          QStringLiteral("Objectives"),        QStringLiteral("Beneficiaries"),    QStringLiteral("Methodology"),
+          QStringLiteral("Timeline"),          QStringLiteral("Budget"),           QStringLiteral("M&E")};
+}
+
+// A new stored proposal "Batch <Run>" open on Screen (shown at 1400 x 900, drafting offline) with
+// the batch's sections ticked, ready for the click on Generate.
+inline void open_batch_proposal(ZozozuviVazazScreen& Screen, int Run) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Batch %1").arg(Run);
+  const std::int64_t Id = ProposalRepository().save(Record);
+  Screen.ai_writing().set_provider_source([] { return std::make_shared<OfflineTextProvider>(); });
+  Screen.resize(1400, 900);
+  Screen.show();
+  Screen.open_saved_proposal(int(Id));
+  QApplication::processEvents();
+  sections_of(Screen)->select_sections(batch_sections());
 }
 
 }  // namespace qz::bench

@@ -121,24 +121,11 @@ int main(int argc, char** argv) {
   QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   qz::proposal_maker_screen::register_screen();
   qz::bench::save_batch_profile();
-  const QStringList Batch{QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"),
-                          QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
-                          QStringLiteral("Beneficiaries"),     QStringLiteral("Methodology"),
-                          QStringLiteral("Timeline"),          QStringLiteral("Budget"),
-                          QStringLiteral("M&E")};
   Watchdog Dog;
   std::vector<double> Longest;
   for (int Run = 0; Run < Batches; ++Run) {
-    qz::Proposal Record;
-    Record.Title = QStringLiteral("Batch %1").arg(Run);
-    const std::int64_t Id = qz::ProposalRepository().save(Record);
     qz::ZozozuviVazazScreen Screen;
-    Screen.ai_writing().set_provider_source([] { return std::make_shared<qz::OfflineTextProvider>(); });
-    Screen.resize(1400, 900);
-    Screen.show();
-    Screen.open_saved_proposal(int(Id));
-    QApplication::processEvents();
-    sections_of(Screen)->select_sections(Batch);
+    qz::bench::open_batch_proposal(Screen, Run);
     const auto Start = std::chrono::steady_clock::now();
     Dog.start();
     sections_of(Screen)->generate_button->click();

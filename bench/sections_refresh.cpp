@@ -129,24 +129,12 @@ void settle(qz::ZozozuviVazazScreen& Screen) { qz::bench::settle(Screen, 1000, 3
 
 void time_batch(TimedApplication& App) {
   save_batch_profile();
-  const QStringList Batch{QStringLiteral("Executive Summary"), QStringLiteral("Project Overview"),
-                          QStringLiteral("Problem Statement"), QStringLiteral("Objectives"),
-                          QStringLiteral("Beneficiaries"),     QStringLiteral("Methodology"),
-                          QStringLiteral("Timeline"),          QStringLiteral("Budget"),
-                          QStringLiteral("M&E")};
+  const QStringList Batch = qz::bench::batch_sections();
   std::vector<double> PerSection, CpuPerSection, Longest, OnScreen;
   CALLGRIND_START_INSTRUMENTATION;
   for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
-    qz::Proposal Record;
-    Record.Title = QStringLiteral("Batch %1").arg(Run);
-    const std::int64_t Id = qz::ProposalRepository().save(Record);
     qz::ZozozuviVazazScreen Screen;
-    Screen.ai_writing().set_provider_source([] { return std::make_shared<qz::OfflineTextProvider>(); });
-    Screen.resize(1400, 900);
-    Screen.show();
-    Screen.open_saved_proposal(int(Id));
-    QApplication::processEvents();
-    sections_of(Screen)->select_sections(Batch);
+    qz::bench::open_batch_proposal(Screen, Run);
     App.BusyMs = App.BusyCpuMs = App.LongestMs = 0;
     App.IsRecording = true;
     const auto Start = std::chrono::steady_clock::now();

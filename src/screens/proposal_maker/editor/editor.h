@@ -14,6 +14,7 @@
 #include <QTextFormat>
 
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -301,6 +302,8 @@ class ProposalEditor : public QTextEdit {
   QPointF unzoomed(const QPointF& ViewportPoint) const { return ViewportPoint / zoom_; }
   // Hands Event to Base as it would come at 100 %, and takes back whether it was accepted.
   void forward_mouse(QMouseEvent* Event, const std::function<void(QMouseEvent*)>& Base);
+  template <class DragEvent>
+  bool forward_drag(DragEvent* Event, const std::type_identity_t<std::function<void(DragEvent*)>>& Base);
   // Paints the text, the selection and the caret at the zoom.
   void paint_zoomed_text(const QRect& Region);
   // The scroll ranges reach the ends of the last sheet at the zoom.

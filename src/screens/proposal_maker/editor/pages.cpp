@@ -430,32 +430,30 @@ void ProposalEditor::mouseReleaseEvent(QMouseEvent* Event) {
           [&] { forward_mouse(Event, [this](QMouseEvent* E) { QTextEdit::mouseReleaseEvent(E); }); });
 }
 
+// A drag over the zoomed sheet goes to the text at 100 %: the same drag at the unzoomed point,
+// whose answer is handed back. True when the drag was zoomed.
+template <class DragEvent>
+bool ProposalEditor::forward_drag(DragEvent* Event, const std::type_identity_t<std::function<void(DragEvent*)>>& Base) {
+  if (zoom_ == 1.0) {
+    Base(Event);
+    return false;
+  }
+  DragEvent Unzoomed(unzoomed(Event->position()).toPoint(), Event->possibleActions(), Event->mimeData(),
+                     Event->buttons(), Event->modifiers());
+  Base(&Unzoomed);
+  Event->setDropAction(Unzoomed.dropAction());
+  Event->setAccepted(Unzoomed.isAccepted());
+  return true;
+}
+
 void ProposalEditor::dragEnterEvent(QDragEnterEvent* Event) {
-  guarded(QStringLiteral("a drag entering the editor"), [&] {
-    if (zoom_ == 1.0) {
-      QTextEdit::dragEnterEvent(Event);
-      return;
-    }
-    QDragEnterEvent Unzoomed(unzoomed(Event->position()).toPoint(), Event->possibleActions(), Event->mimeData(),
-                             Event->buttons(), Event->modifiers());
-    QTextEdit::dragEnterEvent(&Unzoomed);
-    Event->setDropAction(Unzoomed.dropAction());
-    Event->setAccepted(Unzoomed.isAccepted());
-  });
+  guarded(QStringLiteral("a drag entering the editor"),
+          [&] { forward_drag(Event, [this](QDragEnterEvent* E) { QTextEdit::dragEnterEvent(E); }); });
 }
 
 void ProposalEditor::dragMoveEvent(QDragMoveEvent* Event) {
   guarded(QStringLiteral("a drag over the editor"), [&] {
-    if (zoom_ == 1.0) {
-      QTextEdit::dragMoveEvent(Event);
-      return;
-    }
-    QDragMoveEvent Unzoomed(unzoomed(Event->position()).toPoint(), Event->possibleActions(), Event->mimeData(),
-                            Event->buttons(), Event->modifiers());
-    QTextEdit::dragMoveEvent(&Unzoomed);
-    Event->setDropAction(Unzoomed.dropAction());
-    Event->setAccepted(Unzoomed.isAccepted());
-    viewport()->update();
+    if (forward_drag(Event, [this](QDragMoveEvent* E) { QTextEdit::dragMoveEvent(E); })) viewport()->update();
   });
 }
 
