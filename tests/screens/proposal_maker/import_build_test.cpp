@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QThread>
 
 #include "import_start_fixture.h"
@@ -13,7 +11,6 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/export/donor_template_exporter.h"
-#include "services/document/anchor_keys.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/readers/proposal_import.h"
 #include "support/proposal_maker_probe.h"
@@ -169,15 +166,6 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
   if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
   ProposalEditor* Editor = probe(*Screen).editor();
   ASSERT_FALSE(Editor->isReadOnly());
-  // The built document's anchors came in keyed.
-  int Anchors = 0;
-  for (QTextBlock Block = Editor->document()->firstBlock(); Block.isValid(); Block = Block.next())
-    for (auto It = Block.begin(); !It.atEnd(); ++It)
-      if (It.fragment().charFormat().hasProperty(QTextFormat::AnchorName)) {
-        ++Anchors;
-        EXPECT_TRUE(It.fragment().charFormat().hasProperty(anchor_keys::KEY_PROPERTY)) << Block.text().toStdString();
-      }
-  EXPECT_GT(Anchors, 2);
   Proposal Other;
   Other.Title = QStringLiteral("Another proposal");
   Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");

@@ -171,8 +171,10 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
     if (!open_.open_record(std::move(Record), Call, true)) return;
-    open_.create_version(QStringLiteral("Imported original · ") + FileName,
-                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+    // The untouched import's text is taken now and written on the save's worker while the built
+    // document is read; the hand-over's own save waits for it.
+    open_.create_version_in_background(QStringLiteral("Imported original · ") + FileName,
+                                       QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   }
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
