@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QPointer>
+#include <QSize>
 #include <QThread>
 
 #include "import_start_fixture.h"
@@ -183,6 +185,17 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
   EXPECT_TRUE(Screen->is_importing());
   EXPECT_TRUE(Editor->isReadOnly());
   EXPECT_FALSE(buttons_enabled());
+  // How the window looks meanwhile, at both sizes; only layouts are settled, so the document
+  // stays out.
+  if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
+    for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+      Screen->resize(Size);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      EXPECT_TRUE(Screen->grab().save(
+          QDir(Folder).filePath(QStringLiteral("import_document_reading_%1.png").arg(Size.width()))));
+    }
+    ASSERT_EQ(Screen->import_workflow().import_worker(), DocumentReader.data());
+  }
 
   ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
   const QString Shown = Editor->toPlainText();
