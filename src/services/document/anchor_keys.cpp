@@ -5,7 +5,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QThread>
 
 #include <vector>
 
@@ -39,6 +42,62 @@ int key_named_anchors(QTextDocument& Document) {
     Cursor.setCharFormat(Each.Format);
   }
   return Key;
+}
+
+ReadingSettings reading_settings(const QTextDocument& Document) {
+  ReadingSettings Settings;
+  Settings.DefaultFont = Document.defaultFont();
+  Settings.DefaultStyleSheet = Document.defaultStyleSheet();
+  Settings.DefaultTextOption = Document.defaultTextOption();
+  Settings.BaseUrl = Document.baseUrl();
+  Settings.DocumentMargin = Document.documentMargin();
+  Settings.IndentWidth = Document.indentWidth();
+  Settings.UseDesignMetrics = Document.useDesignMetrics();
+  Settings.PageSize = Document.pageSize();
+  return Settings;
+}
+
+void LaterDelete::operator()(QTextDocument* Document) const {
+  if (Document == nullptr) return;
+  if (Document->thread() == QThread::currentThread())
+    delete Document;
+  else
+    Document->deleteLater();
+}
+
+HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, QThread* Receiver,
+                          const std::function<void(QTextDocument&)>& Clean) {
+  HandedDocument Document(new QTextDocument);
+  // Its changes are never undone: the history would only cost memory.
+  Document->setUndoRedoEnabled(false);
+  Document->setDefaultFont(Settings.DefaultFont);
+  Document->setDefaultStyleSheet(Settings.DefaultStyleSheet);
+  Document->setDefaultTextOption(Settings.DefaultTextOption);
+  Document->setBaseUrl(Settings.BaseUrl);
+  Document->setDocumentMargin(Settings.DocumentMargin);
+  Document->setIndentWidth(Settings.IndentWidth);
+  Document->setUseDesignMetrics(Settings.UseDesignMetrics);
+  if (Settings.PageSize.isValid()) Document->setPageSize(Settings.PageSize);
+  Document->setHtml(Html);
+  key_named_anchors(*Document);
+  if (Clean) Clean(*Document);
+  if (Receiver != nullptr && Receiver != Document->thread()) Document->moveToThread(Receiver);
+  return Document;
+}
+
+void replace_content(QTextDocument& Into, const QTextDocument& From) {
+  // The fragment copies every format as it is, keys included, so the table of formats it fills
+  // finds each at once.
+  const QTextDocumentFragment Whole(&From);
+  Into.clear();
+  QTextCursor Cursor(&Into);
+  {
+    const EditBlockGuard Guard(Cursor);
+    Cursor.insertFragment(Whole);
+    // What reading HTML sets on the document itself and a fragment does not carry.
+    Into.rootFrame()->setFrameFormat(From.rootFrame()->frameFormat());
+  }
+  Into.setMetaInformation(QTextDocument::DocumentTitle, From.metaInformation(QTextDocument::DocumentTitle));
 }
 
 }  // namespace qz::anchor_keys

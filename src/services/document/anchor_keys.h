@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QFont>
+#include <QSizeF>
+#include <QString>
 #include <QTextFormat>
+#include <QTextOption>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
 
 class QTextDocument;
+class QThread;
 
 // Named anchors that the document's table of formats tells apart at once. The table finds a
 // format by its hash and then compares it with every format of that hash; a list of anchor names
@@ -17,5 +26,40 @@ inline constexpr int KEY_PROPERTY = QTextFormat::UserProperty + 0x4b31;
 // Gives each run of text that carries anchor names a key of its own, in one edit block; the text
 // and every other property stay as they are. The number of runs keyed.
 int key_named_anchors(QTextDocument& Document);
+
+// What a document reads HTML with besides the HTML: a document built elsewhere with the same
+// settings reads the same HTML into the same blocks and formats.
+struct ReadingSettings {
+  QFont DefaultFont;
+  QString DefaultStyleSheet;
+  QTextOption DefaultTextOption;
+  QUrl BaseUrl;
+  qreal DocumentMargin = 0;
+  qreal IndentWidth = 0;
+  bool UseDesignMetrics = false;
+  QSizeF PageSize;
+};
+
+// The settings of Document; on the thread it belongs to.
+ReadingSettings reading_settings(const QTextDocument& Document);
+
+// Frees a document on the thread it belongs to, whichever thread lets go of it.
+struct LaterDelete {
+  void operator()(QTextDocument* Document) const;
+};
+using HandedDocument = std::unique_ptr<QTextDocument, LaterDelete>;
+
+// A document read from Html with Settings on the calling thread (a worker's), with no undo
+// history, its anchors keyed and then Clean, when given, run on it; it is handed to Receiver, the
+// thread that adopts it.
+HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, QThread* Receiver,
+                          const std::function<void(QTextDocument&)>& Clean = {});
+
+// Replaces the whole content of Into with that of From, both on the calling thread: the blocks,
+// frames, tables, formats and keys, the root frame's format and the title, as reading From's HTML
+// into Into would have left them. From's anchors keyed, the copy takes time in step with the
+// document, where a reading of the HTML takes the square of its anchors. Undo and the modified
+// mark stay with the caller.
+void replace_content(QTextDocument& Into, const QTextDocument& From);
 
 }  // namespace qz::anchor_keys

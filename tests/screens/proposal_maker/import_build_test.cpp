@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QSize>
+#include <QThread>
 
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -152,6 +157,53 @@ TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   EXPECT_TRUE(version_labels(OtherId).isEmpty());
   EXPECT_EQ(Proposals.get_by_id(FirstId)->ImportKind, FirstKind);
   EXPECT_FALSE(version_labels(FirstId).contains(QStringLiteral("Before reading as a headings-only outline")));
+  EXPECT_TRUE(buttons_enabled());
+  EXPECT_FALSE(Screen->is_importing());
+}
+
+// The rebuilt document is read on a worker: meanwhile the editor takes no typing that the
+// document would replace, and a proposal opened before it is in keeps its own text.
+TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsText) {
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  ProposalEditor* Editor = probe(*Screen).editor();
+  ASSERT_FALSE(Editor->isReadOnly());
+  Proposal Other;
+  Other.Title = QStringLiteral("Another proposal");
+  Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
+  const std::int64_t OtherId = Proposals.save(Other);
+
+  ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
+  const QPointer<QThread> Reader = Screen->import_workflow().import_worker();
+  ASSERT_TRUE(Reader);
+  ASSERT_TRUE(Reader->wait(120000));
+  // Only the reading's result is handed over: the document's reading starts and is not in yet.
+  QCoreApplication::sendPostedEvents(&Screen->import_workflow(), QEvent::MetaCall);
+  const QPointer<QThread> DocumentReader = Screen->import_workflow().import_worker();
+  ASSERT_TRUE(DocumentReader);
+  ASSERT_NE(DocumentReader.data(), Reader.data());
+  EXPECT_TRUE(Screen->is_importing());
+  EXPECT_TRUE(Editor->isReadOnly());
+  EXPECT_FALSE(buttons_enabled());
+  // How the window looks meanwhile, at both sizes; only layouts are settled, so the document
+  // stays out.
+  if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
+    for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+      Screen->resize(Size);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      EXPECT_TRUE(Screen->grab().save(
+          QDir(Folder).filePath(QStringLiteral("import_document_reading_%1.png").arg(Size.width()))));
+    }
+    ASSERT_EQ(Screen->import_workflow().import_worker(), DocumentReader.data());
+  }
+
+  ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
+  const QString Shown = Editor->toPlainText();
+  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  EXPECT_EQ(Screen->open_proposal().record()->Id, OtherId);
+  EXPECT_EQ(Editor->toPlainText(), Shown);
+  EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());
+  EXPECT_FALSE(Editor->isReadOnly());
   EXPECT_TRUE(buttons_enabled());
   EXPECT_FALSE(Screen->is_importing());
 }

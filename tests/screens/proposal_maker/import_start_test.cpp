@@ -39,6 +39,7 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/docx/docx_fixtures.h"
 #include "services/document/anchor_keys.h"
+#include "services/document/import_anchors.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/flow.h"
@@ -108,6 +109,14 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_TRUE(Stored.DonorName.isEmpty());
     EXPECT_FALSE(Stored.GrantCallId.has_value());
     EXPECT_EQ(version_labels(*Stored.Id).value(0), QStringLiteral("Imported original · ") + FileName);
+    // That version holds the import as it was read, written while the built document was read.
+    const std::vector<ProposalVersion> Versions = Proposals.list_versions(*Stored.Id);
+    const auto Original = std::min_element(Versions.begin(), Versions.end(), [](const auto& A, const auto& B) {
+      return A.VersionNumber < B.VersionNumber;
+    });
+    ASSERT_NE(Original, Versions.end());
+    EXPECT_FALSE(Original->ContentHtml.contains(QLatin1String(import_document_builder::SLOT_ANCHOR_PREFIX)));
+    EXPECT_FALSE(Original->ContentHtml.isEmpty());
     QTextDocument* Document = probe(*Screen).editor()->document();
     // Each anchor of the built document is keyed apart from the others, so that the format
     // changes and copies that follow take time in step with its headings.

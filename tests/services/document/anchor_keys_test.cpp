@@ -9,6 +9,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -100,6 +104,155 @@ TEST(AnchorKeys, KeyingIsOneUndoStep) {
   EXPECT_EQ(test::undo_steps(*Document), 1);
   Document->undo();
   EXPECT_EQ(Document->toHtml(), Html);
+}
+
+// What a reader of the document sees of it: every block's formats and text and every run's
+// format (keys included) and text, in order, table cells included.
+// The lists and tables a block belongs to are told by their formats and the block's place in
+// them, not by the numbers the document gives its objects, which a copy may count otherwise.
+struct Seen {
+  QTextFrameFormat Root;
+  QString Title;
+  std::vector<QTextBlockFormat> BlockFormats;
+  std::vector<QTextCharFormat> BlockCharFormats;
+  std::vector<QString> Places;
+  std::vector<QTextFormat> Lists;
+  std::vector<QTextFormat> Tables;
+  std::vector<TextRun> Runs;
+  int Frames = 0;
+};
+
+template <class Format>
+Format without_object(Format Value) {
+  Value.clearProperty(QTextFormat::ObjectIndex);
+  return Value;
+}
+
+QString place_of(const QTextBlock& Block) {
+  QString Place;
+  if (const QTextList* List = Block.textList())
+    Place += QStringLiteral("list %1 item %2 of %3 ")
+                 .arg(int(List->format().style()))
+                 .arg(List->itemNumber(Block))
+                 .arg(List->count());
+  const QTextCursor At(Block);
+  if (const QTextTable* Table = At.currentTable()) {
+    const QTextTableCell Cell = Table->cellAt(Block.position());
+    Place += QStringLiteral("table %1x%2 cell %3,%4 ")
+                 .arg(Table->rows())
+                 .arg(Table->columns())
+                 .arg(Cell.row())
+                 .arg(Cell.column());
+  }
+  return Place;
+}
+
+Seen seen(const QTextDocument& Document) {
+  Seen Out;
+  Out.Root = Document.rootFrame()->frameFormat();
+  Out.Title = Document.metaInformation(QTextDocument::DocumentTitle);
+  Out.Frames = int(Document.rootFrame()->childFrames().size());
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+    Out.BlockFormats.push_back(without_object(Block.blockFormat()));
+    Out.BlockCharFormats.push_back(without_object(Block.charFormat()));
+    Out.Places.push_back(place_of(Block));
+    const QTextTable* Table = QTextCursor(Block).currentTable();
+    Out.Lists.push_back(Block.textList() ? without_object<QTextFormat>(Block.textList()->format()) : QTextFormat());
+    Out.Tables.push_back(Table ? without_object<QTextFormat>(Table->format()) : QTextFormat());
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      Out.Runs.push_back({It.fragment().text(), without_object(It.fragment().charFormat())});
+  }
+  return Out;
+}
+
+void expect_same(const QTextDocument& Read, const QTextDocument& Expected) {
+  EXPECT_EQ(Read.toHtml(), Expected.toHtml());
+  const Seen A = seen(Read);
+  const Seen B = seen(Expected);
+  EXPECT_EQ(A.Root, B.Root);
+  EXPECT_EQ(A.Title, B.Title);
+  EXPECT_EQ(A.Frames, B.Frames);
+  ASSERT_EQ(A.BlockFormats.size(), B.BlockFormats.size());
+  for (std::size_t I = 0; I < A.BlockFormats.size(); ++I) {
+    EXPECT_EQ(A.BlockFormats[I], B.BlockFormats[I]) << "block " << I;
+    EXPECT_EQ(A.BlockCharFormats[I], B.BlockCharFormats[I]) << "block " << I;
+    EXPECT_EQ(A.Places[I], B.Places[I]) << "block " << I;
+    EXPECT_EQ(A.Lists[I], B.Lists[I]) << "block " << I;
+    EXPECT_EQ(A.Tables[I], B.Tables[I]) << "block " << I;
+  }
+  ASSERT_EQ(A.Runs.size(), B.Runs.size());
+  for (std::size_t I = 0; I < A.Runs.size(); ++I) {
+    EXPECT_EQ(A.Runs[I].Text, B.Runs[I].Text) << I;
+    EXPECT_EQ(A.Runs[I].Format, B.Runs[I].Format) << A.Runs[I].Text.toStdString();
+  }
+}
+
+// A document read on a worker with the editor's settings and copied into the editor's document
+// is the one the editor would have read itself and keyed, whatever the editor held before.
+TEST(AnchorKeys, ADocumentReadOnAWorkerAndCopiedInIsTheOneReadInPlace) {
+  QString Html = QStringLiteral(
+      "<html><head><title>Grant &amp; plan</title></head><body bgcolor='#fff8e0' style='font-size:13pt'>"
+      "<p align='center'><img src='file:///nowhere/logo.png' width='40' height='20'/> Cover</p>"
+      "<h1 style='page-break-before:always'><a name='qz-sec-a'></a>First</h1>");
+  for (int I = 0; I < 30; ++I)
+    Html += QStringLiteral("<h2><a name='qz-sec-%1'></a>Part <i>%1</i></h2><p style='margin-top:6pt'><a "
+                           "name='qz-slot-%1-0'>\u200B</a></p><ul><li><a name='qz-slot-%1-1'>item</a></li></ul>"
+                           "<table border='1' width='100%'><tr><td><a name='qz-toc-%1'>Row</a></td><td>%1</td></tr>"
+                           "</table>")
+                .arg(I);
+  Html += QStringLiteral("<p><a href='https://example.org'>a link</a> and <span style='font-size:x-large'>big</span>"
+                         "</p></body></html>");
+  // The editor's own settings, none of them Qt's defaults.
+  QTextDocument Editor;
+  QFont Font(QStringLiteral("Serif"));
+  Font.setPointSizeF(13.5);
+  Editor.setDefaultFont(Font);
+  Editor.setDefaultStyleSheet(QStringLiteral("p { margin-bottom: 9px } h2 { color: #336699 }"));
+  Editor.setDocumentMargin(17);
+  Editor.setIndentWidth(31);
+  Editor.setUseDesignMetrics(true);
+  Editor.setHtml(QStringLiteral("<h3 style='color:red'><a name='old'></a>What it held</h3><table><tr><td>x</td></tr></table>"));
+  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(Editor);
+
+  QTextDocument Expected;
+  Expected.setDefaultFont(Font);
+  Expected.setDefaultStyleSheet(Editor.defaultStyleSheet());
+  Expected.setDocumentMargin(17);
+  Expected.setIndentWidth(31);
+  Expected.setUseDesignMetrics(true);
+  Expected.setHtml(Html);
+  ASSERT_EQ(key_named_anchors(Expected), 121);
+
+  QThread* const Here = QThread::currentThread();
+  anchor_keys::HandedDocument Read;
+  bool IsCleanedThere = false;
+  std::unique_ptr<QThread> Worker(QThread::create([&] {
+    Read = anchor_keys::read_keyed(Html, Settings, Here, [&](QTextDocument& Document) {
+      IsCleanedThere = Document.thread() == QThread::currentThread() && QThread::currentThread() != Here;
+    });
+  }));
+  Worker->start();
+  ASSERT_TRUE(Worker->wait(60000));
+  ASSERT_TRUE(Read);
+  EXPECT_TRUE(IsCleanedThere);
+  EXPECT_EQ(Read->thread(), Here);
+  EXPECT_FALSE(Read->isUndoRedoEnabled());
+  expect_same(*Read, Expected);
+
+  anchor_keys::replace_content(Editor, *Read);
+  expect_same(Editor, Expected);
+  EXPECT_EQ(Editor.defaultStyleSheet(), Settings.DefaultStyleSheet);
+}
+
+TEST(AnchorKeys, AnEmptyDocumentReplacesWhatWasThere) {
+  QTextDocument Editor;
+  Editor.setHtml(QStringLiteral("<html><head><title>Old</title></head><body><h1>Old text</h1></body></html>"));
+  const anchor_keys::HandedDocument Read =
+      anchor_keys::read_keyed(QString(), anchor_keys::reading_settings(Editor), nullptr);
+  anchor_keys::replace_content(Editor, *Read);
+  const auto Expected = test::html_document(QString());
+  expect_same(Editor, *Expected);
+  EXPECT_TRUE(Editor.toPlainText().isEmpty());
 }
 
 }  // namespace

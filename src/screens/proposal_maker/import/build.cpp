@@ -2,9 +2,13 @@
 // without asking, the untouched import first in History, the built document installed, the
 // plan stored, the writer told, and the sections' writing started.
 #include <QDate>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
 #include <QFileInfo>
 #include <QUrl>
 
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/flag_guard.h"
 #include "core/locale_service.h"
@@ -167,13 +171,72 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
     if (!open_.open_record(std::move(Record), Call, true)) return;
-    open_.create_version(QStringLiteral("Imported original · ") + FileName,
-                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+    // The untouched import's text is taken now and written on the save's worker while the built
+    // document is read; the hand-over's own save waits for it.
+    open_.create_version_in_background(QStringLiteral("Imported original · ") + FileName,
+                                       QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   }
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
+  BuiltImport Built{std::move(Analysis), std::make_shared<PreparedImport>(std::move(Prepared)), FileName, ShortLabel,
+                    Call.has_value(), open_.record()->Id, widgets_.editor->isReadOnly()};
   try {
-    build_imported_document(*Analysis, Prepared, BuiltHtml, FileName, ShortLabel, Call.has_value());
+    start_document_reading(std::move(Built), BuiltHtml);
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import build"), E);
+    on_import_failed(IMPORT_STOPPED);
+  }
+}
+
+void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& BuiltHtml) {
+  // The document is read from its HTML on a worker: reading it takes the square of its anchors,
+  // and copying the read document into the editor then takes time in step with its text. Until
+  // it is in, the editor takes no typing, which the built document would replace.
+  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*widgets_.editor->document());
+  const bool IsCleaned = open_.record()->PreserveSourceFormatting;
+  QThread* const Receiver = thread();
+  set_import_busy(true, Built.FileName);
+  widgets_.editor->setReadOnly(true);
+  const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
+  QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
+      this, QStringLiteral("import document"),
+      [BuiltHtml, Settings, Receiver, IsCleaned] {
+        std::function<void(QTextDocument&)> Clean;
+        if (IsCleaned) Clean = print_layout::clear_heading_size_adjustments;
+        return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
+      },
+      [this, Kept](std::shared_ptr<QTextDocument> Document) { on_document_read(*Kept, Document.get()); },
+      [this, Kept](std::exception_ptr Error) {
+        try {
+          std::rethrow_exception(Error);
+        } catch (const std::exception& E) {
+          log_exception(QStringLiteral("import document"), E);
+        } catch (...) {
+          log_exception(QStringLiteral("import document"), QStringLiteral("unknown error"));
+        }
+        on_document_read(*Kept, nullptr);
+      });
+  open_.keep_worker(Worker);
+  import_worker_ = Worker;
+}
+
+void ImportWorkflow::on_document_read(BuiltImport& Built, const QTextDocument* Document) {
+  if (open_.is_ending()) return;
+  import_worker_ = nullptr;
+  set_import_busy(false);
+  widgets_.editor->setReadOnly(Built.WasReadOnly);
+  if (Document == nullptr) {
+    on_import_failed(IMPORT_STOPPED);
+    return;
+  }
+  // Another proposal opened meanwhile keeps its text; the import stays as it was stored.
+  if (!open_.record() || open_.record()->Id != Built.ProposalId) {
+    log_exception(QStringLiteral("import build"),
+                  QStringLiteral("the imported proposal is no longer open; its rebuilt document was dropped"));
+    return;
+  }
+  try {
+    build_imported_document(Built, *Document);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
     on_import_failed(IMPORT_STOPPED);
@@ -183,18 +246,27 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   }
 }
 
-void ImportWorkflow::build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared,
-                                             const QString& BuiltHtml, const QString& FileName,
-                                             const QString& ShortLabel, bool HasGrantCall) {
+void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocument& Document) {
+  ImportAnalysis& Analysis = *Built.Analysis;
+  PreparedImport& Prepared = *Built.Prepared;
+  const QString& FileName = Built.FileName;
+  const QString& ShortLabel = Built.ShortLabel;
+  const bool HasGrantCall = Built.HasGrantCall;
   ImportPlan& Plan = Prepared.Plan;
   {
     OpenProposal::Loading Loading(open_);
-    widgets_.editor->setHtml(BuiltHtml);
-    // Every heading of the built document carries an anchor: keyed apart, the format changes
-    // that follow and every copy of the document take time in step with its headings.
-    anchor_keys::key_named_anchors(*widgets_.editor->document());
-    if (open_.record()->PreserveSourceFormatting)
-      print_layout::clear_heading_size_adjustments(*widgets_.editor->document());
+    // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
+    // the caret at the start. Every heading of the built document carries an anchor, keyed
+    // apart, so the format changes that follow and every copy take time in step with its headings.
+    ProposalEditor& Editor = *widgets_.editor;
+    Editor.clear();
+    QTextDocument& Into = *Editor.document();
+    const bool IsUndoing = Into.isUndoRedoEnabled();
+    Into.setUndoRedoEnabled(false);
+    anchor_keys::replace_content(Into, Document);
+    Into.setUndoRedoEnabled(IsUndoing);
+    Into.setModified(false);
+    Editor.moveCursor(QTextCursor::Start);
     Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
     page_setup::tidy_first_pages(*widgets_.editor, open_);
     open_.adopt_document_sections();

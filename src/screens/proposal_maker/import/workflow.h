@@ -25,6 +25,7 @@
 class QMenu;
 class QPoint;
 class QTextCursor;
+class QTextDocument;
 class QThread;
 class QTimer;
 
@@ -244,10 +245,24 @@ class ImportWorkflow : public QObject {
   // on_import_ready with ForcedKind and, for a re-read, the open proposal's id.
   void start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,
                             std::optional<std::int64_t> RereadProposalId);
+  // What the hand-over carries from the handled reading to the built document's installing.
+  struct BuiltImport {
+    std::shared_ptr<ImportAnalysis> Analysis;
+    std::shared_ptr<PreparedImport> Prepared;
+    QString FileName;
+    QString ShortLabel;
+    bool HasGrantCall = false;
+    // The proposal the document is built for, and whether the editor took no typing before.
+    std::optional<std::int64_t> ProposalId;
+    bool WasReadOnly = false;
+  };
+  // Reads BuiltHtml into a document on a new worker; on_document_read follows with it.
+  void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
+  // The read document (nullptr when its reading failed) installed while its proposal is open.
+  void on_document_read(BuiltImport& Built, const QTextDocument* Document);
   // Installs the built document in the opened proposal, stores the plan, tells the writer and
   // starts the sections' writing.
-  void build_imported_document(ImportAnalysis& Analysis, PreparedImport& Prepared, const QString& BuiltHtml,
-                               const QString& FileName, const QString& ShortLabel, bool HasGrantCall);
+  void build_imported_document(BuiltImport& Built, const QTextDocument& Document);
   // The source id of the imported section whose range holds the block under ViewportPoint, or "".
   QString import_section_at(const QPoint& ViewportPoint) const;
   // The names of the present checklist rows that have a heading, each row followed by its
