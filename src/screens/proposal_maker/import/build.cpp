@@ -220,7 +220,10 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   import_worker_ = Worker;
 }
 
-void ImportWorkflow::on_document_read(BuiltImport& Built, const QTextDocument* Document) {
+void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Document) {
+  // The import's result, a legacy file's converted copy among it, ends with this turn, not when
+  // the worker that read the document is deleted later.
+  BuiltImport Built = std::move(Kept);
   if (open_.is_ending()) return;
   import_worker_ = nullptr;
   set_import_busy(false);

@@ -259,7 +259,7 @@ class ImportWorkflow : public QObject {
   // Reads BuiltHtml into a document on a new worker; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
   // The read document (nullptr when its reading failed) installed while its proposal is open.
-  void on_document_read(BuiltImport& Built, const QTextDocument* Document);
+  void on_document_read(BuiltImport& Kept, const QTextDocument* Document);
   // Installs the built document in the opened proposal, stores the plan, tells the writer and
   // starts the sections' writing.
   void build_imported_document(BuiltImport& Built, const QTextDocument& Document);
