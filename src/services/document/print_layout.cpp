@@ -597,7 +597,6 @@ bool keeps_with_next(const RootItem& Item) {
     return Table != nullptr && Table->rows() == 1;
   }
   if (Item.Block.blockFormat().headingLevel() > 0) return true;
-  if (words_of(Item.Block.text()) > KEPT_BOLD_LINE_MAX_WORDS) return false;
   bool HasText = false;
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
     const QTextFragment Fragment = It.fragment();
@@ -605,7 +604,8 @@ bool keeps_with_next(const RootItem& Item) {
     if (Fragment.charFormat().isImageFormat() || Fragment.charFormat().fontWeight() < QFont::Bold) return false;
     HasText = true;
   }
-  return HasText;
+  // Counted last: the pass asks this of every paragraph, and most have a run that is not bold.
+  return HasText && words_of(Item.Block.text()) <= KEPT_BOLD_LINE_MAX_WORDS;
 }
 
 bool is_table(const RootItem& Item) { return qobject_cast<const QTextTable*>(Item.Frame) != nullptr; }
@@ -1117,9 +1117,11 @@ class PagePrediction {
     if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
         Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
       return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
-    const std::optional<TablePlace> Alone = rehearsed(Item, Top - Page * PageHeight_);
+    const LayoutUnits OnPage = Top - Page * PageHeight_;
+    const std::optional<TablePlace> Alone = rehearsed(Item, OnPage);
     if (!Alone) return std::nullopt;
-    return TablePlace{Top, Alone->KeptEnd, Alone->NextOffset};
+    // The layout may have moved the box on to the next page: where its rows do not fit under it.
+    return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset};
   }
 
   // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
@@ -1134,7 +1136,8 @@ class PagePrediction {
       const TableShape* Table = table_shape(Item);
       const std::optional<TablePlace> Now =
           Table != nullptr ? rehearse(*Alone, Table->Top - page_at(Table->Top) * PageHeight_) : std::nullopt;
-      Alone->Trusted = Table != nullptr && Now && Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+      Alone->Trusted = Table != nullptr && Now && Now->Top == Table->Top - page_at(Table->Top) * PageHeight_ &&
+                       Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
     }
     std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
     Alone->Places[OnPage] = Answer;
@@ -1195,7 +1198,9 @@ class PagePrediction {
     return nullptr;
   }
 
-  // Where the table of Alone stands laid out with its box's top OnPage below a page's top.
+  // Where the table of Alone stands laid out with its box's top asked for OnPage below a page's
+  // top: its box's top as the layout places it (on the next page when its first rows do not fit
+  // in the rest of this one), and from there where its kept part ends and the next block starts.
   std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
     if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
     QTextDocument& Scratch = *Alone.Document;
@@ -1211,7 +1216,10 @@ class PagePrediction {
     if (Laid == nullptr) return std::nullopt;
     const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
     const LayoutUnits Top = to_layout_units(Box.top());
-    if (Top != OnPage) return std::nullopt;
+    // Where its first rows do not fit in the rest of the page, the layout starts the table on
+    // the next one; anywhere else the spacer did not place it as asked.
+    if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > PageHeight_ - BottomMargin_))
+      return std::nullopt;
     TablePlace Result;
     Result.Top = Top;
     Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, Band_.Height, text_height())) - Top;
@@ -1764,8 +1772,11 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // headings together with their text and what a break's check reads stands before the next
   // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
+  // Reached, when given, tells the first step the walk did not work out: every step in front of
+  // it sets no break but those returned (0 when that cannot be told).
   const auto breaks_after = [&](std::size_t Start, std::size_t Step, std::size_t End, const auto& Keeps,
-                                const auto& Stops) {
+                                const auto& Stops, std::size_t* Reached = nullptr) {
+    if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = Printed[Start];
     std::vector<std::size_t> BreakItems{First};
@@ -1787,13 +1798,19 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         }
         if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage);
       }
-      if (Stopped || !Next || *Next <= LastStep + 1) break;
+      if (Stopped || !Next || *Next <= LastStep + 1) {
+        if (Reached != nullptr) *Reached = Next ? Index : std::min(Index, End);
+        break;
+      }
       Breaks.emplace_back(*Next, Index);
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
       Places = Prediction.place_all(First, Printed[End], BreakItems);
     }
-    if (!Places && !Breaks.empty()) Breaks.pop_back();
+    if (!Places) {
+      if (!Breaks.empty()) Breaks.pop_back();
+      if (Reached != nullptr) *Reached = 0;
+    }
     return Breaks;
   };
   // The pass over the whole document. A break of the writer's starts its page anew, so whatever
@@ -2124,6 +2141,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
     };
     std::vector<SetAhead> Ahead;
+    // How far the steps after the breaks worked out ahead were worked out too, setting none: the
+    // earlier breaks in front of there go in the change that sets those breaks, as the walk would
+    // take them away on its way.
+    int ClearsUpTo = 0;
     const auto steps_keep = [&](std::size_t Index) { return Index > 0 && sees_to(Index); };
     // The printed index of the item that starts at Position, if one does.
     const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
@@ -2157,7 +2178,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
     // read, in the change Here belongs to.
     const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
-      const int Limit = item_start(printed(Set.back().Step + 1));
+      const int Limit = std::max(item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
       for (const SetAhead& A : Set) {
         if (A.Mark) {
           MarksAhead[*A.Mark] = MarkAhead::Kept;
@@ -2223,6 +2244,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     };
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
+      ClearsUpTo = 0;
       if (printed(Start).Frame != nullptr) return Result;
       const std::size_t First = Printed[Start];
       std::vector<std::size_t> InPlace;
@@ -2255,9 +2277,11 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         return !agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index]) ||
                pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0).has_value();
       };
-      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops))
+      std::size_t Reached = 0;
+      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
+      if (!Result.empty() && Reached > 0) ClearsUpTo = item_start(printed(Reached));
       return Result;
     };
     // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
@@ -2267,6 +2291,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // prediction cannot tell.
     const auto predict_without_earlier = [&](std::size_t Index) {
       std::vector<SetAhead> Result;
+      ClearsUpTo = 0;
       const std::size_t Next = Printed[Index + 1];
       const std::size_t InFront = earlier_marks_end(Items[Next]);
       if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
@@ -2373,7 +2398,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         }
       }
       if (!steps_keep(Index)) continue;
-      if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1) {
+      if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+          MarksAhead[NextEarlier] == MarkAhead::InPlace) {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
           const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);
           ++NextEarlier;
@@ -2426,7 +2452,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         });
       }
     }
-    if (!Ahead.empty()) in_one_change(take_away_ahead);
+    // Earlier breaks taken away ahead of a walk that stopped short of them go back in place.
+    const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
+                                      MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
+    if (!Ahead.empty() || LeftGone) in_one_change(take_away_ahead);
   } else {
     Changes = lay_out_in_rounds();
   }

@@ -564,6 +564,41 @@ TEST(PageRuleTracker, EditsOfAPlainProposalLeaveTheBreaksAWholePassWouldLeave) {
   }
 }
 
+// The pass after an edit works the breaks behind it out from the layout at hand, across the
+// tables in the way: a table moved whole on to the next page where its first rows do not fit
+// under the paragraph in front, and the earlier breaks that no longer hold, taken away in the
+// change that sets the new ones. So it writes one change, and leaves what a whole pass leaves.
+TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItInOneChange) {
+  const auto removal = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  struct Case {
+    const char* Name;
+    int Section;  // the section whose first paragraph is removed
+  };
+  const Case Cases[] = {
+      {"near the top, tables moved to the next page behind", 0},
+      {"before a table that the layout moves whole", 5},
+      {"with several tables behind that cross pages", 14},
+      {"with an earlier break behind the new ones that no longer holds", 32},
+  };
+  for (const Case& C : Cases) {
+    QTextDocument Document;
+    write_plain_proposal(Document);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    QTextCursor Cursor(heading(Document, C.Section).next());
+    removal(Cursor);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    const QStringList Before = layout_state(Document);
+    const int Changes = changes_of_pass(Tracker, Document);
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
+    EXPECT_NE(layout_state(Document), Before) << C.Name << ": the edit moves breaks";
+    EXPECT_EQ(Changes, 1) << C.Name;
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
 
