@@ -2234,12 +2234,13 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     const auto places_hold = [](const std::vector<BlockPlace>& Places, std::size_t PlacesFirst, std::size_t Item) {
       return Item >= PlacesFirst && Item - PlacesFirst < Places.size();
     };
-    // A break worked out ahead that an earlier break already holds keeps that mark.
+    // A break worked out ahead that an earlier break still in place holds keeps that mark.
     const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
       for (SetAhead& A : Found) {
         const int Holder = break_holder_position(printed(A.Start));
         for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
-          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
+          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark]) && MarksAhead[Mark] == MarkAhead::InPlace)
+            A.Mark = Mark;
       }
     };
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
@@ -2256,6 +2257,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
           Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
           break;
         }
+        // One taken away ahead is no longer in the layout.
+        if (MarksAhead[Mark] == MarkAhead::Gone) continue;
         InPlace.push_back(Printed[*printed_at(Earlier[Mark].Position)]);
       }
       if (Bound <= First) return Result;
