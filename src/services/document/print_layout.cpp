@@ -1093,6 +1093,9 @@ class PagePrediction {
   // box of the block after it starts (when that block's box starts on the page the table ends on).
   struct TableShape {
     LayoutUnits Top = 0;
+    // Where the paragraph in front asks its box to start: Top, unless the layout moved the table
+    // on to the next page, its first rows not fitting in the rest of the page.
+    LayoutUnits Asked = 0;
     LayoutUnits Height = 0;
     LayoutUnits KeptEnd = 0;
     LayoutUnits GapBefore = 0;
@@ -1110,9 +1113,9 @@ class PagePrediction {
     const TableShape* Table = table_shape(Item);
     if (Table == nullptr) return std::nullopt;
     const LayoutUnits Top = Y + Table->GapBefore;
-    const LayoutUnits Moved = Top - Table->Top;
+    const LayoutUnits Moved = Top - Table->Asked;
     const LayoutUnits Page = page_at(Top);
-    if (Moved % PageHeight_ == 0) return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
+    if (Moved % PageHeight_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset};
     // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
     if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
         Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
@@ -1134,9 +1137,9 @@ class PagePrediction {
     if (const auto Known = Alone->Places.find(OnPage); Known != Alone->Places.end()) return Known->second;
     if (!Alone->Trusted) {
       const TableShape* Table = table_shape(Item);
-      const std::optional<TablePlace> Now =
-          Table != nullptr ? rehearse(*Alone, Table->Top - page_at(Table->Top) * PageHeight_) : std::nullopt;
-      Alone->Trusted = Table != nullptr && Now && Now->Top == Table->Top - page_at(Table->Top) * PageHeight_ &&
+      const LayoutUnits AskedOnPage = Table != nullptr ? Table->Asked - page_at(Table->Asked) * PageHeight_ : 0;
+      const std::optional<TablePlace> Now = Table != nullptr ? rehearse(*Alone, AskedOnPage) : std::nullopt;
+      Alone->Trusted = Table != nullptr && Now && Now->Top - AskedOnPage == Table->Top - Table->Asked &&
                        Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
     }
     std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
@@ -1249,8 +1252,18 @@ class PagePrediction {
     Result.Top = to_layout_units(Box.top());
     Result.Height = to_layout_units(Box.height());
     // Only a distance measured on one page holds wherever the two stand.
-    Result.GapBefore = Result.Top - (LastLine + Before->Lines.back().second);
-    if (Result.GapBefore < 0 || page_at(LastLine) != page_at(Result.Top)) return std::nullopt;
+    const LayoutUnits End = LastLine + Before->Lines.back().second;
+    Result.GapBefore = Result.Top - End;
+    if (Result.GapBefore < 0) return std::nullopt;
+    if (page_at(LastLine) != page_at(Result.Top)) {
+      // Moved on to the next page by the layout: the distance is that of a table like it after a
+      // paragraph like the one in front, measured where the two stand on one page.
+      if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
+      const std::optional<LayoutUnits> Gap = gap_like(Item);
+      if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
+      Result.GapBefore = *Gap;
+    }
+    Result.Asked = End + Result.GapBefore;
     Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
     Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
     if (Item + 1 < Items_.size() && Items_[Item + 1].Frame == nullptr && Items_[Item + 1].Block.isValid()) {
@@ -1259,6 +1272,43 @@ class PagePrediction {
         Result.NextOffset = Next - Result.Top;
     }
     return Result;
+  }
+
+  // The format of a table and of the paragraph in front of it, as far as they set the distance
+  // between the two: the header rows and the breaks the pass gives them aside.
+  static std::pair<QTextFormat, QTextFormat> gap_formats(std::size_t Item, const std::vector<RootItem>& Items) {
+    QTextFormat Table = Items[Item].Frame->frameFormat();
+    Table.clearProperty(QTextFormat::TableHeaderRowCount);
+    Table.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+    QTextFormat Before = Items[Item - 1].Block.blockFormat();
+    Before.clearProperty(QTextFormat::PageBreakPolicy);
+    Before.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    return {Table, Before};
+  }
+
+  // The distance from the end of the paragraph in front of the table Items[Item] to its box, as
+  // measured on another table of the same format after a paragraph of the same format, whose last
+  // line is as high, on the page the two share.
+  std::optional<LayoutUnits> gap_like(std::size_t Item) {
+    const Shape* Before = shape(Item - 1);
+    if (Before == nullptr || Before->Lines.empty()) return std::nullopt;
+    const std::pair<QTextFormat, QTextFormat> Formats = gap_formats(Item, Items_);
+    for (std::size_t Other = 1; Other < Items_.size(); ++Other) {
+      if (Other == Item || qobject_cast<const QTextTable*>(Items_[Other].Frame) == nullptr ||
+          Items_[Other - 1].Frame != nullptr)
+        continue;
+      const Shape* Front = shape(Other - 1);
+      if (Front == nullptr || Front->Lines.empty() || Front->Lines.back() != Before->Lines.back() ||
+          Front->BottomMargin != Before->BottomMargin || gap_formats(Other, Items_) != Formats)
+        continue;
+      const QTextLayout* Lines = Items_[Other - 1].Block.layout();
+      const LayoutUnits LastLine = laid_out(Other - 1).Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y());
+      const LayoutUnits Top = to_layout_units(Layout_.frameBoundingRect(Items_[Other].Frame).top());
+      if (page_at(LastLine) != page_at(Top)) continue;
+      const LayoutUnits Gap = Top - (LastLine + Front->Lines.back().second);
+      if (Gap >= 0) return Gap;
+    }
+    return std::nullopt;
   }
 
   struct Shape {
