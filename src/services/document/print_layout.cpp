@@ -597,7 +597,6 @@ bool keeps_with_next(const RootItem& Item) {
     return Table != nullptr && Table->rows() == 1;
   }
   if (Item.Block.blockFormat().headingLevel() > 0) return true;
-  if (words_of(Item.Block.text()) > KEPT_BOLD_LINE_MAX_WORDS) return false;
   bool HasText = false;
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
     const QTextFragment Fragment = It.fragment();
@@ -605,7 +604,8 @@ bool keeps_with_next(const RootItem& Item) {
     if (Fragment.charFormat().isImageFormat() || Fragment.charFormat().fontWeight() < QFont::Bold) return false;
     HasText = true;
   }
-  return HasText;
+  // Counted last: the pass asks this of every paragraph, and most have a run that is not bold.
+  return HasText && words_of(Item.Block.text()) <= KEPT_BOLD_LINE_MAX_WORDS;
 }
 
 bool is_table(const RootItem& Item) { return qobject_cast<const QTextTable*>(Item.Frame) != nullptr; }
@@ -1093,6 +1093,9 @@ class PagePrediction {
   // box of the block after it starts (when that block's box starts on the page the table ends on).
   struct TableShape {
     LayoutUnits Top = 0;
+    // Where the paragraph in front asks its box to start: Top, unless the layout moved the table
+    // on to the next page, its first rows not fitting in the rest of the page.
+    LayoutUnits Asked = 0;
     LayoutUnits Height = 0;
     LayoutUnits KeptEnd = 0;
     LayoutUnits GapBefore = 0;
@@ -1110,16 +1113,18 @@ class PagePrediction {
     const TableShape* Table = table_shape(Item);
     if (Table == nullptr) return std::nullopt;
     const LayoutUnits Top = Y + Table->GapBefore;
-    const LayoutUnits Moved = Top - Table->Top;
+    const LayoutUnits Moved = Top - Table->Asked;
     const LayoutUnits Page = page_at(Top);
-    if (Moved % PageHeight_ == 0) return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
+    if (Moved % PageHeight_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset};
     // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
     if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
         Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
       return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
-    const std::optional<TablePlace> Alone = rehearsed(Item, Top - Page * PageHeight_);
+    const LayoutUnits OnPage = Top - Page * PageHeight_;
+    const std::optional<TablePlace> Alone = rehearsed(Item, OnPage);
     if (!Alone) return std::nullopt;
-    return TablePlace{Top, Alone->KeptEnd, Alone->NextOffset};
+    // The layout may have moved the box on to the next page: where its rows do not fit under it.
+    return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset};
   }
 
   // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
@@ -1132,9 +1137,10 @@ class PagePrediction {
     if (const auto Known = Alone->Places.find(OnPage); Known != Alone->Places.end()) return Known->second;
     if (!Alone->Trusted) {
       const TableShape* Table = table_shape(Item);
-      const std::optional<TablePlace> Now =
-          Table != nullptr ? rehearse(*Alone, Table->Top - page_at(Table->Top) * PageHeight_) : std::nullopt;
-      Alone->Trusted = Table != nullptr && Now && Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+      const LayoutUnits AskedOnPage = Table != nullptr ? Table->Asked - page_at(Table->Asked) * PageHeight_ : 0;
+      const std::optional<TablePlace> Now = Table != nullptr ? rehearse(*Alone, AskedOnPage) : std::nullopt;
+      Alone->Trusted = Table != nullptr && Now && Now->Top - AskedOnPage == Table->Top - Table->Asked &&
+                       Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
     }
     std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
     Alone->Places[OnPage] = Answer;
@@ -1195,7 +1201,9 @@ class PagePrediction {
     return nullptr;
   }
 
-  // Where the table of Alone stands laid out with its box's top OnPage below a page's top.
+  // Where the table of Alone stands laid out with its box's top asked for OnPage below a page's
+  // top: its box's top as the layout places it (on the next page when its first rows do not fit
+  // in the rest of this one), and from there where its kept part ends and the next block starts.
   std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
     if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
     QTextDocument& Scratch = *Alone.Document;
@@ -1211,7 +1219,10 @@ class PagePrediction {
     if (Laid == nullptr) return std::nullopt;
     const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
     const LayoutUnits Top = to_layout_units(Box.top());
-    if (Top != OnPage) return std::nullopt;
+    // Where its first rows do not fit in the rest of the page, the layout starts the table on
+    // the next one; anywhere else the spacer did not place it as asked.
+    if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > PageHeight_ - BottomMargin_))
+      return std::nullopt;
     TablePlace Result;
     Result.Top = Top;
     Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, Band_.Height, text_height())) - Top;
@@ -1241,8 +1252,18 @@ class PagePrediction {
     Result.Top = to_layout_units(Box.top());
     Result.Height = to_layout_units(Box.height());
     // Only a distance measured on one page holds wherever the two stand.
-    Result.GapBefore = Result.Top - (LastLine + Before->Lines.back().second);
-    if (Result.GapBefore < 0 || page_at(LastLine) != page_at(Result.Top)) return std::nullopt;
+    const LayoutUnits End = LastLine + Before->Lines.back().second;
+    Result.GapBefore = Result.Top - End;
+    if (Result.GapBefore < 0) return std::nullopt;
+    if (page_at(LastLine) != page_at(Result.Top)) {
+      // Moved on to the next page by the layout: the distance is that of a table like it after a
+      // paragraph like the one in front, measured where the two stand on one page.
+      if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
+      const std::optional<LayoutUnits> Gap = gap_like(Item);
+      if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
+      Result.GapBefore = *Gap;
+    }
+    Result.Asked = End + Result.GapBefore;
     Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
     Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
     if (Item + 1 < Items_.size() && Items_[Item + 1].Frame == nullptr && Items_[Item + 1].Block.isValid()) {
@@ -1251,6 +1272,43 @@ class PagePrediction {
         Result.NextOffset = Next - Result.Top;
     }
     return Result;
+  }
+
+  // The format of a table and of the paragraph in front of it, as far as they set the distance
+  // between the two: the header rows and the breaks the pass gives them aside.
+  static std::pair<QTextFormat, QTextFormat> gap_formats(std::size_t Item, const std::vector<RootItem>& Items) {
+    QTextFormat Table = Items[Item].Frame->frameFormat();
+    Table.clearProperty(QTextFormat::TableHeaderRowCount);
+    Table.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+    QTextFormat Before = Items[Item - 1].Block.blockFormat();
+    Before.clearProperty(QTextFormat::PageBreakPolicy);
+    Before.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    return {Table, Before};
+  }
+
+  // The distance from the end of the paragraph in front of the table Items[Item] to its box, as
+  // measured on another table of the same format after a paragraph of the same format, whose last
+  // line is as high, on the page the two share.
+  std::optional<LayoutUnits> gap_like(std::size_t Item) {
+    const Shape* Before = shape(Item - 1);
+    if (Before == nullptr || Before->Lines.empty()) return std::nullopt;
+    const std::pair<QTextFormat, QTextFormat> Formats = gap_formats(Item, Items_);
+    for (std::size_t Other = 1; Other < Items_.size(); ++Other) {
+      if (Other == Item || qobject_cast<const QTextTable*>(Items_[Other].Frame) == nullptr ||
+          Items_[Other - 1].Frame != nullptr)
+        continue;
+      const Shape* Front = shape(Other - 1);
+      if (Front == nullptr || Front->Lines.empty() || Front->Lines.back() != Before->Lines.back() ||
+          Front->BottomMargin != Before->BottomMargin || gap_formats(Other, Items_) != Formats)
+        continue;
+      const QTextLayout* Lines = Items_[Other - 1].Block.layout();
+      const LayoutUnits LastLine = laid_out(Other - 1).Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y());
+      const LayoutUnits Top = to_layout_units(Layout_.frameBoundingRect(Items_[Other].Frame).top());
+      if (page_at(LastLine) != page_at(Top)) continue;
+      const LayoutUnits Gap = Top - (LastLine + Front->Lines.back().second);
+      if (Gap >= 0) return Gap;
+    }
+    return std::nullopt;
   }
 
   struct Shape {
@@ -1764,8 +1822,11 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // headings together with their text and what a break's check reads stands before the next
   // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
+  // Reached, when given, tells the first step the walk did not work out: every step in front of
+  // it sets no break but those returned (0 when that cannot be told).
   const auto breaks_after = [&](std::size_t Start, std::size_t Step, std::size_t End, const auto& Keeps,
-                                const auto& Stops) {
+                                const auto& Stops, std::size_t* Reached = nullptr) {
+    if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = Printed[Start];
     std::vector<std::size_t> BreakItems{First};
@@ -1787,13 +1848,19 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         }
         if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage);
       }
-      if (Stopped || !Next || *Next <= LastStep + 1) break;
+      if (Stopped || !Next || *Next <= LastStep + 1) {
+        if (Reached != nullptr) *Reached = Next ? Index : std::min(Index, End);
+        break;
+      }
       Breaks.emplace_back(*Next, Index);
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
       Places = Prediction.place_all(First, Printed[End], BreakItems);
     }
-    if (!Places && !Breaks.empty()) Breaks.pop_back();
+    if (!Places) {
+      if (!Breaks.empty()) Breaks.pop_back();
+      if (Reached != nullptr) *Reached = 0;
+    }
     return Breaks;
   };
   // The pass over the whole document. A break of the writer's starts its page anew, so whatever
@@ -2124,6 +2191,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
     };
     std::vector<SetAhead> Ahead;
+    // How far the steps after the breaks worked out ahead were worked out too, setting none: the
+    // earlier breaks in front of there go in the change that sets those breaks, as the walk would
+    // take them away on its way.
+    int ClearsUpTo = 0;
     const auto steps_keep = [&](std::size_t Index) { return Index > 0 && sees_to(Index); };
     // The printed index of the item that starts at Position, if one does.
     const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
@@ -2157,7 +2228,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
     // read, in the change Here belongs to.
     const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
-      const int Limit = item_start(printed(Set.back().Step + 1));
+      const int Limit = std::max(item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
       for (const SetAhead& A : Set) {
         if (A.Mark) {
           MarksAhead[*A.Mark] = MarkAhead::Kept;
@@ -2213,16 +2284,18 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     const auto places_hold = [](const std::vector<BlockPlace>& Places, std::size_t PlacesFirst, std::size_t Item) {
       return Item >= PlacesFirst && Item - PlacesFirst < Places.size();
     };
-    // A break worked out ahead that an earlier break already holds keeps that mark.
+    // A break worked out ahead that an earlier break still in place holds keeps that mark.
     const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
       for (SetAhead& A : Found) {
         const int Holder = break_holder_position(printed(A.Start));
         for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
-          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark])) A.Mark = Mark;
+          if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark]) && MarksAhead[Mark] == MarkAhead::InPlace)
+            A.Mark = Mark;
       }
     };
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
+      ClearsUpTo = 0;
       if (printed(Start).Frame != nullptr) return Result;
       const std::size_t First = Printed[Start];
       std::vector<std::size_t> InPlace;
@@ -2234,6 +2307,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
           Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
           break;
         }
+        // One taken away ahead is no longer in the layout.
+        if (MarksAhead[Mark] == MarkAhead::Gone) continue;
         InPlace.push_back(Printed[*printed_at(Earlier[Mark].Position)]);
       }
       if (Bound <= First) return Result;
@@ -2255,9 +2330,11 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         return !agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index]) ||
                pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0).has_value();
       };
-      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops))
+      std::size_t Reached = 0;
+      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
+      if (!Result.empty() && Reached > 0) ClearsUpTo = item_start(printed(Reached));
       return Result;
     };
     // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
@@ -2267,6 +2344,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     // prediction cannot tell.
     const auto predict_without_earlier = [&](std::size_t Index) {
       std::vector<SetAhead> Result;
+      ClearsUpTo = 0;
       const std::size_t Next = Printed[Index + 1];
       const std::size_t InFront = earlier_marks_end(Items[Next]);
       if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
@@ -2373,7 +2451,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         }
       }
       if (!steps_keep(Index)) continue;
-      if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1) {
+      if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+          MarksAhead[NextEarlier] == MarkAhead::InPlace) {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
           const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);
           ++NextEarlier;
@@ -2426,7 +2505,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         });
       }
     }
-    if (!Ahead.empty()) in_one_change(take_away_ahead);
+    // Earlier breaks taken away ahead of a walk that stopped short of them go back in place.
+    const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
+                                      MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
+    if (!Ahead.empty() || LeftGone) in_one_change(take_away_ahead);
   } else {
     Changes = lay_out_in_rounds();
   }

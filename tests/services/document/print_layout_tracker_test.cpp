@@ -564,6 +564,48 @@ TEST(PageRuleTracker, EditsOfAPlainProposalLeaveTheBreaksAWholePassWouldLeave) {
   }
 }
 
+// The pass after an edit works the breaks behind it out from the layout at hand, across the
+// tables in the way: a table moved whole on to the next page where its first rows do not fit
+// under the paragraph in front (before the edit, or once the edit moves it), and the earlier
+// breaks that no longer hold, taken away in the change that sets the new ones. So it writes one
+// change, and leaves what a whole pass leaves.
+TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItInOneChange) {
+  const auto removal = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const auto lines = [](QTextCursor& Cursor) {
+    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  };
+  struct Case {
+    const char* Name;
+    int Section;  // the edit is made in this section's first paragraph
+    std::function<void(QTextCursor&)> Edit;
+  };
+  const Case Cases[] = {
+      {"a paragraph removed near the top, tables moved to the next page behind", 0, removal},
+      {"a paragraph removed before a table that the layout moves whole", 5, removal},
+      {"a paragraph removed with several tables behind that cross pages", 14, removal},
+      {"a paragraph removed with an earlier break behind that no longer holds", 32, removal},
+      {"lines typed that leave a title behind as the layout moves its table whole to the next page", 5, lines},
+      {"lines typed that leave a title behind, with more tables behind", 9, lines},
+  };
+  for (const Case& C : Cases) {
+    QTextDocument Document;
+    write_plain_proposal(Document);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    QTextCursor Cursor(heading(Document, C.Section).next());
+    C.Edit(Cursor);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    const QStringList Before = layout_state(Document);
+    const int Changes = changes_of_pass(Tracker, Document);
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
+    EXPECT_NE(layout_state(Document), Before) << C.Name << ": the edit moves breaks";
+    EXPECT_EQ(Changes, 1) << C.Name;
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
 
