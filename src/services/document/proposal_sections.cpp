@@ -23,6 +23,7 @@
 #include <string>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace qz::proposal_sections {
 namespace {
@@ -64,17 +65,32 @@ int end_of_block(const QTextBlock& Block) { return Block.position() + std::max(B
 
 bool intersects(const QSet<QString>& A, const QSet<QString>& B) { return !A.isEmpty() && A.intersects(B); }
 
+// The headings' places by their key, in document order.
+using HeadingPlaces = QHash<QString, std::vector<qsizetype>>;
+
+HeadingPlaces heading_places(const QStringList& HeadingKeys) {
+  HeadingPlaces Places;
+  for (qsizetype I = 0; I < HeadingKeys.size(); ++I) Places[HeadingKeys[I]].push_back(I);
+  return Places;
+}
+
+// Each heading has one key, so the row's headings are those under its keys, each counted once; the
+// first of them in the document is its heading. Looked up by key, the rows of a document whose
+// every heading is a section of its own take time in step with its headings.
 SectionStatus make_row(const QString& Name, bool IsCustom, const std::vector<DocumentBlock>& Headings,
-                       const QStringList& HeadingKeys, const QHash<QString, QString>& OriginHints) {
+                       const HeadingPlaces& Places, const QHash<QString, QString>& OriginHints) {
   const QSet<QString> Keys = section_keys(Name);
   SectionStatus Row;
   Row.Name = Name;
   Row.IsCustom = IsCustom;
-  for (qsizetype I = 0; I < HeadingKeys.size(); ++I) {
-    if (!Keys.contains(HeadingKeys[I])) continue;
-    if (!Row.HeadingBlock) Row.HeadingBlock = Headings[size_t(I)];
-    ++Row.DuplicateCount;
+  std::optional<qsizetype> First;
+  for (const QString& Key : Keys) {
+    const auto Found = Places.constFind(Key);
+    if (Found == Places.constEnd()) continue;
+    Row.DuplicateCount += int(Found->size());
+    if (!First || Found->front() < *First) First = Found->front();
   }
+  if (First) Row.HeadingBlock = Headings[size_t(*First)];
   Row.IsPresent = Row.HeadingBlock.has_value();
   if (Row.IsPresent) Row.Origin = OriginHints.value(Name, QString::fromLatin1(ORIGIN_AUTO));
   return Row;
@@ -241,17 +257,18 @@ std::vector<SectionStatus> detect_sections(const QTextDocument& Document, const 
     HeadingStarts.push_back(Heading.StartPosition);
   }
   std::sort(HeadingStarts.begin(), HeadingStarts.end());
+  const HeadingPlaces Places = heading_places(HeadingKeys);
 
   std::vector<SectionStatus> Rows;
   for (const SectionDefinition& Definition : proposal::STANDARD_SECTIONS()) {
-    SectionStatus Row = make_row(Definition.Name, false, Headings, HeadingKeys, OriginHints);
+    SectionStatus Row = make_row(Definition.Name, false, Headings, Places, OriginHints);
     for (const QString& SubName : Definition.SubSections) {
-      Row.SubSections.push_back(make_row(SubName, false, Headings, HeadingKeys, OriginHints));
+      Row.SubSections.push_back(make_row(SubName, false, Headings, Places, OriginHints));
     }
     Rows.push_back(std::move(Row));
   }
   for (const QString& Name : CustomSectionNames)
-    Rows.push_back(make_row(Name, true, Headings, HeadingKeys, OriginHints));
+    Rows.push_back(make_row(Name, true, Headings, Places, OriginHints));
 
   for (SectionStatus& Row : Rows) {
     set_body_flag(Document, HeadingStarts, Row);

@@ -145,6 +145,22 @@ TEST(SectionDetection, DuplicatesCountAndTheFirstHeadingIsTaken) {
   ASSERT_TRUE(Objectives.HeadingBlock);
   EXPECT_EQ(Objectives.HeadingBlock->Text, QStringLiteral("3. OBJECTIVES"));
   EXPECT_EQ(Objectives.DuplicateCount, 2);
+
+  // Under one row's several names, in any order: every heading counted once, the first in the
+  // document taken; a custom row counts the headings under its own name.
+  const auto Aliased = html_document(QStringLiteral(
+      "<h2>Summary</h2><p>a</p><h1>Abstract</h1><p>b</p><h2>Executive Summary</h2><h3>Abstract</h3><h2>Goal</h2>"));
+  const auto AliasedRows = detect_sections(*Aliased, {QStringLiteral("Abstract"), QStringLiteral("Goal")});
+  const SectionStatus& Summary = row(AliasedRows, "Executive Summary");
+  ASSERT_TRUE(Summary.HeadingBlock);
+  EXPECT_EQ(Summary.HeadingBlock->Text, QStringLiteral("Summary"));
+  EXPECT_EQ(Summary.DuplicateCount, 4);
+  ASSERT_EQ(AliasedRows.size(), 16u);
+  ASSERT_TRUE(AliasedRows[14].HeadingBlock);
+  EXPECT_EQ(AliasedRows[14].HeadingBlock->Text, QStringLiteral("Abstract"));
+  EXPECT_EQ(AliasedRows[14].DuplicateCount, 2);
+  EXPECT_EQ(AliasedRows[15].DuplicateCount, 1);
+  EXPECT_EQ(row(AliasedRows, "General Objective").DuplicateCount, 1);
 }
 
 TEST(SectionDetection, OriginHintsAreKeyedByTheExactName) {

@@ -2,6 +2,7 @@
 // their queue, the wait for the model, the progress layer, the status line and the plan's saving;
 // and the screen's import operations, each handed to the flow.
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -160,15 +161,17 @@ std::vector<ImportJob> ImportWorkflow::import_jobs(
     const std::optional<QSet<QString>>& OnlyIds) const {
   using import_template::Requirement;
   const import_outline::NodeMap Nodes = import_outline::nodes_by_id(OutlineJson);
+  const QHash<QString, const OutlineNode*> NodesById = import_flow::index_entries(Nodes);
   const AIWritingPreferences& Prefs = open_.profile().AIPreferences;
   const int TargetWords = Prefs.TargetWords > 0 ? Prefs.TargetWords : 300;
   const int Paragraphs = std::clamp(Prefs.MinParagraphs > 0 ? Prefs.MinParagraphs : 3, 2, 4);
+  const QHash<QString, const std::vector<SlotInfo>*> SlotsById = import_flow::index_entries(Slots);
   std::vector<ImportJob> Jobs;
   for (const PlanItem& Item : Plan.Items) {
     if (OnlyIds && !OnlyIds->contains(Item.SourceId)) continue;
-    const std::vector<SlotInfo>* Found = import_flow::find_entry(Slots, Item.SourceId);
+    const std::vector<SlotInfo>* Found = SlotsById.value(Item.SourceId, nullptr);
     if (Found == nullptr || Found->empty()) continue;
-    const OutlineNode* Node = import_outline::find_node(Nodes, Item.SourceId);
+    const OutlineNode* Node = NodesById.value(Item.SourceId, nullptr);
     std::function<import_generation::SectionResult()> Job;
     if (Item.OrgKey && *Item.OrgKey == QLatin1String("cover letter")) {
       Job = [Writer, Item] { return Writer->write_from_blueprint(Item, QStringLiteral("Cover Letter"), 3, 180); };

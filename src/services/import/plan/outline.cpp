@@ -1,6 +1,8 @@
 // The outline's records, their stored form, the tree walk and the drop of the source text.
 #include "services/import/plan/outline.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -373,16 +375,16 @@ NodeMap nodes_by_id(const Json* OutlineJson) {
   std::vector<OutlineNode> Roots;
   if (const Json* SectionList = member(*OutlineJson, "sections"))
     for (const Json& Section : read::array(*SectionList)) Roots.push_back(node_from_json(Section));
+  // An id met again keeps its first place with the later node.
+  QHash<QString, size_t> Places;
   for (const OutlineNode* Node : walk(Roots)) {
-    bool IsReplaced = false;
-    for (auto& [Id, Held] : Map) {
-      if (Id == Node->Id) {
-        Held = *Node;
-        IsReplaced = true;
-        break;
-      }
+    const auto Place = Places.constFind(Node->Id);
+    if (Place != Places.constEnd()) {
+      Map[*Place].second = *Node;
+      continue;
     }
-    if (!IsReplaced) Map.emplace_back(Node->Id, *Node);
+    Places.insert(Node->Id, Map.size());
+    Map.emplace_back(Node->Id, *Node);
   }
   return Map;
 }

@@ -316,11 +316,15 @@ QStringList waiting_section_ids(const ImportPlan& Plan) {
     log_exception(QStringLiteral("waiting import sections"), Error);
     return {};
   }
+  const QHash<QString, const std::vector<SlotInfo>*> Index = index_entries(Slots);
   QStringList Waiting;
-  for (const PlanItem& Item : Plan.Items)
-    if (Item.Marker == QLatin1String(import_plan::MARKER_EMPTY) &&
-        Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX) && has_slots(Slots, Item.SourceId))
-      Waiting << Item.SourceId;
+  for (const PlanItem& Item : Plan.Items) {
+    if (Item.Marker != QLatin1String(import_plan::MARKER_EMPTY) ||
+        !Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX))
+      continue;
+    const std::vector<SlotInfo>* List = Index.value(Item.SourceId, nullptr);
+    if (List != nullptr && !List->empty()) Waiting << Item.SourceId;
+  }
   return Waiting;
 }
 

@@ -46,6 +46,17 @@ const Value* find_entry(const std::vector<std::pair<QString, Value>>& Entries, c
   return nullptr;
 }
 
+// Entries by SourceId, each to its first entry as find_entry finds it: for looking up many,
+// which find_entry would do in the square of their number.
+template <typename Value>
+QHash<QString, const Value*> index_entries(const std::vector<std::pair<QString, Value>>& Entries) {
+  QHash<QString, const Value*> Index;
+  Index.reserve(qsizetype(Entries.size()));
+  for (const auto& Entry : Entries)
+    if (!Index.contains(Entry.first)) Index.insert(Entry.first, &Entry.second);
+  return Index;
+}
+
 // The anchor names on the character formats of Block's valid fragments, in fragment order;
 // duplicates stay.
 QStringList block_anchor_names(const QTextBlock& Block);

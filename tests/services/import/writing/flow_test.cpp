@@ -211,6 +211,38 @@ TEST(ImportFlowExtras, SlotListsRoundTripThroughThePlanAndOddShapesFail) {
   EXPECT_TRUE(import_flow::slots_from_plan(Null).empty());
 }
 
+TEST(ImportFlowExtras, WaitingSectionsAreThoseMarkedWaitingThatHaveSlots) {
+  ImportPlan Plan;
+  const auto Item = [](const char* Id, const char* Marker, const QString& Reason) {
+    PlanItem Each;
+    Each.SourceId = QString::fromLatin1(Id);
+    Each.Marker = QString::fromLatin1(Marker);
+    Each.Reason = Reason;
+    return Each;
+  };
+  const QString Waiting = import_generation::WAITING_REASON_PREFIX.toString() + QStringLiteral(" to start.");
+  Plan.Items = {Item("s1", import_plan::MARKER_EMPTY, Waiting), Item("s2", import_plan::MARKER_EMPTY, Waiting),
+                Item("s3", import_plan::MARKER_EMPTY, Waiting), Item("s4", "", Waiting),
+                Item("s5", import_plan::MARKER_EMPTY, QStringLiteral("Left empty.")),
+                Item("s6", import_plan::MARKER_EMPTY, Waiting)};
+  import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                 import_flow::SlotLists{{QStringLiteral("s6"), {info("s6", 0)}},
+                                                        {QStringLiteral("s2"), {}},
+                                                        {QStringLiteral("s1"), {info("s1", 0)}},
+                                                        {QStringLiteral("s4"), {info("s4", 0)}},
+                                                        {QStringLiteral("s5"), {info("s5", 0)}}});
+  EXPECT_EQ(import_flow::waiting_section_ids(Plan), QStringList({QStringLiteral("s1"), QStringLiteral("s6")}));
+
+  // Looked up by index as one by one: the first entry of an id counts.
+  const import_flow::SlotLists Twice{{QStringLiteral("a"), {}}, {QStringLiteral("b"), {info("b", 1)}},
+                                     {QStringLiteral("a"), {info("a", 2)}}};
+  const auto Index = import_flow::index_entries(Twice);
+  EXPECT_EQ(Index.size(), 2);
+  for (const char* Id : {"a", "b", "c"})
+    EXPECT_EQ(Index.value(QString::fromLatin1(Id), nullptr), import_flow::find_entry(Twice, QString::fromLatin1(Id)))
+        << Id;
+}
+
 TEST(ImportFlowExtras, StoredPlanReadersAndUntouchedSlots) {
   Proposal Record;
   EXPECT_FALSE(import_flow::load_plan(Record));
