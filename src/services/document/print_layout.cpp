@@ -1010,8 +1010,13 @@ class PagePrediction {
   // (ascending, none in front of First), what stands before First staying where the layout has
   // it: the places up to the first of them that is not a plain paragraph. Nothing when the item
   // in front of First is not one either.
+  // With a break before First, PageInFront, when given, is the page of the last line of the item
+  // in front, as worked out with the breaks before it: all a break takes from what stands before
+  // it. LastLinePages, when given, receives the page of each placed item's last line.
   std::optional<std::vector<BlockPlace>> place(std::size_t First, std::size_t Last,
-                                               const std::vector<std::size_t>& Breaks) {
+                                               const std::vector<std::size_t>& Breaks,
+                                               std::optional<LayoutUnits> PageInFront = std::nullopt,
+                                               std::vector<LayoutUnits>* LastLinePages = nullptr) {
     if (First == 0 || Last >= Items_.size() || PageHeight_ <= 0) return std::nullopt;
     const Shape* Before = shape(First - 1);
     if (Before == nullptr) return std::nullopt;
@@ -1019,7 +1024,9 @@ class PagePrediction {
     const QTextLayout* PreviousLines = Items_[First - 1].Block.layout();
     const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
     LayoutUnits Y = LastLine + Before->Lines.back().second;
-    LayoutUnits Page = page_at(LastLine);
+    const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
+    LayoutUnits Page = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+    if (LastLinePages != nullptr) LastLinePages->clear();
     double BottomMargin = Before->BottomMargin;
     // Where the box of the block after a table starts, which keeps its distance from the table,
     // and where the table's box ends.
@@ -1035,6 +1042,7 @@ class PagePrediction {
         const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
         if (!Table) break;
         Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
+        if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
         if (!Table->NextOffset) break;
         AfterTable = Table->Top + *Table->NextOffset;
         TableBottom = Table->Top + Table->Height;
@@ -1086,6 +1094,7 @@ class PagePrediction {
       if (Here->IsLonePicture && !keeps_its_size(Place)) break;
       BottomMargin = Here->BottomMargin;
       Places.push_back(Place);
+      if (LastLinePages != nullptr) LastLinePages->push_back(Page);
     }
     return Places;
   }
@@ -1203,18 +1212,22 @@ class PagePrediction {
     Copy.setPosition(Table->firstPosition() - 1);
     Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
     QTextCursor At(Scratch.get());
-    QTextBlockFormat Line;
-    Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
-    At.setBlockFormat(Line);
-    At.insertBlock();
-    At.insertFragment(QTextDocumentFragment(Copy));
-    At.movePosition(QTextCursor::End);
-    // Without a break: one before it is placed as a break, not read from here.
-    QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
-    After.clearProperty(QTextFormat::PageBreakPolicy);
-    After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-    At.setBlockFormat(After);
-    At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+    {
+      // One change: the table is laid out once, not after each step of the copy.
+      const EditBlockGuard Guard(At);
+      QTextBlockFormat Line;
+      Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
+      At.setBlockFormat(Line);
+      At.insertBlock();
+      At.insertFragment(QTextDocumentFragment(Copy));
+      At.movePosition(QTextCursor::End);
+      // Without a break: one before it is placed as a break, not read from here.
+      QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
+      After.clearProperty(QTextFormat::PageBreakPolicy);
+      After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      At.setBlockFormat(After);
+      At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+    }
     const QTextTable* Laid = scratch_table(*Scratch);
     if (Laid == nullptr) return nullptr;
     const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
@@ -1874,7 +1887,25 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     std::vector<std::size_t> BreakItems{First};
     // As far as the prediction places the items: a table it cannot place further on ends the walk
     // there, not before.
-    std::optional<std::vector<BlockPlace>> Places = Prediction.place(First, Printed[End], BreakItems);
+    std::vector<LayoutUnits> LastLinePages;
+    std::optional<std::vector<BlockPlace>> Places =
+        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+    // With a break added before the item Item, the places in front of it stay: only the items from
+    // it on are worked out again, from the page the item in front ends on.
+    const auto place_with_break = [&](std::size_t Item) {
+      std::vector<LayoutUnits> Pages;
+      std::optional<std::vector<BlockPlace>> Rest;
+      if (Item > First && Item - First <= LastLinePages.size())
+        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages);
+      if (!Rest) {
+        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+        return;
+      }
+      Places->resize(Item - First);
+      Places->insert(Places->end(), Rest->begin(), Rest->end());
+      LastLinePages.resize(Item - First);
+      LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+    };
     // Whether the places hold what the step at Index reads: the items up to the one after its own.
     const auto holds_step = [&](std::size_t Index) { return Places && Printed[Index + 1] < First + Places->size(); };
     std::size_t LastStep = Step;
@@ -1906,7 +1937,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       Breaks.emplace_back(*Next, Index);
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
-      Places = Prediction.place(First, Printed[End], BreakItems);
+      place_with_break(Printed[*Next]);
     }
     if (!Places) {
       if (!Breaks.empty()) Breaks.pop_back();
