@@ -1031,7 +1031,6 @@ class PagePrediction {
     // Where the box of the block after a table starts, which keeps its distance from the table,
     // and where the table's box ends.
     std::optional<LayoutUnits> AfterTable;
-    LayoutUnits TableBottom = 0;
     std::vector<BlockPlace> Places;
     Places.reserve(Last - First + 1);
     auto NextBreak = Breaks.begin();
@@ -1045,7 +1044,6 @@ class PagePrediction {
         if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
         if (!Table->NextOffset) break;
         AfterTable = Table->Top + *Table->NextOffset;
-        TableBottom = Table->Top + Table->Height;
         continue;
       }
       const Shape* Here = shape(Item);
@@ -1063,27 +1061,10 @@ class PagePrediction {
         const double Margin = std::max(Here->TopMargin, BottomMargin);
         if (Margin > 0) Y += cut_to_layout_units(Margin * Scale_);
       }
-      // The layout checks the first line under a table against the page's bottom from where the
-      // table's box ends, below where the line's own box starts. Where the two tell otherwise, the
-      // empty line the layout keeps after a table goes to the next page, its own height above
-      // the top of the page's text; where any other line then goes is not worked out.
-      std::optional<LayoutUnits> PushedLine;
-      if (AfterTable && !IsBroken) {
-        const LayoutUnits Fits = Here->Lines.front().first;
-        const LayoutUnits Bottom = (page_at(Y) + 1) * PageHeight_ - BottomMargin_;
-        if ((Y + Fits > Bottom) != (std::max(Y, TableBottom) + Fits > Bottom)) {
-          if (Items_[Item].Block.length() > 1) break;
-          PushedLine = (page_at(Y) + 1) * PageHeight_ + TopMargin_ - Fits;
-        }
-      }
       AfterTable.reset();
       BlockPlace Place{Y, Y};
       bool IsFirst = true;
       for (const auto& [Fits, Advances] : Here->Lines) {
-        if (PushedLine) {
-          Y = *std::exchange(PushedLine, std::nullopt);
-          Page = page_at(Y);
-        }
         while (Y + Fits > (Page + 1) * PageHeight_ - BottomMargin_ && PageHeight_ - TopMargin_ - BottomMargin_ >= Fits) {
           ++Page;
           Y = Page * PageHeight_ + TopMargin_;
