@@ -937,6 +937,7 @@ struct TablePlace {
   LayoutUnits Top = 0;
   LayoutUnits KeptEnd = 0;
   std::optional<LayoutUnits> NextOffset;
+  LayoutUnits Height = 0;  // of its box
   bool operator==(const TablePlace&) const = default;
 };
 
@@ -978,11 +979,10 @@ namespace {
 // size, and nothing is predicted from there on.
 class PagePrediction {
  public:
-  // PlacesTables: tables are placed too (see above); otherwise nothing is predicted from a table on.
   PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
-                 RehearsedTables& Kept, bool PlacesTables)
-      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Tables_(Items.size()), Band_(Band),
-        Kept_(Kept), PlacesTables_(PlacesTables) {
+                 RehearsedTables& Kept)
+      : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Tables_(Items.size()), Kept_(Kept),
+        Band_(Band) {
     // As the picture rule bounds how far a page's bottom moves with the page's number, and a
     // pixel more.
     PictureSlack_ = picture_slack(Document, Band) + 1.0;
@@ -1010,8 +1010,13 @@ class PagePrediction {
   // (ascending, none in front of First), what stands before First staying where the layout has
   // it: the places up to the first of them that is not a plain paragraph. Nothing when the item
   // in front of First is not one either.
+  // With a break before First, PageInFront, when given, is the page of the last line of the item
+  // in front, as worked out with the breaks before it: all a break takes from what stands before
+  // it. LastLinePages, when given, receives the page of each placed item's last line.
   std::optional<std::vector<BlockPlace>> place(std::size_t First, std::size_t Last,
-                                               const std::vector<std::size_t>& Breaks) {
+                                               const std::vector<std::size_t>& Breaks,
+                                               std::optional<LayoutUnits> PageInFront = std::nullopt,
+                                               std::vector<LayoutUnits>* LastLinePages = nullptr) {
     if (First == 0 || Last >= Items_.size() || PageHeight_ <= 0) return std::nullopt;
     const Shape* Before = shape(First - 1);
     if (Before == nullptr) return std::nullopt;
@@ -1019,9 +1024,12 @@ class PagePrediction {
     const QTextLayout* PreviousLines = Items_[First - 1].Block.layout();
     const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
     LayoutUnits Y = LastLine + Before->Lines.back().second;
-    LayoutUnits Page = page_at(LastLine);
+    const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
+    LayoutUnits Page = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+    if (LastLinePages != nullptr) LastLinePages->clear();
     double BottomMargin = Before->BottomMargin;
-    // Where the box of the block after a table starts, which keeps its distance from the table.
+    // Where the box of the block after a table starts, which keeps its distance from the table,
+    // and where the table's box ends.
     std::optional<LayoutUnits> AfterTable;
     std::vector<BlockPlace> Places;
     Places.reserve(Last - First + 1);
@@ -1030,9 +1038,10 @@ class PagePrediction {
       const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
       if (Items_[Item].Frame != nullptr) {
         // Y is where the paragraph in front ends.
-        const std::optional<TablePlace> Table = IsBroken || !PlacesTables_ ? std::nullopt : place_table(Item, Y);
+        const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
         if (!Table) break;
         Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
+        if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
         if (!Table->NextOffset) break;
         AfterTable = Table->Top + *Table->NextOffset;
         continue;
@@ -1066,6 +1075,7 @@ class PagePrediction {
       if (Here->IsLonePicture && !keeps_its_size(Place)) break;
       BottomMargin = Here->BottomMargin;
       Places.push_back(Place);
+      if (LastLinePages != nullptr) LastLinePages->push_back(Page);
     }
     return Places;
   }
@@ -1076,6 +1086,14 @@ class PagePrediction {
     std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks);
     if (Places && Places->size() != Last + 1 - First) Places.reset();
     return Places;
+  }
+
+  // How many of Places, from Items[First] on, stand where the layout has them, up to the first
+  // that does not.
+  std::size_t agreeing(const std::vector<BlockPlace>& Places, std::size_t First) const {
+    std::size_t Index = 0;
+    while (Index < Places.size() && Places[Index] == laid_out(First + Index)) ++Index;
+    return Index;
   }
 
   // Whether Places, from Items[First] on, are where the layout has them.
@@ -1115,16 +1133,16 @@ class PagePrediction {
     const LayoutUnits Top = Y + Table->GapBefore;
     const LayoutUnits Moved = Top - Table->Asked;
     const LayoutUnits Page = page_at(Top);
-    if (Moved % PageHeight_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset};
+    if (Moved % PageHeight_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
     // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
     if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
         Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
-      return TablePlace{Top, Table->KeptEnd, Table->NextOffset};
+      return TablePlace{Top, Table->KeptEnd, Table->NextOffset, Table->Height};
     const LayoutUnits OnPage = Top - Page * PageHeight_;
     const std::optional<TablePlace> Alone = rehearsed(Item, OnPage);
     if (!Alone) return std::nullopt;
     // The layout may have moved the box on to the next page: where its rows do not fit under it.
-    return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset};
+    return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
   }
 
   // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
@@ -1136,11 +1154,14 @@ class PagePrediction {
     if (Alone == nullptr) return std::nullopt;
     if (const auto Known = Alone->Places.find(OnPage); Known != Alone->Places.end()) return Known->second;
     if (!Alone->Trusted) {
+      // Laid out alone under the paragraph in front as the layout has it, the table must stand as
+      // it does there: on that page, or sent on to the next as the layout sent it.
       const TableShape* Table = table_shape(Item);
-      const LayoutUnits AskedOnPage = Table != nullptr ? Table->Asked - page_at(Table->Asked) * PageHeight_ : 0;
-      const std::optional<TablePlace> Now = Table != nullptr ? rehearse(*Alone, AskedOnPage) : std::nullopt;
-      Alone->Trusted = Table != nullptr && Now && Now->Top - AskedOnPage == Table->Top - Table->Asked &&
-                       Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+      if (Table == nullptr) return std::nullopt;
+      const LayoutUnits AskedOnPage = Table->Asked - page_at(Table->Asked) * PageHeight_;
+      const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
+      Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - Table->Asked && Now->KeptEnd == Table->KeptEnd &&
+                       Now->NextOffset == Table->NextOffset;
     }
     std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
     Alone->Places[OnPage] = Answer;
@@ -1172,18 +1193,22 @@ class PagePrediction {
     Copy.setPosition(Table->firstPosition() - 1);
     Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
     QTextCursor At(Scratch.get());
-    QTextBlockFormat Line;
-    Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
-    At.setBlockFormat(Line);
-    At.insertBlock();
-    At.insertFragment(QTextDocumentFragment(Copy));
-    At.movePosition(QTextCursor::End);
-    // Without a break: one before it is placed as a break, not read from here.
-    QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
-    After.clearProperty(QTextFormat::PageBreakPolicy);
-    After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-    At.setBlockFormat(After);
-    At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+    {
+      // One change: the table is laid out once, not after each step of the copy.
+      const EditBlockGuard Guard(At);
+      QTextBlockFormat Line;
+      Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
+      At.setBlockFormat(Line);
+      At.insertBlock();
+      At.insertFragment(QTextDocumentFragment(Copy));
+      At.movePosition(QTextCursor::End);
+      // Without a break: one before it is placed as a break, not read from here.
+      QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
+      After.clearProperty(QTextFormat::PageBreakPolicy);
+      After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      At.setBlockFormat(After);
+      At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+    }
     const QTextTable* Laid = scratch_table(*Scratch);
     if (Laid == nullptr) return nullptr;
     const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
@@ -1201,16 +1226,24 @@ class PagePrediction {
     return nullptr;
   }
 
+  // The height of the spacer line that puts the table of Alone OnPage below a page's top, if one can.
+  std::optional<LayoutUnits> spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const {
+    if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
+    const QTextDocument& Scratch = *Alone.Document;
+    const LayoutUnits SpacerTop = to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
+    const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
+    return Height > 0 ? std::optional(Height) : std::nullopt;
+  }
+
   // Where the table of Alone stands laid out with its box's top asked for OnPage below a page's
   // top: its box's top as the layout places it (on the next page when its first rows do not fit
   // in the rest of this one), and from there where its kept part ends and the next block starts.
   std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
-    if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
+    const std::optional<LayoutUnits> SpacerHeight = spacer_height(Alone, OnPage);
+    if (!SpacerHeight) return std::nullopt;
+    const LayoutUnits Height = *SpacerHeight;
     QTextDocument& Scratch = *Alone.Document;
     const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
-    const LayoutUnits SpacerTop = to_layout_units(Layout.blockBoundingRect(Scratch.begin()).top());
-    const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
-    if (Height <= 0) return std::nullopt;
     QTextCursor At(Scratch.begin());
     QTextBlockFormat Line = Scratch.begin().blockFormat();
     Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
@@ -1225,6 +1258,7 @@ class PagePrediction {
       return std::nullopt;
     TablePlace Result;
     Result.Top = Top;
+    Result.Height = to_layout_units(Box.height());
     Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, Band_.Height, text_height())) - Top;
     const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top());
     if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
@@ -1251,15 +1285,19 @@ class PagePrediction {
     TableShape Result;
     Result.Top = to_layout_units(Box.top());
     Result.Height = to_layout_units(Box.height());
-    // Only a distance measured on one page holds wherever the two stand.
+    // Only a distance measured on one page holds wherever the two stand; it is kept for the tables
+    // of its kind.
     const LayoutUnits End = LastLine + Before->Lines.back().second;
+    const GapKind Kind = gap_kind(Item, Before->Lines.back());
     Result.GapBefore = Result.Top - End;
     if (Result.GapBefore < 0) return std::nullopt;
-    if (page_at(LastLine) != page_at(Result.Top)) {
+    if (page_at(LastLine) == page_at(Result.Top)) {
+      if (!gap_of(Kind)) Gaps_.emplace_back(Kind, Result.GapBefore);
+    } else {
       // Moved on to the next page by the layout: the distance is that of a table like it after a
       // paragraph like the one in front, measured where the two stand on one page.
       if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
-      const std::optional<LayoutUnits> Gap = gap_like(Item);
+      const std::optional<LayoutUnits> Gap = borrowed_gap(Kind, Item);
       if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
       Result.GapBefore = *Gap;
     }
@@ -1274,41 +1312,40 @@ class PagePrediction {
     return Result;
   }
 
-  // The format of a table and of the paragraph in front of it, as far as they set the distance
-  // between the two: the header rows and the breaks the pass gives them aside.
-  static std::pair<QTextFormat, QTextFormat> gap_formats(std::size_t Item, const std::vector<RootItem>& Items) {
-    QTextFormat Table = Items[Item].Frame->frameFormat();
+  // What the distance between a paragraph and the table after it follows: the table's format and
+  // the paragraph's, the header rows and the breaks the pass gives them aside, and the height of
+  // the paragraph's last line.
+  struct GapKind {
+    QTextFormat Paragraph;
+    QTextFormat Table;
+    std::pair<LayoutUnits, LayoutUnits> LastLine;
+    bool operator==(const GapKind&) const = default;
+  };
+
+  GapKind gap_kind(std::size_t Item, std::pair<LayoutUnits, LayoutUnits> LastLine) const {
+    QTextFormat Table = Items_[Item].Frame->frameFormat();
     Table.clearProperty(QTextFormat::TableHeaderRowCount);
     Table.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
-    QTextFormat Before = Items[Item - 1].Block.blockFormat();
-    Before.clearProperty(QTextFormat::PageBreakPolicy);
-    Before.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-    return {Table, Before};
+    QTextFormat Paragraph = Items_[Item - 1].Block.blockFormat();
+    Paragraph.clearProperty(QTextFormat::PageBreakPolicy);
+    Paragraph.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    return {Paragraph, Table, LastLine};
   }
 
-  // The distance from the end of the paragraph in front of the table Items[Item] to its box, as
-  // measured on another table of the same format after a paragraph of the same format, whose last
-  // line is as high, on the page the two share.
-  std::optional<LayoutUnits> gap_like(std::size_t Item) {
-    const Shape* Before = shape(Item - 1);
-    if (Before == nullptr || Before->Lines.empty()) return std::nullopt;
-    const std::pair<QTextFormat, QTextFormat> Formats = gap_formats(Item, Items_);
-    for (std::size_t Other = 1; Other < Items_.size(); ++Other) {
-      if (Other == Item || qobject_cast<const QTextTable*>(Items_[Other].Frame) == nullptr ||
-          Items_[Other - 1].Frame != nullptr)
-        continue;
-      const Shape* Front = shape(Other - 1);
-      if (Front == nullptr || Front->Lines.empty() || Front->Lines.back() != Before->Lines.back() ||
-          Front->BottomMargin != Before->BottomMargin || gap_formats(Other, Items_) != Formats)
-        continue;
-      const QTextLayout* Lines = Items_[Other - 1].Block.layout();
-      const LayoutUnits LastLine = laid_out(Other - 1).Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y());
-      const LayoutUnits Top = to_layout_units(Layout_.frameBoundingRect(Items_[Other].Frame).top());
-      if (page_at(LastLine) != page_at(Top)) continue;
-      const LayoutUnits Gap = Top - (LastLine + Front->Lines.back().second);
-      if (Gap >= 0) return Gap;
-    }
-    return std::nullopt;
+  std::optional<LayoutUnits> gap_of(const GapKind& Kind) const {
+    const auto Found =
+        std::find_if(Gaps_.begin(), Gaps_.end(), [&Kind](const auto& Known) { return Known.first == Kind; });
+    return Found != Gaps_.end() ? std::optional(Found->second) : std::nullopt;
+  }
+
+  // The distance measured between another table of the same kind and the paragraph in front, on
+  // the page the two share; the other tables are measured for it once.
+  std::optional<LayoutUnits> borrowed_gap(const GapKind& Kind, std::size_t Item) {
+    if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
+    if (std::exchange(IsEveryGapMeasured_, true)) return std::nullopt;
+    for (std::size_t Other = 0; Other < Items_.size(); ++Other)
+      if (Other != Item && Items_[Other].Frame != nullptr) table_shape_of(Other);
+    return gap_of(Kind);
   }
 
   struct Shape {
@@ -1386,8 +1423,9 @@ class PagePrediction {
   const std::vector<RootItem>& Items_;
   std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
   std::vector<std::optional<TableShape>> Tables_;
+  std::vector<std::pair<GapKind, LayoutUnits>> Gaps_;
+  bool IsEveryGapMeasured_ = false;
   RehearsedTables& Kept_;
-  bool PlacesTables_ = false;
   PageBand Band_;
   double PictureSlack_ = 0;
   double Scale_ = 1.0;
@@ -1786,9 +1824,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   RehearsedTables OwnTables;
   RehearsedTables& Tables = IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables;
   std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
-  // Over the whole document the layouts a table's placing saves cost less than the placing: only
-  // the pass after an edit places tables.
-  PagePrediction Prediction(Document, Items, Band, Tables, IsIncremental);
+  PagePrediction Prediction(Document, Items, Band, Tables);
   // The page of an item's box and of its first line, by printed index, as Places (the items
   // from Items[First] on) have them, or as the layout stands for an item before First.
   const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
@@ -1830,9 +1866,36 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = Printed[Start];
     std::vector<std::size_t> BreakItems{First};
-    std::optional<std::vector<BlockPlace>> Places = Prediction.place_all(First, Printed[End], BreakItems);
+    // As far as the prediction places the items: a table it cannot place further on ends the walk
+    // there, not before.
+    std::vector<LayoutUnits> LastLinePages;
+    std::optional<std::vector<BlockPlace>> Places =
+        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+    // With a break added before the item Item, the places in front of it stay: only the items from
+    // it on are worked out again, from the page the item in front ends on.
+    const auto place_with_break = [&](std::size_t Item) {
+      std::vector<LayoutUnits> Pages;
+      std::optional<std::vector<BlockPlace>> Rest;
+      if (Item > First && Item - First <= LastLinePages.size())
+        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages);
+      if (!Rest) {
+        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+        return;
+      }
+      Places->resize(Item - First);
+      Places->insert(Places->end(), Rest->begin(), Rest->end());
+      LastLinePages.resize(Item - First);
+      LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+    };
+    // Whether the places hold what the step at Index reads: the items up to the one after its own.
+    const auto holds_step = [&](std::size_t Index) { return Places && Printed[Index + 1] < First + Places->size(); };
     std::size_t LastStep = Step;
     for (std::size_t Index = Step; Places;) {
+      // The last break's check reads the item after its step.
+      if (!holds_step(LastStep)) {
+        if (!Breaks.empty()) Breaks.pop_back();
+        break;
+      }
       const auto [Page, TextPage] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
         if (!Breaks.empty()) Breaks.pop_back();
@@ -1842,7 +1905,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       bool Stopped = false;
       while (!Next && ++Index < End) {
         // A table after an item that is no heading: its step reads the layout at hand.
-        if (Stops(Index, *Places, First) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
+        if (!holds_step(Index) || Stops(Index, *Places, First) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
           Stopped = true;
           break;
         }
@@ -1855,7 +1918,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       Breaks.emplace_back(*Next, Index);
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
-      Places = Prediction.place_all(First, Printed[End], BreakItems);
+      place_with_break(Printed[*Next]);
     }
     if (!Places) {
       if (!Breaks.empty()) Breaks.pop_back();
@@ -1959,11 +2022,12 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       if (printed(Start).Frame != nullptr) return {};
       const std::size_t First = Printed[Start];
       std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Printed[Lane.End], {});
-      // Only as far as the prediction places the items: each step reads the item after its own.
+      // Only as far as the prediction places the items where the layout has them: each step reads
+      // the item after its own.
+      if (Now) Now->resize(Prediction.agreeing(*Now, First));
       std::size_t End = Start;
       while (Now && End < Lane.End && Printed[End + 1] < First + Now->size()) ++End;
-      if (Now) Now->resize(Printed[End] + 1 - First);
-      if (!Now || End <= Step || !Prediction.agrees(*Now, First)) return {};
+      if (!Now || End <= Step) return {};
       return breaks_after(Start, Step, End, keeps_at,
                           [](std::size_t, const std::vector<BlockPlace>&, std::size_t) { return false; });
     };

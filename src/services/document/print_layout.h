@@ -290,12 +290,12 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // depend on the page, so from the layout at hand it works out where the paragraphs behind a break
 // would stand, sets the breaks that follow in the same change, and checks each against the layout
 // that results, going on from the first one the layout does not bear out. Pictures the pass sizes
-// and breaks of the writer's are not worked out ahead, and over the whole document no table.
+// and breaks of the writer's are not worked out ahead; a table after a paragraph is placed where it
+// then stands, laid out alone when its rows would cross the pages elsewhere.
 // After an edit (FromPosition and Memo as for lay_out_pages) the pass works the breaks behind it
-// out the same way, across tables too (a table is placed where it then stands, laid out alone
-// when its rows would cross the pages elsewhere): a break that stays is checked against the layout
-// without being set again, and the breaks that move are set in one change with the first of them,
-// the earlier breaks in their way taken away in the same change.
+// out the same way: a break that stays is checked against the layout without being set again, and
+// the breaks that move are set in one change with the first of them, the earlier breaks in their
+// way taken away in the same change.
 // The same pass deciding one heading break a layout, reading the new layout before the next: it
 // leaves exactly what lay_out_pages leaves, with more layouts.
 int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,

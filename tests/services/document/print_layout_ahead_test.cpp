@@ -116,6 +116,36 @@ Counted counted_pass(QTextDocument& Document, bool AheadOfTheLayout, int From = 
 
 Counted run(const QString& Html, bool AheadOfTheLayout) { return counted_pass(*laid_out(Html), AheadOfTheLayout); }
 
+// A bold title over a table with a bold header row, in every second section, long enough to cross
+// a page.
+QString long_table(int Section) {
+  if (Section % 2 == 0) return QString();
+  QString Html = QStringLiteral("<p><b>Table %1: Costs</b></p><table border='1' cellpadding='2'><tr><th>Activity</th><th>Cost</th></tr>")
+                     .arg(Section);
+  for (int Row = 0; Row < 12 + (Section * 5) % 9; ++Row)
+    Html += QStringLiteral("<tr><td>Activity %1%2</td><td>%3</td></tr>")
+                .arg(Row)
+                .arg(Row % 3 == 0 ? QStringLiteral(" with a name long enough to wrap in its cell") : QString())
+                .arg(Row * 250);
+  return Html + QStringLiteral("</table>");
+}
+
+// A plain proposal's furniture, by section: a short table under its bold title, a list, a picture
+// now and then, and a long table that crosses a page.
+QString plain_furniture(int Section) {
+  QString Html;
+  if (Section % 3 == 0) {
+    Html += QStringLiteral("<p><b>Table %1: Staff</b></p><table border='1' cellpadding='2'><tr><th>Role</th><th>Days</th></tr>")
+                .arg(Section);
+    for (int Row = 0; Row < 2 + Section % 4; ++Row) Html += QStringLiteral("<tr><td>Officer %1</td><td>%2</td></tr>").arg(Row).arg(Row * 5);
+    Html += QStringLiteral("</table>");
+  }
+  if (Section % 4 == 1) Html += QStringLiteral("<ul><li>Wells</li><li>Latrines</li><li>Training of the %1 committees</li></ul>").arg(Section);
+  if (Section % 7 == 4) Html += QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>");
+  if (Section % 5 == 2) Html += long_table(1 + Section);
+  return Html;
+}
+
 TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   const auto picture = [](int Section) {
     return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
@@ -153,6 +183,29 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   }
 }
 
+// Over the whole document tables are placed ahead too: where a table stands once the breaks in
+// front of it are set, whether it fits on its page, crosses one or is sent on to the next page
+// away from its title, and where the empty line after it goes, is worked out from the layout at
+// hand, so the breaks behind a table no longer wait for a layout of their own.
+TEST(PageRulesAheadOfTheLayout, PlaceTablesAheadOverTheWholeDocument) {
+  struct Case {
+    const char* Name;
+    QString Html;
+  };
+  const Case Cases[] = {
+      {"long tables under their titles", sections(40, 9, long_table)},
+      {"tables, lists and pictures of a plain proposal", sections(60, 9, plain_furniture)},
+  };
+  for (const Case& C : Cases) {
+    const Counted Walk = run(C.Html, false);
+    const Counted Ahead = run(C.Html, true);
+    EXPECT_GT(Walk.Changes, 5) << C.Name;
+    EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
+    EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << C.Name;
+  }
+}
+
 // An edit, made with the cursor at the start of a paragraph.
 using Edit = std::function<void(QTextCursor&)>;
 
@@ -183,18 +236,6 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   };
   const auto picture = [](int Section) {
     return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
-  };
-  // A bold title over a table with a bold header row, long enough to cross a page.
-  const auto long_table = [](int Section) -> QString {
-    if (Section % 2 == 0) return QString();
-    QString Html = QStringLiteral("<p><b>Table %1: Costs</b></p><table border='1' cellpadding='2'><tr><th>Activity</th><th>Cost</th></tr>")
-                       .arg(Section);
-    for (int Row = 0; Row < 12 + (Section * 5) % 9; ++Row)
-      Html += QStringLiteral("<tr><td>Activity %1%2</td><td>%3</td></tr>")
-                  .arg(Row)
-                  .arg(Row % 3 == 0 ? QStringLiteral(" with a name long enough to wrap in its cell") : QString())
-                  .arg(Row * 250);
-    return Html + QStringLiteral("</table>");
   };
   const Edit paragraph_added = [](QTextCursor& Cursor) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
