@@ -146,6 +146,20 @@ QString plain_furniture(int Section) {
   return Html;
 }
 
+// The pass that works breaks out ahead sets what the walk of one break a layout sets, on as many
+// pages, in no more layouts (in fewer than half when IsFaster); the walk makes over LeastChanges.
+void expect_the_walks_breaks_ahead(const QString& Html, const char* Name, int LeastChanges, bool IsFaster) {
+  const Counted Walk = run(Html, false);
+  const Counted Ahead = run(Html, true);
+  EXPECT_GT(Walk.Changes, LeastChanges) << Name;
+  EXPECT_EQ(Ahead.Changes, Walk.Changes) << Name;
+  EXPECT_EQ(Ahead.Pages, Walk.Pages) << Name;
+  EXPECT_LE(Ahead.Layouts, Walk.Layouts) << Name;
+  if (IsFaster) {
+    EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << Name;
+  }
+}
+
 TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   const auto picture = [](int Section) {
     return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
@@ -170,23 +184,13 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
       {"tables among the sections", sections(40, 9, table), false},
       {"pictures among the sections", sections(40, 9, picture), true},
   };
-  for (const Case& C : Cases) {
-    const Counted Walk = run(C.Html, false);
-    const Counted Ahead = run(C.Html, true);
-    EXPECT_GT(Walk.Changes, 3) << C.Name;
-    EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
-    EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
-    EXPECT_LE(Ahead.Layouts, Walk.Layouts) << C.Name;
-    if (C.IsFaster) {
-      EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << C.Name;
-    }
-  }
+  for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, 3, C.IsFaster);
 }
 
 // Over the whole document tables are placed ahead too: where a table stands once the breaks in
 // front of it are set, whether it fits on its page, crosses one or is sent on to the next page
-// away from its title, and where the empty line after it goes, is worked out from the layout at
-// hand, so the breaks behind a table no longer wait for a layout of their own.
+// away from its title, is worked out from the layout at hand, so the breaks behind a table no
+// longer wait for a layout of their own.
 TEST(PageRulesAheadOfTheLayout, PlaceTablesAheadOverTheWholeDocument) {
   struct Case {
     const char* Name;
@@ -196,14 +200,7 @@ TEST(PageRulesAheadOfTheLayout, PlaceTablesAheadOverTheWholeDocument) {
       {"long tables under their titles", sections(40, 9, long_table)},
       {"tables, lists and pictures of a plain proposal", sections(60, 9, plain_furniture)},
   };
-  for (const Case& C : Cases) {
-    const Counted Walk = run(C.Html, false);
-    const Counted Ahead = run(C.Html, true);
-    EXPECT_GT(Walk.Changes, 5) << C.Name;
-    EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
-    EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
-    EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << C.Name;
-  }
+  for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, 5, true);
 }
 
 // An edit, made with the cursor at the start of a paragraph.
