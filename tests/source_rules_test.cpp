@@ -169,12 +169,12 @@ std::vector<Finding> deferred_call_findings(const QString& Path, const QString& 
 const QStringList& logging_calls() {
   static const QStringList Names = {QStringLiteral("log_exception"), QStringLiteral("log_current_exception"),
                                     QStringLiteral("handle_current_exception"), QStringLiteral("show_store_failure"),
-                                    QStringLiteral("note_save_failure"), QStringLiteral("log_failure")};
+                                    QStringLiteral("note_save_failure")};
   return Names;
 }
 const QStringList& logging_helpers() {
   static const QStringList Names = {QStringLiteral("handle_current_exception"), QStringLiteral("show_store_failure"),
-                                    QStringLiteral("note_save_failure"), QStringLiteral("log_failure")};
+                                    QStringLiteral("note_save_failure")};
   return Names;
 }
 

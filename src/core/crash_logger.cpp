@@ -468,11 +468,12 @@ bool log_exception(const QString& Context, const std::exception& Error) noexcept
 
 bool log_exception(const QString& Context, const QString& Details) noexcept { return append_entry(Context, Details); }
 
-bool log_current_exception(const QString& Context) noexcept {
-  const std::exception_ptr Current = std::current_exception();
-  if (!Current) return false;
+bool log_current_exception(const QString& Context) noexcept { return log_exception(Context, std::current_exception()); }
+
+bool log_exception(const QString& Context, const std::exception_ptr& Error) noexcept {
+  if (!Error) return false;
   try {
-    std::rethrow_exception(Current);
+    std::rethrow_exception(Error);
   } catch (const std::exception& E) {
     return log_exception(Context, E);
   } catch (...) {

@@ -55,6 +55,8 @@ bool log_exception(const QString& Context, const QString& Details) noexcept;
 // included): a std::exception is logged with its trace, anything else as "unknown error".
 // Does nothing outside a catch block.
 bool log_current_exception(const QString& Context) noexcept;
+// The same for an error handed over from another thread (a worker's failure); nothing for a null one.
+bool log_exception(const QString& Context, const std::exception_ptr& Error) noexcept;
 
 // For a catch on a path that runs very often (painting, a poll, a callback per item of a file):
 // the first failure is logged, later ones are not, so a lasting fault writes one entry instead of

@@ -356,13 +356,7 @@ void GenerationQueueController::prepare_extras(const QString& SectionName) {
       [this, SectionName, Serial](SectionVisualsResult Drawn) { on_extras_drawn(SectionName, Serial, std::move(Drawn)); },
       [this, SectionName, Serial, Context](std::exception_ptr Error) {
         // As at placement, visuals that cannot be drawn never cost the writer the draft.
-        try {
-          std::rethrow_exception(Error);
-        } catch (const std::exception& E) {
-          log_exception(Context, E);
-        } catch (...) {
-          log_exception(Context, QStringLiteral("unknown error"));
-        }
+        log_exception(Context, Error);
         on_extras_drawn(SectionName, Serial, SectionVisualsResult());
       });
 }

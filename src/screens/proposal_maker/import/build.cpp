@@ -207,13 +207,7 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
       },
       [this, Kept](std::shared_ptr<QTextDocument> Document) { on_document_read(*Kept, Document.get()); },
       [this, Kept](std::exception_ptr Error) {
-        try {
-          std::rethrow_exception(Error);
-        } catch (const std::exception& E) {
-          log_exception(QStringLiteral("import document"), E);
-        } catch (...) {
-          log_exception(QStringLiteral("import document"), QStringLiteral("unknown error"));
-        }
+        log_exception(QStringLiteral("import document"), Error);
         on_document_read(*Kept, nullptr);
       });
   open_.keep_worker(Worker);

@@ -56,16 +56,6 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-void log_failure(const QString& Context, std::exception_ptr Failure) {
-  try {
-    std::rethrow_exception(Failure);
-  } catch (const std::exception& Error) {
-    log_exception(Context, Error);
-  } catch (...) {
-    log_exception(Context, u8("unknown error"));
-  }
-}
-
 QString count(qsizetype N) { return QString::number(N); }
 
 QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition& Theme,
@@ -169,7 +159,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
                                                        Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
                                                        &open_.visuals());
   } catch (...) {
-    log_failure(u8("build template proposal"), std::current_exception());
+    log_current_exception(u8("build template proposal"));
     feedback::show_toast(window_, u8("Couldn't build the template. Check there is free disk space, then try again."),
                          u8("error"));
     return false;
@@ -260,7 +250,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
       },
       [this](std::exception_ptr Failure) {
         set_applying(false);
-        log_failure(u8("apply template"), Failure);
+        log_exception(u8("apply template"), Failure);
         feedback::show_toast(window_,
                              u8("Couldn't apply the template. Your proposal is unchanged in Version History; check "
                                 "there is free disk space, then try again."),
