@@ -225,13 +225,18 @@ class Writer {
   }
 
   void write_object(const Json& Value, int Level) {
-    if (Value.empty()) {
-      Out += "{}";
-      return;
-    }
     std::vector<std::pair<const std::string*, const Json*>> Members;
     Members.reserve(Value.size());
     for (auto It = Value.begin(); It != Value.end(); ++It) Members.emplace_back(&It.key(), &It.value());
+    write_members(std::move(Members), Level);
+  }
+
+ public:
+  void write_members(std::vector<std::pair<const std::string*, const Json*>> Members, int Level) {
+    if (Members.empty()) {
+      Out += "{}";
+      return;
+    }
     if (options_.SortKeys) {
       // Keys in code-point order, which for UTF-8 is plain byte order.
       std::stable_sort(Members.begin(), Members.end(),
@@ -249,6 +254,7 @@ class Writer {
     close_container(Level, '}');
   }
 
+ private:
   const Layout& options_;
   std::string item_separator_;
 };
@@ -538,6 +544,15 @@ std::string dumps(const Json& Value, const Layout& Options) {
 }
 
 QString dumps_q(const Json& Value, const Layout& Options) { return QString::fromStdString(dumps(Value, Options)); }
+
+std::string dumps_object(const std::vector<std::pair<std::string, const Json*>>& Members, const Layout& Options) {
+  std::vector<std::pair<const std::string*, const Json*>> Pointers;
+  Pointers.reserve(Members.size());
+  for (const auto& [Key, Value] : Members) Pointers.emplace_back(&Key, Value);
+  Writer W(Options);
+  W.write_members(std::move(Pointers), 0);
+  return std::move(W.Out);
+}
 
 std::optional<Json> loads(std::string_view Utf8, QString* Error) {
   const auto Report = [&](const QString& Message) -> std::optional<Json> {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qz::json_text {
 
@@ -64,6 +66,9 @@ struct Layout {
 // std::invalid_argument for nlohmann's binary values, which JSON cannot hold.
 std::string dumps(const Json& Value, const Layout& Options = {});
 QString dumps_q(const Json& Value, const Layout& Options = {});
+// The text dumps() gives an object of Members (each key once, in this order), written from the
+// values where they stand: a large value is not copied into an object first.
+std::string dumps_object(const std::vector<std::pair<std::string, const Json*>>& Members, const Layout& Options = {});
 
 // Parses a whole JSON text. Rejects a leading byte-order mark, bytes that are not UTF-8, an
 // empty text, anything after the value but blanks, and nesting deeper than 1000 levels;

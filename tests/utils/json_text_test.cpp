@@ -92,7 +92,14 @@ TEST(JsonTextTest, DumpsWritesEachLayoutByteForByte) {
     if (IsJson && !Case.Options.SortKeys && Case.Expected.find("NaN") == std::string::npos) {
       EXPECT_EQ(loads(Case.Expected), Case.Value) << Case.Expected;
     }
+    // An object written from its members where they stand reads the same, byte for byte.
+    if (Case.Value.is_object()) {
+      std::vector<std::pair<std::string, const Json*>> Members;
+      for (auto It = Case.Value.begin(); It != Case.Value.end(); ++It) Members.emplace_back(It.key(), &It.value());
+      EXPECT_EQ(dumps_object(Members, Case.Options), Case.Expected);
+    }
   }
+  EXPECT_EQ(dumps_object({}, Layout::compact()), "{}");
   EXPECT_EQ(dumps_q(Json("\xc3\xa9"), utf8), QStringLiteral("\"\u00e9\""));
 }
 

@@ -9,6 +9,7 @@
 #include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/db.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/store_failure.h"
 #include "repositories/budget_repository.h"
@@ -158,8 +159,13 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
   record_ = std::move(Record);
   // A stored proposal was last saved when its row was: its age is told from there.
   last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
-  std::optional<ImportPlan> Plan = load_plan(record_->ImportPlanJson);
-  import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  if (plan_to_adopt_) {
+    import_plan_ = std::move(plan_to_adopt_);
+    record_->ImportPlanJson = import_plan_->to_json();
+  } else {
+    std::optional<ImportPlan> Plan = load_plan(record_->ImportPlanJson);
+    import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+  }
   Q_EMIT PlanChanged();
   Q_EMIT Opened();
 }
@@ -170,6 +176,7 @@ void OpenProposal::take_restored(Proposal Record) {
 }
 
 void OpenProposal::store_new() {
+  settle_plan_json();
   if (record_) proposals_->save_in_place(*record_);
 }
 
@@ -225,6 +232,7 @@ void OpenProposal::store_now() {
   finish_background_save(false);
   if (!record_) return;
   record_->ContentHtml = html_maker()();
+  settle_plan_json();
   // On the interface thread: a database that another program holds fails the save at once, and
   // the text waits in the editor for the next one.
   const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
@@ -294,6 +302,7 @@ void OpenProposal::start_background_save(std::function<QString()> Html, const Wa
   // The HTML is made on the save's worker, from a copy of the document taken when it was asked
   // for; the record takes it when the save's result comes in.
   saved_html_before_ = record_->ContentHtml;
+  settle_plan_json();
   background_save_ = BackgroundSave::start(
       this, *proposals_, *record_,
       [this](const BackgroundSave::Result& Ended) {
@@ -327,6 +336,7 @@ void OpenProposal::finish_background_save(bool SavesWhatWaits) {
 
 void OpenProposal::store_waiting_version(const WaitingVersion& Version) {
   if (!record_ || !record_->Id) return;
+  settle_plan_json();
   Proposal Kept = *record_;
   try {
     Kept.ContentHtml = Version.Html();
@@ -430,19 +440,35 @@ void OpenProposal::change_import_plan(const std::function<void(ImportPlan&)>& Ch
 }
 
 void OpenProposal::keep_import_plan() {
-  if (record_) {
-    record_->ImportPlanJson = import_plan_ ? import_plan_->to_json() : QString();
+  is_plan_json_behind_ = is_plan_row_behind_ = true;
+  if (plan_batches_ == 0) store_import_plan();
+  Q_EMIT PlanChanged();
+}
+
+void OpenProposal::settle_plan_json() {
+  if (!is_plan_json_behind_) return;
+  is_plan_json_behind_ = false;
+  if (record_) record_->ImportPlanJson = import_plan_ ? import_plan_->to_json() : QString();
+}
+
+void OpenProposal::store_import_plan() {
+  if (!is_plan_row_behind_) return;
+  is_plan_row_behind_ = false;
+  try {
+    settle_plan_json();
     // Only the plan's column is written: the text and every other field wait for their own save,
     // which writes this plan too, so a failed write here is mended by the next save.
-    if (record_->Id) {
-      try {
-        proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
-      } catch (const std::exception& Error) {
-        note_save_failure(Error);
-      }
-    }
+    if (record_ && record_->Id) proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
+  } catch (const std::exception& Error) {
+    note_save_failure(Error);
   }
-  Q_EMIT PlanChanged();
+}
+
+OpenProposal::PlanBatch::PlanBatch(OpenProposal& Open) : open_(Open) { ++open_.plan_batches_; }
+
+OpenProposal::PlanBatch::~PlanBatch() {
+  if (--open_.plan_batches_ > 0) return;
+  guarded(QStringLiteral("import plan store"), [this] { open_.store_import_plan(); });
 }
 
 void OpenProposal::set_visuals(std::unique_ptr<VisualStore> Store) { visuals_ = std::move(Store); }
@@ -579,8 +605,12 @@ bool OpenProposal::is_busy() const {
 
 void OpenProposal::note_busy_changed() { Q_EMIT BusyChanged(); }
 
-bool OpenProposal::open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
-  return opener_ && opener_(std::move(Record), std::move(Call), IsNew);
+bool OpenProposal::open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew,
+                               std::shared_ptr<ImportPlan> Plan) {
+  plan_to_adopt_ = std::move(Plan);
+  const bool IsOpen = opener_ && opener_(std::move(Record), std::move(Call), IsNew);
+  plan_to_adopt_.reset();
+  return IsOpen;
 }
 
 }  // namespace qz

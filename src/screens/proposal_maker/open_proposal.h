@@ -184,6 +184,19 @@ class OpenProposal : public QObject {
   void set_import_plan(std::optional<ImportPlan> Plan);
   // Changes the plan itself (nothing without one).
   void change_import_plan(const std::function<void(ImportPlan&)>& Change);
+  // While a scope holds one, the plan's changes are said at once but stored once, when the last
+  // such scope ends: a turn that changes a large plan several times writes it out once. A save
+  // made meanwhile stores the plan as it is then.
+  class PlanBatch {
+   public:
+    explicit PlanBatch(OpenProposal& Open);
+    ~PlanBatch();
+    PlanBatch(const PlanBatch&) = delete;
+    PlanBatch& operator=(const PlanBatch&) = delete;
+
+   private:
+    OpenProposal& open_;
+  };
 
   // ---- The end: the application quits or the screen goes.
   // From here on, late results are dropped (stop_workers then joins what still runs).
@@ -270,9 +283,12 @@ class OpenProposal : public QObject {
   // ---- Requests: one part asks, the part that does it follows the signal.
   // Shows Record (IsNew: not stored yet) in the editor through the opener the screen set; false
   // when the open record's pending save failed, or there is no opener.
+  // With Plan, the record opens with that plan (and its JSON written from it), not with the one
+  // it holds: a plan at hand is not written out and read back.
   using Opener = std::function<bool(Proposal Record, std::optional<GrantCall> Call, bool IsNew)>;
   void set_opener(Opener Open) { opener_ = std::move(Open); }
-  bool open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew);
+  bool open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew,
+                   std::shared_ptr<ImportPlan> Plan = nullptr);
   // Says GenerationWanted: the section queue writes SectionNames.
   void request_generation(const QStringList& SectionNames) { Q_EMIT GenerationWanted(SectionNames); }
   // Says ImportRewriteWanted: every section of the imported record is written again.
@@ -338,8 +354,13 @@ class OpenProposal : public QObject {
   void note_save_failure(const std::exception& Error);
   void note_save_failure_of(const std::exception_ptr& Error);
   std::function<QString()> html_maker() const;
-  // The record takes the plan as it now is, its row too; then PlanChanged.
+  // The record takes the plan as it now is, its row too (at the end of a batch); then PlanChanged.
   void keep_import_plan();
+  // The record's JSON of the plan brought up to the plan, before the record is stored.
+  void settle_plan_json();
+  // The plan's JSON and row brought up to the plan; a row that cannot be written is said as a
+  // failing save.
+  void store_import_plan();
 
   QTextDocument* document_ = nullptr;
   HtmlMakerSource html_;
@@ -355,6 +376,12 @@ class OpenProposal : public QObject {
   NGOProfile profile_;
   std::optional<ProposalBudget> budget_;
   std::shared_ptr<ImportPlan> import_plan_;
+  // The plan open_record was handed, until adopt takes it.
+  std::shared_ptr<ImportPlan> plan_to_adopt_;
+  int plan_batches_ = 0;
+  // Within a batch: the record's JSON of the plan, and the plan's row, are behind the plan.
+  bool is_plan_json_behind_ = false;
+  bool is_plan_row_behind_ = false;
 
   bool is_loading_ = false;
   bool is_ending_ = false;

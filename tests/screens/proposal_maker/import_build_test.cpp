@@ -124,6 +124,7 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   EXPECT_EQ(status(), QStringLiteral("Importing ") + Before.ImportedFrom + QStringLiteral("…"));
   EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("template")));
   ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
   const Proposal After = *Proposals.get_by_id(*Before.Id);
   EXPECT_EQ(After.ImportKind, QStringLiteral("outline"));

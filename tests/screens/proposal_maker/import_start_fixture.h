@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
@@ -68,11 +69,13 @@ class ImportStartTest : public TempDirTest {
     Screen.reset();
     prompter::set_current(nullptr);
   }
-  // Starts the import of Path and waits until the reading has been handled.
+  // Starts the import of Path and waits until the reading has been handled and what it saved on
+  // the save's worker is written.
   bool import(const QString& Path) {
     Ask->Paths.push_back(Path);
     if (!Screen->import_existing_proposal()) return false;
-    return wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000);
+    return wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000) &&
+           saves_settle(Screen->open_proposal());
   }
   QString status() const { return probe(*Screen).ai_action_label()->text(); }
   QStringList version_labels(std::int64_t Id) const {

@@ -310,6 +310,37 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
   EXPECT_EQ(Again.import_plan()->File, QStringLiteral("call.docx"));
 }
 
+// A turn that changes a large plan several times writes it out once; parts hear of every change.
+TEST_F(OpenProposalTest, PlanChangesInABatchAreSaidAtOnceAndStoredWhenItEnds) {
+  OpenProposal Open;
+  QTextDocument Document;
+  int Changed = 0;
+  qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++Changed; });
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  Open.set_import_plan(ImportPlan{});
+  const QString Before = Store.get_by_id(Id)->ImportPlanJson;
+  Changed = 0;
+  {
+    OpenProposal::PlanBatch Outer(Open);
+    {
+      OpenProposal::PlanBatch Inner(Open);
+      Open.change_import_plan([](ImportPlan& Plan) { Plan.Notes << QStringLiteral("One."); });
+    }
+    Open.change_import_plan([](ImportPlan& Plan) { Plan.Notes << QStringLiteral("Two."); });
+    EXPECT_EQ(Changed, 2);
+    EXPECT_EQ(Open.import_plan()->Notes.size(), 2);
+    EXPECT_EQ(Store.get_by_id(Id)->ImportPlanJson, Before) << "stored when the last batch ends";
+    // A save meanwhile stores the plan as it is then.
+    Document.setHtml(QStringLiteral("<p>Second</p>"));
+    ASSERT_TRUE(Open.save());
+    EXPECT_EQ(load_plan(Store.get_by_id(Id)->ImportPlanJson)->Notes.size(), 2);
+    Open.change_import_plan([](ImportPlan& Plan) { Plan.Notes << QStringLiteral("Three."); });
+  }
+  EXPECT_EQ(Store.get_by_id(Id)->ImportPlanJson, Open.import_plan()->to_json());
+  EXPECT_EQ(Open.record()->ImportPlanJson, Open.import_plan()->to_json());
+  EXPECT_EQ(Open.import_plan()->Notes.size(), 3);
+}
+
 TEST_F(OpenProposalTest, APlanChangeTheStoreRefusesIsSaidAndTheNextSaveStoresIt) {
   OpenProposal Open;
   QTextDocument Document;

@@ -168,9 +168,8 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportedFrom = FileName;
     Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
     Record.ImportKind = Kind;
-    Record.ImportPlanJson = Plan.to_json();
     apply_imported_page_furniture(Record, Imported);
-    if (!open_.open_record(std::move(Record), Call, true)) return;
+    if (!open_.open_record(std::move(Record), Call, true, std::make_shared<ImportPlan>(std::move(Plan)))) return;
     // The untouched import's text is taken now and written on the save's worker while the built
     // document is read; the hand-over's own save waits for it.
     open_.create_version_in_background(QStringLiteral("Imported original · ") + FileName,
@@ -179,7 +178,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
   BuiltImport Built{std::move(Analysis), std::make_shared<PreparedImport>(std::move(Prepared)), FileName, ShortLabel,
-                    Call.has_value(), open_.record()->Id, widgets_.editor->isReadOnly()};
+                    Call.has_value(), open_.record()->Id, widgets_.editor->isReadOnly(), !IsReread};
   try {
     start_document_reading(std::move(Built), BuiltHtml);
   } catch (const std::exception& E) {
@@ -249,7 +248,7 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
   const QString& FileName = Built.FileName;
   const QString& ShortLabel = Built.ShortLabel;
   const bool HasGrantCall = Built.HasGrantCall;
-  ImportPlan& Plan = Prepared.Plan;
+  double BodySize = 0.0;
   {
     OpenProposal::Loading Loading(open_);
     // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
@@ -264,16 +263,21 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
     Into.setUndoRedoEnabled(IsUndoing);
     Into.setModified(false);
     Editor.moveCursor(QTextCursor::Start);
-    Plan.set_extra(QStringLiteral("body_size_pt"), unify_import_body_size());
+    BodySize = unify_import_body_size();
     page_setup::tidy_first_pages(*widgets_.editor, open_);
     open_.adopt_document_sections();
     // The import is not undone step by step: History holds the untouched import.
     widgets_.editor->document()->clearUndoRedoStacks();
   }
-  // The plan, body size included, is stored at once; the autosave follows with the built content.
-  set_import_plan(Plan);
+  // The plan, body size included, is stored once, as the section writing leaves it; the save of
+  // the built content follows it on the save's worker.
+  OpenProposal::PlanBatch Batch(open_);
+  if (Built.IsPlanOpen)
+    close_import_report();
+  else
+    set_import_plan(std::move(Prepared.Plan));
+  open_.change_import_plan([BodySize](ImportPlan& Plan) { Plan.set_extra(QStringLiteral("body_size_pt"), BodySize); });
   refresh_import_contents();
-  open_.save();
   open_.note_sections_changed();
   ensure_review_markers();
 
@@ -296,6 +300,7 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
   const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
   start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
                           import_source_hashes_);
+  open_.save_in_background();
 }
 
 }  // namespace qz

@@ -255,6 +255,9 @@ class ImportWorkflow : public QObject {
     // The proposal the document is built for, and whether the editor took no typing before.
     std::optional<std::int64_t> ProposalId;
     bool WasReadOnly = false;
+    // The proposal opened with the import's plan (a new one): Prepared's plan was handed over
+    // then. A re-read's plan reaches the record with the built document.
+    bool IsPlanOpen = false;
   };
   // Reads BuiltHtml into a document on a new worker; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);

@@ -194,14 +194,21 @@ QString ImportPlan::to_json() const {
       {"items", ItemList},
       {"notes", texts_json(Notes)},
   };
-  Json Data = Json::object();
-  for (const auto& [Key, Value] : Extra) {
-    const std::string Name = Key.toStdString();
-    const auto Mine = std::find_if(Own.begin(), Own.end(), [&Name](const auto& P) { return P.first == Name; });
-    Data[Name] = Mine == Own.end() ? Value : Mine->second;
-  }
-  for (const auto& [Key, Value] : Own) Data[Key] = Value;
-  return json_text::dumps_q(Data, json_text::Layout::compact().with_ensure_ascii(false));
+  // The extras can be large (the source's whole outline): they are written where they stand,
+  // not copied into one object first. A key met again keeps its first place and takes the later
+  // value, as an object's member does.
+  std::vector<std::pair<std::string, const Json*>> Members;
+  const auto Put = [&Members](std::string Name, const Json* Value) {
+    for (auto& [Known, Held] : Members)
+      if (Known == Name) {
+        Held = Value;
+        return;
+      }
+    Members.emplace_back(std::move(Name), Value);
+  };
+  for (const auto& [Key, Value] : Extra) Put(Key.toStdString(), &Value);
+  for (const auto& [Key, Value] : Own) Put(Key, &Value);
+  return QString::fromStdString(json_text::dumps_object(Members, json_text::Layout::compact().with_ensure_ascii(false)));
 }
 
 std::optional<ImportPlan> ImportPlan::from_json(const QString& Text) {

@@ -86,10 +86,11 @@ TEST(ImportPlanTest, StoredFormReadsBackIdentically) {
   EXPECT_EQ(Back->Items[0].FactsUsed[0].second, QString());
   EXPECT_EQ(Back->Extra.size(), 1u);
 
-  // An own key held in Extra keeps Extra's place and takes the plan's value.
+  // An own key held in Extra keeps Extra's place and takes the plan's value; an extra held
+  // twice keeps its first place and its later value.
   ImportPlan Clash;
-  Clash.Extra = {{qs("kind"), "ignored"}};
-  EXPECT_EQ(Clash.to_json(), qs(R"({"kind": "proposal", "schema": "quillora.import.plan/1", "file": "", "items": [], "notes": []})"));
+  Clash.Extra = {{qs("kind"), "ignored"}, {qs("x"), 1}, {qs("y"), 3}, {qs("x"), 2}};
+  EXPECT_EQ(Clash.to_json(), qs(R"({"kind": "proposal", "x": 2, "y": 3, "schema": "quillora.import.plan/1", "file": "", "items": [], "notes": []})"));
 }
 
 TEST(ImportPlanTest, MarkersCountsAndLookups) {
