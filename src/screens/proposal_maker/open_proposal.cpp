@@ -176,7 +176,7 @@ void OpenProposal::take_restored(Proposal Record) {
 }
 
 void OpenProposal::store_new() {
-  settle_plan_json();
+  settle_plan_row();
   if (record_) proposals_->save_in_place(*record_);
 }
 
@@ -232,7 +232,7 @@ void OpenProposal::store_now() {
   finish_background_save(false);
   if (!record_) return;
   record_->ContentHtml = html_maker()();
-  settle_plan_json();
+  settle_plan_row();
   // On the interface thread: a database that another program holds fails the save at once, and
   // the text waits in the editor for the next one.
   const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
@@ -302,6 +302,7 @@ void OpenProposal::start_background_save(std::function<QString()> Html, const Wa
   // The HTML is made on the save's worker, from a copy of the document taken when it was asked
   // for; the record takes it when the save's result comes in.
   saved_html_before_ = record_->ContentHtml;
+  // The plan's own column is still written when it is behind: this row is written later.
   settle_plan_json();
   background_save_ = BackgroundSave::start(
       this, *proposals_, *record_,
@@ -449,6 +450,12 @@ void OpenProposal::settle_plan_json() {
   if (!is_plan_json_behind_) return;
   is_plan_json_behind_ = false;
   if (record_) record_->ImportPlanJson = import_plan_ ? import_plan_->to_json() : QString();
+}
+
+void OpenProposal::settle_plan_row() {
+  settle_plan_json();
+  // The whole row is written with it: the plan's own column needs no write of its own.
+  is_plan_row_behind_ = false;
 }
 
 void OpenProposal::store_import_plan() {

@@ -358,6 +358,9 @@ class OpenProposal : public QObject {
   void keep_import_plan();
   // The record's JSON of the plan brought up to the plan, before the record is stored.
   void settle_plan_json();
+  // The same, before the whole row is written (a failed write is said as a failing save, and the
+  // next save writes the plan again).
+  void settle_plan_row();
   // The plan's JSON and row brought up to the plan; a row that cannot be written is said as a
   // failing save.
   void store_import_plan();
