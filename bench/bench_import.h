@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "import_dump/import_dump.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/readers/proposal_import.h"
 #include "services/import/plan/section_map.h"
 #include "utils/build_paths.h"

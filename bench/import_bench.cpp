@@ -16,7 +16,7 @@
 #include "import_bench_mutool.h"
 #include "bench_support.h"
 #include "import_dump/import_dump.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/template.h"
 #include "models/proposal.h"

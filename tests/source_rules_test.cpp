@@ -404,7 +404,7 @@ int feature_of(const QString& File) {
       {QStringLiteral("services/document/"), 2},       {QStringLiteral("services/visuals/"), 3},
       {QStringLiteral("services/templates/"), 4},      {QStringLiteral("services/profile/"), 5},
       {QStringLiteral("services/import/readers/"), 6}, {QStringLiteral("services/import/plan/"), 7},
-      {QStringLiteral("services/import/build/"), 8},   {QStringLiteral("services/rules/"), 9},
+      {QStringLiteral("services/import/assembly/"), 8}, {QStringLiteral("services/rules/"), 9},
       {QStringLiteral("services/import/checks/"), 10}, {QStringLiteral("services/ai/"), 11},
       {QStringLiteral("services/import/writing/"), 12}, {QStringLiteral("services/funders/"), 13},
       {QStringLiteral("services/calls/"), 14},         {QStringLiteral("services/budget/"), 15},
@@ -719,7 +719,7 @@ TEST(SourceRulesSelfTest, IncludeDirectionRuleFlagsIncludesOfHigherLayers) {
       {"services/rules/grantsmanship.cpp",
        {"#include \"services/import/plan/outline.h\"\n#include \"services/import/checks/output_check.h\"", 2}},
       {"services/import/writing/flow.cpp",
-       {"#include \"services/ai/text_provider.h\"\n#include \"services/import/build/document_builder.h\"\n"
+       {"#include \"services/ai/text_provider.h\"\n#include \"services/import/assembly/document_builder.h\"\n"
         "#include \"services/rules/../export/base.h\"",
         3}},
       {"services/export/base.cpp", {"#include \"services/import/writing/flow.h\"\n#include \"widgets/prompter.h\"", 2}},

@@ -78,10 +78,10 @@ BackgroundCall start(QObject* Parent, std::function<void()> Call, std::function<
 }
 
 // Runs Callable on a new worker (background::detail::make_task) and hands its result to
-// OnFinished on the GUI thread, always after this returns: none when Callable threw (nothing is
-// logged here). The worker belongs to the application, not to Parent: a page or dialog that goes
-// mid-call lets the request reach the account server, destroys no running thread, and its late
-// result reaches nothing. The quit cancels and joins it.
+// OnFinished on the GUI thread, always after this returns: none when Callable threw, and the
+// exception is then logged. The worker belongs to the application, not to Parent: a page or dialog
+// that goes mid-call lets the request reach the account server, destroys no running thread, and
+// its late result reaches nothing. The quit cancels and joins it.
 template <class T>
 BackgroundCall run_in_background(QObject* Parent, std::function<T()> Callable,
                                  std::function<void(std::optional<T>)> OnFinished) {

@@ -428,7 +428,7 @@ void ZozozuviVazazScreen::refresh_autosave_label() {
   autosave_label->setText(autosave_label_text(double(Seconds)));
 }
 
-// ---- The neighbours' least forms ------------------------------------------------------------
+// ---- Ghost text switch and the application's quit -------------------------------------------
 
 void ZozozuviVazazScreen::on_ghost_toggle_clicked() {
   if (editor == nullptr || ghost_toggle_button == nullptr) return;

@@ -17,7 +17,7 @@
 #include "core/app_paths.h"
 #include "core/atomic_file.h"
 #include "services/export/donor_docx_fill.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/document/frames.h"
 #include "services/import/writing/generation.h"

@@ -9,7 +9,7 @@
 #include "core/ai_model_manager.h"
 #include "repositories/ngo_profile_repository.h"
 #include "services/ai/text_provider.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/plan/plan.h"
 #include "support/model_server_stand_in.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/plan/plan.h"
 
 // The house styles as the new document writes them, and the small records the builder's tests

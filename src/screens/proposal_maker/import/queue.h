@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/background_task.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/writing/generation.h"
 #include "services/import/plan/plan.h"
 

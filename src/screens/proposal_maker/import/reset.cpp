@@ -9,7 +9,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "services/document/edit_block.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/outline.h"
 #include "services/import/plan/plan.h"

@@ -37,7 +37,7 @@
 #include "services/document/answer_keys.h"
 #include "services/budget/compliance.h"
 #include "services/budget/document.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/document/proposal_document.h"
 #include "services/document/section_move.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/plan/plan.h"
 #include "utils/json_text.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "errors.h"
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/plan/outline.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/section_map.h"

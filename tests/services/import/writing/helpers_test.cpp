@@ -3,7 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/import/writing/generation.h"
 #include "services/import/plan/matcher.h"

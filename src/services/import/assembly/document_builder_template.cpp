@@ -4,7 +4,7 @@
 
 #include "core/locale_service.h"
 #include "core/crash_logger.h"
-#include "services/import/build/document_builder_detail.h"
+#include "services/import/assembly/document_builder_detail.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/section_map.h"
 #include "services/import/plan/template.h"

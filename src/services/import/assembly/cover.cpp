@@ -1,4 +1,4 @@
-#include "services/import/build/cover.h"
+#include "services/import/assembly/cover.h"
 
 #include <QRegularExpression>
 

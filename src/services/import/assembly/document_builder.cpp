@@ -1,6 +1,6 @@
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 
-#include "services/import/build/document_builder_detail.h"
+#include "services/import/assembly/document_builder_detail.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/template.h"
 #include "services/document/proposal_text_format.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "services/import/build/cover.h"
-#include "services/import/build/document_builder_detail.h"
+#include "services/import/assembly/cover.h"
+#include "services/import/assembly/document_builder_detail.h"
 #include "services/document/frames.h"
 #include "services/import/plan/template.h"
 #include "services/document/proposal_text_format.h"

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "services/import/build/document_builder.h"
+#include "services/import/assembly/document_builder.h"
 
 // The builder's own pieces, shared by its source files and read by its tests: the small
 // emitters that write one block of markup each, the picture rows, the covers, the Contents

@@ -2,7 +2,7 @@
 // the kind of each cover line, and its new text with marker and reason.
 #include <gtest/gtest.h>
 
-#include "services/import/build/cover.h"
+#include "services/import/assembly/cover.h"
 
 namespace qz {
 namespace {

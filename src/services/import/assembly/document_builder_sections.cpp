@@ -1,6 +1,6 @@
 // Sections written at once from the organisation's own records (team, legal status, geography,
 // donor details, budget, annexures, cover letter, cover page, Contents), without the model.
-#include "services/import/build/document_builder_detail.h"
+#include "services/import/assembly/document_builder_detail.h"
 #include "services/import/plan/plan.h"
 #include "services/document/proposal_text_format.h"
 #include "utils/dates.h"

@@ -8,7 +8,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "services/import/build/document_builder_detail.h"
+#include "services/import/assembly/document_builder_detail.h"
 #include "services/import/builder_fixtures.h"
 #include "models/proposal.h"
 #include "services/export/donor_template_exporter.h"

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "services/import/build/document_builder_detail.h"
+#include "services/import/assembly/document_builder_detail.h"
 #include "services/import/builder_fixtures.h"
 #include "services/import/plan/plan.h"
 
