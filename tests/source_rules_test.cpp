@@ -954,4 +954,130 @@ TEST(SourceRules, MessageBoxesAndTheFramesLabelsShowOutsideTextAsWritten) {
   }
 }
 
+// ---- the open proposal's one writer ------------------------------------------------------------
+
+// The open proposal is the one writer of its record, grant call, budget and import plan: each
+// change is one of its named functions, which says what changed and stores it as its kind wants.
+// So its class hands out no non-const reference or pointer to one of them, takes none (a function
+// taking one would let a caller change any field), and no file outside it casts the constness
+// away from what its accessors return.
+const QString OPEN_PROPOSAL_HEADER = QStringLiteral("screens/proposal_maker/open_proposal.h");
+
+// The public part of class OpenProposal in Code (signals count as public), with the bodies of
+// nested classes and inline functions blanked; "" when the class is not there.
+QString open_proposal_public_text(const QString& Code) {
+  static const QRegularExpression Head(QStringLiteral("\\bclass\\s+OpenProposal\\b[^;{]*\\{"));
+  const QRegularExpressionMatch M = Head.match(Code);
+  if (!M.hasMatch()) return QString();
+  const qsizetype Open = M.capturedEnd() - 1;
+  const qsizetype Close = block_end(Code, Open);
+  QString Body = Code.mid(Open + 1, Close - Open - 1);
+  int Depth = 0;
+  for (QChar& C : Body) {
+    if (C == QLatin1Char('}')) --Depth;
+    const bool IsNested = Depth > 0;
+    if (C == QLatin1Char('{')) ++Depth;
+    if (IsNested && C != QLatin1Char('\n')) C = QLatin1Char(' ');
+  }
+  static const QRegularExpression Label(
+      QStringLiteral("\\b(public|protected|private|Q_SIGNALS|signals)\\b(\\s+Q_SLOTS)?\\s*:(?!:)"));
+  QString Public(Body.size(), QLatin1Char(' '));
+  bool IsPublic = false;  // a class starts private
+  qsizetype From = 0;
+  for (auto It = Label.globalMatch(Body);;) {
+    const bool HasNext = It.hasNext();
+    const QRegularExpressionMatch L = HasNext ? It.next() : QRegularExpressionMatch();
+    const qsizetype To = HasNext ? L.capturedStart() : Body.size();
+    if (IsPublic) Public.replace(From, To - From, Body.mid(From, To - From));
+    if (!HasNext) break;
+    const QString Kind = L.captured(1);
+    IsPublic = Kind == QLatin1String("public") || Kind == QLatin1String("Q_SIGNALS") || Kind == QLatin1String("signals");
+    From = L.capturedEnd();
+  }
+  for (qsizetype I = 0; I < Body.size(); ++I)
+    if (Body[I] == QLatin1Char('\n')) Public[I] = QLatin1Char('\n');
+  // Kept where it stood, so the line numbers still point into the file.
+  QString Before = Code.left(Open + 1);
+  for (QChar& C : Before)
+    if (C != QLatin1Char('\n')) C = QLatin1Char(' ');
+  return Before + Public;
+}
+
+std::vector<Finding> open_writer_findings(const QString& Path, const QString& Text) {
+  std::vector<Finding> Out;
+  const QString Code = code_only(Text);
+  if (Path == OPEN_PROPOSAL_HEADER) {
+    // X& or X* (X maybe wrapped: std::optional<X>&), unless it is const X.
+    static const QRegularExpression Writable(QStringLiteral(
+        "(\\bconst\\s+)?(?:std::\\w+\\s*<\\s*(const\\s+)?)?\\b(Proposal|ImportPlan|GrantCall|ProposalBudget)\\s*>?\\s*[&*]"));
+    const QString Public = open_proposal_public_text(Code);
+    for (auto It = Writable.globalMatch(Public); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      if (!M.captured(1).isEmpty() || !M.captured(2).isEmpty()) continue;
+      Out.push_back({Path, line_at(Public, M.capturedStart()), QStringLiteral("one writer"),
+                     QStringLiteral("name the change instead of handing out a writable ") + M.captured(3) +
+                         QStringLiteral(": ") + first_line(Text, M.capturedStart())});
+    }
+    return Out;
+  }
+  if (Path == QLatin1String("screens/proposal_maker/open_proposal.cpp")) return Out;
+  static const QRegularExpression Cast(QStringLiteral("\\b(?:const_cast|const_pointer_cast)\\s*<[^;()]*?>\\s*\\("));
+  static const QRegularExpression Owned(QStringLiteral("\\b(?:record|import_plan|grant_call|budget)\\s*\\(\\s*\\)"));
+  for (auto It = Cast.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    if (!arguments_at(Code, M.capturedEnd() - 1).contains(Owned)) continue;
+    Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("one writer"),
+                   QStringLiteral("change the open proposal through its named functions: ") +
+                       first_line(Text, M.capturedStart())});
+  }
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, OneWriterRuleFlagsWritableAccessAndCastsOfWhatTheOpenProposalOwns) {
+  const auto InHeader = [](const QString& Text) { return open_writer_findings(OPEN_PROPOSAL_HEADER, Text); };
+  expect_cases(
+      {
+          {"class OpenProposal : public QObject {\n public:\n  void update(const std::function<void(Proposal&)>& Change);\n};", 3},
+          {"class OpenProposal {\n public:\n  void f();\n  ProposalBudget& budget();\n};", 4},
+          {"class OpenProposal {\n public:\n  std::optional<GrantCall>& grant_call();\n};", 3},
+          {"class OpenProposal {\n public:\n  void take(ImportPlan* Plan);\n};", 3},
+          {"class OpenProposal {\n private:\n  int x;\n public:\n  bool prepare(Proposal& Next);\n};", 5},
+          {"class OpenProposal {\n Q_SIGNALS:\n  void Changed(ImportPlan& Plan);\n};", 3},
+          {"class OpenProposal : public QObject {\n public:\n  void retitle(const QString& Title);\n"
+           "  const std::optional<Proposal>& record() const { return record_; }\n"
+           "  std::shared_ptr<const ImportPlan> import_plan() const;\n  void link(const GrantCall& Call);\n"
+           "  class Loading {\n   public:\n    explicit Loading(OpenProposal& Open);\n    Proposal& p;\n  };\n"
+           " private:\n  void change_record(const std::function<void(Proposal&)>& Change);\n"
+           "  std::optional<ProposalBudget> budget_;\n  ImportPlan* plan_;\n};",
+           0},
+          {"class OpenProposal {\n  void f(Proposal& Record);\n};\nvoid g(Proposal& Record);", 0},
+          {"class OpenProposal {\n public:\n  // void update(Proposal& Record);\n};", 0},
+      },
+      InHeader);
+  expect_cases(
+      {
+          {"void f() {\n  const_cast<Proposal&>(*open_.record()).Title = T;\n}", 2},
+          {"auto& B = const_cast<std::optional<ProposalBudget>&>(\n    open_.budget());", 1},
+          {"std::const_pointer_cast<ImportPlan>(open_.import_plan())->Notes.clear();", 1},
+          {"const_cast<GrantCall&>(*Open.grant_call()).Donor = D;", 1},
+          {"auto* D = const_cast<QTextDocument*>(open_.document());\nProposal Copy = *open_.record();", 0},
+          {"// const_cast<Proposal&>(*open_.record())", 0},
+      },
+      [](const QString& Text) { return open_writer_findings(QStringLiteral("screens/proposal_maker/import/finish.cpp"), Text); });
+  // The open proposal itself may do as it likes with what it owns.
+  EXPECT_TRUE(open_writer_findings(QStringLiteral("screens/proposal_maker/open_proposal.cpp"),
+                                   QStringLiteral("const_cast<Proposal&>(*record());"))
+                  .empty());
+}
+
+TEST(SourceRules, OnlyTheOpenProposalWritesWhatItOwns) {
+  // Guards against a header the rule quietly fails to read.
+  const QString Public =
+      open_proposal_public_text(code_only(read_file(QDir(src_dir()).filePath(OPEN_PROPOSAL_HEADER))));
+  EXPECT_TRUE(Public.contains(QRegularExpression(QStringLiteral("\\brecord\\s*\\(\\s*\\)\\s*const"))));
+  EXPECT_FALSE(Public.contains(QStringLiteral("record_;"))) << "its private members are not public";
+  const std::vector<Finding> Found = findings_in_tree(open_writer_findings);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "utils/text.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -95,10 +96,60 @@ void OpenProposal::attach_document(QTextDocument& Document, HtmlMakerSource Html
 
 // ---- The record and what it is written for -------------------------------------------------
 
-void OpenProposal::update(const std::function<void(Proposal&)>& Change) {
+void OpenProposal::change_record(const std::function<void(Proposal&)>& Change) {
   if (!record_) return;
   Change(*record_);
   Q_EMIT RecordChanged();
+}
+
+void OpenProposal::retitle(const QString& Title) {
+  change_record([&](Proposal& Record) { Record.Title = Title; });
+}
+
+void OpenProposal::set_header_footer(const QString& Header, const QString& Footer, bool ShowPageNumbers) {
+  change_record([&](Proposal& Record) {
+    Record.HeaderText = Header;
+    Record.FooterText = Footer;
+    Record.ShowPageNumbers = ShowPageNumbers;
+  });
+}
+
+void OpenProposal::keep_source_formatting(bool Keep) {
+  change_record([&](Proposal& Record) { Record.PreserveSourceFormatting = Keep; });
+}
+
+void OpenProposal::set_theme(const QString& Name, const PageMargins& Margins) {
+  change_record([&](Proposal& Record) {
+    Record.ThemeName = Name;
+    copy_group<PageMargins>(Record, Margins);
+  });
+}
+
+void OpenProposal::apply_template(const QString& TemplateId, const QString& ThemeName, const PageMargins& Margins,
+                                  const QString& Header, const QString& Footer,
+                                  const QStringList& CustomSectionNames) {
+  change_record([&](Proposal& Record) {
+    Record.PreserveSourceFormatting = false;
+    Record.ThemeName = ThemeName;
+    copy_group<PageMargins>(Record, Margins);
+    if (Record.HeaderText.isEmpty()) Record.HeaderText = Header;
+    if (Record.FooterText.isEmpty()) Record.FooterText = Footer;
+    Record.ShowPageNumbers = true;
+    Record.TemplateId = TemplateId;
+    Record.CustomSectionNames = CustomSectionNames;
+  });
+}
+
+void OpenProposal::add_custom_section(const QString& Name) {
+  change_record([&](Proposal& Record) { Record.CustomSectionNames << Name; });
+}
+
+void OpenProposal::set_import_kind(const QString& Kind) {
+  change_record([&](Proposal& Record) { Record.ImportKind = Kind; });
+}
+
+void OpenProposal::set_text_html(const QString& Html) {
+  change_record([&](Proposal& Record) { Record.ContentHtml = Html; });
 }
 
 std::optional<GrantCall> OpenProposal::linked_call_of(const Proposal& Record) const {
@@ -139,18 +190,18 @@ bool OpenProposal::ensure_profile_named() {
 
 // ---- Opening and closing --------------------------------------------------------------------
 
-bool OpenProposal::prepare_to_replace(Proposal& Next, bool IsNew) {
+std::optional<Proposal> OpenProposal::prepare_to_replace(Proposal Next, bool IsNew) {
   // A reopen of the open proposal while its save is pending: the caller read the stored row
   // before this flush, so the record is read again after it and the newest text is what shows.
   const bool IsReopen = !IsNew && record_ && record_->Id && Next.Id == record_->Id;
   finish_background_save();
-  if (!record_ || !(save_timer_->isActive() || is_save_failing_)) return true;
+  if (!record_ || !(save_timer_->isActive() || is_save_failing_)) return Next;
   save_timer_->stop();
-  if (!save()) return false;
+  if (!save()) return std::nullopt;
   if (IsReopen) {
     if (std::optional<Proposal> Fresh = proposals_->get_by_id(*Next.Id)) Next = std::move(*Fresh);
   }
-  return true;
+  return Next;
 }
 
 void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
@@ -410,14 +461,14 @@ void OpenProposal::load_budget(ProposalBudget WhenNone) {
   Q_EMIT BudgetChanged();
 }
 
-void OpenProposal::set_budget(std::optional<ProposalBudget> Budget) {
+void OpenProposal::replace_budget(ProposalBudget Budget) {
   budget_ = std::move(Budget);
   Q_EMIT BudgetChanged();
 }
 
-void OpenProposal::update_budget(const std::function<void(ProposalBudget&)>& Change) {
+void OpenProposal::rescale_budget_to_total(double Total, int Decimals) {
   if (!budget_) return;
-  Change(*budget_);
+  budget::rescale_to_total(*budget_, Total, Decimals);
   Q_EMIT BudgetChanged();
 }
 
@@ -438,6 +489,82 @@ void OpenProposal::change_import_plan(const std::function<void(ImportPlan&)>& Ch
   if (!import_plan_) return;
   Change(*import_plan_);
   keep_import_plan();
+}
+
+void OpenProposal::add_plan_note(const QString& Note) {
+  change_import_plan([&](ImportPlan& Plan) { Plan.Notes << Note; });
+}
+
+void OpenProposal::set_plan_extra(const QString& Key, json_text::Json Value) {
+  change_import_plan([&](ImportPlan& Plan) { Plan.set_extra(Key, std::move(Value)); });
+}
+
+void OpenProposal::set_plan_score_line(const QString& Line) {
+  change_import_plan([&](ImportPlan& Plan) {
+    if (!Line.isEmpty()) Plan.set_extra(QStringLiteral("score_line"), Line.toStdString());
+  });
+}
+
+void OpenProposal::set_plan_item_checked(const QString& SourceId, bool IsChecked) {
+  change_import_plan([&](ImportPlan& Plan) {
+    if (PlanItem* Item = Plan.item(SourceId)) Item->IsChecked = IsChecked;
+  });
+}
+
+void OpenProposal::mark_plan_items(const QStringList& SourceIds, const QString& Marker, const QString& Reason) {
+  change_import_plan([&](ImportPlan& Plan) {
+    for (const QString& SourceId : SourceIds)
+      if (PlanItem* Item = Plan.item(SourceId)) Item->set_marker(Marker, Reason);
+  });
+}
+
+void OpenProposal::note_check_problems(const QStringList& PlanLines,
+                                       const std::vector<std::pair<QString, QString>>& ItemLines) {
+  change_import_plan([&](ImportPlan& Plan) {
+    for (const QString& Line : PlanLines)
+      if (!Plan.Notes.contains(Line)) Plan.Notes << Line;
+    for (const auto& [SourceId, Line] : ItemLines) {
+      PlanItem* Item = Plan.item(SourceId);
+      if (Item == nullptr) continue;
+      if (Item->Marker != QLatin1String(import_plan::MARKER_EMPTY))
+        Item->Marker = QString::fromLatin1(import_plan::MARKER_REVIEW);
+      Item->Reason = Line;
+      if (!Item->Notes.contains(Line)) Item->Notes << Line;
+    }
+  });
+}
+
+bool OpenProposal::accept_plan_match(const QString& SourceId, const QString& Key, const OutlineNode& Node,
+                                     const OrgOutline& Org) {
+  bool IsAccepted = false;
+  change_import_plan([&](ImportPlan& Plan) {
+    IsAccepted = import_plan::accept_match(Plan, SourceId, Key, Node, Org).has_value();
+  });
+  return IsAccepted;
+}
+
+void OpenProposal::order_plan_items(const QStringList& HeadingOrder) {
+  if (!import_plan_) return;
+  // A heading left twice counts where its last copy stands.
+  std::map<QString, int> Order;
+  for (const QString& SourceId : HeadingOrder) Order.emplace(SourceId, int(Order.size()));
+  const int Missing = int(Order.size());
+  const std::vector<PlanItem>& Items = import_plan_->Items;
+  std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
+  for (std::size_t I = 0; I < Items.size(); ++I) {
+    const auto Found = Order.find(Items[I].SourceId);
+    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, Items[I]});
+  }
+  std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<PlanItem> Sorted;
+  for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
+  if (Sorted != Items) change_import_plan([&Sorted](ImportPlan& Plan) { Plan.Items = std::move(Sorted); });
+}
+
+void OpenProposal::replace_plan_item(const PlanItem& Item) {
+  change_import_plan([&](ImportPlan& Plan) {
+    if (PlanItem* Current = Plan.item(Item.SourceId)) *Current = Item;
+  });
 }
 
 void OpenProposal::keep_import_plan() {
@@ -548,7 +675,7 @@ bool OpenProposal::adopt_document_sections() {
     return false;
   }
   if (Found.isEmpty()) return false;
-  update([&](Proposal& Record) { Record.CustomSectionNames = merged_custom_names(Record.CustomSectionNames, Found); });
+  change_record([&](Proposal& Record) { Record.CustomSectionNames = merged_custom_names(Record.CustomSectionNames, Found); });
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "services/document/first_change_watch.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/section_page_break.h"
+#include "utils/json_text.h"
 
 class QTextDocument;
 class QThread;
@@ -38,6 +39,9 @@ class NGOProfileRepository;
 class ProposalRepository;
 class VisualStore;
 struct ImportPlan;
+struct OrgOutline;
+struct OutlineNode;
+struct PlanItem;
 
 // The proposal open in the proposal maker, with what belongs to it: its record, the grant call
 // and organisation it is written for, its budget and import plan, the saving of its text and the
@@ -71,11 +75,25 @@ class OpenProposal : public QObject {
   bool is_open() const { return record_.has_value(); }
   // The row of the open record; nullopt when nothing is open or it is not stored yet.
   std::optional<std::int64_t> id() const { return record_ ? record_->Id : std::nullopt; }
-  // Changes the open record (nothing without one) and says so by RecordChanged. The change is
-  // stored by the next save.
-  void update(const std::function<void(Proposal&)>& Change);
+  // Each of these changes the open record (nothing without one) and says so by RecordChanged;
+  // the change is stored by the next save.
+  void retitle(const QString& Title);
+  void set_header_footer(const QString& Header, const QString& Footer, bool ShowPageNumbers);
+  // Whether the text keeps the look of the file it was imported from rather than the theme's.
+  void keep_source_formatting(bool Keep);
+  // The theme Name, with its page margins.
+  void set_theme(const QString& Name, const PageMargins& Margins);
+  // A template applied to the record: its theme and margins, the text no longer in the source's
+  // look, page numbers shown, Header and Footer where the record has none of its own, and
+  // CustomSectionNames as the record's custom sections from here on.
+  void apply_template(const QString& TemplateId, const QString& ThemeName, const PageMargins& Margins,
+                      const QString& Header, const QString& Footer, const QStringList& CustomSectionNames);
+  void add_custom_section(const QString& Name);
+  // What the record was imported as (a proposal, a template, an outline).
+  void set_import_kind(const QString& Kind);
+  // The record's text, when it must hold the editor's text without a save.
+  void set_text_html(const QString& Html);
   const std::optional<GrantCall>& grant_call() const { return grant_call_; }
-  void set_grant_call(std::optional<GrantCall> Call) { grant_call_ = std::move(Call); }
   // The stored grant call Record links to, if any.
   std::optional<GrantCall> linked_call_of(const Proposal& Record) const;
   // Links the open record to the call with CallId (none for nullopt): the call is read, the
@@ -96,9 +114,9 @@ class OpenProposal : public QObject {
   // ---- Opening and closing.
   // Before the open record is replaced by Next (IsNew: not stored yet): a save still running is
   // taken in, and a pending or failing save is made. False when that save failed: the record
-  // stays open then, with its text. When Next is the open record again, it is read again after
-  // that save.
-  bool prepare_to_replace(Proposal& Next, bool IsNew);
+  // stays open then, with its text: none is returned. Otherwise Next is returned, read again
+  // after that save when it is the open record again.
+  std::optional<Proposal> prepare_to_replace(Proposal Next, bool IsNew);
   // Makes Record the open proposal with Call, the profile of the selected organisation and the
   // import plan Record holds; a stored record counts as saved when its row was. Says Opened.
   // The caller loads the record's text into the document (within a Loading scope), then, for a
@@ -168,9 +186,11 @@ class OpenProposal : public QObject {
   // Reads the open record's budget; a record without one gets WhenNone. None without a stored
   // record. Says BudgetChanged.
   void load_budget(ProposalBudget WhenNone);
-  void set_budget(std::optional<ProposalBudget> Budget);
-  // Changes the budget in place (nothing without one). Says BudgetChanged.
-  void update_budget(const std::function<void(ProposalBudget&)>& Change);
+  // The budget as the user edited it. Says BudgetChanged.
+  void replace_budget(ProposalBudget Budget);
+  // The budget's rows scaled so that they add up to Total, rounded to Decimals (nothing without a
+  // budget). Says BudgetChanged.
+  void rescale_budget_to_total(double Total, int Decimals);
   // Stores the budget as the open record's; nothing without a budget or a stored record.
   void store_budget();
 
@@ -182,8 +202,30 @@ class OpenProposal : public QObject {
   std::shared_ptr<const ImportPlan> import_plan() const { return import_plan_; }
   // Replaces the plan by another one (none for nullopt).
   void set_import_plan(std::optional<ImportPlan> Plan);
-  // Changes the plan itself (nothing without one).
-  void change_import_plan(const std::function<void(ImportPlan&)>& Change);
+  // Each of these changes the plan itself (nothing without one).
+  void add_plan_note(const QString& Note);
+  void set_plan_extra(const QString& Key, json_text::Json Value);
+  // The line that tells the proposal's strength; "" (nothing could be scored) keeps the line the
+  // plan has.
+  void set_plan_score_line(const QString& Line);
+  // The item of SourceId (if there is one) marked as checked by the user, or not.
+  void set_plan_item_checked(const QString& SourceId, bool IsChecked);
+  // Each of SourceIds' items that the plan holds takes Marker and Reason.
+  void mark_plan_items(const QStringList& SourceIds, const QString& Marker, const QString& Reason);
+  // What a check of the written document found: each of PlanLines joins the plan's notes once;
+  // each item of ItemLines (source id, line) that is not empty is marked for review, with its
+  // line as its reason and, once, among its notes.
+  void note_check_problems(const QStringList& PlanLines, const std::vector<std::pair<QString, QString>>& ItemLines);
+  // The user's reading of SourceId's heading (Node) as Key: its item decided afresh for Org.
+  // False when the plan has no such item or Key is unknown; the plan is unchanged then.
+  bool accept_plan_match(const QString& SourceId, const QString& Key, const OutlineNode& Node, const OrgOutline& Org);
+  // The items put in the order their headings stand in HeadingOrder (the source ids as the
+  // import's check reads them from the document); items without a heading keep their order,
+  // after the others. Stored only when the order changed: a plan reopened in its old order would
+  // have the check report the moved sections as missing or out of order.
+  void order_plan_items(const QStringList& HeadingOrder);
+  // The plan's item with Item's source id becomes Item (as a section's answer left it).
+  void replace_plan_item(const PlanItem& Item);
   // While a scope holds one, the plan's changes are said at once but stored once, when the last
   // such scope ends: a turn that changes a large plan several times writes it out once. A save
   // made meanwhile stores the plan as it is then.
@@ -349,6 +391,10 @@ class OpenProposal : public QObject {
   void take_ended_background_save();
   // Keeps a waiting version now, on this thread.
   void store_waiting_version(const WaitingVersion& Version);
+  // Changes the record (nothing without one), then says RecordChanged.
+  void change_record(const std::function<void(Proposal&)>& Change);
+  // Changes the plan (nothing without one), then keeps it.
+  void change_import_plan(const std::function<void(ImportPlan&)>& Change);
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
   void note_saved();
   void note_save_failure(const std::exception& Error);

@@ -162,13 +162,14 @@ void ZozozuviVazazScreen::bind_shortcuts() {
 bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew) {
   // A pending or failing save of the open proposal is made first; when it cannot be made, the
   // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
-  if (!open_.prepare_to_replace(ProposalModel, IsNew)) {
+  std::optional<Proposal> Next = open_.prepare_to_replace(std::move(ProposalModel), IsNew);
+  if (!Next) {
     refresh_open_proposal_combo(open_.id());
     return false;
   }
   ai_writing_->forget_open_proposal();
   import_workflow_->close_import_report();
-  open_.adopt(std::move(ProposalModel), std::move(GrantCallModel), IsNew);
+  open_.adopt(std::move(*Next), std::move(GrantCallModel), IsNew);
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
   if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
@@ -297,7 +298,7 @@ void ZozozuviVazazScreen::on_title_edited() {
   const QString OldTitle = open_.record()->Title;
   QString NewTitle = text::strip(title_input->text());
   if (NewTitle.isEmpty()) NewTitle = QStringLiteral("Untitled Proposal");
-  open_.update([&](Proposal& Record) { Record.Title = NewTitle; });
+  open_.retitle(NewTitle);
   if (!open_.record()->TemplateId.isEmpty() && NewTitle != OldTitle) retitle_template_cover(OldTitle, NewTitle);
   open_.save();
 }

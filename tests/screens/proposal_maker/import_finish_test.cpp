@@ -154,8 +154,7 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
 
 TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
   auto& S = open({{"a", "", "EMPTY"}});
-  S.open_proposal().change_import_plan(
-      [](ImportPlan& Plan) { Plan.set_extra("score_line", "Proposal strength 3.0 / 5"); });
+  S.open_proposal().set_plan_extra("score_line", "Proposal strength 3.0 / 5");
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(score_line(*S.import_workflow().import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
   auto& T = open({{"a", "", "EMPTY"}});
@@ -170,7 +169,7 @@ TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
 
 TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
   auto& S = open({{"a", GOOD}});
-  S.open_proposal().change_import_plan([](ImportPlan& Plan) { Plan.set_extra("slots", "not slot lists"); });
+  S.open_proposal().set_plan_extra("slots", "not slot lists");
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_workflow().import_plan()->Notes,
             QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
@@ -187,7 +186,9 @@ TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   EXPECT_TRUE(Check.IsTimedOut);
   EXPECT_TRUE(Check.IsPassed());
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
-  S.open_proposal().change_import_plan([](ImportPlan& Plan) { Plan.Notes.clear(); });
+  ImportPlan Cleared = *S.open_proposal().import_plan();
+  Cleared.Notes.clear();
+  S.open_proposal().set_import_plan(std::move(Cleared));
   S.import_workflow().finish_import_generation();
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
   EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));

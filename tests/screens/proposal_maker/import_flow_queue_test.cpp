@@ -63,8 +63,9 @@ struct QueueFixture {
   ImportGenerationController* make(int MaxParallel) {
     Queue = new ImportGenerationController(
         &Editor,
-        [this](const std::function<void(ImportPlan&)>& Change) {
-          if (!IsPlanGone) Change(*Plan);
+        [this]() -> std::shared_ptr<const ImportPlan> { return IsPlanGone ? nullptr : Plan; },
+        [this](const PlanItem& Item) {
+          if (PlanItem* Current = Plan->item(Item.SourceId)) *Current = Item;
         },
         Jobs, [this] { ++Written; }, &Editor, MaxParallel);
     qz::connect(Queue, &ImportGenerationController::SectionStarted, &Editor,

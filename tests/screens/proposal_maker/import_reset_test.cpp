@@ -211,8 +211,9 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
                                 "<h1><a name=\"qz-sec-b\"></a>Data</h1><p><a name=\"qz-slot-b-0\">Figures</a></p>"),
                  {slot(0)}, {A, B}, QStringLiteral("<i>Donor</i> report.docx"));
   import_flow::SlotLists Both{{"a", {slot(0)}}, {"b", {SlotInfo{"qz-slot-b-0", "b", 0, "paragraph"}}}};
-  S.open_proposal().change_import_plan(
-      [&Both](ImportPlan& Plan) { import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Both); });
+  ImportPlan WithSlots;
+  import_flow::store_plan_extras(WithSlots, std::nullopt, std::nullopt, Both);
+  S.open_proposal().set_plan_extra("slots", *WithSlots.extra("slots"));
   Answers->IsYes = false;
   S.import_workflow().regenerate_all_import_sections();
   ASSERT_EQ(Answers->Asked.size(), 1u);

@@ -188,8 +188,9 @@ TEST_F(ImportTidyTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves)
                  {item("a", "A")});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
   S.open_proposal().set_clock([&] { return Now; });
-  S.open_proposal().change_import_plan(
-      [](ImportPlan& Plan) { Plan.item("a")->Reason = QStringLiteral("Written just now"); });
+  PlanItem Written = *S.open_proposal().import_plan()->item("a");
+  Written.Reason = QStringLiteral("Written just now");
+  S.open_proposal().replace_plan_item(Written);
   S.import_workflow().on_import_section_written();
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
   EXPECT_EQ(S.open_proposal().last_saved_at(), Now);

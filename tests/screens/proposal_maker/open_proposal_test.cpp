@@ -295,7 +295,7 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
   ASSERT_NE(Open.import_plan(), nullptr);
   EXPECT_EQ(Open.record()->ImportPlanJson, Plan.to_json());
   EXPECT_EQ(Store.get_by_id(Id)->ImportPlanJson, Plan.to_json()) << "its row takes it at once";
-  Open.change_import_plan([](ImportPlan& Changed) { Changed.Notes << QStringLiteral("Read as a proposal."); });
+  Open.add_plan_note(QStringLiteral("Read as a proposal."));
   const std::optional<ImportPlan> Stored = load_plan(Store.get_by_id(Id)->ImportPlanJson);
   ASSERT_TRUE(Stored.has_value());
   EXPECT_EQ(Stored->Notes, QStringList{QStringLiteral("Read as a proposal.")});
@@ -324,9 +324,9 @@ TEST_F(OpenProposalTest, PlanChangesInABatchAreSaidAtOnceAndStoredWhenItEnds) {
     OpenProposal::PlanBatch Outer(Open);
     {
       OpenProposal::PlanBatch Inner(Open);
-      Open.change_import_plan([](ImportPlan& Plan) { Plan.Notes << QStringLiteral("One."); });
+      Open.add_plan_note(QStringLiteral("One."));
     }
-    Open.change_import_plan([](ImportPlan& Plan) { Plan.Notes << QStringLiteral("Two."); });
+    Open.add_plan_note(QStringLiteral("Two."));
     EXPECT_EQ(Changed, 2);
     EXPECT_EQ(Open.import_plan()->Notes.size(), 2);
     EXPECT_EQ(Store.get_by_id(Id)->ImportPlanJson, Before) << "stored when the last batch ends";
@@ -334,7 +334,7 @@ TEST_F(OpenProposalTest, PlanChangesInABatchAreSaidAtOnceAndStoredWhenItEnds) {
     Document.setHtml(QStringLiteral("<p>Second</p>"));
     ASSERT_TRUE(Open.save());
     EXPECT_EQ(load_plan(Store.get_by_id(Id)->ImportPlanJson)->Notes.size(), 2);
-    Open.change_import_plan([](ImportPlan& Plan) { Plan.Notes << QStringLiteral("Three."); });
+    Open.add_plan_note(QStringLiteral("Three."));
   }
   EXPECT_EQ(Store.get_by_id(Id)->ImportPlanJson, Open.import_plan()->to_json());
   EXPECT_EQ(Open.record()->ImportPlanJson, Open.import_plan()->to_json());
@@ -351,7 +351,8 @@ TEST_F(OpenProposalTest, APlanChangeTheStoreRefusesIsSaidAndTheNextSaveStoresIt)
   const QStringList Notes{QStringLiteral("Checked by hand.")};
   {
     test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
-    Open.change_import_plan([&Notes](ImportPlan& Changed) { Changed.Notes = Notes; });
+    // The plan has no notes yet: the one added makes them Notes.
+    Open.add_plan_note(Notes.first());
     EXPECT_EQ(Open.import_plan()->Notes, Notes);
     EXPECT_EQ(load_plan(Open.record()->ImportPlanJson)->Notes, Notes) << "the record keeps the change";
     EXPECT_TRUE(Open.is_save_failing());
@@ -371,7 +372,7 @@ TEST_F(OpenProposalTest, AClosedRecordLeavesNoPlanOrBudgetAndWithNothingOpenTheP
   ImportPlan Plan;
   Plan.File = QStringLiteral("call.docx");
   Open.set_import_plan(Plan);
-  Open.set_budget(ProposalBudget{});
+  Open.replace_budget(ProposalBudget{});
   int PlanSaid = 0;
   int BudgetSaid = 0;
   qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++PlanSaid; });
@@ -382,7 +383,7 @@ TEST_F(OpenProposalTest, AClosedRecordLeavesNoPlanOrBudgetAndWithNothingOpenTheP
   EXPECT_FALSE(Open.budget().has_value());
   EXPECT_EQ(PlanSaid, 1);
   EXPECT_EQ(BudgetSaid, 1);
-  Open.change_import_plan([](ImportPlan& Changed) { Changed.Notes << QStringLiteral("Too late."); });
+  Open.add_plan_note(QStringLiteral("Too late."));
   EXPECT_EQ(Open.import_plan(), nullptr);
 
   const QSizeF NewPage = Open.page_content_size(Proposal{});

@@ -158,11 +158,7 @@ void SheetControls::on_header_footer_clicked() {
   if (!require_open_proposal(window_, open_)) return;
   HeaderFooterDialog Dialog(*open_.record(), window_);
   if (prompter::current().exec_dialog(Dialog) != QDialog::Accepted) return;
-  open_.update([&](Proposal& Record) {
-    Record.HeaderText = Dialog.header_text();
-    Record.FooterText = Dialog.footer_text();
-    Record.ShowPageNumbers = Dialog.show_page_numbers();
-  });
+  open_.set_header_footer(Dialog.header_text(), Dialog.footer_text(), Dialog.show_page_numbers());
   // The strips' heights follow the texts, so the pages break anew before anything is measured.
   apply_page_metrics_from_proposal();
   settle_first_pages();
@@ -180,14 +176,11 @@ void SheetControls::on_theme_clicked() {
   const ThemeDefinition& Theme = proposal::lookup_theme(Name);
   // No answer (the question was not asked) leaves the stored flag as it is.
   if (const std::optional<bool> Keep = Dialog.keep_source_formatting())
-    open_.update([&](Proposal& Record) { Record.PreserveSourceFormatting = *Keep; });
+    open_.keep_source_formatting(*Keep);
   // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
   if (!open_.record()->PreserveSourceFormatting) apply_theme_to_document(*widgets_.editor->document(), Theme);
   document_visuals::rerender_document_visuals(*widgets_.editor->document(), Theme, &open_.visuals());
-  open_.update([&](Proposal& Record) {
-    Record.ThemeName = Name;
-    copy_group<PageMargins>(Record, Theme);
-  });
+  open_.set_theme(Name, Theme);
   apply_document_margins_from_proposal();
   settle_first_pages();
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.

@@ -157,7 +157,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     open_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
     // The new plan reaches the record when the document it goes with is installed.
-    open_.update([&](Proposal& Record) { Record.ImportKind = Kind; });
+    open_.set_import_kind(Kind);
   } else {
     Proposal Record;
     Record.GrantCallId = Frozen->GrantCallId;
@@ -276,7 +276,7 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
     close_import_report();
   else
     set_import_plan(std::move(Prepared.Plan));
-  open_.change_import_plan([BodySize](ImportPlan& Plan) { Plan.set_extra(QStringLiteral("body_size_pt"), BodySize); });
+  open_.set_plan_extra(QStringLiteral("body_size_pt"), BodySize);
   refresh_import_contents();
   open_.note_sections_changed();
   ensure_review_markers();

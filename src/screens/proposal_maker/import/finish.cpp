@@ -75,7 +75,7 @@ void ImportWorkflow::finish_import_generation() {
   import_check_watchdog_->start(int(oc::CHECK_TIME_LIMIT_S * 1000));
   bool IsRoundStarted = false;
   const auto NoteCheckFailed = [this] {
-    open_.change_import_plan([](ImportPlan& Current) { Current.Notes << CHECK_FAILED_NOTE; });
+    open_.add_plan_note(CHECK_FAILED_NOTE);
   };
   try {
     IsRoundStarted = recheck_import_output();
@@ -94,7 +94,8 @@ void ImportWorkflow::finish_import_generation() {
   unify_import_body_size(BodySize != nullptr && BodySize->is_number() ? std::optional<double>(BodySize->get<double>())
                                                                       : std::nullopt);
   refresh_import_contents();
-  open_.change_import_plan([this](ImportPlan& Current) { score_imported_proposal(Current); });
+  if (const std::shared_ptr<const ImportPlan> Current = open_.import_plan())
+    open_.set_plan_score_line(score_line_of(*Current));
   open_.save();
   line_.show(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
@@ -110,7 +111,7 @@ void ImportWorkflow::finish_import_generation() {
       9000);
 }
 
-void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
+QString ImportWorkflow::score_line_of(const ImportPlan& Plan) const {
   const QTextDocument& Document = *widgets_.editor->document();
   const auto Ranges = import_flow::section_ranges(Document);
   const OrgOutline Outline = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
@@ -129,10 +130,10 @@ void ImportWorkflow::score_imported_proposal(ImportPlan& Plan) {
     Scores << grantsmanship::score_section(Item.SourceId, Item.Heading, Key, Text, Facts, Issues, Terms);
   }
   const auto [Average, Raise] = grantsmanship::score_proposal(Scores);
-  if (Average == 0.0) return;
+  if (Average == 0.0) return QString();
   QString Line = QStringLiteral("Proposal strength ") + numbers::format_fixed(Average, 1) + QStringLiteral(" / 5");
   if (!Raise.isEmpty()) Line += QStringLiteral(u" — raise it by: ") + Raise.join(QStringLiteral("; "));
-  Plan.set_extra(QStringLiteral("score_line"), Line.toStdString());
+  return Line;
 }
 
 oc::DocumentCheck ImportWorkflow::check_import_output() {
@@ -162,7 +163,7 @@ oc::DocumentCheck ImportWorkflow::check_import_output() {
       Inputs);
   if (Result.IsTimedOut || oc::monotonic_s() > Deadline) {
     Result.IsTimedOut = true;
-    open_.change_import_plan([](ImportPlan& Current) { Current.Notes << deadline_note(); });
+    open_.add_plan_note(deadline_note());
   }
   return Result;
 }
@@ -198,21 +199,16 @@ bool ImportWorkflow::recheck_import_output() {
     rewrite_import_sections(QSet<QString>(Failing.begin(), Failing.end()), Feedback);
     return true;
   }
-  open_.change_import_plan([&Check](ImportPlan& Plan) {
-    for (const auto& [Id, Problems] : Check.Problems) {
-      const QString Line = QStringLiteral("Automatic check: ") + Problems.join(QStringLiteral("; "));
-      if (Id == oc::DOCUMENT_KEY) {
-        if (!Plan.Notes.contains(Line)) Plan.Notes << Line;
-        continue;
-      }
-      PlanItem* Item = Plan.item(Id);
-      if (Item == nullptr) continue;
-      if (Item->Marker != QLatin1String(import_plan::MARKER_EMPTY))
-        Item->Marker = QString::fromLatin1(import_plan::MARKER_REVIEW);
-      Item->Reason = Line;
-      if (!Item->Notes.contains(Line)) Item->Notes << Line;
-    }
-  });
+  QStringList PlanLines;
+  std::vector<std::pair<QString, QString>> ItemLines;
+  for (const auto& [Id, Problems] : Check.Problems) {
+    const QString Line = QStringLiteral("Automatic check: ") + Problems.join(QStringLiteral("; "));
+    if (Id == oc::DOCUMENT_KEY)
+      PlanLines << Line;
+    else
+      ItemLines.emplace_back(Id, Line);
+  }
+  open_.note_check_problems(PlanLines, ItemLines);
   return false;
 }
 
@@ -222,7 +218,7 @@ void ImportWorkflow::on_import_check_overdue() {
     return;
   import_progress_->finish();
   line_.show(QString());
-  open_.change_import_plan([](ImportPlan& Plan) { Plan.Notes << CHECK_OVERDUE_NOTE; });
+  open_.add_plan_note(CHECK_OVERDUE_NOTE);
 }
 
 }  // namespace qz

@@ -240,12 +240,10 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   }
   if (!Writer->CompleteFn) {
     stop_import_progress();
-    open_.change_import_plan([&Jobs](ImportPlan& Plan) {
-      for (const ImportJob& Job : Jobs)
-        if (PlanItem* Item = Plan.item(Job.Item.SourceId))
-          Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY),
-                           QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
-    });
+    QStringList Waiting;
+    for (const ImportJob& Job : Jobs) Waiting << Job.Item.SourceId;
+    open_.mark_plan_items(Waiting, QString::fromLatin1(import_plan::MARKER_EMPTY),
+                          QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON));
     ensure_review_markers();
     if (ai_manager_ != nullptr && ai_manager_->state() == AiModelState::DOWNLOADING) {
       line_.show(
@@ -261,14 +259,17 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   retire_import_generation();
   // The run writes into the plan it started with: once the open proposal holds another one, a
   // late answer changes nothing.
-  auto ChangePlan = [Open = QPointer<OpenProposal>(&open_),
-                     Started = std::weak_ptr<const ImportPlan>(open_.import_plan())](
-                        const std::function<void(ImportPlan&)>& Change) {
-    const std::shared_ptr<const ImportPlan> Plan = Started.lock();
-    if (Open && Plan && Open->import_plan() == Plan) Open->change_import_plan(Change);
+  const auto StartedPlan = [Open = QPointer<OpenProposal>(&open_),
+                            Started = std::weak_ptr<const ImportPlan>(open_.import_plan())]()
+      -> std::shared_ptr<const ImportPlan> {
+    std::shared_ptr<const ImportPlan> Plan = Started.lock();
+    return Open && Plan && Open->import_plan() == Plan ? Plan : nullptr;
+  };
+  auto WriteItem = [Open = QPointer<OpenProposal>(&open_), StartedPlan](const PlanItem& Item) {
+    if (StartedPlan()) Open->replace_plan_item(Item);
   };
   auto* Queue = new ImportGenerationController(
-      widgets_.editor, std::move(ChangePlan), std::move(Jobs),
+      widgets_.editor, StartedPlan, std::move(WriteItem), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (Self) Self->on_import_section_written();
       },

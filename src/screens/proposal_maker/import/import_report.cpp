@@ -48,7 +48,7 @@ void ImportWorkflow::close_import_report() {
 
 void ImportWorkflow::mark_import_section_checked(const QString& SourceId) {
   if (!open_.import_plan() || open_.import_plan()->item(SourceId) == nullptr) return;
-  open_.change_import_plan([&SourceId](ImportPlan& Plan) { Plan.item(SourceId)->IsChecked = true; });
+  open_.set_plan_item_checked(SourceId, true);
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 

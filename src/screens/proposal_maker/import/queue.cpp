@@ -55,13 +55,14 @@ SectionResult write_section(const std::function<SectionResult()>& Job) {
 
 }  // namespace
 
-ImportGenerationController::ImportGenerationController(QTextEdit* Editor, PlanChange ChangePlan,
+ImportGenerationController::ImportGenerationController(QTextEdit* Editor, PlanRead ReadPlan, ItemWrite WriteItem,
                                                        std::vector<ImportJob> Jobs,
                                                        std::function<void()> OnSectionWritten, QObject* Parent,
                                                        int MaxParallel)
     : QObject(Parent),
       editor_(Editor),
-      change_plan_(std::move(ChangePlan)),
+      read_plan_(std::move(ReadPlan)),
+      write_item_(std::move(WriteItem)),
       jobs_(std::move(Jobs)),
       on_written_(std::move(OnSectionWritten)),
       max_parallel_(std::max(1, MaxParallel)) {
@@ -106,7 +107,9 @@ QStringList ImportGenerationController::active_ids() const {
   return Ids;
 }
 
-bool ImportGenerationController::is_alive() const { return !editor_.isNull() && change_plan_ != nullptr; }
+bool ImportGenerationController::is_alive() const {
+  return !editor_.isNull() && read_plan_ != nullptr && write_item_ != nullptr;
+}
 
 void ImportGenerationController::schedule_next() {
   if (timer_id_ == 0) timer_id_ = startTimer(0);
@@ -151,23 +154,24 @@ void ImportGenerationController::on_finished(int Index, const SectionResult& Res
   workers_.erase(Index);
   if (!is_alive() || is_cancelled_ || Index < 0 || Index >= int(jobs_.size())) return;
   const ImportJob& Job = jobs_[std::size_t(Index)];
-  change_plan_([this, &Job, &Result](ImportPlan& Plan) {
-    PlanItem Detached = Job.Item;
-    PlanItem* Item = Plan.item(Job.Item.SourceId);
-    if (Item == nullptr) Item = &Detached;
+  if (const std::shared_ptr<const ImportPlan> Plan = read_plan_()) {
+    // The item as the plan holds it now (the job's copy when the plan has none any more).
+    const PlanItem* Current = Plan->item(Job.Item.SourceId);
+    PlanItem Item = Current != nullptr ? *Current : Job.Item;
     // A section that waited for the model has its answer now: the waiting reason goes with the
     // marker, and only a reason the result gives takes its place.
-    if (Item->Reason.startsWith(import_generation::WAITING_REASON_PREFIX)) Item->Reason.clear();
+    if (Item.Reason.startsWith(import_generation::WAITING_REASON_PREFIX)) Item.Reason.clear();
     try {
-      import_flow::apply_section_result(*editor_->document(), *Item, Result, Job.Slots);
+      import_flow::apply_section_result(*editor_->document(), Item, Result, Job.Slots);
     } catch (const std::exception& E) {
       log_exception(QStringLiteral("import section write"), E);
-      Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
+      Item.set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
     } catch (...) {
       log_exception(QStringLiteral("import section write"), QStringLiteral("unknown error"));
-      Item->set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
+      Item.set_marker(QString::fromLatin1(import_plan::MARKER_EMPTY), QStringLiteral("Generation failed"));
     }
-  });
+    write_item_(Item);
+  }
   ++done_;
   if (on_written_) guarded(QStringLiteral("import section written"), on_written_);
   Q_EMIT SectionDone(Job.Item.SourceId);

@@ -43,11 +43,14 @@ QString error_kind(const std::exception& Error);
 class ImportGenerationController : public QObject {
   Q_OBJECT
  public:
-  // Makes one change to the plan the sections are written into, through its owner; a plan that
-  // is gone is not called with, and nothing is written then.
-  using PlanChange = std::function<void(const std::function<void(ImportPlan&)>& Change)>;
+  // The plan the sections are written into, as its owner holds it now; null once it is gone, and
+  // nothing is written then.
+  using PlanRead = std::function<std::shared_ptr<const ImportPlan>()>;
+  // Hands a section's item, as its answer left it, to the plan's owner, which puts it in place
+  // of the plan's item of the same source id.
+  using ItemWrite = std::function<void(const PlanItem& Item)>;
 
-  ImportGenerationController(QTextEdit* Editor, PlanChange ChangePlan, std::vector<ImportJob> Jobs,
+  ImportGenerationController(QTextEdit* Editor, PlanRead ReadPlan, ItemWrite WriteItem, std::vector<ImportJob> Jobs,
                              std::function<void()> OnSectionWritten, QObject* Parent = nullptr, int MaxParallel = 1);
   ~ImportGenerationController() override;
 
@@ -84,7 +87,8 @@ class ImportGenerationController : public QObject {
   void on_finished(int Index, const import_generation::SectionResult& Result);
 
   QPointer<QTextEdit> editor_;
-  PlanChange change_plan_;
+  PlanRead read_plan_;
+  ItemWrite write_item_;
   std::vector<ImportJob> jobs_;
   std::function<void()> on_written_;
   int max_parallel_ = 1;

@@ -52,11 +52,7 @@ void ImportWorkflow::change_import_match(const QString& SourceId, const QString&
   const OutlineNode* Node = import_outline::find_node(Nodes, SourceId);
   if (Node == nullptr) return;
   const OrgOutline Org = build_org_outline(OrgContext{open_.profile(), open_.grant_call(), std::nullopt});
-  bool IsAccepted = false;
-  open_.change_import_plan([&](ImportPlan& Plan) {
-    IsAccepted = import_plan::accept_match(Plan, SourceId, Key, *Node, Org).has_value();
-  });
-  if (!IsAccepted) return;
+  if (!open_.accept_plan_match(SourceId, Key, *Node, Org)) return;
   regenerate_import_section(SourceId, true);
 }
 
@@ -133,9 +129,7 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
   forget_import_retries(SourceId);
   reset_import_section(SourceId);
-  open_.change_import_plan([&SourceId](ImportPlan& Plan) {
-    if (PlanItem* Current = Plan.item(SourceId)) Current->IsChecked = false;
-  });
+  open_.set_plan_item_checked(SourceId, false);
   rewrite_import_sections({SourceId});
 }
 

@@ -239,8 +239,8 @@ class ImportWorkflow : public QObject {
   // Starts the automatic rewrite rounds over: no round counted, and the retries used by SourceId
   // (by every section without one) forgotten.
   void forget_import_retries(const std::optional<QString>& SourceId = std::nullopt);
-  // The plan's "score_line" from the sections' scores; left as it was when nothing scores.
-  void score_imported_proposal(ImportPlan& Plan);
+  // The plan's "score_line" from the sections' scores; "" when nothing scores.
+  QString score_line_of(const ImportPlan& Plan) const;
   // Shows FileName as being read and reads Path on a new worker; the result goes to
   // on_import_ready with ForcedKind and, for a re-read, the open proposal's id.
   void start_import_reading(const QString& Path, const QString& FileName, const QString& ForcedKind,

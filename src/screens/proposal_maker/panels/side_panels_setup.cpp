@@ -147,7 +147,7 @@ void SidePanelActions::on_custom_section_add_requested(const QString& SectionNam
     if (Found && Found->IsPresent) on_section_jump_requested(Found->Name);
     return;
   }
-  open_.update([&](Proposal& Record) { Record.CustomSectionNames << SectionName; });
+  open_.add_custom_section(SectionName);
   insert_new_section(SectionName, 1, Sections);
 }
 
@@ -293,26 +293,9 @@ section_move::RowKey SidePanelActions::import_contents_row_key() const {
 }
 
 void SidePanelActions::reorder_import_plan_to_document() {
-  const std::shared_ptr<const ImportPlan> Plan = open_.import_plan();
-  if (!Plan) return;
-  // The order the import's check reads the headings in: a heading left twice counts where its
-  // last copy stands.
-  std::map<QString, int> Order;
-  for (const QString& SourceId : import_flow::section_heading_order(*widgets_.editor->document()))
-    Order.emplace(SourceId, int(Order.size()));
-  const int Missing = int(Order.size());
-  std::vector<std::pair<std::pair<int, int>, PlanItem>> Keyed;
-  for (std::size_t I = 0; I < Plan->Items.size(); ++I) {
-    const auto Found = Order.find(Plan->Items[I].SourceId);
-    Keyed.push_back({{Found == Order.end() ? Missing : Found->second, int(I)}, Plan->Items[I]});
-  }
-  std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-  std::vector<PlanItem> Sorted;
-  for (auto& [Key, Item] : Keyed) Sorted.push_back(std::move(Item));
-  // Stored at once: a plan reopened in its old order would have the check report the moved
-  // sections as missing or out of order.
-  if (Sorted != Plan->Items)
-    open_.change_import_plan([&Sorted](ImportPlan& Current) { Current.Items = std::move(Sorted); });
+  if (!open_.import_plan()) return;
+  // The order the import's check reads the headings in.
+  open_.order_plan_items(import_flow::section_heading_order(*widgets_.editor->document()));
 }
 
 void SidePanelActions::on_tab_shown(int TabIndex) {
@@ -379,7 +362,7 @@ void SidePanelActions::save_budget() {
 
 void SidePanelActions::on_budget_total_edited(double Total) {
   if (!open_.budget()) return;
-  open_.update_budget([&](ProposalBudget& Budget) { budget::rescale_to_total(Budget, Total, currency_decimals()); });
+  open_.rescale_budget_to_total(Total, currency_decimals());
   save_budget();
   refresh_budget_panel();
 }
@@ -417,7 +400,7 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
     refresh_budget_panel();
     return;
   }
-  open_.set_budget(Dialog.budget());
+  open_.replace_budget(Dialog.budget());
   if (AppliedTemplate && AppliedTemplate->Id && open_.budget()->SourceTemplateName == AppliedTemplate->Name)
     open_.budgets().mark_template_used(*AppliedTemplate->Id);
   save_budget();

@@ -294,24 +294,18 @@ void TemplateActions::finish_applying(const Applying& Started, const QTextDocume
   const auto [Header, Footer] =
       template_document::default_header_footer(open_.profile(),
                                                 open_.grant_call() ? &*open_.grant_call() : nullptr);
-  open_.update([&](Proposal& Record) {
-    Record.PreserveSourceFormatting = false;
-    Record.ThemeName = Theme.Name;
-    copy_group<PageMargins>(Record, Theme);
-    if (Record.HeaderText.isEmpty()) Record.HeaderText = Header;
-    if (Record.FooterText.isEmpty()) Record.FooterText = Footer;
-    Record.ShowPageNumbers = true;
-    Record.TemplateId = Template.Id;
-    QStringList Kept;
-    for (const QString& Name : Record.CustomSectionNames) {
+  QStringList Kept;
+  if (open_.record()) {
+    for (const QString& Name : open_.record()->CustomSectionNames) {
       bool IsRemoved = false;
       for (const QString& Removed : Result.RemovedSectionNames) {
         IsRemoved = IsRemoved || proposal_sections::is_same_section(Name, Removed);
       }
       if (!IsRemoved) Kept.append(Name);
     }
-    Record.CustomSectionNames = template_apply::merge_custom_names(Kept, Result.CustomSectionNames);
-  });
+  }
+  open_.apply_template(Template.Id, Theme.Name, Theme, Header, Footer,
+                       template_apply::merge_custom_names(Kept, Result.CustomSectionNames));
   open_.adopt_document_sections();
   page_setup::apply_to_editor(*widgets_.editor, *open_.record());
   open_.save();

@@ -182,7 +182,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
     open_.create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("proposal export version"), E);
-    open_.update([&](Proposal& Record) { Record.ContentHtml = editor->toHtml(); });
+    open_.set_text_html(editor->toHtml());
     VersionFailure = store_failure::message(
         QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
             QStringLiteral("\" could not be recorded in"),
