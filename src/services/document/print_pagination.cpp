@@ -170,97 +170,91 @@ std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int Breaks
   return Marks;
 }
 
-int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
-                       bool Predicts) {
-  // The fitting handler is what lays a picture out at the smaller size the pass gives it.
-  document_visuals::fit_pictures_to_text_width(Document);
-  // The whole layout before every change, the clearing too: a layout still running lazily places
-  // what follows a changed item from where it stood before the change, and the pages come out
-  // short.
-  Document.pageCount();
-  // Header rows follow the tables' text, and the height of their rows, which no page break moves:
-  // set before any page is measured.
-  {
-    const PageBand Band = page_band(Document);
-    if (sync_header_rows(root_items(Document), runner_or_plain(Run, Document), false,
-                         Band.Height - Band.Top - Band.Bottom) > 0)
-      Document.pageCount();
+// One run of the layout pass over a document laid out whole, from the point it decides again
+// from: what its steps read (the root frame's items, the layout, the page band and, after an edit,
+// the marks and places the earlier pass left) and what they keep while it runs.
+struct PageRulePass {
+  PageRulePass(QTextDocument& Document, const FormatChangeRunner& Run, const std::vector<RootItem>& Items,
+               const std::vector<std::size_t>& Printed, double PageHeight, PageRuleMemo* Memo, bool IsIncremental,
+               const RestartPoint& Restart, int ValidTail, std::vector<EarlierMark> Earlier, bool Predicts)
+      : Document(Document), Items(Items), Printed(Printed), PageHeight(PageHeight), Memo(Memo),
+        IsIncremental(IsIncremental), Restart(Restart), ValidTail(ValidTail), Predicts(Predicts),
+        Earlier(std::move(Earlier)), Runner(runner_or_plain(Run, Document)), Layout(Document.documentLayout()),
+        Band(page_band(Document)), TextHeight(Band.Height - Band.Top - Band.Bottom),
+        MarksAhead(this->Earlier.size(), MarkAhead::InPlace), Length(Document.characterCount()),
+        Tables(IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables), Prediction(Document, Items, Band, Tables) {
+    std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
   }
-  // Format changes keep every block and frame: the items stay valid through the clearing.
-  const std::vector<RootItem> Items = root_items(Document);
-  std::vector<std::size_t> Printed;
-  for (std::size_t Index = 0; Index < Items.size(); ++Index) {
-    if (prints(Items[Index])) Printed.push_back(Index);
-  }
-  const double PageHeight = Document.pageSize().height();
-  // After an edit the breaks and picture sizes of the earlier pass stay where they are: each is
-  // taken away only when the pass reaches it, just before it reads the layout the mark changes,
-  // and is then decided again. Once the pass reaches a plain paragraph of the untouched end of
-  // the document that stands where it stood on its page after the earlier pass, everything after
-  // it is laid out as then and would be decided as then: the pass stops, and every break it did
-  // not reach stays. So an edit that moves no page boundary changes nothing behind it.
-  const bool IsIncremental = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
-  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
-  // The memo's keys hold for the untouched end of the document only.
-  const int ValidTail = IsIncremental ? Memo->UnchangedTail : 0;
+
+  QTextDocument& Document;
+  const std::vector<RootItem>& Items;
+  // The items that print, by index into Items.
+  const std::vector<std::size_t>& Printed;
+  const double PageHeight;
+  PageRuleMemo* const Memo;
+  const bool IsIncremental;
+  const RestartPoint Restart;
+  const int ValidTail;
+  const bool Predicts;
+  // The breaks and picture sizes the earlier pass set behind the point the pass decides again
+  // from, in the order the pass reaches them.
+  std::vector<EarlierMark> Earlier;
+  const FormatChangeRunner Runner;
+  QAbstractTextDocumentLayout* const Layout;
+  const PageBand Band;
+  const double TextHeight;
   // The pictures this pass leaves smaller: their paragraph's position and their line's height at
   // their own size.
   std::vector<std::pair<int, double>> Sized;
-  std::vector<EarlierMark> Earlier;
-  if (IsIncremental) {
-    Earlier = earlier_marks(Document, Restart.BreaksFrom, Restart.PicturesFrom);
-  } else {
-    clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
-  }
-  if (PageHeight <= 0) return 0;
-  Document.pageCount();
-  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-  const PageBand Band = page_band(Document);
-  // The page an item's box starts on; asking lays the document out up to the item, no further.
-  // A heading whose line the layout already pushed to the next page still counts as on the page
-  // its box starts on and gets its break, so that every layout of the copy breaks there alike.
-  const auto top_of = [&](const RootItem& Item) {
-    return Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top() : Layout->blockBoundingRect(Item.Block).top();
-  };
-  const auto page_of = [&](const RootItem& Item) { return page_index_at(top_of(Item), PageHeight); };
-  // The page on which what follows a heading starts to print: its first line's. A table stays
-  // together as a whole when it fits on a page, otherwise up to its first row of text after the
-  // header row: what follows a heading is on the page where that part of it ends.
-  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  const auto text_page_of = [&](const RootItem& Item) {
-    if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame))
-      return page_index_at(kept_table_end(Document, *Table, PageHeight, TextHeight), PageHeight);
-    return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
-  };
-  // The page on which Item's last line stands.
-  const auto last_line_page = [&](const RootItem& Item) {
-    if (Item.Frame != nullptr) return page_index_at(Layout->frameBoundingRect(Item.Frame).bottom() - 1, PageHeight);
-    const QTextLayout* Lines = Item.Block.layout();
-    const double Top = Layout->blockBoundingRect(Item.Block).top();
-    return page_index_at(Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(Lines->lineCount() - 1).y() : Top,
-                         PageHeight);
-  };
-  const auto printed = [&](std::size_t Index) -> const RootItem& { return Items[Printed[Index]]; };
-  // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
-  // front of it.
   std::size_t NextEarlier = 0;
   // What became of each earlier mark while breaks set ahead of the walk wait for their check: taken
   // away in the change that set them, or kept as one of them. Until the walk reaches them they go
   // back in place should the breaks set ahead be taken away.
   enum class MarkAhead : char { InPlace, Gone, Kept };
-  std::vector<MarkAhead> MarksAhead(Earlier.size(), MarkAhead::InPlace);
+  std::vector<MarkAhead> MarksAhead;
+  const int Length;
+  // The tables laid out alone that the earlier pass left, for the untouched end only.
+  RehearsedTables OwnTables;
+  RehearsedTables& Tables;
+  PagePrediction Prediction;
+
+  // The page an item's box starts on; asking lays the document out up to the item, no further.
+  // A heading whose line the layout already pushed to the next page still counts as on the page
+  // its box starts on and gets its break, so that every layout of the copy breaks there alike.
+  double top_of(const RootItem& Item) {
+    return Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top() : Layout->blockBoundingRect(Item.Block).top();
+  }
+  int page_of(const RootItem& Item) { return page_index_at(top_of(Item), PageHeight); }
+  // The page on which what follows a heading starts to print: its first line's. A table stays
+  // together as a whole when it fits on a page, otherwise up to its first row of text after the
+  // header row: what follows a heading is on the page where that part of it ends.
+  int text_page_of(const RootItem& Item) {
+    if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame))
+      return page_index_at(kept_table_end(Document, *Table, PageHeight, TextHeight), PageHeight);
+    return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
+  }
+  // The page on which Item's last line stands.
+  int last_line_page(const RootItem& Item) {
+    if (Item.Frame != nullptr) return page_index_at(Layout->frameBoundingRect(Item.Frame).bottom() - 1, PageHeight);
+    const QTextLayout* Lines = Item.Block.layout();
+    const double Top = Layout->blockBoundingRect(Item.Block).top();
+    return page_index_at(Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(Lines->lineCount() - 1).y() : Top,
+                         PageHeight);
+  }
+  const RootItem& printed(std::size_t Index) { return Items[Printed[Index]]; }
   // The earlier marks, from NextEarlier on, that change the layout of Item or of anything in
   // front of it: the end of their range.
-  const auto earlier_marks_end = [&](const RootItem& Item) {
+  std::size_t earlier_marks_end(const RootItem& Item) {
     const int Start = item_start(Item);
     const int End = item_end(Item);
     std::size_t Last = NextEarlier;
     while (Last < Earlier.size() && (Earlier[Last].IsPicture ? Earlier[Last].Affects < End : Earlier[Last].Affects <= Start))
       ++Last;
     return Last;
-  };
-  const auto take_earlier_marks_up_to = [&](const RootItem& Item) {
+  }
+  // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
+  // front of it.
+  void take_earlier_marks_up_to(const RootItem& Item) {
     const std::size_t Last = earlier_marks_end(Item);
     const bool Changes = std::any_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
                                      MarksAhead.begin() + std::ptrdiff_t(Last),
@@ -281,34 +275,33 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       }
     });
     NextEarlier = Last;
-  };
-  const int Length = Document.characterCount();
+  }
   // Where the earlier pass left Item, while the memo's keys hold for it.
-  const auto earlier_place = [&](const RootItem& Item) -> const PageRuleMemo::Place* {
+  const PageRuleMemo::Place* earlier_place(const RootItem& Item) {
     const int FromEnd = Length - item_start(Item);
     if (FromEnd >= ValidTail) return nullptr;
     const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
                                         [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
     return Found != Memo->Places.end() && Found->FromEnd == FromEnd ? &*Found : nullptr;
-  };
+  }
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page
   // and nothing at or after it changed: everything after it is then laid out as then, moved by
   // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
   // The same for Item standing at Top, when given, or where the layout has it.
-  const auto pages_moved_at = [&](const RootItem& Item, std::optional<double> At) -> std::optional<int> {
+  std::optional<int> pages_moved_at(const RootItem& Item, std::optional<double> At) {
     if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
     const PageRuleMemo::Place* Found = earlier_place(Item);
     if (Found == nullptr) return std::nullopt;
     const double Top = At ? *At : top_of(Item);
     if (Found->TopOnPage != top_on_page(Top, PageHeight)) return std::nullopt;
     return page_index_at(Top, PageHeight) - Found->Page;
-  };
-  const auto pages_moved = [&](const RootItem& Item) { return pages_moved_at(Item, std::nullopt); };
+  }
+  std::optional<int> pages_moved(const RootItem& Item) { return pages_moved_at(Item, std::nullopt); }
   // The line height at its own size of the picture at Position, the lone picture of Item, when
   // the earlier pass left it smaller where its paragraph stands on its page now, nothing has
   // changed it since and its size is the next earlier mark to take away, the only one in front
   // of what the rule reads.
-  const auto earlier_height = [&](const RootItem& Item, int Position) -> std::optional<double> {
+  std::optional<double> earlier_height(const RootItem& Item, int Position) {
     if (!IsIncremental || NextEarlier >= Earlier.size()) return std::nullopt;
     const EarlierMark& Mark = Earlier[NextEarlier];
     if (!Mark.IsPicture || Mark.Position != Position || earlier_marks_end(Item) > NextEarlier + 1) return std::nullopt;
@@ -319,10 +312,10 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
                                         [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
     if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
     return Found->second;
-  };
+  }
   // The step whose next item holds the first picture the earlier pass made smaller at or after
   // position After, if any.
-  const auto step_of_next_smaller_picture = [&](int After) -> std::optional<std::size_t> {
+  std::optional<std::size_t> step_of_next_smaller_picture(int After) {
     const auto Mark = std::find_if(Earlier.begin() + std::ptrdiff_t(NextEarlier), Earlier.end(),
                                    [After](const EarlierMark& M) { return M.IsPicture && M.Position >= After; });
     if (Mark == Earlier.end()) return std::nullopt;
@@ -332,7 +325,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     const std::size_t Holder = std::size_t(After_ - Printed.begin());
     if (Holder < 2) return std::nullopt;
     return Holder - 2;
-  };
+  }
   // The rule for a heading, the printed item at Index, whose next item is the printed item after
   // it, as the layout stands: the first item of the headings that a break before would bring
   // together with what follows them, if a break is called for.
@@ -341,8 +334,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
   // That step reads where the item in front of the table ends in the layout at hand, so it is
   // never asked of a prediction that places that item.
-  const auto break_start_in = [&](std::size_t Index, const auto& Page,
-                                  const auto& TextPage) -> std::optional<std::size_t> {
+  std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage) {
     const bool IsHeading = keeps_with_next(printed(Index));
     const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
@@ -362,42 +354,38 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
     }
     return Start;
-  };
+  }
   // Whether the step at Index sees to a heading and what follows it, or to a table.
-  const auto sees_to = [&](std::size_t Index) {
+  bool sees_to(std::size_t Index) {
     return keeps_with_next(printed(Index)) || (Index + 1 < Printed.size() && is_table(printed(Index + 1)));
-  };
-  const auto laid_out_page = [&](std::size_t Index) { return page_of(printed(Index)); };
-  const auto laid_out_text_page = [&](std::size_t Index) { return text_page_of(printed(Index)); };
-  const auto heading_break_start = [&](std::size_t Index) {
-    return break_start_in(Index, laid_out_page, laid_out_text_page);
-  };
+  }
+  int laid_out_page(std::size_t Index) { return page_of(printed(Index)); }
+  int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
+  std::optional<std::size_t> heading_break_start(std::size_t Index) {
+    return break_start_in(Index, [this](std::size_t At) { return laid_out_page(At); },
+                          [this](std::size_t At) { return laid_out_text_page(At); });
+  }
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break
   // is then taken away again, or the page would be lost.
-  const auto is_together = [&](std::size_t Start, std::size_t Index) {
+  bool is_together(std::size_t Start, std::size_t Index) {
     return page_of(printed(Start)) == text_page_of(printed(Index + 1));
-  };
-  // The tables laid out alone that the earlier pass left, for the untouched end only.
-  RehearsedTables OwnTables;
-  RehearsedTables& Tables = IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables;
-  std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
-  PagePrediction Prediction(Document, Items, Band, Tables);
+  }
   // The page of an item's box and of its first line, by printed index, as Places (the items
   // from Items[First] on) have them, or as the layout stands for an item before First.
-  const auto predicted_pages = [&](const std::vector<BlockPlace>& Places, std::size_t First) {
+  auto predicted_pages(const std::vector<BlockPlace>& Places, std::size_t First) {
     const auto place_of = [&, First](std::size_t Index) {
       const std::size_t Item = Printed[Index];
       return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
     };
     return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
-  };
+  }
   // Whether the steps from Index to Step, with the layout as it stands in front of the printed
   // item Start and without the break before it from there on, would set just that break at Step
   // (Keeps telling the steps that see to a heading), and whether the layout has the items from
   // Start to the one after Step where the prediction with that break places them.
-  const auto bears_out_break = [&](std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps) {
+  bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps) {
     const std::size_t First = Printed[Start];
     const std::size_t Last = Printed[Step + 1];
     const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
@@ -409,7 +397,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     }
     const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First});
     return With && Prediction.agrees(*With, First);
-  };
+  }
   // The breaks the steps after Step would set, up to the printed item End, once Step sets the
   // break before the printed item Start: (Start, Step) of each in document order, worked out on
   // the layout at hand with the breaks before it in place, as long as each break brings its
@@ -418,8 +406,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   // Reached, when given, tells the first step the walk did not work out: every step in front of
   // it sets no break but those returned (0 when that cannot be told).
-  const auto breaks_after = [&](std::size_t Start, std::size_t Step, std::size_t End, const auto& Keeps,
-                                const auto& Stops, std::size_t* Reached = nullptr) {
+  std::vector<std::pair<std::size_t, std::size_t>> breaks_after(std::size_t Start, std::size_t Step, std::size_t End,
+                                                                const auto& Keeps, const auto& Stops,
+                                                                std::size_t* Reached = nullptr) {
     if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = Printed[Start];
@@ -483,7 +472,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
       if (Reached != nullptr) *Reached = 0;
     }
     return Breaks;
-  };
+  }
   // The pass over the whole document. A break of the writer's starts its page anew, so whatever
   // stands before it moves what follows only by whole pages, and the page rules decide the same
   // there (a picture's size aside, which follows its page's number): the stretches between the
@@ -498,7 +487,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // it, takes away what it set from there on and goes on from there again. Once the stretches in
   // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
   // that sized every picture only once all in front of it was settled would leave.
-  const auto lay_out_in_rounds = [&]() {
+  int lay_out_in_rounds() {
     // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
     // block in front of it (the pass has cleared its own).
     const auto opens_stretch = [&](std::size_t Item) {
@@ -796,17 +785,18 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
         if (K.Picture) Sized.emplace_back(item_start(Items[K.Item]), K.Height);
     }
     return Made;
-  };
-  int Changes = 0;
-  if (IsIncremental) {
-    // After an edit the walk decides the breaks behind it from one layout too. Where it would take
-    // an earlier break away and set it again, the layout without it is worked out instead: when
-    // the step would set it again and the break stands where the layout has it, it stays
-    // untouched. Where it sets a break, the breaks that would follow are worked out from the
-    // layout at hand and set in the same change, the earlier marks in their way taken away there
-    // too (an earlier break that would be set again stays untouched); each is checked once the
-    // walk reaches it, as the whole pass checks its own, and on the first disagreement the rest
-    // are taken away and the earlier marks they replaced put back.
+  }
+
+  // After an edit the walk decides the breaks behind it from one layout too. Where it would take
+  // an earlier break away and set it again, the layout without it is worked out instead: when
+  // the step would set it again and the break stands where the layout has it, it stays
+  // untouched. Where it sets a break, the breaks that would follow are worked out from the
+  // layout at hand and set in the same change, the earlier marks in their way taken away there
+  // too (an earlier break that would be set again stays untouched); each is checked once the
+  // walk reaches it, as the whole pass checks its own, and on the first disagreement the rest
+  // are taken away and the earlier marks they replaced put back.
+  int lay_out_after_edit() {
+    int Changes = 0;
     struct SetAhead {
       std::size_t Start = 0;  // the break is before this printed item
       std::size_t Step = 0;   // the step that sets it
@@ -1131,10 +1121,12 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
                                       MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
     if (!Ahead.empty() || LeftGone) in_one_change(take_away_ahead);
-  } else {
-    Changes = lay_out_in_rounds();
+    return Changes;
   }
-  if (Memo != nullptr) {
+
+  // What the pass leaves for the next one: where every item stood on its page, the line heights
+  // of the pictures it left smaller, and the tables it laid out alone.
+  void write_memo() {
     Memo->Places.clear();
     Memo->Places.reserve(Items.size());
     for (const RootItem& Item : Items) {
@@ -1155,6 +1147,53 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     Memo->UnchangedTail = std::numeric_limits<int>::max();
     Memo->IsValid = true;
   }
+};
+
+int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
+                       bool Predicts) {
+  // The fitting handler is what lays a picture out at the smaller size the pass gives it.
+  document_visuals::fit_pictures_to_text_width(Document);
+  // The whole layout before every change, the clearing too: a layout still running lazily places
+  // what follows a changed item from where it stood before the change, and the pages come out
+  // short.
+  Document.pageCount();
+  // Header rows follow the tables' text, and the height of their rows, which no page break moves:
+  // set before any page is measured.
+  {
+    const PageBand Band = page_band(Document);
+    if (sync_header_rows(root_items(Document), runner_or_plain(Run, Document), false,
+                         Band.Height - Band.Top - Band.Bottom) > 0)
+      Document.pageCount();
+  }
+  // Format changes keep every block and frame: the items stay valid through the clearing.
+  const std::vector<RootItem> Items = root_items(Document);
+  std::vector<std::size_t> Printed;
+  for (std::size_t Index = 0; Index < Items.size(); ++Index) {
+    if (prints(Items[Index])) Printed.push_back(Index);
+  }
+  const double PageHeight = Document.pageSize().height();
+  // After an edit the breaks and picture sizes of the earlier pass stay where they are: each is
+  // taken away only when the pass reaches it, just before it reads the layout the mark changes,
+  // and is then decided again. Once the pass reaches a plain paragraph of the untouched end of
+  // the document that stands where it stood on its page after the earlier pass, everything after
+  // it is laid out as then and would be decided as then: the pass stops, and every break it did
+  // not reach stays. So an edit that moves no page boundary changes nothing behind it.
+  const bool IsIncremental = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
+  const RestartPoint Restart = restart_point(Items, Printed, FromPosition);
+  // The memo's keys hold for the untouched end of the document only.
+  const int ValidTail = IsIncremental ? Memo->UnchangedTail : 0;
+  std::vector<EarlierMark> Earlier;
+  if (IsIncremental) {
+    Earlier = earlier_marks(Document, Restart.BreaksFrom, Restart.PicturesFrom);
+  } else {
+    clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
+  }
+  if (PageHeight <= 0) return 0;
+  Document.pageCount();
+  PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
+                    std::move(Earlier), Predicts);
+  const int Changes = IsIncremental ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
+  if (Memo != nullptr) Pass.write_memo();
   return Changes;
 }
 
