@@ -1,0 +1,389 @@
+#include "services/document/print_break_prediction.h"
+
+#include "services/document/edit_block.h"
+#include "services/document/picture_fit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace qz::print_layout::detail {
+
+PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
+                               RehearsedTables& Kept)
+    : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Tables_(Items.size()), Kept_(Kept),
+      Band_(Band) {
+  // As the picture rule bounds how far a page's bottom moves with the page's number, and a
+  // pixel more.
+  PictureSlack_ = picture_slack(Document, Band) + 1.0;
+  const QPaintDevice* Device = Layout_.paintDevice();
+  Scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+  PageHeight_ = to_layout_units(Band.Height);
+  // The layout places the root frame's margins at whole pixels.
+  TopMargin_ = to_layout_units(std::round(Band.Top));
+  BottomMargin_ = to_layout_units(std::round(Band.Bottom));
+}
+
+BlockPlace PagePrediction::laid_out(std::size_t Item) const {
+  if (const auto* Table = qobject_cast<const QTextTable*>(Items_[Item].Frame)) {
+    const LayoutUnits Top = to_layout_units(Layout_.frameBoundingRect(Items_[Item].Frame).top());
+    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, Band_.Height, text_height()))};
+  }
+  const QTextBlock& Block = Items_[Item].Block;
+  const LayoutUnits Top = to_layout_units(Layout_.blockBoundingRect(Block).top());
+  const QTextLayout* Lines = Block.layout();
+  return {Top, Lines->lineCount() > 0 ? Top + to_layout_units(Lines->lineAt(0).y()) : Top};
+}
+
+std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, std::size_t Last,
+                                                             const std::vector<std::size_t>& Breaks,
+                                                             std::optional<LayoutUnits> PageInFront,
+                                                             std::vector<LayoutUnits>* LastLinePages) {
+  if (First == 0 || Last >= Items_.size() || PageHeight_ <= 0) return std::nullopt;
+  const Shape* Before = shape(First - 1);
+  if (Before == nullptr) return std::nullopt;
+  const BlockPlace Previous = laid_out(First - 1);
+  const QTextLayout* PreviousLines = Items_[First - 1].Block.layout();
+  const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
+  LayoutUnits Y = LastLine + Before->Lines.back().second;
+  const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
+  LayoutUnits Page = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  if (LastLinePages != nullptr) LastLinePages->clear();
+  double BottomMargin = Before->BottomMargin;
+  // Where the box of the block after a table starts, which keeps its distance from the table,
+  // and where the table's box ends.
+  std::optional<LayoutUnits> AfterTable;
+  std::vector<BlockPlace> Places;
+  Places.reserve(Last - First + 1);
+  auto NextBreak = Breaks.begin();
+  for (std::size_t Item = First; Item <= Last; ++Item) {
+    const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
+    if (Items_[Item].Frame != nullptr) {
+      // Y is where the paragraph in front ends.
+      const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
+      if (!Table) break;
+      Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
+      if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
+      if (!Table->NextOffset) break;
+      AfterTable = Table->Top + *Table->NextOffset;
+      continue;
+    }
+    const Shape* Here = shape(Item);
+    if (Here == nullptr) break;
+    if (IsBroken) {
+      ++NextBreak;
+      ++Page;
+      Y = Page * PageHeight_ + TopMargin_;
+    } else if (AfterTable) {
+      Y = *AfterTable;
+      Page = page_at(Y);
+    }
+    // A page opened by a break has the margin on top too.
+    if (IsBroken || !AfterTable) {
+      const double Margin = std::max(Here->TopMargin, BottomMargin);
+      if (Margin > 0) Y += cut_to_layout_units(Margin * Scale_);
+    }
+    AfterTable.reset();
+    BlockPlace Place{Y, Y};
+    bool IsFirst = true;
+    for (const auto& [Fits, Advances] : Here->Lines) {
+      while (Y + Fits > (Page + 1) * PageHeight_ - BottomMargin_ && PageHeight_ - TopMargin_ - BottomMargin_ >= Fits) {
+        ++Page;
+        Y = Page * PageHeight_ + TopMargin_;
+      }
+      if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
+      Y += Advances;
+    }
+    if (Here->IsLonePicture && !keeps_its_size(Place)) break;
+    BottomMargin = Here->BottomMargin;
+    Places.push_back(Place);
+    if (LastLinePages != nullptr) LastLinePages->push_back(Page);
+  }
+  return Places;
+}
+
+std::optional<std::vector<BlockPlace>> PagePrediction::place_all(std::size_t First, std::size_t Last,
+                                                                 const std::vector<std::size_t>& Breaks) {
+  std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks);
+  if (Places && Places->size() != Last + 1 - First) Places.reset();
+  return Places;
+}
+
+std::size_t PagePrediction::agreeing(const std::vector<BlockPlace>& Places, std::size_t First) const {
+  std::size_t Index = 0;
+  while (Index < Places.size() && Places[Index] == laid_out(First + Index)) ++Index;
+  return Index;
+}
+
+bool PagePrediction::agrees(const std::vector<BlockPlace>& Places, std::size_t First) const {
+  for (std::size_t Index = 0; Index < Places.size(); ++Index)
+    if (!(Places[Index] == laid_out(First + Index))) return false;
+  return true;
+}
+
+std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUnits Y) {
+  const TableShape* Table = table_shape(Item);
+  if (Table == nullptr) return std::nullopt;
+  const LayoutUnits Top = Y + Table->GapBefore;
+  const LayoutUnits Moved = Top - Table->Asked;
+  const LayoutUnits Page = page_at(Top);
+  if (Moved % PageHeight_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
+  // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
+  if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
+      Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
+    return TablePlace{Top, Table->KeptEnd, Table->NextOffset, Table->Height};
+  const LayoutUnits OnPage = Top - Page * PageHeight_;
+  const std::optional<TablePlace> Alone = rehearsed(Item, OnPage);
+  if (!Alone) return std::nullopt;
+  // The layout may have moved the box on to the next page: where its rows do not fit under it.
+  return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
+}
+
+std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnits OnPage) {
+  Rehearsal* Alone = rehearsal(Item);
+  if (Alone == nullptr) return std::nullopt;
+  if (const auto Known = Alone->Places.find(OnPage); Known != Alone->Places.end()) return Known->second;
+  if (!Alone->Trusted) {
+    // Laid out alone under the paragraph in front as the layout has it, the table must stand as
+    // it does there: on that page, or sent on to the next as the layout sent it.
+    const TableShape* Table = table_shape(Item);
+    if (Table == nullptr) return std::nullopt;
+    const LayoutUnits AskedOnPage = Table->Asked - page_at(Table->Asked) * PageHeight_;
+    const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
+    Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - Table->Asked && Now->KeptEnd == Table->KeptEnd &&
+                     Now->NextOffset == Table->NextOffset;
+  }
+  std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
+  Alone->Places[OnPage] = Answer;
+  return Answer;
+}
+
+Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
+  auto* Table = qobject_cast<QTextTable*>(Items_[Item].Frame);
+  if (Table == nullptr) return nullptr;
+  const int FromEnd = Table->document()->characterCount() - Table->firstPosition();
+  auto Found = Kept_.ByFromEnd.find(FromEnd);
+  if (Found != Kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
+  Rehearsal& Made = Kept_.ByFromEnd[FromEnd];
+  // The spacer's fixed height is whole layout units only at the layout's own resolution.
+  if (Table == nullptr || Scale_ != 1.0 || Item + 1 >= Items_.size() || !Items_[Item + 1].Block.isValid()) return nullptr;
+  const QTextDocument& Source = *Table->document();
+  auto Scratch = std::make_unique<QTextDocument>();
+  Scratch->setDefaultFont(Source.defaultFont());
+  Scratch->setDefaultTextOption(Source.defaultTextOption());
+  Scratch->setIndentWidth(Source.indentWidth());
+  Scratch->setUseDesignMetrics(Source.useDesignMetrics());
+  Scratch->setDocumentMargin(Source.documentMargin());
+  Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  Scratch->documentLayout()->setPaintDevice(Layout_.paintDevice());
+  Scratch->setPageSize(Source.pageSize());
+  QTextCursor Copy(const_cast<QTextDocument*>(&Source));
+  Copy.setPosition(Table->firstPosition() - 1);
+  Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
+  QTextCursor At(Scratch.get());
+  {
+    // One change: the table is laid out once, not after each step of the copy.
+    const EditBlockGuard Guard(At);
+    QTextBlockFormat Line;
+    Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
+    At.setBlockFormat(Line);
+    At.insertBlock();
+    At.insertFragment(QTextDocumentFragment(Copy));
+    At.movePosition(QTextCursor::End);
+    // Without a break: one before it is placed as a break, not read from here.
+    QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
+    After.clearProperty(QTextFormat::PageBreakPolicy);
+    After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    At.setBlockFormat(After);
+    At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+  }
+  const QTextTable* Laid = scratch_table(*Scratch);
+  if (Laid == nullptr) return nullptr;
+  const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
+  const QTextBlock Spacer = Scratch->begin();
+  const LayoutUnits SpacerEnd = to_layout_units(Layout.blockBoundingRect(Spacer).top()) + 1;
+  Made.Gap = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top()) - SpacerEnd;
+  Made.Document = std::move(Scratch);
+  return &Made;
+}
+
+QTextTable* PagePrediction::scratch_table(QTextDocument& Scratch) {
+  Scratch.pageCount();
+  for (QTextFrame::iterator It = Scratch.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (auto* Laid = qobject_cast<QTextTable*>(It.currentFrame())) return Laid;
+  return nullptr;
+}
+
+std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const {
+  if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
+  const QTextDocument& Scratch = *Alone.Document;
+  const LayoutUnits SpacerTop = to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
+  const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
+  return Height > 0 ? std::optional(Height) : std::nullopt;
+}
+
+std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
+  const std::optional<LayoutUnits> SpacerHeight = spacer_height(Alone, OnPage);
+  if (!SpacerHeight) return std::nullopt;
+  const LayoutUnits Height = *SpacerHeight;
+  QTextDocument& Scratch = *Alone.Document;
+  const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
+  QTextCursor At(Scratch.begin());
+  QTextBlockFormat Line = Scratch.begin().blockFormat();
+  Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
+  At.setBlockFormat(Line);
+  const QTextTable* Laid = scratch_table(Scratch);
+  if (Laid == nullptr) return std::nullopt;
+  const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
+  const LayoutUnits Top = to_layout_units(Box.top());
+  // Where its first rows do not fit in the rest of the page, the layout starts the table on
+  // the next one; anywhere else the spacer did not place it as asked.
+  if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > PageHeight_ - BottomMargin_))
+    return std::nullopt;
+  TablePlace Result;
+  Result.Top = Top;
+  Result.Height = to_layout_units(Box.height());
+  Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, Band_.Height, text_height())) - Top;
+  const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top());
+  if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
+    Result.NextOffset = Next - Top;
+  return Result;
+}
+
+const PagePrediction::TableShape* PagePrediction::table_shape(std::size_t Item) {
+  Tables_[Item] = table_shape_of(Item);
+  return Tables_[Item] ? &*Tables_[Item] : nullptr;
+}
+
+std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::size_t Item) {
+  const auto* Table = qobject_cast<const QTextTable*>(Items_[Item].Frame);
+  if (Table == nullptr || Item == 0 || Items_[Item - 1].Frame != nullptr) return std::nullopt;
+  const Shape* Before = shape(Item - 1);
+  if (Before == nullptr || Before->Lines.empty()) return std::nullopt;
+  const QTextLayout* BeforeLines = Items_[Item - 1].Block.layout();
+  const LayoutUnits LastLine =
+      laid_out(Item - 1).Top + to_layout_units(BeforeLines->lineAt(BeforeLines->lineCount() - 1).y());
+  const QRectF Box = Layout_.frameBoundingRect(Items_[Item].Frame);
+  TableShape Result;
+  Result.Top = to_layout_units(Box.top());
+  Result.Height = to_layout_units(Box.height());
+  // Only a distance measured on one page holds wherever the two stand; it is kept for the tables
+  // of its kind.
+  const LayoutUnits End = LastLine + Before->Lines.back().second;
+  const GapKind Kind = gap_kind(Item, Before->Lines.back());
+  Result.GapBefore = Result.Top - End;
+  if (Result.GapBefore < 0) return std::nullopt;
+  if (page_at(LastLine) == page_at(Result.Top)) {
+    if (!gap_of(Kind)) Gaps_.emplace_back(Kind, Result.GapBefore);
+  } else {
+    // Moved on to the next page by the layout: the distance is that of a table like it after a
+    // paragraph like the one in front, measured where the two stand on one page.
+    if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
+    const std::optional<LayoutUnits> Gap = borrowed_gap(Kind, Item);
+    if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
+    Result.GapBefore = *Gap;
+  }
+  Result.Asked = End + Result.GapBefore;
+  Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
+  Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
+  if (Item + 1 < Items_.size() && Items_[Item + 1].Frame == nullptr && Items_[Item + 1].Block.isValid()) {
+    const LayoutUnits Next = to_layout_units(Layout_.blockBoundingRect(Items_[Item + 1].Block).top());
+    if (Result.IsCrossing || page_at(Next) == page_at(Result.Top))
+      Result.NextOffset = Next - Result.Top;
+  }
+  return Result;
+}
+
+PagePrediction::GapKind PagePrediction::gap_kind(std::size_t Item,
+                                                 std::pair<LayoutUnits, LayoutUnits> LastLine) const {
+  QTextFormat Table = Items_[Item].Frame->frameFormat();
+  Table.clearProperty(QTextFormat::TableHeaderRowCount);
+  Table.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+  QTextFormat Paragraph = Items_[Item - 1].Block.blockFormat();
+  Paragraph.clearProperty(QTextFormat::PageBreakPolicy);
+  Paragraph.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  return {Paragraph, Table, LastLine};
+}
+
+std::optional<LayoutUnits> PagePrediction::gap_of(const GapKind& Kind) const {
+  const auto Found =
+      std::find_if(Gaps_.begin(), Gaps_.end(), [&Kind](const auto& Known) { return Known.first == Kind; });
+  return Found != Gaps_.end() ? std::optional(Found->second) : std::nullopt;
+}
+
+std::optional<LayoutUnits> PagePrediction::borrowed_gap(const GapKind& Kind, std::size_t Item) {
+  if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
+  if (std::exchange(IsEveryGapMeasured_, true)) return std::nullopt;
+  for (std::size_t Other = 0; Other < Items_.size(); ++Other)
+    if (Other != Item && Items_[Other].Frame != nullptr) table_shape_of(Other);
+  return gap_of(Kind);
+}
+
+bool PagePrediction::keeps_its_size(const BlockPlace& Place) const {
+  if (page_at(Place.FirstLine) == page_at(Place.Top)) return true;
+  if (page_at(Place.FirstLine) != page_at(Place.Top) + 1) return false;
+  return too_little_room_for_picture(double(Place.Top) / 64.0, Band_, PictureSlack_);
+}
+
+const PagePrediction::Shape* PagePrediction::shape(std::size_t Item) {
+  std::optional<Shape>& Known = Shapes_[Item].second;
+  if (!Shapes_[Item].first) {
+    Shapes_[Item].first = true;
+    bool HasPictures = false;
+    Known = shape_of(Items_[Item], Item > 0 && Items_[Item - 1].Frame != nullptr, HasPictures);
+    // A picture's line changes height with the size the pass gives the picture: looked at anew.
+    Shapes_[Item].first = !HasPictures;
+  }
+  return Known ? &*Known : nullptr;
+}
+
+bool PagePrediction::has_sized_picture(const QTextBlock& Block) {
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid() && Fragment.charFormat().isImageFormat() &&
+        Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+      return true;
+  }
+  return false;
+}
+
+std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& Item, bool IsAfterTable,
+                                                             bool& HasPictures) const {
+  if (Item.Frame != nullptr || !Item.Block.isValid()) return std::nullopt;
+  const QTextBlockFormat Format = Item.Block.blockFormat();
+  // The pass's own breaks are the ones predicted; a break of the writer's is not.
+  if ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) != 0)
+    return std::nullopt;
+  const int HeightType = Format.lineHeightType();
+  if (HeightType != QTextBlockFormat::SingleHeight && HeightType != QTextBlockFormat::ProportionalHeight)
+    return std::nullopt;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
+    HasPictures = HasPictures || (It.fragment().isValid() && It.fragment().charFormat().isImageFormat());
+  // A picture the pass made smaller may yet be given another size.
+  if (HasPictures && has_sized_picture(Item.Block)) return std::nullopt;
+  const QTextLayout* Lines = Item.Block.layout();
+  if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
+  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value()};
+  for (int Index = 0; Index < Lines->lineCount(); ++Index) {
+    const QTextLine Line = Lines->lineAt(Index);
+    // A line that holds a picture does not shrink by a leading below nothing, as measured.
+    const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
+    const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
+    // The empty line the layout keeps after a table keeps its height whatever its line height says.
+    const double Advances = IsAfterTable && Item.Block.length() <= 1 ? Line.height() : Format.lineHeight(Raw, Scale_);
+    Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));
+  }
+  return Result;
+}
+
+}  // namespace qz::print_layout::detail

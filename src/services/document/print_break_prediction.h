@@ -1,0 +1,225 @@
+#pragma once
+
+#include "services/document/print_layout_detail.h"
+
+#include <QTextDocument>
+#include <QTextFormat>
+
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAbstractTextDocumentLayout;
+class QTextBlock;
+class QTextTable;
+
+// The page rules worked out ahead of the layout: where the root frame's items would stand with
+// the breaks the pass is about to set, so that it sets several in one change.
+namespace qz::print_layout {
+namespace detail {
+
+// Lengths as the layout keeps them: whole 1/64 of a pixel.
+using LayoutUnits = long long;
+inline LayoutUnits to_layout_units(double Length) { return std::llround(Length * 64.0); }
+// A length the layout works out itself, which it cuts to its unit rather than rounds.
+inline LayoutUnits cut_to_layout_units(double Length) { return LayoutUnits(Length * 64.0); }
+
+// Where a block stands in a layout: its box's top and its first line's top. For a table: its
+// box's top and where the part of it that stays on one page ends.
+struct BlockPlace {
+  LayoutUnits Top = 0;
+  LayoutUnits FirstLine = 0;
+  bool operator==(const BlockPlace&) const = default;
+};
+
+// Where a table stands: its box's top, and from there where its part that stays on one page
+// ends and where the box of the block after it starts.
+struct TablePlace {
+  LayoutUnits Top = 0;
+  LayoutUnits KeptEnd = 0;
+  std::optional<LayoutUnits> NextOffset;
+  LayoutUnits Height = 0;  // of its box
+  bool operator==(const TablePlace&) const = default;
+};
+
+// A table laid out alone: a document of its own with the page, the margins, the paint device and
+// the settings of the one it stands in, a spacer line of a fixed height, the table, and the block
+// that follows it there. Only the spacer changes from one place to the next, so the layout shapes
+// the table's text once. Trusted: laid out where the table stands, it stood as the table does.
+struct Rehearsal {
+  std::unique_ptr<QTextDocument> Document;
+  // How far below the spacer's end the table's box starts.
+  LayoutUnits Gap = 0;
+  std::optional<bool> Trusted;
+  std::map<LayoutUnits, std::optional<TablePlace>> Places;  // by where its box starts on its page
+};
+
+}  // namespace detail
+
+// The tables of a document laid out alone, by the count of characters from the table's start to
+// the document's end: kept from one pass to the next for the tables in the end of the document
+// that no change touched since.
+struct RehearsedTables {
+  std::map<int, detail::Rehearsal> ByFromEnd;
+};
+
+namespace detail {
+
+// Where the paragraphs of the root frame would stand with page breaks set before some of them,
+// worked out from the layout at hand instead of laid out again. A paragraph's lines break at the
+// same places on every page, so its margins and each line's height are taken from the layout as it
+// stands; the pages are then filled as the layout fills them: a block's top margin, the larger of
+// its own and the bottom margin of the block in front (on a page opened by a break too), then
+// line by line, a line that does not fit above the page's bottom margin moving to the top of the
+// next page (unless it is taller than a page's text). Plain paragraphs are placed, a picture
+// among their lines counted as one as long as the picture rule leaves its size alone, and a table
+// after a paragraph: its rows stand as the layout has them, so it is placed whole where it then
+// stands on a page as it stands now (its rows cross the pages at the same places), or where it
+// fits on one page when it fits on one now, and what follows it keeps its distance from it. A
+// table elsewhere, a picture the pass sized, a break of the writer's or a line height of a fixed
+// size, and nothing is predicted from there on.
+class PagePrediction {
+ public:
+  PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
+                 RehearsedTables& Kept);
+
+  // Where the layout has the block or table Items[Item] now.
+  BlockPlace laid_out(std::size_t Item) const;
+
+  // Where Items[First] to Items[Last] would stand with a break before each item in Breaks
+  // (ascending, none in front of First), what stands before First staying where the layout has
+  // it: the places up to the first of them that is not a plain paragraph. Nothing when the item
+  // in front of First is not one either.
+  // With a break before First, PageInFront, when given, is the page of the last line of the item
+  // in front, as worked out with the breaks before it: all a break takes from what stands before
+  // it. LastLinePages, when given, receives the page of each placed item's last line.
+  std::optional<std::vector<BlockPlace>> place(std::size_t First, std::size_t Last,
+                                               const std::vector<std::size_t>& Breaks,
+                                               std::optional<LayoutUnits> PageInFront = std::nullopt,
+                                               std::vector<LayoutUnits>* LastLinePages = nullptr);
+
+  // The same when it places all of them: nothing when it stops short.
+  std::optional<std::vector<BlockPlace>> place_all(std::size_t First, std::size_t Last,
+                                                   const std::vector<std::size_t>& Breaks);
+
+  // How many of Places, from Items[First] on, stand where the layout has them, up to the first
+  // that does not.
+  std::size_t agreeing(const std::vector<BlockPlace>& Places, std::size_t First) const;
+
+  // Whether Places, from Items[First] on, are where the layout has them.
+  bool agrees(const std::vector<BlockPlace>& Places, std::size_t First) const;
+
+  int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
+
+ private:
+  // A table after a paragraph as the layout has it now: its box, where its part that stays on one
+  // page ends, and how far from its top its box starts after the paragraph in front ends and the
+  // box of the block after it starts (when that block's box starts on the page the table ends on).
+  struct TableShape {
+    LayoutUnits Top = 0;
+    // Where the paragraph in front asks its box to start: Top, unless the layout moved the table
+    // on to the next page, its first rows not fitting in the rest of the page.
+    LayoutUnits Asked = 0;
+    LayoutUnits Height = 0;
+    LayoutUnits KeptEnd = 0;
+    LayoutUnits GapBefore = 0;
+    std::optional<LayoutUnits> NextOffset;
+    bool IsCrossing = false;
+  };
+
+  double text_height() const { return Band_.Height - Band_.Top - Band_.Bottom; }
+
+  // Where the table Items[Item] stands when the paragraph in front ends at Y. Moved by whole pages,
+  // or within a page it fits on whole as it does now, it stands as now; otherwise its rows cross
+  // the pages elsewhere, and it is laid out alone where it would stand (see rehearse). Nothing
+  // when that cannot be told.
+  std::optional<TablePlace> place_table(std::size_t Item, LayoutUnits Y);
+
+  // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
+  // document of its own with the page, the margins, the paint device and the settings of this
+  // one, under a spacer line, and the block that follows it here after it. The first answer for
+  // a table, for where it stands now, must agree with this layout, or none is given for it.
+  std::optional<TablePlace> rehearsed(std::size_t Item, LayoutUnits OnPage);
+
+  // The table Items[Item] laid out alone, made once: kept with the earlier pass's while no change
+  // touched it since.
+  Rehearsal* rehearsal(std::size_t Item);
+
+  static QTextTable* scratch_table(QTextDocument& Scratch);
+
+  // The height of the spacer line that puts the table of Alone OnPage below a page's top, if one can.
+  std::optional<LayoutUnits> spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const;
+
+  // Where the table of Alone stands laid out with its box's top asked for OnPage below a page's
+  // top: its box's top as the layout places it (on the next page when its first rows do not fit
+  // in the rest of this one), and from there where its kept part ends and the next block starts.
+  std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage);
+
+  // Measured on the layout at hand each time: a table that moved since stands otherwise on its
+  // page, and only where it stands now tells where its rows cross the pages.
+  const TableShape* table_shape(std::size_t Item);
+
+  std::optional<TableShape> table_shape_of(std::size_t Item);
+
+  // What the distance between a paragraph and the table after it follows: the table's format and
+  // the paragraph's, the header rows and the breaks the pass gives them aside, and the height of
+  // the paragraph's last line.
+  struct GapKind {
+    QTextFormat Paragraph;
+    QTextFormat Table;
+    std::pair<LayoutUnits, LayoutUnits> LastLine;
+    bool operator==(const GapKind&) const = default;
+  };
+
+  GapKind gap_kind(std::size_t Item, std::pair<LayoutUnits, LayoutUnits> LastLine) const;
+
+  std::optional<LayoutUnits> gap_of(const GapKind& Kind) const;
+
+  // The distance measured between another table of the same kind and the paragraph in front, on
+  // the page the two share; the other tables are measured for it once.
+  std::optional<LayoutUnits> borrowed_gap(const GapKind& Kind, std::size_t Item);
+
+  struct Shape {
+    double TopMargin = 0;
+    double BottomMargin = 0;
+    std::vector<std::pair<LayoutUnits, LayoutUnits>> Lines;  // (must fit above the page's bottom, advances by)
+    bool HasPictures = false;
+    bool IsLonePicture = false;
+  };
+
+  // Whether the picture rule surely leaves a lone picture placed at Place as it is: its line stays
+  // on the page its paragraph starts on, or moves to the next page from under so little room
+  // that the rule would not make it smaller to stay.
+  bool keeps_its_size(const BlockPlace& Place) const;
+
+  LayoutUnits page_at(LayoutUnits Y) const {
+    return Y >= 0 ? Y / PageHeight_ : -((-Y + PageHeight_ - 1) / PageHeight_);
+  }
+
+  const Shape* shape(std::size_t Item);
+
+  static bool has_sized_picture(const QTextBlock& Block);
+
+  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures) const;
+
+  const QAbstractTextDocumentLayout& Layout_;
+  const std::vector<RootItem>& Items_;
+  std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
+  std::vector<std::optional<TableShape>> Tables_;
+  std::vector<std::pair<GapKind, LayoutUnits>> Gaps_;
+  bool IsEveryGapMeasured_ = false;
+  RehearsedTables& Kept_;
+  PageBand Band_;
+  double PictureSlack_ = 0;
+  double Scale_ = 1.0;
+  LayoutUnits PageHeight_ = 0;
+  LayoutUnits TopMargin_ = 0;
+  LayoutUnits BottomMargin_ = 0;
+};
+
+}  // namespace detail
+}  // namespace qz::print_layout

@@ -1,0 +1,128 @@
+#include "services/document/print_layout.h"
+
+#include "services/document/edit_block.h"
+#include "services/document/picture_fit.h"
+#include "services/document/print_layout_detail.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+// The root frame's items the page rules look at, and the marks the layout pass leaves on them:
+// the page breaks it sets, and the clearing of those breaks with the picture sizes and header
+// rows it gave.
+namespace qz::print_layout {
+using namespace detail;
+namespace {
+
+// Adds Flag with the mark (which keeps the flag it added), or takes the added flag and the mark
+// away; the writer's own break flags stay.
+void mark_computed_break(QTextFormat& Format, bool IsBreak, int Flag) {
+  const int Policy = Format.intProperty(QTextFormat::PageBreakPolicy);
+  if (IsBreak) {
+    Format.setProperty(QTextFormat::PageBreakPolicy, Policy | Flag);
+    Format.setProperty(COMPUTED_PAGE_BREAK_PROPERTY, Flag);
+    return;
+  }
+  const int Rest = Policy & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  if (Rest == 0) {
+    Format.clearProperty(QTextFormat::PageBreakPolicy);
+  } else {
+    Format.setProperty(QTextFormat::PageBreakPolicy, Rest);
+  }
+  Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<RootItem> root_items(const QTextDocument& Document) {
+  std::vector<RootItem> Items;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (QTextFrame* Frame = It.currentFrame()) {
+      Items.push_back({QTextBlock(), Frame});
+    } else {
+      Items.push_back({It.currentBlock(), nullptr});
+    }
+  }
+  return Items;
+}
+
+QTextFormat item_format(const RootItem& Item) {
+  return Item.Frame != nullptr ? QTextFormat(Item.Frame->frameFormat()) : QTextFormat(Item.Block.blockFormat());
+}
+
+void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run) {
+  Run([&](QTextCursor& Cursor) {
+    QTextBlock Block = Item.Block;
+    int Flag = int(QTextFormat::PageBreak_AlwaysBefore);
+    if (Item.Frame != nullptr) {
+      Block = Item.Frame->document()->findBlock(Item.Frame->firstPosition() - 1);
+      Flag = int(QTextFormat::PageBreak_AlwaysAfter);
+    }
+    if (!Block.isValid()) return;
+    QTextBlockFormat Format = Block.blockFormat();
+    mark_computed_break(Format, IsBreak, Flag);
+    Cursor.setPosition(Block.position());
+    Cursor.setBlockFormat(Format);
+  });
+}
+
+FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document) {
+  if (Run) return Run;
+  return [&Document](const std::function<void(QTextCursor&)>& Change) {
+    QTextCursor Cursor(&Document);
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  };
+}
+
+int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
+                               int PicturesFrom) {
+  std::vector<RootItem> Marked;
+  std::vector<int> Pictures;
+  for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
+       Block = Block.next()) {
+    if (Block.position() >= BreaksFrom && Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
+      Marked.push_back({Block, nullptr});
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (Fragment.isValid() && Fragment.position() >= PicturesFrom &&
+          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Pictures.push_back(Fragment.position());
+    }
+  }
+  if (Marked.empty() && Pictures.empty()) return 0;
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  // All in one change: the layout runs once afterwards, not once per cleared item.
+  Runner([&](QTextCursor& Cursor) {
+    const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+    for (const RootItem& Item : Marked) set_computed_break(Item, false, Here);
+    for (const int Position : Pictures) set_picture_scale(Position, 0, Here);
+  });
+  return int(Marked.size() + Pictures.size());
+}
+
+}  // namespace detail
+
+int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
+  const int Cleared = clear_computed_layout_from(Document, Run, 0, 0);
+  return Cleared + sync_header_rows(root_items(Document), runner_or_plain(Run, Document), true);
+}
+
+bool has_computed_layout(const QTextDocument& Document) {
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) return true;
+  const std::vector<RootItem> Items = root_items(Document);
+  return std::any_of(Items.begin(), Items.end(), [](const RootItem& Item) {
+    return Item.Frame != nullptr && Item.Frame->frameFormat().hasProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+  });
+}
+
+}  // namespace qz::print_layout

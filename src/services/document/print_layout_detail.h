@@ -1,0 +1,125 @@
+#pragma once
+
+#include "services/document/print_layout.h"
+
+#include <QChar>
+#include <QString>
+#include <QTextBlock>
+#include <QTextFormat>
+
+#include <optional>
+#include <vector>
+
+class QTextFrame;
+class QTextTable;
+
+// What the source files of the page-layout module share behind its public header: the root
+// frame's items and the marks the page rules set on them, the table rules and the picture rule
+// the layout pass applies, and the word count the cover tests and the heading rule both use.
+namespace qz::print_layout::detail {
+
+inline constexpr QChar ZERO_WIDTH(0x200B);
+
+// A zero-width space separates words like a space; a picture (U+FFFC) is one word.
+int words_of(const QString& Text);
+
+// ---- The root frame's items and the marks the pass sets on them (print_computed_marks.cpp).
+
+// One direct child of the root frame: a block or a child frame (a table).
+struct RootItem {
+  QTextBlock Block;
+  QTextFrame* Frame = nullptr;
+};
+
+std::vector<RootItem> root_items(const QTextDocument& Document);
+QTextFormat item_format(const RootItem& Item);
+
+// Sets or removes a computed break before Item, in one change. A table's own break-before is not
+// followed by the layout, so the paragraph in front of the table breaks after itself instead.
+void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run);
+FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
+
+// Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the
+// scales of pictures from PicturesFrom. Returns how many items changed.
+int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
+                               int PicturesFrom);
+
+// ---- The tables' header rows and the part of a table kept on one page (print_table_rules.cpp).
+
+// Gives each table of Items with a header row, and no header rows of the writer's, its header row
+// to repeat, and takes it away from one that has none any more; in one change. Reads the layout
+// of the tables (TextHeight: a page's text height). Returns how many tables changed.
+int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
+                     double TextHeight = 0);
+
+// Where the part of Table ends that stays on one page: its last row when the whole table fits
+// in a page's TextHeight, otherwise the row after its header row, or its first row.
+double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+
+// ---- The picture rule (print_pictures.cpp).
+
+// Where the layout puts the pages' text: the page height and the root frame's margins at the
+// top and bottom of every page, in layout units.
+struct PageBand {
+  double Height = 0;
+  double Top = 0;
+  double Bottom = 0;
+};
+
+// A picture standing alone on its line: a root-frame paragraph whose only printed character is
+// one image. Gives the image's position.
+std::optional<int> lone_picture(const RootItem& Item);
+
+// Gives the picture at Position the layout scale Scale, or its own size when Scale is 0.
+void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run);
+
+// What the picture rule of lay_out_pages asks of Item, whose item in front is Previous, as the
+// layout stands with the picture at its own size: the sizes to try in turn, each kept once the
+// picture's line then stands on Page, the page its paragraph starts on. No sizes: it stays as it is.
+struct PictureSizing {
+  int Position = 0;
+  // The picture did not fit where it stands: what the rule decides then follows the number of
+  // its page.
+  bool FollowsPage = false;
+  // Its line's height at its own size.
+  double Height = 0;
+  std::vector<double> Scales;
+};
+
+// The sizes the rule tries for a picture whose paragraph starts at Stayed and whose line, Height
+// high at its own size, did not fit in the rest of that page.
+std::vector<double> picture_scales(const QTextBlock& Block, double Stayed, double Height, const PageBand& Band);
+
+PictureSizing picture_sizing(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                             const PageBand& Band);
+
+// Whether the picture's line stands on the page its paragraph starts on, as the layout stands.
+bool picture_stays(const QTextDocument& Document, const RootItem& Item, const PageBand& Band);
+
+// The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
+// the picture was made smaller, and then gives its line's height at its own size in Height.
+bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                              const PageBand& Band, const FormatChangeRunner& Run, double* Height = nullptr);
+
+// The same for a picture that still has the smaller size an earlier pass gave it, where that
+// pass found it, at its own size, Height high and not fitting in the rest of its page, at the
+// place on the page where its paragraph starts now: the first size is set in place of the one it
+// has, in one change.
+bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                                      double Height, const PageBand& Band, const FormatChangeRunner& Run);
+
+// The page's bottom the picture rule measures against moves with the page's number by the
+// difference between the page height and the layout's rounding of it: how far at most.
+double picture_slack(const QTextDocument& Document, const PageBand& Band);
+
+// Whether the rest of its page under Stayed, where a picture's paragraph starts, is too little
+// room for the picture rule to make the picture smaller into, however far by Slack the page's
+// bottom moves.
+bool too_little_room_for_picture(double Stayed, const PageBand& Band, double Slack);
+
+// Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
+// bounds how far its page's bottom may move with the page's number (see keep_picture_on_its_page).
+bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                          const PageBand& Band, double Slack);
+
+}  // namespace qz::print_layout::detail

@@ -1,0 +1,146 @@
+#include "services/document/print_layout_detail.h"
+
+#include "services/document/picture_fit.h"
+#include "utils/text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+// The picture rule of the layout pass: a picture on a line of its own that does not fit in the
+// rest of its page is shown smaller to stay on it, within bounds.
+namespace qz::print_layout::detail {
+
+std::optional<int> lone_picture(const RootItem& Item) {
+  if (Item.Frame != nullptr) return std::nullopt;
+  std::optional<int> Picture;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid()) continue;
+    if (Fragment.charFormat().isImageFormat()) {
+      if (Picture || Fragment.length() != 1) return std::nullopt;
+      Picture = Fragment.position();
+    } else if (!text::strip(QString(Fragment.text()).remove(ZERO_WIDTH)).isEmpty()) {
+      return std::nullopt;
+    }
+  }
+  return Picture;
+}
+
+void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run) {
+  Run([&](QTextCursor& Cursor) {
+    Cursor.setPosition(Position);
+    Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = Cursor.charFormat();
+    // The format before the cursor's position: the picture's own.
+    if (Scale > 0) {
+      Format.setProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY, Scale);
+    } else {
+      Format.clearProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+    }
+    Cursor.setCharFormat(Format);
+  });
+}
+
+std::vector<double> picture_scales(const QTextBlock& Block, double Stayed, double Height, const PageBand& Band) {
+  const int Page = page_index_at(Stayed, Band.Height);
+  const double TextBottom = (Page + 1) * Band.Height - Band.Bottom;
+  const double Gap = TextBottom - Stayed;
+  if (Gap <= (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION) return {};
+  if (Height <= 0) return {};
+  // The line's own height first; then once more with the block's proportional line height, which
+  // some layouts count against the page as well.
+  const QTextBlockFormat Format = Block.blockFormat();
+  const double Proportion =
+      Format.lineHeightType() == QTextBlockFormat::ProportionalHeight ? std::max(Format.lineHeight() / 100.0, 1.0) : 1.0;
+  std::vector<double> Scales;
+  for (const double Needed : {Height, Height * Proportion}) {
+    // A hair under the exact fit: the layout rounds line heights up to whole pixels.
+    const double Scale = (Gap - 1.0) / Needed;
+    if (Scale < MIN_PICTURE_SCALE) break;
+    if (Scale >= 1.0) continue;
+    Scales.push_back(Scale);
+  }
+  return Scales;
+}
+
+PictureSizing picture_sizing(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                             const PageBand& Band) {
+  const std::optional<int> Picture = lone_picture(Item);
+  if (!Picture || Band.Height <= 0) return {};
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return {};
+  const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  // It fits where it stands, or it is taller than a page and would not fit on any.
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != page_index_at(Stayed, Band.Height) + 1)
+    return {*Picture, false, 0, {}};
+  const double Height = Item.Block.layout()->lineAt(0).height();
+  return {*Picture, true, Height, picture_scales(Item.Block, Stayed, Height, Band)};
+}
+
+bool picture_stays(const QTextDocument& Document, const RootItem& Item, const PageBand& Band) {
+  const double Top = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  return page_index_at(first_line_top(Document, Item.Block), Band.Height) == page_index_at(Top, Band.Height);
+}
+
+namespace {
+
+// Gives the picture Scales in turn until its line stands on the page its paragraph starts on;
+// its own size again when none does. Returns whether one did.
+bool try_picture_scales(QTextDocument& Document, const RootItem& Item, int Position, const std::vector<double>& Scales,
+                        const PageBand& Band, const FormatChangeRunner& Run) {
+  for (const double Scale : Scales) {
+    set_picture_scale(Position, Scale, Run);
+    if (picture_stays(Document, Item, Band)) return true;
+  }
+  set_picture_scale(Position, 0, Run);
+  return false;
+}
+
+}  // namespace
+
+bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                              const PageBand& Band, const FormatChangeRunner& Run, double* Height) {
+  const PictureSizing Sizing = picture_sizing(Document, Item, Previous, Band);
+  if (Sizing.Scales.empty()) return false;
+  if (Height != nullptr) *Height = Sizing.Height;
+  return try_picture_scales(Document, Item, Sizing.Position, Sizing.Scales, Band, Run);
+}
+
+bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                                      double Height, const PageBand& Band, const FormatChangeRunner& Run) {
+  const int Position = *lone_picture(Item);
+  std::vector<double> Scales;
+  if (!page_break_before(Item.Block.blockFormat()) && !page_break_after(item_format(Previous))) {
+    Scales = picture_scales(Item.Block, Document.documentLayout()->blockBoundingRect(Item.Block).top(), Height, Band);
+  }
+  return try_picture_scales(Document, Item, Position, Scales, Band, Run);
+}
+
+double picture_slack(const QTextDocument& Document, const PageBand& Band) {
+  return (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
+}
+
+bool too_little_room_for_picture(double Stayed, const PageBand& Band, double Slack) {
+  const double Gap = (page_index_at(Stayed, Band.Height) + 1) * Band.Height - Band.Bottom - Stayed;
+  return Gap + Slack < (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION;
+}
+
+bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
+                          const PageBand& Band, double Slack) {
+  if (!lone_picture(Item) || Band.Height <= 0) return true;
+  if (page_break_before(Item.Block.blockFormat()) || page_break_after(item_format(Previous))) return true;
+  const double Stayed = Document.documentLayout()->blockBoundingRect(Item.Block).top();
+  if (page_index_at(first_line_top(Document, Item.Block), Band.Height) != page_index_at(Stayed, Band.Height) + 1)
+    return true;
+  return too_little_room_for_picture(Stayed, Band, Slack);
+}
+
+}  // namespace qz::print_layout::detail

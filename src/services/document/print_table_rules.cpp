@@ -1,0 +1,135 @@
+#include "services/document/print_layout_detail.h"
+
+#include "utils/text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// The tables as the page rules see them: which header row the layout pass repeats on every page
+// a table crosses, and how much of a table stays together on one page.
+namespace qz::print_layout::detail {
+namespace {
+
+// Whether the text of Cell has a run in bold (HasBold) and a run that is not (HasPlain).
+void cell_weights(const QTextTableCell& Cell, bool& HasBold, bool& HasPlain) {
+  for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+    const QTextBlock Block = It.currentBlock();
+    if (!Block.isValid()) continue;
+    for (auto Run = Block.begin(); !Run.atEnd(); ++Run) {
+      const QTextFragment Fragment = Run.fragment();
+      if (!Fragment.isValid() || text::strip(QString(Fragment.text()).remove(ZERO_WIDTH)).isEmpty()) continue;
+      (Fragment.charFormat().fontWeight() >= QFont::Bold ? HasBold : HasPlain) = true;
+    }
+  }
+}
+
+// A first row of bold text above rows with text that is not bold: the table's header row.
+bool has_header_row(const QTextTable& Table) {
+  if (Table.rows() < 2) return false;
+  bool HeaderBold = false;
+  bool HeaderPlain = false;
+  for (int Column = 0; Column < Table.columns(); ++Column)
+    cell_weights(Table.cellAt(0, Column), HeaderBold, HeaderPlain);
+  if (!HeaderBold || HeaderPlain) return false;
+  bool BodyBold = false;
+  bool BodyPlain = false;
+  for (int Row = 1; Row < Table.rows() && !BodyPlain; ++Row)
+    for (int Column = 0; Column < Table.columns(); ++Column) cell_weights(Table.cellAt(Row, Column), BodyBold, BodyPlain);
+  return BodyPlain;
+}
+
+void set_computed_header_row(QTextTable& Table, bool IsOn) {
+  QTextTableFormat Format = Table.format();
+  if (IsOn) {
+    Format.setHeaderRowCount(1);
+    Format.setProperty(COMPUTED_HEADER_ROWS_PROPERTY, true);
+  } else {
+    Format.clearProperty(QTextFormat::TableHeaderRowCount);
+    Format.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+  }
+  Table.setFormat(Format);
+}
+
+// The height of a table row's text as laid out, without what a page break inside it adds: the
+// lines of its tallest cell.
+double row_text_height(const QTextTable& Table, int Row) {
+  double Tallest = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    double Height = 0;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
+      for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
+    }
+    Tallest = std::max(Tallest, Height);
+  }
+  return Tallest;
+}
+
+// Whether every row of Table fits on a page under its header row: a header repeated above a row
+// that cannot is no help, and the layout then loses what follows the table.
+bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
+  const double Header = row_text_height(Table, 0);
+  for (int Row = 1; Row < Table.rows(); ++Row)
+    if (Header + row_text_height(Table, Row) >= TextHeight) return false;
+  return true;
+}
+
+// The top of the last line of a table row in the layout: the lowest of its cells' last lines.
+double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) {
+  double End = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextBlock Block = It.currentBlock();
+      const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+      if (Lines == nullptr || Lines->lineCount() == 0) continue;
+      End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
+                              Lines->lineAt(Lines->lineCount() - 1).y());
+    }
+  }
+  return End;
+}
+
+}  // namespace
+
+int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
+                     double TextHeight) {
+  std::vector<std::pair<QTextTable*, bool>> Changes;
+  for (const RootItem& Item : Items) {
+    auto* Table = qobject_cast<QTextTable*>(Item.Frame);
+    if (Table == nullptr) continue;
+    const QTextTableFormat Format = Table->format();
+    const bool IsMarked = Format.hasProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+    if (!IsMarked && Format.headerRowCount() > 0) continue;
+    const bool IsWanted = !IsClearing && has_header_row(*Table) && rows_fit_under_header(*Table, TextHeight);
+    if (IsWanted != IsMarked) Changes.emplace_back(Table, IsWanted);
+  }
+  if (Changes.empty()) return 0;
+  Run([&](QTextCursor&) {
+    for (const auto& [Table, IsWanted] : Changes) set_computed_header_row(*Table, IsWanted);
+  });
+  return int(Changes.size());
+}
+
+double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
+  const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
+  // Its height without what the pages it crosses add between its rows: their margins.
+  const double Last = row_end(Document, Table, Table.rows() - 1);
+  const int Crossed = page_index_at(Last, PageHeight) - page_index_at(Box.top(), PageHeight);
+  const double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight);
+  if (Height <= TextHeight) return Last;
+  return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);
+}
+
+}  // namespace qz::print_layout::detail
