@@ -24,8 +24,8 @@ class SectionsPanel;
 class SplitterHandleGestures;
 
 // The proposal maker's widgets, built once by the screen's layout and chrome builders and owned
-// by their parents in the widget tree. The screen inherits them, so callers and tests name them
-// on the screen itself.
+// by their parents in the widget tree. The screen holds them as a private base and hands them to
+// its parts; tests find them by the object names they are built with.
 struct ProposalMakerWidgets {
   QWidget* chrome_container = nullptr;
   QWidget* body_stack = nullptr;
