@@ -1080,4 +1080,125 @@ TEST(SourceRules, OnlyTheOpenProposalWritesWhatItOwns) {
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
+// ---- the proposal maker's folders --------------------------------------------------------------
+
+// The proposal maker's folders stand in one order: editor/ (the paged editor and its tools) is
+// below every feature that uses it and includes none of them, and no two folders include each
+// other, so each can be read, changed and tested with only what lies below it. The screen's own
+// files beside the folders stand above them all.
+QString maker_folder(const QString& File) {
+  static const QRegularExpression Folder(QStringLiteral("^screens/proposal_maker/([a-z_]+)/"));
+  return Folder.match(QDir::cleanPath(File)).captured(1);
+}
+
+// Every quoted include from one folder of the proposal maker into another, among Files (a path
+// below src/ and its text): each include of editor/ into another folder, and each include of a
+// pair of folders that include each other.
+std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, QString>>& Files) {
+  static const QRegularExpression Include(QStringLiteral("(?m)^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\""));
+  struct Edge {
+    QString Path;
+    int Line = 0;
+    QString From;
+    QString To;
+  };
+  std::vector<Edge> Edges;
+  QSet<QString> Reaches;  // "from>to"
+  for (const auto& [Path, Text] : Files) {
+    const QString From = maker_folder(Path);
+    if (From.isEmpty()) continue;
+    const QString Code = code_only(Text);
+    for (auto It = Include.globalMatch(Code); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      // code_only blanks string contents, so the name is read from the text itself.
+      const qsizetype Open = Text.indexOf(QLatin1Char('"'), M.capturedStart());
+      const qsizetype Close = Text.indexOf(QLatin1Char('"'), Open + 1);
+      if (Open < 0 || Close < 0) continue;
+      const QString To = maker_folder(Text.mid(Open + 1, Close - Open - 1));
+      if (To.isEmpty() || To == From) continue;
+      Edges.push_back({Path, line_at(Code, M.capturedStart()), From, To});
+      Reaches.insert(From + QLatin1Char('>') + To);
+    }
+  }
+  std::vector<Finding> Out;
+  for (const Edge& E : Edges) {
+    if (E.From == QLatin1String("editor")) {
+      Out.push_back({E.Path, E.Line, QStringLiteral("folders"),
+                     QStringLiteral("editor/ includes ") + E.To +
+                         QStringLiteral("/: the feature calls the editor, never the editor the feature")});
+    } else if (Reaches.contains(E.To + QLatin1Char('>') + E.From)) {
+      Out.push_back({E.Path, E.Line, QStringLiteral("folders"),
+                     E.From + QStringLiteral("/ and ") + E.To + QStringLiteral("/ include each other")});
+    }
+  }
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, FolderRuleFlagsEditorIncludesAndPairsThatIncludeEachOther) {
+  using Tree = std::vector<std::pair<QString, QString>>;
+  const auto File = [](const char* Path, const char* Text) {
+    return std::pair<QString, QString>(QString::fromLatin1(Path), QString::fromLatin1(Text));
+  };
+  struct TreeCase {
+    const char* Name;
+    Tree Files;
+    // The flagged includes, as "path:line".
+    QStringList Flagged;
+  };
+  const std::vector<TreeCase> Cases = {
+      {"features over the editor, the screen over all",
+       {File("screens/proposal_maker/import/build.cpp",
+             "#include \"screens/proposal_maker/editor/editor.h\"\n#include \"screens/proposal_maker/generation/queue.h\""),
+        File("screens/proposal_maker/dialogs/page_furniture.cpp",
+             "#include \"screens/proposal_maker/editor/page_setup.h\"\n#include \"screens/proposal_maker/open_proposal.h\""),
+        File("screens/proposal_maker/editor/editor.cpp",
+             "#include \"screens/proposal_maker/editor/editor.h\"\n#include \"screens/proposal_maker/open_proposal.h\"\n"
+             "// #include \"screens/proposal_maker/import/overlay.h\"\n#include \"screens/ngo_profile/widgets_common.h\""),
+        File("screens/proposal_maker/proposal_maker_ribbon.cpp",
+             "#include \"screens/proposal_maker/generation/ai_writing.h\"\n#include \"screens/proposal_maker/editor/editor.h\""),
+        File("screens/grant_call_intake/form_intake.cpp", "#include \"screens/proposal_maker/import/overlay.h\"")},
+       {}},
+      {"the editor reaching up into a feature",
+       {File("screens/proposal_maker/editor/editor.cpp",
+             "#include \"screens/proposal_maker/editor/editor.h\"\n\n#include \"screens/proposal_maker/import/overlay.h\"")},
+       {QStringLiteral("screens/proposal_maker/editor/editor.cpp:3")}},
+      {"two features that include each other, one a path that goes round",
+       {File("screens/proposal_maker/panels/side_panels_setup.cpp",
+             "#include \"screens/proposal_maker/budget/panel.h\"\n#include \"screens/proposal_maker/editor/editor.h\""),
+        File("screens/proposal_maker/budget/dialog.cpp",
+             "#include \"screens/proposal_maker/editor/editor.h\"\n"
+             "#include \"screens/proposal_maker/generation/../panels/side_panels.h\""),
+        File("screens/proposal_maker/versions/versions.cpp", "#include \"screens/proposal_maker/panels/side_panels.h\"")},
+       {QStringLiteral("screens/proposal_maker/panels/side_panels_setup.cpp:1"),
+        QStringLiteral("screens/proposal_maker/budget/dialog.cpp:2")}},
+      {"the editor and a feature that include each other",
+       {File("screens/proposal_maker/editor/status_band.cpp", "#include \"screens/proposal_maker/panels/side_panel_actions.h\""),
+        File("screens/proposal_maker/panels/right_panel.cpp", "#  include \"screens/proposal_maker/editor/editor.h\"")},
+       {QStringLiteral("screens/proposal_maker/editor/status_band.cpp:1"),
+        QStringLiteral("screens/proposal_maker/panels/right_panel.cpp:1")}},
+  };
+  for (const TreeCase& C : Cases) {
+    QStringList Found;
+    for (const Finding& F : maker_folder_findings(C.Files)) Found << F.Path + QLatin1Char(':') + QString::number(F.Line);
+    EXPECT_EQ(Found, C.Flagged) << C.Name;
+  }
+  EXPECT_EQ(maker_folder(QStringLiteral("screens/proposal_maker/editor/editor.h")), QStringLiteral("editor"));
+  EXPECT_EQ(maker_folder(QStringLiteral("screens/proposal_maker/proposal_maker_screen.h")), QString());
+}
+
+TEST(SourceRules, TheProposalMakersFoldersIncludeEachOtherOneWayAndTheEditorNone) {
+  std::vector<std::pair<QString, QString>> Files;
+  QSet<QString> Folders;
+  for (const QString& File : all_sources()) {
+    if (maker_folder(File).isEmpty()) continue;
+    Folders.insert(maker_folder(File));
+    Files.emplace_back(File, read_file(QDir(src_dir()).filePath(File)));
+  }
+  // Guards against a pattern that quietly finds no folder.
+  for (const char* Known : {"editor", "import", "generation", "dialogs", "panels"})
+    EXPECT_TRUE(Folders.contains(QString::fromLatin1(Known))) << Known;
+  const std::vector<Finding> Found = maker_folder_findings(Files);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
 }  // namespace

@@ -27,7 +27,9 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -114,11 +116,11 @@ void ZozozuviVazazScreen::connect_signals() {
   });
   // The editor reads the header and footer of the open proposal on every repaint of its bands.
   editor->header_footer_source = [this] { return header_footer_proposal(); };
-  SheetControls* Sheet = sheet_.get();
-  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, Sheet,
-              [Sheet] { Sheet->on_header_footer_clicked(); });
-  qz::connect(editor, &ProposalEditor::VisualEditRequested, Sheet,
-              [Sheet](int Position, const QString& VisualId) { Sheet->on_visual_edit_requested(Position, VisualId); });
+  PageFurnitureDialogs* Dialogs = page_dialogs_.get();
+  qz::connect(editor, &ProposalEditor::HeaderFooterEditRequested, Dialogs,
+              [Dialogs] { Dialogs->on_header_footer_clicked(); });
+  qz::connect(editor, &ProposalEditor::VisualEditRequested, Dialogs,
+              [Dialogs](int Position, const QString& VisualId) { Dialogs->on_visual_edit_requested(Position, VisualId); });
 
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
@@ -177,7 +179,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     OpenProposal::Loading Loading(open_);
     editor->setHtml(open_.record()->ContentHtml);
     if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
-    sheet_->tidy_first_pages();
+    opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
     open_.adopt_document_sections();
     editor->document()->clearUndoRedoStacks();
   }

@@ -38,6 +38,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -189,6 +190,7 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   has_auto_opened_ = false;
   right_panel_ = std::make_unique<RightPanelLayout>(open_, Widgets, this);
   sheet_ = std::make_unique<SheetControls>(open_, Widgets, this);
+  page_dialogs_ = std::make_unique<PageFurnitureDialogs>(open_, Widgets, this);
 
   side_panels_ = std::make_unique<SidePanelActions>(open_, Widgets, this, *action_line_, *answer_repository_, config_);
   // The ribbon's build wires its buttons and font boxes to these.

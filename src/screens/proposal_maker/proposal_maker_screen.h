@@ -41,6 +41,7 @@ class GrantCallRepository;
 class ImportWorkflow;
 class NGOProfileRepository;
 class OpenProposal;
+class PageFurnitureDialogs;
 class ProposalRepository;
 class RightPanelLayout;
 class SidePanelActions;
@@ -189,6 +190,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h
   SheetControls& sheet() const { return *sheet_; }  // editor/sheet_controls.h
+  PageFurnitureDialogs& page_dialogs() const { return *page_dialogs_; }  // dialogs/page_furniture.h
   AiWriting& ai_writing() const { return *ai_writing_; }  // generation/ai_writing.h
   TemplateActions& templates() const { return *templates_; }  // templates/template_actions.h
   FormatControls& formatting() const { return *formatting_; }  // editor/format_controls.h
@@ -200,6 +202,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   std::unique_ptr<SidePanelActions> side_panels_;
   std::unique_ptr<RightPanelLayout> right_panel_;
   std::unique_ptr<SheetControls> sheet_;
+  std::unique_ptr<PageFurnitureDialogs> page_dialogs_;
   std::unique_ptr<AiWriting> ai_writing_;
   std::unique_ptr<TemplateActions> templates_;
   std::unique_ptr<FormatControls> formatting_;

@@ -6,6 +6,7 @@
 #include "core/stylesheet.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/editor/insert_page.h"
@@ -111,7 +112,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     HeaderFooter.header_input->setText(u8("{title} \u2014 funding notice"));
     return int(QDialog::Accepted);
   };
-  Screen->sheet().on_header_footer_clicked();
+  Screen->page_dialogs().on_header_footer_clicked();
   Snap("header");
 
   Ask->Act = nullptr;
@@ -130,7 +131,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     dynamic_cast<ThemePickerDialog&>(Dialog).on_apply_clicked(u8("Modern Blue"));
     return int(QDialog::Accepted);
   };
-  Screen->sheet().on_theme_clicked();
+  Screen->page_dialogs().on_theme_clicked();
   std::printf("plain text identical after the theme: %s\n",
               probe(*Screen).editor()->toPlainText() == PlainBefore ? "yes" : "no");
   Snap("theme");
@@ -144,7 +145,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     PreviewPages = Preview.page_count();
     return int(QDialog::Rejected);
   };
-  Screen->sheet().on_preview_clicked();
+  Screen->page_dialogs().on_preview_clicked();
   // The PDF export's own pagination: its writer, page and margins, and its print document.
   Proposal Printed = *Screen->open_proposal().record();
   Printed.ContentHtml = probe(*Screen).editor()->toHtml();
@@ -174,7 +175,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
     Editor.on_save();
     return Editor.result();
   };
-  Screen->sheet().on_visual_edit_requested(ChartAt, ChartId);
+  Screen->page_dialogs().on_visual_edit_requested(ChartAt, ChartId);
   Snap("chart_edited");
   probe(*Screen).editor()->undo();
   // The Contents numbers are written outside the undo history, so only the pictures are compared.

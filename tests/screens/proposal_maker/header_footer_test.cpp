@@ -1,4 +1,5 @@
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -74,7 +75,7 @@ class HeaderFooterCommandTest : public test::TempDirTest {
 };
 
 TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
-  Screen->sheet().on_header_footer_clicked();
+  Screen->page_dialogs().on_header_footer_clicked();
   EXPECT_EQ(Ask->Runs, 0);
   EXPECT_EQ(Ask->Informed, QStringList{u8("No Proposal Open | Open or start a proposal first.")});
   ASSERT_TRUE(Screen->open_blank_proposal());
@@ -84,7 +85,7 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
     Dialog.header_input->setText(u8("changed"));
     return int(QDialog::Rejected);
   };
-  Screen->sheet().on_header_footer_clicked();
+  Screen->page_dialogs().on_header_footer_clicked();
   EXPECT_EQ(Screen->open_proposal().record()->HeaderText, Before.HeaderText);
 
   struct Case {
@@ -106,7 +107,7 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
       Dialog.page_numbers_checkbox->setChecked(C.IsNumbered);
       return int(QDialog::Accepted);
     };
-    Screen->sheet().on_header_footer_clicked();
+    Screen->page_dialogs().on_header_footer_clicked();
     EXPECT_EQ(Screen->open_proposal().record()->HeaderText, u8(C.Header).trimmed())
         << C.Header;  // plain ASCII blanks here
     EXPECT_EQ(Screen->open_proposal().record()->ShowPageNumbers, C.IsNumbered);

@@ -1,5 +1,6 @@
 #include "core/registries.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -218,7 +219,7 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
     AtNeed.setPosition(AtNeed.selectionStart());
     probe(Screen).editor()->setTextCursor(AtNeed);
     Screen.sheet().on_insert_page(u8("index_toc"));
-    Screen.sheet().on_preview_clicked();
+    Screen.page_dialogs().on_preview_clicked();
   }
   prompter::set_current(nullptr);
   // The record as the inserted pages saved it, exported as the Export command does.

@@ -1,4 +1,5 @@
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -132,7 +133,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
       Themes.on_apply_clicked(u8("Formal Tender"));
       return Themes.result();
     };
-    Screen->sheet().on_theme_clicked();
+    Screen->page_dialogs().on_theme_clicked();
     const Proposal& After = *Screen->open_proposal().record();
     EXPECT_EQ(After.ThemeName, u8("Formal Tender")) << C.ImportedFrom;
     EXPECT_EQ(After.PreserveSourceFormatting, C.IsKeptAfter) << C.ImportedFrom << C.IsKept;
@@ -156,7 +157,7 @@ TEST_F(ThemeCommandTest, TheFourKeepSourceCasesAndTheThemesMargins) {
     dynamic_cast<ThemePickerDialog&>(Dialog).keep_source_checkbox()->setChecked(true);
     return int(QDialog::Rejected);
   };
-  Screen->sheet().on_theme_clicked();
+  Screen->page_dialogs().on_theme_clicked();
   EXPECT_FALSE(Screen->open_proposal().record()->PreserveSourceFormatting);
   EXPECT_EQ(Screen->open_proposal().record()->MarginTopCm, 1.0);
 }
@@ -171,7 +172,7 @@ TEST_F(ThemeCommandTest, TheFontBoxesShowTheThemesTypeWithoutACaretMove) {
     Themes.on_apply_clicked(u8("Formal Tender"));
     return Themes.result();
   };
-  Screen->sheet().on_theme_clicked();
+  Screen->page_dialogs().on_theme_clicked();
   EXPECT_EQ(red_format().fontFamilies().toStringList().value(0), u8("Times New Roman"));
   EXPECT_EQ(probe(*Screen).font_family_combo()->currentText(), u8("Times New Roman"));
   EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), u8("12"));

@@ -1,6 +1,7 @@
 #include "models/budget.h"
 #include "repositories/budget_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -99,7 +100,7 @@ class VisualEditingTest : public test::TempDirTest {
 TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   const QStringList Ids = open_with({chart("donut")});
   const auto [Position, Before] = pictures().front();
-  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);  // cancelled
+  Screen->page_dialogs().on_visual_edit_requested(Position, Ids[0]);  // cancelled
   EXPECT_EQ(pictures().front().second, Before);
   EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
 
@@ -109,7 +110,7 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
     Editor.on_save();
     return Editor.result();
   };
-  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
+  Screen->page_dialogs().on_visual_edit_requested(Position, Ids[0]);
   const QString After = pictures().front().second;
   EXPECT_NE(After, Before);
   EXPECT_EQ(document_visuals::parse_visual_source(After)->second, document_visuals::parse_visual_source(Before)->second + 1);
@@ -122,7 +123,7 @@ TEST_F(VisualEditingTest, SaveRedrawsInPlaceAndOneUndoShowsThePreviousPicture) {
   // The record's data file is gone: a warning, no dialog.
   QFile::remove(Store->sidecar_path(Ids[0]));
   const int Runs = Ask->Runs;
-  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
+  Screen->page_dialogs().on_visual_edit_requested(Position, Ids[0]);
   EXPECT_EQ(Ask->Runs, Runs);
   EXPECT_TRUE(toasts().contains(u8("This chart's data file is missing, so it can't be edited. Delete the picture and "
                                    "insert the section's chart again.")));
@@ -140,7 +141,7 @@ TEST_F(VisualEditingTest, ARedrawTheDiskRefusesLeavesTheChartAndItsFiguresAsThey
   };
   {
     const test::FileSizeLimit DiskFull(64);
-    Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
+    Screen->page_dialogs().on_visual_edit_requested(Position, Ids[0]);
   }
   EXPECT_TRUE(toasts().contains(u8("Couldn't redraw the chart. Check there is free disk space, then try again.")));
   EXPECT_EQ(pictures().front().second, Before);
@@ -153,7 +154,7 @@ TEST_F(VisualEditingTest, ARedrawTheDiskRefusesLeavesTheChartAndItsFiguresAsThey
   EXPECT_EQ(QDir(path(u8("visuals"))).entryList({u8("*.png")}, QDir::Files).size(), 1);
   EXPECT_EQ(Proposals.get_by_id(ProposalId)->ContentHtml, SavedHtml);
   // With room again the same edit goes through.
-  Screen->sheet().on_visual_edit_requested(Position, Ids[0]);
+  Screen->page_dialogs().on_visual_edit_requested(Position, Ids[0]);
   EXPECT_NE(pictures().front().second, Before);
   EXPECT_EQ(Store->load(Ids[0])->Rows, (QList<QStringList>{{u8("Sample"), u8("250")}}));
 }

@@ -1,7 +1,6 @@
 // The editor's skeleton (constants, constructor, the deferral of every change signal to a
 // timer), its ghost-text completions, its floating selection toolbar and its context menu.
 #include "screens/proposal_maker/editor/editor.h"
-#include "screens/proposal_maker/import/overlay.h"
 
 #include "core/font_manager.h"
 #include "core/guarded.h"
@@ -134,10 +133,16 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
 }
 
 ProposalEditor::~ProposalEditor() {
-  // Before any part of the editor goes: an overlay's filter on the viewport would otherwise run
-  // while the children are deleted, on an editor that is half destroyed.
-  for (ImportProgressOverlay* Overlay : findChildren<ImportProgressOverlay*>(Qt::FindDirectChildrenOnly))
-    Overlay->release_editor();
+  // Before any part of the editor goes, nothing it holds watches it any longer: a layer laid over
+  // it (an import's progress) filters the viewport and follows the scroll bar, and would otherwise
+  // be called while the children are deleted, on an editor that is half destroyed.
+  QWidget* const Viewport = viewport();
+  QScrollBar* const Bar = verticalScrollBar();
+  for (QObject* Child : children()) {
+    if (Child == Viewport) continue;
+    Viewport->removeEventFilter(Child);
+    QObject::disconnect(Bar, nullptr, Child, nullptr);
+  }
 }
 
 int ProposalEditor::last_position() const { return std::max(document()->characterCount() - 1, 0); }

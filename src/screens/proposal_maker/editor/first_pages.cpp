@@ -18,11 +18,6 @@ void SheetControls::apply_page_metrics_from_proposal() {
   page_setup::apply_page_metrics(*widgets_.editor, *open_.record());
 }
 
-void SheetControls::tidy_first_pages() {
-  if (!open_.record() || widgets_.editor == nullptr) return;
-  page_setup::tidy_first_pages(*widgets_.editor, open_, contents_dedupe_);
-}
-
 QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalModel) const {
   return open_.page_content_size(ProposalModel);
 }

@@ -6,29 +6,10 @@
 #include "core/crash_logger.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/templates/apply.h"
-#include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
 #include "widgets/feedback.h"
 
 namespace qz::page_setup {
-
-namespace {
-
-// Runs one step of the load-time tidy; a failing step is logged under Context and the tidy goes
-// on with the next one.
-template <typename Step>
-void run_tidy_step(const QString& Context, Step&& Body) {
-  try {
-    Body();
-  } catch (const std::exception& Error) {
-    log_exception(Context, Error);
-  } catch (...) {
-    log_exception(Context, QStringLiteral("unknown error"));
-  }
-}
-
-}  // namespace
 
 void apply_to_editor(ProposalEditor& Editor, const Proposal& Record) {
   Editor.apply_document_margins_cm(Record.MarginTopCm, Record.MarginBottomCm, Record.MarginLeftCm,
@@ -70,21 +51,6 @@ std::optional<FirstPagesResult> settle_first_pages(OpenProposal& Open, QWidget* 
                          QStringLiteral("info"));
   }
   return Result;
-}
-
-void tidy_first_pages(ProposalEditor& Editor, OpenProposal& Open, const std::function<int(QTextDocument&)>& Dedupe) {
-  if (!Open.record()) return;
-  run_tidy_step(QStringLiteral("dedupe contents"), [&] {
-    QTextDocument& Document = *Editor.document();
-    if (Dedupe) {
-      Dedupe(Document);
-    } else {
-      contents_page::keep_one_contents_page(Document);
-    }
-  });
-  run_tidy_step(QStringLiteral("merge duplicate sections"),
-                [&] { template_apply::merge_duplicate_sections_on_load(Editor); });
-  settle_first_pages(Open);
 }
 
 }  // namespace qz::page_setup

@@ -2,7 +2,6 @@
 
 #include <QTextDocument>
 
-#include <functional>
 #include <optional>
 
 #include "models/proposal.h"
@@ -29,12 +28,6 @@ void apply_page_metrics(ProposalEditor& Editor, const Proposal& Record);
 // without an open record or when the pass failed (logged, never shown); with AnnounceTo, a
 // Contents page too long to fit is announced by a toast over it.
 std::optional<FirstPagesResult> settle_first_pages(OpenProposal& Open, QWidget* AnnounceTo = nullptr);
-// The opening tidy: one Contents page kept (by Dedupe when given, else by the standard rule),
-// duplicate sections merged, the first pages settled. A failing step is logged and the tidy goes
-// on with the next one.
-void tidy_first_pages(ProposalEditor& Editor, OpenProposal& Open,
-                      const std::function<int(QTextDocument&)>& Dedupe = {});
-
 }  // namespace page_setup
 
 }  // namespace qz

@@ -23,21 +23,18 @@ class InsertPositionDialog;
 class OpenProposal;
 struct ProposalMakerWidgets;
 
-// The sheet the proposal is written on: the page furniture commands (inserted pages, header and
-// footer, theme, preview, edited visuals), the first pages and the page geometry taken from the
-// open proposal (editor/page_setup.h), and the zoom. Owned by the screen, handed the open
-// proposal and the widgets it works on.
+// The sheet the proposal is written on: the inserted pages, the first pages and the page geometry
+// taken from the open proposal (editor/page_setup.h), and the zoom (the furniture that opens a
+// dialog is dialogs/page_furniture.h). Owned by the screen, handed the open proposal and the
+// widgets it works on.
 class SheetControls : public QObject {
  public:
   SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
 
   // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
   // only once it was accepted, the first pages settled, then a save.
-  // The document tools of the ribbon; each first requires an open proposal.
+  // The ribbon's Insert page tool; it first requires an open proposal.
   void on_insert_page_menu();
-  void on_header_footer_clicked();
-  void on_theme_clicked();
-  void on_preview_clicked();
   // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
   // page is refused and the existing one shown.
   void on_insert_page(const QString& PageKey);
@@ -46,13 +43,10 @@ class SheetControls : public QObject {
                               const std::vector<SectionStatus>& Sections) const;
   // Caret to Position, clamped to the document, scrolled into view, editor focused.
   void show_position(int Position);
-  // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
-  void on_visual_edit_requested(int Position, const QString& VisualId);
 
   // ---- First pages and page breaks.
   void apply_document_margins_from_proposal();
   void apply_page_metrics_from_proposal();
-  void tidy_first_pages();
   // One printed page's text area in layout pixels for ProposalModel (the open proposal when
   // none): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
@@ -62,9 +56,10 @@ class SheetControls : public QObject {
   // document. Null without an open proposal or when the pass failed (logged, never shown); with
   // IsAnnounced a Contents page too long to fit is announced by a toast.
   std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
-  // What the opening tidy keeps one Contents page with (empty: the standard rule); tests put a
-  // failing one in its place.
+  // What the opening tidy (opening_tidy.h) keeps one Contents page with (empty: the standard
+  // rule); tests put a failing one in its place.
   void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
+  const std::function<int(QTextDocument&)>& contents_dedupe() const { return contents_dedupe_; }
 
   // ---- Zoom, always through the editor: the controls follow its ZoomChanged and nothing else.
   void zoom_in();

@@ -13,8 +13,8 @@
 #include "core/flag_guard.h"
 #include "core/locale_service.h"
 #include "screens/proposal_maker/editor/editor.h"
-#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -264,7 +264,7 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
     Into.setModified(false);
     Editor.moveCursor(QTextCursor::Start);
     BodySize = unify_import_body_size();
-    page_setup::tidy_first_pages(*widgets_.editor, open_);
+    opening_tidy::tidy_first_pages(*widgets_.editor, open_);
     open_.adopt_document_sections();
     // The import is not undone step by step: History holds the untouched import.
     widgets_.editor->document()->clearUndoRedoStacks();

@@ -50,19 +50,10 @@ ImportProgressOverlay::ImportProgressOverlay(QTextEdit* Editor) : QWidget(Editor
   if (Editor != nullptr) {
     viewport_ = Editor->viewport();
     viewport_->installEventFilter(this);
-    scroll_connection_ =
-        qz::connect(Editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { on_scrolled(); });
+    qz::connect(Editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { on_scrolled(); });
   }
   pin_over_viewport(this, Editor);
   hide();
-}
-
-void ImportProgressOverlay::release_editor() {
-  if (!viewport_.isNull()) viewport_->removeEventFilter(this);
-  QObject::disconnect(scroll_connection_);
-  stop_timer();
-  viewport_.clear();
-  editor_.clear();
 }
 
 namespace {

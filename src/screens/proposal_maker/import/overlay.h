@@ -72,12 +72,6 @@ class ImportProgressOverlay : public QWidget {
 
   explicit ImportProgressOverlay(QTextEdit* Editor);
 
-  // Lets go of the editor: the viewport's event filter and the scroll connection are removed and
-  // nothing calls into the editor again. The editor's destructor calls it first thing, because
-  // its viewport still sends events while its children are deleted, and by then it is no longer
-  // a whole editor.
-  void release_editor();
-
   const QString& phase() const { return phase_; }
   const QString& title() const { return title_; }
   const QString& detail() const { return detail_; }
@@ -126,7 +120,6 @@ class ImportProgressOverlay : public QWidget {
 
   QPointer<QTextEdit> editor_;
   QPointer<QWidget> viewport_;
-  QMetaObject::Connection scroll_connection_;
   QString phase_ = QString::fromLatin1(PHASE_IDLE);
   QString title_;
   QString detail_;

@@ -13,6 +13,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 #include "screens/proposal_maker/versions/dialogs.h"
@@ -62,7 +63,7 @@ void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal)
     const OpenProposal::Loading Loading(open_);
     open_.take_restored(RestoredProposal);
     editor->setHtml(open_.record()->ContentHtml);
-    sheet_->tidy_first_pages();
+    opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
     editor->document()->clearUndoRedoStacks();
     // The page metrics change formats, which the editor reports as a text change of the load.
     sheet_->apply_document_margins_from_proposal();

@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "widgets/accessibility.h"
 #include "widgets/flow_layout.h"
@@ -166,15 +167,15 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   header_footer_button =
       GhostButton(QStringLiteral("Header && footer"), QStringLiteral("ghost"),
                   QStringLiteral("Text printed at the top and bottom of every exported page"),
-                  [this] { sheet_->on_header_footer_clicked(); });
+                  [this] { page_dialogs_->on_header_footer_clicked(); });
   header_footer_button->setObjectName(QStringLiteral("ProposalHeaderFooterButton"));
   theme_button = GhostButton(QStringLiteral("Theme ▾"), QStringLiteral("ghost"),
                              QStringLiteral("Colours and type for this proposal"),
-                             [this] { sheet_->on_theme_clicked(); });
+                             [this] { page_dialogs_->on_theme_clicked(); });
   theme_button->setObjectName(QStringLiteral("ProposalThemeButton"));
   preview_button = GhostButton(QStringLiteral("Preview"), QStringLiteral("ghost"),
                                QStringLiteral("Read the proposal as printed pages"),
-                               [this] { sheet_->on_preview_clicked(); }, QStringLiteral("eye"));
+                               [this] { page_dialogs_->on_preview_clicked(); }, QStringLiteral("eye"));
   preview_button->setObjectName(QStringLiteral("ProposalPreviewButton"));
   AddGroup({header_footer_button, theme_button, preview_button});
 
