@@ -423,11 +423,16 @@ QString feature_name(const QString& File) {
 
 // Quoted includes of a file below src/ that name a file of a higher layer, or of a higher
 // feature of the services.
-std::vector<Finding> include_direction_findings(const QString& Path, const QString& Text) {
+// A quoted include of a file's text: the name as written, and the line it stands on.
+struct QuotedInclude {
+  QString Name;
+  int Line = 0;
+};
+
+// Every quoted include of Text that is code, not a comment.
+std::vector<QuotedInclude> quoted_includes(const QString& Text) {
   static const QRegularExpression Include(QStringLiteral("(?m)^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\""));
-  std::vector<Finding> Out;
-  const int Own = layer_of(Path);
-  if (Own < 0) return Out;
+  std::vector<QuotedInclude> Out;
   const QString Code = code_only(Text);
   for (auto It = Include.globalMatch(Code); It.hasNext();) {
     const QRegularExpressionMatch M = It.next();
@@ -435,14 +440,24 @@ std::vector<Finding> include_direction_findings(const QString& Path, const QStri
     const qsizetype Open = Text.indexOf(QLatin1Char('"'), M.capturedStart());
     const qsizetype Close = Text.indexOf(QLatin1Char('"'), Open + 1);
     if (Open < 0 || Close < 0) continue;
-    const QString Name = QDir::cleanPath(Text.mid(Open + 1, Close - Open - 1));
+    Out.push_back({Text.mid(Open + 1, Close - Open - 1), line_at(Code, M.capturedStart())});
+  }
+  return Out;
+}
+
+std::vector<Finding> include_direction_findings(const QString& Path, const QString& Text) {
+  std::vector<Finding> Out;
+  const int Own = layer_of(Path);
+  if (Own < 0) return Out;
+  for (const QuotedInclude& Included : quoted_includes(Text)) {
+    const QString Name = QDir::cleanPath(Included.Name);
     const int Target = layer_of(Name);
     if (Target > Own) {
-      Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("include direction"),
+      Out.push_back({Path, Included.Line, QStringLiteral("include direction"),
                      QStringLiteral("a file of ") + layer_name(Own) + QStringLiteral(" includes \"") + Name +
                          QStringLiteral("\" of ") + layer_name(Target)});
     } else if (feature_of(Path) >= 0 && feature_of(Name) > feature_of(Path)) {
-      Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("include direction"),
+      Out.push_back({Path, Included.Line, QStringLiteral("include direction"),
                      QStringLiteral("a file of services/") + feature_name(Path) + QStringLiteral(" includes \"") +
                          Name + QStringLiteral("\" of the higher feature services/") + feature_name(Name)});
     }
@@ -1095,7 +1110,6 @@ QString maker_folder(const QString& File) {
 // below src/ and its text): each include of editor/ into another folder, and each include of a
 // pair of folders that include each other.
 std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, QString>>& Files) {
-  static const QRegularExpression Include(QStringLiteral("(?m)^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\""));
   struct Edge {
     QString Path;
     int Line = 0;
@@ -1107,16 +1121,10 @@ std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, 
   for (const auto& [Path, Text] : Files) {
     const QString From = maker_folder(Path);
     if (From.isEmpty()) continue;
-    const QString Code = code_only(Text);
-    for (auto It = Include.globalMatch(Code); It.hasNext();) {
-      const QRegularExpressionMatch M = It.next();
-      // code_only blanks string contents, so the name is read from the text itself.
-      const qsizetype Open = Text.indexOf(QLatin1Char('"'), M.capturedStart());
-      const qsizetype Close = Text.indexOf(QLatin1Char('"'), Open + 1);
-      if (Open < 0 || Close < 0) continue;
-      const QString To = maker_folder(Text.mid(Open + 1, Close - Open - 1));
+    for (const QuotedInclude& Included : quoted_includes(Text)) {
+      const QString To = maker_folder(Included.Name);
       if (To.isEmpty() || To == From) continue;
-      Edges.push_back({Path, line_at(Code, M.capturedStart()), From, To});
+      Edges.push_back({Path, Included.Line, From, To});
       Reaches.insert(From + QLatin1Char('>') + To);
     }
   }
