@@ -271,35 +271,37 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
   }
   // The plan, body size included, is stored once, as the section writing leaves it; the save of
   // the built content follows it on the save's worker.
-  OpenProposal::PlanBatch Batch(open_);
-  if (Built.IsPlanOpen)
-    close_import_report();
-  else
-    set_import_plan(std::move(Prepared.Plan));
-  open_.set_plan_extra(QStringLiteral("body_size_pt"), BodySize);
-  refresh_import_contents();
-  open_.note_sections_changed();
-  ensure_review_markers();
+  {
+    OpenProposal::PlanBatch Batch(open_);
+    if (Built.IsPlanOpen)
+      close_import_report();
+    else
+      set_import_plan(std::move(Prepared.Plan));
+    open_.set_plan_extra(QStringLiteral("body_size_pt"), BodySize);
+    refresh_import_contents();
+    open_.note_sections_changed();
+    ensure_review_markers();
 
-  const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);
-  QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
-  if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
-  if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
-  feedback::show_toast(
-      window_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
-      [Self = QPointer<ImportWorkflow>(this)] {
-        if (Self) Self->open_import_report();
-      },
-      9000);
+    const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);
+    QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
+    if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
+    if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
+    feedback::show_toast(
+        window_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
+        [Self = QPointer<ImportWorkflow>(this)] {
+          if (Self) Self->open_import_report();
+        },
+        9000);
 
-  forget_import_retries();
-  import_meaning_.reset();
-  pending_import_visuals_.clear();
-  import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
-  const json_text::Json* Requirements = open_.import_plan()->extra(QStringLiteral("requirements"));
-  const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
-  start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
-                          import_source_hashes_);
+    forget_import_retries();
+    import_meaning_.reset();
+    pending_import_visuals_.clear();
+    import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
+    const json_text::Json* Requirements = open_.import_plan()->extra(QStringLiteral("requirements"));
+    const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
+    start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
+                            import_source_hashes_);
+  }
   open_.save_in_background();
 }
 
