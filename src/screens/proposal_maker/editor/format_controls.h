@@ -15,15 +15,15 @@ class QWidget;
 namespace qz {
 
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct FormatWidgets;
 
 // The ribbon's Font group and formatting commands. The font controls follow the caret: they show
 // the format under the caret or selection a moment after it moves, and apply a chosen family or
-// size as one undoable edit. Each command does nothing while the editor is read-only (a selection
-// rewrite holds it so), since a change then would shift the range being replaced.
+// size as one undoable edit. Each command does nothing while a writer holds the editor's write
+// lock (ProposalEditor::hold_write_lock).
 class FormatControls : public QObject {
  public:
-  FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
+  FormatControls(OpenProposal& Open, const FormatWidgets& Widgets, QWidget* Window);
 
   // Makes the screen's family list and size field, wired to this object.
   std::pair<QComboBox*, QComboBox*> build_font_controls();
@@ -47,7 +47,7 @@ class FormatControls : public QObject {
 
  private:
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const FormatWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   std::optional<double> shown_point_size_;

@@ -21,7 +21,7 @@ class InsertPositionDialog;
 }
 
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct SheetWidgets;
 
 // The sheet the proposal is written on: the inserted pages, the first pages and the page geometry
 // taken from the open proposal (editor/page_setup.h), and the zoom (the furniture that opens a
@@ -29,7 +29,7 @@ struct ProposalMakerWidgets;
 // widgets it works on.
 class SheetControls : public QObject {
  public:
-  SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
+  SheetControls(OpenProposal& Open, const SheetWidgets& Widgets, QWidget* Window);
 
   // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
   // only once it was accepted, the first pages settled, then a save.
@@ -72,7 +72,7 @@ class SheetControls : public QObject {
   void step_zoom(int Delta);
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const SheetWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   std::function<int(QTextDocument&)> contents_dedupe_;
