@@ -29,11 +29,6 @@ class FormatControls : public QObject {
   std::pair<QComboBox*, QComboBox*> build_font_controls();
   void schedule_format_controls_refresh();
   void refresh_format_controls();
-  void on_font_family_chosen(int Index);
-  void on_font_size_entered();
-  // The typed size over the selection (or the word under the caret) and what is typed next.
-  void set_point_size_of_selection(double Size);
-  void merge_char_format_into_selection(const QTextCharFormat& Format);
   // The size the last refresh showed in the size field; absent while mixed or never refreshed.
   std::optional<double> shown_point_size() const { return shown_point_size_; }
 
@@ -46,6 +41,13 @@ class FormatControls : public QObject {
   void on_insert_table_clicked();
 
  private:
+  // What the family list and the size field do.
+  void on_font_family_chosen(int Index);
+  void on_font_size_entered();
+  // The typed size over the selection (or the word under the caret) and what is typed next.
+  void set_point_size_of_selection(double Size);
+  void merge_char_format_into_selection(const QTextCharFormat& Format);
+
   OpenProposal& open_;
   const FormatWidgets& widgets_;
   // The parent of its dialogs and toasts.
