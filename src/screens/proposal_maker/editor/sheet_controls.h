@@ -38,11 +38,6 @@ class SheetControls : public QObject {
   // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
   // page is refused and the existing one shown.
   void on_insert_page(const QString& PageKey);
-  // The accepted dialog's answer as a document position (not yet clamped).
-  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
-                              const std::vector<SectionStatus>& Sections) const;
-  // Caret to Position, clamped to the document, scrolled into view, editor focused.
-  void show_position(int Position);
 
   // ---- First pages and page breaks.
   void apply_document_margins_from_proposal();
@@ -69,6 +64,11 @@ class SheetControls : public QObject {
   void on_editor_zoom_changed(int Percent);
 
  private:
+  // The accepted dialog's answer as a document position (not yet clamped).
+  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                              const std::vector<SectionStatus>& Sections) const;
+  // Caret to Position, clamped to the document, scrolled into view, editor focused.
+  void show_position(int Position);
   void step_zoom(int Delta);
 
   OpenProposal& open_;
