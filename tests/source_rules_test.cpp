@@ -1209,4 +1209,125 @@ TEST(SourceRules, TheProposalMakersFoldersIncludeEachOtherOneWayAndTheEditorNone
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
+// ---- each part's widgets ----------------------------------------------------------------------
+
+// Each part of the proposal maker is handed only the widgets it drives: a table of widgets (a
+// struct named ...Widgets) declared in one of its folders is named only in that folder and in the
+// screen's own files, which build every widget, and the table declared beside the screen only in
+// the screen's own files. A part that wants another part's widget changed asks that part. And
+// the editor's read-only state is its write lock, kept by the editor's own functions: nothing
+// outside editor/ sets it.
+bool is_screen_file(const QString& Path, const QString& Code) {
+  return Path.startsWith(QStringLiteral("screens/proposal_maker/proposal_maker_")) ||
+         Code.contains(QStringLiteral("ZozozuviVazazScreen::"));
+}
+
+std::vector<Finding> part_widgets_findings(const std::vector<std::pair<QString, QString>>& Files) {
+  static const QRegularExpression Declared(QStringLiteral("\\bstruct\\s+(\\w+Widgets)\\s*\\{"));
+  static const QRegularExpression ReadOnly(
+      QStringLiteral("\\b\\w*[Ee]ditor\\w*\\s*(?:\\(\\s*\\))?\\s*(?:->|\\.)\\s*setReadOnly\\s*\\("));
+  const QString Maker = QStringLiteral("screens/proposal_maker/");
+  std::vector<std::pair<QString, QString>> Code;
+  std::vector<std::pair<QString, QString>> Owner;  // a table and the folder that declares it ("" beside the screen)
+  for (const auto& [Path, Text] : Files) {
+    Code.emplace_back(QDir::cleanPath(Path), code_only(Text));
+    if (!Code.back().first.startsWith(Maker)) continue;
+    for (auto It = Declared.globalMatch(Code.back().second); It.hasNext();)
+      Owner.emplace_back(It.next().captured(1), maker_folder(Code.back().first));
+  }
+  std::vector<Finding> Out;
+  for (const auto& [Path, Text] : Code) {
+    const bool IsScreen = is_screen_file(Path, Text);
+    for (const auto& [Table, Folder] : Owner) {
+      if (IsScreen || (!Folder.isEmpty() && maker_folder(Path) == Folder)) continue;
+      const QRegularExpression Named(QStringLiteral("\\b") + Table + QStringLiteral("\\b"));
+      for (auto It = Named.globalMatch(Text); It.hasNext();) {
+        const QRegularExpressionMatch M = It.next();
+        Out.push_back({Path, line_at(Text, M.capturedStart()), QStringLiteral("part widgets"),
+                       Table + QStringLiteral(" belongs to ") +
+                           (Folder.isEmpty() ? QStringLiteral("the screen") : Folder + QLatin1Char('/')) +
+                           QStringLiteral(": ask the part that drives the widget through its signal")});
+      }
+    }
+    if (!Path.startsWith(Maker) || maker_folder(Path) == QLatin1String("editor")) continue;
+    for (auto It = ReadOnly.globalMatch(Text); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      Out.push_back({Path, line_at(Text, M.capturedStart()), QStringLiteral("write lock"),
+                     QStringLiteral("take and release the editor's write lock (hold_write_lock) instead of setting "
+                                    "it read-only")});
+    }
+  }
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, PartWidgetsRuleFlagsTablesNamedOutsideTheirPartAndTheEditorSetReadOnly) {
+  using Tree = std::vector<std::pair<QString, QString>>;
+  const auto File = [](const char* Path, const char* Text) {
+    return std::pair<QString, QString>(QString::fromLatin1(Path), QString::fromLatin1(Text));
+  };
+  const Tree Tables = {
+      File("screens/proposal_maker/import/workflow_widgets.h", "struct ImportWidgets {\n  QPushButton* b;\n};"),
+      File("screens/proposal_maker/proposal_maker_widgets.h", "struct ProposalMakerWidgets {\n  QWidget* w;\n};"),
+  };
+  struct TreeCase {
+    const char* Name;
+    Tree Files;
+    // The flagged places, as "path:line".
+    QStringList Flagged;
+  };
+  const std::vector<TreeCase> Cases = {
+      {"each table named by its part and the screen, other boxes set read-only",
+       {File("screens/proposal_maker/import/workflow.h", "struct ImportWidgets;\nconst ImportWidgets& widgets_;"),
+        File("screens/proposal_maker/proposal_maker_screen.h",
+             "class S : private ProposalMakerWidgets {\n  ImportWidgets import_widgets_;\n};"),
+        File("screens/proposal_maker/versions/versions.cpp",
+             "void ZozozuviVazazScreen::f() { const ProposalMakerWidgets& W = *this; }"),
+        File("screens/proposal_maker/editor/format_commands.cpp", "void F::f() { widgets_.editor->setReadOnly(true); }"),
+        File("screens/proposal_maker/answers/library_dialog.cpp", "body_edit->setReadOnly(!is_editing_);"),
+        File("screens/proposal_maker/generation/selection_ai.cpp",
+             "// ImportWidgets and editor->setReadOnly(true) in a comment\nwidgets_.editor->hold_write_lock();")},
+       {}},
+      {"a part naming another part's table and the screen's",
+       {File("screens/proposal_maker/templates/templates.cpp",
+             "#include \"x.h\"\nvoid T::f(const ImportWidgets& W) {}\nProposalMakerWidgets* P;"),
+        File("screens/proposal_maker/open_proposal.cpp", "\n\nImportWidgets W;")},
+       {QStringLiteral("screens/proposal_maker/templates/templates.cpp:2"),
+        QStringLiteral("screens/proposal_maker/templates/templates.cpp:3"),
+        QStringLiteral("screens/proposal_maker/open_proposal.cpp:3")}},
+      {"the editor set read-only outside editor/",
+       {File("screens/proposal_maker/templates/templates.cpp", "void T::f() {\n  widgets_.editor->setReadOnly(true);\n}"),
+        File("screens/proposal_maker/import/build.cpp", "Editor.setReadOnly(Was);\nEditor.isReadOnly();"),
+        File("screens/proposal_maker/proposal_maker_lifecycle.cpp", "void ZozozuviVazazScreen::f() { editor->setReadOnly(false); }")},
+       {QStringLiteral("screens/proposal_maker/templates/templates.cpp:2"),
+        QStringLiteral("screens/proposal_maker/import/build.cpp:1"),
+        QStringLiteral("screens/proposal_maker/proposal_maker_lifecycle.cpp:1")}},
+  };
+  for (const TreeCase& C : Cases) {
+    Tree Files = Tables;
+    Files.insert(Files.end(), C.Files.begin(), C.Files.end());
+    QStringList Found;
+    for (const Finding& F : part_widgets_findings(Files)) Found << F.Path + QLatin1Char(':') + QString::number(F.Line);
+    QStringList Flagged = C.Flagged;
+    Found.sort();
+    Flagged.sort();
+    EXPECT_EQ(Found, Flagged) << C.Name;
+  }
+}
+
+TEST(SourceRules, EachProposalMakerPartNamesOnlyItsOwnWidgetsAndOnlyTheEditorSetsItsLock) {
+  std::vector<std::pair<QString, QString>> Files;
+  QStringList Tables;
+  static const QRegularExpression Declared(QStringLiteral("\\bstruct\\s+(\\w+Widgets)\\s*\\{"));
+  for (const QString& File : all_sources()) {
+    Files.emplace_back(File, read_file(QDir(src_dir()).filePath(File)));
+    if (!File.startsWith(QStringLiteral("screens/proposal_maker/"))) continue;
+    for (auto It = Declared.globalMatch(code_only(Files.back().second)); It.hasNext();) Tables << It.next().captured(1);
+  }
+  // Guards against a pattern that quietly finds no table.
+  for (const char* Known : {"ProposalMakerWidgets", "ImportWidgets", "AiWritingWidgets", "SidePanelWidgets"})
+    EXPECT_TRUE(Tables.contains(QString::fromLatin1(Known))) << Known;
+  const std::vector<Finding> Found = part_widgets_findings(Files);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
 }  // namespace

@@ -85,11 +85,11 @@ QFrame* ZozozuviVazazScreen::build_empty_state(QWidget* Parent) {
   qz::connect(empty_state_templates_button, &QPushButton::clicked, this,
               [this] { templates_->open_template_picker(); });
   ButtonLayout->addWidget(empty_state_templates_button);
-  empty_state_import_button =
+  import_widgets_.empty_state_import_button =
       Secondary(QStringLiteral("Import a proposal"), IMPORT_BUTTON_TOOLTIP, QStringLiteral("upload"));
-  empty_state_import_button->setObjectName(QStringLiteral("ProposalEmptyImportButton"));
-  qz::connect(empty_state_import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
-  ButtonLayout->addWidget(empty_state_import_button);
+  import_widgets_.empty_state_import_button->setObjectName(QStringLiteral("ProposalEmptyImportButton"));
+  qz::connect(import_widgets_.empty_state_import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
+  ButtonLayout->addWidget(import_widgets_.empty_state_import_button);
 
   Layout->addWidget(ButtonRow, 0, Qt::AlignCenter);
   empty_state_buttons = ButtonRow;

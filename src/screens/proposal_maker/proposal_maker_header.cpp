@@ -211,6 +211,9 @@ QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* Parent) {
   grant_call_combo = header_combo(180);
   grant_call_combo->setObjectName(QStringLiteral("ProposalGrantCallCombo"));
   grant_call_combo->setToolTip(QStringLiteral("Link this proposal to a saved grant call"));
+  // The import and the templates link a new proposal to the call chosen here; they only read it.
+  import_widgets_.grant_call_combo = grant_call_combo;
+  template_widgets_.grant_call_combo = grant_call_combo;
   ngo_profile_combo = header_combo(160);
   ngo_profile_combo->setObjectName(QStringLiteral("ProposalProfileCombo"));
   ngo_profile_combo->setToolTip(QStringLiteral("Profile used for generation and export"));
@@ -230,11 +233,11 @@ QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* Parent) {
   new_blank_button = start_button(QStringLiteral("New blank"), QStringLiteral("Start a blank proposal"),
                                   QStringLiteral("plus"));
   new_blank_button->setObjectName(QStringLiteral("ProposalNewBlankButton"));
-  import_button = start_button(QString::fromUtf8(IMPORT_BUTTON_LABEL), QString::fromUtf8(IMPORT_BUTTON_TOOLTIP),
+  import_widgets_.import_button = start_button(QString::fromUtf8(IMPORT_BUTTON_LABEL), QString::fromUtf8(IMPORT_BUTTON_TOOLTIP),
                                QStringLiteral("upload"));
-  import_button->setObjectName(QStringLiteral("ProposalImportButton"));
-  accessibility::name_control(import_button, QStringLiteral("Import an existing proposal document"));
-  qz::connect(import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
+  import_widgets_.import_button->setObjectName(QStringLiteral("ProposalImportButton"));
+  accessibility::name_control(import_widgets_.import_button, QStringLiteral("Import an existing proposal document"));
+  qz::connect(import_widgets_.import_button, &QPushButton::clicked, this, [this] { import_existing_proposal(); });
   templates_button = start_button(QString::fromUtf8(TEMPLATES_BUTTON_LABEL),
                                   QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP), QStringLiteral("layout-template"));
   templates_button->setObjectName(QStringLiteral("ProposalTemplatesButton"));
@@ -242,7 +245,7 @@ QFrame* ZozozuviVazazScreen::build_header_bar(QWidget* Parent) {
                               QString::fromUtf8(TEMPLATES_BUTTON_TOOLTIP));
   qz::connect(templates_button, &QPushButton::clicked, this, [this] { templates_->open_template_picker(); });
   header_open_group = widgets::build_toolbar_group(
-      {OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_button}, Options);
+      {OpenCaption, open_proposal_combo, new_blank_button, templates_button, import_widgets_.import_button}, Options);
   header_open_group->setObjectName(QStringLiteral("ProposalHeaderOpenGroup"));
   compact(header_open_group, HEADER_CONTROL_HEIGHT_PX);
   Flow->addWidget(header_open_group);

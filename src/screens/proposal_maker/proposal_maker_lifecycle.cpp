@@ -52,6 +52,7 @@
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "core/flag_guard.h"
+#include "screens/proposal_maker/grant_call_choice.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 
@@ -86,25 +87,25 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(title_input, &QLineEdit::editingFinished, this, &ZozozuviVazazScreen::on_title_edited);
 
   SidePanelActions* Panels = side_panels_.get();
-  qz::connect(sections_panel, &SectionsPanel::SectionCheckboxClicked, Panels,
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::SectionCheckboxClicked, Panels,
               &SidePanelActions::on_section_checkbox_clicked);
-  qz::connect(sections_panel, &SectionsPanel::CustomSectionAddRequested, Panels,
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::CustomSectionAddRequested, Panels,
               &SidePanelActions::on_custom_section_add_requested);
-  qz::connect(sections_panel, &SectionsPanel::SectionJumpRequested, Panels, &SidePanelActions::on_section_jump_requested);
-  qz::connect(sections_panel, &SectionsPanel::SectionRemoveRequested, Panels,
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::SectionJumpRequested, Panels, &SidePanelActions::on_section_jump_requested);
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::SectionRemoveRequested, Panels,
               &SidePanelActions::on_section_remove_requested);
-  qz::connect(sections_panel, &SectionsPanel::SectionMoveRequested, Panels, &SidePanelActions::on_section_move_requested);
-  qz::connect(sections_panel, &SectionsPanel::GenerateRequested, ai_writing_.get(), &AiWriting::on_generate_requested);
-  qz::connect(sections_panel, &SectionsPanel::PauseRequested, ai_writing_.get(), &AiWriting::on_pause_requested);
-  qz::connect(sections_panel, &SectionsPanel::ResumeRequested, ai_writing_.get(), &AiWriting::on_resume_requested);
-  qz::connect(sections_panel, &SectionsPanel::CancelRequested, ai_writing_.get(), &AiWriting::on_cancel_requested);
-  qz::connect(budget_panel, &BudgetPanel::TemplateOpenRequested, Panels, &SidePanelActions::on_budget_template_open);
-  qz::connect(budget_panel, &BudgetPanel::TotalEdited, Panels, &SidePanelActions::on_budget_total_edited);
-  qz::connect(budget_panel, &BudgetPanel::InsertRequested, Panels, &SidePanelActions::on_insert_budget_clicked);
-  qz::connect(answer_panel.data(), &AnswerPanel::InsertRequested, Panels, &SidePanelActions::on_answer_insert_requested);
-  qz::connect(answer_panel.data(), &AnswerPanel::EditRequested, Panels, &SidePanelActions::on_answer_edit_requested);
-  qz::connect(answer_panel.data(), &AnswerPanel::ManageRequested, Panels, &SidePanelActions::on_answer_manage_requested);
-  qz::connect(answer_panel.data(), &AnswerPanel::SearchChanged, Panels, [Panels] { Panels->refresh_answer_panel(); });
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::SectionMoveRequested, Panels, &SidePanelActions::on_section_move_requested);
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::GenerateRequested, ai_writing_.get(), &AiWriting::on_generate_requested);
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::PauseRequested, ai_writing_.get(), &AiWriting::on_pause_requested);
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::ResumeRequested, ai_writing_.get(), &AiWriting::on_resume_requested);
+  qz::connect(side_panel_widgets_.sections_panel, &SectionsPanel::CancelRequested, ai_writing_.get(), &AiWriting::on_cancel_requested);
+  qz::connect(side_panel_widgets_.budget_panel, &BudgetPanel::TemplateOpenRequested, Panels, &SidePanelActions::on_budget_template_open);
+  qz::connect(side_panel_widgets_.budget_panel, &BudgetPanel::TotalEdited, Panels, &SidePanelActions::on_budget_total_edited);
+  qz::connect(side_panel_widgets_.budget_panel, &BudgetPanel::InsertRequested, Panels, &SidePanelActions::on_insert_budget_clicked);
+  qz::connect(side_panel_widgets_.answer_panel.data(), &AnswerPanel::InsertRequested, Panels, &SidePanelActions::on_answer_insert_requested);
+  qz::connect(side_panel_widgets_.answer_panel.data(), &AnswerPanel::EditRequested, Panels, &SidePanelActions::on_answer_edit_requested);
+  qz::connect(side_panel_widgets_.answer_panel.data(), &AnswerPanel::ManageRequested, Panels, &SidePanelActions::on_answer_manage_requested);
+  qz::connect(side_panel_widgets_.answer_panel.data(), &AnswerPanel::SearchChanged, Panels, [Panels] { Panels->refresh_answer_panel(); });
 
   qz::connect(editor, &QTextEdit::textChanged, this, &ZozozuviVazazScreen::on_editor_text_changed);
   qz::connect(editor, &QTextEdit::cursorPositionChanged, this, &ZozozuviVazazScreen::on_cursor_moved);
@@ -268,7 +269,7 @@ bool ZozozuviVazazScreen::open_new_from_grant_call(int GrantCallId) {
 }
 
 bool ZozozuviVazazScreen::open_blank_proposal() {
-  const std::optional<std::int64_t> CallId = id_of(grant_call_combo->currentData());
+  const std::optional<std::int64_t> CallId = grant_call_id(*grant_call_combo);
   std::optional<GrantCall> Call = CallId ? open_.grant_calls().get_by_id(*CallId) : std::nullopt;
   Proposal Record;
   Record.GrantCallId = CallId;
@@ -356,7 +357,7 @@ void ZozozuviVazazScreen::refresh_ngo_profile_combo(const QString& SelectOrganiz
 }
 
 void ZozozuviVazazScreen::on_grant_call_selected(int Index) {
-  const std::optional<std::int64_t> CallId = id_of(grant_call_combo->itemData(Index));
+  const std::optional<std::int64_t> CallId = grant_call_id(*grant_call_combo, Index);
   open_.link_grant_call(CallId);
   side_panels_->refresh_donor_reqs_panel();
   if (open_.budget() && open_.budget()->is_empty()) side_panels_->load_budget();

@@ -93,35 +93,35 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   };
 
   const auto [FamilyCombo, SizeCombo] = formatting_->build_font_controls();
-  font_family_combo = FamilyCombo;
-  font_size_combo = SizeCombo;
+  format_widgets_.font_family_combo = FamilyCombo;
+  format_widgets_.font_size_combo = SizeCombo;
   FamilyCombo->setObjectName(QStringLiteral("ProposalFontFamilyCombo"));
   SizeCombo->setObjectName(QStringLiteral("ProposalFontSizeCombo"));
   AddGroup({FamilyCombo, SizeCombo}, false);
 
-  bold_button = IconButton(QStringLiteral("B"), QStringLiteral("Bold"),
+  format_widgets_.bold_button = IconButton(QStringLiteral("B"), QStringLiteral("Bold"),
                            [this] { formatting_->toggle_char_format(QStringLiteral("bold")); }, true);
-  bold_button->setObjectName(QStringLiteral("ProposalBoldButton"));
-  italic_button = IconButton(QStringLiteral("I"), QStringLiteral("Italic"),
+  format_widgets_.bold_button->setObjectName(QStringLiteral("ProposalBoldButton"));
+  format_widgets_.italic_button = IconButton(QStringLiteral("I"), QStringLiteral("Italic"),
                              [this] { formatting_->toggle_char_format(QStringLiteral("italic")); }, true);
-  italic_button->setObjectName(QStringLiteral("ProposalItalicButton"));
-  underline_button = IconButton(QStringLiteral("U"), QStringLiteral("Underline"),
+  format_widgets_.italic_button->setObjectName(QStringLiteral("ProposalItalicButton"));
+  format_widgets_.underline_button = IconButton(QStringLiteral("U"), QStringLiteral("Underline"),
                                 [this] { formatting_->toggle_char_format(QStringLiteral("underline")); }, true);
-  underline_button->setObjectName(QStringLiteral("ProposalUnderlineButton"));
+  format_widgets_.underline_button->setObjectName(QStringLiteral("ProposalUnderlineButton"));
   // The letters preview their format; the "B" turns bold only while checked, through the sheet.
-  QFont ItalicFont = italic_button->font();
+  QFont ItalicFont = format_widgets_.italic_button->font();
   ItalicFont.setItalic(true);
-  italic_button->setFont(ItalicFont);
-  QFont UnderlineFont = underline_button->font();
+  format_widgets_.italic_button->setFont(ItalicFont);
+  QFont UnderlineFont = format_widgets_.underline_button->font();
   UnderlineFont.setUnderline(true);
-  underline_button->setFont(UnderlineFont);
+  format_widgets_.underline_button->setFont(UnderlineFont);
   QPushButton* Heading1 = IconButton({}, QStringLiteral("Heading 1"), [this] { formatting_->apply_heading(1); },
                                       false, QStringLiteral("heading-1"));
   QPushButton* Heading2 = IconButton({}, QStringLiteral("Heading 2"), [this] { formatting_->apply_heading(2); },
                                       false, QStringLiteral("heading-2"));
   QPushButton* Heading3 = IconButton({}, QStringLiteral("Heading 3"), [this] { formatting_->apply_heading(3); },
                                       false, QStringLiteral("heading-3"));
-  AddGroup({bold_button, italic_button, underline_button, Heading1, Heading2, Heading3});
+  AddGroup({format_widgets_.bold_button, format_widgets_.italic_button, format_widgets_.underline_button, Heading1, Heading2, Heading3});
 
   AddGroup({IconButton({}, QStringLiteral("Align left"), [this] { formatting_->set_alignment(Qt::AlignLeft); },
                        false, QStringLiteral("align-left")),
@@ -140,29 +140,29 @@ QFrame* ZozozuviVazazScreen::build_ribbon(QWidget* Parent) {
   AddGroup({IconButton({}, QStringLiteral("Undo"), [this] { editor->undo(); }, false, QStringLiteral("undo")),
             IconButton({}, QStringLiteral("Redo"), [this] { editor->redo(); }, false, QStringLiteral("redo"))});
 
-  insert_page_button = GhostButton(QStringLiteral("Insert page ▾"), QStringLiteral("ghost"),
+  sheet_widgets_.insert_page_button = GhostButton(QStringLiteral("Insert page ▾"), QStringLiteral("ghost"),
                                    QStringLiteral("Insert a cover, contents, section or annexure page"),
                                    [this] { sheet_->on_insert_page_menu(); }, QStringLiteral("file-plus"));
-  insert_page_button->setObjectName(QStringLiteral("ProposalInsertPageButton"));
+  sheet_widgets_.insert_page_button->setObjectName(QStringLiteral("ProposalInsertPageButton"));
   QPushButton* InsertImage = IconButton({}, QStringLiteral("Insert image"),
                                         [this] { formatting_->on_insert_image_clicked(); }, false,
                                         QStringLiteral("image"));
   QPushButton* InsertTable = IconButton({}, QStringLiteral("Insert table"),
                                         [this] { formatting_->on_insert_table_clicked(); }, false,
                                         QStringLiteral("table"));
-  AddGroup({InsertImage, InsertTable, insert_page_button});
+  AddGroup({InsertImage, InsertTable, sheet_widgets_.insert_page_button});
 
-  ai_status_chip = new QLabel();
-  ai_status_chip->setObjectName(QStringLiteral("ProposalAiStatusChip"));
+  ai_writing_widgets_.ai_status_chip = new QLabel();
+  ai_writing_widgets_.ai_status_chip->setObjectName(QStringLiteral("ProposalAiStatusChip"));
   ai_writing_->style_ai_status_chip(QStringLiteral("Checking AI…"), false);
-  ai_polish_all_button = GhostButton(QStringLiteral("AI Polish All"), QStringLiteral("secondary"), {},
+  ai_writing_widgets_.ai_polish_all_button = GhostButton(QStringLiteral("AI Polish All"), QStringLiteral("secondary"), {},
                                      [this] { ai_writing_->on_ai_polish_all_clicked(); }, QStringLiteral("sparkles"));
-  ai_polish_all_button->setObjectName(QStringLiteral("ProposalAiPolishAllButton"));
+  ai_writing_widgets_.ai_polish_all_button->setObjectName(QStringLiteral("ProposalAiPolishAllButton"));
   clear_ai_labels_button =
       GhostButton(QString::fromUtf8(CLEAR_AI_LABELS_LABEL), QStringLiteral("ghost"),
                   QString::fromUtf8(CLEAR_AI_LABELS_TOOLTIP), [this] { ai_writing_->on_clear_ai_labels_clicked(); });
   clear_ai_labels_button->setObjectName(QStringLiteral("ProposalClearAiLabelsButton"));
-  AddGroup({ai_status_chip, ai_polish_all_button, clear_ai_labels_button});
+  AddGroup({ai_writing_widgets_.ai_status_chip, ai_writing_widgets_.ai_polish_all_button, clear_ai_labels_button});
 
   header_footer_button =
       GhostButton(QStringLiteral("Header && footer"), QStringLiteral("ghost"),

@@ -169,15 +169,14 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
       action_line_(std::make_unique<ActionLine>()),
       self_(this) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  // The parts read the widgets once the build below has made them; only the screen names them.
-  const ProposalMakerWidgets& Widgets = *this;
+  // The parts read their widgets once the build below has made them; only the screen names them.
   answer_repository_ = std::make_unique<AnswerRepository>();
-  templates_ = std::make_unique<TemplateActions>(open_, Widgets, this);
+  templates_ = std::make_unique<TemplateActions>(open_, template_widgets_, this);
   ai_manager_ = AiModelManager::instance();
   ai_writing_ =
-      std::make_unique<AiWriting>(open_, Widgets, this, *action_line_, ai_manager_, config_, provider_source_);
+      std::make_unique<AiWriting>(open_, ai_writing_widgets_, this, *action_line_, ai_manager_, config_, provider_source_);
   import_workflow_ =
-      std::make_unique<ImportWorkflow>(open_, Widgets, this, *action_line_, ai_manager_, provider_source_);
+      std::make_unique<ImportWorkflow>(open_, import_widgets_, this, *action_line_, ai_manager_, provider_source_);
   // The model may have been set up elsewhere (Settings → AI): the chip says so at once, and the
   // import's waiting sections may go on.
   qz::connect(ai_manager_, &AiModelManager::StateChanged, ai_writing_.get(),
@@ -188,13 +187,13 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   if (QCoreApplication* App = QCoreApplication::instance())
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &ZozozuviVazazScreen::on_app_about_to_quit);
   has_auto_opened_ = false;
-  right_panel_ = std::make_unique<RightPanelLayout>(open_, Widgets, this);
-  sheet_ = std::make_unique<SheetControls>(open_, Widgets, this);
-  page_dialogs_ = std::make_unique<PageFurnitureDialogs>(open_, Widgets, this);
+  right_panel_ = std::make_unique<RightPanelLayout>(open_, right_panel_widgets_, this);
+  sheet_ = std::make_unique<SheetControls>(open_, sheet_widgets_, this);
+  page_dialogs_ = std::make_unique<PageFurnitureDialogs>(open_, page_dialog_widgets_, this);
 
-  side_panels_ = std::make_unique<SidePanelActions>(open_, Widgets, this, *action_line_, *answer_repository_, config_);
+  side_panels_ = std::make_unique<SidePanelActions>(open_, side_panel_widgets_, this, *action_line_, *answer_repository_, config_);
   // The ribbon's build wires its buttons and font boxes to these.
-  formatting_ = std::make_unique<FormatControls>(open_, Widgets, this);
+  formatting_ = std::make_unique<FormatControls>(open_, format_widgets_, this);
   wire_parts();
   build_ui();
   open_.attach_document(*editor->document(), [Editor = editor] { return Editor->html_maker(); });
@@ -280,18 +279,18 @@ void ZozozuviVazazScreen::build_ui() {
   BodyRow->addWidget(BodyContent, 1);
   empty_state_widget = build_empty_state(BodyContent);
   BodyLayout->addWidget(empty_state_widget);
-  editor_splitter = build_editor_splitter(BodyContent);
-  BodyLayout->addWidget(editor_splitter, 1);
-  editor_splitter->hide();
+  right_panel_widgets_.editor_splitter = build_editor_splitter(BodyContent);
+  BodyLayout->addWidget(right_panel_widgets_.editor_splitter, 1);
+  right_panel_widgets_.editor_splitter->hide();
 
-  right_panel_rail = new RightPanelRail();
-  right_panel_rail->setObjectName(QStringLiteral("ProposalRightPanelRail"));
-  qz::connect(right_panel_rail, &RightPanelRail::TabActivated, right_panel_.get(),
+  right_panel_widgets_.right_panel_rail = new RightPanelRail();
+  right_panel_widgets_.right_panel_rail->setObjectName(QStringLiteral("ProposalRightPanelRail"));
+  qz::connect(right_panel_widgets_.right_panel_rail, &RightPanelRail::TabActivated, right_panel_.get(),
               &RightPanelLayout::on_rail_tab_activated);
 
-  right_rail_column = new QWidget(body_stack);
-  right_rail_column->setObjectName(QStringLiteral("ProposalRightRailColumn"));
-  auto* RailColumn = new QVBoxLayout(right_rail_column);
+  right_panel_widgets_.right_rail_column = new QWidget(body_stack);
+  right_panel_widgets_.right_rail_column->setObjectName(QStringLiteral("ProposalRightRailColumn"));
+  auto* RailColumn = new QVBoxLayout(right_panel_widgets_.right_rail_column);
   RailColumn->setContentsMargins(0, 0, 0, 0);
   RailColumn->setSpacing(4);
   expand_panel_button = new QPushButton();
@@ -309,9 +308,9 @@ void ZozozuviVazazScreen::build_ui() {
   expand_panel_button->setToolTip(QStringLiteral("Expand panel"));
   qz::connect(expand_panel_button, &QPushButton::clicked, this, [this] { right_panel_->expand_right_panel(); });
   RailColumn->addWidget(expand_panel_button);
-  RailColumn->addWidget(right_panel_rail);
+  RailColumn->addWidget(right_panel_widgets_.right_panel_rail);
   RailColumn->addStretch(1);
-  BodyRow->addWidget(right_rail_column);
+  BodyRow->addWidget(right_panel_widgets_.right_rail_column);
 
   OuterLayout->addWidget(build_save_failure_banner());
   OuterLayout->addWidget(build_status_bar());
@@ -350,7 +349,7 @@ void ZozozuviVazazScreen::showEvent(QShowEvent* Event) {
 void ZozozuviVazazScreen::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   guarded(QStringLiteral("proposal maker resize"), [&] {
-    if (right_panel_frame != nullptr) right_panel_->apply_tab_elide();
+    if (right_panel_widgets_.right_panel_frame != nullptr) right_panel_->apply_tab_elide();
     if (right_panel_->is_default_split_pending()) right_panel_->apply_default_split();
   });
 }
@@ -358,18 +357,18 @@ void ZozozuviVazazScreen::resizeEvent(QResizeEvent* Event) {
 void ZozozuviVazazScreen::show_empty_state() {
   set_empty_state_failure(std::nullopt);
   ai_writing_->refresh_polish_button_tooltip();
-  editor_splitter->hide();
+  right_panel_widgets_.editor_splitter->hide();
   empty_state_widget->show();
-  budget_panel->set_enabled_for_proposal(false);
+  side_panel_widgets_.budget_panel->set_enabled_for_proposal(false);
   right_panel_->apply_right_panel_mode();
 }
 
 void ZozozuviVazazScreen::show_editor() {
-  const bool WasHidden = editor_splitter->isHidden();
+  const bool WasHidden = right_panel_widgets_.editor_splitter->isHidden();
   empty_state_widget->hide();
-  editor_splitter->show();
+  right_panel_widgets_.editor_splitter->show();
   if (WasHidden) right_panel_->schedule_default_split();
-  budget_panel->set_enabled_for_proposal(true);
+  side_panel_widgets_.budget_panel->set_enabled_for_proposal(true);
   right_panel_->apply_right_panel_mode();
 }
 

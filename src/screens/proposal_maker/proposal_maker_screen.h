@@ -17,7 +17,15 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/dialogs/page_furniture_widgets.h"
+#include "screens/proposal_maker/editor/format_widgets.h"
+#include "screens/proposal_maker/editor/sheet_widgets.h"
+#include "screens/proposal_maker/generation/ai_writing_widgets.h"
 #include "screens/proposal_maker/generation/provider_source.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
+#include "screens/proposal_maker/panels/right_panel_widgets.h"
+#include "screens/proposal_maker/panels/side_panel_widgets.h"
+#include "screens/proposal_maker/templates/template_widgets.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
 
@@ -101,6 +109,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   QFrame* build_ribbon(QWidget* Parent);
   QFrame* build_empty_state(QWidget* Parent);
   QSplitter* build_editor_splitter(QWidget* Parent);
+  // Hands the editor just built to every part's widgets.
+  void hand_editor_to_parts();
   QFrame* build_status_bar();
   Banner* build_save_failure_banner();
   void connect_signals();
@@ -178,14 +188,26 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   bool has_auto_opened_ = false;
   QPointer<ZozozuviVazazScreen> self_;
 
+  // Each part's widgets, filled in by the build (which runs after the parts are made) and handed
+  // to that part alone; the screen's own are its private base.
+  SidePanelWidgets side_panel_widgets_;
+  RightPanelWidgets right_panel_widgets_;
+  SheetWidgets sheet_widgets_;
+  PageFurnitureWidgets page_dialog_widgets_;
+  AiWritingWidgets ai_writing_widgets_;
+  TemplateWidgets template_widgets_;
+  FormatWidgets format_widgets_;
+  ImportWidgets import_widgets_;
+
   // Timers, all parented to the screen.
   QTimer* tone_timer_ = nullptr;
   QTimer* panel_refresh_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
 
   // ---- The parts: one per group of the screen's work, each with its header in the group's
-  // folder. Each holds its group's state and is handed the open proposal, the widgets and the
-  // services it uses; they talk to each other only through the open proposal (wire_parts).
+  // folder. Each holds its group's state and is handed the open proposal, its own widgets and the
+  // services it uses; they talk to each other only through the open proposal and their signals
+  // (wire_parts).
  public:
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h

@@ -55,6 +55,16 @@ namespace qz {
 
 using namespace proposal_maker_screen;
 
+void ZozozuviVazazScreen::hand_editor_to_parts() {
+  side_panel_widgets_.editor = editor;
+  sheet_widgets_.editor = editor;
+  page_dialog_widgets_.editor = editor;
+  ai_writing_widgets_.editor = editor;
+  template_widgets_.editor = editor;
+  format_widgets_.editor = editor;
+  import_widgets_.editor = editor;
+}
+
 QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   const ColorTable& Colors = theme::COLORS();
   QSplitter* Splitter = hairline_splitter::make_splitter(Qt::Horizontal, Parent);
@@ -74,19 +84,20 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   // The whole width of the page stays in view beside the side panel: a narrow pane lowers the
   // zoom (the zoom control shows it) rather than cutting the sheet off at its right.
   editor->set_zoom_fits_pane(true);
+  hand_editor_to_parts();
   EditorRow->addWidget(editor, 1);
   PaneLayout->addLayout(EditorRow, 1);
   EditorPane->setMinimumWidth(EDITOR_PANE_MIN_WIDTH);
   Splitter->addWidget(EditorPane);
 
-  right_panel_frame = new QFrame(Splitter);
-  right_panel_frame->setObjectName(QStringLiteral("ProposalSidePanel"));
-  right_panel_frame->setAttribute(Qt::WA_StyledBackground);
-  right_panel_frame->setStyleSheet(QStringLiteral("QFrame#ProposalSidePanel{background:") +
+  right_panel_widgets_.right_panel_frame = new QFrame(Splitter);
+  right_panel_widgets_.right_panel_frame->setObjectName(QStringLiteral("ProposalSidePanel"));
+  right_panel_widgets_.right_panel_frame->setAttribute(Qt::WA_StyledBackground);
+  right_panel_widgets_.right_panel_frame->setStyleSheet(QStringLiteral("QFrame#ProposalSidePanel{background:") +
                                    Colors.at(QStringLiteral("chrome")) +
                                    QStringLiteral("; border:none; border-radius:0px;}"));
-  right_panel_frame->setMinimumWidth(RIGHT_PANEL_DRAG_MIN_WIDTH);
-  auto* PanelLayout = new QVBoxLayout(right_panel_frame);
+  right_panel_widgets_.right_panel_frame->setMinimumWidth(RIGHT_PANEL_DRAG_MIN_WIDTH);
+  auto* PanelLayout = new QVBoxLayout(right_panel_widgets_.right_panel_frame);
   PanelLayout->setContentsMargins(6, 6, 6, 6);
 
   collapse_panel_button = new QPushButton();
@@ -113,32 +124,34 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   CollapseLayout->addWidget(collapse_panel_button);
   PanelLayout->addWidget(collapse_row);
 
-  right_tabs = new HoverBoldTabWidget(right_panel_frame);
-  right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
-  right_tabs->setStyleSheet(side_tabs_stylesheet());
-  sections_panel = new SectionsPanel();
-  sections_panel->setObjectName(QStringLiteral("ProposalSectionsPanel"));
-  donor_reqs_panel = new DonorReqsPanel();
-  donor_reqs_panel->setObjectName(QStringLiteral("ProposalDonorReqsPanel"));
-  budget_panel = new BudgetPanel();
-  budget_panel->setObjectName(QStringLiteral("ProposalBudgetPanel"));
-  answer_panel = new AnswerPanel();
-  answer_panel->setObjectName(QStringLiteral("ProposalAnswerPanel"));
-  right_tabs->addTab(sections_panel, QString::fromUtf8(SECTIONS_TAB_LABEL));
-  right_tabs->addTab(donor_reqs_panel, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
-  right_tabs->addTab(budget_panel, QString::fromUtf8(TAB_LABEL_EMPTY));
-  right_tabs->addTab(answer_panel, QString::fromUtf8(ANSWERS_TAB_LABEL));
-  right_tabs->tabBar()->setUsesScrollButtons(false);
-  right_tabs->tabBar()->setDrawBase(false);
-  for (QWidget* Page : {static_cast<QWidget*>(sections_panel), static_cast<QWidget*>(donor_reqs_panel),
-                        static_cast<QWidget*>(budget_panel), static_cast<QWidget*>(answer_panel)})
+  right_panel_widgets_.right_tabs = new HoverBoldTabWidget(right_panel_widgets_.right_panel_frame);
+  right_panel_widgets_.right_tabs->setObjectName(QStringLiteral("ProposalRightTabs"));
+  right_panel_widgets_.right_tabs->setStyleSheet(side_tabs_stylesheet());
+  side_panel_widgets_.right_tabs = right_panel_widgets_.right_tabs;
+  side_panel_widgets_.sections_panel = new SectionsPanel();
+  side_panel_widgets_.sections_panel->setObjectName(QStringLiteral("ProposalSectionsPanel"));
+  ai_writing_widgets_.sections_panel = side_panel_widgets_.sections_panel;
+  side_panel_widgets_.donor_reqs_panel = new DonorReqsPanel();
+  side_panel_widgets_.donor_reqs_panel->setObjectName(QStringLiteral("ProposalDonorReqsPanel"));
+  side_panel_widgets_.budget_panel = new BudgetPanel();
+  side_panel_widgets_.budget_panel->setObjectName(QStringLiteral("ProposalBudgetPanel"));
+  side_panel_widgets_.answer_panel = new AnswerPanel();
+  side_panel_widgets_.answer_panel->setObjectName(QStringLiteral("ProposalAnswerPanel"));
+  right_panel_widgets_.right_tabs->addTab(side_panel_widgets_.sections_panel, QString::fromUtf8(SECTIONS_TAB_LABEL));
+  right_panel_widgets_.right_tabs->addTab(side_panel_widgets_.donor_reqs_panel, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+  right_panel_widgets_.right_tabs->addTab(side_panel_widgets_.budget_panel, QString::fromUtf8(TAB_LABEL_EMPTY));
+  right_panel_widgets_.right_tabs->addTab(side_panel_widgets_.answer_panel, QString::fromUtf8(ANSWERS_TAB_LABEL));
+  right_panel_widgets_.right_tabs->tabBar()->setUsesScrollButtons(false);
+  right_panel_widgets_.right_tabs->tabBar()->setDrawBase(false);
+  for (QWidget* Page : {static_cast<QWidget*>(side_panel_widgets_.sections_panel), static_cast<QWidget*>(side_panel_widgets_.donor_reqs_panel),
+                        static_cast<QWidget*>(side_panel_widgets_.budget_panel), static_cast<QWidget*>(side_panel_widgets_.answer_panel)})
     Page->setContentsMargins(8, 8, 8, 8);
-  right_tabs->tabBar()->setElideMode(Qt::ElideNone);
-  donor_reqs_tab_index = right_tabs->indexOf(donor_reqs_panel);
-  budget_tab_index = right_tabs->indexOf(budget_panel);
-  answers_tab_index = right_tabs->indexOf(answer_panel);
-  PanelLayout->addWidget(right_tabs, 1);
-  Splitter->addWidget(right_panel_frame);
+  right_panel_widgets_.right_tabs->tabBar()->setElideMode(Qt::ElideNone);
+  side_panel_widgets_.donor_reqs_tab_index = right_panel_widgets_.right_tabs->indexOf(side_panel_widgets_.donor_reqs_panel);
+  side_panel_widgets_.budget_tab_index = right_panel_widgets_.right_tabs->indexOf(side_panel_widgets_.budget_panel);
+  side_panel_widgets_.answers_tab_index = right_panel_widgets_.right_tabs->indexOf(side_panel_widgets_.answer_panel);
+  PanelLayout->addWidget(right_panel_widgets_.right_tabs, 1);
+  Splitter->addWidget(right_panel_widgets_.right_panel_frame);
 
   Splitter->setStretchFactor(0, 70);
   Splitter->setStretchFactor(1, 30);
@@ -155,8 +168,8 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   qz::connect(splitter_gestures, &SplitterHandleGestures::DoubleClicked, Layout,
               [Layout] { Layout->toggle_right_panel(); });
   qz::connect(Splitter, &QSplitter::splitterMoved, Layout, [Layout] { Layout->on_splitter_moved(); });
-  qz::connect(right_tabs, &QTabWidget::currentChanged, side_panels_.get(), &SidePanelActions::on_tab_shown);
-  qz::connect(right_tabs, &QTabWidget::currentChanged, Layout, &RightPanelLayout::on_right_tab_changed);
+  qz::connect(right_panel_widgets_.right_tabs, &QTabWidget::currentChanged, side_panels_.get(), &SidePanelActions::on_tab_shown);
+  qz::connect(right_panel_widgets_.right_tabs, &QTabWidget::currentChanged, Layout, &RightPanelLayout::on_right_tab_changed);
   Layout->apply_right_panel_floor();
   return Splitter;
 }

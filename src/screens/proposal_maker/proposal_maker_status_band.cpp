@@ -167,12 +167,12 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
   Row->addWidget(ai_action_label);
   action_line_->attach(ai_action_label);
 
-  donor_reqs_warning_label = new QLabel();
-  donor_reqs_warning_label->setObjectName(QStringLiteral("ProposalDonorReqsWarningLabel"));
-  donor_reqs_warning_label->setStyleSheet(QStringLiteral("color:") +
+  side_panel_widgets_.donor_reqs_warning_label = new QLabel();
+  side_panel_widgets_.donor_reqs_warning_label->setObjectName(QStringLiteral("ProposalDonorReqsWarningLabel"));
+  side_panel_widgets_.donor_reqs_warning_label->setStyleSheet(QStringLiteral("color:") +
                                           widgets_common::PALETTE().at(QStringLiteral("warn")) +
                                           QStringLiteral("; font-size:") + Small + QStringLiteral("; font-weight:600;"));
-  Row->addWidget(donor_reqs_warning_label);
+  Row->addWidget(side_panel_widgets_.donor_reqs_warning_label);
 
   Row->addLayout(build_zoom_control());
   // Every new pagination (an edit settled, a generation or an import written, a zoom, a page

@@ -27,19 +27,19 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
   auto* Row = new QHBoxLayout();
   Row->setSpacing(6);
 
-  zoom_slider = new QSlider(Qt::Horizontal);
-  zoom_slider->setObjectName(QStringLiteral("ProposalZoomSlider"));
-  zoom_slider->setRange(editor::ZOOM_MIN_PERCENT, editor::ZOOM_MAX_PERCENT);
-  zoom_slider->setSingleStep(editor::ZOOM_STEP_PERCENT);
-  zoom_slider->setPageStep(editor::ZOOM_STEP_PERCENT);
-  zoom_slider->setTickInterval(editor::ZOOM_STEP_PERCENT);
-  zoom_slider->setValue(editor::ZOOM_DEFAULT_PERCENT);
-  zoom_slider->setFixedWidth(ZOOM_SLIDER_WIDTH_PX);
-  zoom_slider->setAccessibleName(QStringLiteral("Zoom"));
-  zoom_slider->setToolTip(QStringLiteral("Zoom the page, ") + QString::number(editor::ZOOM_MIN_PERCENT) +
+  sheet_widgets_.zoom_slider = new QSlider(Qt::Horizontal);
+  sheet_widgets_.zoom_slider->setObjectName(QStringLiteral("ProposalZoomSlider"));
+  sheet_widgets_.zoom_slider->setRange(editor::ZOOM_MIN_PERCENT, editor::ZOOM_MAX_PERCENT);
+  sheet_widgets_.zoom_slider->setSingleStep(editor::ZOOM_STEP_PERCENT);
+  sheet_widgets_.zoom_slider->setPageStep(editor::ZOOM_STEP_PERCENT);
+  sheet_widgets_.zoom_slider->setTickInterval(editor::ZOOM_STEP_PERCENT);
+  sheet_widgets_.zoom_slider->setValue(editor::ZOOM_DEFAULT_PERCENT);
+  sheet_widgets_.zoom_slider->setFixedWidth(ZOOM_SLIDER_WIDTH_PX);
+  sheet_widgets_.zoom_slider->setAccessibleName(QStringLiteral("Zoom"));
+  sheet_widgets_.zoom_slider->setToolTip(QStringLiteral("Zoom the page, ") + QString::number(editor::ZOOM_MIN_PERCENT) +
                           QStringLiteral("–") + QString::number(editor::ZOOM_MAX_PERCENT) +
                           QStringLiteral("% (Ctrl/Cmd + scroll)"));
-  zoom_slider->setStyleSheet(
+  sheet_widgets_.zoom_slider->setStyleSheet(
       QStringLiteral("QSlider::groove:horizontal{height:4px; background:") + C("surface_sunken") +
       QStringLiteral("; border-radius:2px;}QSlider::sub-page:horizontal{background:") + C("accent") +
       QStringLiteral("; border-radius:2px;}QSlider::handle:horizontal{width:12px; height:12px; margin:-5px 0; "
@@ -47,15 +47,15 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
       C("surface") + QStringLiteral("; border:1px solid ") + C("accent") +
       QStringLiteral(";}QSlider::handle:horizontal:hover{background:") + C("accent_soft") + QStringLiteral(";}"));
   SheetControls* Sheet = sheet_.get();
-  qz::connect(zoom_slider, &QSlider::valueChanged, Sheet, &SheetControls::on_zoom_slider_changed);
+  qz::connect(sheet_widgets_.zoom_slider, &QSlider::valueChanged, Sheet, &SheetControls::on_zoom_slider_changed);
 
-  zoom_reset_button = new QPushButton(QString::number(editor::ZOOM_DEFAULT_PERCENT) + QStringLiteral("%"));
-  zoom_reset_button->setObjectName(QStringLiteral("ProposalZoomResetButton"));
-  zoom_reset_button->setCursor(Qt::PointingHandCursor);
-  zoom_reset_button->setToolTip(QStringLiteral("Reset zoom to 100%"));
-  zoom_reset_button->setAccessibleName(QStringLiteral("Reset zoom to 100%"));
-  zoom_reset_button->setMinimumWidth(ZOOM_LABEL_MIN_WIDTH_PX);
-  zoom_reset_button->setStyleSheet(
+  sheet_widgets_.zoom_reset_button = new QPushButton(QString::number(editor::ZOOM_DEFAULT_PERCENT) + QStringLiteral("%"));
+  sheet_widgets_.zoom_reset_button->setObjectName(QStringLiteral("ProposalZoomResetButton"));
+  sheet_widgets_.zoom_reset_button->setCursor(Qt::PointingHandCursor);
+  sheet_widgets_.zoom_reset_button->setToolTip(QStringLiteral("Reset zoom to 100%"));
+  sheet_widgets_.zoom_reset_button->setAccessibleName(QStringLiteral("Reset zoom to 100%"));
+  sheet_widgets_.zoom_reset_button->setMinimumWidth(ZOOM_LABEL_MIN_WIDTH_PX);
+  sheet_widgets_.zoom_reset_button->setStyleSheet(
       QStringLiteral("QPushButton{border:1px solid transparent; border-radius:") + QString::number(CHIP_RADIUS_PX) +
       QStringLiteral("px; padding:1px 6px; color:") + C("text") + QStringLiteral("; font-size:") +
       QString::number(font_manager::FONTS().at(QStringLiteral("small"))) + QStringLiteral("px; font-weight:") +
@@ -63,11 +63,11 @@ QHBoxLayout* ZozozuviVazazScreen::build_zoom_control() {
       C("surface_alt") + QStringLiteral("; border-color:") + C("border") +
       QStringLiteral(";}QPushButton:focus{border:2px solid ") + C("focus_ring") + QStringLiteral(";}"));
   stable_width::make_stable_number_widget(
-      zoom_reset_button, {QString::number(editor::ZOOM_MIN_PERCENT) + QStringLiteral("%"),
+      sheet_widgets_.zoom_reset_button, {QString::number(editor::ZOOM_MIN_PERCENT) + QStringLiteral("%"),
                           QString::number(editor::ZOOM_MAX_PERCENT) + QStringLiteral("%"), QStringLiteral("888%")});
-  qz::connect(zoom_reset_button, &QPushButton::clicked, Sheet, [Sheet] { Sheet->reset_zoom(); });
-  Row->addWidget(zoom_slider);
-  Row->addWidget(zoom_reset_button);
+  qz::connect(sheet_widgets_.zoom_reset_button, &QPushButton::clicked, Sheet, [Sheet] { Sheet->reset_zoom(); });
+  Row->addWidget(sheet_widgets_.zoom_slider);
+  Row->addWidget(sheet_widgets_.zoom_reset_button);
 
   if (editor != nullptr)
     qz::connect(editor, &ProposalEditor::ZoomChanged, Sheet, &SheetControls::on_editor_zoom_changed);

@@ -15,7 +15,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/dialogs/page_furniture_widgets.h"
 #include "screens/proposal_maker/requirements.h"
 #include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
@@ -24,7 +24,7 @@
 
 namespace qz {
 
-PageFurnitureDialogs::PageFurnitureDialogs(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+PageFurnitureDialogs::PageFurnitureDialogs(OpenProposal& Open, const PageFurnitureWidgets& Widgets, QWidget* Window)
     : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void PageFurnitureDialogs::on_header_footer_clicked() {

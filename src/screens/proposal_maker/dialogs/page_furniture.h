@@ -8,14 +8,14 @@ class QWidget;
 namespace qz {
 
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct PageFurnitureWidgets;
 
 // The page furniture commands that open a dialog: the header and footer, the theme, the print
 // preview and the editor of an inserted chart. Owned by the screen, handed the open proposal and
 // the widgets it works on; the pages are laid out again through editor/page_setup.h.
 class PageFurnitureDialogs : public QObject {
  public:
-  PageFurnitureDialogs(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
+  PageFurnitureDialogs(OpenProposal& Open, const PageFurnitureWidgets& Widgets, QWidget* Window);
 
   // The document tools of the ribbon; each first requires an open proposal.
   void on_header_footer_clicked();
@@ -26,7 +26,7 @@ class PageFurnitureDialogs : public QObject {
 
  private:
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const PageFurnitureWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
 };

@@ -229,6 +229,27 @@ class ProposalEditor : public QTextEdit {
   // form. Template apply writes a section body at the cursor it gets here.
   QTextCursor cursor_in_fresh_block(int Position);
 
+  // Html at the caret (below it, in a new paragraph, while the caret stands in a heading); the
+  // caret ends after it. What an inserted answer writes.
+  void insert_html_at_caret(const QString& Html);
+  // Cursor becomes the caret (and the selection), scrolled into view: where another part shows
+  // the writer a place in the document.
+  void show_cursor(const QTextCursor& Cursor);
+
+  // ---- The write lock ----
+  // While a writer works on text it will put back (a selection being rewritten on a worker, a
+  // template applied to a copy of the document, an imported document being read), the editor
+  // takes no typing and the formatting commands change nothing: an edit made meanwhile would
+  // shift the range being replaced or be lost under the text that comes back. The writer takes
+  // the lock when it starts and releases it once its text is in or it gave up; every command
+  // that changes the text asks is_write_locked() first. The lock is the editor's read-only
+  // state, which only these three functions change.
+  // Takes the lock; whether it was held already (by another writer).
+  bool hold_write_lock();
+  // Releases the lock, unless WasHeld: the writer found it held, and it stays so.
+  void release_write_lock(bool WasHeld = false);
+  bool is_write_locked() const { return isReadOnly(); }
+
   // The context menu for a request at ViewportPoint: the standard entries, the save entry when
   // there is a selection, then the host's entries.
   std::unique_ptr<QMenu> build_context_menu(const QPoint& ViewportPoint);

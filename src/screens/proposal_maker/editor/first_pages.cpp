@@ -4,7 +4,7 @@
 #include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/editor/sheet_widgets.h"
 
 namespace qz {
 

@@ -20,7 +20,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/editor/format_widgets.h"
 #include "services/document/char_format_state.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
@@ -50,7 +50,7 @@ QString font_size_box_stylesheet() {
 
 }  // namespace
 
-FormatControls::FormatControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+FormatControls::FormatControls(OpenProposal& Open, const FormatWidgets& Widgets, QWidget* Window)
     : open_(Open), widgets_(Widgets), window_(Window) {
   format_state_timer_ = new QTimer(this);
   format_state_timer_->setSingleShot(true);
@@ -188,7 +188,7 @@ void set_point_size_over(QTextCursor Range, double Size) {
 }  // namespace
 
 void FormatControls::set_point_size_of_selection(double Size) {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   const QTextCursor Cursor = widgets_.editor->textCursor();
   QTextCursor Range(Cursor);
   if (!Range.hasSelection()) Range.select(QTextCursor::WordUnderCursor);
@@ -207,7 +207,7 @@ void FormatControls::set_point_size_of_selection(double Size) {
 }
 
 void FormatControls::merge_char_format_into_selection(const QTextCharFormat& Format) {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   const QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) {
     QTextCursor WordCursor(Cursor);

@@ -11,7 +11,7 @@
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/format_controls.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/editor/format_widgets.h"
 #include "services/document/print_layout.h"
 #include "utils/html.h"
 #include "widgets/file_dialog_folder.h"
@@ -29,7 +29,7 @@ double heading_point_size(int Level) { return print_layout::heading_point_size(L
 }  // namespace
 
 void FormatControls::toggle_char_format(const QString& Kind) {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   const QTextCharFormat Current = widgets_.editor->textCursor().charFormat();
   QTextCharFormat Format;
   if (Kind == QLatin1String("bold"))
@@ -43,7 +43,7 @@ void FormatControls::toggle_char_format(const QString& Kind) {
 }
 
 void FormatControls::apply_heading(int Level) {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) Cursor.select(QTextCursor::BlockUnderCursor);
   QTextBlockFormat BlockFormat;
@@ -57,7 +57,7 @@ void FormatControls::apply_heading(int Level) {
 }
 
 void FormatControls::set_alignment(Qt::Alignment Alignment) {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   QTextCursor Cursor = widgets_.editor->textCursor();
   QTextBlockFormat BlockFormat = Cursor.blockFormat();
   BlockFormat.setAlignment(Alignment);
@@ -65,7 +65,7 @@ void FormatControls::set_alignment(Qt::Alignment Alignment) {
 }
 
 void FormatControls::apply_list(int Style) {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   QTextCursor Cursor = widgets_.editor->textCursor();
   QTextListFormat ListFormat;
   ListFormat.setStyle(static_cast<QTextListFormat::Style>(Style));
@@ -73,10 +73,10 @@ void FormatControls::apply_list(int Style) {
 }
 
 void FormatControls::on_insert_image_clicked() {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   const QString Path = file_dialog_folder::get_open_file_name(window_, QStringLiteral("Insert Image"),
                                                               QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
-  if (Path.isEmpty() || widgets_.editor->isReadOnly()) return;
+  if (Path.isEmpty() || widgets_.editor->is_write_locked()) return;
   const QString Resolved = QFileInfo(Path).canonicalFilePath();
   const QString Absolute = Resolved.isEmpty() ? QFileInfo(Path).absoluteFilePath() : Resolved;
   // The picture is referenced where it lies, never copied; the address is escaped for the
@@ -88,13 +88,13 @@ void FormatControls::on_insert_image_clicked() {
 }
 
 void FormatControls::on_insert_table_clicked() {
-  if (widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   const std::optional<int> Rows =
       prompter::current().get_int(window_, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 3, 1, 20);
   if (!Rows) return;
   const std::optional<int> Columns =
       prompter::current().get_int(window_, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 3, 1, 10);
-  if (!Columns || widgets_.editor->isReadOnly()) return;
+  if (!Columns || widgets_.editor->is_write_locked()) return;
   QTextTableFormat TableFormat;
   TableFormat.setBorder(1);
   TableFormat.setCellPadding(4);

@@ -13,7 +13,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/editor/contents_numbers.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/editor/sheet_widgets.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
@@ -31,7 +31,7 @@ int last_position(const QTextDocument& Document) { return std::max(Document.char
 
 }  // namespace
 
-SheetControls::SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+SheetControls::SheetControls(OpenProposal& Open, const SheetWidgets& Widgets, QWidget* Window)
     : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void SheetControls::on_insert_page_menu() {
@@ -56,7 +56,7 @@ void SheetControls::on_insert_page_menu() {
 }
 
 void SheetControls::on_insert_page(const QString& PageKey) {
-  if (!open_.record() || widgets_.editor == nullptr || widgets_.editor->isReadOnly()) return;
+  if (!open_.record() || widgets_.editor == nullptr || widgets_.editor->is_write_locked()) return;
   QTextDocument& Document = *widgets_.editor->document();
   // At most one cover, always on page 1: a second one shows the first.
   if (PageKey == QLatin1String("ngo_cover")) {
@@ -139,8 +139,7 @@ int SheetControls::resolve_insert_position(const insert_page::InsertPositionDial
 void SheetControls::show_position(int Position) {
   QTextCursor Cursor = widgets_.editor->textCursor();
   Cursor.setPosition(std::clamp(Position, 0, last_position(*widgets_.editor->document())));
-  widgets_.editor->setTextCursor(Cursor);
-  widgets_.editor->ensureCursorVisible();
+  widgets_.editor->show_cursor(Cursor);
   widgets_.editor->setFocus();
 }
 

@@ -227,6 +227,31 @@ bool ProposalEditor::replace_section_body(int HeadingStartPosition, int EndPosit
 
 int ProposalEditor::cursor_position() const { return textCursor().position(); }
 
+void ProposalEditor::insert_html_at_caret(const QString& Html) {
+  QTextCursor Cursor = textCursor();
+  if (Cursor.block().blockFormat().headingLevel() > 0) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  }
+  Cursor.insertHtml(Html);
+  setTextCursor(Cursor);
+}
+
+void ProposalEditor::show_cursor(const QTextCursor& Cursor) {
+  setTextCursor(Cursor);
+  ensureCursorVisible();
+}
+
+bool ProposalEditor::hold_write_lock() {
+  const bool WasHeld = isReadOnly();
+  setReadOnly(true);
+  return WasHeld;
+}
+
+void ProposalEditor::release_write_lock(bool WasHeld) {
+  if (!WasHeld) setReadOnly(false);
+}
+
 // ---- Budget table -----------------------------------------------------------------------------
 
 bool ProposalEditor::is_image_only_block(const QTextBlock& Block) {

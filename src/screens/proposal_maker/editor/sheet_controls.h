@@ -21,7 +21,7 @@ class InsertPositionDialog;
 }
 
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct SheetWidgets;
 
 // The sheet the proposal is written on: the inserted pages, the first pages and the page geometry
 // taken from the open proposal (editor/page_setup.h), and the zoom (the furniture that opens a
@@ -29,7 +29,7 @@ struct ProposalMakerWidgets;
 // widgets it works on.
 class SheetControls : public QObject {
  public:
-  SheetControls(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
+  SheetControls(OpenProposal& Open, const SheetWidgets& Widgets, QWidget* Window);
 
   // ---- Page furniture: inserted pages. Each follows one pattern: a modal choice, the change
   // only once it was accepted, the first pages settled, then a save.
@@ -38,11 +38,6 @@ class SheetControls : public QObject {
   // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
   // page is refused and the existing one shown.
   void on_insert_page(const QString& PageKey);
-  // The accepted dialog's answer as a document position (not yet clamped).
-  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
-                              const std::vector<SectionStatus>& Sections) const;
-  // Caret to Position, clamped to the document, scrolled into view, editor focused.
-  void show_position(int Position);
 
   // ---- First pages and page breaks.
   void apply_document_margins_from_proposal();
@@ -69,10 +64,15 @@ class SheetControls : public QObject {
   void on_editor_zoom_changed(int Percent);
 
  private:
+  // The accepted dialog's answer as a document position (not yet clamped).
+  int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
+                              const std::vector<SectionStatus>& Sections) const;
+  // Caret to Position, clamped to the document, scrolled into view, editor focused.
+  void show_position(int Position);
   void step_zoom(int Delta);
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const SheetWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   std::function<int(QTextDocument&)> contents_dedupe_;

@@ -5,7 +5,7 @@
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/editor/sheet_widgets.h"
 
 namespace qz {
 

@@ -10,7 +10,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "services/import/writing/flow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/generation/ai_writing_widgets.h"
 #include "utils/html.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"

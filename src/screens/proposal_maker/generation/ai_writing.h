@@ -23,7 +23,7 @@ class GenerationQueueController;
 class ActionLine;
 struct AppConfig;
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct AiWritingWidgets;
 
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
@@ -32,7 +32,7 @@ struct ProposalMakerWidgets;
 class AiWriting : public QObject {
  public:
   // Provider is where its writing gets its model, shared with the import's writing.
-  AiWriting(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+  AiWriting(OpenProposal& Open, const AiWritingWidgets& Widgets, QWidget* Window, ActionLine& Line,
             AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider);
   ~AiWriting() override;
 
@@ -94,7 +94,7 @@ class AiWriting : public QObject {
   void on_ai_status_checked();
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const AiWritingWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   ActionLine& line_;

@@ -16,7 +16,7 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/generation/ai_writing_widgets.h"
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
 #include "utils/text.h"

@@ -13,7 +13,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/generation/ai_writing_widgets.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
@@ -35,7 +35,7 @@ void AiWriting::forget_open_proposal() {
   open_.forget_section_marks();
 }
 
-AiWriting::AiWriting(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+AiWriting::AiWriting(OpenProposal& Open, const AiWritingWidgets& Widgets, QWidget* Window, ActionLine& Line,
                      AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider)
     : open_(Open),
       widgets_(Widgets),

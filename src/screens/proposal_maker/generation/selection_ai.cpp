@@ -16,7 +16,7 @@
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/generation/ai_writing_widgets.h"
 #include "screens/proposal_maker/generation/selection_rewrite.h"
 #include "services/ai/selection_expand.h"
 #include "utils/text.h"
@@ -136,7 +136,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
       return Provider->rewrite(Text, Mode, Prefs);
     };
   } else {
-    // No writing provider can be had: nothing was started, so nothing is held read-only.
+    // No writing provider can be had: nothing was started, so the write lock is not taken.
     line_.show(Label + QStringLiteral(" didn't return anything."));
     return;
   }
@@ -147,7 +147,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   selection_rewrite_source_ = SelectedText;
   line_.show(
       Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
-  widgets_.editor->setReadOnly(true);
+  widgets_.editor->hold_write_lock();
   QThread* Worker = background::run<QString>(
       this, QStringLiteral("selection rewrite"),
       [Rewrite = std::move(Rewrite), SelectedText, ActionKey, Preferences = open_.profile().AIPreferences] {
@@ -160,7 +160,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
 
 void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
   if (open_.is_ending()) return;
-  widgets_.editor->setReadOnly(false);
+  widgets_.editor->release_write_lock();
   const QString Source = selection_rewrite_source_;
   std::optional<QTextCursor> Range = selection_rewrite_range_;
   selection_rewrite_source_.clear();

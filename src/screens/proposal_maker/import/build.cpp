@@ -18,7 +18,7 @@
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
 #include "services/import/writing/pipeline.h"
@@ -178,7 +178,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
   BuiltImport Built{std::move(Analysis), std::make_shared<PreparedImport>(std::move(Prepared)), FileName, ShortLabel,
-                    Call.has_value(), open_.record()->Id, widgets_.editor->isReadOnly(), !IsReread};
+                    Call.has_value(), open_.record()->Id, widgets_.editor->is_write_locked(), !IsReread};
   try {
     start_document_reading(std::move(Built), BuiltHtml);
   } catch (const std::exception& E) {
@@ -195,7 +195,7 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   const bool IsCleaned = open_.record()->PreserveSourceFormatting;
   QThread* const Receiver = thread();
   set_import_busy(true, Built.FileName);
-  widgets_.editor->setReadOnly(true);
+  widgets_.editor->hold_write_lock();
   const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
   QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
       this, QStringLiteral("import document"),
@@ -220,7 +220,7 @@ void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Do
   if (open_.is_ending()) return;
   import_worker_ = nullptr;
   set_import_busy(false);
-  widgets_.editor->setReadOnly(Built.WasReadOnly);
+  widgets_.editor->release_write_lock(Built.WasReadOnly);
   if (Document == nullptr) {
     on_import_failed(IMPORT_STOPPED);
     return;

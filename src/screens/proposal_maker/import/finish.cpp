@@ -15,7 +15,7 @@
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/rules/grantsmanship.h"
 #include "services/import/assembly/document_builder.h"
 #include "services/import/plan/fact_check.h"

@@ -22,7 +22,7 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/ai/skills.h"
 #include "services/ai/text_provider.h"
 #include "services/import/plan/fact_check.h"
@@ -38,7 +38,7 @@ namespace qz {
 
 using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 
-ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window,
+ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ImportWidgets& Widgets, QWidget* Window,
                                ActionLine& Line, AiModelManager* Ai, const ProviderSource& Provider)
     : open_(Open), widgets_(Widgets), window_(Window), line_(Line), ai_manager_(Ai), provider_source_(Provider) {
   open_.watch_import_writing([this] { return is_import_writing() || is_finish_queued(); });

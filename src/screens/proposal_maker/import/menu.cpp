@@ -11,7 +11,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/frames.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/plan.h"

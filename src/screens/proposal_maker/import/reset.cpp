@@ -7,7 +7,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/document/edit_block.h"
 #include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
@@ -42,8 +42,7 @@ void ImportWorkflow::jump_to_import_section(const QString& SourceId) {
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(*widgets_.editor->document());
   const auto Found = Anchors.constFind(import_document_builder::section_anchor(SourceId));
   if (Found == Anchors.constEnd()) return;
-  widgets_.editor->setTextCursor(QTextCursor(*Found));
-  widgets_.editor->ensureCursorVisible();
+  widgets_.editor->show_cursor(QTextCursor(*Found));
 }
 
 void ImportWorkflow::change_import_match(const QString& SourceId, const QString& Key) {

@@ -18,7 +18,8 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/grant_call_choice.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
@@ -105,13 +106,8 @@ bool ImportWorkflow::import_existing_proposal() {
       file_dialog_folder::get_open_file_name(window_, QStringLiteral("Import Existing Proposal"),
                                              import_file_types::IMPORT_FILE_DIALOG_FILTER.toString());
   if (Path.isEmpty()) return false;
-  std::optional<std::int64_t> CallId;
-  if (widgets_.grant_call_combo != nullptr) {
-    bool IsNumber = false;
-    const QVariant Data = widgets_.grant_call_combo->currentData();
-    const qlonglong Value = Data.toLongLong(&IsNumber);
-    if (Data.isValid() && !Data.isNull() && IsNumber) CallId = Value;
-  }
+  const std::optional<std::int64_t> CallId =
+      widgets_.grant_call_combo != nullptr ? grant_call_id(*widgets_.grant_call_combo) : std::nullopt;
   std::optional<GrantCall> Call = CallId ? open_.grant_calls().get_by_id(*CallId) : std::nullopt;
   import_context_ = ImportContext::frozen(open_.profile(), std::move(Call), CallId);
   start_import_reading(Path, QFileInfo(Path).fileName(), QString(), std::nullopt);

@@ -15,7 +15,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/document/body_typography.h"
 #include "services/import/plan/section_map.h"
 #include "services/templates/section_visuals.h"

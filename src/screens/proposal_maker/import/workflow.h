@@ -40,7 +40,7 @@ class MeaningChecker;
 class ActionLine;
 class AiModelManager;
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct ImportWidgets;
 
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
 // sections on the import queue, tidying the document while they are written, checking the result
@@ -51,7 +51,7 @@ struct ProposalMakerWidgets;
 class ImportWorkflow : public QObject {
  public:
   // Provider is where the sections' writing gets its model, shared with the section queue.
-  ImportWorkflow(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+  ImportWorkflow(OpenProposal& Open, const ImportWidgets& Widgets, QWidget* Window, ActionLine& Line,
                  AiModelManager* Ai, const ProviderSource& Provider);
   ~ImportWorkflow() override;
 
@@ -280,7 +280,7 @@ class ImportWorkflow : public QObject {
   bool rest_import_until_state_changes();
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const ImportWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   ActionLine& line_;

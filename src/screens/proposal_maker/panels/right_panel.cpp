@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <limits>
 
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/panels/right_panel_widgets.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
@@ -43,7 +43,7 @@ bool stored_collapsed(const QSettings& Settings) {
 
 }  // namespace
 
-RightPanelLayout::RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+RightPanelLayout::RightPanelLayout(OpenProposal& Open, const RightPanelWidgets& Widgets, QWidget* Window)
     : open_(Open), widgets_(Widgets), window_(Window) {}
 
 void RightPanelLayout::collapse_right_panel(bool IsRemembered) {

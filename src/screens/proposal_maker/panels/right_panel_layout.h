@@ -12,7 +12,7 @@ class QWidget;
 namespace qz {
 
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct RightPanelWidgets;
 
 // The right-hand panel beside the editor: its two modes, open or railed, and what the settings
 // store remembers of them; the tabs' labels; the widths that keep every tab name on screen; the
@@ -20,7 +20,7 @@ struct ProposalMakerWidgets;
 // through the open proposal's TabLabelWanted.
 class RightPanelLayout : public QObject {
  public:
-  RightPanelLayout(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
+  RightPanelLayout(OpenProposal& Open, const RightPanelWidgets& Widgets, QWidget* Window);
 
   bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
@@ -77,7 +77,7 @@ class RightPanelLayout : public QObject {
   int right_panel_comfortable_width() const;
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const RightPanelWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   bool is_right_panel_collapsed_ = false;

@@ -14,7 +14,7 @@
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/panels/right_panel_widgets.h"
 #include "utils/numbers.h"
 #include "widgets/hover_bold_tab_widget.h"
 

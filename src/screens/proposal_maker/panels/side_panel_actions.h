@@ -21,7 +21,7 @@ class ActionLine;
 class AnswerRepository;
 struct AppConfig;
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct SidePanelWidgets;
 struct TemplateOpen;
 
 // The screen's side of the right panel: the Sections checklist's requests (insert once, add a
@@ -32,7 +32,7 @@ struct TemplateOpen;
 // so checks can drive it.
 class SidePanelActions : public QObject {
  public:
-  SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
+  SidePanelActions(OpenProposal& Open, const SidePanelWidgets& Widgets, QWidget* Window, ActionLine& Line,
                    AnswerRepository& Answers, AppConfig& Config);
 
   // ---- Sections of the open document.
@@ -91,7 +91,7 @@ class SidePanelActions : public QObject {
   int update_budget_visuals();
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const SidePanelWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   ActionLine& line_;

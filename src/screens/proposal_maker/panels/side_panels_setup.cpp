@@ -28,7 +28,7 @@
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/panels/side_panel_widgets.h"
 #include "screens/proposal_maker/answers/library_dialog.h"
 #include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
@@ -61,7 +61,7 @@ QString quoted(const QString& Text) { return QStringLiteral("\"") + Text + QStri
 
 }  // namespace
 
-SidePanelActions::SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window,
+SidePanelActions::SidePanelActions(OpenProposal& Open, const SidePanelWidgets& Widgets, QWidget* Window,
                                    ActionLine& Line, AnswerRepository& Answers, AppConfig& Config)
     : open_(Open), widgets_(Widgets), window_(Window), line_(Line), answers_(Answers), config_(Config) {}
 
@@ -167,8 +167,7 @@ void SidePanelActions::focus_heading(int HeadingStartPosition) {
   if (Heading.isValid() && Heading.next().isValid()) BodyStart = Heading.next().position();
   QTextCursor Cursor(Document);
   Cursor.setPosition(std::clamp(BodyStart, 0, std::max(Document->characterCount() - 1, 0)));
-  widgets_.editor->setTextCursor(Cursor);
-  widgets_.editor->ensureCursorVisible();
+  widgets_.editor->show_cursor(Cursor);
   flash_heading_highlight(HeadingStartPosition);
   widgets_.editor->setFocus(Qt::OtherFocusReason);
   refresh_sections_panel();
@@ -458,13 +457,7 @@ void SidePanelActions::refresh_answer_panel(std::optional<QString> SectionName) 
 }
 
 void SidePanelActions::insert_answer_html(const QString& Html) {
-  QTextCursor Cursor = widgets_.editor->textCursor();
-  if (Cursor.block().blockFormat().headingLevel() > 0) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  }
-  Cursor.insertHtml(Html);
-  widgets_.editor->setTextCursor(Cursor);
+  widgets_.editor->insert_html_at_caret(Html);
   widgets_.editor->setFocus(Qt::OtherFocusReason);
 }
 

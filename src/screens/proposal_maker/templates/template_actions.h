@@ -17,7 +17,7 @@ struct ApplyResult;
 class ProposalTemplateRepository;
 class VisualStore;
 class OpenProposal;
-struct ProposalMakerWidgets;
+struct TemplateWidgets;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
 // template applied to the open proposal, the template's guidance for generation and the page
@@ -26,7 +26,7 @@ struct ProposalMakerWidgets;
 // the open proposal says its pages changed.
 class TemplateActions : public QObject {
  public:
-  TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window);
+  TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
@@ -62,7 +62,7 @@ class TemplateActions : public QObject {
   void set_applying(bool IsApplying);
 
   OpenProposal& open_;
-  const ProposalMakerWidgets& widgets_;
+  const TemplateWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
   std::unique_ptr<ProposalTemplateRepository> template_repository_;

@@ -11,7 +11,8 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/grant_call_choice.h"
+#include "screens/proposal_maker/templates/template_widgets.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -87,7 +88,7 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-TemplateActions::TemplateActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window)
+TemplateActions::TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window)
     : open_(Open),
       widgets_(Widgets),
       window_(Window),
@@ -141,13 +142,9 @@ bool TemplateActions::open_template_picker() {
 bool TemplateActions::open_from_template(const QString& TemplateId) {
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  const QVariant CallData = widgets_.grant_call_combo->currentData();
-  std::optional<std::int64_t> GrantCallId;
+  const std::optional<std::int64_t> GrantCallId = grant_call_id(*widgets_.grant_call_combo);
   std::optional<GrantCall> Call;
-  if (CallData.isValid() && !CallData.isNull()) {
-    GrantCallId = CallData.toLongLong();
-    Call = open_.grant_calls().get_by_id(*GrantCallId);
-  }
+  if (GrantCallId) Call = open_.grant_calls().get_by_id(*GrantCallId);
   const NGOProfile Profile = open_.profiles().get_or_create(open_.organization_id());
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
@@ -265,11 +262,10 @@ void TemplateActions::set_applying(bool IsApplying) {
   if (IsApplying) {
     // The page numbers of the Contents page wait: their refresh writes into the text.
     contents_refresh_timer_->stop();
-    was_read_only_ = widgets_.editor->isReadOnly();
-    widgets_.editor->setReadOnly(true);
+    was_read_only_ = widgets_.editor->hold_write_lock();
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {
-    if (!was_read_only_) widgets_.editor->setReadOnly(false);
+    widgets_.editor->release_write_lock(was_read_only_);
     QApplication::restoreOverrideCursor();
   }
 }
