@@ -57,13 +57,13 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
 
 }  // namespace
 
-OpenProposal::OpenProposal(QObject* Parent)
+OpenProposal::OpenProposal(Stores Given, QObject* Parent)
     : QObject(Parent),
-      profiles_(std::make_unique<NGOProfileRepository>()),
-      grant_calls_(std::make_unique<GrantCallRepository>()),
-      proposals_(std::make_unique<ProposalRepository>()),
-      budgets_(std::make_unique<BudgetRepository>()),
-      visuals_(std::make_unique<VisualStore>()),
+      profiles_(std::move(Given.Profiles)),
+      grant_calls_(std::move(Given.GrantCalls)),
+      proposals_(std::move(Given.Proposals)),
+      budgets_(std::move(Given.Budgets)),
+      visuals_(std::move(Given.Visuals)),
       organization_id_(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)),
       clock_([] { return QDateTime::currentDateTime(); }) {
   save_timer_ = new QTimer(this);
@@ -605,8 +605,6 @@ OpenProposal::PlanBatch::~PlanBatch() {
   guarded(QStringLiteral("import plan store"), [this] { open_.store_import_plan(); });
 }
 
-void OpenProposal::set_visuals(std::unique_ptr<VisualStore> Store) { visuals_ = std::move(Store); }
-
 // ---- The end and versions ----------------------------------------------------------------
 
 void OpenProposal::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
@@ -679,10 +677,7 @@ bool OpenProposal::adopt_document_sections() {
   return true;
 }
 
-void OpenProposal::forget_section_marks() {
-  origin_hints_.clear();
-  generation_badges_.clear();
-}
+void OpenProposal::forget_section_marks() { origin_hints_.clear(); }
 
 void OpenProposal::note_sections_changed() { Q_EMIT SectionsChanged(); }
 
@@ -715,16 +710,6 @@ QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) co
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));
-}
-
-bool OpenProposal::new_section_starts_page(int Position) {
-  if (!record_ || is_ending_ || document_ == nullptr) return false;
-  return page_break_clone_.should_start_new_page(*document_, Position, page_content_size());
-}
-
-void OpenProposal::prepare_new_section_page_break() {
-  if (!record_ || is_ending_ || document_ == nullptr) return;
-  page_break_clone_.prepare(*document_, page_content_size());
 }
 
 // ---- Writing into the document and the requests ---------------------------------------------

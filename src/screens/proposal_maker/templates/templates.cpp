@@ -330,7 +330,8 @@ void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRe
 }
 
 void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
-  open_.set_visuals(std::move(Store));
+  // The open proposal keeps its store; the store is only its folder.
+  if (Store) open_.visuals() = std::move(*Store);
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {
