@@ -71,7 +71,7 @@ OpenProposal::OpenProposal(Stores Given, QObject* Parent)
   // The saves of the timers write on a worker: a disk that other programs keep busy must not
   // freeze the window while a batch writes or the writer types. A failure is said by SaveFailed;
   // the next tick tries again.
-  auto TimedSave = [this] { save_in_background(); };
+  auto TimedSave = [this] { queue_background_save(); };
   qz::connect(save_timer_, &QTimer::timeout, this, TimedSave);
   forced_save_timer_ = new QTimer(this);
   qz::connect(forced_save_timer_, &QTimer::timeout, this, TimedSave);
@@ -208,6 +208,7 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
   profile_ = profiles_->get_or_create(organization_id_);
   grant_call_ = std::move(Call);
   record_ = std::move(Record);
+  said_sections_.reset();
   // A stored proposal was last saved when its row was: its age is told from there.
   last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
   if (plan_to_adopt_) {
@@ -304,20 +305,31 @@ void OpenProposal::save_or_throw() {
 }
 
 bool OpenProposal::save() {
+  bool IsSaved = true;
   try {
     save_or_throw();
-    return true;
   } catch (const std::exception&) {
-    return false;  // no-log: note_save_failure logged it and said it
+    IsSaved = false;  // no-log: note_save_failure logged it and said it
   }
+  if (!is_loading_) say_sections_if_changed();
+  return IsSaved;
 }
 
 void OpenProposal::save_in_background() {
+  queue_background_save();
+  if (!is_loading_) say_sections_if_changed();
+}
+
+void OpenProposal::queue_background_save() {
   if (is_loading_ || !record_) return;
   take_ended_background_save();
   // A record not stored yet gets its row at once: every later save must name it.
   if (!record_->Id) {
-    save();
+    try {
+      save_or_throw();
+    } catch (const std::exception&) {
+      // no-log: note_save_failure logged it and said it
+    }
     return;
   }
   is_background_save_waiting_ = true;
@@ -679,7 +691,19 @@ bool OpenProposal::adopt_document_sections() {
 
 void OpenProposal::forget_section_marks() { origin_hints_.clear(); }
 
-void OpenProposal::note_sections_changed() { Q_EMIT SectionsChanged(); }
+void OpenProposal::say_sections_if_changed() {
+  if (!record_) return;
+  try {
+    const std::vector<SectionStatus>& Now = sections();
+    if (said_sections_ && *said_sections_ == Now) return;
+    said_sections_ = Now;
+  } catch (const std::exception& Error) {
+    // The save itself is made; the Sections list is redrawn after the next pause.
+    log_exception(QStringLiteral("read sections after a save"), Error);
+    return;
+  }
+  Q_EMIT SectionsChanged();
+}
 
 void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }
 

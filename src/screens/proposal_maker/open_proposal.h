@@ -155,7 +155,11 @@ class OpenProposal : public QObject {
   bool is_loading() const { return is_loading_; }
 
   // ---- Saving. A save that fails is logged (once per failure) and said by SaveFailed; the text
-  // stays in the document and the next save tries again.
+  // stays in the document and the next save tries again. A save asked for at once (save,
+  // save_in_background) ends what changed the document: it then says SectionsChanged when the
+  // sections read from the document differ from those it last said (the first such save of a
+  // record always does). The saves of the pause and of the forced timer say nothing: typing is
+  // followed by the screen's own refresh after a pause, and is never read section by section.
   // The document changed: a save follows after a pause of typing, unless a record is loading.
   void note_edited();
   // Saves now; false when it failed.
@@ -285,8 +289,6 @@ class OpenProposal : public QObject {
   void forget_origin_hint(const QString& Section) { origin_hints_.remove(Section); }
   // The record is about to be replaced or closed: its sections' origins go with it.
   void forget_section_marks();
-  // The sections, or what they carry, changed: says SectionsChanged.
-  void note_sections_changed();
   // The pages moved (a section or a picture added, removed or written): says PagesChanged.
   void note_pages_changed();
   // The look of the whole document changed (a theme): says StyleChanged.
@@ -388,6 +390,11 @@ class OpenProposal : public QObject {
   // Changes the plan (nothing without one), then keeps it.
   void change_import_plan(const std::function<void(ImportPlan&)>& Change);
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
+  // The save_in_background of the timers: it says nothing of the sections.
+  void queue_background_save();
+  // Says SectionsChanged when the sections differ from those said last (or none were said for
+  // the open record).
+  void say_sections_if_changed();
   void note_saved();
   void note_save_failure(const std::exception& Error);
   void note_save_failure_of(const std::exception_ptr& Error);
@@ -455,6 +462,8 @@ class OpenProposal : public QObject {
   const ReadSections& read_sections() const;
   mutable FirstChangeWatch section_changes_;
   mutable std::optional<ReadSections> read_sections_;
+  // The sections as SectionsChanged last said them for the open record.
+  std::optional<std::vector<SectionStatus>> said_sections_;
   QMap<QString, QString> origin_hints_;
   std::function<bool()> is_section_queue_running_;
   std::function<bool()> is_import_writing_;

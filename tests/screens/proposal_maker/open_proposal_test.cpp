@@ -21,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace qz {
@@ -431,6 +433,61 @@ TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) 
       << "and again once an origin changed";
   Open.forget_section_marks();
   EXPECT_TRUE(Open.origin_hints().isEmpty());
+}
+
+// A save made at once ends what changed the document: it says the sections changed when they
+// did, without anyone asking; the save after a pause of typing says nothing.
+TEST_F(OpenProposalTest, ASaveMadeAtOnceSaysTheSectionsChangedWhenTheyDid) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  open_stored(Open, Document, QStringLiteral("<h1>Budget</h1><p>Costs.</p>"));
+  int Said = 0;
+  qz::connect(&Open, &OpenProposal::SectionsChanged, &Open, [&] { ++Said; });
+  const auto AddHeading = [&](const QString& Name) {
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat Heading;
+    Heading.setHeadingLevel(1);
+    Cursor.insertBlock(Heading);
+    Cursor.insertText(Name);
+    Open.note_edited();
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Act;
+    int Says;
+  };
+  const std::vector<Case> Cases{
+      {"the record's first save", [&] { EXPECT_TRUE(Open.save()); }, 1},
+      {"a save with nothing changed", [&] { EXPECT_TRUE(Open.save()); }, 0},
+      {"the save after a pause of typing",
+       [&] {
+         AddHeading(QStringLiteral("Timeline"));
+         ASSERT_TRUE(test::saves_settle(Open));
+       },
+       0},
+      {"the next save, after that heading", [&] { EXPECT_TRUE(Open.save()); }, 1},
+      {"a save on the worker after another heading",
+       [&] {
+         AddHeading(QStringLiteral("Annexures"));
+         Open.cancel_pending_save();
+         Open.save_in_background();
+         ASSERT_TRUE(test::saves_settle(Open));
+       },
+       1},
+  };
+  for (const Case& C : Cases) {
+    const int Before = Said;
+    C.Act();
+    EXPECT_EQ(Said - Before, C.Says) << C.What;
+  }
+  const auto Names = [&] {
+    QStringList Present;
+    for (const SectionStatus& Row : Open.sections())
+      if (Row.IsPresent) Present << Row.Name;
+    return Present;
+  };
+  EXPECT_TRUE(Names().contains(QStringLiteral("Annexures"))) << Names().join(u", ").toStdString();
 }
 
 TEST_F(OpenProposalTest, ItIsBusyWhileTheSectionQueueOrTheImportWrites) {

@@ -309,7 +309,6 @@ void TemplateActions::finish_applying(const Applying& Started, const QTextDocume
   open_.adopt_document_sections();
   page_setup::apply_to_editor(*widgets_.editor, *open_.record());
   open_.save();
-  open_.note_sections_changed();
   schedule_contents_refresh();
   feedback::show_toast(window_, applied_summary(Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
 }
