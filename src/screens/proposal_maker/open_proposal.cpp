@@ -476,12 +476,14 @@ void OpenProposal::load_budget(ProposalBudget WhenNone) {
 void OpenProposal::replace_budget(ProposalBudget Budget) {
   budget_ = std::move(Budget);
   Q_EMIT BudgetChanged();
+  store_budget();
 }
 
 void OpenProposal::rescale_budget_to_total(double Total, int Decimals) {
   if (!budget_) return;
   budget::rescale_to_total(*budget_, Total, Decimals);
   Q_EMIT BudgetChanged();
+  store_budget();
 }
 
 void OpenProposal::store_budget() {

@@ -199,13 +199,12 @@ class OpenProposal : public QObject {
   // Reads the open record's budget; a record without one gets WhenNone. None without a stored
   // record. Says BudgetChanged.
   void load_budget(ProposalBudget WhenNone);
-  // The budget as the user edited it. Says BudgetChanged.
+  // The budget as the user edited it. Says BudgetChanged, then stores it at once as the open
+  // record's (not without a stored record); a failed write reaches the caller.
   void replace_budget(ProposalBudget Budget);
   // The budget's rows scaled so that they add up to Total, rounded to Decimals (nothing without a
-  // budget). Says BudgetChanged.
+  // budget). Says BudgetChanged and stores it the same way.
   void rescale_budget_to_total(double Total, int Decimals);
-  // Stores the budget as the open record's; nothing without a budget or a stored record.
-  void store_budget();
 
   // ---- The import plan: held in the record (ImportPlanJson), read once into the plan here.
   // Everyone else only reads it; each change is made here, goes into the record and, once the
@@ -395,6 +394,8 @@ class OpenProposal : public QObject {
   // Says SectionsChanged when the sections differ from those said last (or none were said for
   // the open record).
   void say_sections_if_changed();
+  // Stores the budget as the open record's; nothing without a budget or a stored record.
+  void store_budget();
   void note_saved();
   void note_save_failure(const std::exception& Error);
   void note_save_failure_of(const std::exception_ptr& Error);

@@ -81,7 +81,6 @@ class SidePanelActions : public QObject {
   int currency_decimals() const;
   void load_budget();
   void refresh_budget_panel();
-  void save_budget();
   void on_budget_total_edited(double Total);
   void on_budget_template_open(const TemplateOpen& Choice);
   bool is_template_already_applied(const TemplateOpen& Choice) const;

@@ -389,14 +389,9 @@ void SidePanelActions::refresh_budget_panel() {
   refresh_donor_reqs_panel();
 }
 
-void SidePanelActions::save_budget() {
-  open_.store_budget();
-}
-
 void SidePanelActions::on_budget_total_edited(double Total) {
   if (!open_.budget()) return;
   open_.rescale_budget_to_total(Total, currency_decimals());
-  save_budget();
   refresh_budget_panel();
 }
 
@@ -433,10 +428,10 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
     refresh_budget_panel();
     return;
   }
-  open_.replace_budget(Dialog.budget());
-  if (AppliedTemplate && AppliedTemplate->Id && open_.budget()->SourceTemplateName == AppliedTemplate->Name)
+  ProposalBudget Edited = Dialog.budget();
+  if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name)
     open_.budgets().mark_template_used(*AppliedTemplate->Id);
-  save_budget();
+  open_.replace_budget(std::move(Edited));
   refresh_budget_panel();
 }
 
