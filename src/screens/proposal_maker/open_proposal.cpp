@@ -57,13 +57,13 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
 
 }  // namespace
 
-OpenProposal::OpenProposal(QObject* Parent)
+OpenProposal::OpenProposal(Stores Given, QObject* Parent)
     : QObject(Parent),
-      profiles_(std::make_unique<NGOProfileRepository>()),
-      grant_calls_(std::make_unique<GrantCallRepository>()),
-      proposals_(std::make_unique<ProposalRepository>()),
-      budgets_(std::make_unique<BudgetRepository>()),
-      visuals_(std::make_unique<VisualStore>()),
+      profiles_(std::move(Given.Profiles)),
+      grant_calls_(std::move(Given.GrantCalls)),
+      proposals_(std::move(Given.Proposals)),
+      budgets_(std::move(Given.Budgets)),
+      visuals_(std::move(Given.Visuals)),
       organization_id_(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)),
       clock_([] { return QDateTime::currentDateTime(); }) {
   save_timer_ = new QTimer(this);
@@ -71,7 +71,7 @@ OpenProposal::OpenProposal(QObject* Parent)
   // The saves of the timers write on a worker: a disk that other programs keep busy must not
   // freeze the window while a batch writes or the writer types. A failure is said by SaveFailed;
   // the next tick tries again.
-  auto TimedSave = [this] { save_in_background(); };
+  auto TimedSave = [this] { queue_background_save(); };
   qz::connect(save_timer_, &QTimer::timeout, this, TimedSave);
   forced_save_timer_ = new QTimer(this);
   qz::connect(forced_save_timer_, &QTimer::timeout, this, TimedSave);
@@ -208,6 +208,7 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
   profile_ = profiles_->get_or_create(organization_id_);
   grant_call_ = std::move(Call);
   record_ = std::move(Record);
+  said_sections_.reset();
   // A stored proposal was last saved when its row was: its age is told from there.
   last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
   if (plan_to_adopt_) {
@@ -304,20 +305,31 @@ void OpenProposal::save_or_throw() {
 }
 
 bool OpenProposal::save() {
+  bool IsSaved = true;
   try {
     save_or_throw();
-    return true;
   } catch (const std::exception&) {
-    return false;  // no-log: note_save_failure logged it and said it
+    IsSaved = false;  // no-log: note_save_failure logged it and said it
   }
+  if (!is_loading_) say_sections_if_changed();
+  return IsSaved;
 }
 
 void OpenProposal::save_in_background() {
+  queue_background_save();
+  if (!is_loading_) say_sections_if_changed();
+}
+
+void OpenProposal::queue_background_save() {
   if (is_loading_ || !record_) return;
   take_ended_background_save();
   // A record not stored yet gets its row at once: every later save must name it.
   if (!record_->Id) {
-    save();
+    try {
+      save_or_throw();
+    } catch (const std::exception&) {
+      // no-log: note_save_failure logged it and said it
+    }
     return;
   }
   is_background_save_waiting_ = true;
@@ -464,12 +476,14 @@ void OpenProposal::load_budget(ProposalBudget WhenNone) {
 void OpenProposal::replace_budget(ProposalBudget Budget) {
   budget_ = std::move(Budget);
   Q_EMIT BudgetChanged();
+  store_budget();
 }
 
 void OpenProposal::rescale_budget_to_total(double Total, int Decimals) {
   if (!budget_) return;
   budget::rescale_to_total(*budget_, Total, Decimals);
   Q_EMIT BudgetChanged();
+  store_budget();
 }
 
 void OpenProposal::store_budget() {
@@ -605,8 +619,6 @@ OpenProposal::PlanBatch::~PlanBatch() {
   guarded(QStringLiteral("import plan store"), [this] { open_.store_import_plan(); });
 }
 
-void OpenProposal::set_visuals(std::unique_ptr<VisualStore> Store) { visuals_ = std::move(Store); }
-
 // ---- The end and versions ----------------------------------------------------------------
 
 void OpenProposal::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
@@ -679,12 +691,21 @@ bool OpenProposal::adopt_document_sections() {
   return true;
 }
 
-void OpenProposal::forget_section_marks() {
-  origin_hints_.clear();
-  generation_badges_.clear();
-}
+void OpenProposal::forget_section_marks() { origin_hints_.clear(); }
 
-void OpenProposal::note_sections_changed() { Q_EMIT SectionsChanged(); }
+void OpenProposal::say_sections_if_changed() {
+  if (!record_) return;
+  try {
+    const std::vector<SectionStatus>& Now = sections();
+    if (said_sections_ && *said_sections_ == Now) return;
+    said_sections_ = Now;
+  } catch (const std::exception& Error) {
+    // The save itself is made; the Sections list is redrawn after the next pause.
+    log_exception(QStringLiteral("read sections after a save"), Error);
+    return;
+  }
+  Q_EMIT SectionsChanged();
+}
 
 void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }
 
@@ -715,16 +736,6 @@ QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) co
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));
-}
-
-bool OpenProposal::new_section_starts_page(int Position) {
-  if (!record_ || is_ending_ || document_ == nullptr) return false;
-  return page_break_clone_.should_start_new_page(*document_, Position, page_content_size());
-}
-
-void OpenProposal::prepare_new_section_page_break() {
-  if (!record_ || is_ending_ || document_ == nullptr) return;
-  page_break_clone_.prepare(*document_, page_content_size());
 }
 
 // ---- Writing into the document and the requests ---------------------------------------------

@@ -22,7 +22,6 @@
 #include "models/proposal.h"
 #include "services/document/first_change_watch.h"
 #include "services/document/proposal_sections.h"
-#include "services/document/section_page_break.h"
 #include "utils/json_text.h"
 
 class QTextDocument;
@@ -57,8 +56,18 @@ class OpenProposal : public QObject {
   // What makes the HTML of the document as it is now, later and on any thread.
   using HtmlMakerSource = std::function<std::function<QString()>()>;
 
-  // Reads and writes the stores of the data folder.
-  explicit OpenProposal(QObject* Parent = nullptr);
+  // The stores it reads and writes, handed in by whoever makes it: the screen's are those of the
+  // data folder.
+  struct Stores {
+    std::unique_ptr<NGOProfileRepository> Profiles;
+    std::unique_ptr<GrantCallRepository> GrantCalls;
+    std::unique_ptr<ProposalRepository> Proposals;
+    std::unique_ptr<BudgetRepository> Budgets;
+    // Where the charts of the proposal are kept.
+    std::unique_ptr<VisualStore> Visuals;
+  };
+
+  explicit OpenProposal(Stores Given, QObject* Parent = nullptr);
   // Waits for the running save and ends every worker first.
   ~OpenProposal() override;
   OpenProposal(const OpenProposal&) = delete;
@@ -146,7 +155,11 @@ class OpenProposal : public QObject {
   bool is_loading() const { return is_loading_; }
 
   // ---- Saving. A save that fails is logged (once per failure) and said by SaveFailed; the text
-  // stays in the document and the next save tries again.
+  // stays in the document and the next save tries again. A save asked for at once (save,
+  // save_in_background) ends what changed the document: it then says SectionsChanged when the
+  // sections read from the document differ from those it last said (the first such save of a
+  // record always does). The saves of the pause and of the forced timer say nothing: typing is
+  // followed by the screen's own refresh after a pause, and is never read section by section.
   // The document changed: a save follows after a pause of typing, unless a record is loading.
   void note_edited();
   // Saves now; false when it failed.
@@ -186,13 +199,12 @@ class OpenProposal : public QObject {
   // Reads the open record's budget; a record without one gets WhenNone. None without a stored
   // record. Says BudgetChanged.
   void load_budget(ProposalBudget WhenNone);
-  // The budget as the user edited it. Says BudgetChanged.
+  // The budget as the user edited it. Says BudgetChanged, then stores it at once as the open
+  // record's (not without a stored record); a failed write reaches the caller.
   void replace_budget(ProposalBudget Budget);
   // The budget's rows scaled so that they add up to Total, rounded to Decimals (nothing without a
-  // budget). Says BudgetChanged.
+  // budget). Says BudgetChanged and stores it the same way.
   void rescale_budget_to_total(double Total, int Decimals);
-  // Stores the budget as the open record's; nothing without a budget or a stored record.
-  void store_budget();
 
   // ---- The import plan: held in the record (ImportPlanJson), read once into the plan here.
   // Everyone else only reads it; each change is made here, goes into the record and, once the
@@ -274,18 +286,8 @@ class OpenProposal : public QObject {
   const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
   void set_origin_hint(const QString& Section, const QString& Origin) { origin_hints_.insert(Section, Origin); }
   void forget_origin_hint(const QString& Section) { origin_hints_.remove(Section); }
-  // What the Sections list shows beside a section while a batch writes it.
-  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
-  void set_generation_badge(const QString& Section, const QString& Badge) { generation_badges_.insert(Section, Badge); }
-  void clear_generation_badges() { generation_badges_.clear(); }
-  // The record is about to be replaced or closed: its sections' origins and badges go with it.
+  // The record is about to be replaced or closed: its sections' origins go with it.
   void forget_section_marks();
-  // The proposals whose regenerate warning was already shown (or is no longer wanted), for as
-  // long as this object lives.
-  bool is_regenerate_warned(std::int64_t ProposalId) const { return regenerate_warned_ids_.contains(ProposalId); }
-  void note_regenerate_warned(std::int64_t ProposalId) { regenerate_warned_ids_.insert(ProposalId); }
-  // The sections, or what they carry, changed: says SectionsChanged.
-  void note_sections_changed();
   // The pages moved (a section or a picture added, removed or written): says PagesChanged.
   void note_pages_changed();
   // The look of the whole document changed (a theme): says StyleChanged.
@@ -304,13 +306,6 @@ class OpenProposal : public QObject {
   // ---- The page: one printed page's text area in layout pixels for Record (the open record
   // when none, a new record's page while nothing is open): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& Record = std::nullopt) const;
-  // Whether a section inserted at Position gets a page break before it: the printed page it would
-  // start on is already 85 % full. False without an open record or once it ends. Measured on a
-  // print-sized clone kept between questions, which takes over only what changed.
-  bool new_section_starts_page(int Position);
-  // Brings that clone up to the document on its worker thread, ahead of the next question;
-  // returns at once. Nothing without an open record.
-  void prepare_new_section_page_break();
 
   // ---- Writing into the document: a batch of the section queue, an import's writing or its
   // queued check. While it is busy, its sections keep their order.
@@ -351,8 +346,6 @@ class OpenProposal : public QObject {
   BudgetRepository& budgets() const { return *budgets_; }
   // Where the charts of the proposal are kept.
   VisualStore& visuals() const { return *visuals_; }
-  // Keeps the charts in Store from here on (tests give it a folder of their own).
-  void set_visuals(std::unique_ptr<VisualStore> Store);
 
  Q_SIGNALS:
   void Opened();
@@ -396,6 +389,13 @@ class OpenProposal : public QObject {
   // Changes the plan (nothing without one), then keeps it.
   void change_import_plan(const std::function<void(ImportPlan&)>& Change);
   void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
+  // The save_in_background of the timers: it says nothing of the sections.
+  void queue_background_save();
+  // Says SectionsChanged when the sections differ from those said last (or none were said for
+  // the open record).
+  void say_sections_if_changed();
+  // Stores the budget as the open record's; nothing without a budget or a stored record.
+  void store_budget();
   void note_saved();
   void note_save_failure(const std::exception& Error);
   void note_save_failure_of(const std::exception_ptr& Error);
@@ -463,10 +463,9 @@ class OpenProposal : public QObject {
   const ReadSections& read_sections() const;
   mutable FirstChangeWatch section_changes_;
   mutable std::optional<ReadSections> read_sections_;
+  // The sections as SectionsChanged last said them for the open record.
+  std::optional<std::vector<SectionStatus>> said_sections_;
   QMap<QString, QString> origin_hints_;
-  QMap<QString, QString> generation_badges_;
-  QSet<std::int64_t> regenerate_warned_ids_;
-  section_page_break::KeptClone page_break_clone_;
   std::function<bool()> is_section_queue_running_;
   std::function<bool()> is_import_writing_;
   Opener opener_;

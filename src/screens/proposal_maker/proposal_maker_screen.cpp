@@ -164,7 +164,10 @@ using namespace proposal_maker_screen;
 ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
     : QWidget(Parent),
       config_(AppConfig::load()),
-      open_owner_(std::make_unique<OpenProposal>()),
+      open_owner_(std::make_unique<OpenProposal>(OpenProposal::Stores{
+          std::make_unique<NGOProfileRepository>(), std::make_unique<GrantCallRepository>(),
+          std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
+          std::make_unique<VisualStore>()})),
       open_(*open_owner_),
       action_line_(std::make_unique<ActionLine>()),
       self_(this) {
@@ -219,6 +222,18 @@ void ZozozuviVazazScreen::wire_parts() {
   qz::connect(Open, &OpenProposal::ModelChecked, import_workflow_.get(),
               [Import = import_workflow_.get()] { Import->resume_import_if_model_ready(true); });
   qz::connect(Open, &OpenProposal::TabLabelWanted, right_panel_.get(), &RightPanelLayout::set_tab_label);
+  qz::connect(import_workflow_.get(), &ImportWorkflow::RegenerateWarned, ai_writing_.get(),
+              &AiWriting::note_regenerate_warned);
+  // The section queue's progress shows in the Sections tab; its badges go with the record.
+  SidePanelActions* Panels = side_panels_.get();
+  qz::connect(ai_writing_.get(), &AiWriting::QueueStarted, Panels, &SidePanelActions::on_queue_started);
+  qz::connect(ai_writing_.get(), &AiWriting::QueueWarmingUp, Panels, &SidePanelActions::on_queue_warming_up);
+  qz::connect(ai_writing_.get(), &AiWriting::QueueProgress, Panels, &SidePanelActions::on_queue_progress);
+  qz::connect(ai_writing_.get(), &AiWriting::QueueSectionWritten, Panels, &SidePanelActions::on_queue_section_written);
+  qz::connect(ai_writing_.get(), &AiWriting::QueueSectionFailed, Panels, &SidePanelActions::on_queue_section_failed);
+  qz::connect(ai_writing_.get(), &AiWriting::QueueFinished, Panels, &SidePanelActions::on_queue_finished);
+  for (const auto Change : {&OpenProposal::Opened, &OpenProposal::Closed})
+    qz::connect(Open, Change, Panels, &SidePanelActions::forget_generation_badges);
   // Changes: the parts that show them follow.
   qz::connect(Open, &OpenProposal::SectionsChanged, side_panels_.get(), &SidePanelActions::refresh_sections_panel);
   qz::connect(Open, &OpenProposal::BusyChanged, side_panels_.get(), &SidePanelActions::refresh_section_reorder);

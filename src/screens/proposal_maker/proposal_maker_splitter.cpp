@@ -130,7 +130,6 @@ QSplitter* ZozozuviVazazScreen::build_editor_splitter(QWidget* Parent) {
   side_panel_widgets_.right_tabs = right_panel_widgets_.right_tabs;
   side_panel_widgets_.sections_panel = new SectionsPanel();
   side_panel_widgets_.sections_panel->setObjectName(QStringLiteral("ProposalSectionsPanel"));
-  ai_writing_widgets_.sections_panel = side_panel_widgets_.sections_panel;
   side_panel_widgets_.donor_reqs_panel = new DonorReqsPanel();
   side_panel_widgets_.donor_reqs_panel->setObjectName(QStringLiteral("ProposalDonorReqsPanel"));
   side_panel_widgets_.budget_panel = new BudgetPanel();

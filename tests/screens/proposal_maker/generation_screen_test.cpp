@@ -214,7 +214,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Objectives " + DONE,
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
-  EXPECT_TRUE(S.open_proposal().generation_badges().isEmpty());
+  EXPECT_TRUE(S.side_panels().generation_badges().isEmpty());
   EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "");
   EXPECT_EQ(S.open_proposal().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
@@ -445,6 +445,28 @@ TEST_F(GenerationScreenTest, TheRegenerateQuestionIsAskedOncePerProposalAndDontA
   EXPECT_TRUE(probe(U).editor()->toPlainText().contains("Draft of Budget."));
 }
 
+// The badges belong to the record they were shown for: opening another one, or closing it, takes
+// them out of the Sections list even when no batch ended to clear them.
+TEST_F(GenerationScreenTest, TheBadgesGoWithTheRecordTheyWereShownFor) {
+  auto& S = open("<h1>Budget</h1><p>Text.</p>");
+  Proposal Other;
+  Other.Title = QStringLiteral("Boreholes for Tanda");
+  Other.ContentHtml = QStringLiteral("<h1>Budget</h1><p>Other text.</p>");
+  const std::int64_t OtherId = Proposals.save(Other);
+  const std::vector<std::pair<const char*, std::function<void()>>> Cases{
+      {"another record opened", [&] { ASSERT_TRUE(S.open_saved_proposal(int(OtherId))); }},
+      {"the record closed", [&] { S.close_after_reset(); }},
+  };
+  for (const auto& [What, Replace] : Cases) {
+    S.side_panels().on_queue_section_failed("Budget");
+    ASSERT_EQ(S.side_panels().generation_badges().value("Budget"), RETRY) << What;
+    Replace();
+    EXPECT_TRUE(S.side_panels().generation_badges().isEmpty()) << What;
+    S.side_panels().refresh_sections_panel();
+    EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "") << What;
+  }
+}
+
 TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToIdle) {
   auto& S = open();
   Provider->hold();
@@ -470,7 +492,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(probe(S).sections_panel()->pause_button->text(), "▶ Resume");
   probe(S).sections_panel()->cancel_button->click();
   EXPECT_FALSE(probe(S).sections_panel()->is_generating());
-  EXPECT_TRUE(S.open_proposal().generation_badges().isEmpty());
+  EXPECT_TRUE(S.side_panels().generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
   EXPECT_FALSE(probe(S).editor()->toPlainText().contains("Draft of Budget."))

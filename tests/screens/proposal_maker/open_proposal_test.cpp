@@ -6,8 +6,12 @@
 
 #include "core/qt_connect.h"
 #include "core/db.h"
+#include "repositories/budget_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "services/import/plan/plan.h"
+#include "services/visuals/store.h"
 #include "support/saves_settle.h"
 #include "support/statement_log.h"
 #include "support/store_fault.h"
@@ -17,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
@@ -25,10 +30,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace qz {
 namespace {
+
+// The data folder's stores, as the screen hands them in.
+OpenProposal::Stores stores() {
+  return {std::make_unique<NGOProfileRepository>(), std::make_unique<GrantCallRepository>(),
+          std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
+          std::make_unique<VisualStore>()};
+}
 
 class OpenProposalTest : public ::testing::Test {
  protected:
@@ -75,7 +88,7 @@ class OpenProposalTest : public ::testing::Test {
 };
 
 TEST_F(OpenProposalTest, SavesAfterAPauseAndWhileTypingGoesOnButNotWhileLoading) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   int Saved = 0;
   qz::connect(&Open, &OpenProposal::Saved, &Open, [&] { ++Saved; });
@@ -102,7 +115,7 @@ TEST_F(OpenProposalTest, SavesAfterAPauseAndWhileTypingGoesOnButNotWhileLoading)
 }
 
 TEST_F(OpenProposalTest, ARowChangedElsewhereIsKeptAsAVersionBeforeTheNextSave) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   type(Open, Document, QStringLiteral(" one"));
@@ -117,7 +130,7 @@ TEST_F(OpenProposalTest, ARowChangedElsewhereIsKeptAsAVersionBeforeTheNextSave) 
 }
 
 TEST_F(OpenProposalTest, AFailedSaveIsSaidKeepsTheTextAndTheRecordAndTheNextSaveMendsIt) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   QStringList Failed;
   qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
@@ -150,7 +163,7 @@ TEST_F(OpenProposalTest, AFailedSaveIsSaidKeepsTheTextAndTheRecordAndTheNextSave
 // Another program holds the database: a save on the interface thread fails at once rather than
 // freezing the window for the stores' whole wait, says why, and keeps the text for the next save.
 TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadWaitsOnlyAMomentForADatabaseAnotherProgramHolds) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   QStringList Failed;
   qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
@@ -175,7 +188,7 @@ TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadWaitsOnlyAMomentForADatabaseAn
 }
 
 TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollowsIt) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   type(Open, Document, QStringLiteral(" one"));
@@ -192,7 +205,7 @@ TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollo
 // written on a worker, one after the other in the order they were asked for: the version keeps the
 // text of its moment, and the text typed after it is what the row holds last.
 TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   const test::StatementLog Writes(QStringList{QStringLiteral("UPDATE proposals"), QStringLiteral("INSERT INTO proposal_versions")});
@@ -233,7 +246,7 @@ TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
 // text before it returns; a proposal that goes without its close still keeps the version.
 TEST_F(OpenProposalTest, WhatWaitsOnTheWorkerIsMadeAtTheClose) {
   for (const bool IsClosed : {true, false}) {
-    auto Open = std::make_unique<OpenProposal>();
+    auto Open = std::make_unique<OpenProposal>(stores());
     QTextDocument Document;
     const std::int64_t Id = open_stored(*Open, Document, QStringLiteral("<p>First</p>"));
     {
@@ -260,7 +273,7 @@ TEST_F(OpenProposalTest, WhatWaitsOnTheWorkerIsMadeAtTheClose) {
 // A version the store refuses after the save stored the text is said as a failing save; the text is
 // stored, and the next save clears the failure.
 TEST_F(OpenProposalTest, AVersionTheStoreRefusesIsSaidAndTheTextIsStillStored) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   QStringList Failed;
   qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
@@ -283,7 +296,7 @@ TEST_F(OpenProposalTest, AVersionTheStoreRefusesIsSaidAndTheTextIsStillStored) {
 }
 
 TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   int Changed = 0;
   qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++Changed; });
@@ -302,7 +315,7 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
   EXPECT_GE(Changed, 2);
 
   // Opening the record again reads the plan from it.
-  OpenProposal Again;
+  OpenProposal Again(stores());
   QTextDocument Other;
   Again.attach_document(Other);
   Again.adopt(*Store.get_by_id(Id), std::nullopt, false);
@@ -312,7 +325,7 @@ TEST_F(OpenProposalTest, TheImportPlanLivesInTheRecord) {
 
 // A turn that changes a large plan several times writes it out once; parts hear of every change.
 TEST_F(OpenProposalTest, PlanChangesInABatchAreSaidAtOnceAndStoredWhenItEnds) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   int Changed = 0;
   qz::connect(&Open, &OpenProposal::PlanChanged, &Open, [&] { ++Changed; });
@@ -342,7 +355,7 @@ TEST_F(OpenProposalTest, PlanChangesInABatchAreSaidAtOnceAndStoredWhenItEnds) {
 }
 
 TEST_F(OpenProposalTest, APlanChangeTheStoreRefusesIsSaidAndTheNextSaveStoresIt) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   QStringList Failed;
   qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
@@ -366,7 +379,7 @@ TEST_F(OpenProposalTest, APlanChangeTheStoreRefusesIsSaidAndTheNextSaveStoresIt)
 }
 
 TEST_F(OpenProposalTest, AClosedRecordLeavesNoPlanOrBudgetAndWithNothingOpenThePageIsANewRecords) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   ImportPlan Plan;
@@ -389,11 +402,11 @@ TEST_F(OpenProposalTest, AClosedRecordLeavesNoPlanOrBudgetAndWithNothingOpenTheP
   const QSizeF NewPage = Open.page_content_size(Proposal{});
   EXPECT_GT(NewPage.width(), 0.0);
   EXPECT_EQ(Open.page_content_size(), NewPage);
-  EXPECT_EQ(OpenProposal().page_content_size(), NewPage) << "nothing opened yet";
+  EXPECT_EQ(OpenProposal(stores()).page_content_size(), NewPage) << "nothing opened yet";
 }
 
 TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) {
-  OpenProposal Open;
+  OpenProposal Open(stores());
   QTextDocument Document;
   open_stored(Open, Document, QStringLiteral("<h1>Clinic hours</h1><p>Mornings only.</p>"));
   const auto Row = [&Open](const QString& Name) -> std::optional<SectionStatus> {
@@ -416,12 +429,65 @@ TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) 
   EXPECT_FALSE(Open.adopt_document_sections()) << "nothing new to adopt";
 
   Open.set_origin_hint(Name, QString::fromLatin1(proposal_sections::ORIGIN_MANUAL));
-  Open.set_generation_badge(Name, QStringLiteral("queued"));
   EXPECT_EQ(Row(Name)->Origin, QString::fromLatin1(proposal_sections::ORIGIN_MANUAL))
       << "and again once an origin changed";
   Open.forget_section_marks();
   EXPECT_TRUE(Open.origin_hints().isEmpty());
-  EXPECT_TRUE(Open.generation_badges().isEmpty());
+}
+
+// A save made at once ends what changed the document: it says the sections changed when they
+// did, without anyone asking; the save after a pause of typing says nothing.
+TEST_F(OpenProposalTest, ASaveMadeAtOnceSaysTheSectionsChangedWhenTheyDid) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  open_stored(Open, Document, QStringLiteral("<h1>Budget</h1><p>Costs.</p>"));
+  int Said = 0;
+  qz::connect(&Open, &OpenProposal::SectionsChanged, &Open, [&] { ++Said; });
+  const auto AddHeading = [&](const QString& Name) {
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat Heading;
+    Heading.setHeadingLevel(1);
+    Cursor.insertBlock(Heading);
+    Cursor.insertText(Name);
+    Open.note_edited();
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Act;
+    int Says;
+  };
+  const std::vector<Case> Cases{
+      {"the record's first save", [&] { EXPECT_TRUE(Open.save()); }, 1},
+      {"a save with nothing changed", [&] { EXPECT_TRUE(Open.save()); }, 0},
+      {"the save after a pause of typing",
+       [&] {
+         AddHeading(QStringLiteral("Timeline"));
+         ASSERT_TRUE(test::saves_settle(Open));
+       },
+       0},
+      {"the next save, after that heading", [&] { EXPECT_TRUE(Open.save()); }, 1},
+      {"a save on the worker after another heading",
+       [&] {
+         AddHeading(QStringLiteral("Annexures"));
+         Open.cancel_pending_save();
+         Open.save_in_background();
+         ASSERT_TRUE(test::saves_settle(Open));
+       },
+       1},
+  };
+  for (const Case& C : Cases) {
+    const int Before = Said;
+    C.Act();
+    EXPECT_EQ(Said - Before, C.Says) << C.What;
+  }
+  const auto Names = [&] {
+    QStringList Present;
+    for (const SectionStatus& Row : Open.sections())
+      if (Row.IsPresent) Present << Row.Name;
+    return Present;
+  };
+  EXPECT_TRUE(Names().contains(QStringLiteral("Annexures"))) << Names().join(u", ").toStdString();
 }
 
 TEST_F(OpenProposalTest, ItIsBusyWhileTheSectionQueueOrTheImportWrites) {
@@ -431,7 +497,7 @@ TEST_F(OpenProposalTest, ItIsBusyWhileTheSectionQueueOrTheImportWrites) {
     bool IsBusy;
   };
   for (const Case& C : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
-    OpenProposal Open;
+    OpenProposal Open(stores());
     EXPECT_FALSE(Open.is_busy()) << "no writer watched";
     Open.watch_section_queue([&C] { return C.IsQueueRunning; });
     Open.watch_import_writing([&C] { return C.IsImportWriting; });
@@ -456,7 +522,7 @@ TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {
       while (!isInterruptionRequested()) QThread::yieldCurrentThread();
     }
   };
-  auto Open = std::make_unique<OpenProposal>();
+  auto Open = std::make_unique<OpenProposal>(stores());
   auto* Worker = new Waiting;
   const QPointer<QThread> Watched(Worker);
   Open->keep_worker(Worker);

@@ -5,6 +5,7 @@
 #include "services/budget/document.h"
 #include "services/visuals/document_visuals.h"
 #include "services/document/print_layout_tracker.h"
+#include "services/document/section_page_break.h"
 #include "services/document/proposal_text_format.h"
 
 #include <QRectF>
@@ -175,6 +176,14 @@ class ProposalEditor : public QTextEdit {
   // after the last edit); emits PagesChanged.
   void recompute_page_breaks();
   int word_count() const;
+  // Whether a section inserted at Position gets a page break before it: the printed page (of
+  // PageContentSize, in layout pixels) it would start on is already 85 % full. Measured on a
+  // print-sized clone of the document kept between questions, which takes over only what
+  // changed; its worker is joined when the editor goes.
+  bool new_section_starts_page(int Position, const QSizeF& PageContentSize);
+  // Brings that clone up to the document on its worker thread, ahead of the next question;
+  // returns at once.
+  void prepare_new_section_page_break(const QSizeF& PageContentSize);
   // The 1-based page on which Block starts.
   int page_of_block(const QTextBlock& Block) const;
   // (page of the caret's block, total pages), both 1-based.
@@ -440,6 +449,8 @@ class ProposalEditor : public QTextEdit {
   std::pair<int, double> kept_layout_{-1, 0.0};
   // Runs the pass from where the document changed since the last one.
   print_layout::PageRuleTracker page_rules_;
+  // The print clone that a new section's page break is measured on.
+  section_page_break::KeptClone page_break_clone_;
   QTimer* placeholder_timer_ = nullptr;
   QWidget* float_toolbar_ = nullptr;
   QTimer* selection_toolbar_timer_ = nullptr;

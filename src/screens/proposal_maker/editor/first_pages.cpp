@@ -22,7 +22,9 @@ QSizeF SheetControls::page_content_size(const std::optional<Proposal>& ProposalM
   return open_.page_content_size(ProposalModel);
 }
 
-bool SheetControls::new_section_starts_page(int Position) { return open_.new_section_starts_page(Position); }
+bool SheetControls::new_section_starts_page(int Position) {
+  return widgets_.editor != nullptr && page_setup::new_section_starts_page(*widgets_.editor, open_, Position);
+}
 
 std::optional<FirstPagesResult> SheetControls::settle_first_pages(bool IsAnnounced) {
   return page_setup::settle_first_pages(open_, IsAnnounced ? window_ : nullptr);

@@ -53,4 +53,14 @@ std::optional<FirstPagesResult> settle_first_pages(OpenProposal& Open, QWidget* 
   return Result;
 }
 
+bool new_section_starts_page(ProposalEditor& Editor, const OpenProposal& Open, int Position) {
+  if (!Open.is_open() || Open.is_ending()) return false;
+  return Editor.new_section_starts_page(Position, Open.page_content_size());
+}
+
+void prepare_new_section_page_break(ProposalEditor& Editor, const OpenProposal& Open) {
+  if (!Open.is_open() || Open.is_ending()) return;
+  Editor.prepare_new_section_page_break(Open.page_content_size());
+}
+
 }  // namespace qz::page_setup

@@ -28,6 +28,13 @@ void apply_page_metrics(ProposalEditor& Editor, const Proposal& Record);
 // without an open record or when the pass failed (logged, never shown); with AnnounceTo, a
 // Contents page too long to fit is announced by a toast over it.
 std::optional<FirstPagesResult> settle_first_pages(OpenProposal& Open, QWidget* AnnounceTo = nullptr);
+// Whether a section inserted at Position of Open's document gets a page break before it, as the
+// editor's print clone measures it on the record's page; false without an open record or once
+// it ends.
+bool new_section_starts_page(ProposalEditor& Editor, const OpenProposal& Open, int Position);
+// Brings the editor's print clone up to the document ahead of the next such question; nothing
+// without an open record or once it ends.
+void prepare_new_section_page_break(ProposalEditor& Editor, const OpenProposal& Open);
 }  // namespace page_setup
 
 }  // namespace qz

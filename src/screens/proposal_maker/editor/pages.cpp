@@ -278,6 +278,14 @@ void ProposalEditor::store_root_margins(const Margins& Values) {
   change_outside_history([&](QTextCursor&) { Root->setFrameFormat(Format); });
 }
 
+bool ProposalEditor::new_section_starts_page(int Position, const QSizeF& PageContentSize) {
+  return page_break_clone_.should_start_new_page(*document(), Position, PageContentSize);
+}
+
+void ProposalEditor::prepare_new_section_page_break(const QSizeF& PageContentSize) {
+  page_break_clone_.prepare(*document(), PageContentSize);
+}
+
 void ProposalEditor::recompute_page_breaks() {
   if (is_page_view_active_) {
     lay_out_pages();

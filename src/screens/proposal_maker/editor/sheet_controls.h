@@ -45,7 +45,7 @@ class SheetControls : public QObject {
   // One printed page's text area in layout pixels for ProposalModel (the open proposal when
   // none): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
-  // Whether a section inserted at Position gets a page break before it (OpenProposal's answer).
+  // Whether a section inserted at Position gets a page break before it (the editor's answer).
   bool new_section_starts_page(int Position);
   // Isolates the Contents page and fits it and the cover to one page each on the editor's
   // document. Null without an open proposal or when the pass failed (logged, never shown); with

@@ -28,8 +28,10 @@ struct AiWritingWidgets;
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
 // handed the open proposal and the widgets it works on; it writes the sections the open
-// proposal's GenerationWanted names and checks the model on its ModelCheckWanted.
+// proposal's GenerationWanted names and checks the model on its ModelCheckWanted. What its
+// section queue does it says through its signals; the Sections list follows them.
 class AiWriting : public QObject {
+  Q_OBJECT
  public:
   // Provider is where its writing gets its model, shared with the import's writing.
   AiWriting(OpenProposal& Open, const AiWritingWidgets& Widgets, QWidget* Window, ActionLine& Line,
@@ -62,8 +64,12 @@ class AiWriting : public QObject {
   // The same, unless a check is running.
   void check_model_unless_checking();
   // The open proposal is about to be replaced or closed: its generation stops, and its sections'
-  // badges and origins are forgotten.
+  // origins are forgotten.
   void forget_open_proposal();
+  // The writer was already warned before ProposalId's sections were written again (or no longer
+  // wants to be): the regenerate question is not asked for it again while this object lives,
+  // whichever proposal is open meanwhile.
+  void note_regenerate_warned(std::int64_t ProposalId) { regenerate_warned_ids_.insert(ProposalId); }
 
   // What the Sections panel and the editor ask for.
   void on_generate_requested(const QStringList& SectionNames);
@@ -71,6 +77,17 @@ class AiWriting : public QObject {
   void on_resume_requested();
   void on_cancel_requested();
   void on_selection_action_requested(const QString& ActionKey);
+
+ Q_SIGNALS:
+  // The section queue: a batch of SectionNames started; its model warms up; it writes the
+  // CurrentIndex-th of Total sections (SectionName); a section was written (IsRegenerated: it
+  // had text, which the new text replaced) or failed; the batch ended.
+  void QueueStarted(const QStringList& SectionNames);
+  void QueueWarmingUp();
+  void QueueProgress(int CurrentIndex, int Total, const QString& SectionName);
+  void QueueSectionWritten(const QString& SectionName, bool IsRegenerated);
+  void QueueSectionFailed(const QString& SectionName);
+  void QueueFinished();
 
  private:
   void cancel_generation_queue();
@@ -101,6 +118,8 @@ class AiWriting : public QObject {
   AiModelManager* const ai_manager_;
   AppConfig& config_;
 
+  // The proposals whose regenerate warning was already shown (or is no longer wanted).
+  QSet<std::int64_t> regenerate_warned_ids_;
   // Sections of the running batch that got the offline draft in place of the model's.
   QStringList offline_drafted_sections_;
   QPointer<GenerationQueueController> generation_queue_;

@@ -6,7 +6,6 @@ class QPushButton;
 namespace qz {
 
 class ProposalEditor;
-class SectionsPanel;
 
 // The widgets AI writing drives, built by the screen after the part and filled in by that build:
 // the ribbon's AI chip and Polish All button, and the editor it writes into.
@@ -14,8 +13,6 @@ struct AiWritingWidgets {
   ProposalEditor* editor = nullptr;
   QLabel* ai_status_chip = nullptr;
   QPushButton* ai_polish_all_button = nullptr;
-  // The Sections checklist shows the running batch's progress.
-  SectionsPanel* sections_panel = nullptr;
 };
 
 }  // namespace qz

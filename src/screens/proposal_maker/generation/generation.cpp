@@ -1,5 +1,6 @@
 // Generate Section Text: the Sections panel's request, the regenerate question, the version taken
-// first, the generation queue tied to the screen, and the badges, progress and saves it drives.
+// first, the generation queue tied to the screen, and the progress it reports and the saves it
+// drives.
 #include <QCheckBox>
 #include <QMessageBox>
 
@@ -14,7 +15,6 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/generation/ai_writing_widgets.h"
-#include "screens/proposal_maker/panels/side_panels.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
 #include "services/templates/section_visuals.h"
@@ -24,10 +24,6 @@
 namespace qz {
 
 using namespace proposal_maker_screen;
-
-namespace {
-QString badge(const char* Text) { return QString::fromUtf8(Text); }
-}  // namespace
 
 void AiWriting::forget_open_proposal() {
   // The queue first: what its end reports about the old proposal is forgotten with the rest.
@@ -80,12 +76,12 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
   if (!HasExistingText) return true;
   if (config_.proposal_regenerate_warning_dismissed) return true;
   const std::int64_t ProposalId = open_.record() && open_.record()->Id ? *open_.record()->Id : 0;
-  if (open_.is_regenerate_warned(ProposalId)) return true;
+  if (regenerate_warned_ids_.contains(ProposalId)) return true;
   const auto [Answer, IsDismissed] = prompter::current().ask_with_check_box(
       window_, QMessageBox::Warning, QStringLiteral("Regenerate Section"),
       QStringLiteral("Regenerate replaces the current text of this section. (Ctrl+Z undoes it.)"),
       QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("Don't ask again"));
-  open_.note_regenerate_warned(ProposalId);
+  note_regenerate_warned(ProposalId);
   if (IsDismissed) {
     config_.proposal_regenerate_warning_dismissed = true;
     config_.save();
@@ -94,12 +90,8 @@ bool AiWriting::confirm_regenerate_if_needed(bool HasExistingText) {
 }
 
 void AiWriting::start_generation_queue(const QStringList& SectionNames) {
-  open_.clear_generation_badges();
   offline_drafted_sections_.clear();
-  for (const QString& Name : SectionNames)
-    open_.set_generation_badge(Name, badge(side_panels::GENERATION_BADGE_QUEUED));
-  widgets_.sections_panel->set_generating(true);
-  open_.note_sections_changed();
+  Q_EMIT QueueStarted(SectionNames);
   const QString SkillText = ai_skills::skill_text_for_proposal(open_.record());
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
@@ -134,12 +126,14 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                             [VisualsInput, Input = *Input] { return VisualsInput(Input.SectionName) == Input; }};
   };
   Queue->on_section_inserted = [this](const QString& Name) { on_queue_section_inserted(Name); };
-  Queue->decide_page_break_before = [this](int Position) { return open_.new_section_starts_page(Position); };
+  Queue->decide_page_break_before = [this](int Position) {
+    return page_setup::new_section_starts_page(*widgets_.editor, open_, Position);
+  };
   // The page rules' pass is the last change the document takes while the queue pauses before its
   // next draft: the print clone that the draft's page-break question reads is brought up to the
   // document then, on its own thread, so that the question only reads its layout.
   qz::connect(widgets_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
-    if (Queue->is_running()) open_.prepare_new_section_page_break();
+    if (Queue->is_running()) page_setup::prepare_new_section_page_break(*widgets_.editor, open_);
   });
   Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
     if (!open_.record()) return std::nullopt;
@@ -163,34 +157,29 @@ void AiWriting::on_queue_section_inserted(const QString& SectionName) {
 
 void AiWriting::on_queue_warming_up() {
   if (open_.is_ending()) return;
-  widgets_.sections_panel->set_warming_up();
+  Q_EMIT QueueWarmingUp();
 }
 
 void AiWriting::on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName) {
   if (open_.is_ending()) return;
-  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_GENERATING));
-  widgets_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
-  open_.note_sections_changed();
+  Q_EMIT QueueProgress(CurrentIndex, Total, SectionName);
 }
 
 void AiWriting::on_queue_section_completed(const QString& SectionName) {
   if (open_.is_ending()) return;
-  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_DONE));
   open_.save_in_background();
-  open_.note_sections_changed();
+  Q_EMIT QueueSectionWritten(SectionName, false);
 }
 
 void AiWriting::on_queue_section_regenerated(const QString& SectionName) {
   if (open_.is_ending()) return;
-  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_REGENERATED));
   open_.save_in_background();
-  open_.note_sections_changed();
+  Q_EMIT QueueSectionWritten(SectionName, true);
 }
 
 void AiWriting::on_queue_section_failed(const QString& SectionName) {
   if (open_.is_ending()) return;
-  open_.set_generation_badge(SectionName, badge(side_panels::GENERATION_BADGE_RETRY));
-  open_.note_sections_changed();
+  Q_EMIT QueueSectionFailed(SectionName);
 }
 
 void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
@@ -208,11 +197,9 @@ void AiWriting::on_queue_section_written_offline(const QString& SectionName) {
 
 void AiWriting::on_queue_finished() {
   if (open_.is_ending()) return;
-  widgets_.sections_panel->set_generating(false);
-  open_.clear_generation_badges();
   page_setup::settle_first_pages(open_);
   open_.save_in_background();
-  open_.note_sections_changed();
+  Q_EMIT QueueFinished();
   open_.note_pages_changed();
 }
 

@@ -279,7 +279,6 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
       set_import_plan(std::move(Prepared.Plan));
     open_.set_plan_extra(QStringLiteral("body_size_pt"), BodySize);
     refresh_import_contents();
-    open_.note_sections_changed();
     ensure_review_markers();
 
     const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);

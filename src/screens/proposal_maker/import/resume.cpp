@@ -64,7 +64,7 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
   if (!open_.record()) return;
   open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
-  if (open_.record()->Id) open_.note_regenerate_warned(*open_.record()->Id);
+  if (open_.record()->Id) Q_EMIT RegenerateWarned(*open_.record()->Id);
   open_.request_generation(SectionNames);
 }
 

@@ -49,6 +49,7 @@ struct ImportWidgets;
 // stores) and the widgets it works on; it writes the imported proposal again on the open
 // proposal's ImportRewriteWanted and resumes on its ModelChecked.
 class ImportWorkflow : public QObject {
+  Q_OBJECT
  public:
   // Provider is where the sections' writing gets its model, shared with the section queue.
   ImportWorkflow(OpenProposal& Open, const ImportWidgets& Widgets, QWidget* Window, ActionLine& Line,
@@ -226,6 +227,11 @@ class ImportWorkflow : public QObject {
 
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
+
+ Q_SIGNALS:
+  // The writer confirmed writing ProposalId's imported sections again: the regenerate question
+  // need not be asked for it again.
+  void RegenerateWarned(std::int64_t ProposalId);
 
  private:
   // The organisation context frozen at the click: the profile and grant call, the outline

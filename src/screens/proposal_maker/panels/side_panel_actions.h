@@ -26,10 +26,11 @@ struct TemplateOpen;
 
 // The screen's side of the right panel: the Sections checklist's requests (insert once, add a
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
-// the questions they ask of the open document. It keeps no state of its own: the sections and
-// their marks are the open proposal's, the panels the screen's widgets. It redraws the Sections
-// tab when the open proposal says its sections changed. Reached from the panels' signals; public
-// so checks can drive it.
+// the questions they ask of the open document. The sections and their origins are the open
+// proposal's, the panels the screen's widgets; what it keeps is what the Sections list shows
+// beside a section while a batch writes it, told by the section queue's signals. It redraws the
+// Sections tab when the open proposal says its sections changed. Reached from the panels'
+// signals; public so checks can drive it.
 class SidePanelActions : public QObject {
  public:
   SidePanelActions(OpenProposal& Open, const SidePanelWidgets& Widgets, QWidget* Window, ActionLine& Line,
@@ -48,6 +49,18 @@ class SidePanelActions : public QObject {
   int heading_level_for(const QString& Name) const;
   // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
   void refresh_sections_panel();
+
+  // ---- What the section queue is doing, shown in the Sections tab.
+  // What the Sections list shows beside a section while a batch writes it.
+  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
+  void on_queue_started(const QStringList& SectionNames);
+  void on_queue_warming_up();
+  void on_queue_progress(int CurrentIndex, int Total, const QString& SectionName);
+  void on_queue_section_written(const QString& SectionName, bool IsRegenerated);
+  void on_queue_section_failed(const QString& SectionName);
+  void on_queue_finished();
+  // Another record was opened, or the open one closed: the badges went with the old one.
+  void forget_generation_badges() { generation_badges_.clear(); }
   void on_section_checkbox_clicked(const QString& SectionName);
   void on_custom_section_add_requested(const QString& SectionName);
   void on_section_jump_requested(const QString& SectionName);
@@ -68,7 +81,6 @@ class SidePanelActions : public QObject {
   int currency_decimals() const;
   void load_budget();
   void refresh_budget_panel();
-  void save_budget();
   void on_budget_total_edited(double Total);
   void on_budget_template_open(const TemplateOpen& Choice);
   bool is_template_already_applied(const TemplateOpen& Choice) const;
@@ -97,6 +109,7 @@ class SidePanelActions : public QObject {
   ActionLine& line_;
   AnswerRepository& answers_;
   AppConfig& config_;
+  QMap<QString, QString> generation_badges_;
 };
 
 }  // namespace qz

@@ -97,7 +97,7 @@ void SidePanelActions::refresh_sections_panel() {
   const QSet<QString> Movable = open_.movable_section_names();
   const QString CurrentName = current_section_name(Sections);
   widgets_.sections_panel->render_sections(proposal_sections::order_for_panel(Sections), CurrentName,
-                                          open_.generation_badges(), Movable);
+                                          generation_badges_, Movable);
   if (open_.is_ending()) return;
   widgets_.sections_panel->set_reorder_enabled(!is_section_order_locked());
   refresh_donor_reqs_panel();
@@ -105,6 +105,39 @@ void SidePanelActions::refresh_sections_panel() {
   // is chosen.
   if (widgets_.right_tabs != nullptr && widgets_.right_tabs->currentIndex() == widgets_.answers_tab_index)
     refresh_answer_panel(CurrentName);
+}
+
+void SidePanelActions::on_queue_started(const QStringList& SectionNames) {
+  generation_badges_.clear();
+  for (const QString& Name : SectionNames)
+    generation_badges_.insert(Name, QString::fromUtf8(side_panels::GENERATION_BADGE_QUEUED));
+  widgets_.sections_panel->set_generating(true);
+  refresh_sections_panel();
+}
+
+void SidePanelActions::on_queue_warming_up() { widgets_.sections_panel->set_warming_up(); }
+
+void SidePanelActions::on_queue_progress(int CurrentIndex, int Total, const QString& SectionName) {
+  generation_badges_.insert(SectionName, QString::fromUtf8(side_panels::GENERATION_BADGE_GENERATING));
+  widgets_.sections_panel->set_generation_progress(CurrentIndex, Total, SectionName);
+  refresh_sections_panel();
+}
+
+void SidePanelActions::on_queue_section_written(const QString& SectionName, bool IsRegenerated) {
+  generation_badges_.insert(SectionName, QString::fromUtf8(IsRegenerated ? side_panels::GENERATION_BADGE_REGENERATED
+                                                                         : side_panels::GENERATION_BADGE_DONE));
+  refresh_sections_panel();
+}
+
+void SidePanelActions::on_queue_section_failed(const QString& SectionName) {
+  generation_badges_.insert(SectionName, QString::fromUtf8(side_panels::GENERATION_BADGE_RETRY));
+  refresh_sections_panel();
+}
+
+void SidePanelActions::on_queue_finished() {
+  widgets_.sections_panel->set_generating(false);
+  generation_badges_.clear();
+  refresh_sections_panel();
 }
 
 void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
@@ -122,7 +155,7 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
                                           const std::vector<SectionStatus>& Sections) {
   const int Position = proposal_sections::insertion_position_at_cursor(
       *widgets_.editor->document(), widgets_.editor->textCursor().position(), SectionName, Sections);
-  const bool IsPageBreak = open_.new_section_starts_page(Position);
+  const bool IsPageBreak = page_setup::new_section_starts_page(*widgets_.editor, open_, Position);
   const int HeadingStart = widgets_.editor->insert_heading_and_body(Position, SectionName, Level, QString(), false,
                                                                    QString(), IsPageBreak);
   open_.set_origin_hint(SectionName, QString::fromUtf8(proposal_sections::ORIGIN_MANUAL));
@@ -355,14 +388,9 @@ void SidePanelActions::refresh_budget_panel() {
   refresh_donor_reqs_panel();
 }
 
-void SidePanelActions::save_budget() {
-  open_.store_budget();
-}
-
 void SidePanelActions::on_budget_total_edited(double Total) {
   if (!open_.budget()) return;
   open_.rescale_budget_to_total(Total, currency_decimals());
-  save_budget();
   refresh_budget_panel();
 }
 
@@ -399,10 +427,10 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
     refresh_budget_panel();
     return;
   }
-  open_.replace_budget(Dialog.budget());
-  if (AppliedTemplate && AppliedTemplate->Id && open_.budget()->SourceTemplateName == AppliedTemplate->Name)
+  ProposalBudget Edited = Dialog.budget();
+  if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name)
     open_.budgets().mark_template_used(*AppliedTemplate->Id);
-  save_budget();
+  open_.replace_budget(std::move(Edited));
   refresh_budget_panel();
 }
 

@@ -305,7 +305,6 @@ void TemplateActions::finish_applying(const Applying& Started, const QTextDocume
   open_.adopt_document_sections();
   page_setup::apply_to_editor(*widgets_.editor, *open_.record());
   open_.save();
-  open_.note_sections_changed();
   schedule_contents_refresh();
   feedback::show_toast(window_, applied_summary(Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
 }
@@ -326,7 +325,8 @@ void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRe
 }
 
 void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
-  open_.set_visuals(std::move(Store));
+  // The open proposal keeps its store; the store is only its folder.
+  if (Store) open_.visuals() = std::move(*Store);
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {
