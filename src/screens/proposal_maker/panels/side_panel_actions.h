@@ -28,9 +28,10 @@ struct TemplateOpen;
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
 // the questions they ask of the open document. It keeps no state of its own: the sections and
 // their marks are the open proposal's, the panels the screen's widgets. It redraws the Sections
-// tab when the open proposal says its sections changed. Reached from the panels' signals; public
-// so checks can drive it.
+// tab when the open proposal says its sections changed, and keeps what the section queue and the
+// import say of their writing. Reached from the panels' signals; public so checks can drive it.
 class SidePanelActions : public QObject {
+  Q_OBJECT
  public:
   SidePanelActions(OpenProposal& Open, const ProposalMakerWidgets& Widgets, QWidget* Window, ActionLine& Line,
                    AnswerRepository& Answers, AppConfig& Config);
@@ -38,11 +39,15 @@ class SidePanelActions : public QObject {
   // ---- Sections of the open document.
   // The caret's section among the open proposal's Sections.
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
-  // Whether a generation batch (or an import's rewriting) is writing into the document: the
-  // open proposal is busy.
+  // Whether a generation batch (or an import's rewriting) is writing into the document, as they
+  // last said.
   bool is_section_order_locked() const;
   // Switches dragging in the Sections list off while the order is locked, on otherwise.
   void refresh_section_reorder();
+  // What the section queue says of its batch.
+  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
+  // What the import says of its writing; the Sections list follows at once.
+  void note_import_writing(bool IsWriting);
 
   // ---- The Sections checklist's requests.
   int heading_level_for(const QString& Name) const;
@@ -84,6 +89,10 @@ class SidePanelActions : public QObject {
   void on_save_snippet_requested();
   void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
 
+ Q_SIGNALS:
+  // The right panel's tab Index is to show Label.
+  void TabLabelWanted(int Index, const QString& Label);
+
  private:
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
   // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
@@ -97,6 +106,8 @@ class SidePanelActions : public QObject {
   ActionLine& line_;
   AnswerRepository& answers_;
   AppConfig& config_;
+  bool is_section_queue_running_ = false;
+  bool is_import_writing_ = false;
 };
 
 }  // namespace qz
