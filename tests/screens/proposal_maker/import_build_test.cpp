@@ -19,6 +19,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/store_fault.h"
 #include "support/wait.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 
 namespace qz {
@@ -244,6 +245,26 @@ TEST_F(ImportStartTest, AnImportStopsQuietlyWhileTheOpenProposalCannotBeSaved) {
   EXPECT_EQ(Proposals.list_all().size(), 1u);
   ASSERT_TRUE(Screen->open_proposal().save());
   EXPECT_TRUE(Proposals.get_by_id(Id)->ContentHtml.contains(QStringLiteral("First unsaved")));
+}
+
+// A new proposal the store cannot take is opened no further than its failure: the failure is
+// reported, and the import does not go on to write into a proposal that has no row.
+TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
+    ASSERT_TRUE(Screen->import_existing_proposal());
+    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  }
+  set_unexpected_error_handler({});
+  EXPECT_EQ(Reported.size(), 1) << Reported.join('\n').toStdString();
+  EXPECT_TRUE(Proposals.list_all().empty());
+  EXPECT_FALSE(Screen->open_proposal().id());
+  EXPECT_FALSE(Screen->is_importing());
+  EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
+  EXPECT_TRUE(buttons_enabled());
 }
 
 }  // namespace

@@ -243,7 +243,8 @@ class ImportWorkflow : public QObject {
   // An import's proposal is about to be built.
   void ImportStarted();
   // The import's new proposal Record (IsNew: not stored yet) is to be opened with Call and Plan;
-  // whether it opened shows in the open proposal's adopted_count() once this returns.
+  // once this returns, the open proposal's adopted_count() has moved when it opened, and the
+  // record has its row when it was stored.
   void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
                   const std::shared_ptr<ImportPlan>& Plan);
 
