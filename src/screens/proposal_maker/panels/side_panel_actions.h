@@ -26,10 +26,10 @@ struct TemplateOpen;
 
 // The screen's side of the right panel: the Sections checklist's requests (insert once, add a
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
-// the questions they ask of the open document. It keeps no state of its own: the sections and
-// their marks are the open proposal's, the panels the screen's widgets. It redraws the Sections
-// tab when the open proposal says its sections changed, and keeps what the section queue and the
-// import say of their writing. Reached from the panels' signals; public so checks can drive it.
+// the questions they ask of the open document. It keeps no state of its own but what the section
+// queue and the import last said of their writing: the sections and their marks are the open
+// proposal's, the panels the screen's widgets. It redraws the Sections tab when the open proposal
+// says its sections changed. Reached from the panels' signals; public so checks can drive it.
 class SidePanelActions : public QObject {
   Q_OBJECT
  public:
