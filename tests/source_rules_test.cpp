@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -1327,6 +1328,172 @@ TEST(SourceRules, EachProposalMakerPartNamesOnlyItsOwnWidgetsAndOnlyTheEditorSet
   for (const char* Known : {"ProposalMakerWidgets", "ImportWidgets", "AiWritingWidgets", "SidePanelWidgets"})
     EXPECT_TRUE(Tables.contains(QString::fromLatin1(Known))) << Known;
   const std::vector<Finding> Found = part_widgets_findings(Files);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+
+// ---- the open proposal passes nothing between parts ---------------------------------------------
+
+// The open proposal holds the proposal and says what changes in it; what one part asks of another
+// is the asking part's own signal, which the screen connects to the part that does it, and what a
+// part knows it says through its own signals. So OpenProposal declares no relay, a signal raised
+// only by one-line public functions of its own, and no public function takes a std::function, a
+// callback into a part. Its own: the pages of its document, which several parts change
+// and say; the editor's maker of the document's HTML; where "now" comes from.
+const QString OPEN_PROPOSAL_SOURCE = QStringLiteral("screens/proposal_maker/open_proposal.cpp");
+
+// The body of the class OpenProposal in Code, and where it starts; empty without one.
+std::pair<QString, qsizetype> open_proposal_body(const QString& Code) {
+  static const QRegularExpression Head(QStringLiteral("\\bclass\\s+OpenProposal\\b[^;{]*\\{"));
+  const QRegularExpressionMatch M = Head.match(Code);
+  if (!M.hasMatch()) return {QString(), 0};
+  const qsizetype Open = M.capturedEnd() - 1;
+  return {Code.mid(Open + 1, block_end(Code, Open) - Open - 1), Open + 1};
+}
+
+// The signals OpenProposal declares in Code, with the offset of each name.
+std::vector<std::pair<QString, qsizetype>> open_proposal_signals(const QString& Code) {
+  static const QRegularExpression Label(
+      QStringLiteral("\\b(public|protected|private|Q_SIGNALS|signals)\\b(\\s+Q_SLOTS)?\\s*:(?!:)"));
+  static const QRegularExpression Declared(QStringLiteral("\\bvoid\\s+(\\w+)\\s*\\("));
+  const auto [Body, Start] = open_proposal_body(Code);
+  std::vector<std::pair<QString, qsizetype>> Out;
+  for (auto It = Label.globalMatch(Body); It.hasNext();) {
+    const QRegularExpressionMatch L = It.next();
+    if (L.captured(1) != QLatin1String("Q_SIGNALS") && L.captured(1) != QLatin1String("signals")) continue;
+    const QRegularExpressionMatch Next = Label.match(Body, L.capturedEnd());
+    const qsizetype End = Next.hasMatch() ? Next.capturedStart() : Body.size();
+    const QString Section = Body.mid(L.capturedEnd(), End - L.capturedEnd());
+    for (auto D = Declared.globalMatch(Section); D.hasNext();) {
+      const QRegularExpressionMatch M = D.next();
+      Out.emplace_back(M.captured(1), Start + L.capturedEnd() + M.capturedStart(1));
+    }
+  }
+  return Out;
+}
+
+// The public function whose whole body is the emit at Offset of Code (a member defined in the
+// class or, in the source, as OpenProposal::name); empty for any other emit.
+QString one_line_emitter(const QString& Code, qsizetype Offset, bool IsSource) {
+  static const QRegularExpression OneEmit(QStringLiteral("^(?:Q_EMIT|emit)\\s+\\w+\\s*\\([^;{}]*\\)\\s*;$"));
+  static const QRegularExpression Name(QStringLiteral("(\\w+)\\s*\\("));
+  const qsizetype Open = enclosing_block(Code, Offset);
+  if (Open < 0) return QString();
+  if (!OneEmit.match(Code.mid(Open + 1, block_end(Code, Open) - Open - 1).trimmed()).hasMatch()) return QString();
+  const QString Head = Code.left(Open);
+  qsizetype From = -1;
+  for (const QChar End : {QLatin1Char(';'), QLatin1Char('}'), QLatin1Char('{')})
+    From = std::max(From, Head.lastIndexOf(End));
+  const QString Declaration = Head.mid(From + 1);
+  if (IsSource && !Declaration.contains(QStringLiteral("OpenProposal::"))) return QString();
+  return Name.match(Declaration).captured(1);
+}
+
+std::vector<Finding> open_proposal_relay_findings(const QString& HeaderText, const QString& SourceText) {
+  static const QSet<QString> OwnSignals{QStringLiteral("PagesChanged")};
+  static const QSet<QString> OwnFunctions{QStringLiteral("attach_document"), QStringLiteral("set_clock")};
+  static const QRegularExpression Emit(QStringLiteral("\\b(?:Q_EMIT|emit)\\s+(\\w+)\\s*\\("));
+  static const QRegularExpression Alias(QStringLiteral("\\busing\\s+(\\w+)\\s*=\\s*std::function\\b"));
+  static const QRegularExpression Function(QStringLiteral("\\b(\\w+)\\s*\\("));
+  std::vector<Finding> Out;
+  const QString Header = code_only(HeaderText);
+  const QString Source = code_only(SourceText);
+  const QString Public = open_proposal_public_text(Header);
+  const auto named = [](const QString& Name, const char* After) {
+    return QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(Name) + QString::fromLatin1(After));
+  };
+  const auto is_public = [&](const QString& Name) {
+    return !Name.isEmpty() && Public.contains(named(Name, "\\s*\\("));
+  };
+  // Every emit, by the signal raised: whether each is the whole of a public function, and which.
+  QMap<QString, QStringList> Emitters;
+  QSet<QString> RaisedElsewhere;
+  using Text = std::pair<const QString&, bool>;  // the code, and whether it is the source
+  for (const auto& [Code, IsSource] : {Text(Header, false), Text(Source, true)}) {
+    for (auto It = Emit.globalMatch(Code); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      const QString By = one_line_emitter(Code, M.capturedStart(), IsSource);
+      if (is_public(By))
+        Emitters[M.captured(1)] << By;
+      else
+        RaisedElsewhere.insert(M.captured(1));
+    }
+  }
+  for (const auto& [Signal, At] : open_proposal_signals(Header)) {
+    if (OwnSignals.contains(Signal) || RaisedElsewhere.contains(Signal) || !Emitters.contains(Signal)) continue;
+    Out.push_back({OPEN_PROPOSAL_HEADER, line_at(Header, At), QStringLiteral("relay"),
+                   Signal + QStringLiteral(" is only passed on by ") +
+                       Emitters.value(Signal).join(QStringLiteral(", ")) +
+                       QStringLiteral(": let the part that asks or knows it declare the signal")});
+  }
+  // The aliases of std::function the class declares stand for it too.
+  QStringList Callbacks{QStringLiteral("std::function")};
+  for (auto It = Alias.globalMatch(open_proposal_body(Header).first); It.hasNext();) Callbacks << It.next().captured(1);
+  for (auto It = Function.globalMatch(Public); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    // A function type inside a template's arguments is no declaration.
+    const QString Before = Public.left(M.capturedStart()).trimmed();
+    if (Before.endsWith(QLatin1Char('<')) || Before.endsWith(QLatin1Char('(')) || Before.endsWith(QLatin1Char(',')))
+      continue;
+    const QString Arguments = arguments_at(Public, M.capturedEnd() - 1);
+    const bool TakesCallback = std::any_of(Callbacks.begin(), Callbacks.end(),
+                                           [&](const QString& Type) { return Arguments.contains(named(Type, "\\b")); });
+    if (!TakesCallback || OwnFunctions.contains(M.captured(1))) continue;
+    Out.push_back({OPEN_PROPOSAL_HEADER, line_at(Public, M.capturedStart()), QStringLiteral("callback"),
+                   M.captured(1) + QStringLiteral(" takes a callback into a part: let the part say what it has "
+                                                  "through its own signals")});
+  }
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, OpenProposalRuleFlagsRelaysAndCallbacks) {
+  const auto Class = [](const char* Body) -> QString {
+    return QStringLiteral("class OpenProposal : public QObject {\n  Q_OBJECT\n") + QString::fromLatin1(Body) +
+           QStringLiteral("\n};\n");
+  };
+  struct Case {
+    const char* Name;
+    QString Header;
+    QString Source;
+    // The flagged lines of the header, as "rule:line".
+    QStringList Flagged;
+  };
+  const std::vector<Case> Cases = {
+      {"relays in the class and in the source",
+       Class(" public:\n  void request_x() { Q_EMIT XWanted(); }\n  void note_y(int N);\n"
+             " Q_SIGNALS:\n  void XWanted();\n  void YSaid(int N);\n"),
+       QStringLiteral("void OpenProposal::note_y(int N) { Q_EMIT YSaid(N); }\n"),
+       {QStringLiteral("relay:7"), QStringLiteral("relay:8")}},
+      {"callbacks, written out or by an alias",
+       Class(" public:\n  using Source = std::function<QString(const QString& Name)>;\n"
+             "  void watch(std::function<bool()> IsRunning);\n  void set_source(Source S);\n"),
+       QString(),
+       {QStringLiteral("callback:5"), QStringLiteral("callback:6")}},
+      {"the open proposal's own signals and functions",
+       Class(" public:\n  void adopt(Proposal R) { record_ = R;\n    Q_EMIT Opened(); }\n  void note_pages_changed();\n"
+             "  void set_clock(std::function<QDateTime()> Clock);\n  std::optional<Proposal> next(bool IsNew) const;\n"
+             " Q_SIGNALS:\n  void Opened();\n  void Saved();\n  void PagesChanged();\n  void Quiet();\n"
+             " private:\n  void say_saved() { Q_EMIT Saved(); }\n  std::function<QDateTime()> clock_;\n"
+             "  void keep(std::function<void()> Then);\n"),
+       QStringLiteral("void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }\n"
+                      "// void OpenProposal::note_quiet() { Q_EMIT Quiet(); }\n"
+                      "void OpenProposal::save() {\n  if (!record_) return;\n  Q_EMIT Saved();\n}\n"),
+       {}},
+  };
+  for (const Case& C : Cases) {
+    QStringList Found;
+    for (const Finding& F : open_proposal_relay_findings(C.Header, C.Source)) Found << F.Rule + QLatin1Char(':') + QString::number(F.Line);
+    EXPECT_EQ(Found, C.Flagged) << C.Name;
+  }
+}
+
+TEST(SourceRules, TheOpenProposalPassesNothingBetweenParts) {
+  const QString Header = read_file(QDir(src_dir()).filePath(OPEN_PROPOSAL_HEADER));
+  // Guards against a header the rule quietly fails to read.
+  const std::vector<std::pair<QString, qsizetype>> Signals = open_proposal_signals(code_only(Header));
+  EXPECT_TRUE(std::any_of(Signals.begin(), Signals.end(), [](const auto& S) { return S.first == QLatin1String("Opened"); }));
+  const std::vector<Finding> Found =
+      open_proposal_relay_findings(Header, read_file(QDir(src_dir()).filePath(OPEN_PROPOSAL_SOURCE)));
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 

@@ -204,20 +204,21 @@ std::optional<Proposal> OpenProposal::prepare_to_replace(Proposal Next, bool IsN
   return Next;
 }
 
-void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
+void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew, std::shared_ptr<ImportPlan> Plan) {
   profile_ = profiles_->get_or_create(organization_id_);
   grant_call_ = std::move(Call);
   record_ = std::move(Record);
   said_sections_.reset();
   // A stored proposal was last saved when its row was: its age is told from there.
   last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
-  if (plan_to_adopt_) {
-    import_plan_ = std::move(plan_to_adopt_);
+  if (Plan) {
+    import_plan_ = std::move(Plan);
     record_->ImportPlanJson = import_plan_->to_json();
   } else {
-    std::optional<ImportPlan> Plan = load_plan(record_->ImportPlanJson);
-    import_plan_ = Plan ? std::make_shared<ImportPlan>(std::move(*Plan)) : nullptr;
+    std::optional<ImportPlan> Held = load_plan(record_->ImportPlanJson);
+    import_plan_ = Held ? std::make_shared<ImportPlan>(std::move(*Held)) : nullptr;
   }
+  ++adopted_count_;
   Q_EMIT PlanChanged();
   Q_EMIT Opened();
 }
@@ -709,7 +710,6 @@ void OpenProposal::say_sections_if_changed() {
 
 void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }
 
-void OpenProposal::note_style_changed() { Q_EMIT StyleChanged(); }
 
 bool OpenProposal::is_imported() const {
   if (!record_ || record_->ImportedFrom.isEmpty()) return false;
@@ -736,26 +736,6 @@ QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) co
   return cover_fit::content_size_px(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, Model.MarginLeftCm,
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));
-}
-
-// ---- Writing into the document and the requests ---------------------------------------------
-
-bool OpenProposal::is_busy() const {
-  if (is_section_queue_running()) return true;
-  // The import writes into its sections in a first pass and again in the rewrite rounds of its
-  // check; between a pass's end and the check that may start the next round its finish is queued,
-  // and a section moved then would be written into at the wrong place.
-  return is_import_writing_ && is_import_writing_();
-}
-
-void OpenProposal::note_busy_changed() { Q_EMIT BusyChanged(); }
-
-bool OpenProposal::open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew,
-                               std::shared_ptr<ImportPlan> Plan) {
-  plan_to_adopt_ = std::move(Plan);
-  const bool IsOpen = opener_ && opener_(std::move(Record), std::move(Call), IsNew);
-  plan_to_adopt_.reset();
-  return IsOpen;
 }
 
 }  // namespace qz

@@ -128,9 +128,14 @@ class OpenProposal : public QObject {
   std::optional<Proposal> prepare_to_replace(Proposal Next, bool IsNew);
   // Makes Record the open proposal with Call, the profile of the selected organisation and the
   // import plan Record holds; a stored record counts as saved when its row was. Says Opened.
+  // With Plan, the record opens with that plan (and its JSON written from it), not with the one
+  // it holds: a plan at hand is not written out and read back.
   // The caller loads the record's text into the document (within a Loading scope), then, for a
   // record not stored yet, calls store_new().
-  void adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew);
+  void adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew, std::shared_ptr<ImportPlan> Plan = nullptr);
+  // How many records were adopted so far: a part that asked for a record to be opened tells by
+  // this whether it was (an open refused by a failing save adopts nothing).
+  std::uint64_t adopted_count() const { return adopted_count_; }
   // The open record as a version restored it: the same proposal with the version's text. The
   // caller loads that text into the document within a Loading scope.
   void take_restored(Proposal Record);
@@ -290,13 +295,6 @@ class OpenProposal : public QObject {
   void forget_section_marks();
   // The pages moved (a section or a picture added, removed or written): says PagesChanged.
   void note_pages_changed();
-  // The look of the whole document changed (a theme): says StyleChanged.
-  void note_style_changed();
-  // The guidance for SectionName of the template the record was built from (or last had
-  // applied), from the source the templates set; "" without a source or such guidance.
-  using GuidanceSource = std::function<QString(const QString& SectionName)>;
-  void set_guidance_source(GuidanceSource Source) { guidance_ = std::move(Source); }
-  QString section_guidance(const QString& SectionName) const { return guidance_ ? guidance_(SectionName) : QString(); }
   // True when the record was imported as a proposal (not as a template or an outline).
   bool is_imported() const;
   // The section visuals (icon banner, tables, charts) of SectionName's plan, in the record's
@@ -306,38 +304,6 @@ class OpenProposal : public QObject {
   // ---- The page: one printed page's text area in layout pixels for Record (the open record
   // when none, a new record's page while nothing is open): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& Record = std::nullopt) const;
-
-  // ---- Writing into the document: a batch of the section queue, an import's writing or its
-  // queued check. While it is busy, its sections keep their order.
-  // What answers whether the section queue runs, and whether the import writes.
-  void watch_section_queue(std::function<bool()> IsRunning) { is_section_queue_running_ = std::move(IsRunning); }
-  void watch_import_writing(std::function<bool()> IsWriting) { is_import_writing_ = std::move(IsWriting); }
-  bool is_section_queue_running() const { return is_section_queue_running_ && is_section_queue_running_(); }
-  bool is_busy() const;
-  // A writer started or stopped: says BusyChanged.
-  void note_busy_changed();
-
-  // ---- Requests: one part asks, the part that does it follows the signal.
-  // Shows Record (IsNew: not stored yet) in the editor through the opener the screen set; false
-  // when the open record's pending save failed, or there is no opener.
-  // With Plan, the record opens with that plan (and its JSON written from it), not with the one
-  // it holds: a plan at hand is not written out and read back.
-  using Opener = std::function<bool(Proposal Record, std::optional<GrantCall> Call, bool IsNew)>;
-  void set_opener(Opener Open) { opener_ = std::move(Open); }
-  bool open_record(Proposal Record, std::optional<GrantCall> Call, bool IsNew,
-                   std::shared_ptr<ImportPlan> Plan = nullptr);
-  // Says GenerationWanted: the section queue writes SectionNames.
-  void request_generation(const QStringList& SectionNames) { Q_EMIT GenerationWanted(SectionNames); }
-  // Says ImportRewriteWanted: every section of the imported record is written again.
-  void request_import_rewrite() { Q_EMIT ImportRewriteWanted(); }
-  // Says ModelCheckWanted: the model's readiness is checked unless a check runs.
-  void request_model_check() { Q_EMIT ModelCheckWanted(); }
-  // Says ModelChecked: a check of the model's readiness ended.
-  void note_model_checked() { Q_EMIT ModelChecked(); }
-  // Says TabLabelWanted: the right panel's tab Index shows Label.
-  void request_tab_label(int Index, const QString& Label) { Q_EMIT TabLabelWanted(Index, Label); }
-  // Says ImportStarted: an import's proposal is about to be built.
-  void note_import_started() { Q_EMIT ImportStarted(); }
 
   // ---- The stores.
   ProposalRepository& proposals() const { return *proposals_; }
@@ -359,14 +325,6 @@ class OpenProposal : public QObject {
   void ContextReread();
   void SectionsChanged();
   void PagesChanged();
-  void StyleChanged();
-  void BusyChanged();
-  void ImportStarted();
-  void GenerationWanted(const QStringList& SectionNames);
-  void ImportRewriteWanted();
-  void ModelCheckWanted();
-  void ModelChecked();
-  void TabLabelWanted(int Index, const QString& Label);
 
  private:
   // A version asked for while a background save ran: its text is the document's as it was then.
@@ -425,12 +383,12 @@ class OpenProposal : public QObject {
   NGOProfile profile_;
   std::optional<ProposalBudget> budget_;
   std::shared_ptr<ImportPlan> import_plan_;
-  // The plan open_record was handed, until adopt takes it.
-  std::shared_ptr<ImportPlan> plan_to_adopt_;
   int plan_batches_ = 0;
   // Within a batch: the record's JSON of the plan, and the plan's row, are behind the plan.
   bool is_plan_json_behind_ = false;
   bool is_plan_row_behind_ = false;
+
+  std::uint64_t adopted_count_ = 0;
 
   bool is_loading_ = false;
   bool is_ending_ = false;
@@ -466,10 +424,6 @@ class OpenProposal : public QObject {
   // The sections as SectionsChanged last said them for the open record.
   std::optional<std::vector<SectionStatus>> said_sections_;
   QMap<QString, QString> origin_hints_;
-  std::function<bool()> is_section_queue_running_;
-  std::function<bool()> is_import_writing_;
-  Opener opener_;
-  GuidanceSource guidance_;
 };
 
 }  // namespace qz

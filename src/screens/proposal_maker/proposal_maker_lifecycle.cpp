@@ -162,7 +162,8 @@ void ZozozuviVazazScreen::bind_shortcuts() {
 
 // ---- Opening, creating and closing ----------------------------------------------------------
 
-bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew) {
+bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew,
+                                        std::shared_ptr<ImportPlan> Plan) {
   // A pending or failing save of the open proposal is made first; when it cannot be made, the
   // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
   std::optional<Proposal> Next = open_.prepare_to_replace(std::move(ProposalModel), IsNew);
@@ -172,7 +173,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   }
   ai_writing_->forget_open_proposal();
   import_workflow_->close_import_report();
-  open_.adopt(std::move(*Next), std::move(GrantCallModel), IsNew);
+  open_.adopt(std::move(*Next), std::move(GrantCallModel), IsNew, std::move(Plan));
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
   if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();

@@ -210,40 +210,54 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
 
 void ZozozuviVazazScreen::wire_parts() {
   OpenProposal* Open = &open_;
-  // Requests: the part that does what another asks follows.
-  open_.set_opener([this](Proposal Record, std::optional<GrantCall> Call, bool IsNew) {
-    return open_proposal(std::move(Record), std::move(Call), IsNew);
-  });
-  qz::connect(Open, &OpenProposal::ImportStarted, this, [this] { Q_EMIT ImportDocumentStarted(); });
-  qz::connect(Open, &OpenProposal::GenerationWanted, ai_writing_.get(), &AiWriting::start_generation_queue);
-  qz::connect(Open, &OpenProposal::ImportRewriteWanted, import_workflow_.get(),
-              &ImportWorkflow::regenerate_whole_import);
-  qz::connect(Open, &OpenProposal::ModelCheckWanted, ai_writing_.get(), &AiWriting::check_model_unless_checking);
-  qz::connect(Open, &OpenProposal::ModelChecked, import_workflow_.get(),
-              [Import = import_workflow_.get()] { Import->resume_import_if_model_ready(true); });
-  qz::connect(Open, &OpenProposal::TabLabelWanted, right_panel_.get(), &RightPanelLayout::set_tab_label);
-  qz::connect(import_workflow_.get(), &ImportWorkflow::RegenerateWarned, ai_writing_.get(),
-              &AiWriting::note_regenerate_warned);
-  // The section queue's progress shows in the Sections tab; its badges go with the record.
+  AiWriting* Writing = ai_writing_.get();
+  ImportWorkflow* Import = import_workflow_.get();
   SidePanelActions* Panels = side_panels_.get();
-  qz::connect(ai_writing_.get(), &AiWriting::QueueStarted, Panels, &SidePanelActions::on_queue_started);
-  qz::connect(ai_writing_.get(), &AiWriting::QueueWarmingUp, Panels, &SidePanelActions::on_queue_warming_up);
-  qz::connect(ai_writing_.get(), &AiWriting::QueueProgress, Panels, &SidePanelActions::on_queue_progress);
-  qz::connect(ai_writing_.get(), &AiWriting::QueueSectionWritten, Panels, &SidePanelActions::on_queue_section_written);
-  qz::connect(ai_writing_.get(), &AiWriting::QueueSectionFailed, Panels, &SidePanelActions::on_queue_section_failed);
-  qz::connect(ai_writing_.get(), &AiWriting::QueueFinished, Panels, &SidePanelActions::on_queue_finished);
+  TemplateActions* Templates = templates_.get();
+  // Requests: the part that does what another asks follows the asking part's signal.
+  qz::connect(Templates, &TemplateActions::OpenWanted, this,
+              [this](const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew) {
+                open_proposal(Record, Call, IsNew);
+              });
+  qz::connect(Import, &ImportWorkflow::OpenWanted, this,
+              [this](const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
+                     const std::shared_ptr<ImportPlan>& Plan) { open_proposal(Record, Call, IsNew, Plan); });
+  qz::connect(Import, &ImportWorkflow::ImportStarted, this, [this] { Q_EMIT ImportDocumentStarted(); });
+  qz::connect(Import, &ImportWorkflow::GenerationWanted, Writing, &AiWriting::start_generation_queue);
+  qz::connect(Writing, &AiWriting::ImportRewriteWanted, Import, &ImportWorkflow::regenerate_whole_import);
+  qz::connect(Import, &ImportWorkflow::ModelCheckWanted, Writing, &AiWriting::check_model_unless_checking);
+  qz::connect(Writing, &AiWriting::ModelChecked, Import, [Import] { Import->resume_import_if_model_ready(true); });
+  qz::connect(Panels, &SidePanelActions::TabLabelWanted, right_panel_.get(), &RightPanelLayout::set_tab_label);
+  qz::connect(Import, &ImportWorkflow::RegenerateWarned, Writing, &AiWriting::note_regenerate_warned);
+  // A draft's ask for its template's guidance is answered before the ask returns.
+  qz::connect(Writing, &AiWriting::GuidanceWanted, Templates, &TemplateActions::answer_section_guidance);
+  qz::connect(Templates, &TemplateActions::GuidanceFound, Writing, &AiWriting::take_section_guidance);
+  // The writers into the document say when they start or stop; the parts that must not move or
+  // replace sections meanwhile keep it.
+  qz::connect(Writing, &AiWriting::QueueRunningChanged, Panels, &SidePanelActions::note_section_queue_running);
+  qz::connect(Writing, &AiWriting::QueueRunningChanged, Templates, &TemplateActions::note_section_queue_running);
+  qz::connect(Writing, &AiWriting::QueueRunningChanged, Import, &ImportWorkflow::note_section_queue_running);
+  qz::connect(Import, &ImportWorkflow::WritingChanged, Writing, &AiWriting::note_import_writing);
+  qz::connect(Import, &ImportWorkflow::WritingChanged, Panels, &SidePanelActions::note_import_writing);
+  // The section queue's progress shows in the Sections tab; its badges go with the record.
+  qz::connect(Writing, &AiWriting::QueueStarted, Panels, &SidePanelActions::on_queue_started);
+  qz::connect(Writing, &AiWriting::QueueWarmingUp, Panels, &SidePanelActions::on_queue_warming_up);
+  qz::connect(Writing, &AiWriting::QueueProgress, Panels, &SidePanelActions::on_queue_progress);
+  qz::connect(Writing, &AiWriting::QueueSectionWritten, Panels, &SidePanelActions::on_queue_section_written);
+  qz::connect(Writing, &AiWriting::QueueSectionFailed, Panels, &SidePanelActions::on_queue_section_failed);
+  qz::connect(Writing, &AiWriting::QueueFinished, Panels, &SidePanelActions::on_queue_finished);
   for (const auto Change : {&OpenProposal::Opened, &OpenProposal::Closed})
     qz::connect(Open, Change, Panels, &SidePanelActions::forget_generation_badges);
   // Changes: the parts that show them follow.
-  qz::connect(Open, &OpenProposal::SectionsChanged, side_panels_.get(), &SidePanelActions::refresh_sections_panel);
-  qz::connect(Open, &OpenProposal::BusyChanged, side_panels_.get(), &SidePanelActions::refresh_section_reorder);
-  qz::connect(Open, &OpenProposal::PagesChanged, templates_.get(), &TemplateActions::schedule_contents_refresh);
-  qz::connect(Open, &OpenProposal::StyleChanged, formatting_.get(), &FormatControls::refresh_format_controls);
+  qz::connect(Open, &OpenProposal::SectionsChanged, Panels, &SidePanelActions::refresh_sections_panel);
+  qz::connect(Open, &OpenProposal::PagesChanged, Templates, &TemplateActions::schedule_contents_refresh);
+  qz::connect(page_dialogs_.get(), &PageFurnitureDialogs::StyleChanged, formatting_.get(),
+              &FormatControls::refresh_format_controls);
   // The chip tells whether imported sections wait for the model: that follows the open record.
   for (const auto Change : {&OpenProposal::Opened, &OpenProposal::Closed, &OpenProposal::PlanChanged})
-    qz::connect(Open, Change, ai_writing_.get(), &AiWriting::refresh_ai_status_chip);
+    qz::connect(Open, Change, Writing, &AiWriting::refresh_ai_status_chip);
   // What AI Polish All does depends on how the record was made (imported or not).
-  qz::connect(Open, &OpenProposal::RecordChanged, ai_writing_.get(), &AiWriting::refresh_polish_button_tooltip);
+  qz::connect(Open, &OpenProposal::RecordChanged, Writing, &AiWriting::refresh_polish_button_tooltip);
 }
 
 ZozozuviVazazScreen::~ZozozuviVazazScreen() {

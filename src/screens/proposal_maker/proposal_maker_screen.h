@@ -47,6 +47,7 @@ class BudgetRepository;
 class FormatControls;
 class GrantCallRepository;
 class ImportWorkflow;
+struct ImportPlan;
 class NGOProfileRepository;
 class OpenProposal;
 class PageFurnitureDialogs;
@@ -84,8 +85,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   bool open_blank_proposal();
   // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
-  // when the open proposal's pending save failed, which then stays open with its text.
-  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew);
+  // when the open proposal's pending save failed, which then stays open with its text. With Plan,
+  // the record opens with that import plan rather than the one it holds.
+  bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew,
+                     std::shared_ptr<ImportPlan> Plan = nullptr);
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (the import flow,
   // import/workflow.h); true when the reading started.
   bool import_existing_proposal();
@@ -114,7 +117,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   QFrame* build_status_bar();
   Banner* build_save_failure_banner();
   void connect_signals();
-  // The parts follow the open proposal's signals, in the order their effects are wanted.
+  // The parts follow each other's requests and the open proposal's signals, in the order their
+  // effects are wanted.
   void wire_parts();
   QHBoxLayout* build_zoom_control();
 
@@ -206,8 +210,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // ---- The parts: one per group of the screen's work, each with its header in the group's
   // folder. Each holds its group's state and is handed the open proposal, its own widgets and the
-  // services it uses; they talk to each other only through the open proposal and their signals
-  // (wire_parts).
+  // services it uses; none reaches another: what one asks of another, or says of its own state,
+  // is its own signal, which wire_parts connects to the part that follows it.
  public:
   SidePanelActions& side_panels() const { return *side_panels_; }  // panels/side_panel_actions.h
   RightPanelLayout& right_panel() const { return *right_panel_; }  // panels/right_panel_layout.h

@@ -820,5 +820,24 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   std::printf("screenshots: %s\n", Folder.absolutePath().toLocal8Bit().constData());
 }
 
+// The batch writes while its last section is drafted too (the queue holds no more names then):
+// the order stays locked until the batch has ended.
+TEST_F(GenerationScreenTest, TheOrderStaysLockedWhileTheLastSectionIsDrafted) {
+  auto& S = open("<h1>Budget</h1><p>Our own words.</p><h1>Annexures</h1><p>More words.</p>");
+  Provider->hold();
+  generate({"Objectives"});
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(S.ai_writing().generation_queue()->queue().isEmpty());
+  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  const QString Locked = probe(S).editor()->toHtml();
+  S.side_panels().on_section_move_requested("Annexures", "Budget");
+  EXPECT_EQ(probe(S).editor()->toHtml(), Locked);
+  EXPECT_TRUE(toast_texts(S).contains("Sections can be moved once the writing has finished."));
+  Provider->release();
+  ASSERT_TRUE(wait_idle());
+  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::InternalMove);
+}
+
 }  // namespace
 }  // namespace qz

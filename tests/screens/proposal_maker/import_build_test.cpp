@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
+#include <QTextCursor>
 #include <QThread>
 
 #include "import_start_fixture.h"
@@ -16,6 +17,10 @@
 #include "services/document/imported_fonts.h"
 #include "services/import/readers/proposal_import.h"
 #include "support/proposal_maker_probe.h"
+#include "support/store_fault.h"
+#include "support/wait.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
 
 namespace qz {
 namespace {
@@ -207,6 +212,59 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
   EXPECT_FALSE(Editor->isReadOnly());
   EXPECT_TRUE(buttons_enabled());
   EXPECT_FALSE(Screen->is_importing());
+}
+
+// An import opens its proposal only once the open one's text is saved: while that save fails,
+// the open proposal keeps its text and stays open, and the import stops without a word or a row.
+TEST_F(ImportStartTest, AnImportStopsQuietlyWhileTheOpenProposalCannotBeSaved) {
+  Proposal Own;
+  Own.Title = QStringLiteral("Our own proposal");
+  Own.ContentHtml = QStringLiteral("<p>First</p>");
+  const std::int64_t Id = Proposals.save(Own);
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  int Started = 0;
+  qz::connect(Screen.get(), &ZozozuviVazazScreen::ImportDocumentStarted, Screen.get(), [&] { ++Started; });
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    QTextCursor End(probe(*Screen).editor()->document());
+    End.movePosition(QTextCursor::End);
+    End.insertText(QStringLiteral(" unsaved"));
+    ASSERT_FALSE(Screen->open_proposal().save());
+    Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
+    ASSERT_TRUE(Screen->import_existing_proposal());
+    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+    EXPECT_EQ(Started, 1) << "the file was read and its proposal built";
+    EXPECT_EQ(Screen->open_proposal().id(), Id);
+    EXPECT_EQ(Screen->open_proposal().import_plan(), nullptr);
+    EXPECT_TRUE(Screen->open_proposal().is_save_failing());
+    EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("First unsaved"));
+    EXPECT_FALSE(Screen->is_importing());
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  }
+  EXPECT_EQ(Proposals.list_all().size(), 1u);
+  ASSERT_TRUE(Screen->open_proposal().save());
+  EXPECT_TRUE(Proposals.get_by_id(Id)->ContentHtml.contains(QStringLiteral("First unsaved")));
+}
+
+// A new proposal the store cannot take is opened no further than its failure: the failure is
+// reported, and the import does not go on to write into a proposal that has no row.
+TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
+    ASSERT_TRUE(Screen->import_existing_proposal());
+    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  }
+  set_unexpected_error_handler({});
+  EXPECT_EQ(Reported.size(), 1) << Reported.join('\n').toStdString();
+  EXPECT_TRUE(Proposals.list_all().empty());
+  EXPECT_FALSE(Screen->open_proposal().id());
+  EXPECT_FALSE(Screen->is_importing());
+  EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
+  EXPECT_TRUE(buttons_enabled());
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <optional>
+
 #include "core/ai_model_manager.h"
+#include "core/qt_connect.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
@@ -354,6 +357,31 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   EXPECT_TRUE(Proposals.list_versions(Id).empty());
   EXPECT_EQ(T.import_workflow().import_plan()->item("a")->Reason, META_LINE);
   EXPECT_EQ(slot_text(*probe(T).editor()->document(), "qz-slot-a-0"), META);
+}
+
+// When a pass's queue has written its last section, the pass's check is queued: until it runs
+// the import still counts as writing, so the order stays locked in between.
+TEST_F(ImportFinishWithModelTest, TheOrderStaysLockedWhileAPassesCheckIsQueued) {
+  auto& S = open_ready({{"a", META}, {"d", GOOD}});
+  S.import_workflow().regenerate_import_section("a", true);
+  ImportGenerationController* Queue = S.import_workflow().import_generation();
+  ASSERT_TRUE(Queue != nullptr && Queue->is_running());
+  struct Seen {
+    bool IsQueueRunning;
+    bool IsFinishQueued;
+    bool IsLocked;
+  };
+  std::optional<Seen> AtEnd;
+  qz::connect(Queue, &ImportGenerationController::QueueFinished, &S, [&] {
+    AtEnd = Seen{Queue->is_running(), S.import_workflow().is_finish_queued(),
+                 S.side_panels().is_section_order_locked()};
+  });
+  ASSERT_TRUE(test::wait_until([&] { return AtEnd.has_value(); }, 30000));
+  EXPECT_FALSE(AtEnd->IsQueueRunning);
+  EXPECT_TRUE(AtEnd->IsFinishQueued);
+  EXPECT_TRUE(AtEnd->IsLocked);
+  settle(S);
+  EXPECT_FALSE(S.side_panels().is_section_order_locked());
 }
 
 }  // namespace

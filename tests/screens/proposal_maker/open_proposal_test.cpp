@@ -490,26 +490,6 @@ TEST_F(OpenProposalTest, ASaveMadeAtOnceSaysTheSectionsChangedWhenTheyDid) {
   EXPECT_TRUE(Names().contains(QStringLiteral("Annexures"))) << Names().join(u", ").toStdString();
 }
 
-TEST_F(OpenProposalTest, ItIsBusyWhileTheSectionQueueOrTheImportWrites) {
-  struct Case {
-    bool IsQueueRunning;
-    bool IsImportWriting;
-    bool IsBusy;
-  };
-  for (const Case& C : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
-    OpenProposal Open(stores());
-    EXPECT_FALSE(Open.is_busy()) << "no writer watched";
-    Open.watch_section_queue([&C] { return C.IsQueueRunning; });
-    Open.watch_import_writing([&C] { return C.IsImportWriting; });
-    EXPECT_EQ(Open.is_busy(), C.IsBusy) << C.IsQueueRunning << C.IsImportWriting;
-    EXPECT_EQ(Open.is_section_queue_running(), C.IsQueueRunning);
-    int Said = 0;
-    qz::connect(&Open, &OpenProposal::BusyChanged, &Open, [&] { ++Said; });
-    Open.note_busy_changed();
-    EXPECT_EQ(Said, 1);
-  }
-}
-
 TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {
   // A worker that runs until it is asked to stop.
   class Waiting : public QThread {

@@ -40,6 +40,7 @@
 #include "services/import/plan/plan.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 
 namespace qz {
@@ -124,6 +125,36 @@ class SidePanelsScreenTest : public test::TempDirTest {
   ProposalRepository Proposals;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
+
+// Each writer into the document says when it starts or stops, and each part that must not move or
+// replace sections meanwhile combines what it was told: the Sections list while either writes,
+// Clear AI Labels while the import writes (its own queue it asks itself), a template while the
+// section queue writes.
+TEST_F(SidePanelsScreenTest, WhatTheWritersSayLocksTheSectionsTheLabelsAndTheTemplates) {
+  struct Case {
+    bool IsQueueRunning;
+    bool IsImportWriting;
+    bool IsBusy;
+  };
+  const QString LabelsLocked = "Wait for \u26a1 Generate to finish, then clear the AI labels.";
+  const QString TemplateLocked = "Wait for \u26a1 Generate to finish, then apply the template.";
+  for (const Case& C : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "queue " << C.IsQueueRunning << ", import " << C.IsImportWriting);
+    auto& S = open("<h1>Budget</h1><p>x</p><h1>Annexures</h1><p>y</p>");
+    EXPECT_FALSE(S.side_panels().is_section_order_locked()) << "no writer said anything";
+    Q_EMIT S.ai_writing().QueueRunningChanged(C.IsQueueRunning);
+    Q_EMIT S.import_workflow().WritingChanged(C.IsImportWriting);
+    EXPECT_EQ(S.side_panels().is_section_order_locked(), C.IsBusy);
+    EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(),
+              C.IsBusy ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
+    S.ai_writing().on_clear_ai_labels_clicked();
+    EXPECT_EQ(toasts().contains(LabelsLocked), C.IsImportWriting);
+    const bool IsApplied = S.templates().apply_template_to_current("T061");
+    EXPECT_EQ(toasts().contains(TemplateLocked), C.IsQueueRunning);
+    EXPECT_EQ(IsApplied, !C.IsQueueRunning);
+    ASSERT_TRUE(test::wait_until([&] { return !S.templates().is_applying(); }, 20000));
+  }
+}
 
 TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTickJumps) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p><h1>3. Objectives</h1><p>Forty villages.</p>");

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/guarded.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -355,6 +357,36 @@ TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
   QApplication::processEvents();
   Screen->grab().save(QStringLiteral("/tmp/qz_generated_section.png"));
   Provider->release();
+}
+
+// A section drafted in a proposal made from a template is written with that template's guidance
+// for it. A catalogue that can no longer be read leaves the next draft without guidance, and
+// nothing is reported as unexpected: the draft is made all the same.
+TEST_F(TemplateActionsTest, ADraftTakesTheGuidanceOfTheProposalsTemplate) {
+  const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
+  ASSERT_TRUE(pick("T061", "new"));
+  const QString Guidance = Screen->templates().template_section_hint(u8("Executive Summary"));
+  ASSERT_FALSE(Guidance.isEmpty());
+  const auto draft = [&](const char* Name) {
+    probe(*Screen).sections_panel()->select_sections({u8(Name)});
+    probe(*Screen).sections_panel()->generate_button->click();
+    return test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 6000);
+  };
+  ASSERT_TRUE(draft("Executive Summary"));
+  ASSERT_EQ(Provider->calls().size(), 1u);
+  EXPECT_TRUE(Provider->calls()[0].SkillText.contains(Guidance)) << Provider->calls()[0].SkillText.toStdString();
+
+  const QString Later = Screen->templates().template_section_hint(u8("Budget"));
+  ASSERT_FALSE(Later.isEmpty());
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  Screen->templates().set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
+  ASSERT_TRUE(draft("Budget"));
+  set_unexpected_error_handler({});
+  ASSERT_EQ(Provider->calls().size(), 2u);
+  EXPECT_EQ(Provider->calls()[1].Name, u8("Budget"));
+  EXPECT_FALSE(Provider->calls()[1].SkillText.contains(Later)) << Provider->calls()[1].SkillText.toStdString();
+  EXPECT_TRUE(Reported.isEmpty()) << Reported.join(u8(", ")).toStdString();
 }
 
 }  // namespace

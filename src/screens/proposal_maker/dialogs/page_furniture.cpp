@@ -57,7 +57,7 @@ void PageFurnitureDialogs::on_theme_clicked() {
   page_setup::apply_to_editor(*widgets_.editor, *open_.record());
   page_setup::settle_first_pages(open_);
   // The ribbon's font boxes show the theme's type at once, not after the next caret move.
-  open_.note_style_changed();
+  Q_EMIT StyleChanged();
   open_.save();
 }
 

@@ -14,6 +14,7 @@ struct PageFurnitureWidgets;
 // preview and the editor of an inserted chart. Owned by the screen, handed the open proposal and
 // the widgets it works on; the pages are laid out again through editor/page_setup.h.
 class PageFurnitureDialogs : public QObject {
+  Q_OBJECT
  public:
   PageFurnitureDialogs(OpenProposal& Open, const PageFurnitureWidgets& Widgets, QWidget* Window);
 
@@ -23,6 +24,10 @@ class PageFurnitureDialogs : public QObject {
   void on_preview_clicked();
   // A double-click on a visual: its record in the visual editor, drawn again in place on Save.
   void on_visual_edit_requested(int Position, const QString& VisualId);
+
+ Q_SIGNALS:
+  // The look of the whole document changed (a theme was chosen).
+  void StyleChanged();
 
  private:
   OpenProposal& open_;

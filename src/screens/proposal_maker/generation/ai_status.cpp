@@ -77,7 +77,7 @@ void AiWriting::check_model_unless_checking() {
 void AiWriting::on_ai_status_checked() {
   if (open_.is_ending()) return;
   refresh_ai_status_chip();
-  open_.note_model_checked();
+  Q_EMIT ModelChecked();
 }
 
 

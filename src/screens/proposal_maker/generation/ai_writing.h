@@ -27,9 +27,9 @@ struct AiWritingWidgets;
 
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
-// handed the open proposal and the widgets it works on; it writes the sections the open
-// proposal's GenerationWanted names and checks the model on its ModelCheckWanted. What its
-// section queue does it says through its signals; the Sections list follows them.
+// handed the open proposal and the widgets it works on; the screen connects it to the parts that
+// ask it to write sections or check the model, and to those that follow its signals (the Sections
+// list follows what its section queue does).
 class AiWriting : public QObject {
   Q_OBJECT
  public:
@@ -71,6 +71,13 @@ class AiWriting : public QObject {
   // whichever proposal is open meanwhile.
   void note_regenerate_warned(std::int64_t ProposalId) { regenerate_warned_ids_.insert(ProposalId); }
 
+  // Whether a batch of the section queue is writing into the document now.
+  bool is_queue_running() const;
+  // What the import says of its own writing into the document.
+  void note_import_writing(bool IsWriting) { is_import_writing_ = IsWriting; }
+  // The answer to GuidanceWanted.
+  void take_section_guidance(const QString& Guidance) { section_guidance_ = Guidance; }
+
   // What the Sections panel and the editor ask for.
   void on_generate_requested(const QStringList& SectionNames);
   void on_pause_requested();
@@ -88,9 +95,22 @@ class AiWriting : public QObject {
   void QueueSectionWritten(const QString& SectionName, bool IsRegenerated);
   void QueueSectionFailed(const QString& SectionName);
   void QueueFinished();
+  // is_queue_running() changed; said before the batch's step that changed it goes on.
+  void QueueRunningChanged(bool IsRunning);
+  // AI Polish All on an imported proposal: the import writes every section of it again.
+  void ImportRewriteWanted();
+  // A check of the model's readiness ended.
+  void ModelChecked();
+  // A section's draft wants the guidance the record's template gives SectionName; the answer, if
+  // any, comes back through take_section_guidance before this returns.
+  void GuidanceWanted(const QString& SectionName);
 
  private:
   void cancel_generation_queue();
+  // Says QueueRunningChanged when is_queue_running() is no longer what was said last.
+  void say_queue_running();
+  // The guidance for SectionName from whoever answers GuidanceWanted; "" without an answer.
+  QString section_guidance(const QString& SectionName);
 
   // Section generation from the Sections panel.
   bool confirm_regenerate_if_needed(bool HasExistingText);
@@ -123,6 +143,10 @@ class AiWriting : public QObject {
   // Sections of the running batch that got the offline draft in place of the model's.
   QStringList offline_drafted_sections_;
   QPointer<GenerationQueueController> generation_queue_;
+  bool is_said_queue_running_ = false;
+  // What the import said last of its writing.
+  bool is_import_writing_ = false;
+  QString section_guidance_;
   ProviderSource& provider_source_;
 
   // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only

@@ -54,7 +54,7 @@ void AiWriting::on_ai_polish_all_clicked() {
   if (!require_ngo_profile(window_, open_)) return;
   if (open_.is_imported()) {
     // The import writes its own sections again.
-    open_.request_import_rewrite();
+    Q_EMIT ImportRewriteWanted();
     return;
   }
   open_.create_version(QStringLiteral("Before AI Polish All"),
@@ -89,7 +89,7 @@ void AiWriting::refresh_polish_button_tooltip() {
 
 void AiWriting::on_clear_ai_labels_clicked() {
   if (!require_open_proposal(window_, open_)) return;
-  if (open_.is_busy()) {
+  if (is_queue_running() || is_import_writing_) {
     feedback::show_toast(window_, QStringLiteral("Wait for ⚡ Generate to finish, then clear the AI labels."),
                          QStringLiteral("warning"));
     return;

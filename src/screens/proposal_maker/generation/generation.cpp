@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
+#include <utility>
+
 #include "core/config.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
@@ -39,11 +41,24 @@ AiWriting::AiWriting(OpenProposal& Open, const AiWritingWidgets& Widgets, QWidge
       line_(Line),
       ai_manager_(Ai),
       config_(Config),
-      provider_source_(Provider) {
-  open_.watch_section_queue([this] { return generation_queue_ && generation_queue_->is_running(); });
+      provider_source_(Provider) {}
+
+AiWriting::~AiWriting() = default;
+
+bool AiWriting::is_queue_running() const { return generation_queue_ && generation_queue_->is_running(); }
+
+void AiWriting::say_queue_running() {
+  const bool IsRunning = is_queue_running();
+  if (IsRunning == is_said_queue_running_) return;
+  is_said_queue_running_ = IsRunning;
+  Q_EMIT QueueRunningChanged(IsRunning);
 }
 
-AiWriting::~AiWriting() { open_.watch_section_queue({}); }
+QString AiWriting::section_guidance(const QString& SectionName) {
+  section_guidance_.clear();
+  Q_EMIT GuidanceWanted(SectionName);
+  return std::exchange(section_guidance_, QString());
+}
 
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   if (open_.is_ending()) return;
@@ -98,7 +113,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
       new GenerationQueueController(widgets_.editor, open_.profile(), open_.grant_call(), SkillText, this);
   Queue->provider_source = provider_source_;
   Queue->get_sections = [this] { return open_.sections(); };
-  Queue->get_section_hint = [this](const QString& Name) { return open_.section_guidance(Name); };
+  Queue->get_section_hint = [this](const QString& Name) { return section_guidance(Name); };
   Queue->build_section_extras = [this](const QString& Name) { return open_.section_visuals_html(Name); };
   // The same visuals drawn on a worker from copies of what they show; placement takes them only
   // while those copies still match the screen.
@@ -147,8 +162,12 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   qz::connect(Queue, &GenerationQueueController::SectionWrittenOffline, this,
               &AiWriting::on_queue_section_written_offline);
   qz::connect(Queue, &GenerationQueueController::QueueFinished, this, &AiWriting::on_queue_finished);
+  // The queue says a change of whether it runs before its other signals: the parts that keep it
+  // know it before any handler above asks them.
+  qz::connect(Queue, &GenerationQueueController::RunningChanged, this, &AiWriting::say_queue_running);
   generation_queue_ = Queue;
   Queue->start(SectionNames);
+  say_queue_running();
 }
 
 void AiWriting::on_queue_section_inserted(const QString& SectionName) {
@@ -218,6 +237,7 @@ void AiWriting::on_cancel_requested() {
 void AiWriting::cancel_generation_queue() {
   if (generation_queue_ && generation_queue_->is_running()) generation_queue_->cancel();
   generation_queue_.clear();
+  say_queue_running();
 }
 
 GenerationQueueController* AiWriting::generation_queue() const { return generation_queue_.data(); }

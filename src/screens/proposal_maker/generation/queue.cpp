@@ -171,6 +171,7 @@ void GenerationQueueController::keep_worker(QThread* Worker) {
 }
 
 void GenerationQueueController::start(const QStringList& SectionNames) {
+  const SaysRunning Says{*this};
   queue_ = ordered_batch(SectionNames);
   total_ = int(queue_.size());
   is_paused_ = false;
@@ -178,6 +179,7 @@ void GenerationQueueController::start(const QStringList& SectionNames) {
   retry_counts_.clear();
   regenerate_flags_.clear();
   batch_proposal_id_ = get_open_proposal_id ? get_open_proposal_id() : std::nullopt;
+  say_running();
   Q_EMIT WarmingUp();
   // The warm-up and the drafts are the application's workers, not this controller's: a cancel
   // lets them end on their own and drops what they bring; this controller's end and the quit
@@ -196,6 +198,7 @@ void GenerationQueueController::start(const QStringList& SectionNames) {
 
 void GenerationQueueController::on_warm_up_finished() {
   if (!is_alive()) return;
+  const SaysRunning Says{*this};
   warm_up_worker_.clear();
   try {
     if (is_cancelled_) return;
@@ -223,15 +226,20 @@ bool GenerationQueueController::is_idle_for_step() const {
   return !timer_->isActive() && warm_up_worker_.isNull() && active_worker_.isNull() && !held_draft_;
 }
 
-void GenerationQueueController::pause() { is_paused_ = true; }
+void GenerationQueueController::pause() {
+  const SaysRunning Says{*this};
+  is_paused_ = true;
+}
 
 void GenerationQueueController::resume() {
+  const SaysRunning Says{*this};
   if (!is_paused_) return;
   is_paused_ = false;
   if (is_idle_for_step()) process_next();
 }
 
 void GenerationQueueController::cancel() {
+  const SaysRunning Says{*this};
   is_cancelled_ = true;
   held_draft_.reset();
   prepared_extras_.clear();
@@ -244,6 +252,13 @@ void GenerationQueueController::cancel() {
   finish_queue();
 }
 
+void GenerationQueueController::say_running() {
+  const bool IsRunning = is_running();
+  if (IsRunning == is_said_running_) return;
+  is_said_running_ = IsRunning;
+  Q_EMIT RunningChanged(IsRunning);
+}
+
 bool GenerationQueueController::is_running() const {
   if (is_cancelled_) return false;
   return !queue_.isEmpty() || !active_worker_.isNull() || !warm_up_worker_.isNull() || pending_is_generate_step_ ||
@@ -251,6 +266,7 @@ bool GenerationQueueController::is_running() const {
 }
 
 void GenerationQueueController::retry(const QString& SectionName) {
+  const SaysRunning Says{*this};
   if (!queue_.contains(SectionName)) {
     queue_.prepend(SectionName);
     ++total_;
@@ -316,6 +332,7 @@ void GenerationQueueController::process_next_inner() {
   }
   regenerate_flags_[SectionName] = Target && Target->IsPresent && Target->HasBodyContent;
   const int CompletedSoFar = total_ - int(queue_.size()) - 1;
+  say_running();
   Q_EMIT ProgressChanged(CompletedSoFar + 1, total_, SectionName);
   if (!is_alive()) return;
   pending_section_ = SectionName;
@@ -363,6 +380,7 @@ void GenerationQueueController::prepare_extras(const QString& SectionName) {
 
 void GenerationQueueController::on_extras_drawn(const QString& SectionName, int Serial, SectionVisualsResult Drawn) {
   if (!is_alive()) return;
+  const SaysRunning Says{*this};
   const auto It = prepared_extras_.find(SectionName);
   if (It == prepared_extras_.end() || It->Serial != Serial) return;
   It->Drawn = std::move(Drawn);
@@ -374,6 +392,7 @@ void GenerationQueueController::on_extras_drawn(const QString& SectionName, int 
 
 void GenerationQueueController::on_timer_fired() {
   if (!is_alive()) return;
+  const SaysRunning Says{*this};
   if (pending_is_generate_step_ && pending_section_ && !pending_section_->isEmpty()) {
     const QString Name = *pending_section_;
     pending_section_.reset();
@@ -438,6 +457,7 @@ void GenerationQueueController::generate_one(const QString& SectionName) {
 
 void GenerationQueueController::on_draft_failed(const QString& SectionName) {
   if (!is_alive()) return;
+  const SaysRunning Says{*this};
   active_worker_.clear();
   try {
     handle_failure(SectionName);
@@ -453,6 +473,7 @@ void GenerationQueueController::handle_failure(const QString& SectionName) {
     retry_counts_[SectionName] = Attempts + 1;
     queue_.prepend(SectionName);
   } else {
+    say_running();
     Q_EMIT SectionFailed(SectionName);
   }
   process_next();
@@ -473,11 +494,13 @@ void GenerationQueueController::finish_queue() {
       log_exception(QStringLiteral("ending a generation batch"), QStringLiteral("unknown error"));
     }
   }
+  say_running();
   Q_EMIT QueueFinished();
 }
 
 void GenerationQueueController::on_draft_ready(const QString& SectionName, const QString& DraftText) {
   if (!is_alive()) return;
+  const SaysRunning Says{*this};
   // A draft of a cancelled batch, or one that arrives while the editor shows another proposal,
   // must not land in the document shown now.
   const bool IsOtherProposal = batch_proposal_id_ && get_open_proposal_id && get_open_proposal_id() != batch_proposal_id_;
@@ -567,8 +590,10 @@ void GenerationQueueController::on_draft_ready_inner(const QString& SectionName,
     return;
   }
   if (!is_alive()) return;
+  say_running();
   if (IsOffline) Q_EMIT SectionWrittenOffline(SectionName);
   if (!is_alive()) return;
+  say_running();
   if (IsRegenerate)
     Q_EMIT SectionRegenerated(SectionName);
   else

@@ -125,6 +125,9 @@ class GenerationQueueController : public QObject {
   void SectionWrittenOffline(const QString& SectionName);
   void QueueFinished();
   void WarmingUp();
+  // is_running() changed. Said before any other signal and at the end of every step, so that
+  // whoever keeps it is never behind it when asked.
+  void RunningChanged(bool IsRunning);
 
  private:
   bool is_alive() const;
@@ -152,6 +155,13 @@ class GenerationQueueController : public QObject {
   bool cursor_within_section(const SectionStatus& Target, const std::vector<SectionStatus>& AllSections) const;
   bool is_idle_for_step() const;
   void keep_worker(QThread* Worker);
+  // Says RunningChanged when is_running() is no longer what was said last.
+  void say_running();
+  // Says RunningChanged, if due, at the end of the step it is made in.
+  struct SaysRunning {
+    GenerationQueueController& Queue;
+    ~SaysRunning() { Queue.say_running(); }
+  };
 
   QPointer<ProposalEditor> editor_;
   NGOProfile ngo_profile_;
@@ -185,6 +195,8 @@ class GenerationQueueController : public QObject {
   int extras_serial_ = 0;
   // A draft that arrived before its section's visuals: (name, text).
   std::optional<std::pair<QString, QString>> held_draft_;
+  // What RunningChanged said last.
+  bool is_said_running_ = false;
 };
 
 }  // namespace qz

@@ -120,7 +120,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     on_import_failed(E.message());
     return;
   }
-  open_.note_import_started();
+  Q_EMIT ImportStarted();
 
   ImportPlan& Plan = Prepared.Plan;
   const json_text::Json OutlineJson = Analysis->Outline.to_json();
@@ -169,7 +169,11 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
     Record.ImportKind = Kind;
     apply_imported_page_furniture(Record, Imported);
-    if (!open_.open_record(std::move(Record), Call, true, std::make_shared<ImportPlan>(std::move(Plan)))) return;
+    // An open refused (the open proposal's pending save failed) adopts nothing, and one that failed
+    // on the way (it was reported) leaves the record unstored: either way the import stops.
+    const std::uint64_t Adopted = open_.adopted_count();
+    Q_EMIT OpenWanted(Record, Call, true, std::make_shared<ImportPlan>(std::move(Plan)));
+    if (open_.adopted_count() == Adopted || !open_.id()) return;
     // The untouched import's text is taken now and written on the save's worker while the built
     // document is read; the hand-over's own save waits for it.
     open_.create_version_in_background(QStringLiteral("Imported original · ") + FileName,

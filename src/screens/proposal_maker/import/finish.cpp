@@ -66,9 +66,9 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 }  // namespace
 
 void ImportWorkflow::finish_import_generation() {
-  if (open_.is_ending()) return;
   // The pass has ended: the sections may be moved again unless a rewrite round starts below.
-  open_.note_busy_changed();
+  say_writing();
+  if (open_.is_ending()) return;
   if (!open_.import_plan()) return;
   const std::shared_ptr<const ImportPlan> Plan = open_.import_plan();
   import_progress_overlay()->show_checking();

@@ -41,7 +41,6 @@ using proposal_maker_screen::IMPORT_WARNINGS_HOLD_MS;
 ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ImportWidgets& Widgets, QWidget* Window,
                                ActionLine& Line, AiModelManager* Ai, const ProviderSource& Provider)
     : open_(Open), widgets_(Widgets), window_(Window), line_(Line), ai_manager_(Ai), provider_source_(Provider) {
-  open_.watch_import_writing([this] { return is_import_writing() || is_finish_queued(); });
   auto SingleShot = [this] {
     auto* Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -68,6 +67,20 @@ void ImportWorkflow::schedule_resume() { import_resume_timer_->start(0); }
 
 bool ImportWorkflow::is_finish_queued() const {
   return import_finish_timer_ != nullptr && import_finish_timer_->isActive();
+}
+
+bool ImportWorkflow::is_writing() const {
+  // The import writes into its sections in a first pass and again in the rewrite rounds of its
+  // check; between a pass's end and the check that may start the next round its finish is queued,
+  // and a section moved then would be written into at the wrong place.
+  return is_import_writing() || is_finish_queued();
+}
+
+void ImportWorkflow::say_writing() {
+  const bool IsWriting = is_writing();
+  if (IsWriting == is_said_writing_) return;
+  is_said_writing_ = IsWriting;
+  Q_EMIT WritingChanged(IsWriting);
 }
 
 ImportProgressOverlay* ImportWorkflow::import_progress_overlay() {
@@ -253,7 +266,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
     if (rest_import_until_state_changes()) return;
     import_progress_overlay()->show_waiting();
     show_import_progress_line(QStringLiteral("Starting the AI model to write the sections…"));
-    open_.request_model_check();
+    Q_EMIT ModelCheckWanted();
     return;
   }
   retire_import_generation();
@@ -271,7 +284,10 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   auto* Queue = new ImportGenerationController(
       widgets_.editor, StartedPlan, std::move(WriteItem), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
-        if (Self) Self->on_import_section_written();
+        if (!Self) return;
+        // The queue writes no more once its last section is written, until its finish is queued.
+        Self->say_writing();
+        Self->on_import_section_written();
       },
       window_, import_parallelism());
   import_generation_ = Queue;
@@ -279,11 +295,12 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   qz::connect(Queue, &ImportGenerationController::SectionDone, this, &ImportWorkflow::queue_import_section_visuals);
   qz::connect(Queue, &ImportGenerationController::QueueFinished, this, &ImportWorkflow::schedule_import_finish);
   Queue->start();
-  open_.note_busy_changed();
+  say_writing();
 }
 
 void ImportWorkflow::schedule_import_finish() {
   if (!open_.is_ending()) import_finish_timer_->start(0);
+  say_writing();
 }
 
 void ImportWorkflow::retire_import_generation() {
@@ -291,7 +308,7 @@ void ImportWorkflow::retire_import_generation() {
   import_generation_ = nullptr;
   if (Queue.isNull()) return;
   Queue->cancel();
-  open_.note_busy_changed();
+  say_writing();
   const std::vector<QThread*> Running = Queue->running_workers();
   if (Running.empty()) {
     Queue->deleteLater();
@@ -319,6 +336,7 @@ void ImportWorkflow::quit_import_generation() {
   std::vector<QPointer<QThread>> Workers;
   if (ImportGenerationController* Queue = import_generation_.data()) {
     Queue->cancel();
+    say_writing();
     for (QThread* Worker : Queue->running_workers()) Workers.emplace_back(Worker);
   }
   for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_)
@@ -329,6 +347,6 @@ void ImportWorkflow::quit_import_generation() {
 
 // ---- The screen's import operations -------------------------------------------------------
 
-ImportWorkflow::~ImportWorkflow() { open_.watch_import_writing({}); }
+ImportWorkflow::~ImportWorkflow() = default;
 
 }  // namespace qz

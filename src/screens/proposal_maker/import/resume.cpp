@@ -65,7 +65,7 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
   open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
   if (open_.record()->Id) Q_EMIT RegenerateWarned(*open_.record()->Id);
-  open_.request_generation(SectionNames);
+  Q_EMIT GenerationWanted(SectionNames);
 }
 
 void ImportWorkflow::regenerate_whole_import() {
@@ -96,7 +96,7 @@ void ImportWorkflow::regenerate_imported_proposal() {
               {Prompter::BoxButton{{}, QMessageBox::AcceptRole, QMessageBox::Ok}});
     return;
   }
-  if (open_.is_section_queue_running()) return;
+  if (is_section_queue_running_) return;
   const QString Source =
       QStringLiteral("Every section of ") + From + QStringLiteral(" will be rewritten from \"") +
       open_.profile().NGOName + QStringLiteral("\"") +

@@ -46,8 +46,9 @@ struct ImportWidgets;
 // sections on the import queue, tidying the document while they are written, checking the result
 // and rewriting what fails, the report, the context menu, and resuming the sections that wait for
 // the model. Owned by the screen, handed the open proposal (which holds the plan and the
-// stores) and the widgets it works on; it writes the imported proposal again on the open
-// proposal's ImportRewriteWanted and resumes on its ModelChecked.
+// stores) and the widgets it works on; the screen connects it to the parts that ask it to write
+// the imported proposal again or tell it the model was checked, and to those that follow its
+// signals.
 class ImportWorkflow : public QObject {
   Q_OBJECT
  public:
@@ -102,6 +103,10 @@ class ImportWorkflow : public QObject {
   bool can_rewrite_automatically() const;
   // Whether the import's writing queue is writing sections now.
   bool is_import_writing() const;
+  // Whether the import writes into the document: its queue writes, or a pass's finish is queued.
+  bool is_writing() const;
+  // What the section queue says of its batch.
+  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
   ImportGenerationController* import_generation() const { return import_generation_.data(); }
   const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
     return retired_import_generations_;
@@ -232,6 +237,19 @@ class ImportWorkflow : public QObject {
   // The writer confirmed writing ProposalId's imported sections again: the regenerate question
   // need not be asked for it again.
   void RegenerateWarned(std::int64_t ProposalId);
+  // is_writing() changed.
+  void WritingChanged(bool IsWriting);
+  // The sections SectionNames are to be written on the section queue.
+  void GenerationWanted(const QStringList& SectionNames);
+  // The model's readiness is to be checked, unless a check runs.
+  void ModelCheckWanted();
+  // An import's proposal is about to be built.
+  void ImportStarted();
+  // The import's new proposal Record (IsNew: not stored yet) is to be opened with Call and Plan;
+  // once this returns, the open proposal's adopted_count() has moved when it opened, and the
+  // record has its row when it was stored.
+  void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
+                  const std::shared_ptr<ImportPlan>& Plan);
 
  private:
   // The organisation context frozen at the click: the profile and grant call, the outline
@@ -284,6 +302,8 @@ class ImportWorkflow : public QObject {
   // drafter), the sections rest until the model manager reports again: the Settings → AI message
   // shows and no status check is started, since it would only end the same way. True when so.
   bool rest_import_until_state_changes();
+  // Says WritingChanged when is_writing() is no longer what was said last.
+  void say_writing();
 
   OpenProposal& open_;
   const ImportWidgets& widgets_;
@@ -294,6 +314,9 @@ class ImportWorkflow : public QObject {
   const ProviderSource& provider_source_;
 
   bool is_resuming_import_ = false;
+  bool is_said_writing_ = false;
+  // What the section queue said last of its batch.
+  bool is_section_queue_running_ = false;
   QPointer<ImportGenerationController> import_generation_;
   std::vector<QPointer<ImportGenerationController>> retired_import_generations_;
   int import_recheck_round_ = 0;

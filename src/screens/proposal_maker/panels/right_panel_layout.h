@@ -17,7 +17,7 @@ struct RightPanelWidgets;
 // The right-hand panel beside the editor: its two modes, open or railed, and what the settings
 // store remembers of them; the tabs' labels; the widths that keep every tab name on screen; the
 // opening split. Owned by the screen, whose widgets it lays out; a tab's new label comes to it
-// through the open proposal's TabLabelWanted.
+// from the side panels' TabLabelWanted.
 class RightPanelLayout : public QObject {
  public:
   RightPanelLayout(OpenProposal& Open, const RightPanelWidgets& Widgets, QWidget* Window);

@@ -28,10 +28,12 @@ struct TemplateOpen;
 // custom section, jump, remove, move), the donor requirements, the Budget and Answers tabs, and
 // the questions they ask of the open document. The sections and their origins are the open
 // proposal's, the panels the screen's widgets; what it keeps is what the Sections list shows
-// beside a section while a batch writes it, told by the section queue's signals. It redraws the
-// Sections tab when the open proposal says its sections changed. Reached from the panels'
-// signals; public so checks can drive it.
+// beside a section while a batch writes it, told by the section queue's signals, and what the
+// section queue and the import last said of their writing. It redraws the Sections tab when the
+// open proposal says its sections changed. Reached from the panels' signals; public so checks can
+// drive it.
 class SidePanelActions : public QObject {
+  Q_OBJECT
  public:
   SidePanelActions(OpenProposal& Open, const SidePanelWidgets& Widgets, QWidget* Window, ActionLine& Line,
                    AnswerRepository& Answers, AppConfig& Config);
@@ -39,11 +41,15 @@ class SidePanelActions : public QObject {
   // ---- Sections of the open document.
   // The caret's section among the open proposal's Sections.
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
-  // Whether a generation batch (or an import's rewriting) is writing into the document: the
-  // open proposal is busy.
+  // Whether a generation batch (or an import's rewriting) is writing into the document, as they
+  // last said.
   bool is_section_order_locked() const;
   // Switches dragging in the Sections list off while the order is locked, on otherwise.
   void refresh_section_reorder();
+  // What the section queue says of its batch.
+  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
+  // What the import says of its writing; the Sections list follows at once.
+  void note_import_writing(bool IsWriting);
 
   // ---- The Sections checklist's requests.
   int heading_level_for(const QString& Name) const;
@@ -96,6 +102,10 @@ class SidePanelActions : public QObject {
   void on_save_snippet_requested();
   void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
 
+ Q_SIGNALS:
+  // The right panel's tab Index is to show Label.
+  void TabLabelWanted(int Index, const QString& Label);
+
  private:
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
   // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
@@ -110,6 +120,8 @@ class SidePanelActions : public QObject {
   AnswerRepository& answers_;
   AppConfig& config_;
   QMap<QString, QString> generation_badges_;
+  bool is_section_queue_running_ = false;
+  bool is_import_writing_ = false;
 };
 
 }  // namespace qz

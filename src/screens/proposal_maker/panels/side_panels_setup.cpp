@@ -73,7 +73,12 @@ QString SidePanelActions::current_section_name(const std::vector<SectionStatus>&
   return section_name_at(Sections, widgets_.editor->textCursor().position());
 }
 
-bool SidePanelActions::is_section_order_locked() const { return open_.is_busy(); }
+bool SidePanelActions::is_section_order_locked() const { return is_section_queue_running_ || is_import_writing_; }
+
+void SidePanelActions::note_import_writing(bool IsWriting) {
+  is_import_writing_ = IsWriting;
+  refresh_section_reorder();
+}
 
 void SidePanelActions::refresh_section_reorder() {
   if (open_.is_ending() || widgets_.sections_panel == nullptr) return;
@@ -342,7 +347,7 @@ void SidePanelActions::refresh_donor_reqs_panel() {
   if (open_.is_ending()) return;
   if (!open_.grant_call()) {
     widgets_.donor_reqs_panel->set_requirements({});
-    open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
+    Q_EMIT TabLabelWanted(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL));
     widgets_.donor_reqs_warning_label->setText(QString());
     return;
   }
@@ -351,10 +356,10 @@ void SidePanelActions::refresh_donor_reqs_panel() {
       open_.budget());
   widgets_.donor_reqs_panel->set_requirements(Compliance);
   const auto [Met, Total] = DonorReqsPanel::compliance_counts(Compliance);
-  open_.request_tab_label(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) +
-                                                           QStringLiteral(" (") + QString::number(Met) +
-                                                           QStringLiteral("/") + QString::number(Total) +
-                                                           QStringLiteral(")"));
+  Q_EMIT TabLabelWanted(widgets_.donor_reqs_tab_index, QString::fromUtf8(DONOR_REQS_TAB_LABEL) +
+                                                         QStringLiteral(" (") + QString::number(Met) +
+                                                         QStringLiteral("/") + QString::number(Total) +
+                                                         QStringLiteral(")"));
   const int Pending = Total - Met;
   widgets_.donor_reqs_warning_label->setText(
       Pending != 0 ? QStringLiteral("⚠ ") + QString::number(Pending) + QStringLiteral(" donor requirement(s) pending")
@@ -384,7 +389,7 @@ void SidePanelActions::refresh_budget_panel() {
                               open_.budget() ? open_.budget()->SourceTemplateName : QString());
   widgets_.budget_panel->set_budget(
       open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
-  open_.request_tab_label(widgets_.budget_tab_index, tab_label_for(open_.budget()));
+  Q_EMIT TabLabelWanted(widgets_.budget_tab_index, tab_label_for(open_.budget()));
   refresh_donor_reqs_panel();
 }
 

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
+#include "models/grant_call.h"
 #include "models/proposal.h"
 
 class QTextDocument;
@@ -21,10 +23,11 @@ struct TemplateWidgets;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
 // template applied to the open proposal, the template's guidance for generation and the page
-// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue, is
-// the open proposal's source of section guidance, and refreshes the numbers after a pause when
+// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue,
+// answers the section queue's asks for guidance, and refreshes the numbers after a pause when
 // the open proposal says its pages changed.
 class TemplateActions : public QObject {
+  Q_OBJECT
  public:
   TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window);
   ~TemplateActions() override;
@@ -40,6 +43,10 @@ class TemplateActions : public QObject {
   // The guidance of the template the open proposal was built from (or last had applied) for
   // SectionName; "" without a proposal, a linked template or such a section.
   QString template_section_hint(const QString& SectionName) const;
+  // Says GuidanceFound with that guidance; a catalogue that cannot be read gives none.
+  void answer_section_guidance(const QString& SectionName);
+  // What the section queue says of its batch.
+  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
   // The Contents page numbers from the editor's pages, counted after the cover; how many cells
   // changed (0 while closing, without a proposal or without a template Contents page).
   int refresh_template_contents();
@@ -53,6 +60,12 @@ class TemplateActions : public QObject {
   void set_visual_store(std::unique_ptr<VisualStore> Store);
   // The template catalogue the picker reads; tests give the screen one of their own.
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
+
+ Q_SIGNALS:
+  // A new proposal from a template: Record (IsNew: not stored yet) is to be opened with Call.
+  void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew);
+  // The answer to an ask for a section's guidance.
+  void GuidanceFound(const QString& Guidance);
 
  private:
   // The application's part on the interface thread, once a worker applied the template to a copy.
@@ -70,6 +83,7 @@ class TemplateActions : public QObject {
   bool is_applying_ = false;
   // Whether the editor took no typing before the application made it so.
   bool was_read_only_ = false;
+  bool is_section_queue_running_ = false;
 };
 
 }  // namespace qz

@@ -98,7 +98,6 @@ TemplateActions::TemplateActions(OpenProposal& Open, const TemplateWidgets& Widg
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
     if (!open_.is_ending() && !is_applying_) refresh_template_contents();
   });
-  open_.set_guidance_source([this](const QString& SectionName) { return template_section_hint(SectionName); });
 }
 
 void TemplateActions::schedule_contents_refresh() {
@@ -110,7 +109,6 @@ TemplateActions::~TemplateActions() {
   // The worker that prepares an application's text ends first; its result goes with it.
   background::cancel_and_join(this);
   if (is_applying_) QApplication::restoreOverrideCursor();
-  open_.set_guidance_source({});
 }
 
 bool TemplateActions::open_template_picker() {
@@ -173,7 +171,7 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
   Record.FooterText = Build.FooterText;
   Record.ShowPageNumbers = true;
   Record.TemplateId = Template->Id;
-  open_.open_record(std::move(Record), Call, true);
+  Q_EMIT OpenWanted(Record, Call, true);
   QString Message = u8("Started from \u201c") + Template->Name +
                     u8("\u201d. Select sections and click \u26a1 Generate to write them.");
   if (Build.SampleVisualCount > 0) {
@@ -204,7 +202,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   if (!open_.record()) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
   if (!Template) return false;
-  if (open_.is_section_queue_running()) {
+  if (is_section_queue_running_) {
     feedback::show_toast(window_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
   }
@@ -314,6 +312,17 @@ QString TemplateActions::template_section_hint(const QString& SectionName) const
   const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(open_.record()->TemplateId);
   if (!Template) return QString();
   return template_document::section_guidance(*Template, SectionName);
+}
+
+void TemplateActions::answer_section_guidance(const QString& SectionName) {
+  QString Guidance;
+  try {
+    Guidance = template_section_hint(SectionName);
+  } catch (...) {
+    // A draft without its template's guidance is still a draft.
+    log_current_exception(QStringLiteral("TemplateActions::answer_section_guidance"));
+  }
+  Q_EMIT GuidanceFound(Guidance);
 }
 
 int TemplateActions::refresh_template_contents() {
